@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+// Every test program runs in a private home with its own XDG folders, and
+// headless unless a display was asked for.
+int main(int argc, char **argv)
+{
+    QTemporaryDir home(QDir::tempPath() + "/tavrixel-test-XXXXXX");
+    const QByteArray root = home.path().toUtf8();
+    for (const char *sub : {"data", "config", "state", "cache", "runtime"})
+        QDir().mkpath(home.path() + "/" + sub);
+    qputenv("TVX_TEST_HOME", root);
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_STATE_HOME", root + "/state");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    QFile::setPermissions(home.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Tavrixel");
+    QApplication::setApplicationName("Tavrixel");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
