@@ -16,7 +16,13 @@ endfunction()
 
 # Every *_test.cpp in the calling folder becomes its own test program, so one
 # broken test file never stops the others from building.
+# LIBS narrows what the tests link (default: every subsystem), so a folder's
+# tests can build while an unrelated subsystem is mid-change.
 function(tvx_tests)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(NOT ARG_LIBS)
+    set(ARG_LIBS tvx_all)
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   string(REPLACE "-" "_" folder ${folder})
@@ -24,7 +30,7 @@ function(tvx_tests)
     get_filename_component(n ${t} NAME_WE)
     set(exe ${folder}_${n})
     add_executable(${exe} ${t})
-    target_link_libraries(${exe} PRIVATE tvx_testsupport tvx_all Qt6::Test GTest::gtest GTest::gmock)
+    target_link_libraries(${exe} PRIVATE tvx_testsupport ${ARG_LIBS} ${TVX_EXTERNAL_LIBS} Qt6::Test GTest::gtest GTest::gmock)
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TVX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TVX_BINARY_DIR=${PROJECT_BINARY_DIR}")
   endforeach()
