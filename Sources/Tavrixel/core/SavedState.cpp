@@ -1,0 +1,140 @@
+#include "core/SavedState.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace tvx {
+
+namespace {
+
+// A domain section is kept verbatim; only its being an object is checked.
+bool readSection(json::Reader &r, const QString &key, QJsonObject &out)
+{
+    if (!r.has(key))
+        return false;
+    const QJsonValue v = r.object().value(key);
+    if (!v.isObject())
+        return r.fail(key, QStringLiteral("não é um objeto"));
+    out = v.toObject();
+    return true;
+}
+
+bool readModeID(json::Reader &r, const QString &key, std::optional<quint32> &out)
+{
+    qint64 value = 0;
+    if (!r.read(key, value))
+        return false;
+    if (value < 0 || value > qint64(std::numeric_limits<quint32>::max()))
+        return r.fail(key, QStringLiteral("fora do intervalo (%1)").arg(value));
+    out = quint32(value);
+    return true;
+}
+
+} // namespace
+
+std::vector<LowerThird> SavedState::sampleRundown()
+{
+    return {
+        LowerThird{QUuid::createUuid(), QStringLiteral("Mariana Albuquerque"),
+                   QStringLiteral("Repórter"), std::nullopt},
+        LowerThird{QUuid::createUuid(), QStringLiteral("Roberto Figueiredo"),
+                   QStringLiteral("Secretário de Cultura"), std::nullopt},
+        LowerThird{QUuid::createUuid(), QStringLiteral("AO VIVO"),
+                   QStringLiteral("Ribeirão Preto — SP"), std::nullopt},
+    };
+}
+
+QJsonObject SavedState::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("rundown"), json::toArray(rundown));
+    o.insert(QStringLiteral("styles"), json::toArray(styles));
+    if (defaultStyleID)
+        o.insert(QStringLiteral("defaultStyleID"), json::uuidString(*defaultStyleID));
+    o.insert(QStringLiteral("global"), global.toJson());
+    o.insert(QStringLiteral("crawlText"), crawlText);
+    o.insert(QStringLiteral("crawlSpeed"), crawlSpeed);
+    if (logoPath)
+        o.insert(QStringLiteral("logoPath"), *logoPath);
+    o.insert(QStringLiteral("clockSeconds"), clockSeconds);
+    o.insert(QStringLiteral("transition"), transition);
+    o.insert(QStringLiteral("autoOut"), autoOut);
+    o.insert(QStringLiteral("autoAdvance"), autoAdvance);
+    o.insert(QStringLiteral("premultiplied"), premultiplied);
+    o.insert(QStringLiteral("keyMode"), storedValue(keyMode));
+    if (lastDeviceName)
+        o.insert(QStringLiteral("lastDeviceName"), *lastDeviceName);
+    if (lastModeID)
+        o.insert(QStringLiteral("lastModeID"), qint64(*lastModeID));
+    o.insert(QStringLiteral("screen"), screen.toJson());
+    if (linkedSheetPath)
+        o.insert(QStringLiteral("linkedSheetPath"), *linkedSheetPath);
+    o.insert(QStringLiteral("match"), match);
+    o.insert(QStringLiteral("media"), media);
+    o.insert(QStringLiteral("church"), church);
+    o.insert(QStringLiteral("stream"), stream);
+    return o;
+}
+
+SavedState SavedState::fromJson(const QJsonObject &object, json::Issues *issues,
+                                const QString &context)
+{
+    json::Reader r(object, context, issues);
+    SavedState s;
+    r.readList(QStringLiteral("rundown"), s.rundown);
+    r.readList(QStringLiteral("styles"), s.styles);
+    if (s.styles.empty())
+        s.styles = LTStyle::presets();
+    r.read(QStringLiteral("defaultStyleID"), s.defaultStyleID);
+    r.readObject(QStringLiteral("global"), s.global);
+    r.read(QStringLiteral("crawlText"), s.crawlText);
+    r.read(QStringLiteral("crawlSpeed"), s.crawlSpeed);
+    r.read(QStringLiteral("logoPath"), s.logoPath);
+    r.read(QStringLiteral("clockSeconds"), s.clockSeconds);
+    r.read(QStringLiteral("transition"), s.transition);
+    r.read(QStringLiteral("autoOut"), s.autoOut);
+    r.read(QStringLiteral("autoAdvance"), s.autoAdvance);
+    r.read(QStringLiteral("premultiplied"), s.premultiplied);
+    readKeyMode(r, QStringLiteral("keyMode"), s.keyMode);
+    r.read(QStringLiteral("lastDeviceName"), s.lastDeviceName);
+    readModeID(r, QStringLiteral("lastModeID"), s.lastModeID);
+    r.readObject(QStringLiteral("screen"), s.screen);
+    r.read(QStringLiteral("linkedSheetPath"), s.linkedSheetPath);
+    readSection(r, QStringLiteral("match"), s.match);
+    readSection(r, QStringLiteral("media"), s.media);
+    readSection(r, QStringLiteral("church"), s.church);
+    readSection(r, QStringLiteral("stream"), s.stream);
+    return s;
+}
+
+QByteArray SavedState::encodeCompact() const
+{
+    return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+}
+
+QByteArray SavedState::encodePretty() const
+{
+    // QJsonObject keeps its keys sorted, so the indented text is sorted too.
+    return QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+}
+
+std::optional<SavedState> SavedState::decode(const QByteArray &bytes, json::Issues *issues)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        if (issues)
+            issues->add(QStringLiteral("estado: o texto não é JSON válido (%1, posição %2)")
+                            .arg(error.errorString())
+                            .arg(error.offset));
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        if (issues)
+            issues->add(QStringLiteral("estado: o documento não é um objeto JSON"));
+        return std::nullopt;
+    }
+    return fromJson(doc.object(), issues);
+}
+
+} // namespace tvx
