@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tvx {
+
+struct DrawContext;
+struct GraphicsState;
+
+// The church layers of the draw pass; each draws nothing while its fade is at
+// or below the shown threshold.
+void drawLyrics(DrawContext &dc, const GraphicsState &state);
+void drawVerse(DrawContext &dc, const GraphicsState &state);
+void drawAnnouncements(DrawContext &dc, const GraphicsState &state);
+void drawOffering(DrawContext &dc, const GraphicsState &state);
+void drawCountdown(DrawContext &dc, const GraphicsState &state);
+
+} // namespace tvx

@@ -1,0 +1,51 @@
+#pragma once
+
+// What every layer drawing function receives from the draw pass.
+//
+// Layer functions the draw pass calls, in its fixed order (each draws nothing
+// while its own fade is at or below Fade::shownThreshold, and only reads):
+//
+//   graphics/LogoDrawing.h        void drawLogo(DrawContext &dc, const GraphicsState &state);
+//   graphics/ClockDrawing.h       void drawClock(DrawContext &dc, const GraphicsState &state);
+//   graphics/CrawlDrawing.h       void drawCrawl(DrawContext &dc, const GraphicsState &state);
+//   graphics/LowerThirdDrawing.h  void drawLowerThird(DrawContext &dc, const GraphicsState &state);
+//
+// The football, church and media layers follow the same shape and are
+// declared in football/SportsLayers.h, church/ChurchLayers.h and
+// media/MediaLayers.h.
+//
+// Space: output pixels, origin top left, y down (no flip needed with
+// QPainter). Design sizes are multiplied by `k`; fractions by width/height.
+// The painter arrives with antialiasing and smooth image transforms on, full
+// opacity and no clip; a layer that changes opacity, clip or transform saves
+// and restores the painter itself.
+//
+// Shared routines and caches live on the renderer (graphics/Renderer.h):
+//   renderer.font(name, size)            cached font through the font resolver
+//   renderer.line(text, font, color)     cached typeset line (width, ascent, descent, draw)
+//   renderer.fill(p, rect, color, r)     filled (rounded) rectangle
+//   renderer.drawImage(p, image, rect)   aspect-fit image
+//   renderer.image(path)                 decoded image by path, null when missing
+//   renderer.layerImage(key, size, fn)   cached layer image
+//   renderer.glass(...)                  the glass card
+
+#include <QDateTime>
+
+class QPainter;
+
+namespace tvx {
+
+class Renderer;
+struct GraphicsState;
+
+struct DrawContext {
+    QPainter &painter;
+    double width = 0;   // output pixels
+    double height = 0;
+    double k = 1;       // height / 1080
+    double time = 0;    // media-clock seconds of this frame
+    QDateTime wallTime; // wall-clock moment the clock layer shows (local time)
+    Renderer &renderer;
+};
+
+} // namespace tvx
