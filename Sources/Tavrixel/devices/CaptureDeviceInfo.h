@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// A device that a programme source or a mixer channel can use, and the keys
+// that name an input everywhere (feeds, audio sink, mixer strips, settings).
+namespace tvx {
+
+struct CaptureDeviceInfo {
+    enum class Kind { video, audio, decklink, ndi };
+
+    QString id;   // the device's source key
+    QString name; // shown to the user
+    Kind kind = Kind::video;
+
+    bool operator==(const CaptureDeviceInfo &) const = default;
+
+    // Exactly "video", "audio", "decklink" or "ndi"; anything else is no kind.
+    static std::optional<Kind> kindFromRaw(const QString &raw);
+    static QString rawName(Kind kind);
+};
+
+size_t qHash(const CaptureDeviceInfo &info, size_t seed = 0) noexcept;
+
+// Source keys: a prefix and the name exactly as the driver reports it.
+namespace sourcekey {
+inline const QString mediaPlayer = QStringLiteral("media:player");
+inline const QString jingles = QStringLiteral("media:vinhetas");
+QString deckLink(const QString &inputName);
+QString ndi(const QString &sourceName);
+} // namespace sourcekey
+
+} // namespace tvx
