@@ -1,0 +1,51 @@
+#include "streaming/RTMPEndpoint.h"
+
+#include <QStringList>
+#include <QUrl>
+
+namespace tvx {
+
+std::optional<RTMPEndpoint> RTMPEndpoint::parse(const QString &rawUrl, const QString &rawKey)
+{
+    QString text = rawUrl.trimmed();
+    const QString key = rawKey.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (!text.contains("://"))
+        text.prepend("rtmp://");
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != "rtmp" && scheme != "rtmps")
+        return std::nullopt;
+    if (url.host().isEmpty())
+        return std::nullopt;
+    // QUrl refuses ports above 65535; -1 means none was written.
+    const int explicitPort = url.port(-1);
+
+    RTMPEndpoint e;
+    e.host = url.host();
+    e.tls = scheme == "rtmps";
+    e.port = explicitPort >= 0 ? quint16(explicitPort) : (e.tls ? 443 : 1935);
+
+    QStringList pieces = url.path(QUrl::FullyDecoded).split('/', Qt::SkipEmptyParts);
+    if (!key.isEmpty()) {
+        e.streamName = key;
+    } else {
+        if (pieces.size() < 2)
+            return std::nullopt;
+        e.streamName = pieces.takeLast();
+    }
+    if (pieces.isEmpty())
+        return std::nullopt;
+    e.app = pieces.join('/');
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (!query.isEmpty())
+        e.app += "?" + query;
+    const QString host = e.host.contains(':') ? "[" + e.host + "]" : e.host;
+    e.tcUrl = scheme + "://" + host + (explicitPort >= 0 ? ":" + QString::number(explicitPort) : QString()) + "/" + e.app;
+    return e;
+}
+
+} // namespace tvx

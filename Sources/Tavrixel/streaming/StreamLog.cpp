@@ -1,0 +1,117 @@
+#include "streaming/StreamLog.h"
+
+#include "core/SafeFile.h"
+
+#include "Version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <pthread.h>
+
+namespace tvx {
+
+namespace {
+
+// The writer outlives every caller: it is never destroyed, so a line logged
+// while the program quits cannot touch a dead queue.
+struct Writer {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<QByteArray> lines;
+    bool busy = false;
+
+    Writer()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run()
+    {
+        pthread_setname_np(pthread_self(), "tavrixel.streamlog");
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return !lines.empty(); });
+            QByteArray line = std::move(lines.front());
+            lines.pop_front();
+            busy = true;
+            lock.unlock();
+            write(line);
+            lock.lock();
+            busy = false;
+            if (lines.empty())
+                idle.notify_all();
+        }
+    }
+
+    static void write(const QByteArray &line)
+    {
+        const QString path = StreamLog::fileURL();
+        const QFileInfo info(path);
+        if (info.exists() && info.size() > StreamLog::kMaxBytes)
+            QFile::remove(path);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(line);
+    }
+};
+
+Writer &writer()
+{
+    static Writer *w = new Writer;
+    return *w;
+}
+
+} // namespace
+
+QByteArray StreamLog::line(const QDateTime &when, const QString &message)
+{
+    return (when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + "  " + message + "\n").toUtf8();
+}
+
+void StreamLog::log(const QString &message)
+{
+    QByteArray text = line(QDateTime::currentDateTime(), message);
+    Writer &w = writer();
+    {
+        std::lock_guard lock(w.mutex);
+        w.lines.push_back(std::move(text));
+    }
+    w.wake.notify_one();
+}
+
+void StreamLog::flush()
+{
+    Writer &w = writer();
+    std::unique_lock lock(w.mutex);
+    w.idle.wait(lock, [&w] { return w.lines.empty() && !w.busy; });
+}
+
+QString StreamLog::fileURL()
+{
+    const QString folder = safefile::appStateFolder();
+    QDir().mkpath(folder);
+    return folder + "/transmissao.log";
+}
+
+QString StreamLog::appVersion(const QString &shortVersion, const QString &build, const QString &commit)
+{
+    const QString v = shortVersion.isEmpty() ? QStringLiteral("?") : shortVersion;
+    const QString b = build.isEmpty() ? QStringLiteral("?") : build;
+    return commit.isEmpty() ? v + " (" + b + ")" : v + " (" + b + ", " + commit + ")";
+}
+
+QString StreamLog::appVersion()
+{
+    return appVersion(QString::fromUtf8(version::shortVersion), QString::fromUtf8(version::buildNumber),
+                      QString::fromUtf8(version::commit));
+}
+
+} // namespace tvx

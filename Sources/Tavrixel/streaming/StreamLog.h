@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace tvx {
+
+// The append-only stream log "transmissao.log". Any thread may write a line;
+// the file is written on one background thread "tavrixel.streamlog".
+class StreamLog final {
+public:
+    static constexpr qint64 kMaxBytes = 2000000;
+
+    // Takes the time now and returns at once.
+    static void log(const QString &message);
+    // Where the log lives (creates its folder).
+    static QString fileURL();
+    // Short version, build and commit, e.g. "0.1.0 (57, a1b2c3)".
+    static QString appVersion();
+    static QString appVersion(const QString &shortVersion, const QString &build, const QString &commit);
+
+    // One line as it goes into the file.
+    static QByteArray line(const QDateTime &when, const QString &message);
+    // Waits until every line logged so far has been written.
+    static void flush();
+
+    StreamLog() = delete;
+};
+
+} // namespace tvx
