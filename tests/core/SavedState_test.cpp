@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include "core/SavedState.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <limits>
+
+using namespace tvx;
+
+namespace {
+
+QJsonObject parse(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+// Ids of the samples and presets are new in every default state.
+QJsonValue withoutIds(QJsonValue value)
+{
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &e : value.toArray())
+            out.append(withoutIds(e));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject o = value.toObject();
+        o.remove("id");
+        return o;
+    }
+    return value;
+}
+
+QJsonObject comparable(const SavedState &s)
+{
+    QJsonObject o = s.toJson();
+    o.insert("rundown", withoutIds(o.value("rundown")));
+    o.insert("styles", withoutIds(o.value("styles")));
+    return o;
+}
+
+// A state in which every key differs from `SavedState()`.
+SavedState unusualState()
+{
+    SavedState s;
+    s.rundown = {LowerThird{QUuid::createUuid(), "Ana", "Repórter", QUuid::createUuid()},
+                 LowerThird{QUuid::createUuid(), "", "Só subtítulo", std::nullopt}};
+    LTStyle style;
+    style.name = "Próprio";
+    style.template_ = LTTemplate::band;
+    style.logoPath = "/show/logo.png";
+    s.styles = {style};
+    s.defaultStyleID = style.id;
+    s.global.crawlLabel = "URGENTE";
+    s.global.logoCorner = Corner::bottomLeft;
+    s.crawlText = "Outra mensagem";
+    s.crawlSpeed = 90.5;
+    s.logoPath = "/show/marca.png";
+    s.clockSeconds = true;
+    s.transition = 0.25;
+    s.autoOut = 8;
+    s.autoAdvance = false;
+    s.premultiplied = false;
+    s.keyMode = KeyMode::fillOnly;
+    s.lastDeviceName = "DeckLink Mini Monitor";
+    s.lastModeID = std::numeric_limits<quint32>::max();
+    s.screen.mode = ScreenMode::fillKey;
+    s.screen.keyScreenName = "HDMI-2";
+    s.linkedSheetPath = "/show/roteiro.xlsx";
+    s.match = parse(R"({"home":{"name":"Azul","future":[1,{"x":null}]},"minute":37})");
+    s.media = parse(R"({"volume":0.8,"unknownLater":true})");
+    s.church = parse(R"({"holyricsToken":"","zz":{"a":1}})");
+    s.stream = parse(R"({"bitrate":6000,"outputs":[{"name":"A","extra":"kept"}]})");
+    return s;
+}
+
+void expectSameState(const SavedState &read, const SavedState &written)
+{
+    EXPECT_EQ(read.rundown, written.rundown);
+    EXPECT_EQ(read.styles, written.styles);
+    EXPECT_EQ(read.defaultStyleID, written.defaultStyleID);
+    EXPECT_EQ(read.global, written.global);
+    EXPECT_EQ(read.crawlText, written.crawlText);
+    EXPECT_EQ(read.crawlSpeed, written.crawlSpeed);
+    EXPECT_EQ(read.logoPath, written.logoPath);
+    EXPECT_EQ(read.clockSeconds, written.clockSeconds);
+    EXPECT_EQ(read.transition, written.transition);
+    EXPECT_EQ(read.autoOut, written.autoOut);
+    EXPECT_EQ(read.autoAdvance, written.autoAdvance);
+    EXPECT_EQ(read.premultiplied, written.premultiplied);
+    EXPECT_EQ(read.keyMode, written.keyMode);
+    EXPECT_EQ(read.lastDeviceName, written.lastDeviceName);
+    EXPECT_EQ(read.lastModeID, written.lastModeID);
+    EXPECT_EQ(read.screen, written.screen);
+    EXPECT_EQ(read.linkedSheetPath, written.linkedSheetPath);
+    EXPECT_EQ(read.match, written.match);
+    EXPECT_EQ(read.media, written.media);
+    EXPECT_EQ(read.church, written.church);
+    EXPECT_EQ(read.stream, written.stream);
+}
+
+} // namespace
+
+TEST(SavedState, EmptyDocumentIsTheDefaultShow)
+{
+    json::Issues issues;
+    const auto read = SavedState::decode("{}", &issues);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(issues.empty()) << issues.reasons.join("\n").toStdString();
+    const SavedState fresh;
+    EXPECT_EQ(comparable(*read), comparable(fresh));
+
+    ASSERT_EQ(read->rundown.size(), 3u);
+    EXPECT_EQ(read->rundown[0].subtitle, "Repórter");
+    EXPECT_EQ(read->rundown[1].subtitle, "Secretário de Cultura");
+    EXPECT_EQ(read->rundown[2].title, "AO VIVO");
+    ASSERT_EQ(read->styles.size(), 5u);
+    EXPECT_EQ(read->styles[0].name, "Clássico");
+    EXPECT_NE(read->rundown[0].id, fresh.rundown[0].id);
+    EXPECT_NE(read->styles[0].id, fresh.styles[0].id);
+    EXPECT_EQ(read->keyMode, KeyMode::external);
+    EXPECT_FALSE(read->lastModeID);
+}
+
+TEST(SavedState, EveryKeyRoundTripsCompactAndPretty)
+{
+    const SavedState written = unusualState();
+    EXPECT_EQ(written.toJson().size(), 21);
+    for (const QByteArray &bytes : {written.encodeCompact(), written.encodePretty()}) {
+        json::Issues issues;
+        const auto read = SavedState::decode(bytes, &issues);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(issues.empty()) << issues.reasons.join("\n").toStdString();
+        expectSameState(*read, written);
+    }
+}
+
+TEST(SavedState, WrittenFormsAndTheirKeyOrder)
+{
+    const SavedState s = unusualState();
+    const QByteArray compact = s.encodeCompact();
+    const QByteArray pretty = s.encodePretty();
+    EXPECT_FALSE(compact.contains('\n'));
+    EXPECT_TRUE(pretty.contains('\n'));
+    EXPECT_TRUE(compact.contains(json::uuidString(*s.defaultStyleID).toUtf8()));
+    EXPECT_TRUE(compact.contains("\"lastModeID\":4294967295"));
+
+    // Top-level keys of the pretty form appear in sorted order.
+    QStringList keys;
+    for (const QByteArray &line : pretty.split('\n'))
+        if (line.startsWith("    \"") && !line.startsWith("     "))
+            keys << QString::fromUtf8(line.mid(5, line.indexOf('"', 5) - 5));
+    ASSERT_EQ(keys.size(), 21);
+    QStringList sorted = keys;
+    sorted.sort();
+    EXPECT_EQ(keys, sorted);
+}
+
+TEST(SavedState, EmptyOptionalsAreLeftOut)
+{
+    const QJsonObject o = SavedState().toJson();
+    for (const char *key : {"defaultStyleID", "logoPath", "lastDeviceName", "lastModeID",
+                            "linkedSheetPath"})
+        EXPECT_FALSE(o.contains(key)) << key;
+    EXPECT_EQ(o.size(), 16);
+
+    const auto withNull = SavedState::decode(R"({"logoPath":null,"lastModeID":null})");
+    ASSERT_TRUE(withNull);
+    EXPECT_FALSE(withNull->logoPath);
+    EXPECT_FALSE(withNull->lastModeID);
+}
+
+TEST(SavedState, ABadValueInOneKeyKeepsEveryOtherKey)
+{
+    struct Case {
+        const char *key;
+        QJsonValue bad;
+    };
+    const Case cases[] = {
+        {"rundown", "x"},
+        {"styles", 5},
+        {"defaultStyleID", "not-a-uuid"},
+        {"global", QJsonArray{1}},
+        {"crawlText", 3},
+        {"crawlSpeed", "fast"},
+        {"logoPath", false},
+        {"clockSeconds", "yes"},
+        {"transition", "0.5"},
+        {"autoOut", QJsonObject{}},
+        {"autoAdvance", 1},
+        {"premultiplied", "true"},
+        {"keyMode", 3},
+        {"keyMode", "external"},
+        {"keyMode", 1.5},
+        {"keyMode", -1},
+        {"lastDeviceName", 7},
+        {"lastModeID", -1},
+        {"lastModeID", 4294967296.0},
+        {"lastModeID", 1.5},
+        {"lastModeID", "1"},
+        {"screen", "x"},
+        {"linkedSheetPath", QJsonArray{}},
+        {"match", 5},
+        {"media", "x"},
+        {"church", QJsonArray{}},
+        {"stream", 5},
+    };
+    const SavedState original = unusualState();
+    const QJsonObject defaults = comparable(SavedState());
+    for (const auto &c : cases) {
+        QJsonObject doc = original.toJson();
+        doc.insert(c.key, c.bad);
+        json::Issues issues;
+        const auto read = SavedState::decode(QJsonDocument(doc).toJson(), &issues);
+        ASSERT_TRUE(read) << c.key;
+        EXPECT_FALSE(issues.empty()) << c.key;
+
+        QJsonObject expected = comparable(original);
+        if (defaults.contains(c.key))
+            expected.insert(c.key, defaults.value(c.key));
+        else
+            expected.remove(c.key);
+        EXPECT_EQ(comparable(*read), expected) << c.key;
+    }
+}
+
+TEST(SavedState, ABadListElementIsDroppedAlone)
+{
+    const QByteArray doc = R"({
+        "rundown": [
+            {"id": "6F1C2A3B-0D4E-4F50-9A6B-7C8D9E0F1A2B", "title": "Ana", "subtitle": "Repórter"},
+            {"id": "6F1C2A3B-0D4E-4F50-9A6B-7C8D9E0F1A2C"},
+            null,
+            "texto",
+            {"title": "Bruno"},
+            {"title": "Carla", "subtitle": "Apresentadora", "styleID": "ruim"}
+        ],
+        "styles": [
+            7,
+            {"name": "Só nome", "template": "nenhum", "barColor": {"r": 1}},
+            {"name": "Segundo", "motion": "pop"}
+        ],
+        "crawlSpeed": 55
+    })";
+    json::Issues issues;
+    const auto read = SavedState::decode(doc, &issues);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->rundown.size(), 3u);
+    EXPECT_EQ(read->rundown[0].title, "Ana");
+    EXPECT_EQ(json::uuidString(read->rundown[0].id), "6F1C2A3B-0D4E-4F50-9A6B-7C8D9E0F1A2B");
+    EXPECT_EQ(read->rundown[1].title, "Bruno");
+    EXPECT_EQ(read->rundown[1].subtitle, "");
+    EXPECT_EQ(read->rundown[2].title, "Carla");
+    EXPECT_FALSE(read->rundown[2].styleID);
+
+    ASSERT_EQ(read->styles.size(), 2u);
+    EXPECT_EQ(read->styles[0].name, "Só nome");
+    EXPECT_EQ(read->styles[0].template_, LTTemplate::classic);
+    EXPECT_EQ(read->styles[0].barColor, LTStyle().barColor);
+    EXPECT_EQ(read->styles[1].motion, LTAnimation::pop);
+    EXPECT_EQ(read->crawlSpeed, 55);
+    EXPECT_GE(issues.reasons.size(), 7);
+}
+
+TEST(SavedState, EmptyListsAndEdgeValues)
+{
+    const auto read = SavedState::decode(
+        R"({"styles":[],"rundown":[],"keyMode":2,"lastModeID":4294967295,"version":3})");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->rundown.empty());
+    ASSERT_EQ(read->styles.size(), 5u);
+    EXPECT_EQ(read->styles[4].name, "Etiquetas");
+    EXPECT_EQ(read->keyMode, KeyMode::fillOnly);
+    EXPECT_EQ(read->lastModeID, 4294967295u);
+    EXPECT_FALSE(read->toJson().contains("version"));
+
+    // Every style dropped: the presets again, never an empty list.
+    const auto allBad = SavedState::decode(R"({"styles":[1,"x",null]})");
+    ASSERT_TRUE(allBad);
+    EXPECT_EQ(allBad->styles.size(), 5u);
+}
+
+TEST(SavedState, DomainSectionsSurviveAReadAndAWrite)
+{
+    const QByteArray doc = R"({
+        "match": {"home": {"name": "Azul", "newerField": [1, 2, {"deep": null}]}, "x": "y"},
+        "media": {"volume": 0.5, "fromANewerVersion": {"a": true}},
+        "church": {"holyricsToken": "abc", "zzz": 1e-7},
+        "stream": {"bitrate": 4500, "outputs": [{"url": "rtmp://127.0.0.1/live", "later": 1}]},
+        "somethingElse": 1
+    })";
+    const QJsonObject original = parse(doc);
+    const auto first = SavedState::decode(doc);
+    ASSERT_TRUE(first);
+    const auto second = SavedState::decode(first->encodeCompact());
+    ASSERT_TRUE(second);
+    const auto third = SavedState::decode(second->encodePretty());
+    ASSERT_TRUE(third);
+    for (const char *key : {"match", "media", "church", "stream"})
+        EXPECT_EQ(third->toJson().value(key), original.value(key)) << key;
+}
+
+TEST(SavedState, UnreadableDocumentsAreRefusedWithAReason)
+{
+    for (const QByteArray &text : {QByteArray("not json"), QByteArray("[1,2]"), QByteArray("5"),
+                                   QByteArray(""), QByteArray("{\"rundown\": [")}) {
+        json::Issues issues;
+        EXPECT_FALSE(SavedState::decode(text, &issues)) << text.constData();
+        EXPECT_FALSE(issues.empty()) << text.constData();
+    }
+}
+
+TEST(SavedState, NonFiniteNumbersNeverBreakTheFile)
+{
+    SavedState s = unusualState();
+    s.crawlSpeed = std::numeric_limits<double>::quiet_NaN();
+    s.transition = std::numeric_limits<double>::infinity();
+    s.styles[0].barColor.a = -std::numeric_limits<double>::infinity();
+    for (const QByteArray &bytes : {s.encodeCompact(), s.encodePretty()}) {
+        json::Issues issues;
+        const auto read = SavedState::decode(bytes, &issues);
+        ASSERT_TRUE(read) << bytes.left(200).constData();
+        EXPECT_EQ(read->crawlSpeed, 140);
+        EXPECT_EQ(read->transition, 0.5);
+        EXPECT_EQ(read->styles[0].barColor, LTStyle().barColor);
+        EXPECT_EQ(read->styles[0].name, "Próprio");
+        EXPECT_EQ(read->autoOut, 8);
+    }
+}
+
+// Qt's parser refuses a number that overflows a double for the whole text, so
+// such a file is unreadable (and the state file keeps it aside), never half read.
+TEST(SavedState, OverflowingNumbersInTheTextRefuseTheText)
+{
+    json::Issues issues;
+    EXPECT_FALSE(SavedState::decode(R"({"crawlSpeed":1e999})", &issues));
+    ASSERT_EQ(issues.reasons.size(), 1);
+    EXPECT_TRUE(issues.reasons[0].contains("JSON")) << issues.reasons[0].toStdString();
+}
