@@ -1,0 +1,78 @@
+#include "graphics/Blur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tvx {
+
+namespace {
+
+// Box sizes whose three passes approximate a Gaussian of `sigma`.
+void boxesForGauss(double sigma, int sizes[3])
+{
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int wl = int(std::floor(ideal));
+    if (wl % 2 == 0)
+        --wl;
+    const int wu = wl + 2;
+    const double mIdeal = (12 * sigma * sigma - 3 * wl * wl - 12 * wl - 9) / (-4 * wl - 4);
+    const int m = int(std::round(mIdeal));
+    for (int i = 0; i < 3; ++i)
+        sizes[i] = std::max(1, i < m ? wl : wu);
+}
+
+// One box pass along a line of `n` pixels `step` words apart, 4 channels.
+void boxLine(quint32 *line, int n, int step, int radius, std::vector<quint32> &scratch)
+{
+    if (radius < 1 || n < 2)
+        return;
+    scratch.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        scratch[size_t(i)] = line[size_t(i) * size_t(step)];
+    const int window = 2 * radius + 1;
+    quint32 sum[4] = {0, 0, 0, 0};
+    auto add = [&](int i, int sign) {
+        if (i < 0 || i >= n)
+            return;
+        const quint32 p = scratch[size_t(i)];
+        for (int c = 0; c < 4; ++c)
+            sum[c] += quint32(sign) * ((p >> (8 * c)) & 0xff);
+    };
+    for (int i = -radius; i <= radius; ++i)
+        add(i, 1);
+    for (int i = 0; i < n; ++i) {
+        quint32 out = 0;
+        for (int c = 0; c < 4; ++c)
+            out |= ((sum[c] + quint32(window / 2)) / quint32(window)) << (8 * c);
+        line[size_t(i) * size_t(step)] = out;
+        add(i + radius + 1, 1);
+        add(i - radius, -1);
+    }
+}
+
+} // namespace
+
+void blurImage(QImage &image, double sigma)
+{
+    if (image.isNull() || !(sigma > 0.3))
+        return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int sizes[3];
+    boxesForGauss(sigma, sizes);
+    const int w = image.width();
+    const int h = image.height();
+    const int stride = int(image.bytesPerLine() / 4);
+    auto *bits = reinterpret_cast<quint32 *>(image.bits());
+    std::vector<quint32> scratch;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int radius = (sizes[pass] - 1) / 2;
+        for (int y = 0; y < h; ++y)
+            boxLine(bits + size_t(y) * size_t(stride), w, 1, radius, scratch);
+        for (int x = 0; x < w; ++x)
+            boxLine(bits + x, h, stride, radius, scratch);
+    }
+}
+
+} // namespace tvx

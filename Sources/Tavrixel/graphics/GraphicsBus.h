@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/MediaClock.h"
+#include "graphics/Frame.h"
+
+#include <QtGlobal>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace tvx {
+
+class Renderer;
+
+// Shares one render of the live graphics per output size between every output
+// that asks within one frame interval at 60 Hz.
+class GraphicsBus final {
+public:
+    // A frame younger than this (counted from its request) is handed out again.
+    static constexpr double reuseWindow = 0.94 / 60;
+
+    GraphicsBus(Renderer &renderer, MediaClock &clock);
+
+    // The shared frame of that size, or null for an empty size or when no
+    // memory can be had. Callers only read it, and may keep it as long as they
+    // like: a new render always takes another frame from the pool.
+    std::shared_ptr<const Frame> frame(int width, int height);
+
+    static std::shared_ptr<FramePool> makePool(int width, int height);
+
+    static quint64 key(int width, int height) { return quint64(height) | (quint64(width) << 16); }
+
+    // Renders done so far (all sizes).
+    quint64 renderCount() const;
+
+private:
+    struct Cached {
+        std::shared_ptr<FramePool> pool;
+        std::shared_ptr<const Frame> frame;
+        double time = 0;  // media-clock time the frame was requested
+    };
+
+    Renderer &renderer_;
+    MediaClock &clock_;
+    mutable std::mutex lock_;  // held for the whole of `frame`, render included
+    std::unordered_map<quint64, Cached> cache_;
+    quint64 renders_ = 0;
+};
+
+} // namespace tvx

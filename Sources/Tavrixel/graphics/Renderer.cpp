@@ -1,0 +1,596 @@
+#include "graphics/Renderer.h"
+
+#include "church/ChurchLayers.h"
+#include "church/WebFrameStore.h"
+#include "football/SportsLayers.h"
+#include "graphics/Blur.h"
+#include "graphics/DrawContext.h"
+#include "graphics/FontResolver.h"
+#include "graphics/GraphicsBus.h"
+#include "graphics/MediaFrameSource.h"
+#include "graphics/OutputConversion.h"
+#include "media/MediaLayers.h"
+
+#if __has_include("graphics/LogoDrawing.h")
+#include "graphics/LogoDrawing.h"
+#define TVX_LOGO_LAYER 1
+#endif
+#if __has_include("graphics/ClockDrawing.h")
+#include "graphics/ClockDrawing.h"
+#define TVX_CLOCK_LAYER 1
+#endif
+#if __has_include("graphics/CrawlDrawing.h")
+#include "graphics/CrawlDrawing.h"
+#define TVX_CRAWL_LAYER 1
+#endif
+#if __has_include("graphics/LowerThirdDrawing.h")
+#include "graphics/LowerThirdDrawing.h"
+#define TVX_LOWER_THIRD_LAYER 1
+#endif
+
+#include <QColorSpace>
+#include <QDebug>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tvx {
+
+namespace {
+
+constexpr int maxImageSide = 3840;
+constexpr int maxLayerSide = 8192;
+
+// Text is laid out for a 72-dpi device, so a font's point size is its size in
+// output pixels whatever device the line is later drawn on.
+const QImage &layoutDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return device;
+}
+
+// The shortest decimal form of a number, always with a fractional part
+// (640 → "640.0"), as layer-image keys spell their sizes and colours.
+QString keyNumber(double value)
+{
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec != std::errc())
+        return QString::number(value);
+    QString text = QString::fromLatin1(buffer, end - buffer);
+    if (!text.contains('.') && !text.contains('e') && !text.contains("inf") && !text.contains("nan"))
+        text += ".0";
+    return text;
+}
+
+void prepare(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+// Runs one layer with the painter restored afterwards, so no layer leaks its
+// opacity, clip or transform into the next.
+template <typename Layer>
+void layer(DrawContext &dc, Layer &&draw)
+{
+    dc.painter.save();
+    draw();
+    dc.painter.restore();
+}
+
+void drawGlassCard(QPainter &p, const QRectF &card, double radius, const RGBA &tint, double k, bool shadow)
+{
+    const double r = std::min({radius, card.width() / 2, card.height() / 2});
+    QPainterPath path;
+    if (r > 0)
+        path.addRoundedRect(card, r, r);
+    else
+        path.addRect(card);
+
+    if (shadow) {
+        // Drawn on its own picture, blurred, then laid under the body.
+        const QRect area = p.device() ? QRect(0, 0, p.device()->width(), p.device()->height()) : QRect();
+        if (!area.isEmpty()) {
+            QImage shade(area.size(), QImage::Format_ARGB32_Premultiplied);
+            shade.fill(Qt::transparent);
+            {
+                QPainter sp(&shade);
+                prepare(sp);
+                sp.setTransform(p.transform());
+                sp.translate(0, 10 * k);
+                sp.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.45f));
+            }
+            blurImage(shade, 32 * k / 2);
+            p.save();
+            p.resetTransform();
+            p.drawImage(0, 0, shade);
+            p.restore();
+        }
+    }
+    p.fillPath(path, Renderer::color(tint));
+
+    p.save();
+    p.setClipPath(path, Qt::IntersectClip);
+    QLinearGradient sheen(card.topLeft(), card.bottomLeft());
+    sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.2f));
+    sheen.setColorAt(0.45, QColor::fromRgbF(1, 1, 1, 0.04f));
+    sheen.setColorAt(0.55, QColor::fromRgbF(1, 1, 1, 0));
+    sheen.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.18f));
+    p.fillRect(card, sheen);
+    p.fillRect(QRectF(card.left(), card.top(), card.width(), std::max(1.5 * k, 1.0)),
+               QColor::fromRgbF(1, 1, 1, 0.4f));
+    p.restore();
+
+    QPen rim(QColor::fromRgbF(1, 1, 1, 0.22f));
+    rim.setWidthF(std::max(1.3 * k, 1.0));
+    p.strokePath(path, rim);
+}
+
+} // namespace
+
+Renderer::Renderer(MediaClock &clock) : clock_(clock), bus_(std::make_unique<GraphicsBus>(*this, clock)) {}
+
+Renderer::~Renderer() = default;
+
+GraphicsState Renderer::snapshot() const
+{
+    std::lock_guard guard(lock_);
+    return live_.state;
+}
+
+// --- drawing ---------------------------------------------------------------
+
+void Renderer::draw(QPainter &painter, double width, double height, const GraphicsState &state, double time,
+                    const QDateTime &wallTime)
+{
+    std::lock_guard guard(drawLock_);
+    painter.save();
+    prepare(painter);
+    DrawContext dc{painter, width, height, height / 1080.0, time,
+                   wallTime.isValid() ? wallTime : QDateTime::currentDateTime(), *this};
+    drawLayers(dc, state);
+    painter.restore();
+}
+
+void Renderer::draw(QImage &image, const GraphicsState &state, double time, const QDateTime &wallTime)
+{
+    QPainter painter(&image);
+    if (painter.isActive())
+        draw(painter, image.width(), image.height(), state, time, wallTime);
+}
+
+void Renderer::drawLayers(DrawContext &dc, const GraphicsState &s)
+{
+    layer(dc, [&] { drawMedia(dc, s); });
+    layer(dc, [&] { drawLFrame(dc, s); });
+    layer(dc, [&] { drawWebSource(dc, s); });
+#ifdef TVX_LOGO_LAYER
+    layer(dc, [&] { drawLogo(dc, s); });
+#endif
+#ifdef TVX_CLOCK_LAYER
+    layer(dc, [&] { drawClock(dc, s); });
+#endif
+    layer(dc, [&] { drawScorebug(dc, s); });
+#ifdef TVX_CRAWL_LAYER
+    layer(dc, [&] { drawCrawl(dc, s); });
+#endif
+    layer(dc, [&] { drawSponsors(dc, s); });
+#ifdef TVX_LOWER_THIRD_LAYER
+    layer(dc, [&] { drawLowerThird(dc, s); });
+#endif
+    layer(dc, [&] { drawLyrics(dc, s); });
+    layer(dc, [&] { drawVerse(dc, s); });
+    layer(dc, [&] { drawAnnouncements(dc, s); });
+    layer(dc, [&] { drawOffering(dc, s); });
+    layer(dc, [&] { drawSportsTicker(dc, s); });
+    layer(dc, [&] { drawSportsBanner(dc, s); });
+    layer(dc, [&] { drawSportsPanel(dc, s); });
+    layer(dc, [&] { drawGoalAnimation(dc, s); });
+    layer(dc, [&] { drawCountdown(dc, s); });
+    layer(dc, [&] { drawAdCountdown(dc, s); });
+}
+
+void Renderer::drawWebSource(DrawContext &dc, const GraphicsState &state)
+{
+    const double v = state.church.web.value(dc.time);
+    if (!(v > Fade::shownThreshold))
+        return;
+    const auto store = webFrames();
+    if (!store)
+        return;
+    const QImage page = store->current();
+    if (page.isNull())
+        return;
+    const WebSourceSettings &web = state.church.webSettings;
+    const double w = std::clamp(web.width, 16, 3840);
+    const double h = std::clamp(web.height, 16, 2160);
+    const double scale = std::max(web.placement.scale, 0.05);
+    const double dw = dc.k * w * scale;
+    const double dh = dc.k * h * scale;
+    const QRectF rect(dc.width * web.placement.x - dw / 2, dc.height * web.placement.y - dh / 2, dw, dh);
+    dc.painter.setOpacity(v);
+    dc.painter.drawImage(rect, page);
+}
+
+void Renderer::drawSportsPanel(DrawContext &dc, const GraphicsState &state)
+{
+    const SportsState &sports = state.sports;
+    const double a = sports.panel.value(dc.time);
+    if (!(a > Fade::shownThreshold))
+        return;
+    const Placement place = sports.match.theme.placement(placeTarget(sports.panelKind));
+    QPainter &p = dc.painter;
+    p.translate(dc.width * place.x, dc.height * place.y);
+    p.scale(place.scale, place.scale);
+    p.translate(-dc.width / 2, -dc.height / 2);
+    const Fade &f = sports.panel;
+    const double entrance = f.to >= 1 ? (dc.time - f.start - 0.75 * f.duration) / 1.1 : -1;
+    const Match &match = sports.match;
+    switch (sports.panelKind) {
+    case SportsPanel::intro: drawIntro(dc, match, a, entrance); break;
+    case SportsPanel::lineupHome: drawLineup(dc, match, TeamSide::home, a, entrance); break;
+    case SportsPanel::lineupAway: drawLineup(dc, match, TeamSide::away, a, entrance); break;
+    case SportsPanel::officials:
+        drawList(dc, match, QStringLiteral("ARBITRAGEM"), match.officials, a, entrance);
+        break;
+    case SportsPanel::crew: drawList(dc, match, QStringLiteral("TRANSMISSÃO"), match.crew, a, entrance); break;
+    case SportsPanel::summary: drawSummary(dc, match, a, entrance); break;
+    case SportsPanel::penalties: drawPenalties(dc, match, a, entrance); break;
+    case SportsPanel::stats: drawStats(dc, match, a, entrance); break;
+    }
+}
+
+// --- output ---------------------------------------------------------------
+
+void Renderer::renderOutput(void *buffer, int width, int height, int rowBytes)
+{
+    if (!buffer || width < 1 || height < 1 || rowBytes < 1)
+        return;
+    auto *dst = static_cast<uchar *>(buffer);
+    const bool yuv = rowBytes == 2 * width;
+    const auto frame = bus_->frame(width, height);
+    if (!frame) {
+        // Zero bytes in 4:2:2 would show green; the empty picture is video black.
+        if (yuv)
+            conversion::fillUyvyBlack(dst, rowBytes, width, height);
+        else
+            std::memset(dst, 0, size_t(rowBytes) * size_t(height));
+        return;
+    }
+    if (yuv) {
+        conversion::bgraToUyvy(frame->bits(), frame->bytesPerLine(), dst, rowBytes, width, height);
+        return;
+    }
+    if (frame->bytesPerLine() == rowBytes)
+        std::memcpy(dst, frame->bits(), size_t(rowBytes) * size_t(height));
+    else
+        conversion::copyRows(frame->bits(), frame->bytesPerLine(), dst, rowBytes, height);
+    bool premultiplied = true;
+    {
+        std::lock_guard guard(lock_);
+        premultiplied = live_.state.premultipliedOutput;
+    }
+    if (!premultiplied)
+        conversion::unpremultiply(dst, rowBytes, std::min(width, rowBytes / 4), height);
+}
+
+// --- shared routines --------------------------------------------------------
+
+QFont Renderer::font(const QString &name, double size)
+{
+    const QString key = name + '|' + QString::number(qRound64(size * 10));
+    std::lock_guard guard(cacheLock_);
+    auto it = fonts_.constFind(key);
+    if (it != fonts_.constEnd())
+        return *it;
+    QFont made = FontResolver::font(name, size);
+    fonts_.insert(key, made);
+    return made;
+}
+
+std::shared_ptr<const TypesetLine> Renderer::line(const QString &text, const QFont &font, const RGBA &rgba)
+{
+    return line(text, font, color(rgba));
+}
+
+std::shared_ptr<const TypesetLine> Renderer::line(const QString &text, const QFont &font, const QColor &color)
+{
+    float r, g, b, a;
+    color.getRgbF(&r, &g, &b, &a);
+    const QString key = font.family() + '-' + QString::number(font.weight()) + (font.italic() ? "i" : "") + '|'
+        + QString::number(qRound64(font.pointSizeF() * 100)) + '|' + QString::number(qRound(r * 1000)) + ','
+        + QString::number(qRound(g * 1000)) + ',' + QString::number(qRound(b * 1000)) + ','
+        + QString::number(qRound(a * 1000)) + '|' + text;
+    if (auto found = lineCache().find(key))
+        return *found;
+
+    auto made = std::make_shared<TypesetLine>();
+    made->color = color;
+    QTextLayout layout(text, font, &layoutDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
+    if (textLine.isValid()) {
+        textLine.setLineWidth(1e7);
+        textLine.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    if (textLine.isValid() && !text.isEmpty()) {
+        made->ascent = textLine.ascent();
+        made->descent = textLine.descent();
+        made->width = textLine.naturalTextWidth();
+        made->runs = textLine.glyphRuns();
+        // Glyph positions are relative to the line's top; move the baseline to 0.
+        for (QGlyphRun &run : made->runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &pt : positions)
+                pt.ry() -= made->ascent;
+            run.setPositions(positions);
+        }
+    } else {
+        const QFontMetricsF metrics(font, &layoutDevice());
+        made->ascent = metrics.ascent();
+        made->descent = metrics.descent();
+    }
+    std::shared_ptr<const TypesetLine> result = std::move(made);
+    lineCache().insert(key, result);
+    return result;
+}
+
+void TypesetLine::draw(QPainter &painter, double x, double baseline) const
+{
+    if (runs.isEmpty())
+        return;
+    painter.setPen(color);
+    for (const QGlyphRun &run : runs)
+        painter.drawGlyphRun(QPointF(x, baseline), run);
+}
+
+QColor Renderer::color(const RGBA &c)
+{
+    auto unit = [](double v) { return float(std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0); };
+    return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b), unit(c.a));
+}
+
+void Renderer::fill(QPainter &painter, const QRectF &rect, const RGBA &rgba, double radius)
+{
+    if (!(rect.width() > 0) || !(rect.height() > 0))
+        return;
+    const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
+    if (r > 0.5) {
+        QPainterPath path;
+        path.addRoundedRect(rect, r, r);
+        painter.fillPath(path, color(rgba));
+    } else {
+        painter.fillRect(rect, color(rgba));
+    }
+}
+
+void Renderer::drawImage(QPainter &painter, const QImage &image, const QRectF &rect)
+{
+    if (image.width() < 1 || image.height() < 1 || !(rect.width() > 0) || !(rect.height() > 0))
+        return;
+    const double aspect = double(image.width()) / image.height();
+    double w = rect.width();
+    double h = w / aspect;
+    if (h > rect.height()) {
+        h = rect.height();
+        w = aspect * h;
+    }
+    const QRectF target(rect.center().x() - w / 2, rect.center().y() - h / 2, w, h);
+    painter.drawImage(target, image);
+}
+
+QImage Renderer::image(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    {
+        std::lock_guard guard(cacheLock_);
+        auto it = images_.constFind(path);
+        if (it != images_.constEnd())
+            return *it;
+    }
+    // A file that failed stays failed until it changes on disk, so a bad
+    // file costs one look at its size and date per frame, not a decode.
+    const QFileInfo info(path);
+    const Unreadable signature{info.exists() ? info.size() : -1,
+                               info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0};
+    {
+        std::lock_guard guard(cacheLock_);
+        auto it = unreadable_.constFind(path);
+        if (it != unreadable_.constEnd() && it->size == signature.size && it->modified == signature.modified)
+            return {};
+    }
+    auto failed = [&](const QString &reason) {
+        {
+            std::lock_guard guard(cacheLock_);
+            unreadable_.insert(path, signature);
+        }
+        reportImageProblem(path, reason);
+        return QImage();
+    };
+    if (signature.size < 0)
+        return failed(QStringLiteral("arquivo não encontrado"));
+
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > maxImageSide)
+        reader.setScaledSize(size.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio));
+    QImage decoded = reader.read();
+    if (decoded.isNull())
+        return failed(reader.errorString());
+    if (std::max(decoded.width(), decoded.height()) > maxImageSide)
+        decoded = decoded.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (decoded.colorSpace().isValid() && decoded.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        decoded.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    decoded.convertTo(QImage::Format_ARGB32_Premultiplied);
+
+    std::lock_guard guard(cacheLock_);
+    images_.insert(path, decoded);
+    unreadable_.remove(path);
+    return decoded;
+}
+
+void Renderer::reportImageProblem(const QString &path, const QString &reason)
+{
+    std::function<void(const QString &, const QString &)> handler;
+    {
+        std::lock_guard guard(cacheLock_);
+        if (reported_.contains(path))
+            return;
+        reported_.insert(path);
+        handler = imageProblem_;
+    }
+    if (handler)
+        handler(path, reason);
+    else
+        qWarning().noquote() << "Imagem não pôde ser lida:" << path << "-" << reason;
+}
+
+void Renderer::setImageProblemHandler(std::function<void(const QString &, const QString &)> handler)
+{
+    std::lock_guard guard(cacheLock_);
+    imageProblem_ = std::move(handler);
+}
+
+void Renderer::forgetImage(const QString &path)
+{
+    {
+        std::lock_guard guard(cacheLock_);
+        images_.remove(path);
+        unreadable_.remove(path);
+        reported_.remove(path);
+    }
+    layerCache().clear();
+}
+
+QImage Renderer::layerImage(const QString &key, QSizeF size, const std::function<void(QPainter &)> &draw)
+{
+    const double cw = std::ceil(size.width());
+    const double ch = std::ceil(size.height());
+    if (!(cw >= 1) || !(ch >= 1) || cw > maxLayerSide || ch > maxLayerSide)
+        return {};
+    const int w = int(cw);
+    const int h = int(ch);
+    const QString fullKey = QString::number(w) + 'x' + QString::number(h) + '|' + key;
+    if (auto found = layerCache().find(fullKey))
+        return *found;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        if (!painter.isActive())
+            return {};
+        prepare(painter);
+        draw(painter);
+    }
+    layerCache().insert(fullKey, image, qint64(w) * h * 4);
+    return image;
+}
+
+void Renderer::glass(QPainter &painter, const QRectF &rect, double radius, const RGBA &tint, double k, double alpha,
+                     bool shadow)
+{
+    if (!(rect.width() > 1) || !(rect.height() > 1))
+        return;
+    const double rw = std::round(rect.width());
+    const double rh = std::round(rect.height());
+    const double pad = std::ceil(50 * k) + 2;
+    const QString key = "glass|" + keyNumber(rw) + '|' + keyNumber(rh) + '|' + QString::number(qint64(radius * 10))
+        + '|' + QString::number(qint64(k * 1000)) + '|' + keyNumber(tint.r) + ',' + keyNumber(tint.g) + ','
+        + keyNumber(tint.b) + ',' + keyNumber(tint.a) + '|' + (shadow ? "true" : "false");
+    const QImage card = layerImage(key, QSizeF(rw + 2 * pad, rh + 2 * pad), [&](QPainter &p) {
+        drawGlassCard(p, QRectF(pad, pad, rw, rh), radius, tint, k, shadow);
+    });
+    painter.save();
+    painter.setOpacity(painter.opacity() * alpha);
+    if (!card.isNull()) {
+        painter.drawImage(QPointF(std::round(rect.left() - pad), std::round(rect.top() - pad)), card);
+    } else {
+        drawGlassCard(painter, QRectF(rect.left(), rect.top(), rw, rh), radius, tint, k, shadow);
+    }
+    painter.restore();
+}
+
+QImage Renderer::filledBackground(const std::optional<QString> &path, double width, double height, double dim)
+{
+    const QImage source = image(path);
+    if (source.isNull())
+        return {};
+    const QString key = "bg|" + *path + '|' + QString::number(qRound64(dim * 100));
+    return layerImage(key, QSizeF(width, height), [&](QPainter &p) {
+        const double a = double(source.width()) / std::max(source.height(), 1);
+        double dw = width;
+        double dh = width / a;
+        if (dh < height) {
+            dw = height * a;
+            dh = height;
+        }
+        p.drawImage(QRectF((width - dw) / 2, (height - dh) / 2, dw, dh), source);
+        if (dim > 0)
+            p.fillRect(QRectF(0, 0, width, height), QColor::fromRgbF(0, 0, 0, float(std::min(dim, 1.0))));
+    });
+}
+
+// --- sources and caches ----------------------------------------------------
+
+void Renderer::setMediaSource(MediaFrameSource *source)
+{
+    std::lock_guard guard(sourceLock_);
+    mediaSource_ = source;
+}
+
+MediaFrameSource *Renderer::mediaSource() const
+{
+    std::lock_guard guard(sourceLock_);
+    return mediaSource_;
+}
+
+void Renderer::setWebFrames(std::shared_ptr<WebFrameStore> store)
+{
+    std::lock_guard guard(sourceLock_);
+    webFrames_ = std::move(store);
+}
+
+std::shared_ptr<WebFrameStore> Renderer::webFrames() const
+{
+    std::lock_guard guard(sourceLock_);
+    return webFrames_;
+}
+
+LineCache &Renderer::lineCache()
+{
+    static LineCache cache(6000, std::numeric_limits<qint64>::max());
+    return cache;
+}
+
+ImageCache &Renderer::layerCache()
+{
+    static ImageCache cache(160, qint64(320) * 1024 * 1024);
+    return cache;
+}
+
+} // namespace tvx

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "core/MediaClock.h"
+#include "core/RGBA.h"
+#include "graphics/GraphicsState.h"
+#include "graphics/LruCache.h"
+#include "graphics/TypesetLine.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QPainter;
+
+namespace tvx {
+
+class GraphicsBus;
+class MediaFrameSource;
+class WebFrameStore;
+struct DrawContext;
+
+// The compositor: draws every layer of a graphics state, at a media-clock
+// time, into a picture of any size, and owns the drawing routines and caches
+// every layer shares. Holds the live on-air state.
+//
+// Lock order: GraphicsBus::lock, then `lock` only to copy the state, then the
+// draw lock for the drawing. Nothing takes them in another order.
+class Renderer final {
+public:
+    // One open live edit; captures plain values only, so it runs on any thread.
+    struct EditSpec {
+        // Copies the edited graphic's look from `source` into `target`, nothing else.
+        std::function<void(const GraphicsState &source, GraphicsState &target)> freeze;
+        // Stages the edited graphic in a preview state (test fade, sample content).
+        std::function<void(GraphicsState &state, std::optional<double> testStart)> show;
+    };
+
+    // The fields guarded by `lock`.
+    struct Live {
+        GraphicsState state;
+        std::optional<EditSpec> edit;
+        GraphicsState draft;
+        std::optional<double> editTest;
+        double editDuration = 0.5;
+    };
+
+    explicit Renderer(MediaClock &clock = MediaClock::system());
+    ~Renderer();
+    Renderer(const Renderer &) = delete;
+    Renderer &operator=(const Renderer &) = delete;
+
+    MediaClock &clock() const { return clock_; }
+    GraphicsBus &bus() { return *bus_; }
+
+    // --- the live state -------------------------------------------------
+    // A copy of the on-air state.
+    GraphicsState snapshot() const;
+
+    // The edit-aware write: with no edit open the change goes into the state;
+    // with one open it also goes into the edit's working copy, and the edited
+    // look stays as it was on air until the edit is applied.
+    template <typename Change>
+    void write(Change &&change)
+    {
+        std::lock_guard guard(lock_);
+        if (!live_.edit) {
+            change(live_.state);
+            return;
+        }
+        GraphicsState copy = live_.state;
+        change(copy);
+        change(live_.draft);
+        if (live_.edit->freeze)
+            live_.edit->freeze(live_.state, copy);
+        live_.state = std::move(copy);
+    }
+
+    // Runs `f(Live &)` under the lock; for the live-edit operations.
+    template <typename F>
+    auto withLive(F &&f)
+    {
+        std::lock_guard guard(lock_);
+        return f(live_);
+    }
+
+    // --- drawing ------------------------------------------------------------
+    // Composites `state` at media-clock `time` into the painter's device of
+    // width x height. Does not clear: callers hand a transparent picture or a
+    // prepared background. `wallTime` is what the clock shows (now when invalid).
+    void draw(QPainter &painter, double width, double height, const GraphicsState &state, double time,
+              const QDateTime &wallTime = {});
+    // The same into a premultiplied ARGB image.
+    void draw(QImage &image, const GraphicsState &state, double time, const QDateTime &wallTime = {});
+
+    // Fills one device frame of the SDI output from the bus frame of its size:
+    // 8-bit 4:2:2 (UYVY, BT.709 video range) when rowBytes is 2 x width, BGRA
+    // otherwise (straight alpha when the state asks for it).
+    void renderOutput(void *buffer, int width, int height, int rowBytes);
+
+    // --- shared routines ------------------------------------------------------
+    // A font for a stored name at a size in output pixels; cached, never evicted.
+    QFont font(const QString &name, double size);
+    // A typeset line of text in a font and colour; cached process-wide.
+    std::shared_ptr<const TypesetLine> line(const QString &text, const QFont &font, const RGBA &color);
+    std::shared_ptr<const TypesetLine> line(const QString &text, const QFont &font, const QColor &color);
+
+    static QColor color(const RGBA &rgba);
+    // Nothing for an empty rectangle; rounded when the clamped radius is above 0.5.
+    static void fill(QPainter &painter, const QRectF &rect, const RGBA &color, double radius = 0);
+    // Aspect fit, centred in the rectangle.
+    static void drawImage(QPainter &painter, const QImage &image, const QRectF &rect);
+
+    // The decoded image of a file (premultiplied, longer side at most 3840,
+    // orientation applied), kept by path; null when the file is missing or
+    // cannot be decoded, which is reported once per path.
+    QImage image(const QString &path);
+    QImage image(const std::optional<QString> &path) { return path ? image(*path) : QImage(); }
+
+    // A cached picture of a costly, rarely changing part, drawn once by `draw`
+    // on a transparent w x h image (sizes rounded up); null when a side is out
+    // of 1...8192.
+    QImage layerImage(const QString &key, QSizeF size, const std::function<void(QPainter &)> &draw);
+
+    // The glass card behind offering and line-up panels.
+    void glass(QPainter &painter, const QRectF &rect, double radius, const RGBA &tint, double k,
+               double alpha, bool shadow);
+    // A full-frame background image (aspect fill, dimmed by black at `dim`).
+    QImage filledBackground(const std::optional<QString> &path, double width, double height, double dim);
+
+    // A setting now points at a newly chosen image file: decode it again and
+    // rebuild every layer image on the next frame.
+    void forgetImage(const QString &path);
+
+    // Told once per path when an image cannot be read (path, reason).
+    void setImageProblemHandler(std::function<void(const QString &, const QString &)> handler);
+
+    // Sources of the media and web-source layers; not owned.
+    void setMediaSource(MediaFrameSource *source);
+    MediaFrameSource *mediaSource() const;
+    void setWebFrames(std::shared_ptr<WebFrameStore> store);
+    std::shared_ptr<WebFrameStore> webFrames() const;
+
+    // Process-wide caches of typeset lines (6000) and layer images (160, 320 MiB).
+    static LineCache &lineCache();
+    static ImageCache &layerCache();
+
+private:
+    void drawLayers(DrawContext &dc, const GraphicsState &state);
+    void drawWebSource(DrawContext &dc, const GraphicsState &state);
+    void drawSportsPanel(DrawContext &dc, const GraphicsState &state);
+    void reportImageProblem(const QString &path, const QString &reason);
+
+    MediaClock &clock_;
+
+    mutable std::mutex lock_;
+    Live live_;
+
+    std::mutex drawLock_;
+
+    std::mutex cacheLock_;
+    QHash<QString, QFont> fonts_;
+    QHash<QString, QImage> images_;
+    struct Unreadable {
+        qint64 size = -1;
+        qint64 modified = 0;
+    };
+    QHash<QString, Unreadable> unreadable_;  // what failed, until the file changes
+    QSet<QString> reported_;
+    std::function<void(const QString &, const QString &)> imageProblem_;
+
+    mutable std::mutex sourceLock_;
+    MediaFrameSource *mediaSource_ = nullptr;
+    std::shared_ptr<WebFrameStore> webFrames_;
+
+    std::unique_ptr<GraphicsBus> bus_;
+};
+
+} // namespace tvx
