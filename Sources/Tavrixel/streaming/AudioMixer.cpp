@@ -1,0 +1,369 @@
+#include "streaming/AudioMixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvx {
+
+// --- SampleFifo -------------------------------------------------------------
+
+void SampleFifo::append(const float *s, int n)
+{
+    buf_.insert(buf_.end(), s, s + n);
+}
+
+void SampleFifo::appendScaled(const float *s, int n, float factor)
+{
+    const size_t at = buf_.size();
+    buf_.resize(at + size_t(n));
+    float *d = buf_.data() + at;
+    for (int i = 0; i < n; ++i)
+        d[i] = (factor * s[i]) * 1.4142f;
+}
+
+void SampleFifo::prependZeros(int n)
+{
+    if (size_t(n) <= head_) {
+        head_ -= size_t(n);
+        std::fill_n(buf_.begin() + std::ptrdiff_t(head_), n, 0.0f);
+    } else {
+        buf_.insert(buf_.begin() + std::ptrdiff_t(head_), size_t(n), 0.0f);
+    }
+}
+
+void SampleFifo::dropFront(int n)
+{
+    head_ += size_t(std::min(n, size()));
+    // Compact once the dead front outweighs the live part, so memory stays bounded
+    // and the cost is spread thin.
+    if (head_ > 4096 && head_ > buf_.size() / 2) {
+        buf_.erase(buf_.begin(), buf_.begin() + std::ptrdiff_t(head_));
+        head_ = 0;
+    }
+}
+
+void SampleFifo::clear()
+{
+    buf_.clear();
+    head_ = 0;
+}
+
+// --- AudioMixer -------------------------------------------------------------
+
+namespace {
+
+float dbToGain(double db) { return float(std::pow(10.0, db / 20.0)); }
+
+int delaySamplesFor(double delayMs)
+{
+    return int(delayMs < 1000 ? std::max(delayMs, 0.0) * 48 : 48000.0);
+}
+
+} // namespace
+
+void AudioMixer::setMonitor(MixerMonitor *monitor)
+{
+    monitor_.store(monitor);
+}
+
+void AudioMixer::configure(const std::vector<AudioChannel> &channels, double masterDB, bool masterMuted,
+                           bool limiterOn, double limiterCeilingDB)
+{
+    std::lock_guard guard(lock_);
+    QHash<QUuid, Strip> next;
+    std::vector<QUuid> order;
+    for (const AudioChannel &ch : channels) {
+        Strip strip;
+        auto existing = strips_.find(ch.id);
+        if (existing != strips_.end()) {
+            strip = std::move(existing.value());
+            if (strip.config.deviceID != ch.deviceID || strip.config.firstChannel != ch.firstChannel
+                || strip.config.stereo != ch.stereo) {
+                strip.fifoL.clear();
+                strip.fifoR.clear();
+                strip.primed = false;
+            }
+        }
+        strip.config = ch;
+        strip.gain = ch.muted ? 0.0f : dbToGain(ch.gainDB);
+        const int d = delaySamplesFor(ch.delayMs);
+        if (d > strip.delaySamples) {
+            strip.fifoL.prependZeros(d - strip.delaySamples);
+            strip.fifoR.prependZeros(d - strip.delaySamples);
+        } else if (d < strip.delaySamples) {
+            const int cut = std::min({strip.delaySamples - d, strip.fifoL.size(), strip.fifoR.size()});
+            strip.fifoL.dropFront(cut);
+            strip.fifoR.dropFront(cut);
+        }
+        strip.delaySamples = d;
+        next.insert(ch.id, std::move(strip));
+        order.push_back(ch.id);
+    }
+    strips_ = std::move(next);
+    order_ = std::move(order);
+    masterGain_ = masterMuted ? 0.0f : dbToGain(masterDB);
+    masterMuted_ = masterMuted;
+    limiterOn_ = limiterOn;
+    ceiling_ = limiterCeilingDB < 0 ? dbToGain(std::max(limiterCeilingDB, -12.0)) : 1.0f;
+}
+
+void AudioMixer::push(const QString &deviceKey, const std::vector<std::vector<float>> &channels)
+{
+    if (channels.empty() || channels.front().empty())
+        return;
+    std::lock_guard guard(lock_);
+    for (const QUuid &id : order_) {
+        auto it = strips_.find(id);
+        if (it == strips_.end() || it->config.deviceID != deviceKey)
+            continue;
+        Strip &s = it.value();
+        const qint64 idx = std::max<qint64>(s.config.firstChannel - 1, 0);
+        if (idx >= qint64(channels.size()))
+            continue;
+        const std::vector<float> &first = channels[size_t(idx)];
+        if (s.config.stereo) {
+            const std::vector<float> &second = size_t(idx) + 1 < channels.size() ? channels[size_t(idx) + 1] : first;
+            s.fifoL.append(first.data(), int(first.size()));
+            s.fifoR.append(second.data(), int(second.size()));
+        } else {
+            // Constant-power pan, applied as the samples are queued.
+            const float p = float(std::clamp(s.config.pan, -1.0, 1.0));
+            const float theta = (p + 1.0f) * 3.1415925f * 0.25f;
+            s.fifoL.appendScaled(first.data(), int(first.size()), std::cos(theta));
+            s.fifoR.appendScaled(first.data(), int(first.size()), std::sin(theta));
+        }
+        // A strip that has run far ahead jumps back to its target level rather
+        // than drifting into ever larger latency.
+        if (s.fifoL.size() > s.delaySamples + kPrime + kSlack) {
+            const int drop = s.fifoL.size() - kPrime - s.delaySamples;
+            s.fifoL.dropFront(drop);
+            s.fifoR.dropFront(std::min(drop, s.fifoR.size()));
+        }
+        if (!s.primed && s.fifoL.size() >= s.delaySamples + kPrime)
+            s.primed = true;
+    }
+}
+
+void AudioMixer::mixStrip(Strip &s, int n, int lo, int hi, bool pfl, AudioBlock &out, AudioBlock &pflOut)
+{
+    float peakL = s.peak.l * 0.85f;
+    float peakR = s.peak.r * 0.85f;
+    if (s.primed) {
+        const int avail = std::min(s.fifoL.size(), s.fifoR.size());
+        const int target = s.delaySamples + kPrime;
+        int take = n;
+        int count = n;
+        if (avail < n) {
+            take = count = avail;
+        } else if (avail > target + 960) {
+            take = std::min(hi, avail);
+        } else if (avail < target - 960) {
+            take = lo;
+        }
+        const float *srcL = s.fifoL.data();
+        const float *srcR = s.fifoR.data();
+        std::vector<float> stretchedL, stretchedR;
+        if (count == n && take != n) {
+            stretchedL = resample(srcL, take, n);
+            stretchedR = resample(srcR, take, n);
+            srcL = stretchedL.data();
+            srcR = stretchedR.data();
+        }
+        const float g0 = s.appliedGain;
+        float step = 0;
+        if (count > 0) {
+            step = (s.gain - g0) / float(count);
+            s.appliedGain = s.gain;
+        }
+        float lG = 1, rG = 1;
+        if (s.config.stereo) {
+            const double pan = s.config.pan;
+            if (pan >= 1) {
+                lG = 0;
+            } else if (pan < -1) {
+                rG = 0;
+            } else {
+                const float p = float(pan);
+                if (p > 0)
+                    lG = 1 - p;
+                else
+                    rG = 1 + p;
+            }
+        }
+        float *oL = out.left.data();
+        float *oR = out.right.data();
+        for (int i = 0; i < count; ++i) {
+            const float g = g0 + step * float(i + 1);
+            const float vL = lG * (g * srcL[i]);
+            const float vR = rG * (g * srcR[i]);
+            oL[i] += vL;
+            oR[i] += vR;
+            peakL = std::max(peakL, std::fabs(vL));
+            peakR = std::max(peakR, std::fabs(vR));
+        }
+        // Pre-fader: neither gain nor mute applies, so a muted strip can be heard.
+        if (pfl && s.config.pfl) {
+            for (int i = 0; i < count; ++i) {
+                pflOut.left[size_t(i)] += lG * srcL[i];
+                pflOut.right[size_t(i)] += rG * srcR[i];
+            }
+        }
+        if (take > 0) {
+            s.fifoL.dropFront(take);
+            s.fifoR.dropFront(take);
+        }
+        if (count < n)
+            s.primed = false; // silent until refilled to its target
+    }
+    s.peak = {std::min(peakL, 1.5f), std::min(peakR, 1.5f)};
+}
+
+float AudioMixer::softClip(float x)
+{
+    const float a = std::fabs(x);
+    if (a <= 0.9f)
+        return x;
+    const float y = std::min(0.9f + (a - 0.9f) / ((a - 0.9f) * 10.0f + 1.0f), 1.0f);
+    return x < 0 ? -y : y;
+}
+
+void AudioMixer::masterStage(AudioBlock &out)
+{
+    const int n = int(out.left.size());
+    float peakL = masterPeak_.l * 0.85f;
+    float peakR = masterPeak_.r * 0.85f;
+    if (n == 0) {
+        appliedMaster_ = masterGain_;
+        masterPeak_ = {peakL, peakR};
+        return;
+    }
+    const float g0 = appliedMaster_;
+    const float step = (masterGain_ - g0) / float(n);
+    appliedMaster_ = masterGain_;
+    for (int i = 0; i < n; ++i) {
+        const float g = g0 + step * float(i + 1);
+        float l = g * out.left[size_t(i)];
+        float r = g * out.right[size_t(i)];
+        if (limiterOn_) {
+            // One gain for both sides; instant attack, exponential release.
+            const float pk = std::max(std::fabs(l), std::fabs(r));
+            const float wanted = pk > ceiling_ ? ceiling_ / pk : 1.0f;
+            const float released = 1.0f - (1.0f - limGain_) * kRelease;
+            limGain_ = wanted < limGain_ ? wanted : std::min(released, wanted);
+            l *= limGain_;
+            r *= limGain_;
+            minLimGain_ = std::min(minLimGain_, limGain_);
+        }
+        l = softClip(l);
+        r = softClip(r);
+        out.left[size_t(i)] = l;
+        out.right[size_t(i)] = r;
+        peakL = std::max(peakL, std::fabs(l));
+        peakR = std::max(peakR, std::fabs(r));
+    }
+    masterPeak_ = {peakL, peakR};
+}
+
+AudioBlock AudioMixer::pull(int frames)
+{
+    const int n = std::max(frames, 0);
+    AudioBlock out{std::vector<float>(size_t(n), 0.0f), std::vector<float>(size_t(n), 0.0f)};
+    AudioBlock pflOut;
+    MixerMonitor *monitor = monitor_.load();
+    const bool monitorRunning = monitor && monitor->running();
+    std::lock_guard guard(lock_);
+    bool pfl = false;
+    if (monitorRunning)
+        for (const QUuid &id : order_) {
+            auto it = strips_.constFind(id);
+            if (it != strips_.constEnd() && it->config.pfl) {
+                pfl = true;
+                break;
+            }
+        }
+    if (pfl)
+        pflOut = {std::vector<float>(size_t(n), 0.0f), std::vector<float>(size_t(n), 0.0f)};
+
+    const int tol = n < 50 ? 1 : n / 50;
+    const int lo = std::max(n - tol, 1);
+    const int hi = n + tol;
+    for (const QUuid &id : order_) {
+        auto it = strips_.find(id);
+        if (it != strips_.end())
+            mixStrip(it.value(), n, lo, hi, pfl, out, pflOut);
+    }
+    masterStage(out);
+    if (monitorRunning)
+        monitor->push(pfl ? pflOut.left : out.left, pfl ? pflOut.right : out.right);
+    return out;
+}
+
+AudioMixer::Meters AudioMixer::meters() const
+{
+    std::lock_guard guard(lock_);
+    Meters m;
+    for (auto it = strips_.constBegin(); it != strips_.constEnd(); ++it)
+        m.channels.insert(it.key(), it->peak);
+    m.master = masterPeak_;
+    return m;
+}
+
+QHash<QUuid, double> AudioMixer::queueMs() const
+{
+    std::lock_guard guard(lock_);
+    QHash<QUuid, double> q;
+    for (auto it = strips_.constBegin(); it != strips_.constEnd(); ++it)
+        q.insert(it.key(), std::min(it->fifoL.size(), it->fifoR.size()) / 48.0);
+    return q;
+}
+
+void AudioMixer::setLiveGain(const QUuid &id, double db)
+{
+    std::lock_guard guard(lock_);
+    auto it = strips_.find(id);
+    if (it == strips_.end())
+        return;
+    it->config.gainDB = db;
+    it->gain = it->config.muted ? 0.0f : dbToGain(db);
+}
+
+void AudioMixer::setLivePan(const QUuid &id, double pan)
+{
+    std::lock_guard guard(lock_);
+    auto it = strips_.find(id);
+    if (it != strips_.end())
+        it->config.pan = pan;
+}
+
+void AudioMixer::setLiveMasterGain(double db)
+{
+    std::lock_guard guard(lock_);
+    masterGain_ = masterMuted_ ? 0.0f : dbToGain(db);
+}
+
+float AudioMixer::takeMinLimiterGain()
+{
+    std::lock_guard guard(lock_);
+    const float lowest = minLimGain_;
+    minLimGain_ = limGain_;
+    return lowest;
+}
+
+std::vector<float> AudioMixer::resample(const float *s, int m, int n)
+{
+    std::vector<float> out(size_t(std::max(n, 0)), 0.0f);
+    if (n >= 2 && m >= 2 && m != n) {
+        const double ratio = double(m - 1) / double(n - 1);
+        for (int i = 0; i < n; ++i) {
+            const double pos = ratio * i;
+            const int i0 = int(pos);
+            const int i1 = std::min(m - 1, i0 + 1);
+            out[size_t(i)] = s[i0] + (s[i1] - s[i0]) * float(pos - i0);
+        }
+    } else {
+        std::copy_n(s, std::max(0, std::min(m, n)), out.begin());
+    }
+    return out;
+}
+
+} // namespace tvx

@@ -1,0 +1,349 @@
+#include "streaming/H264Encoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <climits>
+
+namespace tvx {
+
+namespace {
+
+void appendBigEndian(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+
+} // namespace
+
+std::vector<QByteArray> H264Encoder::splitAnnexB(const std::uint8_t *data, int size)
+{
+    std::vector<QByteArray> nals;
+    auto startCodeAt = [&](int i) { return i + 2 < size && data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1; };
+    int i = 0;
+    while (i < size && !startCodeAt(i))
+        ++i;
+    while (i < size) {
+        const int begin = i + 3;
+        int end = begin;
+        while (end < size && !startCodeAt(end))
+            ++end;
+        int last = end;
+        // A four-byte start code leaves a zero before the next one; so do trailing zeros.
+        while (last > begin && data[last - 1] == 0)
+            --last;
+        if (last > begin)
+            nals.emplace_back(reinterpret_cast<const char *>(data + begin), last - begin);
+        i = end;
+    }
+    return nals;
+}
+
+QByteArray H264Encoder::buildAvcC(const std::vector<QByteArray> &parameterSets)
+{
+    if (parameterSets.size() < 2)
+        return {};
+    const QByteArray &sps = parameterSets[0];
+    const QByteArray &pps = parameterSets[1];
+    // The record's length fields are 16 bits: longer sets cannot be described.
+    if (sps.size() < 4 || pps.isEmpty() || sps.size() > 0xffff || pps.size() > 0xffff)
+        return {};
+    QByteArray r;
+    r.append(char(1));
+    r.append(sps.mid(1, 3));
+    r.append(char(0xff)); // lengthSizeMinusOne = 3
+    r.append(char(0xe1)); // one SPS
+    appendBigEndian(r, quint32(sps.size()), 2);
+    r.append(sps);
+    r.append(char(1));
+    appendBigEndian(r, quint32(pps.size()), 2);
+    r.append(pps);
+    return r;
+}
+
+H264Encoder::H264Encoder(int width, int height, int fps, int kbps, int keyframeSeconds, Tuning tuning)
+    : width_(width), height_(height), fps_(std::max(fps, 1)), keyframeSeconds_(std::max(keyframeSeconds, 1)),
+      tuning_(std::move(tuning)), kbps_(kbps), queue_(QStringLiteral("tavrixel.h264.") + tuning_.name)
+{
+    stats_.kbps = kbps;
+    ctx_ = openSession(kbps);
+    hasSession_ = ctx_ != nullptr;
+}
+
+H264Encoder::~H264Encoder()
+{
+    invalidate();
+    queue_.waitIdle();
+    closeSession();
+}
+
+AVCodecContext *H264Encoder::openSession(int kbps)
+{
+    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec || width_ < 2 || height_ < 2)
+        return nullptr;
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    if (!ctx)
+        return nullptr;
+    ctx->width = width_;
+    ctx->height = height_;
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->time_base = {1, 1000};
+    ctx->framerate = {fps_, 1};
+    ctx->gop_size = fps_ * keyframeSeconds_;
+    ctx->max_b_frames = 0;
+    ctx->bit_rate = qint64(kbps) * 1000;
+    // At most 1.5 times the average rate over a one-second window.
+    ctx->rc_max_rate = qint64(kbps) * 1000 * 3 / 2;
+    ctx->rc_buffer_size = int(std::min<qint64>(ctx->rc_max_rate, INT_MAX));
+    ctx->thread_count = tuning_.threads;
+    ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    ctx->color_range = AVCOL_RANGE_MPEG;
+    ctx->colorspace = AVCOL_SPC_BT709;
+    ctx->color_primaries = AVCOL_PRI_BT709;
+    ctx->color_trc = AVCOL_TRC_BT709;
+    av_opt_set(ctx->priv_data, "preset", tuning_.preset.toUtf8().constData(), 0);
+    av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+    av_opt_set_int(ctx->priv_data, "forced-idr", 1, 0);
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return nullptr;
+    }
+    sessionKbps_ = kbps;
+    lastPts_ = -1;
+    msByPts_.clear();
+    std::vector<QByteArray> sets;
+    for (const QByteArray &nal : splitAnnexB(ctx->extradata, ctx->extradata_size)) {
+        const int type = nal.at(0) & 0x1f;
+        if (type == 7 && sets.empty())
+            sets.push_back(nal);
+        else if (type == 8 && sets.size() == 1)
+            sets.push_back(nal);
+    }
+    const QByteArray record = buildAvcC(sets);
+    if (!record.isEmpty()) {
+        std::lock_guard guard(flagLock_);
+        avcC_ = record;
+    }
+    return ctx;
+}
+
+void H264Encoder::closeSession()
+{
+    avcodec_free_context(&ctx_);
+    hasSession_ = false;
+}
+
+void H264Encoder::setOnFrame(std::function<void(const EncodedVideo &)> onFrame)
+{
+    std::lock_guard guard(flagLock_);
+    onFrame_ = std::move(onFrame);
+}
+
+void H264Encoder::encode(const QImage &picture, qint64 ms)
+{
+    encode(converter_.convert(picture), ms);
+}
+
+void H264Encoder::encode(const YuvPicture &picture, qint64 ms)
+{
+    {
+        std::lock_guard guard(flagLock_);
+        if (invalidated_)
+            return;
+        if (queue_.pending() >= std::max(tuning_.maxQueued, 1)) {
+            ++stats_.dropped;
+            return;
+        }
+    }
+    queue_.post([this, picture, ms] { encodeNow(picture, ms); });
+}
+
+void H264Encoder::encodeNow(const YuvPicture &picture, qint64 ms)
+{
+    bool forced = false;
+    {
+        std::lock_guard guard(flagLock_);
+        if (invalidated_)
+            return;
+        if (!ctx_ || picture.isNull() || picture.width() != width_ || picture.height() != height_) {
+            ++stats_.dropped;
+            return;
+        }
+        forced = std::exchange(forceKey_, false);
+    }
+    const int kbps = kbps_.load();
+    if (kbps != sessionKbps_) {
+        // libx264 reconfigures its rate control between frames.
+        ctx_->bit_rate = qint64(kbps) * 1000;
+        ctx_->rc_max_rate = qint64(kbps) * 1000 * 3 / 2;
+        ctx_->rc_buffer_size = int(std::min<qint64>(ctx_->rc_max_rate, INT_MAX));
+        sessionKbps_ = kbps;
+    }
+    AVFrame *frame = av_frame_clone(picture.frame());
+    if (!frame) {
+        noteError();
+        return;
+    }
+    // The encoder wants strictly rising times; the picture keeps its own.
+    const qint64 pts = std::max(ms, lastPts_ + 1);
+    lastPts_ = pts;
+    msByPts_[pts] = ms;
+    frame->pts = pts;
+    frame->pict_type = forced ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    const int sent = avcodec_send_frame(ctx_, frame);
+    av_frame_free(&frame);
+    if (sent < 0) {
+        msByPts_.erase(pts);
+        noteError();
+        return;
+    }
+    AVPacket *packet = av_packet_alloc();
+    for (;;) {
+        const int got = avcodec_receive_packet(ctx_, packet);
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+            break;
+        if (got < 0) {
+            noteError();
+            break;
+        }
+        deliver(packet);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+}
+
+void H264Encoder::deliver(const AVPacket *packet)
+{
+    EncodedVideo frame;
+    auto found = msByPts_.find(packet->pts);
+    frame.timestamp = found != msByPts_.end() ? found->second : packet->pts;
+    msByPts_.erase(msByPts_.begin(), found == msByPts_.end() ? msByPts_.lower_bound(packet->pts) : std::next(found));
+    frame.keyframe = packet->flags & AV_PKT_FLAG_KEY;
+
+    // Annex B from libx264 becomes length-prefixed NAL units; parameter sets
+    // travel in the configuration record, not in the frame.
+    std::vector<QByteArray> sets;
+    for (const QByteArray &nal : splitAnnexB(packet->data, packet->size)) {
+        const int type = nal.at(0) & 0x1f;
+        if (type == 7 || type == 8) {
+            sets.push_back(nal);
+            continue;
+        }
+        if (type == 9)
+            continue; // access unit delimiter
+        appendBigEndian(frame.data, quint32(nal.size()), 4);
+        frame.data.append(nal);
+    }
+    if (frame.data.isEmpty())
+        return;
+    std::function<void(const EncodedVideo &)> onFrame;
+    {
+        std::lock_guard guard(flagLock_);
+        if (invalidated_)
+            return;
+        if (frame.keyframe && sets.size() >= 2) {
+            const QByteArray record = buildAvcC(sets);
+            if (!record.isEmpty())
+                avcC_ = record;
+        }
+        if (avcC_.isEmpty())
+            return; // nothing can decode a frame without its configuration
+        frame.avcC = avcC_;
+        onFrame = onFrame_;
+        ++stats_.delivered;
+    }
+    if (onFrame)
+        onFrame(frame);
+}
+
+void H264Encoder::noteError()
+{
+    bool schedule = false;
+    {
+        std::lock_guard guard(flagLock_);
+        ++errors_;
+        if (errors_ >= kErrorsBeforeRebuild && !rebuildQueued_ && !invalidated_) {
+            rebuildQueued_ = true;
+            schedule = true;
+        }
+    }
+    if (schedule)
+        queue_.post([this] { rebuild(); });
+}
+
+void H264Encoder::rebuild()
+{
+    {
+        std::lock_guard guard(flagLock_);
+        rebuildQueued_ = false;
+        if (invalidated_)
+            return;
+    }
+    closeSession();
+    ctx_ = openSession(kbps_.load());
+    hasSession_ = ctx_ != nullptr;
+    std::lock_guard guard(flagLock_);
+    forceKey_ = true;
+    errors_ = 0;
+    ++stats_.rebuilds;
+}
+
+void H264Encoder::setBitrate(int kbps)
+{
+    kbps_ = kbps;
+    std::lock_guard guard(flagLock_);
+    stats_.kbps = kbps;
+}
+
+void H264Encoder::requestKeyframe()
+{
+    bool schedule = false;
+    {
+        std::lock_guard guard(flagLock_);
+        forceKey_ = true;
+        if (!hasSession_ && !invalidated_ && !rebuildQueued_) {
+            rebuildQueued_ = true;
+            schedule = true;
+        }
+    }
+    if (schedule)
+        queue_.post([this] { rebuild(); });
+}
+
+void H264Encoder::invalidate()
+{
+    {
+        std::lock_guard guard(flagLock_);
+        if (invalidated_)
+            return;
+        invalidated_ = true;
+    }
+    queue_.post([this] { closeSession(); });
+}
+
+void H264Encoder::waitIdle()
+{
+    queue_.waitIdle();
+}
+
+QByteArray H264Encoder::avcC() const
+{
+    std::lock_guard guard(flagLock_);
+    return avcC_;
+}
+
+H264Encoder::Stats H264Encoder::stats() const
+{
+    std::lock_guard guard(flagLock_);
+    Stats s = stats_;
+    s.errors = errors_;
+    return s;
+}
+
+} // namespace tvx

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "streaming/EncodedVideo.h"
+#include "streaming/SerialQueue.h"
+#include "streaming/YuvPicture.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+struct AVCodecContext;
+struct AVPacket;
+
+// Turns the composed pictures of one picture format into H.264 access units:
+// libx264 in real-time mode (no B-frames, no look-ahead), a data-rate cap of
+// 1.5 times the average over one second, keyframes on request. Encoding runs
+// on the encoder's own worker thread; a picture offered while the worker is
+// still busy with earlier ones is dropped, so the caller never waits.
+namespace tvx {
+
+struct H264Tuning {
+    // libx264 preset; "veryfast" holds 1080p30 with room on two cores.
+    QString preset = QStringLiteral("veryfast");
+    int threads = 0;          // 0: libx264 decides from the cores it may use
+    QString name = QStringLiteral("stream"); // worker "tavrixel.h264.<name>"
+    int maxQueued = 2;        // pictures waiting before new ones are dropped
+};
+
+class H264Encoder final {
+public:
+    using Tuning = H264Tuning;
+
+    struct Stats {
+        std::uint64_t delivered = 0; // frames handed to onFrame
+        std::uint64_t dropped = 0;   // pictures not encoded (busy worker, no session, wrong size)
+        int errors = 0;              // since construction or the last rebuild
+        int rebuilds = 0;
+        int kbps = 0;
+    };
+
+    // Errors in a row (since the last rebuild) that make the encoder rebuild itself.
+    static constexpr int kErrorsBeforeRebuild = 10;
+
+    H264Encoder(int width, int height, int fps, int kbps, int keyframeSeconds, Tuning tuning = {});
+    ~H264Encoder();
+    H264Encoder(const H264Encoder &) = delete;
+    H264Encoder &operator=(const H264Encoder &) = delete;
+
+    // Receives every frame, on the encoder's worker thread.
+    void setOnFrame(std::function<void(const EncodedVideo &)> onFrame);
+
+    // Pictures must be of the encoder's size; `ms` is the engine time of the picture.
+    void encode(const YuvPicture &picture, qint64 ms);
+    // Converts first, on the calling thread; prefer sharing one converted picture.
+    void encode(const QImage &picture, qint64 ms);
+    void setBitrate(int kbps);
+    // The next picture becomes a keyframe; also brings back a missing session.
+    void requestKeyframe();
+    // Retires the encoder for good: nothing is encoded or delivered afterwards.
+    void invalidate();
+
+    // Counts an encoder failure; the tenth since the last rebuild rebuilds the session.
+    void noteError();
+    // Blocks until every picture offered so far has been encoded and delivered.
+    void waitIdle();
+
+    bool hasSession() const { return hasSession_.load(); }
+    QByteArray avcC() const;
+    Stats stats() const;
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int fps() const { return fps_; }
+
+    // An AVC decoder configuration record (4-byte NAL lengths) from the
+    // parameter sets: set 0 the SPS, set 1 the PPS; empty when they do not do.
+    static QByteArray buildAvcC(const std::vector<QByteArray> &parameterSets);
+    // Annex B NAL units (start-code separated) of a byte range.
+    static std::vector<QByteArray> splitAnnexB(const std::uint8_t *data, int size);
+
+private:
+    AVCodecContext *openSession(int kbps);
+    void encodeNow(const YuvPicture &picture, qint64 ms);
+    void deliver(const AVPacket *packet);
+    void rebuild();
+    void closeSession();
+
+    const int width_;
+    const int height_;
+    const int fps_;
+    const int keyframeSeconds_;
+    const Tuning tuning_;
+
+    // Worker-thread state: only jobs on `queue_` touch these.
+    AVCodecContext *ctx_ = nullptr;
+    int sessionKbps_ = 0;
+    qint64 lastPts_ = -1;
+    std::map<qint64, qint64> msByPts_;
+
+    mutable std::mutex flagLock_;
+    bool forceKey_ = true;
+    int errors_ = 0;
+    bool invalidated_ = false;
+    bool rebuildQueued_ = false;
+    QByteArray avcC_;
+    std::function<void(const EncodedVideo &)> onFrame_;
+    Stats stats_;
+
+    std::atomic<int> kbps_;
+    std::atomic<bool> hasSession_{false};
+    YuvConverter converter_{0};
+    SerialQueue queue_;
+};
+
+} // namespace tvx

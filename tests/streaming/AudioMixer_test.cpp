@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include "streaming/AudioMixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace tvx;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+AudioChannel channel(const QString &key, bool stereo = true)
+{
+    AudioChannel c;
+    c.deviceID = key;
+    c.stereo = stereo;
+    return c;
+}
+
+std::vector<float> tone(int n, float amplitude, int start = 0, double hz = 1000)
+{
+    std::vector<float> s(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        s[size_t(i)] = amplitude * float(std::sin(2 * kPi * hz * (start + i) / 48000.0));
+    return s;
+}
+
+float peakOf(const std::vector<float> &s)
+{
+    float p = 0;
+    for (float v : s)
+        p = std::max(p, std::fabs(v));
+    return p;
+}
+
+void configure(AudioMixer &m, const std::vector<AudioChannel> &channels, bool limiter = false)
+{
+    m.configure(channels, 0.0, false, limiter, -1.0);
+}
+
+// Feeds `blocks` 10 ms blocks of a tone and keeps the last pull.
+AudioBlock runTone(AudioMixer &m, const QString &key, float amplitude, int blocks, bool stereoSource = true)
+{
+    AudioBlock last;
+    for (int b = 0; b < blocks; ++b) {
+        const auto s = tone(480, amplitude, b * 480);
+        if (stereoSource)
+            m.push(key, {s, s});
+        else
+            m.push(key, {s});
+        last = m.pull(480);
+    }
+    return last;
+}
+
+class FakeMonitor final : public MixerMonitor {
+public:
+    bool open = true;
+    std::vector<float> left, right;
+    int pushes = 0;
+    bool running() const override { return open; }
+    void push(const std::vector<float> &l, const std::vector<float> &r) override
+    {
+        left = l;
+        right = r;
+        ++pushes;
+    }
+};
+
+} // namespace
+
+TEST(AudioMixer, GainPanAndMute)
+{
+    struct Case {
+        const char *what;
+        bool stereo;
+        double gainDB, pan;
+        bool muted;
+        float left, right; // output peak for a 0.4 input
+    };
+    const Case cases[] = {
+        {"unity", true, 0, 0, false, 0.4f, 0.4f},
+        {"-6 dB halves", true, -6.0206, 0, false, 0.2f, 0.2f},
+        {"stereo balance right", true, 0, 0.5, false, 0.2f, 0.4f},
+        {"stereo balance hard left", true, 0, -1, false, 0.4f, 0.0f},
+        {"mono centre", false, 0, 0, false, 0.4f, 0.4f},
+        {"mono hard left", false, 0, -1, false, 0.4f * 1.4142f, 0.0f},
+        {"mono hard right", false, 0, 1, false, 0.0f, 0.4f * 1.4142f},
+        {"muted", true, 0, 0, true, 0.0f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        AudioMixer m;
+        AudioChannel ch = channel("src", c.stereo);
+        ch.gainDB = c.gainDB;
+        ch.pan = c.pan;
+        ch.muted = c.muted;
+        configure(m, {ch});
+        const AudioBlock out = runTone(m, "src", 0.4f, 20);
+        EXPECT_NEAR(peakOf(out.left), c.left, 0.004f) << c.what;
+        EXPECT_NEAR(peakOf(out.right), c.right, 0.004f) << c.what;
+    }
+}
+
+TEST(AudioMixer, StereoStripOnOneChannelSourcePlaysItBothSides)
+{
+    for (qint64 first : {1, 2}) {
+        AudioMixer m;
+        AudioChannel ch = channel("mic");
+        ch.firstChannel = first;
+        configure(m, {ch});
+        for (int b = 0; b < 10; ++b) {
+            std::vector<std::vector<float>> chans{tone(480, 0.1f, b * 480), tone(480, 0.3f, b * 480)};
+            if (first == 1)
+                chans.resize(1); // a one-channel source
+            m.push("mic", chans);
+        }
+        const AudioBlock out = m.pull(480);
+        const float expected = first == 1 ? 0.1f : 0.3f;
+        EXPECT_NEAR(peakOf(out.left), expected, 0.003f);
+        EXPECT_NEAR(peakOf(out.right), expected, 0.003f);
+    }
+}
+
+TEST(AudioMixer, PflFeedsOnlyTheHeadphones)
+{
+    AudioMixer m;
+    FakeMonitor phones;
+    m.setMonitor(&phones);
+    AudioChannel cue = channel("cue");
+    cue.muted = true;
+    cue.pfl = true;
+    AudioChannel prog = channel("prog");
+    configure(m, {cue, prog});
+    AudioBlock out;
+    for (int b = 0; b < 10; ++b) {
+        const auto a = tone(480, 0.3f, b * 480, 440);
+        const auto p = tone(480, 0.2f, b * 480, 1000);
+        m.push("cue", {a, a});
+        m.push("prog", {p, p});
+        out = m.pull(480);
+    }
+    EXPECT_NEAR(peakOf(out.left), 0.2f, 0.003f) << "programme: the muted cue adds nothing";
+    EXPECT_NEAR(peakOf(phones.left), 0.3f, 0.003f) << "headphones: the cue, pre-fader";
+    EXPECT_NE(phones.left, out.left);
+
+    // With PFL off everywhere the headphones get the programme.
+    cue.pfl = false;
+    configure(m, {cue, prog});
+    out = runTone(m, "prog", 0.2f, 1);
+    EXPECT_EQ(phones.left, out.left);
+
+    // Without a running output nothing reaches it, PFL or not.
+    cue.pfl = true;
+    configure(m, {cue, prog});
+    phones.open = false;
+    const int pushes = phones.pushes;
+    runTone(m, "prog", 0.2f, 3);
+    EXPECT_EQ(phones.pushes, pushes);
+}
+
+TEST(AudioMixer, DelayIsExactlyThatManySamples)
+{
+    auto impulseAt = [](double delayMs) {
+        AudioMixer m;
+        AudioChannel ch = channel("src");
+        ch.delayMs = delayMs;
+        configure(m, {ch});
+        std::vector<float> all;
+        for (int b = 0; b < 40; ++b) {
+            std::vector<float> s(480, 0.0f);
+            if (b == 2)
+                s[17] = 0.5f;
+            m.push("src", {s, s});
+            const AudioBlock out = m.pull(480);
+            all.insert(all.end(), out.left.begin(), out.left.end());
+        }
+        return std::find_if(all.begin(), all.end(), [](float v) { return v > 0.25f; }) - all.begin();
+    };
+    const auto base = impulseAt(0);
+    ASSERT_LT(base, 40 * 480);
+    EXPECT_EQ(impulseAt(100) - base, 4800);
+}
+
+TEST(AudioMixer, DelayAndCeilingLimits)
+{
+    struct Case { double delayMs; double queued; };
+    for (const Case c : {Case{-5, 0}, Case{2000, 1000}, Case{10.5, 10.5}}) {
+        AudioMixer m;
+        AudioChannel ch = channel("x");
+        ch.delayMs = c.delayMs;
+        configure(m, {ch});
+        EXPECT_DOUBLE_EQ(m.queueMs().value(ch.id), c.queued) << c.delayMs;
+    }
+}
+
+TEST(AudioMixer, LimiterHoldsTheCeiling)
+{
+    AudioMixer m;
+    AudioChannel ch = channel("loud");
+    m.configure({ch}, 0.0, false, true, -1.0);
+    float worst = 0;
+    for (int b = 0; b < 50; ++b) {
+        const auto s = tone(480, 2.0f, b * 480); // +6 dBFS
+        m.push("loud", {s, s});
+        const AudioBlock out = m.pull(480);
+        worst = std::max({worst, peakOf(out.left), peakOf(out.right)});
+    }
+    const float ceiling = float(std::pow(10.0, -1.0 / 20));
+    EXPECT_LE(worst, ceiling + 1e-6f);
+    EXPECT_GT(worst, ceiling - 0.01f);
+    EXPECT_LT(m.takeMinLimiterGain(), 0.5f);
+    EXPECT_LE(m.meters().channels.value(ch.id).l, 1.5f) << "strip meters stop at 1.5";
+
+    // Limiter off: the soft clipper still keeps the output within full scale.
+    m.configure({ch}, 0.0, false, false, -1.0);
+    for (int b = 0; b < 5; ++b) {
+        const auto s = tone(480, 2.0f, b * 480);
+        m.push("loud", {s, s});
+        EXPECT_LE(peakOf(m.pull(480).left), 1.0f);
+    }
+    EXPECT_NEAR(AudioMixer::softClip(1.0f), 0.95f, 1e-6f);
+    EXPECT_EQ(AudioMixer::softClip(-0.5f), -0.5f);
+}
+
+TEST(AudioMixer, DriftCorrectionTakes)
+{
+    struct Case { int level; int taken; };
+    const Case cases[] = {{3009, 489}, {3008, 480}, {1088, 480}, {1087, 471}};
+    for (const Case &c : cases) {
+        AudioMixer m;
+        AudioChannel ch = channel("s");
+        configure(m, {ch});
+        const std::vector<float> fill(2048, 0.1f);
+        m.push("s", {fill, fill});
+        if (c.level > 2048) {
+            const std::vector<float> more(size_t(c.level - 2048), 0.1f);
+            m.push("s", {more, more});
+        } else {
+            m.pull(2048 - c.level);
+        }
+        ASSERT_DOUBLE_EQ(m.queueMs().value(ch.id) * 48, c.level);
+        m.pull(480);
+        EXPECT_NEAR(m.queueMs().value(ch.id) * 48, c.level - c.taken, 1e-9) << c.level;
+    }
+}
+
+TEST(AudioMixer, RunawaySourceIsTrimmed)
+{
+    AudioMixer m;
+    AudioChannel ch = channel("s");
+    ch.delayMs = 10;
+    configure(m, {ch});
+    const std::vector<float> block(size_t(2048 + 11649), 0.1f);
+    m.push("s", {block, block});
+    EXPECT_DOUBLE_EQ(m.queueMs().value(ch.id) * 48, 480 + 2048);
+}
+
+// A source whose clock runs 2 % fast, pushing 1024-sample blocks, against the
+// engine pulling 480 every 10 ms for a minute of simulated time.
+TEST(AudioMixer, FastSourceStaysBoundedWithoutUnderrun)
+{
+    AudioMixer m;
+    AudioChannel ch = channel("fast");
+    configure(m, {ch});
+    const std::vector<float> dc(1024, 0.25f);
+    double owed = 0;
+    bool started = false;
+    int silentPulls = 0;
+    double maxQueued = 0;
+    for (int tick = 0; tick < 6000; ++tick) {
+        owed += 480 * 1.02;
+        while (owed >= 1024) {
+            m.push("fast", {dc, dc});
+            owed -= 1024;
+        }
+        const AudioBlock out = m.pull(480);
+        const bool full = std::all_of(out.left.begin(), out.left.end(),
+                                      [](float v) { return std::fabs(v - 0.25f) < 1e-4f; });
+        started = started || full;
+        if (started && !full)
+            ++silentPulls;
+        maxQueued = std::max(maxQueued, m.queueMs().value(ch.id) * 48);
+    }
+    EXPECT_TRUE(started);
+    EXPECT_EQ(silentPulls, 0);
+    EXPECT_LE(maxQueued, 2048 + 9600 + 1024);
+}
+
+TEST(AudioMixer, SourceChangeEmptiesAndUnprimes)
+{
+    AudioMixer m;
+    AudioChannel ch = channel("a");
+    configure(m, {ch});
+    runTone(m, "a", 0.3f, 10);
+    ch.deviceID = "b";
+    configure(m, {ch});
+    EXPECT_EQ(m.queueMs().value(ch.id), 0.0);
+    EXPECT_EQ(peakOf(runTone(m, "a", 0.3f, 10).left), 0.0f);
+    configure(m, {});
+    EXPECT_TRUE(m.queueMs().isEmpty());
+    const AudioBlock silence = m.pull(480);
+    EXPECT_EQ(silence.left.size(), 480u);
+    EXPECT_TRUE(m.pull(0).left.empty());
+}
+
+TEST(AudioMixer, ResampleKeepsEnds)
+{
+    const std::vector<float> s{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const auto up = AudioMixer::resample(s, 10, 19);
+    EXPECT_EQ(up.front(), 0.0f);
+    EXPECT_NEAR(up.back(), 9.0f, 1e-5f);
+    EXPECT_NEAR(up[1], 0.5f, 1e-6f);
+    const auto same = AudioMixer::resample(s, 10, 12);
+    EXPECT_EQ(same.size(), 12u);
+    const auto copy = AudioMixer::resample(s, 1, 3);
+    EXPECT_EQ(copy, (std::vector<float>{0, 0, 0}));
+}
