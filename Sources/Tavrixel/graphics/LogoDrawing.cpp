@@ -1,0 +1,80 @@
+#include "graphics/LogoDrawing.h"
+
+#include "graphics/DrawContext.h"
+#include "graphics/GraphicsState.h"
+#include "graphics/Renderer.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace tvx {
+
+QRectF cornerBox(Corner corner, double width, double height, double margin, double w, double h)
+{
+    const double mx = width * margin;
+    const double my = height * margin;
+    switch (corner) {
+    case Corner::topLeft: return QRectF(mx, my, w, h);
+    case Corner::topRight: return QRectF(width - mx - w, my, w, h);
+    case Corner::bottomLeft: return QRectF(mx, height - my - h, w, h);
+    case Corner::bottomRight: return QRectF(width - mx - w, height - my - h, w, h);
+    }
+    return QRectF(mx, my, w, h);
+}
+
+void drawScaledImage(QPainter &painter, const QImage &image, const QRectF &rect)
+{
+    if (image.width() < 1 || image.height() < 1 || !(rect.width() > 0) || !(rect.height() > 0))
+        return;
+    const double aspect = double(image.width()) / image.height();
+    double w = rect.width();
+    double h = w / aspect;
+    if (h > rect.height()) {
+        h = rect.height();
+        w = aspect * h;
+    }
+    const QRectF target(rect.center().x() - w / 2, rect.center().y() - h / 2, w, h);
+    const QSize pixels(std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h))));
+    if (pixels.width() < image.width() && pixels.height() < image.height())
+        painter.drawImage(target, image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    else
+        painter.drawImage(target, image);
+}
+
+void drawLogo(DrawContext &dc, const GraphicsState &state)
+{
+    const double v = state.logo.value(dc.time);
+    if (!(v > Fade::shownThreshold))
+        return;
+    const QImage image = dc.renderer.image(state.logoPath);
+    if (image.isNull() || image.height() < 1)
+        return;
+    const GlobalStyle &g = state.global;
+    // Follows the output height directly, not the design scale.
+    const double h = dc.height * g.logoHeight;
+    const double w = h * image.width() / image.height();
+    const QRectF box = cornerBox(g.logoCorner, dc.width, dc.height, g.margin, w, h);
+    if (!(box.width() > 0) || !(box.height() > 0))
+        return;
+
+    // Scaled once and kept; only copied on later frames.
+    const QPointF origin(std::floor(box.left()), std::floor(box.top()));
+    const QRectF local = box.translated(-origin);
+    const QString key = QStringLiteral("logo|") + state.logoPath.value_or(QString()) + '|'
+        + QString::number(image.cacheKey()) + '|' + QString::number(local.left(), 'f', 2) + ','
+        + QString::number(local.top(), 'f', 2) + ',' + QString::number(w, 'f', 2) + ','
+        + QString::number(h, 'f', 2);
+    const QImage picture = dc.renderer.layerImage(key, QSizeF(local.right(), local.bottom()),
+                                                  [&](QPainter &p) { drawScaledImage(p, image, local); });
+    QPainter &p = dc.painter;
+    p.save();
+    p.setOpacity(p.opacity() * v * g.logoOpacity);
+    if (picture.isNull())
+        drawScaledImage(p, image, box);
+    else
+        p.drawImage(origin, picture);
+    p.restore();
+}
+
+} // namespace tvx
