@@ -92,6 +92,21 @@ public:
         return f(live_);
     }
 
+    // --- live editing in the preview (graphics/RendererLiveEdit.cpp) -------
+    // Opens an edit: the working copy starts as the on-air state, no test yet.
+    void beginEdit(EditSpec spec, double duration);
+    // The edited look goes on air (frozen from the working copy); the edit closes.
+    void applyEdit();
+    // The edit closes and the on-air state stays as it is (cancel, new show).
+    void dropEdit();
+    bool editOpen() const;
+    // The staged graphic's test animation starts at media-clock `time`.
+    void startEditTest(double time);
+    // What is on air now, with the edited look and the edited graphic staged;
+    // for the studio preview, from any thread.
+    GraphicsState previewState() const;
+    // --- end of live editing ------------------------------------------------
+
     // --- drawing ------------------------------------------------------------
     // Composites `state` at media-clock `time` into the painter's device of
     // width x height. Does not clear: callers hand a transparent picture or a

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/MediaClock.h"
+#include "graphics/Renderer.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tvx {
+
+// The graphics whose look can be edited live in the studio preview.
+enum class EditTarget {
+    crawl,
+    clock,
+    logo,
+    lowerStyle,
+    verse,
+    announce,
+    countdown,
+    offering,
+    lyrics,
+    churchLook,
+    sponsors,
+    lframe,
+};
+
+// Every target, in menu order.
+const std::vector<EditTarget> &allEditTargets();
+
+// The stored value, which is also the target's identity.
+QString storedValue(EditTarget target);
+std::optional<EditTarget> editTargetFromStoredValue(const QString &text);
+
+// The name shown to the operator ("Letreiro", "Estilo de tarja", ...).
+QString label(EditTarget target);
+
+// The page of the main window whose edit menu offers the target.
+QString editPage(EditTarget target);
+
+// The layer fade of the staged graphic: fully shown and still without a test
+// start; from 0 to 1 from the test start over max(duration, 0.1) s with one.
+Fade editTestFade(std::optional<double> testStart, double duration);
+
+// The fields that make up the target's look, copied from `source` into
+// `target` and nothing else.
+void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsState &target);
+
+// Stages the edited graphic in a preview state. `begun` is when the edit
+// began, `duration` the test animation's length.
+void showEditedGraphic(EditTarget which, GraphicsState &state, std::optional<double> testStart, double begun,
+                       double duration, const MediaClock &clock = MediaClock::system());
+
+// The description of one open edit of the target: its freeze and its show.
+// Captures plain values and the clock only.
+Renderer::EditSpec editSpec(EditTarget target, double begun, double duration,
+                            const MediaClock &clock = MediaClock::system());
+
+} // namespace tvx

@@ -1,0 +1,226 @@
+#include "graphics/views/FontPicker.h"
+
+#include <QCollator>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QMenu>
+#include <QMutex>
+#include <QRawFont>
+#include <QtEndian>
+
+#include <mutex>
+
+namespace tvx {
+
+namespace FontMenu {
+
+namespace {
+
+quint16 be16(const QByteArray &b, int at)
+{
+    return qFromBigEndian<quint16>(reinterpret_cast<const uchar *>(b.constData()) + at);
+}
+
+// Record 6 of the font's "name" table: its PostScript name.
+QString postScriptName(const QRawFont &raw)
+{
+    const QByteArray t = raw.fontTable("name");
+    if (t.size() < 6)
+        return {};
+    const int count = be16(t, 2);
+    const int strings = be16(t, 4);
+    QString fallback;
+    for (int i = 0; i < count; ++i) {
+        const int rec = 6 + i * 12;
+        if (rec + 12 > t.size())
+            break;
+        const int platform = be16(t, rec), nameId = be16(t, rec + 6);
+        const int len = be16(t, rec + 8), off = be16(t, rec + 10);
+        if (nameId != 6 || strings + off + len > t.size())
+            continue;
+        const QByteArray s = t.mid(strings + off, len);
+        if (platform == 0 || platform == 3) {
+            QString u;
+            for (int k = 0; k + 1 < s.size(); k += 2)
+                u += QChar(be16(s, k));
+            if (!u.isEmpty())
+                return u;
+        } else if (platform == 1 && fallback.isEmpty()) {
+            fallback = QString::fromLatin1(s);
+        }
+    }
+    return fallback;
+}
+
+QString psNameOf(const QString &family, const QString &style)
+{
+    QFont f(family);
+    f.setStyleName(style);
+    f.setPixelSize(12);
+    const QRawFont raw = QRawFont::fromFont(f);
+    QString ps = raw.isValid() && raw.familyName() == family ? postScriptName(raw) : QString();
+    if (ps.isEmpty()) // the PostScript convention, for faces without a name table entry
+        ps = QString(family).remove(' ') + '-' + QString(style).remove(' ');
+    return ps;
+}
+
+QList<Family> loadFamilies()
+{
+    QStringList names = QFontDatabase::families();
+    sortFamilyNames(names);
+    QList<Family> out;
+    for (const QString &name : names) {
+        if (QFontDatabase::isPrivateFamily(name))
+            continue;
+        Family fam{name, {}};
+        for (const QString &style : QFontDatabase::styles(name))
+            fam.members.append({psNameOf(name, style), style});
+        if (!fam.members.isEmpty())
+            out.append(fam);
+    }
+    return out;
+}
+
+QMutex namesLock;
+QHash<QString, QString> &namesCache()
+{
+    static QHash<QString, QString> names;
+    return names;
+}
+
+} // namespace
+
+// Digit runs compare by value, everything else case-folded and by the
+// locale, so "Font 2" comes before "font 10".
+int naturalCompare(const QString &a, const QString &b)
+{
+    static const QCollator words = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = a[i].isDigit(), db = b[j].isDigit();
+        qsizetype ei = i, ej = j;
+        while (ei < a.size() && a[ei].isDigit() == da)
+            ++ei;
+        while (ej < b.size() && b[ej].isDigit() == db)
+            ++ej;
+        const QStringView ra = QStringView(a).mid(i, ei - i), rb = QStringView(b).mid(j, ej - j);
+        int c = 0;
+        if (da && db) {
+            QStringView na = ra, nb = rb;
+            while (na.size() > 1 && na.front() == u'0')
+                na = na.mid(1);
+            while (nb.size() > 1 && nb.front() == u'0')
+                nb = nb.mid(1);
+            c = na.size() != nb.size() ? (na.size() < nb.size() ? -1 : 1) : na.compare(nb);
+        } else {
+            c = words.compare(ra, rb);
+        }
+        if (c != 0)
+            return c;
+        i = ei;
+        j = ej;
+    }
+    return (a.size() - i > 0) - (b.size() - j > 0);
+}
+
+void sortFamilyNames(QStringList &names)
+{
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return naturalCompare(a, b) < 0; });
+}
+
+const QList<Family> &families()
+{
+    static const QList<Family> all = loadFamilies();
+    return all;
+}
+
+QMenu *make(QWidget *parent, const std::function<void(const QString &)> &pick)
+{
+    auto *menu = new QMenu(parent);
+    for (const Family &fam : families()) {
+        if (fam.members.size() == 1) {
+            const QString ps = fam.members.first().ps;
+            QAction *a = menu->addAction(fam.name);
+            a->setData(ps);
+            QObject::connect(a, &QAction::triggered, menu, [pick, ps] { pick(ps); });
+            continue;
+        }
+        QMenu *sub = menu->addMenu(fam.name);
+        for (const Member &m : fam.members) {
+            QAction *a = sub->addAction(m.style);
+            a->setData(m.ps);
+            const QString ps = m.ps;
+            QObject::connect(a, &QAction::triggered, menu, [pick, ps] { pick(ps); });
+        }
+    }
+    return menu;
+}
+
+QString displayName(const QString &name)
+{
+    {
+        const QMutexLocker lock(&namesLock);
+        const auto it = namesCache().constFind(name);
+        if (it != namesCache().constEnd())
+            return *it;
+    }
+    QString shown = name;
+    for (const Family &fam : families()) {
+        for (const Member &m : fam.members) {
+            if (m.ps != name)
+                continue;
+            const bool plain = m.style.compare("Regular", Qt::CaseInsensitive) == 0
+                               || m.style.compare("Normal", Qt::CaseInsensitive) == 0;
+            shown = plain ? fam.name : fam.name + ' ' + m.style;
+            break;
+        }
+        if (shown != name)
+            break;
+    }
+    const QMutexLocker lock(&namesLock);
+    namesCache().insert(name, shown);
+    return shown;
+}
+
+} // namespace FontMenu
+
+FontMenuButton::FontMenuButton(Binding<QString> selection, QWidget *parent)
+    : QPushButton(parent), selection_(std::move(selection))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMenu(FontMenu::make(this, [this](const QString &ps) { pick(ps); }));
+    refresh();
+}
+
+void FontMenuButton::pick(const QString &ps)
+{
+    selection_.write(ps);
+    refresh();
+}
+
+void FontMenuButton::refresh()
+{
+    const QString name = FontMenu::displayName(selection_());
+    if (text() != name)
+        setText(name);
+}
+
+FontPicker::FontPicker(const QString &title, Binding<QString> selection, QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(title, this));
+    button_ = new FontMenuButton(std::move(selection), this);
+    row->addWidget(button_, 1);
+}
+
+void FontPicker::refresh() { button_->refresh(); }
+
+} // namespace tvx

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "graphics/views/Binding.h"
+
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+
+namespace tvx {
+
+// The catalogue of installed fonts, built once per run and shared by every
+// font picker. Faces are stored by PostScript name, as the style files do.
+namespace FontMenu {
+
+struct Member {
+    QString ps;    // PostScript name
+    QString style; // the face's name within its family
+};
+
+struct Family {
+    QString name;
+    QList<Member> members;
+};
+
+const QList<Family> &families();
+
+// Orders family names as a person would: case folded, digits by value.
+void sortFamilyNames(QStringList &names);
+
+// One menu of all families: single-face families as items, others as
+// submenus of their faces. `pick` receives the chosen PostScript name.
+QMenu *make(QWidget *parent, const std::function<void(const QString &)> &pick);
+
+// The name shown for a PostScript name; the name itself when no installed
+// face carries it.
+QString displayName(const QString &name);
+
+} // namespace FontMenu
+
+// A pull-down button listing every installed face; shows the chosen one.
+class FontMenuButton final : public QPushButton {
+    Q_OBJECT
+public:
+    explicit FontMenuButton(Binding<QString> selection, QWidget *parent = nullptr);
+    void refresh();
+    void pick(const QString &ps);
+
+private:
+    Binding<QString> selection_;
+};
+
+class FontPicker final : public QWidget {
+    Q_OBJECT
+public:
+    FontPicker(const QString &title, Binding<QString> selection, QWidget *parent = nullptr);
+    void refresh();
+    FontMenuButton *button() const { return button_; }
+
+private:
+    FontMenuButton *button_ = nullptr;
+};
+
+} // namespace tvx
