@@ -7,25 +7,25 @@ namespace tvx {
 QJsonObject GlobalStyle::toJson() const
 {
     QJsonObject o;
-    o.insert(QStringLiteral("crawlFont"), crawlFont);
-    o.insert(QStringLiteral("crawlLabelFont"), crawlLabelFont);
-    o.insert(QStringLiteral("crawlSize"), crawlSize);
-    o.insert(QStringLiteral("crawlBarColor"), crawlBarColor.toJson());
-    o.insert(QStringLiteral("crawlTextColor"), crawlTextColor.toJson());
-    o.insert(QStringLiteral("crawlLabel"), crawlLabel);
-    o.insert(QStringLiteral("crawlLabelColor"), crawlLabelColor.toJson());
-    o.insert(QStringLiteral("crawlAtTop"), crawlAtTop);
-    o.insert(QStringLiteral("clockFont"), clockFont);
-    o.insert(QStringLiteral("clockSize"), clockSize);
-    o.insert(QStringLiteral("clockBarColor"), clockBarColor.toJson());
-    o.insert(QStringLiteral("clockTextColor"), clockTextColor.toJson());
-    o.insert(QStringLiteral("clockCorner"), storedValue(clockCorner));
-    o.insert(QStringLiteral("clockShowDate"), clockShowDate);
-    o.insert(QStringLiteral("clockRadius"), clockRadius);
-    o.insert(QStringLiteral("logoHeight"), logoHeight);
-    o.insert(QStringLiteral("logoOpacity"), logoOpacity);
-    o.insert(QStringLiteral("logoCorner"), storedValue(logoCorner));
-    o.insert(QStringLiteral("margin"), margin);
+    o.insert(QLatin1StringView("crawlFont"), crawlFont);
+    o.insert(QLatin1StringView("crawlLabelFont"), crawlLabelFont);
+    o.insert(QLatin1StringView("crawlSize"), crawlSize);
+    o.insert(QLatin1StringView("crawlBarColor"), crawlBarColor.toJson());
+    o.insert(QLatin1StringView("crawlTextColor"), crawlTextColor.toJson());
+    o.insert(QLatin1StringView("crawlLabel"), crawlLabel);
+    o.insert(QLatin1StringView("crawlLabelColor"), crawlLabelColor.toJson());
+    o.insert(QLatin1StringView("crawlAtTop"), crawlAtTop);
+    o.insert(QLatin1StringView("clockFont"), clockFont);
+    o.insert(QLatin1StringView("clockSize"), clockSize);
+    o.insert(QLatin1StringView("clockBarColor"), clockBarColor.toJson());
+    o.insert(QLatin1StringView("clockTextColor"), clockTextColor.toJson());
+    o.insert(QLatin1StringView("clockCorner"), storedValue(clockCorner));
+    o.insert(QLatin1StringView("clockShowDate"), clockShowDate);
+    o.insert(QLatin1StringView("clockRadius"), clockRadius);
+    o.insert(QLatin1StringView("logoHeight"), logoHeight);
+    o.insert(QLatin1StringView("logoOpacity"), logoOpacity);
+    o.insert(QLatin1StringView("logoCorner"), storedValue(logoCorner));
+    o.insert(QLatin1StringView("margin"), margin);
     return o;
 }
 

@@ -58,33 +58,33 @@ QStringList LTStyle::presetNames()
 QJsonObject LTStyle::toJson() const
 {
     QJsonObject o;
-    o.insert(QStringLiteral("id"), json::uuidString(id));
-    o.insert(QStringLiteral("name"), name);
-    o.insert(QStringLiteral("template"), storedValue(template_));
-    o.insert(QStringLiteral("motion"), storedValue(motion));
-    o.insert(QStringLiteral("titleFont"), titleFont);
-    o.insert(QStringLiteral("subtitleFont"), subtitleFont);
-    o.insert(QStringLiteral("titleSize"), titleSize);
-    o.insert(QStringLiteral("subtitleSize"), subtitleSize);
-    o.insert(QStringLiteral("uppercaseTitle"), uppercaseTitle);
-    o.insert(QStringLiteral("uppercaseSubtitle"), uppercaseSubtitle);
-    o.insert(QStringLiteral("barColor"), barColor.toJson());
-    o.insert(QStringLiteral("accentColor"), accentColor.toJson());
-    o.insert(QStringLiteral("titleColor"), titleColor.toJson());
-    o.insert(QStringLiteral("subBarColor"), subBarColor.toJson());
-    o.insert(QStringLiteral("subtitleColor"), subtitleColor.toJson());
-    o.insert(QStringLiteral("heightFactor"), heightFactor);
-    o.insert(QStringLiteral("paddingX"), paddingX);
-    o.insert(QStringLiteral("accentWidth"), accentWidth);
-    o.insert(QStringLiteral("cornerRadius"), cornerRadius);
-    o.insert(QStringLiteral("minWidth"), minWidth);
-    o.insert(QStringLiteral("shadow"), shadow);
-    o.insert(QStringLiteral("x"), x);
-    o.insert(QStringLiteral("y"), y);
-    o.insert(QStringLiteral("showLogo"), showLogo);
+    o.insert(QLatin1StringView("id"), json::uuidString(id));
+    o.insert(QLatin1StringView("name"), name);
+    o.insert(QLatin1StringView("template"), storedValue(template_));
+    o.insert(QLatin1StringView("motion"), storedValue(motion));
+    o.insert(QLatin1StringView("titleFont"), titleFont);
+    o.insert(QLatin1StringView("subtitleFont"), subtitleFont);
+    o.insert(QLatin1StringView("titleSize"), titleSize);
+    o.insert(QLatin1StringView("subtitleSize"), subtitleSize);
+    o.insert(QLatin1StringView("uppercaseTitle"), uppercaseTitle);
+    o.insert(QLatin1StringView("uppercaseSubtitle"), uppercaseSubtitle);
+    o.insert(QLatin1StringView("barColor"), barColor.toJson());
+    o.insert(QLatin1StringView("accentColor"), accentColor.toJson());
+    o.insert(QLatin1StringView("titleColor"), titleColor.toJson());
+    o.insert(QLatin1StringView("subBarColor"), subBarColor.toJson());
+    o.insert(QLatin1StringView("subtitleColor"), subtitleColor.toJson());
+    o.insert(QLatin1StringView("heightFactor"), heightFactor);
+    o.insert(QLatin1StringView("paddingX"), paddingX);
+    o.insert(QLatin1StringView("accentWidth"), accentWidth);
+    o.insert(QLatin1StringView("cornerRadius"), cornerRadius);
+    o.insert(QLatin1StringView("minWidth"), minWidth);
+    o.insert(QLatin1StringView("shadow"), shadow);
+    o.insert(QLatin1StringView("x"), x);
+    o.insert(QLatin1StringView("y"), y);
+    o.insert(QLatin1StringView("showLogo"), showLogo);
     if (logoPath)
-        o.insert(QStringLiteral("logoPath"), *logoPath);
-    o.insert(QStringLiteral("logoBgColor"), logoBgColor.toJson());
+        o.insert(QLatin1StringView("logoPath"), *logoPath);
+    o.insert(QLatin1StringView("logoBgColor"), logoBgColor.toJson());
     return o;
 }
 

@@ -6,11 +6,13 @@ namespace tvx {
 
 QJsonObject LowerThird::toJson() const
 {
-    QJsonObject o{{QStringLiteral("id"), json::uuidString(id)},
-                  {QStringLiteral("title"), title},
-                  {QStringLiteral("subtitle"), subtitle}};
+    // Inserted in key order: each insert then lands at the end.
+    QJsonObject o;
+    o.insert(QLatin1StringView("id"), json::uuidString(id));
     if (styleID)
-        o.insert(QStringLiteral("styleID"), json::uuidString(*styleID));
+        o.insert(QLatin1StringView("styleID"), json::uuidString(*styleID));
+    o.insert(QLatin1StringView("subtitle"), subtitle);
+    o.insert(QLatin1StringView("title"), title);
     return o;
 }
 

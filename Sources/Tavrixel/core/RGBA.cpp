@@ -28,10 +28,13 @@ QColor RGBA::toColor() const
 
 QJsonObject RGBA::toJson() const
 {
-    return QJsonObject{{QStringLiteral("r"), r},
-                       {QStringLiteral("g"), g},
-                       {QStringLiteral("b"), b},
-                       {QStringLiteral("a"), a}};
+    // Inserted in key order: each insert then lands at the end.
+    QJsonObject o;
+    o.insert(QLatin1StringView("a"), a);
+    o.insert(QLatin1StringView("b"), b);
+    o.insert(QLatin1StringView("g"), g);
+    o.insert(QLatin1StringView("r"), r);
+    return o;
 }
 
 std::optional<RGBA> RGBA::fromJson(const QJsonObject &object, json::Issues *issues,

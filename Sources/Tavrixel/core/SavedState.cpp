@@ -47,32 +47,32 @@ std::vector<LowerThird> SavedState::sampleRundown()
 QJsonObject SavedState::toJson() const
 {
     QJsonObject o;
-    o.insert(QStringLiteral("rundown"), json::toArray(rundown));
-    o.insert(QStringLiteral("styles"), json::toArray(styles));
+    o.insert(QLatin1StringView("rundown"), json::toArray(rundown));
+    o.insert(QLatin1StringView("styles"), json::toArray(styles));
     if (defaultStyleID)
-        o.insert(QStringLiteral("defaultStyleID"), json::uuidString(*defaultStyleID));
-    o.insert(QStringLiteral("global"), global.toJson());
-    o.insert(QStringLiteral("crawlText"), crawlText);
-    o.insert(QStringLiteral("crawlSpeed"), crawlSpeed);
+        o.insert(QLatin1StringView("defaultStyleID"), json::uuidString(*defaultStyleID));
+    o.insert(QLatin1StringView("global"), global.toJson());
+    o.insert(QLatin1StringView("crawlText"), crawlText);
+    o.insert(QLatin1StringView("crawlSpeed"), crawlSpeed);
     if (logoPath)
-        o.insert(QStringLiteral("logoPath"), *logoPath);
-    o.insert(QStringLiteral("clockSeconds"), clockSeconds);
-    o.insert(QStringLiteral("transition"), transition);
-    o.insert(QStringLiteral("autoOut"), autoOut);
-    o.insert(QStringLiteral("autoAdvance"), autoAdvance);
-    o.insert(QStringLiteral("premultiplied"), premultiplied);
-    o.insert(QStringLiteral("keyMode"), storedValue(keyMode));
+        o.insert(QLatin1StringView("logoPath"), *logoPath);
+    o.insert(QLatin1StringView("clockSeconds"), clockSeconds);
+    o.insert(QLatin1StringView("transition"), transition);
+    o.insert(QLatin1StringView("autoOut"), autoOut);
+    o.insert(QLatin1StringView("autoAdvance"), autoAdvance);
+    o.insert(QLatin1StringView("premultiplied"), premultiplied);
+    o.insert(QLatin1StringView("keyMode"), storedValue(keyMode));
     if (lastDeviceName)
-        o.insert(QStringLiteral("lastDeviceName"), *lastDeviceName);
+        o.insert(QLatin1StringView("lastDeviceName"), *lastDeviceName);
     if (lastModeID)
-        o.insert(QStringLiteral("lastModeID"), qint64(*lastModeID));
-    o.insert(QStringLiteral("screen"), screen.toJson());
+        o.insert(QLatin1StringView("lastModeID"), qint64(*lastModeID));
+    o.insert(QLatin1StringView("screen"), screen.toJson());
     if (linkedSheetPath)
-        o.insert(QStringLiteral("linkedSheetPath"), *linkedSheetPath);
-    o.insert(QStringLiteral("match"), match);
-    o.insert(QStringLiteral("media"), media);
-    o.insert(QStringLiteral("church"), church);
-    o.insert(QStringLiteral("stream"), stream);
+        o.insert(QLatin1StringView("linkedSheetPath"), *linkedSheetPath);
+    o.insert(QLatin1StringView("match"), match);
+    o.insert(QLatin1StringView("media"), media);
+    o.insert(QLatin1StringView("church"), church);
+    o.insert(QLatin1StringView("stream"), stream);
     return o;
 }
 

@@ -7,17 +7,17 @@ namespace tvx {
 QJsonObject ScreenSettings::toJson() const
 {
     QJsonObject o;
-    o.insert(QStringLiteral("content"), storedValue(content));
-    o.insert(QStringLiteral("mode"), storedValue(mode));
+    o.insert(QLatin1StringView("content"), storedValue(content));
+    o.insert(QLatin1StringView("mode"), storedValue(mode));
     if (fillScreenName)
-        o.insert(QStringLiteral("fillScreenName"), *fillScreenName);
+        o.insert(QLatin1StringView("fillScreenName"), *fillScreenName);
     if (keyScreenName)
-        o.insert(QStringLiteral("keyScreenName"), *keyScreenName);
-    o.insert(QStringLiteral("background"), background.toJson());
-    o.insert(QStringLiteral("width"), width);
-    o.insert(QStringLiteral("height"), height);
-    o.insert(QStringLiteral("fps"), fps);
-    o.insert(QStringLiteral("opaqueArt"), opaqueArt);
+        o.insert(QLatin1StringView("keyScreenName"), *keyScreenName);
+    o.insert(QLatin1StringView("background"), background.toJson());
+    o.insert(QLatin1StringView("width"), width);
+    o.insert(QLatin1StringView("height"), height);
+    o.insert(QLatin1StringView("fps"), fps);
+    o.insert(QLatin1StringView("opaqueArt"), opaqueArt);
     return o;
 }
 
