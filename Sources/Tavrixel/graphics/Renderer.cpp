@@ -77,6 +77,13 @@ QString keyNumber(double value)
     return text;
 }
 
+// The size with its longer side brought down to the largest decoded side.
+QSize withinMaxSide(QSize size)
+{
+    const double f = double(maxImageSide) / std::max(size.width(), size.height());
+    return QSize(std::max(1, int(std::lround(size.width() * f))), std::max(1, int(std::lround(size.height() * f))));
+}
+
 void prepare(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -436,12 +443,12 @@ QImage Renderer::image(const QString &path)
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && std::max(size.width(), size.height()) > maxImageSide)
-        reader.setScaledSize(size.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio));
+        reader.setScaledSize(withinMaxSide(size));
     QImage decoded = reader.read();
     if (decoded.isNull())
         return failed(reader.errorString());
     if (std::max(decoded.width(), decoded.height()) > maxImageSide)
-        decoded = decoded.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        decoded = decoded.scaled(withinMaxSide(decoded.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (decoded.colorSpace().isValid() && decoded.colorSpace() != QColorSpace(QColorSpace::SRgb))
         decoded.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     decoded.convertTo(QImage::Format_ARGB32_Premultiplied);

@@ -1,0 +1,105 @@
+#include "church/WebFrameStore.h"
+#include "core/MediaClock.h"
+#include "graphics/GraphicsBus.h"
+#include "graphics/Renderer.h"
+
+#include <gtest/gtest.h>
+
+using namespace tvx;
+
+namespace {
+
+// A live state whose web-source layer covers the frame with one colour, so a
+// frame's pixels show which state it was drawn from.
+void showPage(Renderer &renderer, std::shared_ptr<WebFrameStore> store, QRgb premultiplied)
+{
+    QImage page(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    page.fill(premultiplied);
+    store->set(page);
+    renderer.setWebFrames(store);
+    renderer.write([](GraphicsState &s) {
+        s.church.web = Fade{1, 1, 0, 0};
+        s.church.webSettings = {1920, 1080, {0.5, 0.5, 1}};
+    });
+}
+
+quint32 pixelAt(const Frame &frame, int x, int y)
+{
+    return reinterpret_cast<const quint32 *>(frame.bits() + size_t(y) * frame.bytesPerLine())[x];
+}
+
+} // namespace
+
+TEST(GraphicsBus, EmptySizeGivesNoFrame)
+{
+    ManualClock clock;
+    Renderer renderer(clock);
+    EXPECT_EQ(renderer.bus().frame(0, 1080), nullptr);
+    EXPECT_EQ(renderer.bus().frame(1920, -1), nullptr);
+    EXPECT_EQ(renderer.bus().renderCount(), 0u);
+    EXPECT_EQ(GraphicsBus::key(1920, 1080), 125830200u);
+    EXPECT_EQ(GraphicsBus::key(1080, 1920), 70780800u);
+}
+
+TEST(GraphicsBus, SharesOneRenderPerSizeWithinTheWindow)
+{
+    ManualClock clock(500);
+    Renderer renderer(clock);
+    auto &bus = renderer.bus();
+    const auto first = bus.frame(1920, 1080);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width(), 1920);
+    EXPECT_EQ(first->height(), 1080);
+
+    clock.advance(0.015);
+    EXPECT_EQ(bus.frame(1920, 1080), first);
+    EXPECT_EQ(bus.renderCount(), 1u);
+
+    // Another size is its own entry.
+    const auto portrait = bus.frame(1080, 1920);
+    EXPECT_NE(portrait, first);
+    EXPECT_EQ(bus.renderCount(), 2u);
+
+    // The age counts from the first request: 16 ms after it, a new render.
+    clock.set(500.016);
+    const auto second = bus.frame(1920, 1080);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(bus.renderCount(), 3u);
+}
+
+TEST(GraphicsBus, ThreeSixtyHertzConsumersCauseSixtyRenders)
+{
+    ManualClock clock(100);
+    Renderer renderer(clock);
+    const double phases[] = {0.0, 0.004, 0.011};  // three outputs ticking out of step
+    for (int tick = 0; tick < 60; ++tick)
+        for (double phase : phases) {
+            clock.set(100 + tick / 60.0 + phase);
+            ASSERT_NE(renderer.bus().frame(320, 180), nullptr);
+        }
+    EXPECT_EQ(renderer.bus().renderCount(), 60u);
+}
+
+TEST(GraphicsBus, DrawsTheLiveStateAndNeverRewritesAHeldFrame)
+{
+    ManualClock clock(100);
+    Renderer renderer(clock);
+    auto store = std::make_shared<WebFrameStore>();
+    showPage(renderer, store, qRgba(0, 0, 200, 255));
+    const auto held = renderer.bus().frame(1920, 1080);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(pixelAt(*held, 10, 10), qRgba(0, 0, 200, 255));
+
+    // An open edit's working copy is not what the outputs show.
+    renderer.withLive([](Renderer::Live &live) {
+        live.edit = Renderer::EditSpec{[](const GraphicsState &, GraphicsState &) {}, {}};
+        live.draft.church.web = Fade{};
+    });
+    showPage(renderer, store, qRgba(200, 0, 0, 255));
+    for (int i = 0; i < 8; ++i) {  // more renders than the pool keeps
+        clock.advance(0.02);
+        const auto fresh = renderer.bus().frame(1920, 1080);
+        EXPECT_EQ(pixelAt(*fresh, 10, 10), qRgba(200, 0, 0, 255));
+    }
+    EXPECT_EQ(pixelAt(*held, 10, 10), qRgba(0, 0, 200, 255));
+}

@@ -1,0 +1,304 @@
+#include "TestSupport.h"
+
+#include "church/WebFrameStore.h"
+#include "core/MediaClock.h"
+#include "graphics/FontResolver.h"
+#include "graphics/GraphicsBus.h"
+#include "graphics/Renderer.h"
+
+#include <QFile>
+#include <QFontInfo>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace tvx;
+
+namespace {
+
+QImage transparent(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+bool allTransparent(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] != 0)
+                return false;
+    }
+    return true;
+}
+
+// The bounding box of every pixel with alpha above zero.
+QRect painted(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+QString writePng(const QString &folder, const QString &name, int w, int h, QColor color)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(color);
+    const QString path = folder + "/" + name;
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+} // namespace
+
+TEST(Renderer, DefaultStateDrawsNothing)
+{
+    Renderer renderer;
+    for (QSize size : {QSize(1920, 1080), QSize(480, 270), QSize(1080, 1920)}) {
+        QImage image = transparent(size.width(), size.height());
+        renderer.draw(image, GraphicsState(), 1000.0);
+        EXPECT_TRUE(allTransparent(image)) << size.width() << "x" << size.height();
+    }
+}
+
+TEST(Renderer, EditAwareWrite)
+{
+    Renderer renderer;
+    renderer.write([](GraphicsState &s) { s.lowerTitle = "Sem edição"; });
+    EXPECT_EQ(renderer.snapshot().lowerTitle, "Sem edição");
+
+    // An edit of the lower third's look: its style is frozen on air.
+    renderer.withLive([](Renderer::Live &live) {
+        live.draft = live.state;
+        live.edit = Renderer::EditSpec{
+            [](const GraphicsState &source, GraphicsState &target) { target.lowerStyle = source.lowerStyle; },
+            {}};
+    });
+    const double before = renderer.snapshot().lowerStyle.titleSize;
+    renderer.write([](GraphicsState &s) {
+        s.lowerStyle.titleSize = 80;
+        s.lower.go(1, 10, 0.5);
+        s.lowerTitle = "Com edição";
+    });
+    const GraphicsState onAir = renderer.snapshot();
+    EXPECT_EQ(onAir.lowerStyle.titleSize, before);  // the edited look stays off air
+    EXPECT_EQ(onAir.lower.to, 1);                   // fades and texts go on air at once
+    EXPECT_EQ(onAir.lowerTitle, "Com edição");
+    const GraphicsState draft = renderer.withLive([](Renderer::Live &live) { return live.draft; });
+    EXPECT_EQ(draft.lowerStyle.titleSize, 80);
+    EXPECT_EQ(draft.lowerTitle, "Com edição");
+}
+
+TEST(FontResolver, StoredNamesMapToInstalledFaces)
+{
+    struct Case {
+        const char *stored;
+        const char *family;
+        int weight;
+        bool italic;
+    } cases[] = {
+        {"HelveticaNeue-Bold", "Nimbus Sans", QFont::Bold, false},
+        {"HelveticaNeue-Medium", "Nimbus Sans", QFont::Medium, false},
+        {"HelveticaNeue", "Nimbus Sans", QFont::Normal, false},
+        {"HelveticaNeue-BoldItalic", "Nimbus Sans", QFont::Bold, true},
+        {"HelveticaNeue-CondensedBold", "Nimbus Sans Narrow", QFont::Bold, false},
+        {"AvenirNext-Heavy", "Lato", QFont::ExtraBold, false},
+        {"AvenirNext-DemiBold", "Lato", QFont::DemiBold, false},
+        {"AvenirNext-Regular", "Lato", QFont::Normal, false},
+        {"Lato-Black", "Lato", QFont::Black, false},
+        {"NoSuchFont-Bold", "Nimbus Sans", QFont::Bold, false},
+        {"", "Nimbus Sans", QFont::Normal, false},
+    };
+    for (const Case &c : cases) {
+        const auto face = FontResolver::face(c.stored);
+        EXPECT_EQ(face.family, c.family) << c.stored;
+        EXPECT_EQ(face.weight, c.weight) << c.stored;
+        EXPECT_EQ(face.italic, c.italic) << c.stored;
+    }
+    // The faces are really there: the font database does not substitute.
+    for (const char *stored : {"HelveticaNeue-Bold", "AvenirNext-Heavy", "HelveticaNeue-CondensedBold"}) {
+        const QFont font = FontResolver::font(stored, 40);
+        EXPECT_TRUE(QFontInfo(font).family().startsWith(FontResolver::face(stored).family)) << stored;
+    }
+}
+
+TEST(Renderer, FontsAndLinesAreCached)
+{
+    Renderer renderer;
+    const QFont bold = renderer.font("HelveticaNeue-Bold", 46);
+    EXPECT_DOUBLE_EQ(bold.pointSizeF(), 46);
+    EXPECT_EQ(renderer.font("HelveticaNeue-Bold", 46.01), bold);  // same tenth of a pixel
+
+    const auto a = renderer.line("Maria Silva", bold, RGBA{1, 1, 1, 1});
+    const auto b = renderer.line("Maria Silva", bold, RGBA{1, 1, 1, 1});
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_NE(renderer.line("Maria Silva", bold, RGBA{1, 0, 0, 1}).get(), a.get());
+    EXPECT_GT(a->width, 200);
+    EXPECT_LT(a->width, 300);
+    EXPECT_GT(a->ascent, 30);
+    EXPECT_GT(a->descent, 5);
+
+    // Trailing blanks count, as the crawl's separator needs.
+    const auto spaced = renderer.line("Maria Silva   ", bold, RGBA{1, 1, 1, 1});
+    EXPECT_GT(spaced->width, a->width + 20);
+
+    // Twice the size, twice the width.
+    const auto big = renderer.line("Maria Silva", renderer.font("HelveticaNeue-Bold", 92), RGBA{1, 1, 1, 1});
+    EXPECT_NEAR(big->width, 2 * a->width, 1.0);
+
+    const auto empty = renderer.line("", bold, RGBA{1, 1, 1, 1});
+    EXPECT_EQ(empty->width, 0);
+}
+
+TEST(Renderer, LineDrawsCentredOnItsLine)
+{
+    Renderer renderer;
+    const auto line = renderer.line("HHHH", renderer.font("HelveticaNeue-Bold", 100), RGBA{1, 1, 1, 1});
+    QImage image = transparent(600, 300);
+    {
+        QPainter p(&image);
+        line->drawCentered(p, 50, 150);
+    }
+    const QRect box = painted(image);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_NEAR(box.left(), 50, 12);
+    EXPECT_NEAR(box.width(), line->width, 20);
+    // Capitals sit on the baseline at 150 + (ascent - descent) / 2.
+    EXPECT_NEAR(box.bottom() + 1, 150 + (line->ascent - line->descent) / 2, 1.5);
+}
+
+TEST(Renderer, FillAndImageRules)
+{
+    QImage image = transparent(200, 200);
+    {
+        QPainter p(&image);
+        Renderer::fill(p, QRectF(10, 10, 0, 50), RGBA{1, 0, 0, 1}, 0);   // empty: nothing
+        Renderer::fill(p, QRectF(10, 10, 100, 40), RGBA{1, 0, 0, 1}, 0.4);  // sharp
+        Renderer::fill(p, QRectF(10, 100, 100, 40), RGBA{0, 1, 0, 1}, 400);  // radius clamped to 20
+    }
+    EXPECT_EQ(image.pixel(10, 10), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(qAlpha(image.pixel(10, 100)), 0);  // rounded corner
+    EXPECT_EQ(image.pixel(60, 120), qRgba(0, 255, 0, 255));
+    EXPECT_EQ(qAlpha(image.pixel(10, 120)), 255);  // capsule: middle of the side is filled
+
+    // Aspect fit: a 2:1 image in a square is centred top to bottom.
+    QImage wide(200, 100, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(Qt::white);
+    QImage canvas = transparent(100, 100);
+    {
+        QPainter p(&canvas);
+        Renderer::drawImage(p, wide, QRectF(0, 0, 100, 100));
+    }
+    EXPECT_EQ(painted(canvas), QRect(0, 25, 100, 50));
+}
+
+TEST(Renderer, ImagesByPath)
+{
+    Renderer renderer;
+    const QString folder = test::freshFolder("images");
+    QStringList problems;
+    renderer.setImageProblemHandler([&](const QString &path, const QString &) { problems << path; });
+
+    // Missing and undecodable files: null every time, reported once each.
+    const QString missing = folder + "/nao-existe.png";
+    const QString broken = folder + "/quebrada.png";
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("isto não é uma imagem");
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(renderer.image(missing).isNull());
+        EXPECT_TRUE(renderer.image(broken).isNull());
+    }
+    EXPECT_EQ(problems, (QStringList{missing, broken}));
+    EXPECT_TRUE(renderer.image(QString()).isNull());
+    EXPECT_TRUE(renderer.image(std::optional<QString>()).isNull());
+
+    // A file that appears later is read; nothing was cached for it.
+    writePng(folder, "nao-existe.png", 10, 20, Qt::red);
+    const QImage appeared = renderer.image(missing);
+    EXPECT_EQ(appeared.size(), QSize(10, 20));
+    EXPECT_EQ(appeared.format(), QImage::Format_ARGB32_Premultiplied);
+
+    // Decoded once and kept by path, even when the file changes...
+    const QString path = writePng(folder, "logo.png", 40, 30, QColor(0, 0, 255, 128));
+    const QImage first = renderer.image(path);
+    EXPECT_EQ(first.pixel(0, 0), qRgba(0, 0, 128, 128));  // premultiplied
+    writePng(folder, "logo.png", 50, 30, Qt::green);
+    EXPECT_EQ(renderer.image(path).cacheKey(), first.cacheKey());
+    // ...until the path is forgotten.
+    renderer.forgetImage(path);
+    EXPECT_EQ(renderer.image(path).size(), QSize(50, 30));
+
+    // A forgotten bad file is reported again when chosen again.
+    renderer.forgetImage(broken);
+    EXPECT_TRUE(renderer.image(broken).isNull());
+    EXPECT_EQ(problems.count(broken), 2);
+
+    // The longer side is at most 3840.
+    const QString huge = writePng(folder, "larga.png", 5000, 100, Qt::white);
+    EXPECT_EQ(renderer.image(huge).size(), QSize(3840, 77));
+}
+
+TEST(Renderer, LayerImages)
+{
+    Renderer renderer;
+    int draws = 0;
+    auto drawOnce = [&](QPainter &p) {
+        ++draws;
+        p.fillRect(QRectF(0, 0, 1, 1), Qt::white);
+    };
+    EXPECT_TRUE(renderer.layerImage("t", QSizeF(0, 10), drawOnce).isNull());
+    EXPECT_EQ(renderer.layerImage("t", QSizeF(0.4, 10), drawOnce).size(), QSize(1, 10));
+    EXPECT_TRUE(renderer.layerImage("t", QSizeF(8192.5, 10), drawOnce).isNull());
+    EXPECT_EQ(renderer.layerImage("t", QSizeF(8192, 1), drawOnce).size(), QSize(8192, 1));
+    const int before = draws;
+    const QImage a = renderer.layerImage("t", QSizeF(0.4, 10), drawOnce);
+    EXPECT_EQ(draws, before);  // reused
+    EXPECT_EQ(a.pixel(0, 0), qRgba(255, 255, 255, 255));
+
+    // Forgetting an image empties every layer image.
+    renderer.forgetImage("/qualquer.png");
+    renderer.layerImage("t", QSizeF(0.4, 10), drawOnce);
+    EXPECT_EQ(draws, before + 1);
+}
+
+TEST(Renderer, WebSourcePlacement)
+{
+    Renderer renderer;
+    auto store = std::make_shared<WebFrameStore>();
+    QImage page(200, 100, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    store->set(page);
+    renderer.setWebFrames(store);
+
+    GraphicsState state;
+    state.church.web = Fade{1, 1, 0, 0};
+    state.church.webSettings.width = 8000;  // clamped to 3840 x 16
+    state.church.webSettings.height = 10;
+    state.church.webSettings.placement = {0.5, 0.5, 0.25};
+    QImage image = transparent(1920, 1080);
+    renderer.draw(image, state, 5);
+    EXPECT_EQ(painted(image), QRect(0, 538, 960 + 960, 4).adjusted(480, 0, -480, 0));
+
+    // At 1280 x 720 every design size is 720/1080 of itself; scale 0 is 0.05.
+    state.church.webSettings = {1920, 1080, {0.25, 0.5, 0}};
+    QImage small = transparent(1280, 720);
+    renderer.draw(small, state, 5);
+    const QRect box = painted(small);
+    EXPECT_NEAR(box.width(), 1920 * 0.05 * 720 / 1080.0, 1);
+    EXPECT_NEAR(box.height(), 1080 * 0.05 * 720 / 1080.0, 1);
+    EXPECT_NEAR(box.center().x(), 320, 1);
+
+    // Out: nothing.
+    state.church.web = Fade{};
+    QImage none = transparent(320, 180);
+    renderer.draw(none, state, 5);
+    EXPECT_TRUE(allTransparent(none));
+}
