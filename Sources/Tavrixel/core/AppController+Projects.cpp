@@ -1,0 +1,110 @@
+// Project files: what start-up, the window title and the quit need. Opening
+// projects, their media folder and the linked spreadsheet are not built yet.
+#include "core/AppController.h"
+
+#include "core/SafeFile.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+namespace tvx {
+
+namespace {
+const QString kRecentKey = QStringLiteral("projetosRecentes");
+const QString kLastKey = QStringLiteral("ultimoProjeto");
+
+QString projectName(const QUrl &url) { return QFileInfo(url.toLocalFile()).completeBaseName(); }
+} // namespace
+
+void AppController::loadProjectPrefs()
+{
+    QSettings settings;
+    setRecentProjects(settings.value(kRecentKey).toStringList());
+    const QString last = settings.value(kLastKey).toString();
+    // Only remembered as the open project; the working state comes from the
+    // state file.
+    if (!last.isEmpty() && QFileInfo::exists(last))
+        setProjectURL(QUrl::fromLocalFile(last));
+}
+
+QString AppController::projectTitle() const
+{
+    const QString name = projectURL().isEmpty() ? QStringLiteral("Sem projeto") : projectName(projectURL());
+    const bool mark = projectDirty() && !projectURL().isEmpty();
+    return QStringLiteral("Tavrixel — ") + name + (mark ? QStringLiteral(" •") : QString());
+}
+
+bool AppController::confirmDiscardChanges()
+{
+    // Changes without an open project live on in the state file.
+    if (!projectDirty() || projectURL().isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavrixel"),
+                    QStringLiteral("Salvar as alterações em \"%1\"?").arg(projectName(projectURL())),
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    box.setInformativeText(QStringLiteral(
+        "Se não salvar, as alterações feitas desde a última gravação deste projeto serão perdidas."));
+    QPushButton *saveButton = box.addButton(QStringLiteral("Salvar"), QMessageBox::AcceptRole);
+    QPushButton *discard = box.addButton(QStringLiteral("Não salvar"), QMessageBox::DestructiveRole);
+    box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box.setDefaultButton(saveButton);
+    box.exec();
+    if (box.clickedButton() == saveButton)
+        return projectURL().isEmpty() ? saveProjectAs() : writeProject(projectURL());
+    return box.clickedButton() == discard;
+}
+
+bool AppController::writeProject(const QUrl &url)
+{
+    SavedState state = currentState();
+    QJsonObject holyrics = state.church.value(QStringLiteral("holyrics")).toObject();
+    if (holyrics.contains(QStringLiteral("token"))) {
+        holyrics.insert(QStringLiteral("token"), QString());
+        state.church.insert(QStringLiteral("holyrics"), holyrics);
+    }
+    QString error;
+    if (!safefile::write(url.toLocalFile(), state.encodePretty(), safefile::Privacy::Normal, &error)) {
+        setErrorMessage(QStringLiteral("Não consegui salvar o projeto: ") + error);
+        return false;
+    }
+    setProjectURL(url);
+    remember(url);
+    setProjectDirty(false);
+    setStatus(QStringLiteral("Projeto salvo: ") + projectName(url));
+    return true;
+}
+
+bool AppController::saveProjectAs()
+{
+    const QString proposed =
+        (projectURL().isEmpty() ? QStringLiteral("Meu evento") : projectName(projectURL())) + ".tavrixel";
+    QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Salvar projeto"),
+                                                proposed, QStringLiteral("Projeto do Tavrixel (*.tavrixel)"));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().toLower() != QStringLiteral("tavrixel"))
+        path += QStringLiteral(".tavrixel");
+    return writeProject(QUrl::fromLocalFile(path));
+}
+
+void AppController::remember(const QUrl &url)
+{
+    const QString path = url.toLocalFile();
+    QStringList list = recentProjects();
+    list.removeAll(path);
+    list.prepend(path);
+    while (list.size() > 10)
+        list.removeLast();
+    setRecentProjects(list);
+    QSettings settings;
+    settings.setValue(kRecentKey, list);
+    settings.setValue(kLastKey, path);
+}
+
+void AppController::checkLinkedSheet() {}
+
+} // namespace tvx

@@ -1,0 +1,404 @@
+#include "core/AppController.h"
+
+#include "audio/MonitorOutput.h"
+#include "church/WebSource.h"
+#include "core/SafeFile.h"
+#include "core/StateStore.h"
+#include "graphics/Renderer.h"
+#include "live/StreamMonitor.h"
+#include "media/MediaEngine.h"
+#include "remote/ControlServer.h"
+#include "streaming/StreamEngine.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace tvx {
+
+AppController::AppController() : AppController(Services{}) {}
+
+AppController::AppController(Services services, QObject *parent)
+    : QObject(parent),
+      scheduler_(services.scheduler ? services.scheduler : &Scheduler::main()),
+      confirmHandler_(std::move(services.confirm)),
+      stateStore_(std::make_unique<StateStore>(services.stateFile.isEmpty() ? StateStore::defaultPath()
+                                                                             : services.stateFile)),
+      saver_(*scheduler_, this, [this] { writeStateNow(true); })
+{
+    connect(stateStore_.get(), &StateStore::writeFinished, this, &AppController::onStateWritten);
+
+    // Engines first, in the order the rest relies on; the stored fields have
+    // their initial values already and no observer has run.
+    renderer_ = std::make_unique<Renderer>();
+    mediaEngine_ = std::make_unique<MediaEngine>();
+    monitorOutput_ = std::make_unique<MonitorOutput>();
+    streamMonitor_ = std::make_unique<StreamMonitor>();
+    readStreamKeys();
+    webSource_ = std::make_unique<WebSource>();
+
+    loadStartupState();
+    loading = false;
+
+    setupMedia();
+    setupChurch();
+    setupStream();
+    restartControl();
+    loadProjectPrefs();
+    refreshDevices();
+    refreshDisplays();
+
+    startPeriodic(1.0, &AppController::updateStats);
+    startPeriodic(2.0, &AppController::checkLinkedSheet);
+    for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
+                        &QGuiApplication::primaryScreenChanged})
+        connect(qGuiApp, signal, this, [this] { refreshDisplays(); });
+
+    // Saves asked for by the listings above still write, but a fresh start
+    // never shows unsaved project changes.
+    setProjectDirty(false);
+}
+
+AppController::~AppController() = default;
+
+void AppController::readStreamKeys()
+{
+    streamKeys.clear();
+    QByteArray bytes;
+    bool exists = false;
+    if (!safefile::read(safefile::appDataFolder() + QStringLiteral("/chaves-transmissao.json"), &bytes, &exists,
+                        nullptr) || !exists)
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return;
+    QMap<QString, QString> keys;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            return;  // not a map of texts: no keys at all
+        keys.insert(it.key(), it.value().toString());
+    }
+    streamKeys = keys;
+}
+
+// An unreadable state file is set aside, never overwritten, and the operator
+// is told; the default show starts either way.
+void AppController::loadStartupState()
+{
+    SavedState state;
+    const StateStore::ReadResult file = stateStore_->read();
+    if (file.exists) {
+        json::Issues issues;
+        std::optional<SavedState> decoded;
+        if (file.readable)
+            decoded = SavedState::decode(file.bytes, &issues);
+        if (decoded) {
+            state = std::move(*decoded);
+        } else {
+            const QString told = stateStore_->setAside();
+            qWarning().noquote() << told << file.error << issues.reasons.join(QStringLiteral("; "));
+            setErrorMessage(told);
+        }
+    }
+    apply(state);
+}
+
+void AppController::startPeriodic(double period, void (AppController::*operation)())
+{
+    // Holds the controller weakly through the scheduler's guard: the task ends
+    // with it.
+    scheduler_->after(period, this, [this, period, operation] {
+        (this->*operation)();
+        startPeriodic(period, operation);
+    });
+}
+
+void AppController::shutdown()
+{
+    if (running())
+        DeckLinkOutput::stop();
+    if (screenRunning())
+        screenOutput_.stop();
+    mediaEngine_->stop();
+    cancelHolyrics();
+    shutdownStream();
+    stopControl();
+    flushSave();
+}
+
+StreamEngine &AppController::streamEngine()
+{
+    if (!streamEngine_)
+        streamEngine_ = std::make_unique<StreamEngine>(*renderer_);
+    return *streamEngine_;
+}
+
+bool AppController::confirm(const QString &title, const QString &message)
+{
+    if (confirmHandler_)
+        return confirmHandler_(title, message);
+    QMessageBox box(QMessageBox::Question, title, title, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setInformativeText(message);
+    QPushButton *yes = box.addButton(QStringLiteral("Sim"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+// ---- on-air writes ------------------------------------------------------
+
+void AppController::writeOnAir(const std::function<void(GraphicsState &)> &change)
+{
+    renderer_->write(change);
+}
+
+void AppController::forgetImage(const QString &path)
+{
+    renderer_->forgetImage(path);
+}
+
+// ---- observers ----------------------------------------------------------
+
+void AppController::setDeviceIndex(const std::optional<int> &value)
+{
+    deviceIndex_ = value;
+    publish(&AppController::sdiChanged);
+    pickDefaultMode();
+    save();
+}
+
+void AppController::setModeID(const std::optional<quint32> &value)
+{
+    modeID_ = value;
+    publish(&AppController::sdiChanged);
+    save();
+}
+
+void AppController::setKeyMode(const KeyMode &value)
+{
+    keyMode_ = value;
+    publish(&AppController::sdiChanged);
+    save();
+}
+
+void AppController::setPremultiplied(const bool &value)
+{
+    premultiplied_ = value;
+    publish(&AppController::sdiChanged);
+    writeOnAir([value](GraphicsState &s) { s.premultipliedOutput = value; });
+    save();
+}
+
+void AppController::setScreenSettings(const ScreenSettings &value)
+{
+    screenSettings_ = value;
+    publish(&AppController::screenChanged);
+    save();
+}
+
+void AppController::setRundown(const std::vector<LowerThird> &value)
+{
+    rundown_ = value;
+    publish(&AppController::lowerThirdsChanged);
+    syncOnAir();
+    save();
+}
+
+void AppController::setStyles(const std::vector<LTStyle> &value)
+{
+    styles_ = value;
+    publish(&AppController::lowerThirdsChanged);
+    syncOnAir();
+    save();
+}
+
+void AppController::setDefaultStyleID(const std::optional<QUuid> &value)
+{
+    defaultStyleID_ = value;
+    publish(&AppController::lowerThirdsChanged);
+    save();
+}
+
+void AppController::setTransition(const double &value)
+{
+    transition_ = value;
+    publish(&AppController::lowerThirdsChanged);
+    save();
+}
+
+void AppController::setAutoOut(const double &value)
+{
+    autoOut_ = value;
+    publish(&AppController::lowerThirdsChanged);
+    save();
+}
+
+void AppController::setAutoAdvance(const bool &value)
+{
+    autoAdvance_ = value;
+    publish(&AppController::lowerThirdsChanged);
+    save();
+}
+
+void AppController::setCrawlText(const QString &value)
+{
+    crawlText_ = value;
+    publish(&AppController::layersChanged);
+    writeOnAir([value](GraphicsState &s) { s.crawlText = value; });
+    save();
+}
+
+void AppController::setCrawlSpeed(const double &value)
+{
+    crawlSpeed_ = value;
+    publish(&AppController::layersChanged);
+    writeOnAir([value](GraphicsState &s) { s.crawlSpeed = value; });
+    save();
+}
+
+void AppController::setLogoPath(const std::optional<QString> &value)
+{
+    logoPath_ = value;
+    publish(&AppController::layersChanged);
+    // The same path again still reads the file anew: it may have been replaced.
+    if (value)
+        forgetImage(*value);
+    writeOnAir([value](GraphicsState &s) { s.logoPath = value; });
+    save();
+}
+
+void AppController::setClockSeconds(const bool &value)
+{
+    clockSeconds_ = value;
+    publish(&AppController::layersChanged);
+    writeOnAir([value](GraphicsState &s) { s.clockSeconds = value; });
+    save();
+}
+
+void AppController::setGlobal(const GlobalStyle &value)
+{
+    global_ = value;
+    publish(&AppController::layersChanged);
+    writeOnAir([value](GraphicsState &s) { s.global = value; });
+    save();
+}
+
+void AppController::setMedia(const QJsonObject &value)
+{
+    media_ = value;
+    publish(&AppController::mediaChanged);
+    pushMedia();
+    save();
+}
+
+void AppController::setMatch(const QJsonObject &value)
+{
+    match_ = value;
+    publish(&AppController::footballChanged);
+    save();
+}
+
+void AppController::setChurch(const QJsonObject &value)
+{
+    church_ = value;
+    publish(&AppController::churchChanged);
+    pushChurch();
+    save();
+}
+
+void AppController::setStream(const StreamSettings &value)
+{
+    stream_ = value;
+    publish(&AppController::streamChanged);
+    pushStream();
+    save();
+}
+
+void AppController::setStreamPipelineOn(const bool &value)
+{
+    streamPipelineOn_ = value;
+    publish(&AppController::streamChanged);
+    pushMultiview();
+}
+
+void AppController::setStreamLive(const bool &value)
+{
+    streamLive_ = value;
+    publish(&AppController::streamChanged);
+    pushMultiview();
+}
+
+void AppController::setRecording(const bool &value)
+{
+    recording_ = value;
+    publish(&AppController::streamChanged);
+    pushMultiview();
+}
+
+void AppController::setShowVerticalPreview(const bool &value)
+{
+    showVerticalPreview_ = value;
+    publish(&AppController::streamChanged);
+    pushStream();
+}
+
+// ---- lookups --------------------------------------------------------------
+
+namespace {
+template <typename List>
+std::optional<int> indexOf(const List &list, const std::optional<QUuid> &id)
+{
+    if (!id)
+        return std::nullopt;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == *id)
+            return int(i);
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<int> AppController::selectedItemIndex() const { return indexOf(rundown_, selection_); }
+
+std::optional<LowerThird> AppController::onAirItem() const
+{
+    const auto index = indexOf(rundown_, onAirID_);
+    if (!index)
+        return std::nullopt;
+    return rundown_[size_t(*index)];
+}
+
+std::optional<int> AppController::editingStyleIndex() const { return indexOf(styles_, editingStyleID_); }
+
+LTStyle AppController::style(const LowerThird &item) const
+{
+    if (const auto own = indexOf(styles_, item.styleID))
+        return styles_[size_t(*own)];
+    if (const auto fallback = indexOf(styles_, defaultStyleID_))
+        return styles_[size_t(*fallback)];
+    if (!styles_.empty())
+        return styles_.front();
+    return LTStyle();
+}
+
+void AppController::syncOnAir()
+{
+    if (loading)
+        return;
+    const std::optional<LowerThird> item = onAirItem();
+    if (!item)
+        return;
+    // Resolved before the renderer's lock is taken.
+    const LTStyle look = style(*item);
+    writeOnAir([&](GraphicsState &s) {
+        s.lowerTitle = item->title;
+        s.lowerSubtitle = item->subtitle;
+        s.lowerStyle = look;
+    });
+}
+
+} // namespace tvx

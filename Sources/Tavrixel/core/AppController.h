@@ -1,0 +1,367 @@
+#pragma once
+
+#include "core/GlobalStyle.h"
+#include "core/LTStyle.h"
+#include "core/LowerThird.h"
+#include "core/SaveCoalescer.h"
+#include "core/SavedState.h"
+#include "core/Scheduler.h"
+#include "core/ScreenSettings.h"
+#include "core/ShowEnums.h"
+#include "devices/DeckLinkOutput.h"
+#include "devices/ScreenOutput.h"
+#include "football/SportsState.h"
+#include "streaming/StreamSettings.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tvx {
+
+class ControlServer;
+class MediaEngine;
+class MonitorOutput;
+class Renderer;
+class StateStore;
+class StreamEngine;
+class StreamMonitor;
+class WebSource;
+struct GraphicsState;
+
+// A published field: every write stores the value, then emits the field
+// group's signal and `changed()`. Fields with an observer have hand-written
+// setters that run it after that.
+#define TVX_PUBLISHED(Type, name, Setter, Signal)                                                  \
+public:                                                                                            \
+    const Type &name() const { return name##_; }                                                   \
+    void Setter(const Type &value)                                                                 \
+    {                                                                                              \
+        name##_ = value;                                                                           \
+        publish(&AppController::Signal);                                                           \
+    }                                                                                              \
+                                                                                                   \
+private:                                                                                           \
+    Type name##_
+
+#define TVX_OBSERVED(Type, name, Setter)                                                           \
+public:                                                                                            \
+    const Type &name() const { return name##_; }                                                   \
+    void Setter(const Type &value);                                                                \
+                                                                                                   \
+private:                                                                                           \
+    Type name##_
+
+// The one object that holds everything the operator works with: the engines,
+// the show, and every live value the views show. It lives on the main thread
+// for the whole process. Each domain adds its operations in a source file of
+// its own (AppController+<Domain>.cpp beside the domain's code).
+class AppController final : public QObject {
+    Q_OBJECT
+public:
+    // What tests replace: the main-thread timers, the state file and the
+    // modal confirmation.
+    struct Services {
+        Scheduler *scheduler = nullptr;  // default: the main-thread Qt timers
+        QString stateFile;               // default: "estado.json" in the data folder
+        std::function<bool(const QString &title, const QString &message)> confirm;
+    };
+
+    using PlayerPicks = QMap<TeamSide, QUuid>;
+    using DestinationTexts = QMap<QUuid, QString>;
+
+    // Builds and starts everything, in start-up order; cannot fail.
+    AppController();
+    explicit AppController(Services services, QObject *parent = nullptr);
+    ~AppController() override;
+
+    // Stops the outputs, media, Holyrics, streaming and remote control, then
+    // writes the state file synchronously. Called once, when quitting.
+    void shutdown();
+
+    // ---- engines -------------------------------------------------------
+    Renderer *renderer() const { return renderer_.get(); }
+    ScreenOutput &screenOutput() { return screenOutput_; }
+    MediaEngine &mediaEngine() { return *mediaEngine_; }
+    WebSource &webSource() { return *webSource_; }
+    MonitorOutput &monitorOutput() { return *monitorOutput_; }
+    StreamMonitor &streamMonitor() { return *streamMonitor_; }
+    // Built on the first read, then the same engine every time.
+    StreamEngine &streamEngine();
+    bool streamEngineBuilt() const { return streamEngine_ != nullptr; }
+    ControlServer *controlServer() const { return controlServer_.get(); }
+    StateStore &stateStore() { return *stateStore_; }
+    Scheduler &scheduler() { return *scheduler_; }
+
+    // ---- SDI output ----------------------------------------------------
+    TVX_PUBLISHED(std::vector<VideoDevice>, devices, setDevices, sdiChanged);
+    TVX_OBSERVED(std::optional<int>, deviceIndex, setDeviceIndex);
+    TVX_OBSERVED(std::optional<quint32>, modeID, setModeID);
+    TVX_OBSERVED(KeyMode, keyMode, setKeyMode) = KeyMode::external;
+    TVX_OBSERVED(bool, premultiplied, setPremultiplied) = true;
+    TVX_PUBLISHED(bool, running, setRunning, sdiChanged) = false;
+    TVX_PUBLISHED(QString, status, setStatus, sdiChanged);
+    TVX_PUBLISHED(quint64, lateFrames, setLateFrames, sdiChanged) = 0;
+    TVX_PUBLISHED(quint64, droppedFrames, setDroppedFrames, sdiChanged) = 0;
+    TVX_PUBLISHED(quint32, bufferedFrames, setBufferedFrames, sdiChanged) = 0;
+
+public:
+    std::optional<QString> lastDeviceName;
+    std::optional<quint32> lastModeID;
+
+    // ---- whole application and preview ---------------------------------
+    TVX_PUBLISHED(std::optional<QString>, errorMessage, setErrorMessage, errorMessageChanged);
+    TVX_PUBLISHED(PreviewMode, previewMode, setPreviewMode, previewChanged) = PreviewMode::composite;
+
+    // ---- screen output -------------------------------------------------
+    TVX_OBSERVED(ScreenSettings, screenSettings, setScreenSettings);
+    TVX_PUBLISHED(std::vector<DisplayInfo>, displays, setDisplays, screenChanged);
+    TVX_PUBLISHED(bool, screenRunning, setScreenRunning, screenChanged) = false;
+    TVX_PUBLISHED(QString, screenStatus, setScreenStatus, screenChanged);
+
+    // ---- lower thirds and rundown --------------------------------------
+    TVX_OBSERVED(std::vector<LowerThird>, rundown, setRundown);
+    TVX_PUBLISHED(std::optional<QUuid>, selection, setSelection, lowerThirdsChanged);
+    TVX_PUBLISHED(std::optional<QUuid>, onAirID, setOnAirID, lowerThirdsChanged);
+    TVX_OBSERVED(std::vector<LTStyle>, styles, setStyles) = LTStyle::presets();
+    TVX_OBSERVED(std::optional<QUuid>, defaultStyleID, setDefaultStyleID);
+    TVX_PUBLISHED(std::optional<QUuid>, editingStyleID, setEditingStyleID, lowerThirdsChanged);
+    TVX_OBSERVED(double, transition, setTransition) = 0.5;
+    TVX_OBSERVED(double, autoOut, setAutoOut) = 0;
+    TVX_OBSERVED(bool, autoAdvance, setAutoAdvance) = true;
+    TVX_PUBLISHED(std::optional<QString>, linkedSheetPath, setLinkedSheetPath, lowerThirdsChanged);
+    TVX_PUBLISHED(QString, sheetStatus, setSheetStatus, lowerThirdsChanged);
+
+public:
+    std::optional<QDateTime> sheetModified;
+    int lowerGeneration = 0;
+
+    // ---- crawl, logo and clock -----------------------------------------
+    TVX_OBSERVED(QString, crawlText, setCrawlText);
+    TVX_OBSERVED(double, crawlSpeed, setCrawlSpeed) = 140;
+    TVX_PUBLISHED(bool, crawlOn, setCrawlOn, layersChanged) = false;
+    TVX_OBSERVED(std::optional<QString>, logoPath, setLogoPath);
+    TVX_PUBLISHED(bool, logoOn, setLogoOn, layersChanged) = false;
+    TVX_OBSERVED(bool, clockSeconds, setClockSeconds) = false;
+    TVX_PUBLISHED(bool, clockOn, setClockOn, layersChanged) = false;
+    TVX_OBSERVED(GlobalStyle, global, setGlobal);
+
+    // ---- project and saving --------------------------------------------
+    TVX_PUBLISHED(QUrl, projectURL, setProjectURL, projectChanged);
+    TVX_PUBLISHED(bool, projectDirty, setProjectDirty, projectChanged) = false;
+    TVX_PUBLISHED(QStringList, recentProjects, setRecentProjects, projectChanged);
+
+public:
+    // True while a saved state is being applied: saves and the on-air
+    // refresh do nothing then.
+    bool loading = true;
+    int saveGeneration() const { return saver_.generation(); }
+
+    // ---- media ---------------------------------------------------------
+    // The media settings document ("media" of the saved state).
+    TVX_OBSERVED(QJsonObject, media, setMedia);
+    TVX_PUBLISHED(bool, mediaOnAir, setMediaOnAir, mediaChanged) = false;
+    TVX_PUBLISHED(std::optional<QUuid>, nowPlaying, setNowPlaying, mediaChanged);
+    TVX_PUBLISHED(bool, playingFromAds, setPlayingFromAds, mediaChanged) = false;
+    TVX_PUBLISHED(bool, mediaPaused, setMediaPaused, mediaChanged) = false;
+    TVX_PUBLISHED(bool, sponsorsOn, setSponsorsOn, mediaChanged) = false;
+    TVX_PUBLISHED(bool, lframeOn, setLframeOn, mediaChanged) = false;
+    TVX_PUBLISHED(std::optional<QUuid>, mediaSelection, setMediaSelection, mediaChanged);
+
+public:
+    int mediaGeneration = 0;
+
+    // ---- football ------------------------------------------------------
+    // The match document ("match" of the saved state).
+    TVX_OBSERVED(QJsonObject, match, setMatch);
+    TVX_PUBLISHED(bool, scorebugOn, setScorebugOn, footballChanged) = false;
+    TVX_PUBLISHED(std::optional<SportsPanel>, sportsPanelOn, setSportsPanelOn, footballChanged);
+    TVX_PUBLISHED(bool, sportsBannerOn, setSportsBannerOn, footballChanged) = false;
+    TVX_PUBLISHED(bool, lineupTickerOn, setLineupTickerOn, footballChanged) = false;
+    TVX_PUBLISHED(bool, autoShowEvents, setAutoShowEvents, footballChanged) = true;
+    TVX_PUBLISHED(PlayerPicks, pickedPlayer, setPickedPlayer, footballChanged);
+
+public:
+    int sportsPanelGeneration = 0;
+    int sportsBannerGeneration = 0;
+
+    // ---- church --------------------------------------------------------
+    TVX_PUBLISHED(std::optional<QUuid>, lastVerseID, setLastVerseID, churchChanged);
+    // The church settings document ("church" of the saved state).
+    TVX_OBSERVED(QJsonObject, church, setChurch);
+    TVX_PUBLISHED(bool, lyricsOn, setLyricsOn, churchChanged) = false;
+    TVX_PUBLISHED(bool, holyricsRunning, setHolyricsRunning, churchChanged) = false;
+    TVX_PUBLISHED(bool, holyricsOK, setHolyricsOK, churchChanged) = false;
+    TVX_PUBLISHED(QString, holyricsStatus, setHolyricsStatus, churchChanged) = QStringLiteral("Desconectado");
+    TVX_PUBLISHED(QString, holyricsType, setHolyricsType, churchChanged);
+    TVX_PUBLISHED(QString, holyricsTitle, setHolyricsTitle, churchChanged);
+    TVX_PUBLISHED(QString, holyricsText, setHolyricsText, churchChanged);
+    TVX_PUBLISHED(QString, holyricsRaw, setHolyricsRaw, churchChanged);
+    TVX_PUBLISHED(bool, webOn, setWebOn, churchChanged) = false;
+    TVX_PUBLISHED(std::optional<QUuid>, verseOnID, setVerseOnID, churchChanged);
+    TVX_PUBLISHED(bool, countdownOn, setCountdownOn, churchChanged) = false;
+    TVX_PUBLISHED(double, countdownEnd, setCountdownEnd, churchChanged) = 0;
+    TVX_PUBLISHED(bool, announceOn, setAnnounceOn, churchChanged) = false;
+    TVX_PUBLISHED(bool, offeringOn, setOfferingOn, churchChanged) = false;
+    TVX_PUBLISHED(QString, bibleStatus, setBibleStatus, churchChanged);
+    TVX_PUBLISHED(QStringList, bibleNames, setBibleNames, churchChanged);
+
+public:
+    std::optional<QUuid> holyricsReturnSourceID;
+    QString holyricsLastKey;
+    QString verseLookupRef;
+    int verseGeneration = 0;
+    int countdownGeneration = 0;
+    std::optional<QString> loadedBibleFile;
+    QString offeringQRKey;
+
+    // ---- streaming and capture -----------------------------------------
+    TVX_OBSERVED(StreamSettings, stream, setStream);
+    TVX_OBSERVED(bool, streamPipelineOn, setStreamPipelineOn) = false;
+    TVX_OBSERVED(bool, streamLive, setStreamLive) = false;
+    TVX_PUBLISHED(std::optional<QDateTime>, streamStartedAt, setStreamStartedAt, streamChanged);
+    TVX_OBSERVED(bool, recording, setRecording) = false;
+    TVX_PUBLISHED(std::optional<QDateTime>, recordStartedAt, setRecordStartedAt, streamChanged);
+    TVX_PUBLISHED(QString, streamMessage, setStreamMessage, streamChanged);
+    TVX_PUBLISHED(DestinationTexts, destStatus, setDestStatus, streamChanged);
+    TVX_OBSERVED(bool, showVerticalPreview, setShowVerticalPreview) = false;
+    TVX_PUBLISHED(std::optional<QDateTime>, transitionStartedAt, setTransitionStartedAt, streamChanged);
+    TVX_PUBLISHED(bool, networkUp, setNetworkUp, streamChanged) = true;
+
+public:
+    // Destination id (as text) to stream key, from the stream-key file.
+    QMap<QString, QString> streamKeys;
+
+    // ---- remote control ------------------------------------------------
+    TVX_PUBLISHED(QString, controlStatus, setControlStatus, controlChanged) = QStringLiteral("Desligado");
+    TVX_PUBLISHED(bool, controlOK, setControlOK, controlChanged) = false;
+    TVX_PUBLISHED(std::optional<QDateTime>, liveArmedUntil, setLiveArmedUntil, controlChanged);
+    TVX_PUBLISHED(std::optional<QDateTime>, recArmedUntil, setRecArmedUntil, controlChanged);
+
+public:
+    // ---- lookups -------------------------------------------------------
+    std::optional<int> selectedItemIndex() const;
+    std::optional<LowerThird> onAirItem() const;
+    std::optional<int> editingStyleIndex() const;
+    // The style an item is drawn with: its own, else the default, else the
+    // first, else a new one.
+    LTStyle style(const LowerThird &item) const;
+    // Brings the on-air lower third's texts and style up to date, without a
+    // fade and without a save.
+    void syncOnAir();
+
+    // Asks "Sim"/"Cancelar" in a modal alert; true only for "Sim".
+    bool confirm(const QString &title, const QString &message);
+
+    // ---- state file (AppController+State.cpp) --------------------------
+    // Marks the project changed and writes the state file 0.5 s after the
+    // last request; nothing while a state is being applied.
+    void save();
+    void writeStateNow(bool async);
+    // Cancels pending requests and writes at once, waiting for the write.
+    // False when the write failed (the operator has been told).
+    bool flushSave();
+    static QString stateURL();
+    SavedState currentState() const;
+    void apply(const SavedState &state);
+
+    // ---- projects (AppController+Projects.cpp) -------------------------
+    void loadProjectPrefs();
+    QString projectTitle() const;
+    // Asks about unsaved project changes; true means go on.
+    bool confirmDiscardChanges();
+    bool writeProject(const QUrl &url);
+    bool saveProjectAs();
+    void remember(const QUrl &url);
+
+    // ---- SDI and screen outputs (devices/AppController+Output.cpp) -----
+    void refreshDevices();
+    void pickDefaultMode();
+    const VideoDevice *selectedDevice() const;
+    void refreshDisplays();
+    void updateStats();
+
+    // ---- media (media/AppController+Media.cpp) -------------------------
+    void setupMedia();
+    void pushMedia();
+
+    // ---- church (church/AppController+Church.cpp) ----------------------
+    void setupChurch();
+    void pushChurch();
+    // Ends the Holyrics poll when one runs.
+    void cancelHolyrics();
+
+    // ---- stream control (live/AppController+StreamControl.cpp) ---------
+    void setupStream();
+    void pushStream();
+    void pushMultiview();
+    void shutdownStream();
+
+    // ---- remote control (remote/AppController+Control.cpp) -------------
+    void restartControl();
+    void stopControl();
+
+    // ---- linked spreadsheet ----------------------------------------------
+    void checkLinkedSheet();
+
+signals:
+    // One signal per group of published fields, and `changed` after any.
+    void changed();
+    void sdiChanged();
+    void errorMessageChanged();
+    void previewChanged();
+    void screenChanged();
+    void lowerThirdsChanged();
+    void layersChanged();
+    void projectChanged();
+    void mediaChanged();
+    void footballChanged();
+    void churchChanged();
+    void streamChanged();
+    void controlChanged();
+
+private:
+    void publish(void (AppController::*groupSignal)())
+    {
+        emit(this->*groupSignal)();
+        emit changed();
+    }
+    // The edit-aware write of one on-air value under the renderer's lock.
+    void writeOnAir(const std::function<void(GraphicsState &)> &change);
+    void forgetImage(const QString &path);
+    void readStreamKeys();
+    void loadStartupState();
+    void startPeriodic(double period, void (AppController::*operation)());
+    void onStateWritten(bool ok, const QString &error);
+    void takeOutMissingLowerThird();
+
+    Scheduler *scheduler_;
+    std::function<bool(const QString &, const QString &)> confirmHandler_;
+    std::unique_ptr<StateStore> stateStore_;
+    SaveCoalescer saver_;
+    bool saveFailing_ = false;
+
+    std::unique_ptr<Renderer> renderer_;
+    ScreenOutput screenOutput_;
+    std::unique_ptr<MediaEngine> mediaEngine_;
+    std::unique_ptr<MonitorOutput> monitorOutput_;
+    std::unique_ptr<StreamMonitor> streamMonitor_;
+    std::unique_ptr<WebSource> webSource_;
+    std::unique_ptr<StreamEngine> streamEngine_;
+    std::unique_ptr<ControlServer> controlServer_;
+};
+
+#undef TVX_PUBLISHED
+#undef TVX_OBSERVED
+
+} // namespace tvx

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+
+// What the subsystems that are still placeholders were asked to do, in order,
+// so start-up and shut-down can be checked step by step.
+namespace tvx::calltrace {
+
+void note(const QString &call);
+// Everything noted since the last take, oldest first; empties the trace.
+QStringList take();
+
+} // namespace tvx::calltrace

@@ -1,0 +1,46 @@
+#include "core/Scheduler.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvx {
+
+Scheduler &Scheduler::main()
+{
+    static QtScheduler scheduler;
+    return scheduler;
+}
+
+void QtScheduler::after(double seconds, QObject *guard, std::function<void()> work)
+{
+    const int ms = int(std::lround(std::max(0.0, seconds) * 1000.0));
+    QTimer::singleShot(ms, guard, std::move(work));
+}
+
+void ManualScheduler::after(double seconds, QObject *guard, std::function<void()> work)
+{
+    items_.push_back({now_ + std::max(0.0, seconds), nextOrder_++, guard != nullptr, guard, std::move(work)});
+}
+
+void ManualScheduler::advance(double seconds)
+{
+    const double end = now_ + seconds;
+    for (;;) {
+        auto next = std::min_element(items_.begin(), items_.end(), [](const Item &a, const Item &b) {
+            return a.due != b.due ? a.due < b.due : a.order < b.order;
+        });
+        // A little slack, so ten steps of 0.1 s reach a deadline 1.0 s away.
+        if (next == items_.end() || next->due > end + 1e-9)
+            break;
+        Item item = std::move(*next);
+        items_.erase(next);
+        now_ = std::max(now_, item.due);
+        if (!item.guarded || item.guard)
+            item.work();
+    }
+    now_ = end;
+}
+
+} // namespace tvx

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+// The state file "estado.json": where it lives, reading it at start, and
+// writing it on the worker thread "tavrixel.salvar" (atomically, 0600). Writes
+// land in the order they were asked for and never overlap. Failures come back
+// to the main thread through `writeFinished`.
+namespace tvx {
+
+class StateStore final : public QObject {
+    Q_OBJECT
+public:
+    explicit StateStore(QString path = defaultPath(), QObject *parent = nullptr);
+    ~StateStore() override;
+
+    // "estado.json" in the application data folder. Worked out on every use;
+    // the folder itself is made by each write, so a folder removed while the
+    // program runs comes back at the next write.
+    static QString defaultPath();
+    QString path() const { return path_; }
+
+    struct ReadResult {
+        bool exists = false;
+        bool readable = true;
+        QByteArray bytes;
+        QString error;
+    };
+    ReadResult read() const;
+
+    // Keeps an unreadable file as a dated copy beside it so it is never
+    // overwritten, and returns the Portuguese text for the operator. When the
+    // copy cannot be made, writing the state file is refused from then on.
+    QString setAside();
+    bool writesRefused() const { return refused_; }
+
+    // Queues a write and returns at once.
+    void writeLater(const QByteArray &bytes);
+    // Writes after every queued write and waits for it; false with a
+    // Portuguese reason when it failed.
+    bool writeNow(const QByteArray &bytes, QString *error);
+    // Waits until every queued write is done.
+    void drain();
+    int writesDone() const { return writesDone_.load(); }
+
+signals:
+    // On the main thread, after each write.
+    void writeFinished(bool ok, const QString &error);
+
+private:
+    bool writeOnWorker(const QByteArray &bytes, QString *error);
+
+    QString path_;
+    std::atomic<bool> refused_{false};
+    QThread thread_;
+    QObject *worker_ = nullptr;
+    std::atomic<int> writesDone_{0};
+};
+
+} // namespace tvx
