@@ -25,7 +25,11 @@ struct Writer {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
-    std::deque<QByteArray> lines;
+    struct Entry {
+        QDateTime when;
+        QString message;
+    };
+    std::deque<Entry> lines;
     bool busy = false;
 
     Writer()
@@ -39,11 +43,11 @@ struct Writer {
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return !lines.empty(); });
-            QByteArray line = std::move(lines.front());
+            Entry entry = std::move(lines.front());
             lines.pop_front();
             busy = true;
             lock.unlock();
-            write(line);
+            write(StreamLog::line(entry.when, entry.message));
             lock.lock();
             busy = false;
             if (lines.empty())
@@ -78,11 +82,12 @@ QByteArray StreamLog::line(const QDateTime &when, const QString &message)
 
 void StreamLog::log(const QString &message)
 {
-    QByteArray text = line(QDateTime::currentDateTime(), message);
     Writer &w = writer();
     {
+        // The time is taken in the same step that fixes the line's place, so
+        // times in the file never go backwards.
         std::lock_guard lock(w.mutex);
-        w.lines.push_back(std::move(text));
+        w.lines.push_back({QDateTime::currentDateTime(), message});
     }
     w.wake.notify_one();
 }

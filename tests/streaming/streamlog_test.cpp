@@ -1,0 +1,98 @@
+#include "streaming/StreamLog.h"
+
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <thread>
+
+using tvx::StreamLog;
+
+namespace {
+
+QByteArray readLog()
+{
+    QFile f(StreamLog::fileURL());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(StreamLogTest, LineFormat)
+{
+    const QDateTime when(QDate(2026, 2, 1), QTime(9, 5, 3, 7));
+    EXPECT_EQ(StreamLog::line(when, "x"), "2026-02-01 09:05:03.007  x\n");
+    EXPECT_EQ(StreamLog::line(when, ""), "2026-02-01 09:05:03.007  \n");
+    EXPECT_EQ(StreamLog::line(when, "a\nb ção"), QString("2026-02-01 09:05:03.007  a\nb ção\n").toUtf8());
+}
+
+TEST(StreamLogTest, AppVersion)
+{
+    EXPECT_EQ(StreamLog::appVersion("2.1", "57", ""), "2.1 (57)");
+    EXPECT_EQ(StreamLog::appVersion("2.1", "57", "a1b2c3"), "2.1 (57, a1b2c3)");
+    EXPECT_EQ(StreamLog::appVersion("", "", ""), "? (?)");
+    EXPECT_TRUE(StreamLog::appVersion().startsWith("0."));
+}
+
+TEST(StreamLogTest, LivesInTheStateFolderAndIsCreatedOnFirstLine)
+{
+    const QString path = StreamLog::fileURL();
+    EXPECT_EQ(path, qEnvironmentVariable("XDG_STATE_HOME") + "/Tavrixel/transmissao.log");
+    QFile::remove(path);
+    QDir(QFileInfo(path).absolutePath()).removeRecursively();
+    StreamLog::log("primeira");
+    StreamLog::flush();
+    const QByteArray text = readLog();
+    EXPECT_TRUE(text.endsWith("  primeira\n")) << text.constData();
+    EXPECT_EQ(text.size(), 23 + 2 + 8 + 1);
+}
+
+TEST(StreamLogTest, DeletedOnlyOncePastTheLimit)
+{
+    const QString path = StreamLog::fileURL();
+    for (qint64 size : {StreamLog::kMaxBytes, StreamLog::kMaxBytes + 1}) {
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(size, 'z'));
+        }
+        StreamLog::log("depois");
+        StreamLog::flush();
+        const qint64 now = QFileInfo(path).size();
+        if (size == StreamLog::kMaxBytes)
+            EXPECT_EQ(now, size + 32);
+        else
+            EXPECT_EQ(now, 32);
+    }
+}
+
+TEST(StreamLogTest, LinesFromTwoThreadsStayWholeAndInOrder)
+{
+    QFile::remove(StreamLog::fileURL());
+    auto writer = [](const char *tag) {
+        for (int i = 0; i < 500; ++i)
+            StreamLog::log(QString("%1 %2").arg(tag).arg(i, 4, 10, QChar('0')));
+    };
+    std::thread a(writer, "A"), b(writer, "B");
+    a.join();
+    b.join();
+    StreamLog::flush();
+    const QList<QByteArray> lines = readLog().split('\n');
+    ASSERT_EQ(lines.size(), 1001); // the last split piece is empty
+    int nextA = 0, nextB = 0;
+    QByteArray previousTime;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray &line = lines[i];
+        ASSERT_EQ(line.size(), 23 + 2 + 6) << line.constData();
+        ASSERT_GE(line.left(23), previousTime); // written in the order of the calls
+        previousTime = line.left(23);
+        const int n = line.mid(27).toInt();
+        if (line[25] == 'A')
+            EXPECT_EQ(n, nextA++);
+        else
+            EXPECT_EQ(n, nextB++);
+    }
+}
