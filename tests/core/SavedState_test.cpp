@@ -38,6 +38,10 @@ QJsonObject comparable(const SavedState &s)
     QJsonObject o = s.toJson();
     o.insert("rundown", withoutIds(o.value("rundown")));
     o.insert("styles", withoutIds(o.value("styles")));
+    QJsonObject stream = o.value("stream").toObject();
+    for (const char *list : {"sources", "channels", "destinations"})
+        stream.insert(list, withoutIds(stream.value(list)));
+    o.insert("stream", stream);
     return o;
 }
 
@@ -72,7 +76,8 @@ SavedState unusualState()
     s.match = parse(R"({"home":{"name":"Azul","future":[1,{"x":null}]},"minute":37})");
     s.media = parse(R"({"volume":0.8,"unknownLater":true})");
     s.church = parse(R"({"holyricsToken":"","zz":{"a":1}})");
-    s.stream = parse(R"({"bitrate":6000,"outputs":[{"name":"A","extra":"kept"}]})");
+    s.stream.fps = 25;
+    s.stream.channels.pop_back();
     return s;
 }
 
@@ -298,7 +303,7 @@ TEST(SavedState, DomainSectionsSurviveAReadAndAWrite)
     ASSERT_TRUE(second);
     const auto third = SavedState::decode(second->encodePretty());
     ASSERT_TRUE(third);
-    for (const char *key : {"match", "media", "church", "stream"})
+    for (const char *key : {"match", "media", "church"})
         EXPECT_EQ(third->toJson().value(key), original.value(key)) << key;
 }
 

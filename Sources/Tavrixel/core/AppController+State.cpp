@@ -80,7 +80,7 @@ SavedState AppController::currentState() const
     s.match = match_;
     s.media = media_;
     s.church = church_;
-    s.stream = stream_.toJson();
+    s.stream = stream_;
     return s;
 }
 
@@ -137,7 +137,7 @@ void AppController::apply(const SavedState &state)
     setChurch(keepToken(state.church, holyricsToken(church_)));
     pushChurch();
     if (!streamLive() && !recording()) {
-        setStream(StreamSettings::fromJson(state.stream));
+        setStream(state.stream);
         pushStream();
     }
 

@@ -72,7 +72,7 @@ QJsonObject SavedState::toJson() const
     o.insert(QLatin1StringView("match"), match);
     o.insert(QLatin1StringView("media"), media);
     o.insert(QLatin1StringView("church"), church);
-    o.insert(QLatin1StringView("stream"), stream);
+    o.insert(QLatin1StringView("stream"), stream.toJson());
     return o;
 }
 
@@ -103,7 +103,7 @@ SavedState SavedState::fromJson(const QJsonObject &object, json::Issues *issues,
     readSection(r, QStringLiteral("match"), s.match);
     readSection(r, QStringLiteral("media"), s.media);
     readSection(r, QStringLiteral("church"), s.church);
-    readSection(r, QStringLiteral("stream"), s.stream);
+    r.readObject(QStringLiteral("stream"), s.stream);
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include "core/LowerThird.h"
 #include "core/ScreenSettings.h"
 #include "core/ShowEnums.h"
+#include "streaming/StreamSettings.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -46,7 +47,7 @@ struct SavedState {
     QJsonObject match;
     QJsonObject media;
     QJsonObject church;
-    QJsonObject stream;
+    StreamSettings stream;
 
     static std::vector<LowerThird> sampleRundown();
 
