@@ -33,7 +33,7 @@ AppController::AppController(Services services, QObject *parent)
 
     // Engines first, in the order the rest relies on; the stored fields have
     // their initial values already and no observer has run.
-    renderer_ = std::make_unique<Renderer>();
+    renderer_ = std::make_unique<Renderer>(services.clock ? *services.clock : MediaClock::system());
     mediaEngine_ = std::make_unique<MediaEngine>();
     monitorOutput_ = std::make_unique<MonitorOutput>();
     streamMonitor_ = std::make_unique<StreamMonitor>();

@@ -3,6 +3,7 @@
 #include "core/GlobalStyle.h"
 #include "core/LTStyle.h"
 #include "core/LowerThird.h"
+#include "core/MediaClock.h"
 #include "core/SaveCoalescer.h"
 #include "core/SavedState.h"
 #include "core/Scheduler.h"
@@ -23,6 +24,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +40,7 @@ class StreamEngine;
 class StreamMonitor;
 class WebSource;
 struct GraphicsState;
+enum class EditTarget;  // graphics/EditTarget.h
 
 // A published field: every write stores the value, then emits the field
 // group's signal and `changed()`. Fields with an observer have hand-written
@@ -75,6 +78,7 @@ public:
         Scheduler *scheduler = nullptr;  // default: the main-thread Qt timers
         QString stateFile;               // default: "estado.json" in the data folder
         std::function<bool(const QString &title, const QString &message)> confirm;
+        MediaClock *clock = nullptr;  // default: the system media clock (fades, delays of the take)
     };
 
     using PlayerPicks = QMap<TeamSide, QUuid>;
@@ -313,6 +317,68 @@ public:
 
     // ---- linked spreadsheet ----------------------------------------------
     void checkLinkedSheet();
+
+    // ==== lower-third and layer operations (graphics/AppController+LowerThirds.cpp) ====
+    // Takes the selected item on air, after a short fade-out of another one
+    // still visible; then selects the next item when auto-advance is on.
+    void takeLowerThird();
+    // Puts one item on air and schedules its automatic out (internal to the take).
+    void bringIn(const LowerThird &item, int generation);
+    void outLowerThird();
+    void addItem();
+    void duplicateSelected();
+    void deleteSelected();
+    void addStyle();
+    void deleteEditingStyle();
+    void restorePresets();
+    // Shows the style being edited on the lower-third layer, with no automatic out.
+    void previewEditingStyle();
+    void toggleCrawl();
+    void toggleLogo();
+    void toggleClock();
+    void restartCrawl();
+    // Every graphic of every domain off air; pending takes and outs are voided.
+    void clearAll();
+    // Asks for an image file; none when cancelled. Stores nothing itself.
+    std::optional<QString> chooseImage(const QString &message);
+    // Replaces the file panel when set (tests).
+    std::function<std::optional<QString>(const QString &message)> imageChooser;
+    // The media-clock time now (the renderer's clock).
+    double mediaNow() const;
+    // The domain clears that clearAll() calls (football, media, church).
+    void hideSportsOverlays();
+    void toggleScorebug();
+    void clearMediaGraphics();
+    void clearChurch();
+    // ==== end of lower-third and layer operations ====
+
+    // ==== live editing in the preview (graphics/AppController+LiveEdit.cpp) ====
+    TVX_PUBLISHED(std::optional<EditTarget>, editing, setEditing, editingChanged);
+
+public:
+    // The saved state when the open edit began; none without an edit.
+    std::optional<SavedState> editBackup;
+    void beginEdit(EditTarget target);
+    void applyEdit();
+    void cancelEdit();
+    // Applies the open edit when its target is one of these; called first by
+    // every operation that takes one of these graphics on or off air.
+    void applyEditIfEditing(std::initializer_list<EditTarget> targets);
+    // "Testar animação": the staged graphic's entrance plays from now.
+    void startEditTest();
+    // A new show is entering (new or opened project): the open edit closes
+    // without restoring anything, so a later cancel cannot bring the old
+    // show's look into the new one.
+    void closeLiveEditForNewShow();
+
+private:
+    void restoreEdit(EditTarget target, const SavedState &backup);
+
+signals:
+    void editingChanged();
+
+public:
+    // ==== end of live editing in the preview ====
 
 signals:
     // One signal per group of published fields, and `changed` after any.

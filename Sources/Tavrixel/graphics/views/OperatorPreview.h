@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/ShowEnums.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace tvx {
+
+class AppController;
+class PreviewDriver;
+class Renderer;
+
+// The small always-visible monitor of the on-air graphics: composite over a
+// checkerboard, fill over black or key as grey, in a 16:9 frame. It renders
+// only while it is shown in a window that is not minimised.
+class OperatorPreview final : public QWidget {
+    Q_OBJECT
+public:
+    OperatorPreview(Renderer &renderer, std::function<PreviewMode()> mode, QWidget *parent = nullptr);
+    ~OperatorPreview() override;
+
+    // Bound to the controller's renderer and preview mode.
+    static OperatorPreview *forController(AppController &controller, QWidget *parent = nullptr);
+
+    // Reads the mode again: the background changes at once, the picture at the next tick.
+    void refresh();
+
+    PreviewDriver &driver() const { return *driver_; }
+
+    QSize sizeHint() const override { return {320, 180}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return w * 9 / 16; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateVisibility();
+
+    std::function<PreviewMode()> mode_;
+    std::unique_ptr<PreviewDriver> driver_;
+    QImage frame_;
+    QPointer<QWidget> watchedWindow_;
+};
+
+// The transparency pattern behind the composite picture: 12-point squares of
+// grey 0.36 on grey 0.28.
+void paintCheckerboard(QPainter &painter, const QRectF &rect);
+
+} // namespace tvx

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/ShowEnums.h"
+
+#include <QImage>
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+class QTimer;
+
+namespace tvx {
+
+class Renderer;
+
+// Renders the on-air graphics at 640 x 360, 30 times a second, on its own
+// worker "tavrixel.preview", in one of the three preview pictures. Ticks never
+// overlap and do nothing while the view is hidden.
+class PreviewDriver final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int width = 640;
+    static constexpr int height = 360;
+
+    explicit PreviewDriver(Renderer &renderer, QObject *parent = nullptr);
+    ~PreviewDriver() override;
+
+    // Starts the 1/30 s timer on the worker (first tick at once); a second
+    // call while running does nothing.
+    void start();
+    // Stops the timer; returns after a tick that was running has ended.
+    void stop();
+    bool running() const;
+
+    void setMode(PreviewMode mode);
+    void setVisible(bool visible);
+
+    // Renders and shows one frame unless one is rendering or the view is hidden.
+    void tick();
+
+    // The frame shown now (null before the first).
+    QImage shownFrame() const;
+    // Frames rendered so far.
+    quint64 renders() const { return renders_.load(); }
+
+signals:
+    // A new frame, emitted from the worker.
+    void frameReady(const QImage &frame);
+
+private:
+    QImage takeBuffer();
+
+    Renderer &renderer_;
+    QThread thread_;
+    QObject *worker_ = nullptr; // lives on thread_; owns the timer
+    QTimer *timer_ = nullptr;   // touched on the worker only
+
+    mutable std::mutex lock_; // pending, mode, visible, shown, previous
+    bool pending_ = false;
+    PreviewMode mode_ = PreviewMode::composite;
+    bool visible_ = true;
+    QImage shown_;
+    QImage previous_;
+    std::atomic<bool> running_{false};
+    std::atomic<quint64> renders_{0};
+};
+
+// Turns a premultiplied frame into its key signal in place: opacity as grey,
+// fully opaque.
+void keyFromAlpha(QImage &frame);
+
+} // namespace tvx
