@@ -105,6 +105,9 @@ QJsonObject keepToken(QJsonObject loaded, const QString &current)
 
 void AppController::apply(const SavedState &state)
 {
+    // A new show enters: an open live edit ends first, so its backup (the
+    // old show) can never be restored into this one.
+    closeLiveEditForNewShow();
     const bool wasLoading = loading;
     loading = true;
 
