@@ -30,10 +30,11 @@ QString certificateText(const QList<QSslError> &errors)
 
 } // namespace
 
-RTMPSocketConnection::RTMPSocketConnection(RTMPSession &session, quint64 id, const RTMPEndpoint &endpoint)
+RTMPSocketConnection::RTMPSocketConnection(RTMPSession &session, quint64 id, const RTMPEndpoint &endpoint,
+                                           QObject *owner)
     : session_(session), id_(id), tls_(endpoint.tls)
 {
-    QTcpSocket *socket = tls_ ? new QSslSocket : new QTcpSocket;
+    QTcpSocket *socket = tls_ ? new QSslSocket(owner) : new QTcpSocket(owner);
     socket_ = socket;
     socket->setReadBufferSize(65536);
     RTMPSession *s = &session_;
@@ -188,7 +189,7 @@ RTMPSocketHost::~RTMPSocketHost()
 
 std::unique_ptr<RTMPConnection> RTMPSocketHost::open(const RTMPEndpoint &endpoint, quint64 id)
 {
-    return std::make_unique<RTMPSocketConnection>(*session_, id, endpoint);
+    return std::make_unique<RTMPSocketConnection>(*session_, id, endpoint, context_);
 }
 
 void RTMPSocketHost::setWatchdog(bool running)

@@ -18,7 +18,9 @@ public:
     static constexpr int kSendBufferBytes = 64 * 1024;
     static constexpr int kConnectTimeoutMs = 10000;
 
-    RTMPSocketConnection(RTMPSession &session, quint64 id, const RTMPEndpoint &endpoint);
+    // The socket is a child of `owner`, so one still closing when the
+    // publisher ends goes with it.
+    RTMPSocketConnection(RTMPSession &session, quint64 id, const RTMPEndpoint &endpoint, QObject *owner);
     ~RTMPSocketConnection() override;
 
     void send(const QByteArray &bytes) override;

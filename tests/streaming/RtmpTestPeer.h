@@ -1,0 +1,160 @@
+#pragma once
+
+// A real RTMP server for tests: nginx with its RTMP module, in the foreground
+// from a private folder on 127.0.0.1, with a TLS front (stream module) whose
+// certificate is signed by a CA made for the test, and a second TLS front
+// with a certificate nobody trusts.
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <csignal>
+
+namespace tvx::test {
+
+inline bool runQuietly(const QString &program, const QStringList &args, const QString &folder, QByteArray *out = nullptr,
+                       QByteArray *err = nullptr, int timeoutMs = 120000)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs))
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+class NginxPeer {
+public:
+    quint16 rtmpPort = 0;
+    quint16 tlsPort = 0;
+    quint16 untrustedPort = 0;
+    QString folder;
+
+    ~NginxPeer() { stop(); }
+
+    static bool available()
+    {
+        return !findProgram("nginx").isEmpty() && QFile::exists("/usr/lib/nginx/modules/ngx_rtmp_module.so") &&
+               QFile::exists("/usr/lib/nginx/modules/ngx_stream_module.so") && !findProgram("openssl").isEmpty();
+    }
+
+    bool start()
+    {
+        folder = freshFolder("nginx");
+        QDir().mkpath(folder + "/rec");
+        rtmpPort = freeLoopbackPort();
+        tlsPort = freeLoopbackPort();
+        untrustedPort = freeLoopbackPort();
+        if (!makeCertificates())
+            return false;
+        QFile conf(folder + "/nginx.conf");
+        if (!conf.open(QIODevice::WriteOnly))
+            return false;
+        conf.write(QString(R"(load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;
+load_module /usr/lib/nginx/modules/ngx_stream_module.so;
+daemon off;
+master_process off;
+pid %1/nginx.pid;
+error_log %1/error.log info;
+events { worker_connections 64; }
+rtmp {
+  server {
+    listen 127.0.0.1:%2;
+    chunk_size 4096;
+    application live { live on; record all; record_path %1/rec; record_unique off; }
+  }
+}
+stream {
+  server { listen 127.0.0.1:%3 ssl; ssl_certificate %1/server.crt; ssl_certificate_key %1/server.key; proxy_pass 127.0.0.1:%2; }
+  server { listen 127.0.0.1:%4 ssl; ssl_certificate %1/rogue.crt; ssl_certificate_key %1/rogue.key; proxy_pass 127.0.0.1:%2; }
+}
+)")
+                       .arg(folder)
+                       .arg(rtmpPort)
+                       .arg(tlsPort)
+                       .arg(untrustedPort)
+                       .toUtf8());
+        conf.close();
+        return launch();
+    }
+
+    bool launch()
+    {
+        process_ = std::make_unique<QProcess>();
+        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_->start(findProgram("nginx"), {"-p", folder, "-c", folder + "/nginx.conf", "-e", folder + "/error.log"});
+        if (!process_->waitForStarted(5000))
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, rtmpPort);
+            if (probe.waitForConnected(100))
+                return true;
+            if (process_->state() != QProcess::Running)
+                return false;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Gone at once, connections and all, as a crash would leave it.
+    void kill()
+    {
+        if (!process_)
+            return;
+        process_->kill();
+        process_->waitForFinished(5000);
+        process_.reset();
+    }
+
+    void stop()
+    {
+        if (!process_)
+            return;
+        process_->terminate();
+        if (!process_->waitForFinished(5000))
+            process_->kill();
+        process_->waitForFinished(2000);
+        process_.reset();
+    }
+
+    QString caCertificate() const { return folder + "/ca.crt"; }
+    QString recording(const QString &stream) const { return folder + "/rec/" + stream + ".flv"; }
+    QString errorLog() const
+    {
+        QFile f(folder + "/error.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    bool makeCertificates()
+    {
+        const QString openssl = findProgram("openssl");
+        QFile ext(folder + "/ext.cnf");
+        ext.open(QIODevice::WriteOnly);
+        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        ext.close();
+        return runQuietly(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.crt",
+                                    "-days", "2", "-subj", "/CN=Tavrixel Test CA"}, folder) &&
+               runQuietly(openssl, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+                                    "-subj", "/CN=127.0.0.1"}, folder) &&
+               runQuietly(openssl, {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                                    "-CAcreateserial", "-out", "server.crt", "-days", "2", "-extfile", "ext.cnf"}, folder) &&
+               runQuietly(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "rogue.key", "-out",
+                                    "rogue.crt", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                                    "subjectAltName=IP:127.0.0.1"}, folder);
+    }
+
+    std::unique_ptr<QProcess> process_;
+};
+
+} // namespace tvx::test

@@ -1,0 +1,444 @@
+// Publishing to a real RTMP server (nginx with its RTMP module) on loopback.
+
+#include "streaming/RTMPChunkStream.h"
+#include "streaming/RTMPPublisher.h"
+
+#include "RtmpTestMedia.h"
+#include "RtmpTestPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <sys/socket.h>
+
+using namespace tvx;
+using namespace tvx::test;
+using State = RTMPPublisherState;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double since(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+struct StateLog {
+    std::mutex mutex;
+    std::vector<std::pair<double, State>> states;
+    Clock::time_point t0 = Clock::now();
+
+    void add(const State &s)
+    {
+        std::lock_guard lock(mutex);
+        states.emplace_back(since(t0), s);
+    }
+    std::vector<std::pair<double, State>> snapshot()
+    {
+        std::lock_guard lock(mutex);
+        return states;
+    }
+    bool waitFor(const std::function<bool(const State &)> &match, double seconds, size_t from = 0)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+        while (Clock::now() < end) {
+            {
+                std::lock_guard lock(mutex);
+                for (size_t i = from; i < states.size(); ++i)
+                    if (match(states[i].second))
+                        return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    size_t size()
+    {
+        std::lock_guard lock(mutex);
+        return states.size();
+    }
+    QString text()
+    {
+        QStringList out;
+        for (const auto &[t, s] : snapshot())
+            out << QString("%1 s: %2 %3").arg(t, 0, 'f', 2).arg(int(s.kind)).arg(s.text);
+        return out.join('\n');
+    }
+};
+
+bool isPublished(const State &s)
+{
+    return s == State::connecting("Conectado — aguardando o primeiro quadro de vídeo…");
+}
+
+// Feeds the media in real time, video first at equal times.
+void pace(RTMPPublisher &publisher, const TestMedia &media, const std::function<void(double)> &atSecond = {})
+{
+    const auto t0 = Clock::now();
+    size_t v = 0, a = 0;
+    int lastSecond = -1;
+    while (v < media.video.size() || a < media.audio.size()) {
+        const bool video = a >= media.audio.size() ||
+                           (v < media.video.size() && media.video[v].timestamp <= media.audio[a].first);
+        const qint64 ts = video ? media.video[v].timestamp : media.audio[a].first;
+        std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ts));
+        if (video)
+            publisher.sendVideo(media.video[v++]);
+        else {
+            publisher.sendAudio(media.audio[a].second, media.audio[a].first);
+            ++a;
+        }
+        if (atSecond && int(ts / 1000) != lastSecond) {
+            lastSecond = int(ts / 1000);
+            atSecond(ts / 1000.0);
+        }
+    }
+}
+
+const TestMedia &sixtySeconds()
+{
+    static const TestMedia media = makeTestMedia(60, 640, 360, 30, 800);
+    return media;
+}
+
+void trustTestCA(const QString &caFile)
+{
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(QSslCertificate::fromPath(caFile));
+    QSslConfiguration::setDefaultConfiguration(conf);
+}
+
+class NginxTest : public ::testing::Test {
+protected:
+    NginxPeer nginx;
+    StateLog log;
+    StreamMetadata meta{640, 360, 30, 800, 128};
+
+    void SetUp() override
+    {
+        if (!NginxPeer::available())
+            GTEST_SKIP() << "nginx with the RTMP module is not installed";
+        ASSERT_TRUE(nginx.start()) << nginx.errorLog().toStdString();
+    }
+
+    std::unique_ptr<RTMPPublisher> publisher(const QString &url, bool autoReconnect, const TestMedia *media = nullptr)
+    {
+        const auto endpoint = RTMPEndpoint::parse(url, "teste");
+        EXPECT_TRUE(endpoint.has_value());
+        auto p = std::make_unique<RTMPPublisher>("teste", *endpoint, meta, autoReconnect);
+        p->onState = [this](const State &s) { log.add(s); };
+        if (media)
+            p->setAudioConfig(media->audioConfig);
+        return p;
+    }
+
+    void publishAndProbe(const QString &url)
+    {
+        const TestMedia &media = sixtySeconds();
+        ASSERT_GT(media.video.size(), 1700u);
+        auto p = publisher(url, false, &media);
+        p->start();
+        ASSERT_TRUE(log.waitFor(isPublished, 10)) << log.text().toStdString();
+        pace(*p, media);
+        for (int i = 0; i < 100 && p->stats().buffer > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto stats = p->stats();
+        EXPECT_EQ(stats.dropped, 0u);
+        EXPECT_GT(stats.bytes, 60u * 100000u);
+        p->stop();
+        ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::stopped(); }, 5));
+        p.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        nginx.stop();
+
+        for (const auto &[t, s] : log.snapshot())
+            EXPECT_NE(s.kind, State::Retrying) << s.text.toStdString();
+        const QString file = nginx.recording("teste");
+        ASSERT_TRUE(QFile::exists(file)) << nginx.errorLog().toStdString();
+        QByteArray out, err;
+        ASSERT_TRUE(runQuietly(findProgram("ffprobe"),
+                               {"-v", "error", "-show_entries", "stream=codec_name,width,height:format=duration", "-of",
+                                "default=nw=1", file},
+                               nginx.folder, &out, &err));
+        const QString probe = QString::fromUtf8(out);
+        EXPECT_TRUE(probe.contains("codec_name=h264")) << probe.toStdString();
+        EXPECT_TRUE(probe.contains("codec_name=aac")) << probe.toStdString();
+        EXPECT_TRUE(probe.contains("width=640")) << probe.toStdString();
+        EXPECT_TRUE(probe.contains("height=360")) << probe.toStdString();
+        const auto durationAt = probe.indexOf("duration=");
+        ASSERT_GE(durationAt, 0);
+        const double duration = probe.mid(durationAt + 9).section('\n', 0, 0).toDouble();
+        EXPECT_NEAR(duration, 60.0, 0.5) << probe.toStdString();
+        ASSERT_TRUE(runQuietly(findProgram("ffmpeg"), {"-v", "error", "-i", file, "-f", "null", "-"}, nginx.folder, &out, &err));
+        EXPECT_TRUE(err.trimmed().isEmpty()) << err.constData();
+    }
+};
+
+} // namespace
+
+TEST_F(NginxTest, PublishesSixtySecondsOverRtmp)
+{
+    publishAndProbe(QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort));
+}
+
+TEST_F(NginxTest, PublishesSixtySecondsOverRtmpsWithTheTestCA)
+{
+    trustTestCA(nginx.caCertificate());
+    publishAndProbe(QString("rtmps://127.0.0.1:%1/live").arg(nginx.tlsPort));
+}
+
+TEST_F(NginxTest, RefusesAnUntrustedCertificate)
+{
+    // The test CA is trusted, but this front's certificate is signed by nobody.
+    trustTestCA(nginx.caCertificate());
+    auto p = publisher(QString("rtmps://127.0.0.1:%1/live").arg(nginx.untrustedPort), false);
+    p->start();
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s.kind == State::Failed; }, 10)) << log.text().toStdString();
+    EXPECT_EQ(log.snapshot().back().second, State::failed("Falha de conexão: o certificado do servidor não é confiável"));
+    EXPECT_FALSE(nginx.errorLog().contains("publish:"));
+}
+
+TEST_F(NginxTest, RecoversWhenTheServerRestarts)
+{
+    const TestMedia media = makeTestMedia(14, 320, 180, 30, 400);
+    auto p = publisher(QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort), true, &media);
+    p->onNeedKeyframe = [] {};
+    p->start();
+    ASSERT_TRUE(log.waitFor(isPublished, 10));
+    size_t killedAt = 0;
+    double killTime = 0;
+    pace(*p, media, [&](double second) {
+        if (second == 3) {
+            killedAt = log.size();
+            killTime = since(log.t0);
+            nginx.kill();
+        } else if (second == 6) {
+            ASSERT_TRUE(nginx.launch());
+        }
+    });
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, 10, killedAt)) << log.text().toStdString();
+    p->stop();
+
+    // After the kill: lost connection, retry in 1 s, refused attempts with
+    // growing waits, then a new publish and live again.
+    const auto states = log.snapshot();
+    std::vector<std::pair<double, State>> after(states.begin() + qsizetype(killedAt), states.end());
+    QStringList texts;
+    for (const auto &[t, s] : after)
+        texts << s.text;
+    const QString all = texts.join('\n');
+    ASSERT_GE(after.size(), 6u) << all.toStdString();
+    EXPECT_EQ(after[0].second.kind, State::Retrying) << all.toStdString();
+    EXPECT_TRUE(after[0].second.text.endsWith(" — tentando de novo em 1 s")) << all.toStdString();
+    EXPECT_EQ(after[1].second, State::connecting("Conectando a 127.0.0.1…")) << all.toStdString();
+    EXPECT_NEAR(after[1].first - after[0].first, 1.0, 0.4);
+    EXPECT_TRUE(all.contains("Falha de conexão: conexão recusada — tentando de novo em 1 s")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Reconectando (tentativa 2)…")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Falha de conexão: conexão recusada — tentando de novo em 2 s")) << all.toStdString();
+    // Every wait matches the delay it announced.
+    for (size_t i = 0; i + 1 < after.size(); ++i) {
+        const QString &t = after[i].second.text;
+        if (after[i].second.kind != State::Retrying)
+            continue;
+        const int delay = t.section("tentando de novo em ", 1).section(' ', 0, 0).toInt();
+        EXPECT_NEAR(after[i + 1].first - after[i].first, delay, 0.4) << t.toStdString();
+    }
+    EXPECT_EQ(after.back().second, State::live());
+    EXPECT_GT(killTime, 0);
+}
+
+namespace {
+
+// A loopback proxy between publisher and server whose upload rate can be
+// cut; it also reads the RTMP messages going through it.
+class ThrottleProxy {
+public:
+    struct Seen {
+        quint8 type;
+        quint32 timestamp;
+        QByteArray head;
+    };
+
+    explicit ThrottleProxy(quint16 upstreamPort)
+    {
+        thread_.setObjectName("test.proxy");
+        context_ = new QObject;
+        context_->moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(context_, [this, upstreamPort] { listen(upstreamPort); }, Qt::BlockingQueuedConnection);
+    }
+    ~ThrottleProxy()
+    {
+        QMetaObject::invokeMethod(context_, [this] { delete server_; server_ = nullptr; context_->deleteLater(); },
+                                  Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    quint16 port() const { return port_; }
+    // Bytes per second from the publisher to the server; negative: no limit.
+    void setRate(qint64 bytesPerSecond) { rate_ = bytesPerSecond; }
+    std::vector<Seen> seen()
+    {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+private:
+    void listen(quint16 upstreamPort)
+    {
+        server_ = new QTcpServer;
+        server_->listen(QHostAddress::LocalHost, 0);
+        // Accepted sockets inherit this: the proxy does not hide a backlog either.
+        const int small = 16 * 1024;
+        ::setsockopt(int(server_->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        port_ = server_->serverPort();
+        QObject::connect(server_, &QTcpServer::newConnection, server_, [this, upstreamPort] {
+            QTcpSocket *client = server_->nextPendingConnection();
+            client->setReadBufferSize(16 * 1024);
+            auto *upstream = new QTcpSocket(client);
+            upstream->connectToHost(QHostAddress::LocalHost, upstreamPort);
+            QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+            QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            auto forward = [this, client, upstream](qint64 budget) {
+                const QByteArray data = client->read(budget);
+                if (data.isEmpty())
+                    return;
+                upstream->write(data);
+                observe(data);
+            };
+            QObject::connect(client, &QTcpSocket::readyRead, client, [this, forward] {
+                if (rate_ < 0)
+                    forward(1 << 20);
+            });
+            auto *tick = new QTimer(client);
+            tick->setTimerType(Qt::PreciseTimer);
+            QObject::connect(tick, &QTimer::timeout, client, [this, forward] {
+                const qint64 rate = rate_;
+                if (rate < 0) {
+                    forward(1 << 20);
+                    return;
+                }
+                credit_ += rate / 100.0;
+                const qint64 budget = qint64(credit_);
+                if (budget > 0) {
+                    credit_ -= budget;
+                    forward(budget);
+                }
+            });
+            tick->start(10);
+        });
+    }
+
+    void observe(const QByteArray &data)
+    {
+        QByteArrayView rest(data);
+        const qint64 skip = std::min<qint64>(handshakeLeft_, rest.size());
+        handshakeLeft_ -= skip;
+        reader_.feed(rest.sliced(skip));
+    }
+
+    QThread thread_;
+    QObject *context_ = nullptr;
+    QTcpServer *server_ = nullptr;
+    quint16 port_ = 0;
+    std::atomic<qint64> rate_{-1};
+    double credit_ = 0;
+    qint64 handshakeLeft_ = 1537 + 1536;
+    std::mutex mutex_;
+    std::vector<Seen> seen_;
+    rtmp::ChunkReader reader_{[this](quint8 type, quint32 ts, const QByteArray &payload) {
+        if (type != rtmp::Audio && type != rtmp::Video)
+            return;
+        std::lock_guard lock(mutex_);
+        seen_.push_back({type, ts, payload.left(2)});
+    }};
+};
+
+} // namespace
+
+TEST_F(NginxTest, SlowLinkDropsVideoBeforeAudioAndResumesOnAKeyframe)
+{
+    // The stream carries far more than the link and the declared rate, so the
+    // send buffer limit (the floor, 1,500,000 bytes) is reached in seconds.
+    const TestMedia media = makeTestMedia(16, 640, 360, 30, 4000, true);
+    ThrottleProxy proxy(nginx.rtmpPort);
+    auto p = publisher(QString("rtmp://127.0.0.1:%1/live").arg(proxy.port()), true, &media);
+    p->start();
+    ASSERT_TRUE(log.waitFor(isPublished, 10));
+
+    std::atomic<bool> throttled{false};
+    std::atomic<bool> done{false};
+    double maxBuffer = 0;
+    quint64 droppedWhileThrottled = 0;
+    std::thread sampler([&] {
+        while (!done) {
+            const auto s = p->stats();
+            if (throttled) {
+                maxBuffer = std::max(maxBuffer, s.buffer);
+                droppedWhileThrottled = s.dropped;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    pace(*p, media, [&](double second) {
+        if (second == 2) {
+            proxy.setRate(24000);
+            throttled = true;
+        } else if (second == 9) {
+            throttled = false;
+            proxy.setRate(-1);
+        }
+    });
+    for (int i = 0; i < 100 && p->stats().buffer > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    done = true;
+    sampler.join();
+    p->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // The limit was reached and video dropped, but audio never reached its
+    // own limit of twice as much.
+    EXPECT_GE(maxBuffer, 0.95);
+    EXPECT_LT(maxBuffer, 2.0);
+    EXPECT_GT(droppedWhileThrottled, 0u);
+
+    const auto seen = proxy.seen();
+    std::vector<ThrottleProxy::Seen> video, audio;
+    for (const auto &m : seen)
+        (m.type == rtmp::Video ? video : audio).push_back(m);
+    ASSERT_GT(video.size(), 10u);
+    ASSERT_GT(audio.size(), 100u);
+    // Audio went on without a gap.
+    for (size_t i = 2; i < audio.size(); ++i)
+        ASSERT_LE(audio[i].timestamp - audio[i - 1].timestamp, 22u) << i;
+    // Video had gaps; each ended with a sequence header and a keyframe, and
+    // audio kept flowing inside it.
+    int gaps = 0;
+    for (size_t i = 1; i + 1 < video.size(); ++i) {
+        if (video[i].timestamp - video[i - 1].timestamp <= 100)
+            continue;
+        ++gaps;
+        EXPECT_EQ(video[i].head.toHex(), "1700") << "after a gap at " << video[i - 1].timestamp;
+        EXPECT_EQ(video[i + 1].head.toHex(), "1701");
+        EXPECT_EQ(video[i + 1].timestamp, video[i].timestamp);
+        int inside = 0;
+        for (const auto &a : audio)
+            inside += a.timestamp > video[i - 1].timestamp && a.timestamp < video[i].timestamp;
+        EXPECT_GT(inside, 0);
+    }
+    EXPECT_GE(gaps, 1);
+    // Video came back after the link did.
+    EXPECT_GT(video.back().timestamp, 13000u);
+    for (const auto &[t, s] : log.snapshot())
+        EXPECT_NE(s.kind, State::Retrying) << s.text.toStdString();
+}
