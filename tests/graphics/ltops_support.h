@@ -1,0 +1,70 @@
+#pragma once
+
+// A controller on a hand-driven media clock and scheduler, with a private
+// state file and remote control off.
+
+#include "core/AppController.h"
+#include "core/MediaClock.h"
+#include "core/Scheduler.h"
+#include "graphics/GraphicsState.h"
+#include "graphics/Renderer.h"
+
+#include "support/TestSupport.h"
+
+#include <QSettings>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tvx::test {
+
+class ControllerFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().setValue("control.enabled", false);
+        AppController::Services services;
+        services.scheduler = &scheduler;
+        services.clock = &clock;
+        services.stateFile = freshFolder("estado-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) + "/estado.json";
+        services.confirm = [](const QString &, const QString &) { return true; };
+        c = std::make_unique<AppController>(services);
+    }
+
+    // Moves the media clock and the main-thread timers together, in small
+    // steps, so delayed work sees the clock at its due time.
+    void advance(double seconds)
+    {
+        const int steps = int(seconds / 0.005 + 0.5);
+        for (int i = 0; i < steps; ++i) {
+            clock.advance(0.005);
+            scheduler.advance(0.005);
+        }
+    }
+
+    GraphicsState onAir() const { return c->renderer()->snapshot(); }
+    double now() const { return clock.now(); }
+
+    // A rundown of `n` items "A", "B", ... with the first selected.
+    void rundownOf(int n)
+    {
+        std::vector<LowerThird> items;
+        for (int i = 0; i < n; ++i) {
+            LowerThird item;
+            item.title = QString(QChar('A' + i));
+            item.subtitle = "cargo " + item.title;
+            items.push_back(item);
+        }
+        c->setRundown(items);
+        c->setSelection(items.front().id);
+    }
+    QUuid idAt(int i) const { return c->rundown()[size_t(i)].id; }
+
+    ManualClock clock{1000};
+    ManualScheduler scheduler;
+    std::unique_ptr<AppController> c;
+};
+
+} // namespace tvx::test

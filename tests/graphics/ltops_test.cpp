@@ -1,0 +1,409 @@
+#include "ltops_support.h"
+
+#include "graphics/EditTarget.h"
+
+using namespace tvx;
+using tvx::test::ControllerFixture;
+
+class LowerThirdOps : public ControllerFixture {};
+
+TEST_F(LowerThirdOps, TakeWithNothingShowingBringsTheItemInAtOnceAndAdvances)
+{
+    rundownOf(3);
+    c->takeLowerThird();
+    EXPECT_EQ(c->onAirID(), idAt(0));
+    const GraphicsState s = onAir();
+    EXPECT_EQ(s.lowerTitle, "A");
+    EXPECT_EQ(s.lowerSubtitle, "cargo A");
+    EXPECT_DOUBLE_EQ(s.lower.to, 1);
+    EXPECT_DOUBLE_EQ(s.lower.start, now());
+    EXPECT_DOUBLE_EQ(s.lower.duration, 0.5);
+    EXPECT_EQ(c->selection(), idAt(1));
+}
+
+TEST_F(LowerThirdOps, TakeWithNothingSelectedChangesNothing)
+{
+    rundownOf(2);
+    c->setSelection(std::nullopt);
+    const quint64 gen = quint64(c->lowerGeneration);
+    c->takeLowerThird();
+    EXPECT_FALSE(c->onAirID());
+    EXPECT_EQ(quint64(c->lowerGeneration), gen);
+    EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
+}
+
+TEST_F(LowerThirdOps, TakeWhileAnotherIsVisibleFadesItOutFirst)
+{
+    rundownOf(3);
+    c->takeLowerThird(); // A, selection moves to B
+    advance(1);
+    const double takeAt = now();
+    c->takeLowerThird(); // B
+    GraphicsState s = onAir();
+    EXPECT_DOUBLE_EQ(s.lower.to, 0);
+    EXPECT_NEAR(s.lower.duration, 0.35, 1e-9); // 0.7 x transition
+    EXPECT_EQ(c->onAirID(), idAt(0));
+    EXPECT_EQ(c->selection(), idAt(2)); // advanced at the take, not at the bring-in
+
+    advance(0.39);
+    EXPECT_EQ(onAir().lowerTitle, "A");
+    advance(0.02); // 0.7 x 0.5 + 0.05 = 0.4 s after the take
+    s = onAir();
+    EXPECT_EQ(c->onAirID(), idAt(1));
+    EXPECT_EQ(s.lowerTitle, "B");
+    EXPECT_DOUBLE_EQ(s.lower.to, 1);
+    EXPECT_NEAR(s.lower.start, takeAt + 0.4, 0.006);
+}
+
+TEST_F(LowerThirdOps, TwoTakesWithinTheFadeOutBringOnlyTheSecond)
+{
+    rundownOf(3);
+    c->setAutoAdvance(false);
+    c->takeLowerThird(); // A
+    advance(1);
+    c->setSelection(idAt(1));
+    c->takeLowerThird(); // B, pending
+    advance(0.1);
+    c->setSelection(idAt(2));
+    c->takeLowerThird(); // C, pending; B's bring-in is void
+    advance(0.35);
+    EXPECT_EQ(onAir().lowerTitle, "A") << "B must never come in";
+    EXPECT_EQ(c->onAirID(), idAt(0));
+    advance(0.1);
+    EXPECT_EQ(onAir().lowerTitle, "C");
+    EXPECT_EQ(c->onAirID(), idAt(2));
+}
+
+TEST_F(LowerThirdOps, RetakingTheItemOnAirIsImmediateWithoutADip)
+{
+    rundownOf(2);
+    c->setAutoAdvance(false);
+    c->takeLowerThird();
+    advance(1);
+    c->takeLowerThird();
+    const GraphicsState s = onAir();
+    EXPECT_DOUBLE_EQ(s.lower.from, 1);
+    EXPECT_DOUBLE_EQ(s.lower.to, 1);
+    EXPECT_EQ(c->onAirID(), idAt(0));
+}
+
+TEST_F(LowerThirdOps, TakeDuringAnOutFadeWaitsLikeADifferentItem)
+{
+    rundownOf(2);
+    c->setAutoAdvance(false);
+    c->takeLowerThird();
+    advance(1);
+    c->outLowerThird();
+    advance(0.2); // still visible
+    c->takeLowerThird();
+    EXPECT_FALSE(c->onAirID());
+    EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
+    advance(0.41);
+    EXPECT_EQ(c->onAirID(), idAt(0));
+}
+
+TEST_F(LowerThirdOps, ZeroTransitionStillDelaysTheBringInBrieflyAndFadesJump)
+{
+    rundownOf(2);
+    c->setTransition(0);
+    c->takeLowerThird();
+    EXPECT_DOUBLE_EQ(onAir().lower.value(now()), 1);
+    c->takeLowerThird(); // B over a visible A
+    EXPECT_DOUBLE_EQ(onAir().lower.value(now()), 0);
+    EXPECT_EQ(c->onAirID(), idAt(0));
+    advance(0.05);
+    EXPECT_EQ(c->onAirID(), idAt(1));
+}
+
+TEST_F(LowerThirdOps, AutomaticOutLeavesOnTimeAndIsVoidedByLaterActions)
+{
+    rundownOf(3);
+    c->setAutoAdvance(false);
+    c->setAutoOut(5);
+    c->takeLowerThird();
+    advance(5.49);
+    EXPECT_EQ(c->onAirID(), idAt(0));
+    advance(0.02); // transition + autoOut = 5.5 s
+    EXPECT_FALSE(c->onAirID());
+    EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
+    EXPECT_EQ(onAir().lowerTitle, "A") << "the layer fades out showing what it showed";
+
+    // A new take voids the previous item's automatic out.
+    c->takeLowerThird(); // A again, out in 5.5 s
+    advance(3);
+    c->setSelection(idAt(1));
+    c->takeLowerThird(); // B after the fade-out: its own out is 0.4 + 5.5 s away
+    advance(3);
+    EXPECT_EQ(c->onAirID(), idAt(1)) << "A's automatic out must not take B out";
+    advance(2.95);
+    EXPECT_FALSE(c->onAirID());
+}
+
+TEST_F(LowerThirdOps, AutomaticOutAtZeroNeverFires)
+{
+    rundownOf(1);
+    c->takeLowerThird();
+    advance(40);
+    EXPECT_EQ(c->onAirID(), idAt(0));
+}
+
+TEST_F(LowerThirdOps, AutoAdvanceStopsAtTheEnd)
+{
+    rundownOf(2);
+    c->setSelection(idAt(1));
+    c->takeLowerThird();
+    EXPECT_EQ(c->selection(), idAt(1));
+    c->setAutoAdvance(false);
+    c->setSelection(idAt(0));
+    c->takeLowerThird();
+    EXPECT_EQ(c->selection(), idAt(0));
+}
+
+TEST_F(LowerThirdOps, ClearAllCancelsAPendingTakeAndTakesEveryLayerOut)
+{
+    rundownOf(2);
+    c->takeLowerThird(); // A
+    c->toggleCrawl();
+    c->toggleLogo();
+    c->toggleClock();
+    advance(1);
+    c->takeLowerThird(); // B pending
+    c->clearAll();
+    advance(1);
+    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(c->crawlOn());
+    EXPECT_FALSE(c->logoOn());
+    EXPECT_FALSE(c->clockOn());
+    const GraphicsState s = onAir();
+    EXPECT_EQ(s.lowerTitle, "A") << "the pending bring-in must do nothing";
+    for (const Fade &f : {s.lower, s.crawl, s.logo, s.clock})
+        EXPECT_DOUBLE_EQ(f.value(now()), 0);
+}
+
+TEST_F(LowerThirdOps, ClearAllTakesTheOtherDomainsOff)
+{
+    c->toggleScorebug();
+    c->setSponsorsOn(true);
+    c->setLyricsOn(true);
+    c->setCountdownOn(true);
+    const int verseGen = c->verseGeneration;
+    c->clearAll();
+    EXPECT_FALSE(c->scorebugOn());
+    EXPECT_FALSE(c->sponsorsOn());
+    EXPECT_FALSE(c->lyricsOn());
+    EXPECT_FALSE(c->countdownOn());
+    EXPECT_EQ(c->verseGeneration, verseGen + 1);
+    advance(1);
+    const GraphicsState s = onAir();
+    EXPECT_DOUBLE_EQ(s.sports.scorebug.value(now()), 0);
+    EXPECT_DOUBLE_EQ(s.church.lyrics.value(now()), 0);
+}
+
+TEST_F(LowerThirdOps, OutVoidsAPendingBringIn)
+{
+    rundownOf(2);
+    c->takeLowerThird();
+    advance(1);
+    c->takeLowerThird();
+    c->outLowerThird();
+    advance(1);
+    EXPECT_FALSE(c->onAirID());
+    EXPECT_EQ(onAir().lowerTitle, "A");
+}
+
+TEST_F(LowerThirdOps, RenamingTheItemOnAirChangesTheTitleWithoutAFade)
+{
+    rundownOf(1);
+    c->takeLowerThird();
+    advance(1);
+    const Fade before = onAir().lower;
+    auto items = c->rundown();
+    items[0].title = "Novo";
+    c->setRundown(items);
+    EXPECT_EQ(onAir().lowerTitle, "Novo");
+    EXPECT_DOUBLE_EQ(onAir().lower.start, before.start);
+}
+
+// ---- rundown edits ---------------------------------------------------------
+
+TEST_F(LowerThirdOps, AddItemLandsAfterTheSelectionWithItsStyle)
+{
+    rundownOf(2);
+    const QUuid styleId = c->styles()[1].id;
+    auto items = c->rundown();
+    items[0].styleID = styleId;
+    c->setRundown(items);
+    c->addItem();
+    ASSERT_EQ(c->rundown().size(), 3u);
+    const LowerThird &added = c->rundown()[1];
+    EXPECT_EQ(added.title, "Nome");
+    EXPECT_EQ(added.subtitle, "Cargo / Função");
+    EXPECT_EQ(added.styleID, styleId);
+    EXPECT_EQ(c->selection(), added.id);
+
+    c->setSelection(std::nullopt);
+    c->addItem();
+    EXPECT_EQ(c->rundown().back().id, *c->selection());
+    EXPECT_FALSE(c->rundown().back().styleID);
+}
+
+TEST_F(LowerThirdOps, DuplicateCopiesTheSelectedItemRightAfterIt)
+{
+    rundownOf(2);
+    c->duplicateSelected();
+    ASSERT_EQ(c->rundown().size(), 3u);
+    EXPECT_EQ(c->rundown()[1].title, "A");
+    EXPECT_NE(c->rundown()[1].id, idAt(0));
+    EXPECT_EQ(c->selection(), c->rundown()[1].id);
+    c->setSelection(std::nullopt);
+    c->duplicateSelected();
+    EXPECT_EQ(c->rundown().size(), 3u);
+}
+
+TEST_F(LowerThirdOps, DeleteMovesTheSelectionAndTakesOutTheItemOnAir)
+{
+    rundownOf(3);
+    c->setAutoAdvance(false);
+    c->takeLowerThird(); // A on air
+    c->deleteSelected(); // A
+    EXPECT_FALSE(c->onAirID());
+    EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
+    EXPECT_EQ(c->selection(), idAt(0)); // B, now at index 0
+    c->setSelection(idAt(1));
+    c->deleteSelected(); // C, the last
+    EXPECT_EQ(c->selection(), idAt(0));
+    c->deleteSelected(); // the only one
+    EXPECT_TRUE(c->rundown().empty());
+    EXPECT_FALSE(c->selection());
+    c->deleteSelected(); // nothing selected: nothing happens
+}
+
+// ---- style edits -----------------------------------------------------------
+
+TEST_F(LowerThirdOps, AddStyleCopiesTheEditedStyleUnderANewName)
+{
+    std::vector<LTStyle> three(c->styles().begin(), c->styles().begin() + 3);
+    c->setStyles(three);
+    c->setEditingStyleID(three[1].id);
+    c->addStyle();
+    ASSERT_EQ(c->styles().size(), 4u);
+    const LTStyle &added = c->styles().back();
+    EXPECT_EQ(added.name, "Estilo 4");
+    EXPECT_NE(added.id, three[1].id);
+    EXPECT_EQ(added.template_, three[1].template_);
+    EXPECT_EQ(c->editingStyleID(), added.id);
+}
+
+TEST_F(LowerThirdOps, DeletingTheEditedStyleFreesItsItemsAndTheDefault)
+{
+    rundownOf(3);
+    const QUuid gone = c->styles()[1].id;
+    auto items = c->rundown();
+    items[0].styleID = gone;
+    items[2].styleID = gone;
+    c->setRundown(items);
+    c->setDefaultStyleID(gone);
+    c->setEditingStyleID(gone);
+    c->deleteEditingStyle();
+    for (const LTStyle &s : c->styles())
+        EXPECT_NE(s.id, gone);
+    for (const LowerThird &i : c->rundown())
+        EXPECT_FALSE(i.styleID);
+    EXPECT_FALSE(c->defaultStyleID());
+    EXPECT_EQ(c->editingStyleID(), c->styles().front().id);
+    EXPECT_EQ(c->style(c->rundown()[0]).id, c->styles().front().id);
+}
+
+TEST_F(LowerThirdOps, TheLastStyleCannotBeDeleted)
+{
+    c->setStyles({LTStyle()});
+    c->setEditingStyleID(c->styles().front().id);
+    c->deleteEditingStyle();
+    EXPECT_EQ(c->styles().size(), 1u);
+}
+
+TEST_F(LowerThirdOps, RestorePresetsAddsOnlyMissingNames)
+{
+    std::vector<LTStyle> styles = LTStyle::presets();
+    styles[2].name = "Meu estilo";
+    c->setStyles(styles);
+    c->restorePresets();
+    ASSERT_EQ(c->styles().size(), 6u);
+    EXPECT_EQ(c->styles().back().name, LTStyle::presetNames()[2]);
+    c->restorePresets();
+    EXPECT_EQ(c->styles().size(), 6u);
+}
+
+TEST_F(LowerThirdOps, PreviewOfTheEditedStyleFadesInFromNothing)
+{
+    rundownOf(2);
+    c->setAutoAdvance(false);
+    c->takeLowerThird();
+    advance(1);
+    LTStyle edited = c->styles()[3];
+    c->setEditingStyleID(edited.id);
+    c->previewEditingStyle();
+    GraphicsState s = onAir();
+    EXPECT_FALSE(c->onAirID());
+    EXPECT_EQ(s.lowerStyle, edited);
+    EXPECT_EQ(s.lowerTitle, "A");
+    EXPECT_DOUBLE_EQ(s.lower.from, 0);
+    EXPECT_DOUBLE_EQ(s.lower.to, 1);
+
+    c->setSelection(std::nullopt);
+    c->previewEditingStyle();
+    s = onAir();
+    EXPECT_EQ(s.lowerTitle, "Nome de Exemplo");
+    EXPECT_EQ(s.lowerSubtitle, "Cargo de exemplo");
+    advance(60);
+    EXPECT_DOUBLE_EQ(onAir().lower.value(now()), 1) << "no automatic out for the preview";
+}
+
+// ---- crawl, logo and clock -------------------------------------------------
+
+TEST_F(LowerThirdOps, CrawlRestartsOnlyFromFullyOff)
+{
+    c->toggleCrawl();
+    EXPECT_TRUE(c->crawlOn());
+    EXPECT_DOUBLE_EQ(onAir().crawlStart, now());
+    const double firstStart = now();
+    advance(3);
+    c->toggleCrawl(); // off
+    advance(0.2);     // still fading out
+    c->toggleCrawl(); // on again: carries on
+    EXPECT_DOUBLE_EQ(onAir().crawlStart, firstStart);
+    c->toggleCrawl();
+    advance(2);
+    c->toggleCrawl(); // from fully out: starts again
+    EXPECT_DOUBLE_EQ(onAir().crawlStart, now());
+    advance(1);
+    c->restartCrawl();
+    EXPECT_DOUBLE_EQ(onAir().crawlStart, now());
+    EXPECT_TRUE(c->crawlOn());
+}
+
+TEST_F(LowerThirdOps, LogoAndClockFollowTheirFlags)
+{
+    c->toggleLogo();
+    c->toggleClock();
+    EXPECT_TRUE(c->logoOn());
+    EXPECT_TRUE(c->clockOn());
+    advance(1);
+    EXPECT_DOUBLE_EQ(onAir().logo.value(now()), 1);
+    EXPECT_DOUBLE_EQ(onAir().clock.value(now()), 1);
+    c->toggleLogo();
+    advance(1);
+    EXPECT_DOUBLE_EQ(onAir().logo.value(now()), 0);
+    EXPECT_DOUBLE_EQ(onAir().clock.value(now()), 1);
+}
+
+TEST_F(LowerThirdOps, ImageChooserReturnsWhatThePanelGives)
+{
+    QString asked;
+    c->imageChooser = [&](const QString &message) -> std::optional<QString> {
+        asked = message;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(c->chooseImage("Escolha um PNG com transparência"));
+    EXPECT_EQ(asked, "Escolha um PNG com transparência");
+}
