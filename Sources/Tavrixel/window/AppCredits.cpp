@@ -1,0 +1,27 @@
+#include "window/AppCredits.h"
+
+#include "Version.h"
+
+namespace tvx::credits {
+
+namespace {
+QString orQuestion(const char *text)
+{
+    const QString value = QString::fromUtf8(text);
+    return value.isEmpty() ? QStringLiteral("?") : value;
+}
+} // namespace
+
+QString version()
+{
+    return QStringLiteral("Versão %1 (%2)").arg(orQuestion(tvx::version::shortVersion), orQuestion(tvx::version::buildNumber));
+}
+
+QString logVersion()
+{
+    const QString commit = QString::fromUtf8(tvx::version::commit);
+    const QString base = orQuestion(tvx::version::shortVersion) + " (" + orQuestion(tvx::version::buildNumber);
+    return commit.isEmpty() ? base + ")" : base + ", " + commit + ")";
+}
+
+} // namespace tvx::credits

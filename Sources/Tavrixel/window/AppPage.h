@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace tvx {
+
+// The seven pages of the main window, in page-bar order.
+enum class AppPage { gc, football, media, church, audio, stream, settings };
+
+inline constexpr std::array<AppPage, 7> allPages{AppPage::gc,    AppPage::football, AppPage::media,
+                                                 AppPage::church, AppPage::audio,   AppPage::stream,
+                                                 AppPage::settings};
+
+// The stored value ("gc", "football", ...).
+QString rawValue(AppPage page);
+std::optional<AppPage> pageFromRaw(const QString &raw);
+QString title(AppPage page);
+
+} // namespace tvx

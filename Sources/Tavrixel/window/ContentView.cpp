@@ -1,0 +1,65 @@
+#include "window/ContentView.h"
+
+#include "window/ViewSettings.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+ContentView::ContentView(AppController &controller, ViewSettings &settings, QWidget *parent)
+    : QWidget(parent), controller_(controller), settings_(settings)
+{
+    auto *columns = new QHBoxLayout;
+    pageTitle_ = new QLabel;
+    pageTitle_->setAlignment(Qt::AlignCenter);
+    QFont big = pageTitle_->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    pageTitle_->setFont(big);
+    columns->addWidget(pageTitle_, 1);
+    inspector_ = new QWidget;
+    inspector_->setObjectName(QStringLiteral("inspector"));
+    inspector_->setFixedWidth(360);
+    columns->addWidget(inspector_);
+
+    auto *bar = new QHBoxLayout;
+    pageButtons_ = new QButtonGroup(this);
+    for (size_t i = 0; i < allPages.size(); ++i) {
+        const AppPage page = allPages[i];
+        auto *button = new QToolButton;
+        button->setText(title(page));
+        button->setCheckable(true);
+        button->setToolTip(QStringLiteral("Alt+%1").arg(i + 1));
+        pageButtons_->addButton(button, int(i));
+        bar->addWidget(button);
+        // Ctrl with a digit belongs to the layer commands; pages take Alt.
+        auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + int(i))), this);
+        connect(shortcut, &QShortcut::activated, this, [this, page] { settings_.setPage(page); });
+    }
+    bar->addStretch();
+    connect(pageButtons_, &QButtonGroup::idClicked, this,
+            [this](int id) { settings_.setPage(allPages[size_t(id)]); });
+
+    auto *rows = new QVBoxLayout(this);
+    rows->addLayout(columns, 1);
+    rows->addLayout(bar);
+
+    connect(&settings_, &ViewSettings::changed, this, &ContentView::refresh);
+    refresh();
+}
+
+void ContentView::refresh()
+{
+    const AppPage page = settings_.page();
+    pageTitle_->setText(title(page));
+    for (size_t i = 0; i < allPages.size(); ++i)
+        if (allPages[i] == page)
+            pageButtons_->button(int(i))->setChecked(true);
+    inspector_->setVisible(settings_.showInspector());
+}
+
+} // namespace tvx

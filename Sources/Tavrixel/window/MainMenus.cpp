@@ -1,0 +1,145 @@
+#include "window/MainMenus.h"
+
+#include "core/AppController.h"
+#include "window/AboutWindow.h"
+#include "window/ViewSettings.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tvx {
+
+namespace {
+QKeySequence keys(QKeyCombination combination) { return QKeySequence(combination); }
+constexpr auto Ctrl = Qt::CTRL;
+constexpr auto CtrlShift = Qt::CTRL | Qt::SHIFT;
+constexpr auto CtrlAlt = Qt::CTRL | Qt::ALT;
+} // namespace
+
+MainMenus::MainMenus(QMainWindow &window, AppController &controller, ViewSettings &settings,
+                     std::function<void()> quit)
+    : QObject(&window), window_(window), controller_(controller), settings_(settings)
+{
+    buildApplicationMenu(std::move(quit));
+    buildFileMenu();
+    buildViewMenu();
+    buildGraphicsMenu();
+    connect(&controller_, &AppController::streamChanged, this, &MainMenus::refreshTitles);
+    connect(&controller_, &AppController::projectChanged, this, &MainMenus::refreshTitles);
+    connect(&settings_, &ViewSettings::changed, this, &MainMenus::refreshTitles);
+    refreshTitles();
+}
+
+QAction *MainMenus::add(QMenu *menu, const QString &title, const QKeySequence &shortcut, std::function<void()> run)
+{
+    QAction *action = menu->addAction(title);
+    action->setShortcut(shortcut);
+    action->setEnabled(bool(run));
+    if (run)
+        connect(action, &QAction::triggered, this, [run] { run(); });
+    return action;
+}
+
+QAction *MainMenus::command(const QString &title) const
+{
+    for (QAction *action : window_.menuBar()->findChildren<QAction *>())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+void MainMenus::buildApplicationMenu(std::function<void()> quit)
+{
+    QMenu *menu = window_.menuBar()->addMenu(QStringLiteral("Tavrixel"));
+    add(menu, QStringLiteral("Sobre o Tavrixel"), {}, [] { AboutWindow::shared().present(); });
+    menu->addSeparator();
+    add(menu, QStringLiteral("Sair do Tavrixel"), keys(Ctrl | Qt::Key_Q), std::move(quit));
+}
+
+// The project commands come with project files; until then they are shown
+// disabled.
+void MainMenus::buildFileMenu()
+{
+    QMenu *menu = window_.menuBar()->addMenu(QStringLiteral("Arquivo"));
+    add(menu, QStringLiteral("Novo projeto"), keys(Ctrl | Qt::Key_N), nullptr);
+    add(menu, QStringLiteral("Abrir projeto…"), keys(Ctrl | Qt::Key_O), nullptr);
+    recentMenu_ = menu->addMenu(QStringLiteral("Abrir recente"));
+    menu->addSeparator();
+    add(menu, QStringLiteral("Salvar projeto"), keys(Ctrl | Qt::Key_S), nullptr);
+    add(menu, QStringLiteral("Salvar projeto como…"), keys(CtrlShift | Qt::Key_S), nullptr);
+    add(menu, QStringLiteral("Mostrar projeto na pasta"), {}, nullptr);
+}
+
+void MainMenus::buildViewMenu()
+{
+    QMenu *menu = window_.menuBar()->addMenu(QStringLiteral("Exibir"));
+    inspectorCommand_ = add(menu, QStringLiteral("Ocultar painel de configuração"), keys(CtrlAlt | Qt::Key_I),
+                            [this] { settings_.setShowInspector(!settings_.showInspector()); });
+    add(menu, QStringLiteral("Controle pelo celular e PIN…"), {}, [this] {
+        settings_.setPage(AppPage::settings);
+        settings_.openSection(QStringLiteral("inspetor.cfg.controle"));
+        settings_.setShowInspector(true);
+    });
+}
+
+// Every command plays one controller operation; the operations of the
+// lower thirds, layers, football, media, church, streaming and outputs are
+// not built yet.
+void MainMenus::buildGraphicsMenu()
+{
+    QMenu *menu = window_.menuBar()->addMenu(QStringLiteral("Grafismos"));
+    QAction *take = add(menu, QStringLiteral("Colocar GC no ar (TAKE)"), keys(Ctrl | Qt::Key_Return), nullptr);
+    take->setShortcuts({keys(Ctrl | Qt::Key_Return), keys(Ctrl | Qt::Key_Enter)});
+    QAction *out = add(menu, QStringLiteral("Tirar GC"), keys(CtrlShift | Qt::Key_Return), nullptr);
+    out->setShortcuts({keys(CtrlShift | Qt::Key_Return), keys(CtrlShift | Qt::Key_Enter)});
+    menu->addSeparator();
+    add(menu, QStringLiteral("Letreiro no ar / tirar"), keys(Ctrl | Qt::Key_1), nullptr);
+    add(menu, QStringLiteral("Logo no ar / tirar"), keys(Ctrl | Qt::Key_2), nullptr);
+    add(menu, QStringLiteral("Relógio no ar / tirar"), keys(Ctrl | Qt::Key_3), nullptr);
+    menu->addSeparator();
+    add(menu, QStringLiteral("Placar de futebol no ar / tirar"), keys(Ctrl | Qt::Key_4), nullptr);
+    add(menu, QStringLiteral("Iniciar / pausar relógio de jogo"), keys(Ctrl | Qt::Key_5), nullptr);
+    add(menu, QStringLiteral("Tirar painel e banner de futebol"), keys(Ctrl | Qt::Key_6), nullptr);
+    menu->addSeparator();
+    add(menu, QStringLiteral("Mídia no ar / tirar"), keys(Ctrl | Qt::Key_7), nullptr);
+    add(menu, QStringLiteral("Patrocínio no ar / tirar"), keys(Ctrl | Qt::Key_8), nullptr);
+    add(menu, QStringLiteral("Tela em L no ar / tirar"), keys(Ctrl | Qt::Key_9), nullptr);
+    add(menu, QStringLiteral("Pausar / continuar mídia"), keys(CtrlShift | Qt::Key_P), nullptr);
+    menu->addSeparator();
+    add(menu, QStringLiteral("Letras (Holyrics) no ar / tirar"), keys(CtrlAlt | Qt::Key_L), nullptr);
+    add(menu, QStringLiteral("Fonte web no ar / tirar"), keys(CtrlAlt | Qt::Key_B), nullptr);
+    add(menu, QStringLiteral("Versículo no ar / tirar"), keys(CtrlAlt | Qt::Key_V), nullptr);
+    add(menu, QStringLiteral("Próximo versículo"), keys(CtrlAlt | Qt::Key_Right), nullptr);
+    add(menu, QStringLiteral("Versículo anterior"), keys(CtrlAlt | Qt::Key_Left), nullptr);
+    add(menu, QStringLiteral("Ofertas no ar / tirar"), keys(CtrlAlt | Qt::Key_O), nullptr);
+    add(menu, QStringLiteral("Contagem regressiva no ar / tirar"), keys(CtrlAlt | Qt::Key_C), nullptr);
+    add(menu, QStringLiteral("Avisos no ar / tirar"), keys(CtrlAlt | Qt::Key_A), nullptr);
+    menu->addSeparator();
+    liveCommand_ = add(menu, QStringLiteral("Iniciar transmissão (NO AR)"), keys(CtrlShift | Qt::Key_L), nullptr);
+    recordCommand_ = add(menu, QStringLiteral("Gravar"), keys(CtrlShift | Qt::Key_R), nullptr);
+    menu->addSeparator();
+    add(menu, QStringLiteral("Limpar tudo"), keys(Ctrl | Qt::Key_Backspace), nullptr);
+    menu->addSeparator();
+    add(menu, QStringLiteral("Iniciar / parar saída SDI"), keys(CtrlShift | Qt::Key_O), nullptr);
+    add(menu, QStringLiteral("Iniciar / parar saída em tela (HDMI)"), keys(CtrlShift | Qt::Key_T), nullptr);
+}
+
+void MainMenus::refreshTitles()
+{
+    inspectorCommand_->setText(settings_.showInspector() ? QStringLiteral("Ocultar painel de configuração")
+                                                         : QStringLiteral("Mostrar painel de configuração"));
+    liveCommand_->setText(controller_.streamLive() ? QStringLiteral("Encerrar transmissão…")
+                                                   : QStringLiteral("Iniciar transmissão (NO AR)"));
+    recordCommand_->setText(controller_.recording() ? QStringLiteral("Parar gravação") : QStringLiteral("Gravar"));
+    // Opening a recent project comes with project files: the list is shown,
+    // but not yet playable.
+    recentMenu_->clear();
+    for (const QString &path : controller_.recentProjects())
+        recentMenu_->addAction(QFileInfo(path).completeBaseName())->setEnabled(false);
+    recentMenu_->setEnabled(false);
+}
+
+} // namespace tvx

@@ -1,0 +1,59 @@
+#include "window/TavrixelApp.h"
+
+#include "Version.h"
+#include "window/AppCredits.h"
+#include "window/MainMenus.h"
+#include "window/MainWindow.h"
+#include "window/SplashWindow.h"
+#include "window/ViewSettings.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace tvx {
+
+TavrixelApp::TavrixelApp(AppController::Services services) : services_(std::move(services)) {}
+
+TavrixelApp::~TavrixelApp() = default;
+
+void TavrixelApp::launch()
+{
+    SplashWindow::show();
+    controller_ = std::make_unique<AppController>(services_);
+    viewSettings_ = std::make_unique<ViewSettings>();
+    window_ = std::make_unique<MainWindow>(*controller_, *viewSettings_, [this] { return shouldTerminate(); });
+    menus_ = new MainMenus(*window_, *controller_, *viewSettings_, [this] { window_->close(); });
+    window_->show();
+
+    qInfo().noquote() << QString::fromUtf8(version::displayName) << credits::logVersion() << "aberto";
+    window_->raise();
+    window_->activateWindow();
+    QTimer::singleShot(1300, this, [] { SplashWindow::close(); });
+}
+
+bool TavrixelApp::shouldTerminate()
+{
+    if (!controller_)
+        return true;
+    if (controller_->streamLive() || controller_->recording()) {
+        if (!controller_->confirm(QStringLiteral("Sair com a transmissão/gravação em andamento?"),
+                                  QStringLiteral("A transmissão será encerrada e a gravação finalizada.")))
+            return false;
+    }
+    return controller_->confirmDiscardChanges();
+}
+
+void TavrixelApp::terminate()
+{
+    if (!controller_ || terminated_)
+        return;
+    terminated_ = true;
+    controller_->setErrorMessage(std::nullopt);
+    controller_->shutdown();
+    // The window is gone; a state file that could not be written is still told.
+    if (const std::optional<QString> problem = controller_->errorMessage())
+        QMessageBox::warning(nullptr, QStringLiteral("Atenção"), *problem);
+}
+
+} // namespace tvx

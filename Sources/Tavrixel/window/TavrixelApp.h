@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/AppController.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace tvx {
+
+class MainMenus;
+class MainWindow;
+class ViewSettings;
+
+// The application: shows the start-up panel, builds the one controller and
+// the main window, guards quitting while on air or with unsaved project
+// changes, and shuts the controller down at the end.
+class TavrixelApp final : public QObject {
+    Q_OBJECT
+public:
+    explicit TavrixelApp(AppController::Services services = {});
+    ~TavrixelApp() override;
+
+    // Start-up panel, controller, window, start line of the stream log.
+    void launch();
+    // Asked before every quit; false cancels it and keeps the window open.
+    bool shouldTerminate();
+    // The last work of the process: the controller's shut-down.
+    void terminate();
+
+    AppController *controller() const { return controller_.get(); }
+    MainWindow *window() const { return window_.get(); }
+    MainMenus *menus() const { return menus_; }
+
+private:
+    AppController::Services services_;
+    std::unique_ptr<AppController> controller_;
+    std::unique_ptr<ViewSettings> viewSettings_;
+    std::unique_ptr<MainWindow> window_;
+    MainMenus *menus_ = nullptr;
+    bool terminated_ = false;
+};
+
+} // namespace tvx

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "window/AppPage.h"
+
+#include <QObject>
+
+namespace tvx {
+
+// The window's own settings, kept in the user settings store: the page shown
+// ("tvx.page") and whether the inspector is shown ("tvx.inspector"). The menu
+// commands and the window read and write them here, so both always agree.
+class ViewSettings final : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewSettings(QObject *parent = nullptr);
+
+    AppPage page() const;
+    void setPage(AppPage page);
+    bool showInspector() const;
+    void setShowInspector(bool shown);
+    // Opens an inspector section by its stored key ("inspetor.cfg.controle").
+    void openSection(const QString &key);
+
+signals:
+    void changed();
+};
+
+} // namespace tvx
