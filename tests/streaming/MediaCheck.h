@@ -196,11 +196,12 @@ inline ProgramRun runProgram(const QString &program, const QStringList &args, in
     return r;
 }
 
-// ffprobe's JSON description of a file's streams (with counted frames) and format.
-inline QJsonObject probe(const QString &ffprobe, const QString &path)
+// ffprobe's JSON description of a file's streams and format, with the frames
+// counted by decoding ("nb_read_frames") or, quicker, the packets ("nb_read_packets").
+inline QJsonObject probe(const QString &ffprobe, const QString &path, bool decode = true)
 {
-    const ProgramRun r = runProgram(ffprobe, {"-v", "error", "-count_frames", "-show_streams", "-show_format",
-                                       "-of", "json", path});
+    const ProgramRun r = runProgram(ffprobe, {"-v", "error", decode ? "-count_frames" : "-count_packets",
+                                              "-show_streams", "-show_format", "-of", "json", path});
     return QJsonDocument::fromJson(r.out).object();
 }
 

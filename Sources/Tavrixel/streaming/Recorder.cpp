@@ -1,0 +1,415 @@
+#include "streaming/Recorder.h"
+
+#include "streaming/AACEncoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tvx {
+
+namespace {
+
+constexpr int kAudioBitrate = 192000;
+
+QString describe(int averror)
+{
+    switch (averror) {
+    case AVERROR(ENOENT): return QStringLiteral("a pasta não existe");
+    case AVERROR(EACCES):
+    case AVERROR(EPERM): return QStringLiteral("sem permissão para gravar na pasta");
+    case AVERROR(ENOSPC): return QStringLiteral("o disco está cheio");
+    case AVERROR(EROFS): return QStringLiteral("o disco é somente leitura");
+    case AVERROR(EIO): return QStringLiteral("erro de entrada e saída no disco");
+    default: break;
+    }
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(averror, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+bool statFile(const QString &path, unsigned long long id[2])
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    id[0] = st.st_dev;
+    id[1] = st.st_ino;
+    return true;
+}
+
+} // namespace
+
+void Recorder::removeIfEmpty()
+{
+    // Only the empty regular file this recorder made; never anything else at that path.
+    struct stat st {};
+    const QByteArray file = QFile::encodeName(path_);
+    if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0
+        && st.st_dev == fileId_[0] && st.st_ino == fileId_[1])
+        ::unlink(file.constData());
+}
+
+std::unique_ptr<Recorder> Recorder::create(const QString &path, RecordContainer container, int width,
+                                           int height, int fps, int kbps, QString *error,
+                                           RecorderOptions options)
+{
+    std::unique_ptr<Recorder> r(new Recorder(path, container, width, height, fps, kbps, std::move(options)));
+    QString reason;
+    if (!r->open(&reason)) {
+        if (error)
+            *error = reason.isEmpty() ? QStringLiteral("Não foi possível gravar") : reason;
+        return nullptr;
+    }
+    return r;
+}
+
+Recorder::Recorder(QString path, RecordContainer container, int width, int height, int fps, int kbps,
+                   RecorderOptions options)
+    : path_(std::move(path)), container_(container), width_(width), height_(height), fps_(std::max(fps, 1)),
+      kbps_(kbps), options_(std::move(options)), queue_(QStringLiteral("tavrixel.recorder"))
+{
+}
+
+Recorder::~Recorder()
+{
+    bool finished;
+    {
+        std::lock_guard guard(lock_);
+        finished = finished_;
+    }
+    if (!finished)
+        finish(nullptr);
+    // The encoder delivers into the queue: stop it first, then drain the queue.
+    if (encoder_)
+        encoder_->waitIdle();
+    queue_.waitIdle();
+    encoder_.reset();
+    queue_.waitIdle();
+    if (fmt_) {
+        if (fmt_->pb)
+            avio_closep(&fmt_->pb);
+        avformat_free_context(fmt_);
+    }
+}
+
+bool Recorder::open(QString *error)
+{
+    const char *format = container_ == RecordContainer::mov ? "mov" : "mp4";
+    const QByteArray file = QFile::encodeName(path_);
+    if (avformat_alloc_output_context2(&fmt_, nullptr, format, file.constData()) < 0 || !fmt_)
+        return false;
+    const int opened = avio_open(&fmt_->pb, file.constData(), AVIO_FLAG_WRITE);
+    if (opened < 0) {
+        *error = describe(opened);
+        return false;
+    }
+    statFile(path_, fileId_);
+
+    aac_ = AACEncoder::create(kAudioBitrate);
+    videoStream_ = avformat_new_stream(fmt_, nullptr);
+    audioStream_ = aac_ ? avformat_new_stream(fmt_, nullptr) : nullptr;
+    if (!videoStream_)
+        return false;
+    AVCodecParameters *v = videoStream_->codecpar;
+    v->codec_type = AVMEDIA_TYPE_VIDEO;
+    v->codec_id = AV_CODEC_ID_H264;
+    v->width = width_;
+    v->height = height_;
+    v->format = AV_PIX_FMT_YUV420P;
+    v->bit_rate = qint64(kbps_) * 1000;
+    v->color_range = AVCOL_RANGE_MPEG;
+    v->color_space = AVCOL_SPC_BT709;
+    v->color_primaries = AVCOL_PRI_BT709;
+    v->color_trc = AVCOL_TRC_BT709;
+    videoStream_->time_base = {1, 1000};
+    videoStream_->avg_frame_rate = {fps_, 1};
+    if (audioStream_) {
+        avcodec_parameters_from_context(audioStream_->codecpar, aac_->context());
+        audioStream_->time_base = {1, 48000};
+    }
+
+    if (options_.video == RecorderOptions::Video::pictures) {
+        H264Tuning tuning;
+        tuning.preset = options_.preset;
+        tuning.name = QStringLiteral("rec");
+        tuning.maxQueued = options_.maxQueuedPictures;
+        encoder_ = std::make_unique<H264Encoder>(width_, height_, fps_, kbps_, 2, tuning);
+        if (!encoder_->hasSession())
+            return false;
+        encoder_->setOnFrame([this](const EncodedVideo &frame) {
+            queue_.post([this, frame] { muxVideo(frame); });
+        });
+    }
+    return true;
+}
+
+void Recorder::setOnError(std::function<void(const QString &)> onError)
+{
+    std::lock_guard guard(lock_);
+    onError_ = std::move(onError);
+}
+
+bool Recorder::failed() const
+{
+    std::lock_guard guard(lock_);
+    return failed_;
+}
+
+QString Recorder::error() const
+{
+    std::lock_guard guard(lock_);
+    return error_;
+}
+
+void Recorder::appendVideo(const YuvPicture &picture, qint64 ms)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (finished_ || failed_ || !encoder_)
+            return;
+        if (!startMs_)
+            startMs_ = ms;
+        if (ms < *startMs_)
+            return;
+    }
+    encoder_->encode(picture, ms);
+}
+
+void Recorder::appendEncoded(const EncodedVideo &frame)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (finished_ || failed_ || options_.video != RecorderOptions::Video::encodedFrames)
+            return;
+        if (!startMs_) {
+            // A file can only start on a keyframe.
+            if (!frame.keyframe || frame.avcC.isEmpty())
+                return;
+            startMs_ = frame.timestamp;
+        }
+        if (frame.timestamp < *startMs_)
+            return;
+    }
+    queue_.post([this, frame] { muxVideo(frame); });
+}
+
+void Recorder::appendAudio(const float *left, const float *right, int frames, qint64 ms)
+{
+    if (frames < 1 || !aac_)
+        return;
+    {
+        std::lock_guard guard(lock_);
+        if (finished_ || failed_ || !startMs_ || ms < *startMs_)
+            return;
+        ms -= *startMs_;
+    }
+    std::vector<float> l(left, left + frames), r(right, right + frames);
+    queue_.post([this, l = std::move(l), r = std::move(r), ms]() mutable { muxAudio(std::move(l), std::move(r), ms); });
+}
+
+bool Recorder::writeHeader(const QByteArray &avcC)
+{
+    AVCodecParameters *v = videoStream_->codecpar;
+    v->extradata = static_cast<uint8_t *>(av_mallocz(size_t(avcC.size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!v->extradata)
+        return false;
+    std::copy_n(avcC.constData(), avcC.size(), v->extradata);
+    v->extradata_size = int(avcC.size());
+    AVDictionary *opts = nullptr;
+    if (container_ == RecordContainer::mov) {
+        av_dict_set(&opts, "movflags", "frag_keyframe+empty_moov", 0);
+        av_dict_set(&opts, "min_frag_duration", "10000000", 0); // 10 s
+    } else {
+        // A fragment at every keyframe: an interrupted file loses only its last seconds.
+        av_dict_set(&opts, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    }
+    const int written = avformat_write_header(fmt_, &opts);
+    av_dict_free(&opts);
+    if (written < 0) {
+        fail(describe(written));
+        return false;
+    }
+    headerWritten_ = true;
+    avio_flush(fmt_->pb);
+    if (fmt_->pb->error < 0) {
+        fail(describe(fmt_->pb->error));
+        return false;
+    }
+    return true;
+}
+
+void Recorder::writePacket(AVPacket *packet)
+{
+    if (failed())
+        return;
+    const int written = av_interleaved_write_frame(fmt_, packet);
+    if (written >= 0) {
+        // Hand finished fragments to the system at once: a killed process loses nothing written.
+        avio_flush(fmt_->pb);
+    }
+    if (written < 0 || fmt_->pb->error < 0)
+        fail(describe(written < 0 ? written : fmt_->pb->error));
+}
+
+void Recorder::checkFileStillThere()
+{
+    if (failed())
+        return;
+    // Writing into a file whose folder was removed succeeds and loses everything.
+    unsigned long long id[2] = {0, 0};
+    if (!statFile(path_, id) || id[0] != fileId_[0] || id[1] != fileId_[1])
+        fail(QStringLiteral("o arquivo da gravação foi removido ou movido"));
+}
+
+void Recorder::muxVideo(const EncodedVideo &frame)
+{
+    if (failed())
+        return;
+    if (!headerWritten_) {
+        if (!frame.keyframe || !writeHeader(frame.avcC))
+            return;
+        for (const AACEncoder::Packet &p : heldAudio_)
+            writeAudio(p);
+        heldAudio_.clear();
+    }
+    qint64 startMs;
+    {
+        std::lock_guard guard(lock_);
+        startMs = startMs_.value_or(frame.timestamp);
+    }
+    const qint64 pts = std::max(frame.timestamp - startMs, lastVideoPts_ + 1);
+    lastVideoPts_ = pts;
+    AVPacket *packet = av_packet_alloc();
+    if (!packet || av_new_packet(packet, int(frame.data.size())) < 0) {
+        av_packet_free(&packet);
+        return;
+    }
+    std::copy_n(frame.data.constData(), frame.data.size(), packet->data);
+    packet->stream_index = videoStream_->index;
+    packet->pts = packet->dts = av_rescale_q(pts, {1, 1000}, videoStream_->time_base);
+    packet->duration = av_rescale_q(1, {1, fps_}, videoStream_->time_base);
+    if (frame.keyframe)
+        packet->flags |= AV_PKT_FLAG_KEY;
+    writePacket(packet);
+    av_packet_free(&packet);
+    if (frame.keyframe)
+        checkFileStillThere(); // a stat every couple of seconds costs nothing
+}
+
+void Recorder::muxAudio(std::vector<float> left, std::vector<float> right, qint64 ms)
+{
+    if (failed() || !audioStream_)
+        return;
+    if (!audioBase_)
+        audioBase_ = ms * 48;
+    for (AACEncoder::Packet &p : aac_->encodePackets(left.data(), right.data(), int(left.size()))) {
+        p.pts += *audioBase_;
+        if (headerWritten_)
+            writeAudio(p);
+        else
+            heldAudio_.push_back(std::move(p));
+    }
+}
+
+void Recorder::writeAudio(const AACEncoder::Packet &p)
+{
+    AVPacket *packet = av_packet_alloc();
+    if (!packet || av_new_packet(packet, int(p.data.size())) < 0) {
+        av_packet_free(&packet);
+        return;
+    }
+    std::copy_n(p.data.constData(), p.data.size(), packet->data);
+    packet->stream_index = audioStream_->index;
+    // The muxer may change the stream's time base when it writes the header.
+    packet->pts = packet->dts = av_rescale_q(p.pts, {1, 48000}, audioStream_->time_base);
+    packet->duration = av_rescale_q(p.duration, {1, 48000}, audioStream_->time_base);
+    packet->flags |= AV_PKT_FLAG_KEY;
+    writePacket(packet);
+    av_packet_free(&packet);
+}
+
+void Recorder::fail(const QString &reason)
+{
+    std::function<void(const QString &)> onError;
+    {
+        std::lock_guard guard(lock_);
+        if (failed_)
+            return;
+        failed_ = true;
+        error_ = reason;
+        onError = onError_;
+    }
+    if (onError)
+        onError(reason);
+}
+
+void Recorder::finish(Completion completion)
+{
+    bool wasFailed;
+    {
+        std::lock_guard guard(lock_);
+        if (finished_)
+            return;
+        finished_ = true;
+        wasFailed = failed_;
+    }
+    if (wasFailed) {
+        // The failure is known already: say so at once; the writer closes the file behind.
+        if (completion)
+            completion(path_, error());
+        queue_.post([this] { finalize(nullptr); });
+        return;
+    }
+    // The encoder's last frames are posted into the queue as it drains; the
+    // file is closed after them.
+    queue_.post([this, completion] {
+        if (encoder_)
+            encoder_->waitIdle();
+        queue_.post([this, completion] { finalize(completion); });
+    });
+}
+
+void Recorder::finalize(const Completion &completion)
+{
+    QString error;
+    if (fmt_ && fmt_->pb && !failed()) {
+        if (headerWritten_) {
+            if (aac_ && audioBase_)
+                for (AACEncoder::Packet &p : aac_->flush()) {
+                    p.pts += *audioBase_;
+                    writeAudio(p);
+                }
+            const int done = av_write_trailer(fmt_);
+            if (done < 0 || fmt_->pb->error < 0)
+                fail(describe(done < 0 ? done : fmt_->pb->error));
+        } else {
+            fail(QStringLiteral("nenhuma imagem foi gravada"));
+        }
+        checkFileStillThere();
+    }
+    if (fmt_ && fmt_->pb)
+        avio_closep(&fmt_->pb);
+    if (!headerWritten_)
+        removeIfEmpty();
+    error = this->error();
+    if (completion)
+        completion(path_, error);
+}
+
+void Recorder::waitIdle()
+{
+    if (encoder_)
+        encoder_->waitIdle();
+    queue_.waitIdle();
+}
+
+} // namespace tvx

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "streaming/AACEncoder.h"
+#include "streaming/EncodedVideo.h"
+#include "streaming/H264Encoder.h"
+#include "streaming/SerialQueue.h"
+#include "streaming/StreamSettings.h"
+#include "streaming/YuvPicture.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct AVFormatContext;
+struct AVStream;
+
+// Writes one picture format of the programme with the programme sound to a
+// QuickTime or MPEG-4 file: H.264 and AAC stereo at 192 kbit/s. The file is
+// fragmented (every 10 s for QuickTime, at every keyframe for MPEG-4), so a
+// recording cut short by a crash or a power loss still plays up to its last
+// fragment. Time zero is the first picture; sound before it is not recorded.
+//
+// Video comes either as pictures, encoded by the recorder's own encoder at the
+// recording's rate, or as the stream encoder's frames when one encode serves
+// both (then the file has the stream's rate and keyframes).
+namespace tvx {
+
+struct RecorderOptions {
+    enum class Video { pictures, encodedFrames };
+    Video video = Video::pictures;
+    // The recorder's own encoder; "superfast" lets it run beside a "veryfast"
+    // stream encoder at 1080p30 on two cores.
+    QString preset = QStringLiteral("superfast");
+    int maxQueuedPictures = 3;
+};
+
+class Recorder final {
+public:
+    using Completion = std::function<void(const QString &path, const QString &error)>;
+
+    // Creates the file and starts writing. None when the file cannot be
+    // created, with the reason (in Portuguese) in `error`.
+    static std::unique_ptr<Recorder> create(const QString &path, RecordContainer container, int width,
+                                            int height, int fps, int kbps, QString *error,
+                                            RecorderOptions options = {});
+    // Finishes the file if `finish` was not called, and waits for it.
+    ~Recorder();
+    Recorder(const Recorder &) = delete;
+    Recorder &operator=(const Recorder &) = delete;
+
+    // Called once, on the writer's thread, the moment writing fails (disk
+    // full, folder removed); everything after that is ignored.
+    void setOnError(std::function<void(const QString &reason)> onError);
+    bool failed() const;
+    QString error() const;
+
+    void appendVideo(const YuvPicture &picture, qint64 ms);
+    void appendEncoded(const EncodedVideo &frame);
+    // One block of programme sound whose first sample has engine time `ms`.
+    void appendAudio(const float *left, const float *right, int frames, qint64 ms);
+    // Closes the file; `completion` runs on the writer's thread once it is
+    // complete (at once when writing had already failed), with an empty error for a good file.
+    void finish(Completion completion);
+
+    QString path() const { return path_; }
+    // Blocks until everything appended so far is in the file's buffers.
+    void waitIdle();
+
+private:
+    Recorder(QString path, RecordContainer container, int width, int height, int fps, int kbps,
+             RecorderOptions options);
+    bool open(QString *error);
+    void muxVideo(const EncodedVideo &frame);
+    void muxAudio(std::vector<float> left, std::vector<float> right, qint64 ms);
+    bool writeHeader(const QByteArray &avcC);
+    void writeAudio(const AACEncoder::Packet &packet);
+    void writePacket(struct AVPacket *packet);
+    void checkFileStillThere();
+    void removeIfEmpty();
+    void fail(const QString &reason);
+    void finalize(const Completion &completion);
+
+    const QString path_;
+    const RecordContainer container_;
+    const int width_;
+    const int height_;
+    const int fps_;
+    const int kbps_;
+    const RecorderOptions options_;
+
+    // Writer-thread state.
+    AVFormatContext *fmt_ = nullptr;
+    AVStream *videoStream_ = nullptr;
+    AVStream *audioStream_ = nullptr;
+    std::unique_ptr<AACEncoder> aac_;
+    bool headerWritten_ = false;
+    std::optional<qint64> audioBase_; // samples from time zero to the first recorded sound
+    std::deque<AACEncoder::Packet> heldAudio_; // until the header is out
+    qint64 lastVideoPts_ = -1;
+    unsigned long long fileId_[2] = {0, 0}; // device and inode of the file we write
+
+    mutable std::mutex lock_;
+    std::optional<qint64> startMs_;
+    bool finished_ = false;
+    bool failed_ = false;
+    QString error_;
+    std::function<void(const QString &)> onError_;
+
+    SerialQueue queue_;
+    std::unique_ptr<H264Encoder> encoder_; // declared after the queue: it posts into it
+};
+
+} // namespace tvx

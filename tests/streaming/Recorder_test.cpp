@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include "MediaCheck.h"
+#include "support/TestSupport.h"
+#include "streaming/Recorder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcessEnvironment>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+constexpr int kFps = 30;
+
+struct Feed {
+    std::vector<YuvPicture> pictures; // cycled
+    qint64 audioMs = 0;               // engine time of the next sound block
+    int audioIndex = 0;
+};
+
+Feed makeFeed(int w, int h, int distinct)
+{
+    Feed f;
+    YuvConverter converter;
+    for (int i = 0; i < distinct; ++i)
+        f.pictures.push_back(converter.convert(testPattern(w, h, i * 5)));
+    return f;
+}
+
+// Sound up to `untilMs` in the engine's 10 ms blocks: a 1 kHz tone at -12 dBFS.
+void feedAudio(Recorder &r, Feed &f, qint64 untilMs)
+{
+    std::vector<float> block(480);
+    while (f.audioMs < untilMs) {
+        for (int i = 0; i < 480; ++i)
+            block[size_t(i)] = 0.25f * float(std::sin(2 * M_PI * 1000 * (f.audioIndex * 480 + i) / 48000.0));
+        r.appendAudio(block.data(), block.data(), 480, f.audioMs);
+        f.audioMs += 10;
+        ++f.audioIndex;
+    }
+}
+
+// Pictures and sound for frames [from, to) with the engine clock starting at `t0`.
+void feed(Recorder &r, Feed &f, int from, int to, qint64 t0)
+{
+    for (int i = from; i < to; ++i) {
+        const qint64 ms = t0 + qint64(i) * 1000 / kFps;
+        feedAudio(r, f, ms);
+        r.appendVideo(f.pictures[size_t(i) % f.pictures.size()], ms);
+    }
+}
+
+QString finishAndWait(Recorder &r)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    QString error;
+    r.finish([&](const QString &, const QString &e) {
+        std::lock_guard g(m);
+        error = e;
+        done = true;
+        cv.notify_all();
+    });
+    std::unique_lock g(m);
+    cv.wait_for(g, std::chrono::seconds(120), [&] { return done; });
+    EXPECT_TRUE(done);
+    return error;
+}
+
+RecorderOptions fastOptions()
+{
+    RecorderOptions o;
+    o.preset = QStringLiteral("ultrafast");
+    o.maxQueuedPictures = 100000; // the test feeds faster than real time
+    return o;
+}
+
+// Top-level boxes of an ISO file, by type.
+int countBoxes(const QString &path, const QByteArray &type)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    qint64 at = 0;
+    const qint64 size = f.size();
+    while (at + 8 <= size) {
+        f.seek(at);
+        const QByteArray head = f.read(16);
+        quint64 len = quint32(uchar(head[0])) << 24 | quint32(uchar(head[1])) << 16 |
+                      quint32(uchar(head[2])) << 8 | quint32(uchar(head[3]));
+        if (len == 1 && head.size() == 16) {
+            len = 0;
+            for (int i = 8; i < 16; ++i)
+                len = len << 8 | uchar(head[i]);
+        }
+        if (head.mid(4, 4) == type)
+            ++count;
+        if (len < 8)
+            break;
+        at += qint64(len);
+    }
+    return count;
+}
+
+QJsonObject streamOf(const QJsonObject &probe, const QString &type)
+{
+    for (const QJsonValue &s : probe.value("streams").toArray())
+        if (s.toObject().value("codec_type").toString() == type)
+            return s.toObject();
+    return {};
+}
+
+} // namespace
+
+class RecorderFile : public ::testing::TestWithParam<RecordContainer> {};
+
+// Thirty seconds of a test pattern and a tone, fed faster than real time.
+TEST_P(RecorderFile, ThirtySecondsPlayBack)
+{
+    const QString ffprobe = findProgram("ffprobe"), ffmpeg = findProgram("ffmpeg");
+    if (ffprobe.isEmpty() || ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffprobe/ffmpeg not installed";
+    const RecordContainer container = GetParam();
+    const QString path = freshFolder("rec") + (container == RecordContainer::mov ? "/prog.mov" : "/prog.mp4");
+    QString error;
+    auto recorder = Recorder::create(path, container, 1920, 1080, kFps, 12000, &error, fastOptions());
+    ASSERT_TRUE(recorder) << error.toStdString();
+    std::atomic<int> errors{0};
+    recorder->setOnError([&](const QString &) { ++errors; });
+
+    Feed f = makeFeed(1920, 1080, 12);
+    f.audioMs = 500; // sound from before the first picture is not recorded
+    feed(*recorder, f, 0, 900, 1000);
+    feedAudio(*recorder, f, 1000 + 30000);
+    recorder->appendVideo(f.pictures[0], 900); // earlier than the first picture: dropped
+    EXPECT_EQ(finishAndWait(*recorder), QString());
+    EXPECT_EQ(errors.load(), 0);
+    recorder->appendVideo(f.pictures[0], 40000); // after finish: ignored
+    recorder->waitIdle();
+
+    // Packets are counted here; the ffmpeg run below decodes every frame.
+    const QJsonObject info = probe(ffprobe, path, false);
+    const QJsonObject video = streamOf(info, "video"), audio = streamOf(info, "audio");
+    EXPECT_EQ(video.value("codec_name").toString(), "h264");
+    EXPECT_EQ(video.value("width").toInt(), 1920);
+    EXPECT_EQ(video.value("height").toInt(), 1080);
+    EXPECT_NEAR(video.value("nb_read_packets").toString().toInt(), 900, 2);
+    EXPECT_EQ(audio.value("codec_name").toString(), "aac");
+    EXPECT_EQ(audio.value("sample_rate").toString(), "48000");
+    EXPECT_EQ(audio.value("channels").toInt(), 2);
+    const double audioSeconds = audio.value("nb_read_packets").toString().toDouble() * 1024 / 48000;
+    EXPECT_NEAR(audioSeconds, 30.0, 0.1);
+    // One decode of everything: errors on stderr, one line per decoded frame.
+    const ProgramRun check = runProgram(ffmpeg, {"-v", "error", "-i", path, "-f", "framecrc", "-"});
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_TRUE(check.err.trimmed().isEmpty()) << check.err.toStdString();
+    EXPECT_NEAR(check.out.count("\n0,"), 900, 2) << "decoded video frames";
+
+    // QuickTime: a fragment every 10 s; MPEG-4: one at every 2 s keyframe.
+    const int fragments = countBoxes(path, "moof");
+    if (container == RecordContainer::mov)
+        EXPECT_EQ(fragments, 3);
+    else
+        EXPECT_EQ(fragments, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, RecorderFile, ::testing::Values(RecordContainer::mov, RecordContainer::mp4),
+                         [](const auto &info) { return rawName(info.param).toStdString(); });
+
+// Run only as the child of KilledWriterStillPlays: writes 25 s, says so, waits to be killed.
+TEST(RecorderChild, WritesUntilKilled)
+{
+    const QString path = qEnvironmentVariable("TVX_RECORDER_CHILD");
+    if (path.isEmpty())
+        GTEST_SKIP() << "only run by KilledWriterStillPlays";
+    QString error;
+    auto recorder = Recorder::create(path, RecordContainer::mov, 640, 360, kFps, 2000, &error, fastOptions());
+    ASSERT_TRUE(recorder);
+    Feed f = makeFeed(640, 360, 8);
+    feed(*recorder, f, 0, 25 * kFps, 0);
+    recorder->waitIdle();
+    fputs("pronto\n", stdout);
+    fflush(stdout);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+TEST(Recorder, KilledWriterStillPlays)
+{
+    const QString ffprobe = findProgram("ffprobe");
+    if (ffprobe.isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    const QString path = freshFolder("kill") + "/morto.mov";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TVX_RECORDER_CHILD", path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RecorderChild.WritesUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    while (!out.contains("pronto") && child.state() == QProcess::Running && child.waitForReadyRead(120000))
+        out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("pronto")) << out.toStdString();
+    child.kill(); // SIGKILL: nothing gets to close the file
+    child.waitForFinished();
+
+    const QJsonObject video = streamOf(probe(ffprobe, path), "video");
+    const int frames = video.value("nb_read_frames").toString().toInt();
+    EXPECT_GE(frames, 20 * kFps) << "at least 20 s still play";
+    EXPECT_LT(frames, 25 * kFps);
+}
+
+TEST(Recorder, DiskFullIsKnownAtOnce)
+{
+    // A link to the device that answers every write with "no space left".
+    const QString path = freshFolder("cheio") + "/cheio.mp4";
+    ASSERT_TRUE(QFile::link("/dev/full", path));
+    QString error;
+    auto recorder = Recorder::create(path, RecordContainer::mp4, 320, 180, kFps, 1000, &error, fastOptions());
+    ASSERT_TRUE(recorder) << error.toStdString();
+    std::mutex m;
+    QString reported;
+    recorder->setOnError([&](const QString &why) {
+        std::lock_guard g(m);
+        reported = why;
+    });
+    Feed f = makeFeed(320, 180, 2);
+    feed(*recorder, f, 0, 10, 0);
+    recorder->waitIdle();
+    EXPECT_TRUE(recorder->failed()) << "known before finish";
+    EXPECT_EQ(reported, QStringLiteral("o disco está cheio"));
+    // finish reports the same failure at once, on the calling thread.
+    bool called = false;
+    recorder->finish([&](const QString &p, const QString &e) {
+        called = true;
+        EXPECT_EQ(p, path);
+        EXPECT_EQ(e, reported);
+    });
+    EXPECT_TRUE(called);
+    recorder.reset();
+    EXPECT_TRUE(QFileInfo(path).isSymLink()) << "nothing but its own empty file is ever removed";
+}
+
+TEST(Recorder, RemovedFolderIsKnownAtOnce)
+{
+    const QString folder = freshFolder("sumiu");
+    QString error;
+    auto recorder = Recorder::create(folder + "/a.mov", RecordContainer::mov, 320, 180, kFps, 1000, &error,
+                                     fastOptions());
+    ASSERT_TRUE(recorder);
+    std::atomic<bool> told{false};
+    recorder->setOnError([&](const QString &) { told = true; });
+    Feed f = makeFeed(320, 180, 2);
+    feed(*recorder, f, 0, 30, 0);
+    recorder->waitIdle();
+    EXPECT_FALSE(recorder->failed());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    feed(*recorder, f, 30, 150, 0); // two keyframes later
+    recorder->waitIdle();
+    EXPECT_TRUE(told.load());
+    EXPECT_FALSE(finishAndWait(*recorder).isEmpty());
+}
+
+TEST(Recorder, MissingFolderRefusesToStart)
+{
+    QString error;
+    auto recorder = Recorder::create(freshFolder("x") + "/nao/existe.mov", RecordContainer::mov, 320, 180,
+                                     kFps, 1000, &error);
+    EXPECT_FALSE(recorder);
+    EXPECT_EQ(error, QStringLiteral("a pasta não existe"));
+}
+
+// One encode serving both: the recorder muxes the stream encoder's frames.
+TEST(Recorder, TakesTheStreamEncodersFrames)
+{
+    const QString ffprobe = findProgram("ffprobe");
+    if (ffprobe.isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    const QString path = freshFolder("shared") + "/s.mp4";
+    RecorderOptions options;
+    options.video = RecorderOptions::Video::encodedFrames;
+    QString error;
+    auto recorder = Recorder::create(path, RecordContainer::mp4, 640, 360, kFps, 1500, &error, options);
+    ASSERT_TRUE(recorder);
+    H264Tuning tuning;
+    tuning.preset = "ultrafast";
+    tuning.maxQueued = 1000;
+    H264Encoder encoder(640, 360, kFps, 1500, 1, tuning);
+    Feed f = makeFeed(640, 360, 4);
+    std::atomic<bool> recording{false};
+    encoder.setOnFrame([&](const EncodedVideo &v) {
+        if (!recording)
+            return;
+        feedAudio(*recorder, f, v.timestamp);
+        recorder->appendEncoded(v);
+    });
+    // Recording starts mid-way between keyframes: the file begins at the next one (frame 30).
+    for (int i = 0; i < 90; ++i) {
+        if (i == 15) {
+            encoder.waitIdle();
+            recording = true;
+        }
+        encoder.encode(f.pictures[size_t(i) % 4], qint64(i) * 1000 / kFps);
+    }
+    encoder.waitIdle();
+    EXPECT_EQ(finishAndWait(*recorder), QString());
+    const QJsonObject info = probe(ffprobe, path);
+    EXPECT_EQ(streamOf(info, "video").value("nb_read_frames").toString().toInt(), 60);
+    EXPECT_EQ(streamOf(info, "audio").value("codec_name").toString(), "aac");
+}
