@@ -128,6 +128,9 @@ void AppController::restoreEdit(EditTarget target, const SavedState &backup)
     case EditTarget::lowerStyle:
         setStyles(backup.styles);
         setDefaultStyleID(backup.defaultStyleID);
+        // The default's own observer only saves: without this an item that
+        // names no style would stay on air in the edited default's look.
+        syncOnAir();
         return;
     default:
         break;

@@ -1,0 +1,344 @@
+#include "ltops_support.h"
+
+#include "graphics/EditTarget.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace tvx;
+using tvx::test::ControllerFixture;
+
+namespace {
+
+QByteArray bytes(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+QJsonValue optionalText(const std::optional<QString> &s) { return s ? QJsonValue(*s) : QJsonValue(); }
+
+QJsonArray stylesJson(const std::vector<LTStyle> &styles)
+{
+    QJsonArray a;
+    for (const LTStyle &s : styles)
+        a.append(s.toJson());
+    return a;
+}
+
+// What makes up each target's look, on air and in the controller's settings,
+// and one change of it. The church and media looks are still documents in
+// the controller and have no fields in the graphics state: their rows check
+// the settings only, and gain on-air checks when those graphics land.
+struct Row {
+    std::function<void(AppController &)> change;
+    std::function<QByteArray(const GraphicsState &)> onAir; // empty: nothing on air yet
+    std::function<QByteArray(const AppController &)> settings;
+};
+
+QJsonObject withKeys(QJsonObject doc, const QStringList &keys, int salt)
+{
+    for (const QString &k : keys)
+        doc.insert(k, QJsonObject{{"editado", salt}});
+    return doc;
+}
+
+QByteArray keysOf(const QJsonObject &doc, const QStringList &keys)
+{
+    QJsonObject o;
+    for (const QString &k : keys)
+        o.insert(k, doc.value(k));
+    return bytes(o);
+}
+
+Row rowFor(EditTarget t)
+{
+    switch (t) {
+    case EditTarget::crawl:
+        return {[](AppController &c) {
+                    GlobalStyle g = c.global();
+                    g.crawlBarColor = {1, 0, 0, 1};
+                    c.setGlobal(g);
+                    c.setCrawlText("texto editado");
+                    c.setCrawlSpeed(300);
+                },
+                [](const GraphicsState &s) {
+                    return bytes({{"g", s.global.toJson()}, {"t", s.crawlText}, {"v", s.crawlSpeed}});
+                },
+                [](const AppController &c) {
+                    return bytes({{"g", c.global().toJson()}, {"t", c.crawlText()}, {"v", c.crawlSpeed()}});
+                }};
+    case EditTarget::clock:
+        return {[](AppController &c) {
+                    GlobalStyle g = c.global();
+                    g.clockSize = 80;
+                    c.setGlobal(g);
+                    c.setClockSeconds(!c.clockSeconds());
+                },
+                [](const GraphicsState &s) { return bytes({{"g", s.global.toJson()}, {"s", s.clockSeconds}}); },
+                [](const AppController &c) { return bytes({{"g", c.global().toJson()}, {"s", c.clockSeconds()}}); }};
+    case EditTarget::logo:
+        return {[](AppController &c) {
+                    GlobalStyle g = c.global();
+                    g.logoHeight = 0.25;
+                    c.setGlobal(g);
+                    c.setLogoPath(QStringLiteral("/nao/existe/logo.png"));
+                },
+                [](const GraphicsState &s) { return bytes({{"g", s.global.toJson()}, {"p", optionalText(s.logoPath)}}); },
+                [](const AppController &c) {
+                    return bytes({{"g", c.global().toJson()}, {"p", optionalText(c.logoPath())}});
+                }};
+    case EditTarget::lowerStyle:
+        return {[](AppController &c) {
+                    std::vector<LTStyle> styles = c.styles();
+                    styles[0].titleColor = {1, 0, 0, 1};
+                    styles[0].titleSize = 90;
+                    c.setStyles(styles);
+                    c.setDefaultStyleID(styles[1].id);
+                },
+                [](const GraphicsState &s) { return bytes(s.lowerStyle.toJson()); },
+                [](const AppController &c) {
+                    return bytes({{"s", stylesJson(c.styles())},
+                                  {"d", c.defaultStyleID() ? c.defaultStyleID()->toString() : QString()}});
+                }};
+    default:
+        break;
+    }
+    static const std::map<EditTarget, QStringList> keys = {
+        {EditTarget::verse, {"theme", "versePlacement"}},
+        {EditTarget::announce, {"theme", "announcements", "announceSeconds", "announcePlacement"}},
+        {EditTarget::countdown, {"theme", "countdown"}},
+        {EditTarget::offering, {"theme", "offering"}},
+        {EditTarget::lyrics, {"theme", "lyrics"}},
+        {EditTarget::churchLook, {"theme", "lyrics"}},
+        {EditTarget::sponsors, {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel", "sponsorStyle"}},
+        {EditTarget::lframe, {"lframe"}},
+    };
+    const auto k = keys.at(t);
+    if (editPage(t) == "church")
+        return {[k](AppController &c) { c.setChurch(withKeys(c.church(), k, 2)); }, {},
+                [k](const AppController &c) { return keysOf(c.church(), k); }};
+    return {[k](AppController &c) { c.setMedia(withKeys(c.media(), k, 2)); }, {},
+            [k](const AppController &c) { return keysOf(c.media(), k); }};
+}
+
+std::string nameOf(const ::testing::TestParamInfo<EditTarget> &info)
+{
+    return storedValue(info.param).toStdString();
+}
+
+} // namespace
+
+class LiveEditTarget : public ControllerFixture, public ::testing::WithParamInterface<EditTarget> {
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        // A look that differs from the one each row writes, and a lower third on air.
+        c->setChurch(withKeys(c->church(), {"theme", "lyrics", "countdown", "offering", "versePlacement",
+                                            "announcements", "announceSeconds", "announcePlacement"},
+                              1));
+        c->setMedia(withKeys(c->media(), {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel",
+                                          "sponsorStyle", "lframe"},
+                             1));
+        rundownOf(1);
+        c->takeLowerThird();
+        advance(1);
+    }
+};
+
+TEST_P(LiveEditTarget, FreezeKeepsTheOnAirLookAndCancelRestoresTheSavedLook)
+{
+    const Row row = rowFor(GetParam());
+    const QByteArray settingsBefore = row.settings(*c);
+    const QByteArray onAirBefore = row.onAir ? row.onAir(onAir()) : QByteArray();
+
+    c->beginEdit(GetParam());
+    ASSERT_EQ(c->editing(), GetParam());
+    ASSERT_TRUE(c->editBackup);
+    row.change(*c);
+    const QByteArray edited = row.settings(*c);
+    ASSERT_NE(edited, settingsBefore);
+    if (row.onAir) {
+        EXPECT_EQ(row.onAir(onAir()), onAirBefore) << "the edited look must stay off air";
+        EXPECT_NE(row.onAir(c->renderer()->previewState()), onAirBefore) << "the studio preview shows it";
+    }
+
+    c->cancelEdit();
+    EXPECT_FALSE(c->editing());
+    EXPECT_FALSE(c->editBackup);
+    EXPECT_FALSE(c->renderer()->editOpen());
+    EXPECT_EQ(row.settings(*c), settingsBefore);
+    if (row.onAir)
+        EXPECT_EQ(row.onAir(onAir()), onAirBefore);
+}
+
+TEST_P(LiveEditTarget, ApplyPutsTheEditedLookOnAirInOneStep)
+{
+    const Row row = rowFor(GetParam());
+    const Fade lowerBefore = onAir().lower;
+    c->beginEdit(GetParam());
+    row.change(*c);
+    const QByteArray edited = row.settings(*c);
+    const QByteArray staged = row.onAir ? row.onAir(c->renderer()->previewState()) : QByteArray();
+    c->applyEdit();
+    EXPECT_FALSE(c->editing());
+    EXPECT_FALSE(c->renderer()->editOpen());
+    EXPECT_EQ(row.settings(*c), edited);
+    if (row.onAir)
+        EXPECT_EQ(row.onAir(onAir()), staged);
+    EXPECT_DOUBLE_EQ(onAir().lower.start, lowerBefore.start) << "applying changes no fade";
+}
+
+TEST_P(LiveEditTarget, PreviewStagesTheGraphicFullyShownThenAsATest)
+{
+    const EditTarget t = GetParam();
+    auto layer = [t](const GraphicsState &s) -> std::optional<Fade> {
+        switch (t) {
+        case EditTarget::crawl: return s.crawl;
+        case EditTarget::clock: return s.clock;
+        case EditTarget::logo: return s.logo;
+        case EditTarget::lowerStyle: return std::nullopt;
+        case EditTarget::verse: return s.church.verse;
+        case EditTarget::announce: return s.church.announce;
+        case EditTarget::countdown: return s.church.countdown;
+        case EditTarget::offering: return s.church.offering;
+        case EditTarget::lyrics:
+        case EditTarget::churchLook: return s.church.lyrics;
+        case EditTarget::sponsors: return s.media.sponsors;
+        case EditTarget::lframe: return s.media.lframe;
+        }
+        return std::nullopt;
+    };
+    c->setTransition(0); // the test still lasts 0.4 s
+    c->beginEdit(t);
+    std::optional<Fade> f = layer(c->renderer()->previewState());
+    if (!f)
+        return; // the lower third is staged by the studio monitor itself
+    EXPECT_DOUBLE_EQ(f->value(now()), 1);
+    EXPECT_FALSE(layer(onAir())->value(now()) > 0) << "the on-air layer stays out";
+    advance(0.5);
+    c->startEditTest();
+    f = layer(c->renderer()->previewState());
+    EXPECT_DOUBLE_EQ(f->from, 0);
+    EXPECT_DOUBLE_EQ(f->to, 1);
+    EXPECT_DOUBLE_EQ(f->start, now());
+    EXPECT_DOUBLE_EQ(f->duration, 0.4);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTwelve, LiveEditTarget, ::testing::ValuesIn(allEditTargets()), nameOf);
+
+class LiveEdit : public ControllerFixture {};
+
+TEST_F(LiveEdit, TargetsHaveTheirLabelsAndStoredValues)
+{
+    ASSERT_EQ(allEditTargets().size(), 12u);
+    EXPECT_EQ(label(EditTarget::lowerStyle), "Estilo de tarja");
+    EXPECT_EQ(label(EditTarget::churchLook), "Visual da Igreja");
+    EXPECT_EQ(editTargetFromStoredValue("lframe"), EditTarget::lframe);
+    EXPECT_FALSE(editTargetFromStoredValue("Lframe"));
+    for (EditTarget t : allEditTargets())
+        EXPECT_EQ(editTargetFromStoredValue(storedValue(t)), t);
+}
+
+TEST_F(LiveEdit, TakingALowerThirdCommitsTheStyleEditFirst)
+{
+    rundownOf(2);
+    c->takeLowerThird();
+    advance(1);
+    c->beginEdit(EditTarget::lowerStyle);
+    std::vector<LTStyle> styles = c->styles();
+    styles[0].titleColor = {1, 0, 0, 1};
+    c->setStyles(styles);
+    EXPECT_NE(onAir().lowerStyle.titleColor, (RGBA{1, 0, 0, 1}));
+    c->takeLowerThird(); // B
+    EXPECT_FALSE(c->editing());
+    advance(1);
+    EXPECT_EQ(onAir().lowerTitle, "B");
+    EXPECT_EQ(onAir().lowerStyle.titleColor, (RGBA{1, 0, 0, 1}));
+}
+
+TEST_F(LiveEdit, OnlyTheEditedLookIsFrozen)
+{
+    c->beginEdit(EditTarget::clock);
+    c->setCrawlText("vai ao ar");
+    GlobalStyle g = c->global();
+    g.crawlBarColor = {0, 1, 0, 1};
+    c->setGlobal(g);
+    EXPECT_EQ(onAir().crawlText, "vai ao ar");
+    EXPECT_NE(onAir().global.crawlBarColor, (RGBA{0, 1, 0, 1})) << "crawl colours belong to the global look";
+
+    // Cancelling the clock edit brings the crawl colours back too.
+    c->cancelEdit();
+    EXPECT_NE(c->global().crawlBarColor, (RGBA{0, 1, 0, 1}));
+    EXPECT_EQ(c->crawlText(), "vai ao ar");
+}
+
+TEST_F(LiveEdit, FadesGoOnAirWhileAnEditIsOpen)
+{
+    c->beginEdit(EditTarget::crawl);
+    c->setClockSeconds(true);
+    EXPECT_TRUE(onAir().clockSeconds);
+    c->toggleClock();
+    EXPECT_DOUBLE_EQ(onAir().clock.to, 1);
+    EXPECT_EQ(c->editing(), EditTarget::crawl);
+}
+
+TEST_F(LiveEdit, TogglingTheEditedLayerCommitsTheEdit)
+{
+    c->beginEdit(EditTarget::crawl);
+    c->setCrawlText("novo");
+    c->toggleCrawl();
+    EXPECT_FALSE(c->editing());
+    EXPECT_EQ(onAir().crawlText, "novo");
+    c->beginEdit(EditTarget::logo);
+    c->toggleClock(); // another layer: the logo edit stays open
+    EXPECT_EQ(c->editing(), EditTarget::logo);
+    c->outLowerThird(); // taking out never commits
+    EXPECT_EQ(c->editing(), EditTarget::logo);
+}
+
+TEST_F(LiveEdit, BeginningAnotherEditAppliesTheOpenOne)
+{
+    c->beginEdit(EditTarget::crawl);
+    c->setCrawlText("primeiro");
+    c->beginEdit(EditTarget::crawl); // same target: nothing, backup kept
+    EXPECT_NE(c->editBackup->crawlText, "primeiro");
+    c->beginEdit(EditTarget::logo);
+    EXPECT_EQ(onAir().crawlText, "primeiro");
+    EXPECT_EQ(c->editing(), EditTarget::logo);
+    EXPECT_EQ(c->editBackup->crawlText, "primeiro");
+}
+
+TEST_F(LiveEdit, CrawlOffAirIsPreviewedRunningFromTheEditsStart)
+{
+    const double begun = now();
+    c->beginEdit(EditTarget::crawl);
+    EXPECT_DOUBLE_EQ(c->renderer()->previewState().crawlStart, begun);
+    EXPECT_DOUBLE_EQ(onAir().crawlStart, 0);
+}
+
+TEST_F(LiveEdit, ANewShowClosesTheEditSoCancelCannotBringTheOldLookBack)
+{
+    c->setCrawlText("show antigo");
+    c->beginEdit(EditTarget::crawl);
+    c->setCrawlText("editando");
+    SavedState next;
+    next.crawlText = "show novo";
+    c->apply(next);
+    EXPECT_FALSE(c->editing());
+    EXPECT_FALSE(c->editBackup);
+    EXPECT_FALSE(c->renderer()->editOpen());
+    EXPECT_EQ(onAir().crawlText, "show novo");
+    c->cancelEdit();
+    EXPECT_EQ(c->crawlText(), "show novo");
+    EXPECT_EQ(onAir().crawlText, "show novo");
+}
+
+TEST_F(LiveEdit, ApplyAndCancelWithoutAnEditDoNothing)
+{
+    c->applyEdit();
+    c->cancelEdit();
+    EXPECT_FALSE(c->editing());
+    c->beginEdit(EditTarget::clock);
+    c->editBackup.reset();
+    c->cancelEdit(); // no backup: only closes
+    EXPECT_FALSE(c->editing());
+    EXPECT_FALSE(c->renderer()->editOpen());
+}
