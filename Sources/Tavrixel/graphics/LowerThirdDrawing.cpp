@@ -376,8 +376,10 @@ void drawLowerThird(DrawContext &dc, const GraphicsState &state)
         const LowerThirdMotion m = lowerThirdMotion(state.lowerStyle.motion, s.motionRect, s.v, dc.width, dc.height);
         p.save();
         p.setOpacity(p.opacity() * m.opacity);
+        // Whole pixels outwards: a clip edge on the graphic's own fractional
+        // edge keeps that edge's antialiased pixel.
         if (m.clip)
-            p.setClipRect(*m.clip, Qt::IntersectClip);
+            p.setClipRect(m.clip->toAlignedRect(), Qt::IntersectClip);
         p.setTransform(m.transform, true);
         paintPieces(p, s.under, s.shadow, s.k);
         paintBody(dc, s);
