@@ -41,12 +41,13 @@ struct SavedState {
     ScreenSettings screen;
     std::optional<QString> linkedSheetPath;
 
-    // The domain sections travel as read, unchanged, until their own records
+    // These domain sections travel as read, unchanged, until their own records
     // take them over; an absent section is an empty object, which their
     // readers take as their defaults.
     QJsonObject match;
     QJsonObject media;
     QJsonObject church;
+
     StreamSettings stream;
 
     static std::vector<LowerThird> sampleRundown();
