@@ -1,0 +1,14 @@
+#pragma once
+
+#include "graphics/views/BoundForm.h"
+
+namespace tvx {
+
+// Whether the clock shows seconds and the date.
+class ClockSettings final : public BoundForm {
+    Q_OBJECT
+public:
+    explicit ClockSettings(AppController &controller, QWidget *parent = nullptr);
+};
+
+} // namespace tvx

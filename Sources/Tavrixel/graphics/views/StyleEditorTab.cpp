@@ -1,0 +1,88 @@
+#include "graphics/views/StyleEditorTab.h"
+
+#include "core/AppController.h"
+#include "graphics/views/StyleForm.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+StyleEditorTab::StyleEditorTab(AppController &controller, QWidget *parent) : BoundForm(parent)
+{
+    stack_ = new QVBoxLayout(this);
+    stack_->setSpacing(12);
+    stack_->setContentsMargins(0, 0, 0, 0);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(new QLabel(QStringLiteral("Editando"), this));
+    editing_ = new QComboBox(this);
+    header->addWidget(editing_, 1);
+    add_ = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QString(), this);
+    add_->setToolTip(QStringLiteral("Novo estilo (cópia do atual)"));
+    if (add_->icon().isNull())
+        add_->setText(QStringLiteral("+"));
+    delete_ = new QPushButton(QIcon::fromTheme(QStringLiteral("list-remove")), QString(), this);
+    delete_->setToolTip(QStringLiteral("Excluir estilo"));
+    if (delete_->icon().isNull())
+        delete_->setText(QStringLiteral("−"));
+    header->addWidget(add_);
+    header->addWidget(delete_);
+    stack_->addLayout(header);
+
+    restore_ = new QPushButton(QStringLiteral("Recolocar modelos prontos que faltam"), this);
+    restore_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    stack_->addWidget(restore_);
+
+    AppController *c = &controller;
+    connect(editing_, &QComboBox::activated, this, [this, c](int index) {
+        c->setEditingStyleID(editing_->itemData(index).toUuid());
+    });
+    connect(add_, &QPushButton::clicked, c, &AppController::addStyle);
+    connect(delete_, &QPushButton::clicked, c, &AppController::deleteEditingStyle);
+    connect(restore_, &QPushButton::clicked, c, &AppController::restorePresets);
+
+    onRefresh([this, c] {
+        const QSignalBlocker block(editing_);
+        bool same = editing_->count() == int(c->styles().size());
+        for (int i = 0; same && i < editing_->count(); ++i)
+            same = editing_->itemText(i) == c->styles()[size_t(i)].name
+                   && editing_->itemData(i).toUuid() == c->styles()[size_t(i)].id;
+        if (!same) {
+            editing_->clear();
+            for (const LTStyle &s : c->styles())
+                editing_->addItem(s.name, s.id);
+        }
+        const std::optional<QUuid> id = c->editingStyleID();
+        editing_->setCurrentIndex(id ? editing_->findData(*id) : -1);
+        delete_->setEnabled(c->styles().size() >= 2);
+        showFormFor(*c);
+    });
+    follow(controller);
+    refresh();
+}
+
+void StyleEditorTab::showFormFor(AppController &c)
+{
+    std::optional<QUuid> id = c.editingStyleID();
+    if (id && !c.editingStyleIndex())
+        id.reset();
+    if (form_ && id && form_->id() == *id)
+        return;
+    if (form_) {
+        form_->hide();
+        form_->deleteLater();
+        form_ = nullptr;
+    }
+    if (!id)
+        return;
+    form_ = new StyleForm(c, *id, this);
+    stack_->insertWidget(1, form_);
+}
+
+} // namespace tvx
