@@ -1,0 +1,264 @@
+#include "ltops_support.h"
+
+#include "core/StateStore.h"
+#include "graphics/views/AnimationSettings.h"
+#include "graphics/views/CrawlSettings.h"
+#include "graphics/views/GlobalStyleTab.h"
+#include "graphics/views/ItemEditor.h"
+#include "graphics/views/LabeledSlider.h"
+#include "graphics/views/LogoSettings.h"
+#include "graphics/views/RundownRow.h"
+#include "graphics/views/StyleEditorTab.h"
+#include "graphics/views/StyleForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+using namespace tvx;
+using tvx::test::ControllerFixture;
+
+namespace {
+
+// Drags a slider's handle with the mouse to the given fraction of its groove.
+void dragSlider(QSlider *s, double to)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(s);
+    opt.orientation = s->orientation();
+    opt.minimum = s->minimum();
+    opt.maximum = s->maximum();
+    opt.sliderPosition = s->sliderPosition();
+    opt.sliderValue = s->value();
+    const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+    const QRect groove = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, s);
+    QPoint at = handle.center();
+    QTest::mousePress(s, Qt::LeftButton, {}, at);
+    const int endX = groove.left() + int(to * groove.width());
+    for (int i = 1; i <= 8; ++i) {
+        at.setX(handle.center().x() + (endX - handle.center().x()) * i / 8);
+        QMouseEvent move(QEvent::MouseMove, at, s->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(s, &move);
+    }
+    QTest::mouseRelease(s, Qt::LeftButton, {}, at);
+}
+
+// Bright, nearly white pixels: the title's text on the default style's dark bar.
+int whitePixels(const QImage &frame)
+{
+    int n = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto *px = reinterpret_cast<const quint32 *>(frame.constScanLine(y));
+        for (int x = 0; x < frame.width(); ++x)
+            if (qRed(px[x]) > 235 && qGreen(px[x]) > 235 && qBlue(px[x]) > 235 && qAlpha(px[x]) > 235)
+                ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+class EditorViews : public ControllerFixture {
+protected:
+    QImage renderOnAir(int w = 1280, int h = 720)
+    {
+        QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        c->renderer()->draw(img, onAir(), now());
+        return img;
+    }
+};
+
+TEST_F(EditorViews, DraggingTheTitleSizeResizesTheTitleOnAir)
+{
+    rundownOf(1);
+    auto items = c->rundown();
+    items[0].title = "TITULO GRANDE";
+    items[0].subtitle = "";
+    c->setRundown(items);
+    c->setEditingStyleID(c->styles().front().id);
+    c->takeLowerThird();
+    advance(2);
+    const int before = whitePixels(renderOnAir());
+    ASSERT_GT(before, 0);
+
+    StyleEditorTab tab(*c);
+    tab.resize(420, 1400);
+    tab.show();
+    ASSERT_NE(tab.form(), nullptr);
+    QSlider *slider = tab.form()->titleSizeSlider()->slider();
+    dragSlider(slider, 0.95);
+    const double size = c->styles().front().titleSize;
+    EXPECT_GT(size, 90);
+    EXPECT_LE(size, 110);
+    EXPECT_DOUBLE_EQ(onAir().lowerStyle.titleSize, size) << "no take needed";
+    EXPECT_GT(whitePixels(renderOnAir()), before * 3 / 2);
+}
+
+TEST_F(EditorViews, TypingInTheItemEditorWritesEveryKeystrokeAndSavesHalfASecondLater)
+{
+    rundownOf(2);
+    advance(1); // let start-up saves settle
+    ItemEditor editor(*c, idAt(1));
+    editor.show();
+    int writes = 0;
+    QObject::connect(c.get(), &AppController::lowerThirdsChanged, [&] { ++writes; });
+    QTest::keyClicks(editor.titleField(), "Ana");
+    EXPECT_EQ(c->rundown()[1].title, "BAna");
+    EXPECT_GE(writes, 3);
+    auto saved = [&] {
+        QFile f(c->stateStore().path());
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("BAna");
+    };
+    advance(0.45);
+    QTest::qWait(50);
+    EXPECT_FALSE(saved()) << "saved before the half second";
+    advance(0.1);
+    EXPECT_TRUE(QTest::qWaitFor(saved, 5000)) << "saved 0.5 s after the last keystroke";
+}
+
+TEST_F(EditorViews, ItemEditorStylePickerAndAMissingItem)
+{
+    rundownOf(1);
+    ItemEditor editor(*c, idAt(0));
+    QComboBox *picker = editor.stylePicker();
+    ASSERT_EQ(picker->count(), int(c->styles().size()) + 1);
+    EXPECT_EQ(picker->itemText(0), "Padrão");
+    picker->setCurrentIndex(2);
+    emit picker->activated(2);
+    EXPECT_EQ(c->rundown()[0].styleID, c->styles()[1].id);
+    picker->setCurrentIndex(0);
+    emit picker->activated(0);
+    EXPECT_FALSE(c->rundown()[0].styleID);
+
+    // The item leaves the rundown: empty fields, and writes change nothing.
+    ItemEditor orphan(*c, QUuid::createUuid());
+    EXPECT_EQ(orphan.titleField()->text(), "");
+    EXPECT_EQ(orphan.stylePicker()->currentIndex(), 0);
+    const auto before = c->rundown();
+    QTest::keyClicks(orphan.titleField(), "x");
+    EXPECT_EQ(c->rundown(), before);
+}
+
+TEST_F(EditorViews, OnlyTheRowOnAirShowsTheBadgeAndEmptyTextsKeepTheHeight)
+{
+    LowerThird full{QUuid::createUuid(), "Nome", "Cargo", {}};
+    LowerThird bare{QUuid::createUuid(), "Nome", "", {}};
+    RundownRow onAirRow(full, "Clássico", true);
+    RundownRow offRow(bare, "Clássico", false);
+    EXPECT_NE(onAirRow.badge(), nullptr);
+    EXPECT_EQ(onAirRow.badge()->text(), "NO AR");
+    EXPECT_EQ(offRow.badge(), nullptr);
+    EXPECT_EQ(onAirRow.sizeHint().height(), offRow.sizeHint().height());
+}
+
+TEST_F(EditorViews, DefaultStyleSwitchCannotBeTurnedOffOnlyMoved)
+{
+    c->setDefaultStyleID(std::nullopt);
+    c->setEditingStyleID(c->styles()[0].id);
+    StyleEditorTab tab(*c);
+    auto defaultSwitch = [&] {
+        for (QCheckBox *b : tab.form()->findChildren<QCheckBox *>())
+            if (b->text() == "Estilo padrão das tarjas")
+                return b;
+        return static_cast<QCheckBox *>(nullptr);
+    };
+    ASSERT_NE(defaultSwitch(), nullptr);
+    EXPECT_TRUE(defaultSwitch()->isChecked()) << "the first style counts as default";
+    defaultSwitch()->click();
+    EXPECT_TRUE(defaultSwitch()->isChecked());
+    EXPECT_FALSE(c->defaultStyleID());
+
+    c->setEditingStyleID(c->styles()[2].id);
+    QApplication::processEvents();
+    ASSERT_EQ(tab.form()->id(), c->styles()[2].id);
+    EXPECT_FALSE(defaultSwitch()->isChecked());
+    defaultSwitch()->click();
+    EXPECT_EQ(c->defaultStyleID(), c->styles()[2].id);
+}
+
+TEST_F(EditorViews, StyleListButtons)
+{
+    std::vector<LTStyle> three(c->styles().begin(), c->styles().begin() + 3);
+    c->setStyles(three);
+    c->setEditingStyleID(three[0].id);
+    StyleEditorTab tab(*c);
+    tab.addButton()->click();
+    EXPECT_EQ(c->styles().size(), 4u);
+    EXPECT_EQ(c->styles().back().name, "Estilo 4");
+    QApplication::processEvents();
+    EXPECT_EQ(tab.form()->id(), c->styles().back().id);
+    EXPECT_EQ(tab.editingPicker()->currentText(), "Estilo 4");
+
+    c->setStyles({c->styles().front()});
+    EXPECT_FALSE(tab.deleteButton()->isEnabled());
+    tab.restoreButton()->click();
+    EXPECT_EQ(c->styles().size(), 5u);
+
+    c->setEditingStyleID(QUuid::createUuid()); // names no style: no form
+    QApplication::processEvents();
+    EXPECT_EQ(tab.form(), nullptr);
+}
+
+TEST_F(EditorViews, ChoosingTheStyleLogoAlsoShowsIt)
+{
+    c->setEditingStyleID(c->styles()[0].id);
+    StyleEditorTab tab(*c);
+    std::optional<QString> answer;
+    QString asked;
+    c->imageChooser = [&](const QString &m) {
+        asked = m;
+        return answer;
+    };
+    tab.form()->chooseLogoButton()->click();
+    EXPECT_EQ(asked, "Logo da tarja (PNG com transparência)");
+    EXPECT_FALSE(c->styles()[0].logoPath);
+    EXPECT_FALSE(c->styles()[0].showLogo);
+    answer = "/tmp/marca.png";
+    tab.form()->chooseLogoButton()->click();
+    EXPECT_EQ(c->styles()[0].logoPath, "/tmp/marca.png");
+    EXPECT_TRUE(c->styles()[0].showLogo);
+}
+
+TEST_F(EditorViews, LayerSettingsWriteTheControllerFields)
+{
+    LogoSettings logo(*c);
+    c->imageChooser = [](const QString &) { return std::optional<QString>("/x/y/logo-igreja.png"); };
+    logo.chooseButton()->click();
+    EXPECT_EQ(c->logoPath(), "/x/y/logo-igreja.png");
+    c->imageChooser = [](const QString &) { return std::optional<QString>(); };
+    logo.chooseButton()->click();
+    EXPECT_EQ(c->logoPath(), "/x/y/logo-igreja.png") << "a cancelled panel changes nothing";
+
+    CrawlSettings crawl(*c);
+    LabeledSlider *speed = crawl.findChildren<LabeledSlider *>().front();
+    speed->slider()->setValue(0);
+    EXPECT_DOUBLE_EQ(c->crawlSpeed(), 40);
+    advance(1);
+    for (QPushButton *b : crawl.findChildren<QPushButton *>())
+        if (b->text() == "Reiniciar do começo")
+            b->click();
+    EXPECT_DOUBLE_EQ(onAir().crawlStart, now());
+    EXPECT_FALSE(c->crawlOn());
+
+    AnimationSettings timing(*c);
+    LabeledSlider *transition = timing.findChildren<LabeledSlider *>().front();
+    transition->slider()->setValue(LabeledSlider::steps);
+    EXPECT_DOUBLE_EQ(c->transition(), 1.5);
+
+    GlobalStyle g = c->global();
+    g.logoCorner = Corner::bottomLeft;
+    g.logoHeight = 0.3;
+    c->setGlobal(g);
+    GlobalStyleTab look(*c);
+    look.resetButton()->click();
+    EXPECT_EQ(c->global(), GlobalStyle());
+}
