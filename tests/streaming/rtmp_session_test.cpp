@@ -382,10 +382,10 @@ TEST_F(SessionTest, SendBufferDropsVideoThenAudioThenFails)
 
     session->checkHealth();
     EXPECT_TRUE(session->connected());
-    session->writeVideo(frame(166, true, 1600000)); // dropped: over the limit
-    session->connectionSent(id(), 0);
-    // Push past three times the limit with the accounting alone.
-    session->connectionSent(id(), -1600000);
+    // Once under the limit again, one huge keyframe may still go out and
+    // leave more than three times the limit waiting.
+    drain();
+    session->writeVideo(frame(166, true, 4600000));
     ASSERT_GT(session->pendingBytes(), 4500000);
     session->checkHealth();
     EXPECT_EQ(states.back(), State::retrying("Buffer de envio cheio — tentando de novo em 1 s"));

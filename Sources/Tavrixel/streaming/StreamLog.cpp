@@ -39,7 +39,8 @@ struct Writer {
 
     void run()
     {
-        pthread_setname_np(pthread_self(), "tavrixel.streamlog");
+        // Thread names are limited to 15 characters.
+        pthread_setname_np(pthread_self(), QByteArray("tavrixel.streamlog").left(15).constData());
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return !lines.empty(); });
