@@ -48,10 +48,12 @@ bool AppController::confirmDiscardChanges()
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setInformativeText(QStringLiteral(
         "Se não salvar, as alterações feitas desde a última gravação deste projeto serão perdidas."));
-    QPushButton *saveButton = box.addButton(QStringLiteral("Salvar"), QMessageBox::AcceptRole);
-    QPushButton *discard = box.addButton(QStringLiteral("Não salvar"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    // One role for all three keeps them in this order on every desktop.
+    QPushButton *saveButton = box.addButton(QStringLiteral("Salvar"), QMessageBox::ActionRole);
+    QPushButton *discard = box.addButton(QStringLiteral("Não salvar"), QMessageBox::ActionRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::ActionRole);
     box.setDefaultButton(saveButton);
+    box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == saveButton)
         return projectURL().isEmpty() ? saveProjectAs() : writeProject(projectURL());

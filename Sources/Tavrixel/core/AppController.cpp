@@ -143,9 +143,11 @@ bool AppController::confirm(const QString &title, const QString &message)
         return confirmHandler_(title, message);
     QMessageBox box(QMessageBox::Question, title, title, QMessageBox::NoButton, QApplication::activeWindow());
     box.setInformativeText(message);
-    QPushButton *yes = box.addButton(QStringLiteral("Sim"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    // One role for both keeps them in this order on every desktop.
+    QPushButton *yes = box.addButton(QStringLiteral("Sim"), QMessageBox::ActionRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::ActionRole);
     box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == yes;
 }

@@ -1,0 +1,185 @@
+// Start-up and shut-down of the controller.
+#include "ControllerFixture.h"
+
+#include "graphics/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+const QString kDefaultCrawl = QStringLiteral("Bem-vindos à nossa transmissão • Acompanhe também pelas redes sociais");
+
+QStringList asideCopies(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("estado.json.ilegivel-*")}, QDir::Files);
+}
+
+TEST(Startup, WithoutStateFileShowsTheDefaultShowUnchanged)
+{
+    ControllerFixture f;
+    AppController &c = f.start();
+    EXPECT_EQ(c.rundown().size(), 3u);
+    EXPECT_EQ(c.crawlText(), kDefaultCrawl);
+    EXPECT_EQ(c.crawlSpeed(), 140);
+    EXPECT_EQ(c.styles().size(), 5u);
+    EXPECT_EQ(c.selection(), c.rundown().front().id);
+    EXPECT_EQ(c.editingStyleID(), c.styles().front().id);
+    EXPECT_FALSE(c.projectDirty());
+    EXPECT_FALSE(c.loading);
+    EXPECT_FALSE(c.errorMessage().has_value());
+    // The start-up apply asks for no save of its own.
+    f.advance(3);
+    EXPECT_EQ(f.writes(), 0);
+}
+
+TEST(Startup, RestoresTheSavedShowAndPushesItOnAir)
+{
+    ControllerFixture f;
+    SavedState saved;
+    saved.crawlText = QStringLiteral("Letreiro salvo");
+    saved.crawlSpeed = 90;
+    saved.premultiplied = false;
+    saved.lastDeviceName = QStringLiteral("DeckLink Mini Monitor");
+    saved.lastModeID = 0x48703330;
+    f.writeStateFile(saved.encodeCompact());
+    AppController &c = f.start();
+    EXPECT_EQ(c.crawlText(), QStringLiteral("Letreiro salvo"));
+    EXPECT_EQ(c.rundown(), saved.rundown);
+    const GraphicsState onAir = c.renderer()->snapshot();
+    EXPECT_EQ(onAir.crawlText, QStringLiteral("Letreiro salvo"));
+    EXPECT_EQ(onAir.crawlSpeed, 90);
+    EXPECT_FALSE(onAir.premultipliedOutput);
+    EXPECT_FALSE(c.projectDirty());
+    EXPECT_TRUE(asideCopies(f.folder).isEmpty());
+}
+
+// An unreadable state file is kept as a dated copy, the operator is told and
+// the default show starts; the next save writes a fresh file beside the copy.
+TEST(Startup, UnreadableStateFileIsKeptAsideAndReported)
+{
+    for (const QByteArray &bad : {QByteArray("{\"rundown\": [ corrupt"), QByteArray("[1, 2, 3]"), QByteArray("\xff\xfe\x00")}) {
+        SCOPED_TRACE(bad.toStdString());
+        ControllerFixture f;
+        f.writeStateFile(bad);
+        AppController &c = f.start();
+
+        ASSERT_TRUE(c.errorMessage().has_value());
+        EXPECT_TRUE(c.errorMessage()->contains(QStringLiteral("foi guardado como"))) << c.errorMessage()->toStdString();
+        const QStringList copies = asideCopies(f.folder);
+        ASSERT_EQ(copies.size(), 1);
+        QFile copy(f.folder + "/" + copies.front());
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), bad);
+        EXPECT_EQ(c.crawlText(), kDefaultCrawl);
+        EXPECT_EQ(c.rundown().size(), 3u);
+
+        c.setCrawlText(QStringLiteral("novo"));
+        f.advance(0.6);
+        EXPECT_EQ(f.stateOnDisk().crawlText, QStringLiteral("novo"));
+        EXPECT_EQ(asideCopies(f.folder), copies);
+        copy.seek(0);
+        EXPECT_EQ(copy.readAll(), bad);
+    }
+}
+
+TEST(Startup, StreamKeysAreReadOnlyFromAnObjectOfTexts)
+{
+    const QString keysPath = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Tavrixel/chaves-transmissao.json");
+    QDir().mkpath(QFileInfo(keysPath).absolutePath());
+    struct Case {
+        QByteArray file;
+        int keys;
+    };
+    for (const Case &k : {Case{"{\"A\":\"k1\",\"B\":\"k2\"}", 2}, Case{"{\"A\":\"k1\",\"B\":5}", 0},
+                          Case{"[\"k\"]", 0}, Case{"nada", 0}}) {
+        QFile file(keysPath);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(k.file);
+        file.close();
+        ControllerFixture f;
+        EXPECT_EQ(f.start().streamKeys.size(), k.keys) << k.file.toStdString();
+    }
+    QFile::remove(keysPath);
+}
+
+TEST(Startup, RemoteControlStartsAFewTenthsLaterOnItsPort)
+{
+    QSettings().setValue(QStringLiteral("control.port"), 80);
+    ControllerFixture f;
+    AppController &c = f.start();
+    EXPECT_EQ(c.controlStatus(), QStringLiteral("Abrindo…"));
+    EXPECT_FALSE(calltrace::take().contains(QStringLiteral("controlServer.start 1024")));
+    f.advance(0.3);
+    EXPECT_TRUE(calltrace::take().contains(QStringLiteral("controlServer.start 1024"))) << "port kept within 1024-65535";
+    QSettings().setValue(QStringLiteral("control.enabled"), false);
+    c.restartControl();
+    EXPECT_EQ(c.controlStatus(), QStringLiteral("Desligado"));
+    f.advance(1);
+    EXPECT_FALSE(calltrace::take().join(',').contains(QStringLiteral("controlServer.start")));
+    QSettings().remove(QStringLiteral("control.enabled"));
+    QSettings().remove(QStringLiteral("control.port"));
+}
+
+TEST(Startup, StreamEngineIsBuiltOnceDuringStartUp)
+{
+    ControllerFixture f;
+    AppController &c = f.start();
+    EXPECT_TRUE(c.streamEngineBuilt());
+    EXPECT_EQ(&c.streamEngine(), &c.streamEngine());
+    EXPECT_EQ(calltrace::take().count(QStringLiteral("streamEngine.build")), 1);
+}
+
+struct ShutdownCase {
+    bool sdi, screen, live, recording;
+    QStringList expected;
+};
+
+TEST(Shutdown, StopsEverythingInOrderAndWritesTheStateFileLast)
+{
+    const QStringList always{QStringLiteral("media.stop"), QStringLiteral("holyrics.cancel"),
+                             QStringLiteral("monitorOutput.stop")};
+    const QStringList tail{QStringLiteral("streamEngine.stopTimers"), QStringLiteral("streamEngine.closeAllFeeds"),
+                           QStringLiteral("controlServer.cancel")};
+    const std::vector<ShutdownCase> cases{
+        {true, true, true, true,
+         QStringList{"decklink.stop", "screenOutput.stop"} + always
+             + QStringList{"streamEngine.stopOutputs", "streamEngine.finishRecordings"} + tail},
+        {false, false, false, false, always + tail},
+        {false, false, false, true, always + QStringList{"streamEngine.finishRecordings"} + tail},
+    };
+    for (const ShutdownCase &k : cases) {
+        ControllerFixture f;
+        AppController &c = f.start();
+        f.advance(1);
+        c.setRunning(k.sdi);
+        c.setScreenRunning(k.screen);
+        c.setStreamLive(k.live);
+        c.setRecording(k.recording);
+        c.setCrawlText(QStringLiteral("na saída"));
+        calltrace::take();
+        QStringList atWrite;
+        QObject::connect(&c.stateStore(), &StateStore::writeFinished, [&](bool ok, const QString &) {
+            EXPECT_TRUE(ok);
+            atWrite = calltrace::take();
+        });
+
+        c.shutdown();
+
+        EXPECT_EQ(atWrite, k.expected);
+        EXPECT_EQ(f.stateOnDisk().crawlText, QStringLiteral("na saída"));
+        EXPECT_EQ(c.running(), k.sdi) << "shut-down changes no published field";
+        f.advance(2);
+        EXPECT_EQ(f.writes(), 1) << "the pending save found its request cancelled";
+    }
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// The coalesced save of the state file.
+#include "ControllerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class StateFile : public ::testing::Test, public ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        start();
+        advance(5);  // whatever start-up asked for is done
+        baseline = writes();
+    }
+    int baseline = 0;
+};
+
+TEST_F(StateFile, TenChangesTenthOfASecondApartGiveOneWriteHalfASecondAfterTheLast)
+{
+    for (int i = 0; i < 10; ++i) {
+        controller->setCrawlText(QStringLiteral("texto %1").arg(i));
+        advance(0.1);
+    }
+    EXPECT_EQ(writes(), baseline) << "changes every 0.1 s never let a write through";
+    advance(0.39);
+    EXPECT_EQ(writes(), baseline);
+    advance(0.02);
+    EXPECT_EQ(writes(), baseline + 1);
+    EXPECT_EQ(stateOnDisk().crawlText, QStringLiteral("texto 9"));
+    advance(5);
+    EXPECT_EQ(writes(), baseline + 1);
+}
+
+TEST_F(StateFile, SaveWhileLoadingMarksNothingAndWritesNothing)
+{
+    controller->setProjectDirty(false);
+    const int generation = controller->saveGeneration();
+    controller->loading = true;
+    controller->setRundown({});
+    controller->setTransition(2);
+    controller->loading = false;
+    EXPECT_EQ(controller->saveGeneration(), generation);
+    EXPECT_FALSE(controller->projectDirty());
+    advance(2);
+    EXPECT_EQ(writes(), baseline);
+}
+
+TEST_F(StateFile, ApplyMakesOneRequestForTheWholeLoad)
+{
+    const int generation = controller->saveGeneration();
+    SavedState state;
+    state.crawlText = QStringLiteral("carregado");
+    controller->apply(state);
+    EXPECT_EQ(controller->saveGeneration(), generation + 1);
+    EXPECT_TRUE(controller->projectDirty());
+    advance(0.6);
+    EXPECT_EQ(writes(), baseline + 1);
+    EXPECT_EQ(stateOnDisk().crawlText, QStringLiteral("carregado"));
+}
+
+TEST_F(StateFile, QuitWritesAtOnceAndThePendingRequestWritesNothingMore)
+{
+    controller->setCrawlSpeed(222);
+    advance(0.2);
+    ASSERT_TRUE(controller->flushSave());
+    EXPECT_EQ(writes(), baseline + 1) << "the write is done when flushSave returns";
+    EXPECT_EQ(stateOnDisk().crawlSpeed, 222);
+    advance(2);
+    EXPECT_EQ(writes(), baseline + 1);
+}
+
+TEST_F(StateFile, IsPrivateToItsOwner)
+{
+    controller->flushSave();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(statePath).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600);
+}
+
+TEST_F(StateFile, FolderRemovedWhileRunningIsMadeAgain)
+{
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    controller->setAutoOut(3);
+    advance(0.6);
+    EXPECT_TRUE(QFileInfo::exists(statePath));
+    EXPECT_EQ(stateOnDisk().autoOut, 3);
+}
+
+TEST_F(StateFile, SnapshotCarriesTheShowAndTheOutputChoices)
+{
+    controller->setKeyMode(KeyMode::fillOnly);
+    controller->setPremultiplied(false);
+    controller->setLogoPath(QStringLiteral("/tmp/logo.png"));
+    controller->setDefaultStyleID(controller->styles().at(2).id);
+    ScreenSettings screen;
+    screen.width = 1280;
+    controller->setScreenSettings(screen);
+    controller->flushSave();
+    const SavedState disk = stateOnDisk();
+    EXPECT_EQ(disk.keyMode, KeyMode::fillOnly);
+    EXPECT_FALSE(disk.premultiplied);
+    EXPECT_EQ(disk.logoPath, QStringLiteral("/tmp/logo.png"));
+    EXPECT_EQ(disk.defaultStyleID, controller->styles().at(2).id);
+    EXPECT_EQ(disk.screen.width, 1280);
+    EXPECT_EQ(disk.rundown, controller->rundown());
+}
+
+// A save that fails is told once, not at every change while it keeps failing.
+TEST(StateFileFailure, FailedWriteIsReportedOnceUntilAWriteSucceeds)
+{
+    ControllerFixture f;
+    // A file where the folder should be: no write can succeed, not even as root.
+    const QString blocker = f.folder + QStringLiteral("/bloqueio");
+    QFile(blocker).open(QIODevice::WriteOnly);
+    f.statePath = blocker + QStringLiteral("/estado.json");
+    AppController &c = f.start();
+    f.advance(5);
+
+    c.setCrawlText(QStringLiteral("a"));
+    f.advance(0.6);
+    ASSERT_TRUE(c.errorMessage().has_value());
+    EXPECT_TRUE(c.errorMessage()->startsWith(QStringLiteral("Não foi possível salvar o estado")));
+
+    c.setErrorMessage(std::nullopt);
+    c.setCrawlText(QStringLiteral("b"));
+    f.advance(0.6);
+    EXPECT_FALSE(c.errorMessage().has_value()) << "still failing: already told";
+    EXPECT_FALSE(c.flushSave());
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    c.setCrawlText(QStringLiteral("c"));
+    f.advance(0.6);
+    EXPECT_FALSE(c.errorMessage().has_value());
+    EXPECT_EQ(f.stateOnDisk().crawlText, QStringLiteral("c"));
+
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    QFile(blocker).open(QIODevice::WriteOnly);
+    c.setCrawlText(QStringLiteral("d"));
+    f.advance(0.6);
+    EXPECT_TRUE(c.errorMessage().has_value()) << "failing again after a success is told again";
+}
+
+} // namespace

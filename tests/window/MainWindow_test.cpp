@@ -1,0 +1,264 @@
+// The main window, its quit questions and its menus, driven as the operator
+// drives them.
+#include "core/AppController.h"
+#include "core/SavedState.h"
+#include "support/TestSupport.h"
+#include "window/AboutWindow.h"
+#include "window/MainMenus.h"
+#include "window/MainWindow.h"
+#include "window/TavrixelApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+using namespace tvx;
+
+namespace {
+
+// Answers the modal message boxes that come up, in turn, by clicking the
+// button with the next title, and remembers what each one asked.
+class ModalAnswers {
+public:
+    explicit ModalAnswers(QStringList answers) : answers_(std::move(answers))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
+    }
+    QStringList texts;
+    QList<QStringList> buttons;
+
+private:
+    void look()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == last_ || answers_.isEmpty())
+            return;
+        last_ = box;
+        texts << box->text();
+        QStringList titles;
+        for (QAbstractButton *button : box->buttons())
+            titles << button->text();
+        buttons << titles;
+        const QString answer = answers_.takeFirst();
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == answer) {
+                button->click();
+                return;
+            }
+    }
+    QStringList answers_;
+    QPointer<QMessageBox> last_;
+    QTimer timer_;
+};
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QSettings().clear();
+        AppController::Services services;
+        services.stateFile = test::freshFolder(QStringLiteral("janela")) + QStringLiteral("/estado.json");
+        statePath = services.stateFile;
+        app = std::make_unique<TavrixelApp>(services);
+        app->launch();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+    }
+    void TearDown() override { app->terminate(); }
+
+    AppController &controller() { return *app->controller(); }
+    MainWindow &window() { return *app->window(); }
+    QAction *command(const QString &title) { return app->menus()->command(title); }
+
+    std::unique_ptr<TavrixelApp> app;
+    QString statePath;
+};
+
+TEST_F(Window, IsTitledAfterTheProjectAndNeverSmallerThanTheMinimum)
+{
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tavrixel — Sem projeto"));
+    controller().setProjectURL(QUrl::fromLocalFile(QStringLiteral("/shows/Final.tavrixel")));
+    controller().setProjectDirty(true);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tavrixel — Final •"));
+    EXPECT_EQ(window().minimumSize(), QSize(1440, 860));
+    window().resize(800, 600);
+    EXPECT_GE(window().width(), 1440);
+    EXPECT_GE(window().height(), 860);
+}
+
+TEST_F(Window, ErrorMessageIsShownAsAttentionAndClearedWhenDismissed)
+{
+    controller().setErrorMessage(QStringLiteral("Não consegui abrir show.tavrixel."));
+    QMessageBox *alert = window().errorAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Atenção"));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Não consegui abrir show.tavrixel."));
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(controller().errorMessage().has_value());
+}
+
+TEST_F(Window, QuitWhileLiveAsksAndCancellingKeepsTheWindow)
+{
+    controller().setStreamLive(true);
+    {
+        ModalAnswers answer({QStringLiteral("Cancelar")});
+        EXPECT_FALSE(window().close());
+        EXPECT_EQ(answer.texts, QStringList{QStringLiteral("Sair com a transmissão/gravação em andamento?")});
+        EXPECT_EQ(answer.buttons.value(0), (QStringList{QStringLiteral("Sim"), QStringLiteral("Cancelar")}));
+    }
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(controller().streamLive()) << "refusing stops nothing";
+
+    ModalAnswers yes({QStringLiteral("Sim")});
+    EXPECT_TRUE(window().close());
+    EXPECT_EQ(yes.texts.size(), 1);
+}
+
+TEST_F(Window, QuitWhileRecordingWithAnUnsavedProjectAsksBothInTurn)
+{
+    controller().setRecording(true);
+    controller().setProjectURL(QUrl::fromLocalFile(QStringLiteral("/shows/Culto.tavrixel")));
+    controller().setProjectDirty(true);
+    ModalAnswers answers({QStringLiteral("Sim"), QStringLiteral("Cancelar")});
+    EXPECT_FALSE(window().close());
+    EXPECT_TRUE(window().isVisible());
+    ASSERT_EQ(answers.texts.size(), 2);
+    EXPECT_EQ(answers.texts[0], QStringLiteral("Sair com a transmissão/gravação em andamento?"));
+    EXPECT_EQ(answers.texts[1], QStringLiteral("Salvar as alterações em \"Culto\"?"));
+    EXPECT_EQ(answers.buttons[1],
+              (QStringList{QStringLiteral("Salvar"), QStringLiteral("Não salvar"), QStringLiteral("Cancelar")}));
+}
+
+TEST_F(Window, QuitWithNothingOnAirAndNoProjectAsksNothingAndSavesTheState)
+{
+    controller().setCrawlText(QStringLiteral("até a próxima"));
+    ModalAnswers none({QStringLiteral("Cancelar")});
+    EXPECT_TRUE(window().close());
+    EXPECT_TRUE(none.texts.isEmpty());
+    app->terminate();
+    QFile file(statePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(SavedState::decode(file.readAll()).value_or(SavedState{}).crawlText, QStringLiteral("até a próxima"));
+}
+
+struct Shortcut {
+    const char *title;
+    QKeyCombination keys;
+};
+
+TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOperationExists)
+{
+    const Qt::Modifiers C = Qt::CTRL, CS = Qt::CTRL | Qt::SHIFT, CA = Qt::CTRL | Qt::ALT;
+    const std::vector<Shortcut> table{
+        {"Colocar GC no ar (TAKE)", C | Qt::Key_Return}, {"Tirar GC", CS | Qt::Key_Return},
+        {"Letreiro no ar / tirar", C | Qt::Key_1}, {"Logo no ar / tirar", C | Qt::Key_2},
+        {"Relógio no ar / tirar", C | Qt::Key_3}, {"Placar de futebol no ar / tirar", C | Qt::Key_4},
+        {"Iniciar / pausar relógio de jogo", C | Qt::Key_5}, {"Tirar painel e banner de futebol", C | Qt::Key_6},
+        {"Mídia no ar / tirar", C | Qt::Key_7}, {"Patrocínio no ar / tirar", C | Qt::Key_8},
+        {"Tela em L no ar / tirar", C | Qt::Key_9}, {"Pausar / continuar mídia", CS | Qt::Key_P},
+        {"Letras (Holyrics) no ar / tirar", CA | Qt::Key_L}, {"Fonte web no ar / tirar", CA | Qt::Key_B},
+        {"Versículo no ar / tirar", CA | Qt::Key_V}, {"Próximo versículo", CA | Qt::Key_Right},
+        {"Versículo anterior", CA | Qt::Key_Left}, {"Ofertas no ar / tirar", CA | Qt::Key_O},
+        {"Contagem regressiva no ar / tirar", CA | Qt::Key_C}, {"Avisos no ar / tirar", CA | Qt::Key_A},
+        {"Iniciar transmissão (NO AR)", CS | Qt::Key_L}, {"Gravar", CS | Qt::Key_R},
+        {"Limpar tudo", C | Qt::Key_Backspace}, {"Iniciar / parar saída SDI", CS | Qt::Key_O},
+        {"Iniciar / parar saída em tela (HDMI)", CS | Qt::Key_T},
+    };
+    QMenu *menu = nullptr;
+    for (QAction *top : window().menuBar()->actions())
+        if (top->text() == QStringLiteral("Grafismos"))
+            menu = top->menu();
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    int dividers = 0;
+    for (QAction *a : menu->actions())
+        a->isSeparator() ? ++dividers : (titles << a->text(), 0);
+    EXPECT_EQ(titles.size(), 25);
+    EXPECT_EQ(dividers, 7);
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table[i].title);
+        QAction *action = command(QString::fromUtf8(table[i].title));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(titles.value(int(i)), action->text());
+        EXPECT_EQ(action->shortcut(), QKeySequence(table[i].keys));
+        EXPECT_FALSE(action->isEnabled());
+    }
+    EXPECT_TRUE(command(QStringLiteral("Colocar GC no ar (TAKE)"))->shortcuts().contains(QKeySequence(C | Qt::Key_Enter)));
+
+    // Ctrl+Enter does nothing while the take is not built.
+    QTest::keyClick(&window(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(controller().onAirID().has_value());
+}
+
+TEST_F(Window, LiveAndRecordTitlesFollowTheirState)
+{
+    controller().setStreamLive(true);
+    controller().setRecording(true);
+    EXPECT_NE(command(QStringLiteral("Encerrar transmissão…")), nullptr);
+    EXPECT_NE(command(QStringLiteral("Parar gravação")), nullptr);
+    controller().setStreamLive(false);
+    controller().setRecording(false);
+    EXPECT_NE(command(QStringLiteral("Iniciar transmissão (NO AR)")), nullptr);
+    EXPECT_NE(command(QStringLiteral("Gravar")), nullptr);
+}
+
+TEST_F(Window, InspectorCommandFlipsTheStoredSettingAndItsTitle)
+{
+    QAction *hide = command(QStringLiteral("Ocultar painel de configuração"));
+    ASSERT_NE(hide, nullptr);
+    EXPECT_EQ(hide->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    hide->trigger();
+    EXPECT_FALSE(QSettings().value(QStringLiteral("tvx.inspector")).toBool());
+    EXPECT_EQ(hide->text(), QStringLiteral("Mostrar painel de configuração"));
+    EXPECT_FALSE(window().findChild<QWidget *>(QStringLiteral("inspector"))->isVisible());
+    hide->trigger();
+    EXPECT_TRUE(QSettings().value(QStringLiteral("tvx.inspector")).toBool());
+    EXPECT_EQ(hide->text(), QStringLiteral("Ocultar painel de configuração"));
+}
+
+TEST_F(Window, RemoteControlCommandOpensItsSettingsAndShowsTheInspector)
+{
+    command(QStringLiteral("Ocultar painel de configuração"))->trigger();
+    command(QStringLiteral("Controle pelo celular e PIN…"))->trigger();
+    QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("tvx.page")).toString(), QStringLiteral("settings"));
+    EXPECT_TRUE(settings.value(QStringLiteral("inspetor.cfg.controle")).toBool());
+    EXPECT_TRUE(settings.value(QStringLiteral("tvx.inspector")).toBool());
+    EXPECT_TRUE(window().findChild<QWidget *>(QStringLiteral("inspector"))->isVisible());
+}
+
+TEST_F(Window, PageKeysAreAltWithADigit)
+{
+    QTest::keyClick(&window(), Qt::Key_4, Qt::AltModifier);
+    EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), QStringLiteral("church"));
+    QTest::keyClick(&window(), Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), QStringLiteral("gc"));
+}
+
+TEST_F(Window, AboutChosenTwiceShowsOneWindow)
+{
+    command(QStringLiteral("Sobre o Tavrixel"))->trigger();
+    command(QStringLiteral("Sobre o Tavrixel"))->trigger();
+    int shown = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Sobre o Tavrixel"))
+            ++shown;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(AboutWindow::shared().size(), QSize(540, 420));
+    AboutWindow::shared().close();
+}
+
+} // namespace
