@@ -1,0 +1,110 @@
+#include "core/LTStyle.h"
+#include "core/MediaClock.h"
+#include "graphics/Renderer.h"
+#include "graphics/views/OperatorPreview.h"
+#include "graphics/views/PreviewDriver.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tvx;
+
+namespace {
+
+class OperatorPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        renderer.write([](GraphicsState &s) {
+            s.lowerTitle = "Mariana Albuquerque";
+            s.lowerSubtitle = "Repórter";
+            s.lowerStyle = LTStyle::presets()[1]; // translucent box
+            s.lower = Fade{1, 1, 0, 0};
+        });
+    }
+    QImage frameIn(PreviewMode mode)
+    {
+        driver.setMode(mode);
+        driver.tick();
+        return driver.shownFrame();
+    }
+
+    ManualClock clock{500};
+    Renderer renderer{clock};
+    PreviewDriver driver{renderer};
+};
+
+} // namespace
+
+TEST_F(OperatorPreviewTest, FillAndKeyAreTheCompositeOverBlackAndItsOpacity)
+{
+    const QImage composite = frameIn(PreviewMode::composite);
+    const QImage fill = frameIn(PreviewMode::fill);
+    const QImage key = frameIn(PreviewMode::key);
+    ASSERT_EQ(composite.size(), QSize(640, 360));
+    int partial = 0, opaque = 0;
+    for (int y = 0; y < 360; ++y) {
+        const auto *c = reinterpret_cast<const quint32 *>(composite.constScanLine(y));
+        const auto *f = reinterpret_cast<const quint32 *>(fill.constScanLine(y));
+        const auto *k = reinterpret_cast<const quint32 *>(key.constScanLine(y));
+        for (int x = 0; x < 640; ++x) {
+            const quint32 a = c[x] >> 24;
+            ASSERT_EQ(k[x], 0xFF000000u | a * 0x010101u) << x << "," << y;
+            ASSERT_EQ(f[x], c[x] | 0xFF000000u) << x << "," << y; // premultiplied over black
+            partial += a > 0 && a < 255;
+            opaque += a == 255;
+        }
+    }
+    EXPECT_GT(partial, 1000) << "the translucent box shows through";
+    EXPECT_EQ(composite.pixel(0, 0) >> 24, 0u);
+    EXPECT_EQ(fill.pixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(key.pixel(0, 0), 0xFF000000u);
+}
+
+TEST_F(OperatorPreviewTest, HiddenDriverDoesNotRender)
+{
+    driver.setVisible(false);
+    driver.tick();
+    EXPECT_EQ(driver.renders(), 0u);
+    driver.setVisible(true);
+    driver.tick();
+    EXPECT_EQ(driver.renders(), 1u);
+}
+
+TEST_F(OperatorPreviewTest, KeptFramesAreReusedOnceNobodyShowsThem)
+{
+    driver.tick();
+    driver.tick();
+    const QImage older = driver.shownFrame();
+    const uchar *mem = older.constBits();
+    driver.tick(); // `older` is still held here: a new buffer
+    EXPECT_NE(driver.shownFrame().constBits(), mem);
+}
+
+TEST(OperatorPreviewView, RendersOnlyWhileShown)
+{
+    ManualClock clock{500};
+    Renderer renderer{clock};
+    PreviewMode mode = PreviewMode::key;
+    OperatorPreview view(renderer, [&] { return mode; });
+    view.resize(320, 180);
+    EXPECT_EQ(view.driver().renders(), 0u);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.driver().renders() >= 3; }, 5000));
+    view.hide();
+    EXPECT_FALSE(view.driver().running());
+    const quint64 stopped = view.driver().renders();
+    QTest::qWait(250);
+    EXPECT_EQ(view.driver().renders(), stopped);
+
+    view.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.driver().renders() > stopped; }, 5000));
+
+    view.showMinimized();
+    QApplication::processEvents();
+    view.driver().tick();
+    const quint64 minimised = view.driver().renders();
+    view.driver().tick();
+    EXPECT_EQ(view.driver().renders(), minimised);
+}
