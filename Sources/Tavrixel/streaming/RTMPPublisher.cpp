@@ -8,6 +8,7 @@ RTMPPublisher::RTMPPublisher(const QString &name, const RTMPEndpoint &endpoint, 
                              bool autoReconnect)
     : name_(name)
 {
+    loadNetworkMonitor();
     context_ = new QObject;
     host_ = std::make_unique<RTMPSocketHost>(context_);
     session_ = std::make_unique<RTMPSession>(endpoint, meta, autoReconnect, *host_);

@@ -1,7 +1,10 @@
 #include "streaming/RTMPSocketConnection.h"
 
+#include <QCoreApplication>
+#include <QNetworkInformation>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
 
 #include <sys/socket.h>
 
@@ -182,6 +185,29 @@ void RTMPSocketConnection::failed(QAbstractSocket::SocketError error)
     }
 }
 
+void loadNetworkMonitor()
+{
+    static bool tried = false;
+    if (tried || !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    tried = true;
+    QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+}
+
+RTMPSocketHost::RTMPSocketHost(QObject *context) : context_(context)
+{
+    // The path monitor is the whole machine's: every change reaches the
+    // current connection of each publisher.
+    if (QNetworkInformation *monitor = QNetworkInformation::instance()) {
+        QObject::connect(monitor, &QNetworkInformation::reachabilityChanged, context_,
+                         [this](QNetworkInformation::Reachability reachability) {
+                             if (session_ && currentId_)
+                                 session_->connectionViability(
+                                     currentId_, reachability != QNetworkInformation::Reachability::Disconnected);
+                         });
+    }
+}
+
 RTMPSocketHost::~RTMPSocketHost()
 {
     delete watchdog_;
@@ -189,6 +215,7 @@ RTMPSocketHost::~RTMPSocketHost()
 
 std::unique_ptr<RTMPConnection> RTMPSocketHost::open(const RTMPEndpoint &endpoint, quint64 id)
 {
+    currentId_ = id;
     return std::make_unique<RTMPSocketConnection>(*session_, id, endpoint, context_);
 }
 

@@ -47,7 +47,7 @@ private:
 // Connections and timers for a session on the publisher's thread.
 class RTMPSocketHost final : public RTMPSessionHost {
 public:
-    explicit RTMPSocketHost(QObject *context) : context_(context) {}
+    explicit RTMPSocketHost(QObject *context);
     ~RTMPSocketHost() override;
     void setSession(RTMPSession *session) { session_ = session; }
 
@@ -59,6 +59,12 @@ private:
     QObject *context_;
     RTMPSession *session_ = nullptr;
     QTimer *watchdog_ = nullptr;
+    quint64 currentId_ = 0;
 };
+
+// Loads the system's network reachability monitor once, on the calling
+// thread (the application's main thread); without one, the network path is
+// taken as always usable.
+void loadNetworkMonitor();
 
 } // namespace tvx
