@@ -163,6 +163,17 @@ TEST(SavedState, WrittenFormsAndTheirKeyOrder)
     EXPECT_EQ(keys, sorted);
 }
 
+TEST(SavedState, PrettyFormIsQtsIndentedLayout)
+{
+    SavedState tricky = unusualState();
+    tricky.crawlText = "Aspas \" barra \\ chaves {} [] vírgula, dois-pontos: \n\t fim \\";
+    tricky.rundown.push_back(LowerThird{QUuid::createUuid(), "\\\"", "{\"a\":[1,2]}", std::nullopt});
+    tricky.match = QJsonObject{{"empty", QJsonObject{}}, {"list", QJsonArray{}},
+                               {"nested", QJsonArray{QJsonArray{}, QJsonObject{{"k", "v"}}}}};
+    for (const SavedState &s : {SavedState(), unusualState(), tricky})
+        EXPECT_EQ(s.encodePretty(), QJsonDocument(s.toJson()).toJson(QJsonDocument::Indented));
+}
+
 TEST(SavedState, EmptyOptionalsAreLeftOut)
 {
     const QJsonObject o = SavedState().toJson();

@@ -30,6 +30,65 @@ bool readModeID(json::Reader &r, const QString &key, std::optional<quint32> &out
     return true;
 }
 
+// Lays out compact JSON text exactly as Qt's indented writer does. Qt's own
+// indented writer builds a new indent string for every line, which makes a
+// large project file several times slower to write than the compact form.
+QByteArray indented(const QByteArray &compact)
+{
+    QByteArray out;
+    out.reserve(compact.size() * 3);
+    int depth = 0;
+    auto newline = [&](int level) {
+        out += '\n';
+        out.append(qsizetype(level) * 4, ' ');
+    };
+    const qsizetype n = compact.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = compact[i];
+        switch (c) {
+        case '"':
+            out += c;
+            for (++i; i < n; ++i) {
+                out += compact[i];
+                if (compact[i] == '\\' && i + 1 < n)
+                    out += compact[++i];
+                else if (compact[i] == '"')
+                    break;
+            }
+            break;
+        case '{':
+        case '[':
+            out += c;
+            ++depth;
+            if (i + 1 < n && (compact[i + 1] == '}' || compact[i + 1] == ']'))
+                out += '\n';
+            else
+                newline(depth);
+            break;
+        case '}':
+        case ']':
+            --depth;
+            if (compact[i - 1] == '{' || compact[i - 1] == '[')
+                out.append(qsizetype(depth) * 4, ' ');
+            else
+                newline(depth);
+            out += c;
+            break;
+        case ',':
+            out += c;
+            newline(depth);
+            break;
+        case ':':
+            out += ": ";
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += '\n';
+    return out;
+}
+
 } // namespace
 
 std::vector<LowerThird> SavedState::sampleRundown()
@@ -115,7 +174,7 @@ QByteArray SavedState::encodeCompact() const
 QByteArray SavedState::encodePretty() const
 {
     // QJsonObject keeps its keys sorted, so the indented text is sorted too.
-    return QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+    return indented(encodeCompact());
 }
 
 std::optional<SavedState> SavedState::decode(const QByteArray &bytes, json::Issues *issues)
