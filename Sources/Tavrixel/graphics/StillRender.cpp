@@ -1,0 +1,199 @@
+#include "graphics/StillRender.h"
+
+#include "core/SavedState.h"
+#include "graphics/Renderer.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace tvx {
+
+namespace {
+
+const LTStyle &styleFor(const SavedState &saved, const LowerThird &item, LTStyle &fallback)
+{
+    auto byId = [&](const QUuid &id) -> const LTStyle * {
+        auto it = std::find_if(saved.styles.begin(), saved.styles.end(), [&](const LTStyle &s) { return s.id == id; });
+        return it == saved.styles.end() ? nullptr : &*it;
+    };
+    if (item.styleID)
+        if (const LTStyle *s = byId(*item.styleID))
+            return *s;
+    if (saved.defaultStyleID)
+        if (const LTStyle *s = byId(*saved.defaultStyleID))
+            return *s;
+    if (!saved.styles.empty())
+        return saved.styles.front();
+    return fallback;
+}
+
+std::optional<QByteArray> readInput(const QString &path, QString *error)
+{
+    QFile file;
+    bool opened = false;
+    if (path == "-")
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    else {
+        file.setFileName(path);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        *error = QStringLiteral("Não foi possível abrir %1.").arg(path);
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take)
+{
+    GraphicsState s;
+    s.global = saved.global;
+    s.crawlText = saved.crawlText;
+    s.crawlSpeed = saved.crawlSpeed;
+    s.logoPath = saved.logoPath;
+    s.clockSeconds = saved.clockSeconds;
+    s.premultipliedOutput = saved.premultiplied;
+    const double length = std::max(saved.transition, 0.0);
+    auto on = [&](Fade &fade) { fade.go(1, 0, length); };
+    if (take.item && *take.item >= 1 && size_t(*take.item) <= saved.rundown.size()) {
+        const LowerThird &item = saved.rundown[size_t(*take.item - 1)];
+        LTStyle fallback;
+        s.lowerTitle = item.title;
+        s.lowerSubtitle = item.subtitle;
+        s.lowerStyle = styleFor(saved, item, fallback);
+        on(s.lower);
+    }
+    if (take.crawl) {
+        s.crawlStart = 0;
+        on(s.crawl);
+    }
+    if (take.clock)
+        on(s.clock);
+    if (take.logo)
+        on(s.logo);
+    return s;
+}
+
+QString stillUsage()
+{
+    return QStringLiteral(
+        "Uso: tavrixel-render (--state ARQUIVO | --saved ARQUIVO [--take N] [--crawl] [--clock] [--logo])\n"
+        "                     [--size LxA] [--time SEGUNDOS] [--wall AAAA-MM-DDTHH:MM:SS] -o SAIDA.png\n"
+        "  --state   estado do grafismo em JSON (\"-\" lê da entrada padrão)\n"
+        "  --saved   arquivo de estado ou de projeto; --take N coloca no ar a tarja N do roteiro (a partir de 1)\n"
+        "            e --crawl, --clock, --logo ligam o letreiro, o relógio e o logo; tudo entra no tempo 0\n"
+        "  --size    tamanho da imagem (padrão 1920x1080)\n"
+        "  --time    instante do relógio de mídia em segundos (padrão 10)\n"
+        "  --wall    data e hora mostradas pelo relógio (padrão: agora)\n");
+}
+
+std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    StillRequest request;
+    QString statePath, savedPath;
+    StillTake take;
+    auto fail = [&](const QString &why) {
+        *error = why;
+        return std::nullopt;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString arg = arguments[i];
+        auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= arguments.size())
+                return std::nullopt;
+            return arguments[++i];
+        };
+        if (arg == "--crawl")
+            take.crawl = true;
+        else if (arg == "--clock")
+            take.clock = true;
+        else if (arg == "--logo")
+            take.logo = true;
+        else if (arg == "--state" || arg == "--saved" || arg == "--take" || arg == "--size" || arg == "--time"
+                 || arg == "--wall" || arg == "-o" || arg == "--output") {
+            const auto v = value();
+            if (!v)
+                return fail(QStringLiteral("Falta o valor de %1.").arg(arg));
+            if (arg == "--state")
+                statePath = *v;
+            else if (arg == "--saved")
+                savedPath = *v;
+            else if (arg == "--take") {
+                bool ok = false;
+                const int n = v->toInt(&ok);
+                if (!ok || n < 1)
+                    return fail(QStringLiteral("--take espera um número a partir de 1."));
+                take.item = n;
+            } else if (arg == "--size") {
+                static const QRegularExpression form(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
+                const auto m = form.match(*v);
+                const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
+                const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
+                if (w < 1 || h < 1 || w > 8192 || h > 8192)
+                    return fail(QStringLiteral("--size espera LARGURAxALTURA entre 1 e 8192."));
+                request.size = QSize(w, h);
+            } else if (arg == "--time") {
+                bool ok = false;
+                const double t = v->toDouble(&ok);
+                if (!ok || !std::isfinite(t))
+                    return fail(QStringLiteral("--time espera um número de segundos."));
+                request.time = t;
+            } else if (arg == "--wall") {
+                request.wallTime = QDateTime::fromString(*v, Qt::ISODate);
+                if (!request.wallTime.isValid())
+                    return fail(QStringLiteral("--wall espera AAAA-MM-DDTHH:MM:SS."));
+            } else {
+                request.output = *v;
+            }
+        } else {
+            return fail(QStringLiteral("Opção desconhecida: %1").arg(arg));
+        }
+    }
+    if (statePath.isEmpty() == savedPath.isEmpty())
+        return fail(QStringLiteral("Indique --state ou --saved (um dos dois)."));
+    if (request.output.isEmpty())
+        return fail(QStringLiteral("Indique o arquivo de saída com -o."));
+
+    const auto bytes = readInput(statePath.isEmpty() ? savedPath : statePath, error);
+    if (!bytes)
+        return std::nullopt;
+    json::Issues issues;
+    if (!statePath.isEmpty()) {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
+        if (!doc.isObject())
+            return fail(QStringLiteral("%1 não é um objeto JSON.").arg(statePath));
+        request.state = GraphicsState::fromJson(doc.object(), &issues);
+    } else {
+        const auto saved = SavedState::decode(*bytes, &issues);
+        if (!saved)
+            return fail(QStringLiteral("%1 não pôde ser lido: %2").arg(savedPath, issues.reasons.join("; ")));
+        if (take.item && size_t(*take.item) > saved->rundown.size())
+            return fail(QStringLiteral("O roteiro tem %1 tarjas; não há a tarja %2.")
+                            .arg(saved->rundown.size())
+                            .arg(*take.item));
+        request.state = stateFromSaved(*saved, take);
+    }
+    return request;
+}
+
+QImage renderStill(Renderer &renderer, const StillRequest &request)
+{
+    QImage image(request.size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    renderer.draw(image, request.state, request.time, request.wallTime);
+    return image;
+}
+
+} // namespace tvx

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "graphics/GraphicsState.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QSize>
+#include <QStringList>
+
+#include <optional>
+
+namespace tvx {
+
+class Renderer;
+struct SavedState;
+
+// One picture of a graphics state at one moment, as `tavrixel-render` makes
+// it: a reviewer's look at any layer without the application.
+struct StillRequest {
+    GraphicsState state;
+    QSize size{1920, 1080};
+    double time = 10;      // media-clock seconds
+    QDateTime wallTime;    // what the clock shows; now when invalid
+    QString output;        // PNG path
+};
+
+// What to put on air from a saved show. Every layer switched on fades in
+// from media-clock time 0 over the show's transition, so `time` picks the
+// moment of its motion.
+struct StillTake {
+    std::optional<int> item;  // rundown item, counted from 1
+    bool crawl = false;
+    bool clock = false;
+    bool logo = false;
+};
+
+// The graphics state of a saved show with the chosen layers on air; the
+// style of the taken item is found as the controller finds it.
+GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take);
+
+// The request the command line describes; none with the reason in `error`.
+std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *error);
+
+// The picture: transparent, premultiplied, drawn with the renderer's draw pass.
+QImage renderStill(Renderer &renderer, const StillRequest &request);
+
+QString stillUsage();
+
+} // namespace tvx

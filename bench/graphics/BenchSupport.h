@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <vector>
+
+// The Qt application the renderer needs (fonts), made once per program.
+inline void ensureGuiApp()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QGuiApplication app(argc, argv);
+    }
+}
+
+// The q-quantile (0...1) of a list of durations.
+inline double quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t i = std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5));
+    return values[i];
+}
