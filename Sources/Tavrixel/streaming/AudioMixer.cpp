@@ -54,6 +54,21 @@ namespace {
 
 float dbToGain(double db) { return float(std::pow(10.0, db / 20.0)); }
 
+// The largest magnitude, with eight running maxima instead of one long chain.
+float peakOf(const float *v, int n)
+{
+    float m[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k) {
+            const float a = std::fabs(v[i + k]);
+            m[k] = a > m[k] ? a : m[k];
+        }
+    for (; i < n; ++i)
+        m[0] = std::max(m[0], std::fabs(v[i]));
+    return std::max({m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]});
+}
+
 int delaySamplesFor(double delayMs)
 {
     return int(delayMs < 1000 ? std::max(delayMs, 0.0) * 48 : 48000.0);
@@ -162,12 +177,11 @@ void AudioMixer::mixStrip(Strip &s, int n, int lo, int hi, bool pfl, AudioBlock 
         }
         const float *srcL = s.fifoL.data();
         const float *srcR = s.fifoR.data();
-        std::vector<float> stretchedL, stretchedR;
         if (count == n && take != n) {
-            stretchedL = resample(srcL, take, n);
-            stretchedR = resample(srcR, take, n);
-            srcL = stretchedL.data();
-            srcR = stretchedR.data();
+            stretch(srcL, take, n, stretchL_.data());
+            stretch(srcR, take, n, stretchR_.data());
+            srcL = stretchL_.data();
+            srcR = stretchR_.data();
         }
         const float g0 = s.appliedGain;
         float step = 0;
@@ -190,17 +204,22 @@ void AudioMixer::mixStrip(Strip &s, int n, int lo, int hi, bool pfl, AudioBlock 
                     rG = 1 + p;
             }
         }
+        // Separate simple passes: each vectorises, and the peaks do not chain every sample.
+        float *vL = scratchL_.data();
+        float *vR = scratchR_.data();
+        for (int i = 0; i < count; ++i) {
+            const float g = g0 + step * float(i + 1);
+            vL[i] = lG * (g * srcL[i]);
+            vR[i] = rG * (g * srcR[i]);
+        }
         float *oL = out.left.data();
         float *oR = out.right.data();
         for (int i = 0; i < count; ++i) {
-            const float g = g0 + step * float(i + 1);
-            const float vL = lG * (g * srcL[i]);
-            const float vR = rG * (g * srcR[i]);
-            oL[i] += vL;
-            oR[i] += vR;
-            peakL = std::max(peakL, std::fabs(vL));
-            peakR = std::max(peakR, std::fabs(vR));
+            oL[i] += vL[i];
+            oR[i] += vR[i];
         }
+        peakL = std::max(peakL, peakOf(vL, count));
+        peakR = std::max(peakR, peakOf(vR, count));
         // Pre-fader: neither gain nor mute applies, so a muted strip can be heard.
         if (pfl && s.config.pfl) {
             for (int i = 0; i < count; ++i) {
@@ -216,6 +235,35 @@ void AudioMixer::mixStrip(Strip &s, int n, int lo, int hi, bool pfl, AudioBlock 
             s.primed = false; // silent until refilled to its target
     }
     s.peak = {std::min(peakL, 1.5f), std::min(peakR, 1.5f)};
+}
+
+void AudioMixer::stretch(const float *s, int m, int n, float *out)
+{
+    if (n < 2 || m < 2 || m == n) {
+        resampleInto(s, m, n, out);
+        return;
+    }
+    // Every strip that drifts takes the same m for a given n: the positions are
+    // worked out once, exactly as `resample` does, and reused.
+    if (m != stretchM_ || n != stretchN_) {
+        stretchIndex_.assign(size_t(n), 0);
+        stretchFrac_.assign(size_t(n), 0.0f);
+        const double ratio = double(m - 1) / double(n - 1);
+        for (int i = 0; i < n; ++i) {
+            const double pos = ratio * i;
+            stretchIndex_[size_t(i)] = int(pos);
+            stretchFrac_[size_t(i)] = float(pos - int(pos));
+        }
+        stretchM_ = m;
+        stretchN_ = n;
+    }
+    const int *index = stretchIndex_.data();
+    const float *frac = stretchFrac_.data();
+    for (int i = 0; i < n; ++i) {
+        const int i0 = index[i];
+        const int i1 = std::min(m - 1, i0 + 1);
+        out[i] = s[i0] + (s[i1] - s[i0]) * frac[i];
+    }
 }
 
 float AudioMixer::softClip(float x)
@@ -284,6 +332,9 @@ AudioBlock AudioMixer::pull(int frames)
     if (pfl)
         pflOut = {std::vector<float>(size_t(n), 0.0f), std::vector<float>(size_t(n), 0.0f)};
 
+    for (std::vector<float> *scratch : {&scratchL_, &scratchR_, &stretchL_, &stretchR_})
+        if (scratch->size() < size_t(n))
+            scratch->resize(size_t(n));
     const int tol = n < 50 ? 1 : n / 50;
     const int lo = std::max(n - tol, 1);
     const int hi = n + tol;
@@ -352,18 +403,25 @@ float AudioMixer::takeMinLimiterGain()
 std::vector<float> AudioMixer::resample(const float *s, int m, int n)
 {
     std::vector<float> out(size_t(std::max(n, 0)), 0.0f);
+    resampleInto(s, m, n, out.data());
+    return out;
+}
+
+void AudioMixer::resampleInto(const float *s, int m, int n, float *out)
+{
     if (n >= 2 && m >= 2 && m != n) {
         const double ratio = double(m - 1) / double(n - 1);
         for (int i = 0; i < n; ++i) {
             const double pos = ratio * i;
             const int i0 = int(pos);
             const int i1 = std::min(m - 1, i0 + 1);
-            out[size_t(i)] = s[i0] + (s[i1] - s[i0]) * float(pos - i0);
+            out[i] = s[i0] + (s[i1] - s[i0]) * float(pos - i0);
         }
     } else {
-        std::copy_n(s, std::max(0, std::min(m, n)), out.begin());
+        const int kept = std::max(0, std::min(m, n));
+        std::copy_n(s, kept, out);
+        std::fill(out + kept, out + std::max(n, kept), 0.0f);
     }
-    return out;
 }
 
 } // namespace tvx

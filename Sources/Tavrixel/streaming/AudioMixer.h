@@ -97,12 +97,17 @@ public:
         return resample(samples.data(), m, n);
     }
 
+    // The same into `out`, which holds n values.
+    static void resampleInto(const float *samples, int m, int n, float *out);
+
     // Soft knee above 0.9, never past 1.0.
     static float softClip(float x);
 
 private:
     void mixStrip(Strip &strip, int n, int lo, int hi, bool pfl, AudioBlock &out, AudioBlock &pflOut);
     void masterStage(AudioBlock &out);
+    // `resampleInto` with the positions cached (n ≥ 2, m ≥ 2, m ≠ n).
+    void stretch(const float *samples, int m, int n, float *out);
 
     mutable std::mutex lock_;
     QHash<QUuid, Strip> strips_;
@@ -116,6 +121,12 @@ private:
     float limGain_ = 1.0f;
     float minLimGain_ = 1.0f;
     std::atomic<MixerMonitor *> monitor_{nullptr};
+    // Working buffers of `pull`, kept so mixing allocates nothing per strip.
+    std::vector<float> scratchL_, scratchR_, stretchL_, stretchR_;
+    std::vector<int> stretchIndex_;
+    std::vector<float> stretchFrac_;
+    int stretchM_ = 0;
+    int stretchN_ = 0;
 };
 
 } // namespace tvx
