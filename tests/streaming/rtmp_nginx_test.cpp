@@ -226,11 +226,11 @@ TEST_F(NginxTest, RecoversWhenTheServerRestarts)
         }
     });
     ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, 10, killedAt)) << log.text().toStdString();
+    const auto states = log.snapshot();
     p->stop();
 
     // After the kill: lost connection, retry in 1 s, refused attempts with
     // growing waits, then a new publish and live again.
-    const auto states = log.snapshot();
     std::vector<std::pair<double, State>> after(states.begin() + qsizetype(killedAt), states.end());
     QStringList texts;
     for (const auto &[t, s] : after)

@@ -25,7 +25,11 @@ std::optional<RTMPEndpoint> RTMPEndpoint::parse(const QString &rawUrl, const QSt
     const int explicitPort = url.port(-1);
 
     RTMPEndpoint e;
+    // The host as the user wrote it (QUrl lowers its case).
     e.host = url.host();
+    const qsizetype at = text.indexOf(e.host, text.indexOf("://") + 3, Qt::CaseInsensitive);
+    if (at >= 0)
+        e.host = text.mid(at, e.host.size());
     e.tls = scheme == "rtmps";
     e.port = explicitPort >= 0 ? quint16(explicitPort) : (e.tls ? 443 : 1935);
 

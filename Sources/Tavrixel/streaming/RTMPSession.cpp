@@ -73,9 +73,10 @@ void RTMPSession::report(const State &state)
 
 QString RTMPSession::withoutKey(const QString &serverText) const
 {
-    // A server may echo the stream name; the key is never shown.
+    // A server may echo the stream name; the key is never shown. (A key of a
+    // character or three would only garble the text and hides nothing.)
     QString text = serverText;
-    if (!endpoint_.streamName.isEmpty())
+    if (endpoint_.streamName.size() >= 4)
         text.replace(endpoint_.streamName, QStringLiteral("•••"));
     return text;
 }
