@@ -10,7 +10,8 @@ const QDateTime kReferenceDate(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc())
 
 QString uuidString(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    // Upper-casing the Latin-1 bytes costs half of doing it on the QString.
+    return QString::fromLatin1(id.toByteArray(QUuid::WithoutBraces).toUpper());
 }
 
 double dateToJson(const QDateTime &date)
