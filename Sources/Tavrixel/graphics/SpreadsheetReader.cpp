@@ -142,69 +142,82 @@ std::optional<zip_uint64_t> locate(zip_t *archive, const QString &name)
     return zip_uint64_t(index);
 }
 
-// Streams one part through the XML reader into `parser`, never holding more
-// than one chunk of it. XML that breaks off yields what came before; a part
-// that unpacks past its declared or allowed size is refused.
-template <typename Parser>
-void parseEntry(zip_t *archive, zip_uint64_t index, Parser &parser)
+// The size a part may unpack to: what it declares, never past the limit.
+qint64 allowedSize(zip_t *archive, zip_uint64_t index)
 {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, 0, &stat) != 0)
         throw Error::unreadable(SpreadsheetReader::corrupted);
-    qint64 allowed = Limits::maxPartBytes;
-    if (stat.valid & ZIP_STAT_SIZE) {
-        if (stat.size > quint64(Limits::maxPartBytes))
-            throw Error::unreadable(SpreadsheetReader::tooLarge);
-        allowed = qint64(stat.size);
-    }
+    if (!(stat.valid & ZIP_STAT_SIZE))
+        return Limits::maxPartBytes;
+    if (stat.size > quint64(Limits::maxPartBytes))
+        throw Error::unreadable(SpreadsheetReader::tooLarge);
+    return qint64(stat.size);
+}
+
+// Reads a part through in chunks. `sink` gets each chunk; unpacking more than
+// `allowed` bytes, or a damaged stream (libzip checks the CRC at its end),
+// is refused.
+template <typename Sink>
+void unpack(zip_t *archive, zip_uint64_t index, qint64 allowed, Sink &&sink)
+{
     ZipFile file(zip_fopen_index(archive, index, 0));
     if (!file)
         throw Error::unreadable(SpreadsheetReader::corrupted);
-
-    QXmlStreamReader xml;
-    xml.setNamespaceProcessing(false);
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
     qint64 total = 0;
-    bool atEnd = false;
-    auto feed = [&] {
+    for (;;) {
         const zip_int64_t n = zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()));
         if (n < 0)
             throw Error::unreadable(SpreadsheetReader::corrupted);
-        if (n == 0) {
-            atEnd = true;
-            return;
-        }
         total += n;
         if (total > allowed)
             throw Error::unreadable(allowed == Limits::maxPartBytes ? SpreadsheetReader::tooLarge
                                                                     : SpreadsheetReader::corrupted);
-        xml.addData(QByteArray(chunk.constData(), n));
-    };
-    feed();
-    for (;;) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            parser.start(localName(xml.qualifiedName()), xml.attributes());
-            break;
-        case QXmlStreamReader::Characters:
-            parser.characters(xml.text());
-            break;
-        case QXmlStreamReader::EndElement:
-            parser.end(localName(xml.qualifiedName()));
-            break;
-        case QXmlStreamReader::EndDocument:
+        if (!sink(QByteArrayView(chunk.constData(), n)))
             return;
-        case QXmlStreamReader::Invalid:
-            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !atEnd) {
-                feed();
+        if (n == 0)
+            return;
+    }
+}
+
+// Feeds one part through the XML reader into `parser`, never holding more than
+// a chunk of it. The part is first unpacked once without parsing, which is
+// cheap, so a part that lies about its size is refused before any parsing.
+// XML that breaks off yields what came before.
+template <typename Parser>
+void parseEntry(zip_t *archive, zip_uint64_t index, Parser &parser)
+{
+    const qint64 allowed = allowedSize(archive, index);
+    unpack(archive, index, allowed, [](QByteArrayView) { return true; });
+
+    QXmlStreamReader xml;
+    xml.setNamespaceProcessing(false);
+    unpack(archive, index, allowed, [&](QByteArrayView chunk) {
+        if (chunk.isEmpty())
+            return false;
+        xml.addData(chunk.toByteArray());
+        for (;;) {
+            switch (xml.readNext()) {
+            case QXmlStreamReader::StartElement:
+                parser.start(localName(xml.qualifiedName()), xml.attributes());
+                break;
+            case QXmlStreamReader::Characters:
+                parser.characters(xml.text());
+                break;
+            case QXmlStreamReader::EndElement:
+                parser.end(localName(xml.qualifiedName()));
+                break;
+            case QXmlStreamReader::EndDocument:
+                return false;
+            case QXmlStreamReader::Invalid:
+                return xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+            default:
                 break;
             }
-            return;
-        default:
-            break;
         }
-    }
+    });
 }
 
 // False when the part is not in the package.
