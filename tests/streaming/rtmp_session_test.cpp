@@ -270,6 +270,19 @@ TEST_F(SessionTest, ControlMessagesAndAcknowledgements)
     EXPECT_EQ(acks, 2);
 }
 
+TEST_F(SessionTest, PingFloodFromAServerThatNeverReadsStaysBounded)
+{
+    publish();
+    server(rtmp::message(2, rtmp::WindowAckSize, 0, 0, {QByteArray::fromHex("00000001")}));
+    const QByteArray ping = rtmp::message(2, rtmp::UserControl, 0, 0, {QByteArray::fromHex("000612345678")});
+    QByteArray flood;
+    for (int i = 0; i < 1000; ++i)
+        flood += ping;
+    for (int i = 0; i < 200; ++i) // 3.6 MB of pings, nothing acknowledged as sent
+        server(flood);
+    EXPECT_LE(session->pendingBytes(), session->maxPending() + 64);
+}
+
 TEST_F(SessionTest, RefusalsAreFatalAndKeepTheKeyOut)
 {
     struct Case {

@@ -191,7 +191,7 @@ void RTMPSession::connectionReceived(quint64 id, QByteArrayView data)
     } else {
         reader_.feed(data);
     }
-    if (conn_ && bytesIn_ - lastAck_ >= windowAck_) {
+    if (conn_ && bytesIn_ - lastAck_ >= windowAck_ && pendingBytes_ <= maxPending_) {
         lastAck_ = bytesIn_;
         send(rtmp::message(2, rtmp::Acknowledgement, 0, 0, {be32(quint32(bytesIn_))}));
     }
@@ -286,16 +286,20 @@ void RTMPSession::handleMessage(quint8 type, const QByteArray &payload)
 {
     if (!conn_)
         return;
+    // A server that keeps asking for replies but never reads them could make
+    // the unsent backlog grow without end: past the send limit, none is sent.
+    const bool mayReply = pendingBytes_ <= maxPending_;
     switch (type) {
     case rtmp::UserControl:
-        if (payload.size() >= 6 && payload[0] == 0 && payload[1] == 6)
+        if (mayReply && payload.size() >= 6 && payload[0] == 0 && payload[1] == 6)
             send(rtmp::message(2, rtmp::UserControl, 0, 0, {QByteArrayView("\x00\x07", 2), QByteArrayView(payload).sliced(2, 4)}));
         break;
     case rtmp::WindowAckSize:
         windowAck_ = std::max<qint64>(value32(payload), 1);
         break;
     case rtmp::SetPeerBandwidth:
-        send(rtmp::message(2, rtmp::WindowAckSize, 0, 0, {be32(value32(payload))}));
+        if (mayReply)
+            send(rtmp::message(2, rtmp::WindowAckSize, 0, 0, {be32(value32(payload))}));
         break;
     case rtmp::Amf3Command:
         if (payload.size() >= 2)
