@@ -71,18 +71,23 @@ void RTMPPublisher::sendAudio(const QByteArray &frame, qint64 timestamp)
     post([this, frame, timestamp] { session_->writeAudio(frame, timestamp); });
 }
 
+template <typename F> auto RTMPPublisher::readOnThread(F &&read)
+{
+    // Called from the publisher's own thread, waiting on it would never end.
+    decltype(read()) result;
+    const auto type = QThread::currentThread() == &thread_ ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
+    QMetaObject::invokeMethod(context_, [&] { result = read(); }, type);
+    return result;
+}
+
 RTMPPublisher::Stats RTMPPublisher::stats()
 {
-    Stats result;
-    QMetaObject::invokeMethod(context_, [this, &result] { result = session_->stats(); }, Qt::BlockingQueuedConnection);
-    return result;
+    return readOnThread([this] { return session_->stats(); });
 }
 
 std::optional<double> RTMPPublisher::sendLoad()
 {
-    std::optional<double> result;
-    QMetaObject::invokeMethod(context_, [this, &result] { result = session_->sendLoad(); }, Qt::BlockingQueuedConnection);
-    return result;
+    return readOnThread([this] { return session_->sendLoad(); });
 }
 
 } // namespace tvx

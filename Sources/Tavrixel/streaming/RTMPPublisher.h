@@ -19,7 +19,7 @@ class RTMPSocketHost;
 // Publishes one live stream to one RTMP or RTMPS destination and keeps it
 // alive. All its work runs on its own thread "tavrixel.rtmp.<name>"; every
 // call returns at once except stats and sendLoad, which wait for the thread
-// (never call those from onState or onNeedKeyframe).
+// to run what was queued before them. Never destroy it from its own thread.
 class RTMPPublisher final {
 public:
     using State = RTMPPublisherState;
@@ -44,6 +44,7 @@ public:
 
 private:
     template <typename F> void post(F &&work);
+    template <typename F> auto readOnThread(F &&read);
 
     const QString name_;
     QThread thread_;
