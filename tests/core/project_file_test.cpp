@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "core/ProjectFile.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+#include <QTimer>
+
+using tvx::ProjectFile;
+using tvx::SavedState;
+
+namespace {
+
+QString makeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+QJsonObject onDisk(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QStringList mediaFiles(const QString &project)
+{
+    return QDir(ProjectFile::mediaFolder(project)).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST(ProjectFile, SavedWithMediaMovedAndOpenedResolvesMediaPaths)
+{
+    const QString src = tvx::test::freshFolder("fontes");
+    const QString logo = makeFile(src + "/logo.png", "logo");
+    const QString crest = makeFile(src + "/escudo.png", "escudo");
+    const QString clip = makeFile(src + "/abertura.mp4", "video");
+    const QString sponsor = makeFile(src + "/patrocinio.png", "marca");
+    const QString missing = src + "/sumiu.png";
+
+    // Built from a document, so the test does not depend on which sections
+    // have records of their own yet.
+    QJsonObject document = SavedState().toJson();
+    document["logoPath"] = logo;
+    QJsonArray styles = document["styles"].toArray();
+    QJsonObject style = styles[1].toObject();
+    style["logoPath"] = logo;
+    styles[1] = style;
+    document["styles"] = styles;
+    document["match"] = QJsonObject{{"home", QJsonObject{{"crestPath", crest}, {"name", "Casa"}}}};
+    document["media"] = QJsonObject{{"playlist", QJsonArray{QJsonObject{{"path", clip}}, QJsonObject{{"path", ""}}}},
+                                    {"sponsors", QJsonArray{sponsor, "", missing}}};
+    document["church"] = QJsonObject{{"holyrics", QJsonObject{{"token", "segredo"}, {"port", 8091}}},
+                                     {"announcements", QJsonArray{QJsonObject{{"imagePath", missing}}}}};
+    document["linkedSheetPath"] = src + "/roteiro.xlsx";
+    const SavedState state = SavedState::fromJson(document);
+
+    const QString first = tvx::test::freshFolder("eventos") + "/Culto de domingo.tavrixel";
+    const auto written = ProjectFile::write(state, first);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    EXPECT_TRUE(written.failed.isEmpty());
+
+    const QJsonObject saved = onDisk(first);
+    EXPECT_EQ(saved.value("logoPath").toString(), "@midia/logo.png");
+    EXPECT_EQ(saved.value("church").toObject().value("holyrics").toObject().value("token").toString(), "");
+    EXPECT_EQ(saved.value("church").toObject().value("holyrics").toObject().value("port").toInt(), 8091);
+    EXPECT_EQ(saved.value("media").toObject().value("sponsors").toArray(),
+              (QJsonArray{"@midia/patrocinio.png", "", missing}));
+    EXPECT_EQ(saved.value("linkedSheetPath").toString(), src + "/roteiro.xlsx");
+    EXPECT_EQ(mediaFiles(first), (QStringList{"abertura.mp4", "escudo.png", "logo.png", "patrocinio.png"}));
+    // Pretty-printed with sorted keys.
+    QFile text(first);
+    text.open(QIODevice::ReadOnly);
+    const QByteArray bytes = text.readAll();
+    EXPECT_TRUE(bytes.startsWith("{\n    \"autoAdvance\""));
+
+    // Move the project and its media folder somewhere else, then open it.
+    const QString moved = tvx::test::freshFolder("outro-computador") + "/Culto de domingo.tavrixel";
+    ASSERT_TRUE(QFile::rename(first, moved));
+    ASSERT_TRUE(QDir().rename(ProjectFile::mediaFolder(first), ProjectFile::mediaFolder(moved)));
+    ASSERT_TRUE(QDir(src).removeRecursively());
+
+    const auto opened = ProjectFile::read(moved);
+    ASSERT_EQ(opened.error, ProjectFile::OpenError::none);
+    const QString folder = QFileInfo(moved).absolutePath() + "/Culto de domingo - mídias";
+    const QJsonObject back = opened.state->toJson();
+    EXPECT_EQ(opened.state->logoPath, folder + "/logo.png");
+    EXPECT_EQ(opened.state->styles[1].logoPath, folder + "/logo.png");
+    EXPECT_TRUE(QFileInfo::exists(*opened.state->logoPath));
+    EXPECT_EQ(back["match"].toObject()["home"].toObject()["crestPath"].toString(), folder + "/escudo.png");
+    EXPECT_EQ(back["media"].toObject()["playlist"].toArray()[0].toObject()["path"].toString(), folder + "/abertura.mp4");
+    EXPECT_EQ(back["media"].toObject()["playlist"].toArray()[1].toObject()["path"].toString(), "");
+    // A path to a file that was already missing stays as it was.
+    EXPECT_EQ(back["church"].toObject()["announcements"].toArray()[0].toObject()["imagePath"].toString(),
+              missing);
+}
+
+TEST(ProjectFile, SameNameDifferentContentsGetsANewNameSameContentsIsReused)
+{
+    const QString a = makeFile(tvx::test::freshFolder("a") + "/foto.png", "AAAA");
+    const QString b = makeFile(tvx::test::freshFolder("b") + "/foto.png", "BBBB"); // same size
+    const QString c = makeFile(tvx::test::freshFolder("c") + "/foto.png", "AAAA"); // same contents as a
+    const QString project = tvx::test::freshFolder("p") + "/Evento.tavrixel";
+
+    QJsonObject document = SavedState().toJson();
+    document["media"] = QJsonObject{{"sponsors", QJsonArray{a, b, c}}};
+    const SavedState state = SavedState::fromJson(document);
+    ASSERT_TRUE(ProjectFile::write(state, project).ok);
+    EXPECT_EQ(onDisk(project).value("media").toObject().value("sponsors").toArray(),
+              (QJsonArray{"@midia/foto.png", "@midia/foto 2.png", "@midia/foto.png"}));
+    EXPECT_EQ(mediaFiles(project), (QStringList{"foto 2.png", "foto.png"}));
+
+    // Saving again copies nothing: every destination is the same file.
+    const QDateTime before = QFileInfo(ProjectFile::mediaFolder(project) + "/foto 2.png").lastModified();
+    QThread::msleep(20);
+    ASSERT_TRUE(ProjectFile::write(state, project).ok);
+    EXPECT_EQ(mediaFiles(project), (QStringList{"foto 2.png", "foto.png"}));
+    EXPECT_EQ(QFileInfo(ProjectFile::mediaFolder(project) + "/foto 2.png").lastModified(), before);
+
+    // A file already in the media folder is referred to, not copied.
+    SavedState inside;
+    inside.logoPath = ProjectFile::mediaFolder(project) + "/foto 2.png";
+    ASSERT_TRUE(ProjectFile::write(inside, project).ok);
+    EXPECT_EQ(onDisk(project).value("logoPath").toString(), "@midia/foto 2.png");
+    EXPECT_EQ(mediaFiles(project).size(), 2);
+}
+
+TEST(ProjectFile, FailuresAreReported)
+{
+    const QString folder = tvx::test::freshFolder("falhas");
+    const QString logo = makeFile(folder + "/logo.png", "x");
+    // A plain file where the media folder should go: nothing can be copied.
+    makeFile(folder + "/Evento - mídias", "no caminho");
+    SavedState state;
+    state.logoPath = logo;
+    const auto written = ProjectFile::write(state, folder + "/Evento.tavrixel");
+    EXPECT_TRUE(written.ok);
+    EXPECT_EQ(written.failed, QStringList{"logo.png"});
+    EXPECT_EQ(onDisk(folder + "/Evento.tavrixel").value("logoPath").toString(), logo);
+
+    const auto refused = ProjectFile::write(SavedState(), folder + "/Evento - mídias/x.tavrixel");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.startsWith("Não consegui salvar o projeto: ")) << refused.error.toStdString();
+
+    EXPECT_EQ(ProjectFile::read(folder + "/nao-existe.tavrixel").error, ProjectFile::OpenError::unreadable);
+    EXPECT_EQ(ProjectFile::read(makeFile(folder + "/texto.tavrixel", "não é json")).error,
+              ProjectFile::OpenError::invalid);
+}
+
+TEST(ProjectFile, LargeMediaCopiesOnAWorkerWithProgressWhileTheWindowKeepsRunning)
+{
+    const QString video = makeFile(tvx::test::freshFolder("grande") + "/show.mov", QByteArray(48 << 20, 'v'));
+    QJsonObject document = SavedState().toJson();
+    document["media"] = QJsonObject{{"playlist", QJsonArray{QJsonObject{{"path", video}}}}};
+    const SavedState state = SavedState::fromJson(document);
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    std::vector<ProjectFile::Progress> reports;
+    const QString project = tvx::test::freshFolder("p") + "/Show.tavrixel";
+    ASSERT_TRUE(ProjectFile::write(state, project, [&](const ProjectFile::Progress &p) { reports.push_back(p); }).ok);
+    timer.stop();
+
+    EXPECT_GT(ticks, 0);  // the main thread's timers ran during the copy
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().done, 48 << 20);
+    EXPECT_EQ(reports.back().total, 48 << 20);
+    EXPECT_EQ(reports.front().file, "show.mov");
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end(),
+                               [](const auto &x, const auto &y) { return x.done < y.done; }));
+    EXPECT_EQ(QFileInfo(ProjectFile::mediaFolder(project) + "/show.mov").size(), 48 << 20);
+}
+
+TEST(ProjectFile, ProjectExtensionIsAddedOnlyWhenMissing)
+{
+    EXPECT_EQ(ProjectFile::withProjectExtension("/x/Evento.TaVrIxEl"), "/x/Evento.TaVrIxEl");
+    EXPECT_EQ(ProjectFile::withProjectExtension("/x/Evento.JSON"), "/x/Evento.JSON.tavrixel");
+    EXPECT_EQ(ProjectFile::withProjectExtension("/x/Evento"), "/x/Evento.tavrixel");
+    EXPECT_EQ(ProjectFile::projectName("/x/Culto.v2.tavrixel"), "Culto.v2");
+    EXPECT_EQ(ProjectFile::mediaFolder("/x/Culto.tavrixel"), "/x/Culto - mídias");
+}
