@@ -4,29 +4,17 @@
 #include "church/WebFrameStore.h"
 #include "football/SportsLayers.h"
 #include "graphics/Blur.h"
+#include "graphics/ClockDrawing.h"
+#include "graphics/CrawlDrawing.h"
 #include "graphics/DrawContext.h"
 #include "graphics/FontResolver.h"
 #include "graphics/GraphicsBus.h"
+#include "graphics/LogoDrawing.h"
+#include "graphics/LowerThirdDrawing.h"
 #include "graphics/MediaFrameSource.h"
 #include "graphics/OutputConversion.h"
 #include "media/MediaLayers.h"
 
-#if __has_include("graphics/LogoDrawing.h")
-#include "graphics/LogoDrawing.h"
-#define TVX_LOGO_LAYER 1
-#endif
-#if __has_include("graphics/ClockDrawing.h")
-#include "graphics/ClockDrawing.h"
-#define TVX_CLOCK_LAYER 1
-#endif
-#if __has_include("graphics/CrawlDrawing.h")
-#include "graphics/CrawlDrawing.h"
-#define TVX_CRAWL_LAYER 1
-#endif
-#if __has_include("graphics/LowerThirdDrawing.h")
-#include "graphics/LowerThirdDrawing.h"
-#define TVX_LOWER_THIRD_LAYER 1
-#endif
 
 #include <QColorSpace>
 #include <QDebug>
@@ -187,20 +175,12 @@ void Renderer::drawLayers(DrawContext &dc, const GraphicsState &s)
     layer(dc, [&] { drawMedia(dc, s); });
     layer(dc, [&] { drawLFrame(dc, s); });
     layer(dc, [&] { drawWebSource(dc, s); });
-#ifdef TVX_LOGO_LAYER
     layer(dc, [&] { drawLogo(dc, s); });
-#endif
-#ifdef TVX_CLOCK_LAYER
     layer(dc, [&] { drawClock(dc, s); });
-#endif
     layer(dc, [&] { drawScorebug(dc, s); });
-#ifdef TVX_CRAWL_LAYER
     layer(dc, [&] { drawCrawl(dc, s); });
-#endif
     layer(dc, [&] { drawSponsors(dc, s); });
-#ifdef TVX_LOWER_THIRD_LAYER
     layer(dc, [&] { drawLowerThird(dc, s); });
-#endif
     layer(dc, [&] { drawLyrics(dc, s); });
     layer(dc, [&] { drawVerse(dc, s); });
     layer(dc, [&] { drawAnnouncements(dc, s); });

@@ -1,0 +1,240 @@
+#include "support/TestSupport.h"
+
+#include "church/WebFrameStore.h"
+#include "core/MediaClock.h"
+#include "core/SavedState.h"
+#include "graphics/GraphicsBus.h"
+#include "graphics/Renderer.h"
+#include "graphics/StillRender.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace tvx;
+
+namespace {
+
+QImage transparent(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QString writeText(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    QFile f(folder + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+}
+
+// A show whose first item names a style, whose second names a missing one.
+SavedState sampleShow()
+{
+    SavedState saved;
+    saved.styles = LTStyle::presets();
+    saved.rundown[0].styleID = saved.styles[3].id;
+    saved.rundown[1].styleID = QUuid::createUuid();
+    saved.defaultStyleID = saved.styles[1].id;
+    saved.transition = 0.5;
+    return saved;
+}
+
+} // namespace
+
+TEST(DrawPass, LayersInTheirFixedOrder)
+{
+    Renderer renderer;
+    auto store = std::make_shared<WebFrameStore>();
+    QImage page(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    store->set(page);
+    renderer.setWebFrames(store);
+
+    GraphicsState s;
+    s.church.web = Fade{1, 1, 0, 0};  // layer 3, full frame
+    s.church.webSettings = {1920, 1080, {0.5, 0.5, 1}};
+    s.clock = Fade{1, 1, 0, 0};        // layer 5 lies over it
+    s.global.clockBarColor = RGBA{1, 0, 0, 1};
+    s.crawl = Fade{1, 1, 0, 0};        // layer 7
+    s.crawlText = "Letreiro";
+    s.global.crawlBarColor = RGBA{0, 0, 1, 1};
+    s.global.crawlLabel.clear();
+    s.lower = Fade{1, 1, 0, 0};        // layer 9 lies over the crawl
+    s.lowerTitle = "Título";
+    s.lowerSubtitle = "";
+    s.lowerStyle.barColor = RGBA{0, 1, 0, 1};
+    s.lowerStyle.accentWidth = 0;
+    s.lowerStyle.y = 1.0;  // its bars reach down over the crawl bar
+    QImage image = transparent(1920, 1080);
+    renderer.draw(image, s, 100);
+
+    EXPECT_EQ(image.pixel(1800, 500), qRgba(255, 255, 255, 255));  // web page alone
+    // The clock box (top left, margin 0.06) over the page.
+    EXPECT_EQ(image.pixel(int(1920 * 0.06) + 4, int(1080 * 0.06) + 4), qRgba(255, 0, 0, 255));
+    // The crawl bar (bottom), and the lower third over it where they meet.
+    EXPECT_EQ(image.pixel(1800, 1000), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(image.pixel(int(1920 * 0.075) + 4, 1020), qRgba(0, 255, 0, 255));
+}
+
+TEST(DrawPass, MissingImageNeitherFailsNorStallsAFrame)
+{
+    ManualClock clock(50);
+    Renderer renderer(clock);
+    QStringList problems;
+    renderer.setImageProblemHandler([&](const QString &path, const QString &) { problems << path; });
+    const QString missing = test::freshFolder("logo") + "/sumiu.png";
+    renderer.write([&](GraphicsState &s) {
+        s.logoPath = missing;
+        s.logo = Fade{1, 1, 0, 0};
+        s.crawlText = "Segue o letreiro";
+        s.crawl = Fade{1, 1, 0, 0};
+    });
+    for (int i = 0; i < 5; ++i) {
+        const auto frame = renderer.bus().frame(480, 270);
+        ASSERT_NE(frame, nullptr);
+        const QImage image = frame->constImage();
+        EXPECT_GT(qAlpha(image.pixel(470, 250)), 0);  // the crawl still drawn
+        EXPECT_EQ(qAlpha(image.pixel(470, 30)), 0);   // no logo
+        clock.advance(0.02);
+    }
+    EXPECT_EQ(renderer.bus().renderCount(), 5u);
+    EXPECT_EQ(problems, QStringList{missing});
+}
+
+TEST(StillRender, TakesItemsFromASavedShow)
+{
+    const SavedState saved = sampleShow();
+    StillTake take;
+    take.item = 1;
+    take.crawl = true;
+    GraphicsState s = stateFromSaved(saved, take);
+    EXPECT_EQ(s.lowerTitle, saved.rundown[0].title);
+    EXPECT_EQ(s.lowerSubtitle, saved.rundown[0].subtitle);
+    EXPECT_EQ(s.lowerStyle.id, saved.styles[3].id);  // the item's own style
+    EXPECT_EQ(s.lower.value(0), 0);                  // enters at time 0...
+    EXPECT_EQ(s.lower.value(0.25), 0.5);             // ...over the show's transition
+    EXPECT_EQ(s.lower.value(0.5), 1);
+    EXPECT_EQ(s.crawl.value(1), 1);
+    EXPECT_EQ(s.clock.value(1), 0);
+    EXPECT_EQ(s.crawlText, saved.crawlText);
+
+    take.item = 2;  // names a style that is gone: the default style
+    EXPECT_EQ(stateFromSaved(saved, take).lowerStyle.id, saved.styles[1].id);
+    SavedState noDefault = saved;
+    noDefault.defaultStyleID.reset();
+    EXPECT_EQ(stateFromSaved(noDefault, take).lowerStyle.id, saved.styles[0].id);
+    SavedState noStyles = saved;
+    noStyles.styles.clear();
+    EXPECT_EQ(stateFromSaved(noStyles, take).lowerStyle.name, LTStyle().name);
+}
+
+TEST(StillRender, CommandLine)
+{
+    const QString folder = test::freshFolder("still");
+    const QString saved = writeText(folder, "estado.json", sampleShow().encodeCompact());
+    const QString state = writeText(folder, "grafismo.json",
+                                    R"({"crawl": 1, "crawlText": "Olá", "lowerTitle": "Nome", "lower": )"
+                                    R"({"from": 0, "to": 1, "start": 2, "duration": 1}, "crawlSpeed": 200})");
+    QString error;
+    auto request = stillRequest({"--state", state, "--size", "480x270", "--time", "2.5", "--wall",
+                                 "2026-03-03T09:05:07", "-o", folder + "/a.png"},
+                                &error);
+    ASSERT_TRUE(request) << error.toStdString();
+    EXPECT_EQ(request->size, QSize(480, 270));
+    EXPECT_EQ(request->time, 2.5);
+    EXPECT_EQ(request->state.crawl.value(0), 1);
+    EXPECT_EQ(request->state.crawlSpeed, 200);
+    EXPECT_EQ(request->state.lower.value(2.5), 0.5);
+    EXPECT_EQ(request->wallTime.time(), QTime(9, 5, 7));
+
+    request = stillRequest({"--saved", saved, "--take", "2", "--clock", "-o", folder + "/b.png"}, &error);
+    ASSERT_TRUE(request) << error.toStdString();
+    EXPECT_EQ(request->size, QSize(1920, 1080));
+    EXPECT_EQ(request->state.lowerTitle, sampleShow().rundown[1].title);
+    EXPECT_EQ(request->state.clock.value(10), 1);
+
+    const QStringList bad[] = {
+        {"-o", folder + "/c.png"},                                  // no input
+        {"--state", state, "--saved", saved, "-o", "x.png"},        // two inputs
+        {"--state", state},                                         // no output
+        {"--state", state, "--size", "0x270", "-o", "x.png"},
+        {"--state", state, "--size", "abc", "-o", "x.png"},
+        {"--state", state, "--time", "nan", "-o", "x.png"},
+        {"--saved", saved, "--take", "9", "-o", "x.png"},           // past the rundown
+        {"--saved", saved, "--take", "0", "-o", "x.png"},
+        {"--state", folder + "/nada.json", "-o", "x.png"},
+        {"--state", saved, "--bogus", "-o", "x.png"},
+        {"--state"},
+    };
+    for (const QStringList &args : bad) {
+        error.clear();
+        EXPECT_FALSE(stillRequest(args, &error)) << args.join(' ').toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+// A whole frame at 480 x 270 against its golden picture. Set
+// TVX_UPDATE_GOLDEN=1 to write the picture anew after a deliberate change.
+TEST(StillRender, GoldenFrame)
+{
+    SavedState saved = sampleShow();
+    StillTake take;
+    take.item = 1;
+    take.crawl = true;
+    take.clock = true;
+    StillRequest request;
+    request.state = stateFromSaved(saved, take);
+    request.state.clockSeconds = true;
+    request.size = QSize(480, 270);
+    request.time = 3;
+    request.wallTime = QDateTime(QDate(2026, 3, 3), QTime(9, 5, 7));
+    Renderer renderer;
+    const QImage picture = renderStill(renderer, request);
+    ASSERT_EQ(picture.size(), QSize(480, 270));
+
+    const QString golden = test::sourceDir() + "/tests/graphics/fixtures/golden/full-frame-480x270.png";
+    if (qEnvironmentVariableIntValue("TVX_UPDATE_GOLDEN") == 1) {
+        ASSERT_TRUE(picture.save(golden));
+        GTEST_SKIP() << "golden picture written";
+    }
+    QImage expected(golden);
+    ASSERT_FALSE(expected.isNull()) << golden.toStdString();
+    expected = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(expected.size(), picture.size());
+    int differing = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb a = picture.pixel(x, y), b = expected.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            differing += d > 3;
+        }
+    EXPECT_LE(differing, picture.width() * picture.height() / 200);
+}
+
+TEST(StillRender, ToolWritesAPng)
+{
+    const QString tool = qEnvironmentVariable("TVX_BINARY_DIR") + "/bin/tavrixel-render";
+    if (!QFileInfo(tool).isExecutable())
+        GTEST_SKIP() << "tavrixel-render not built";
+    const QString folder = test::freshFolder("tool");
+    const QString saved = writeText(folder, "estado.json", sampleShow().encodeCompact());
+    QProcess process;
+    process.start(tool, {"--saved", saved, "--take", "1", "--crawl", "--size", "480x270", "-o", folder + "/o.png"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QImage out(folder + "/o.png");
+    EXPECT_EQ(out.size(), QSize(480, 270));
+
+    process.start(tool, {"--saved", saved, "--take", "7", "-o", folder + "/p.png"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/p.png"));
+}
