@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,9 @@ inline TestMedia makeTestMedia(int seconds, int width, int height, int fps, int 
     av_frame_get_buffer(picture, 0);
     AVPacket *packet = av_packet_alloc();
     quint32 seed = 5;
+    QByteArray ramp(width + 256, Qt::Uninitialized);
+    for (int i = 0; i < ramp.size(); ++i)
+        ramp[i] = char(i & 0xFF);
     auto collectVideo = [&] {
         while (avcodec_receive_packet(v, packet) == 0) {
             EncodedVideo f;
@@ -136,8 +140,13 @@ inline TestMedia makeTestMedia(int seconds, int width, int height, int fps, int 
         av_frame_make_writable(picture);
         for (int y = 0; y < height; ++y) {
             uint8_t *row = picture->data[0] + y * picture->linesize[0];
-            for (int x = 0; x < width; ++x)
-                row[x] = noise ? uint8_t((seed = seed * 1664525u + 1013904223u) >> 24) : uint8_t((x + y + n * 4) & 0xFF);
+            if (noise) {
+                for (int x = 0; x < width; ++x)
+                    row[x] = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+            } else {
+                // a diagonal ramp that moves: row = ramp[(x + y + 4n) mod 256]
+                memcpy(row, ramp.constData() + ((y + n * 4) & 0xFF), size_t(width));
+            }
         }
         for (int p = 1; p < 3; ++p)
             for (int y = 0; y < height / 2; ++y)
