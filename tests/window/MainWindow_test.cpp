@@ -194,13 +194,19 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOpera
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(titles.value(int(i)), action->text());
         EXPECT_EQ(action->shortcut(), QKeySequence(table[i].keys));
-        EXPECT_FALSE(action->isEnabled());
+        // The lower-third and layer commands play their operations; the rest
+        // wait for theirs.
+        static const QStringList playable{"Colocar GC no ar (TAKE)", "Tirar GC", "Letreiro no ar / tirar",
+                                          "Logo no ar / tirar", "Relógio no ar / tirar", "Limpar tudo"};
+        EXPECT_EQ(action->isEnabled(), playable.contains(action->text()));
     }
     EXPECT_TRUE(command(QStringLiteral("Colocar GC no ar (TAKE)"))->shortcuts().contains(QKeySequence(C | Qt::Key_Enter)));
 
-    // Ctrl+Enter does nothing while the take is not built.
+    // Ctrl+Enter takes the selected rundown item.
+    ASSERT_TRUE(controller().selection().has_value());
+    const QUuid selected = *controller().selection();
     QTest::keyClick(&window(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_FALSE(controller().onAirID().has_value());
+    EXPECT_EQ(controller().onAirID(), selected);
 }
 
 TEST_F(Window, LiveAndRecordTitlesFollowTheirState)

@@ -91,14 +91,16 @@ void MainMenus::buildViewMenu()
 void MainMenus::buildGraphicsMenu()
 {
     QMenu *menu = window_.menuBar()->addMenu(QStringLiteral("Grafismos"));
-    QAction *take = add(menu, QStringLiteral("Colocar GC no ar (TAKE)"), keys(Ctrl | Qt::Key_Return), nullptr);
+    QAction *take = add(menu, QStringLiteral("Colocar GC no ar (TAKE)"), keys(Ctrl | Qt::Key_Return),
+                        [this] { controller_.takeLowerThird(); });
     take->setShortcuts({keys(Ctrl | Qt::Key_Return), keys(Ctrl | Qt::Key_Enter)});
-    QAction *out = add(menu, QStringLiteral("Tirar GC"), keys(CtrlShift | Qt::Key_Return), nullptr);
+    QAction *out = add(menu, QStringLiteral("Tirar GC"), keys(CtrlShift | Qt::Key_Return),
+                       [this] { controller_.outLowerThird(); });
     out->setShortcuts({keys(CtrlShift | Qt::Key_Return), keys(CtrlShift | Qt::Key_Enter)});
     menu->addSeparator();
-    add(menu, QStringLiteral("Letreiro no ar / tirar"), keys(Ctrl | Qt::Key_1), nullptr);
-    add(menu, QStringLiteral("Logo no ar / tirar"), keys(Ctrl | Qt::Key_2), nullptr);
-    add(menu, QStringLiteral("Relógio no ar / tirar"), keys(Ctrl | Qt::Key_3), nullptr);
+    add(menu, QStringLiteral("Letreiro no ar / tirar"), keys(Ctrl | Qt::Key_1), [this] { controller_.toggleCrawl(); });
+    add(menu, QStringLiteral("Logo no ar / tirar"), keys(Ctrl | Qt::Key_2), [this] { controller_.toggleLogo(); });
+    add(menu, QStringLiteral("Relógio no ar / tirar"), keys(Ctrl | Qt::Key_3), [this] { controller_.toggleClock(); });
     menu->addSeparator();
     add(menu, QStringLiteral("Placar de futebol no ar / tirar"), keys(Ctrl | Qt::Key_4), nullptr);
     add(menu, QStringLiteral("Iniciar / pausar relógio de jogo"), keys(Ctrl | Qt::Key_5), nullptr);
@@ -121,7 +123,7 @@ void MainMenus::buildGraphicsMenu()
     liveCommand_ = add(menu, QStringLiteral("Iniciar transmissão (NO AR)"), keys(CtrlShift | Qt::Key_L), nullptr);
     recordCommand_ = add(menu, QStringLiteral("Gravar"), keys(CtrlShift | Qt::Key_R), nullptr);
     menu->addSeparator();
-    add(menu, QStringLiteral("Limpar tudo"), keys(Ctrl | Qt::Key_Backspace), nullptr);
+    add(menu, QStringLiteral("Limpar tudo"), keys(Ctrl | Qt::Key_Backspace), [this] { controller_.clearAll(); });
     menu->addSeparator();
     add(menu, QStringLiteral("Iniciar / parar saída SDI"), keys(CtrlShift | Qt::Key_O), nullptr);
     add(menu, QStringLiteral("Iniciar / parar saída em tela (HDMI)"), keys(CtrlShift | Qt::Key_T), nullptr);
