@@ -2,6 +2,7 @@
 #include "ControllerFixture.h"
 
 #include "graphics/Renderer.h"
+#include "streaming/StreamKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -90,25 +91,29 @@ TEST(Startup, UnreadableStateFileIsKeptAsideAndReported)
     }
 }
 
-TEST(Startup, StreamKeysAreReadOnlyFromAnObjectOfTexts)
+// A stream-key file that is not an object is set aside and the operator is
+// told, as for the state file.
+TEST(Startup, StreamKeysComeFromTheKeyFile)
 {
-    const QString keysPath = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Tavrixel/chaves-transmissao.json");
-    QDir().mkpath(QFileInfo(keysPath).absolutePath());
     struct Case {
         QByteArray file;
         int keys;
+        bool told;
     };
-    for (const Case &k : {Case{"{\"A\":\"k1\",\"B\":\"k2\"}", 2}, Case{"{\"A\":\"k1\",\"B\":5}", 0},
-                          Case{"[\"k\"]", 0}, Case{"nada", 0}}) {
+    for (const Case &k : {Case{"{\"A\":\"k1\",\"B\":\"k2\"}", 2, false}, Case{"{\"A\":\"k1\",\"B\":5}", 1, false},
+                          Case{"[\"k\"]", 0, true}, Case{"nada", 0, true}}) {
+        SCOPED_TRACE(k.file.toStdString());
+        const QString keysPath = StreamKeys::url();
         QFile file(keysPath);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(k.file);
         file.close();
         ControllerFixture f;
-        EXPECT_EQ(f.start().streamKeys.size(), k.keys) << k.file.toStdString();
+        AppController &c = f.start();
+        EXPECT_EQ(c.streamKeys.size(), k.keys);
+        EXPECT_EQ(c.errorMessage().has_value(), k.told);
+        QFile::remove(keysPath);
     }
-    QFile::remove(keysPath);
 }
 
 TEST(Startup, RemoteControlStartsAFewTenthsLaterOnItsPort)

@@ -2,17 +2,16 @@
 
 #include "audio/MonitorOutput.h"
 #include "church/WebSource.h"
-#include "core/SafeFile.h"
 #include "core/StateStore.h"
 #include "graphics/Renderer.h"
 #include "live/StreamMonitor.h"
 #include "media/MediaEngine.h"
 #include "remote/ControlServer.h"
 #include "streaming/StreamEngine.h"
+#include "streaming/StreamKeys.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -66,23 +65,16 @@ AppController::~AppController() = default;
 
 void AppController::readStreamKeys()
 {
-    streamKeys.clear();
-    QByteArray bytes;
-    bool exists = false;
-    if (!safefile::read(safefile::appDataFolder() + QStringLiteral("/chaves-transmissao.json"), &bytes, &exists,
-                        nullptr) || !exists)
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isObject())
-        return;
-    QMap<QString, QString> keys;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString())
-            return;  // not a map of texts: no keys at all
-        keys.insert(it.key(), it.value().toString());
-    }
-    streamKeys = keys;
+    QString problem;
+    streamKeys = StreamKeys::load(&problem);
+    if (!problem.isEmpty())
+        tellOperator(problem);
+}
+
+void AppController::tellOperator(const QString &message)
+{
+    const std::optional<QString> shown = errorMessage();
+    setErrorMessage(shown ? *shown + QStringLiteral("\n\n") + message : message);
 }
 
 // An unreadable state file is set aside, never overwritten, and the operator
@@ -101,7 +93,7 @@ void AppController::loadStartupState()
         } else {
             const QString told = stateStore_->setAside();
             qWarning().noquote() << told << file.error << issues.reasons.join(QStringLiteral("; "));
-            setErrorMessage(told);
+            tellOperator(told);
         }
     }
     apply(state);

@@ -318,6 +318,41 @@ public:
     // ---- linked spreadsheet ----------------------------------------------
     void checkLinkedSheet();
 
+    // ==== rundown spreadsheets and project files (graphics/AppController+Rundown.cpp,
+    //      core/AppController+ProjectFiles.cpp) ====
+    // Open panel for one .xlsx, .csv, .tsv or .txt file; none when cancelled.
+    std::optional<QString> pickSheet();
+    // The items of a sheet; none (and `errorMessage` set) when it has none.
+    std::optional<std::vector<LowerThird>> readSheet(const QString &path);
+    void importSheet();
+    void importSheet(const QString &path);
+    // Re-reads the linked sheet and replaces the rundown, keeping the place in
+    // the list and the item on air.
+    void reloadLinkedSheet(bool force = false);
+    // One step of the 2-second watch of the linked sheet (the body of
+    // `checkLinkedSheet()`).
+    void checkLinkedSheetStep();
+    static std::optional<QDateTime> modificationDate(const QString &path);
+    void unlinkSheet();
+    void exportRundown();
+    bool exportRundown(const QString &path);
+    // The linked file's date when its last re-read failed, so a broken sheet
+    // is reported once per date, not at every check.
+    std::optional<QDateTime> sheetFailedModified;
+
+    void newProject();
+    void openProjectPanel();
+    void openProject(const QUrl &url, bool askFirst);
+    void revealProjectInFinder();
+    // Saves the working state as the project at `url`, gathering its media
+    // into the media folder (the body of `writeProject`).
+    bool writeProjectWithMedia(const QUrl &url);
+    // Share of the media copied while a project is saved; none otherwise.
+    TVX_PUBLISHED(std::optional<double>, mediaCopyProgress, setMediaCopyProgress, projectChanged);
+
+public:
+    // ==== end of rundown spreadsheets and project files ====
+
     // ==== lower-third and layer operations (graphics/AppController+LowerThirds.cpp) ====
     // Takes the selected item on air, after a short fade-out of another one
     // still visible; then selects the next item when auto-advance is on.
@@ -406,6 +441,8 @@ private:
     void writeOnAir(const std::function<void(GraphicsState &)> &change);
     void forgetImage(const QString &path);
     void readStreamKeys();
+    // Adds to the message the "Atenção" alert shows, keeping one not yet seen.
+    void tellOperator(const QString &message);
     void loadStartupState();
     void startPeriodic(double period, void (AppController::*operation)());
     void onStateWritten(bool ok, const QString &error);

@@ -17,11 +17,4 @@ QString version()
     return QStringLiteral("Versão %1 (%2)").arg(orQuestion(tvx::version::shortVersion), orQuestion(tvx::version::buildNumber));
 }
 
-QString logVersion()
-{
-    const QString commit = QString::fromUtf8(tvx::version::commit);
-    const QString base = orQuestion(tvx::version::shortVersion) + " (" + orQuestion(tvx::version::buildNumber);
-    return commit.isEmpty() ? base + ")" : base + ", " + commit + ")";
-}
-
 } // namespace tvx::credits

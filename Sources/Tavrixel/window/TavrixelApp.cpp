@@ -1,7 +1,7 @@
 #include "window/TavrixelApp.h"
 
 #include "Version.h"
-#include "window/AppCredits.h"
+#include "streaming/StreamLog.h"
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
 #include "window/SplashWindow.h"
@@ -26,7 +26,7 @@ void TavrixelApp::launch()
     menus_ = new MainMenus(*window_, *controller_, *viewSettings_, [this] { window_->close(); });
     window_->show();
 
-    qInfo().noquote() << QString::fromUtf8(version::displayName) << credits::logVersion() << "aberto";
+    StreamLog::log(QString::fromUtf8(version::displayName) + " " + StreamLog::appVersion() + " aberto");
     window_->raise();
     window_->activateWindow();
     QTimer::singleShot(1300, this, [] { SplashWindow::close(); });
