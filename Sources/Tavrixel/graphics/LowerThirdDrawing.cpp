@@ -55,33 +55,40 @@ void paintPiece(QPainter &p, const LowerThirdPiece &piece)
 }
 
 // A drop shadow as the platform draws one: the shape in black with its own
-// alpha, blurred, offset downwards, at 0.6 of the current opacity.
+// alpha, blurred, offset downwards, at 0.6 of the current opacity. A soft
+// shadow loses nothing at half resolution, which makes it four times cheaper.
 void paintShadow(QPainter &p, const LowerThirdPiece &piece, double k)
 {
     const QRectF ink = inkBounds(piece);
     if (ink.isEmpty())
         return;
-    const double reach = std::ceil(3 * shadowSigma(k)) + 2;
+    const double sigma = shadowSigma(k);
+    const double reach = std::ceil(3 * sigma) + 2;
     const QPointF origin(std::floor(ink.left() - reach), std::floor(ink.top() - reach));
     const int w = int(std::ceil(ink.right() + reach - origin.x()));
     const int h = int(std::ceil(ink.bottom() + reach - origin.y()));
     if (w < 1 || h < 1 || w > 8192 || h > 8192)
         return;
-    QImage shade(w, h, QImage::Format_ARGB32_Premultiplied);
+    const double scale = sigma >= 2 ? 0.5 : 1;
+    QImage shade(std::max(1, int(std::ceil(w * scale))), std::max(1, int(std::ceil(h * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
     shade.fill(Qt::transparent);
     {
         QPainter sp(&shade);
         sp.setRenderHint(QPainter::Antialiasing, true);
+        sp.scale(scale, scale);
         sp.translate(-origin);
         paintPiece(sp, piece);
         sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
         sp.resetTransform();
         sp.fillRect(shade.rect(), Qt::black);
     }
-    blurImage(shade, shadowSigma(k));
+    blurImage(shade, sigma * scale);
     p.save();
     p.setOpacity(p.opacity() * shadowAlpha);
-    p.drawImage(origin + QPointF(0, shadowOffset(k)), shade);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRectF(origin + QPointF(0, shadowOffset(k)), QSizeF(shade.width() / scale, shade.height() / scale)),
+                shade);
     p.restore();
 }
 
@@ -108,13 +115,13 @@ QString pieceKey(const LowerThirdPiece &piece, QPointF origin)
 
 // The parts that do not change with the motion, drawn once into a cached
 // picture and then only copied (and moved, clipped and faded by the motion).
-void paintBody(DrawContext &dc, const LowerThirdScene &s)
+void paintCached(DrawContext &dc, const LowerThirdScene &s, const std::vector<LowerThirdPiece> &pieces)
 {
-    if (s.body.empty())
+    if (pieces.empty())
         return;
     QRectF bounds;
     bool anyShadow = false;
-    for (const LowerThirdPiece &piece : s.body) {
+    for (const LowerThirdPiece &piece : pieces) {
         bounds = bounds.united(inkBounds(piece));
         anyShadow = anyShadow || (s.shadow && piece.shadowed);
     }
@@ -126,15 +133,15 @@ void paintBody(DrawContext &dc, const LowerThirdScene &s)
     const QSizeF size(bounds.right() - origin.x(), bounds.bottom() - origin.y());
 
     QString key = QStringLiteral("lowerthird|") + keyOf(s.k) + (s.shadow ? "|s" : "|-");
-    for (const LowerThirdPiece &piece : s.body)
+    for (const LowerThirdPiece &piece : pieces)
         key += '#' + pieceKey(piece, origin);
 
     const QImage picture = dc.renderer.layerImage(key, size, [&](QPainter &lp) {
         lp.translate(-origin);
-        paintPieces(lp, s.body, s.shadow, s.k);
+        paintPieces(lp, pieces, s.shadow, s.k);
     });
     if (picture.isNull()) {
-        paintPieces(dc.painter, s.body, s.shadow, s.k);
+        paintPieces(dc.painter, pieces, s.shadow, s.k);
         return;
     }
     dc.painter.drawImage(origin, picture);
@@ -381,8 +388,12 @@ void drawLowerThird(DrawContext &dc, const GraphicsState &state)
         if (m.clip)
             p.setClipRect(m.clip->toAlignedRect(), Qt::IntersectClip);
         p.setTransform(m.transform, true);
-        paintPieces(p, s.under, s.shadow, s.k);
-        paintBody(dc, s);
+        // The accent of minimal grows with v; once whole it is cached too.
+        if (s.v >= 1)
+            paintCached(dc, s, s.under);
+        else
+            paintPieces(p, s.under, s.shadow, s.k);
+        paintCached(dc, s, s.body);
         paintPieces(p, s.over, s.shadow, s.k);
         p.restore();
     }
