@@ -8,6 +8,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Tavrixel"));
     QApplication::setApplicationName(QStringLiteral("Tavrixel"));
 
+    tvx::TavrixelApp::quitOnTerminationSignals();
     tvx::TavrixelApp tavrixel;
     tavrixel.launch();
     const int code = app.exec();

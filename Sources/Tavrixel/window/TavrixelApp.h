@@ -27,6 +27,9 @@ public:
     bool shouldTerminate();
     // The last work of the process: the controller's shut-down.
     void terminate();
+    // SIGTERM and SIGINT (a logout, Ctrl+C in a terminal) end the event loop
+    // as a quit does, so the shut-down still runs and the state is written.
+    static void quitOnTerminationSignals();
 
     AppController *controller() const { return controller_.get(); }
     MainWindow *window() const { return window_.get(); }
