@@ -31,6 +31,8 @@ StyleEditorTab::StyleEditorTab(AppController &controller, QWidget *parent) : Bou
     delete_->setToolTip(QStringLiteral("Excluir estilo"));
     if (delete_->icon().isNull())
         delete_->setText(QStringLiteral("−"));
+    add_->setFixedWidth(32);
+    delete_->setFixedWidth(32);
     header->addWidget(add_);
     header->addWidget(delete_);
     stack_->addLayout(header);
@@ -66,6 +68,8 @@ StyleEditorTab::StyleEditorTab(AppController &controller, QWidget *parent) : Bou
     follow(controller);
     refresh();
 }
+
+StyleForm *StyleEditorTab::form() const { return form_.data(); }
 
 void StyleEditorTab::showFormFor(AppController &c)
 {

@@ -22,7 +22,7 @@ public:
     QPushButton *deleteButton() const { return delete_; }
     QPushButton *restoreButton() const { return restore_; }
     // The form of the edited style; null when none is shown.
-    StyleForm *form() const { return form_; }
+    StyleForm *form() const;
 
 private:
     void showFormFor(AppController &controller);
