@@ -205,6 +205,9 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOpera
     // Ctrl+Enter takes the selected rundown item.
     ASSERT_TRUE(controller().selection().has_value());
     const QUuid selected = *controller().selection();
+    // Shortcuts reach the active window only (a real X server has its say).
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     QTest::keyClick(&window(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(controller().onAirID(), selected);
 }
@@ -248,6 +251,8 @@ TEST_F(Window, RemoteControlCommandOpensItsSettingsAndShowsTheInspector)
 
 TEST_F(Window, PageKeysAreAltWithADigit)
 {
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     QTest::keyClick(&window(), Qt::Key_4, Qt::AltModifier);
     EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), QStringLiteral("church"));
     QTest::keyClick(&window(), Qt::Key_1, Qt::AltModifier);
