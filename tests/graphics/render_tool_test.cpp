@@ -7,6 +7,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/StillRender.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -221,7 +222,10 @@ TEST(StillRender, GoldenFrame)
 
 TEST(StillRender, ToolWritesAPng)
 {
-    const QString tool = qEnvironmentVariable("TVX_BINARY_DIR") + "/bin/tavrixel-render";
+    // Tools are built into <build>/bin, the tests into <build>/tests/graphics.
+    QString tool = qEnvironmentVariable("TVX_BINARY_DIR") + "/bin/tavrixel-render";
+    if (qEnvironmentVariableIsEmpty("TVX_BINARY_DIR"))
+        tool = QCoreApplication::applicationDirPath() + "/../../bin/tavrixel-render";
     if (!QFileInfo(tool).isExecutable())
         GTEST_SKIP() << "tavrixel-render not built";
     const QString folder = test::freshFolder("tool");
