@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace tvx;
 
 namespace {
@@ -102,4 +105,19 @@ TEST(GraphicsBus, DrawsTheLiveStateAndNeverRewritesAHeldFrame)
         EXPECT_EQ(pixelAt(*fresh, 10, 10), qRgba(200, 0, 0, 255));
     }
     EXPECT_EQ(pixelAt(*held, 10, 10), qRgba(0, 0, 200, 255));
+}
+
+TEST(GraphicsBus, ConcurrentRequestsShareOneRender)
+{
+    ManualClock clock(100);
+    Renderer renderer(clock);
+    std::vector<std::shared_ptr<const Frame>> frames(6);
+    std::vector<std::thread> outputs;
+    for (size_t i = 0; i < frames.size(); ++i)
+        outputs.emplace_back([&, i] { frames[i] = renderer.bus().frame(640, 360); });
+    for (auto &t : outputs)
+        t.join();
+    EXPECT_EQ(renderer.bus().renderCount(), 1u);
+    for (const auto &f : frames)
+        EXPECT_EQ(f, frames.front());
 }

@@ -302,3 +302,23 @@ TEST(Renderer, WebSourcePlacement)
     renderer.draw(none, state, 5);
     EXPECT_TRUE(allTransparent(none));
 }
+
+TEST(Renderer, CacheLimits)
+{
+    // Least recently used entries go once the count or the cost is over.
+    ImageCache cache(3, 1000);
+    QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
+    cache.insert("a", img, 100);
+    cache.insert("b", img, 100);
+    cache.insert("c", img, 100);
+    EXPECT_TRUE(cache.find("a"));  // a is now the most recent
+    cache.insert("d", img, 100);
+    EXPECT_FALSE(cache.find("b"));
+    EXPECT_EQ(cache.count(), 3);
+    cache.insert("e", img, 900);  // over the cost: the oldest go until it fits
+    EXPECT_EQ(cache.count(), 2);  // e and d: exactly at the limit
+    EXPECT_EQ(cache.totalCost(), 1000);
+    cache.insert("f", img, 2000);  // larger than the whole limit: not kept
+    EXPECT_FALSE(cache.find("f"));
+    EXPECT_TRUE(cache.find("e"));
+}
