@@ -165,8 +165,9 @@ TEST_P(LiveEditTarget, FreezeKeepsTheOnAirLookAndCancelRestoresTheSavedLook)
     EXPECT_FALSE(c->editBackup);
     EXPECT_FALSE(c->renderer()->editOpen());
     EXPECT_EQ(row.settings(*c), settingsBefore);
-    if (row.onAir)
+    if (row.onAir) {
         EXPECT_EQ(row.onAir(onAir()), onAirBefore);
+    }
 }
 
 TEST_P(LiveEditTarget, ApplyPutsTheEditedLookOnAirInOneStep)
@@ -181,8 +182,9 @@ TEST_P(LiveEditTarget, ApplyPutsTheEditedLookOnAirInOneStep)
     EXPECT_FALSE(c->editing());
     EXPECT_FALSE(c->renderer()->editOpen());
     EXPECT_EQ(row.settings(*c), edited);
-    if (row.onAir)
+    if (row.onAir) {
         EXPECT_EQ(row.onAir(onAir()), staged);
+    }
     EXPECT_DOUBLE_EQ(onAir().lower.start, lowerBefore.start) << "applying changes no fade";
 }
 
