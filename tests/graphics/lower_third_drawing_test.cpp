@@ -420,3 +420,25 @@ TEST(LowerThirdMotion, Table)
         EXPECT_NEAR(m.transform.m11(), c.scale, 1e-12);
     }
 }
+
+TEST_F(LowerThirdDrawing, MinimalAccentGrowsUpwards)
+{
+    // Half way with the fade motion: half the accent's height, from the block's bottom, at half opacity.
+    GraphicsState s = stateWith(LTTemplate::minimal, LTAnimation::fade, 0.5);
+    QImage frame = renderFrame(renderer, s, W, H);
+    Span accent = columnSpan(frame, 150, 128);
+    EXPECT_NEAR(accent.begin, 785.6 + 121.6 / 2, 0.1);
+    EXPECT_NEAR(accent.end, 907.2, 0.1);
+    EXPECT_NEAR(alphaAt(frame, 150, 880), 128, 1);
+
+    // With the preset's shadow the whole accent is there at the end and still grows in motion.
+    s.lowerStyle.shadow = true;
+    s.lower = held(1);
+    frame = renderFrame(renderer, s, W, H);
+    EXPECT_GE(alphaAt(frame, 150, 786), 250);
+    EXPECT_LT(alphaAt(frame, 150, 783), 128);  // above it only the shadow
+    s.lower = held(0.25);
+    frame = renderFrame(renderer, s, W, H);
+    EXPECT_NEAR(qRed(rawPixel(frame, 150, 900)), 0.96 * 0.25 * 255, 2);  // the accent over its black shadow
+    EXPECT_LT(alphaAt(frame, 150, 850), 20);  // above the quarter: only a faint shadow
+}

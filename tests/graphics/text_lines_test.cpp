@@ -38,6 +38,7 @@ protected:
 TEST_F(TextLines, EmptyTextOrNoSizeDrawsNothing)
 {
     EXPECT_EQ(textWidth(renderer, QString(), font, 32), 0);
+    EXPECT_EQ(textWidth(renderer, "Gol", font, 0), 0);
     QImage image = canvas();
     EXPECT_EQ(draw(image, QString(), 32, 10, 100, TextAlign::left), 0);
     EXPECT_EQ(draw(image, "Gol", 0, 10, 100, TextAlign::left), 0);

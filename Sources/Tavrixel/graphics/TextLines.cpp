@@ -18,7 +18,8 @@ constexpr double italicSlant = 0.2;
 
 double textWidth(Renderer &renderer, const QString &text, const QString &fontName, double size)
 {
-    if (text.isEmpty())
+    // A size that draws nothing measures nothing (and makes no font).
+    if (text.isEmpty() || !(size > 0))
         return 0;
     const QFont font = renderer.font(fontName, size);
     return renderer.line(text, font, RGBA{1, 1, 1, 1})->width;

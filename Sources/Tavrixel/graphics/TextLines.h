@@ -15,7 +15,8 @@ struct DrawContext;
 enum class TextAlign { left = 0, center = 1, right = 2 };
 
 // Typographic width of one line in pixels, measured with the white line so
-// every caller shares the same cached measurement. Empty text measures 0.
+// every caller shares the same cached measurement. Empty text, or a size
+// not above 0, measures 0.
 double textWidth(Renderer &renderer, const QString &text, const QString &fontName, double size);
 
 // Draws one line anchored at x (by `align`) and centred on `centerY`. When
