@@ -32,7 +32,7 @@ function(tvx_tests)
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE tvx_testsupport ${ARG_LIBS} ${TVX_EXTERNAL_LIBS} Qt6::Test GTest::gtest GTest::gmock)
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TVX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TVX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
 endfunction()
 

@@ -24,6 +24,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("TVX_SOURCE_DIR"))
+        qputenv("TVX_SOURCE_DIR", TVX_TEST_SOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("TVX_BINARY_DIR"))
+        qputenv("TVX_BINARY_DIR", TVX_TEST_BINARY_DIR);
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Tavrixel");
