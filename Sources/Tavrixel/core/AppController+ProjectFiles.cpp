@@ -1,0 +1,100 @@
+// Project files on the controller: new, open and save with the media folder.
+
+#include "core/AppController.h"
+
+#include "core/ProjectFile.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace tvx {
+
+void AppController::newProject()
+{
+    if (!confirmDiscardChanges())
+        return;
+    SavedState state;
+    // The output set-up belongs to the room, not to the event.
+    state.keyMode = keyMode_;
+    state.premultiplied = premultiplied_;
+    const VideoDevice *device = selectedDevice();
+    state.lastDeviceName = device ? std::optional<QString>(device->name) : std::nullopt;
+    state.lastModeID = modeID_;
+    state.screen = screenSettings_;
+    clearAll();
+    apply(state);
+    setProjectURL(QUrl());
+    QSettings().remove(QStringLiteral("ultimoProjeto"));
+    setProjectDirty(false);
+}
+
+void AppController::openProjectPanel()
+{
+    if (!confirmDiscardChanges())
+        return;
+    const QString path = QFileDialog::getOpenFileName(
+        QApplication::activeWindow(), QStringLiteral("Abrir projeto do Tavrixel"), QString(),
+        QStringLiteral("Projeto do Tavrixel (*.%1);;JSON (*.json)").arg(ProjectFile::extension));
+    if (!path.isEmpty())
+        openProject(QUrl::fromLocalFile(path), false);
+}
+
+void AppController::openProject(const QUrl &url, bool askFirst)
+{
+    if (askFirst && !confirmDiscardChanges())
+        return;
+    const QString path = url.toLocalFile();
+    const QString fileName = QFileInfo(path).fileName();
+    const ProjectFile::Opened opened = ProjectFile::read(path);
+    if (opened.error == ProjectFile::OpenError::unreadable) {
+        setErrorMessage(QStringLiteral("Não consegui abrir ") + fileName + ".");
+        QStringList list = recentProjects();
+        list.removeAll(path);
+        setRecentProjects(list);
+        QSettings().setValue(QStringLiteral("projetosRecentes"), list);
+        return;
+    }
+    if (opened.error == ProjectFile::OpenError::invalid) {
+        setErrorMessage(fileName + QStringLiteral(" não é um projeto válido do Tavrixel."));
+        return;
+    }
+    apply(*opened.state);
+    setProjectURL(url);
+    remember(url);
+    setProjectDirty(false);
+    setSheetStatus(QString());
+    setStatus(QStringLiteral("Projeto aberto: ") + ProjectFile::projectName(path));
+}
+
+void AppController::revealProjectInFinder()
+{
+    if (!projectURL().isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(projectURL().toLocalFile()).absolutePath()));
+}
+
+bool AppController::writeProjectWithMedia(const QUrl &url)
+{
+    const QString path = url.toLocalFile();
+    const ProjectFile::Written written =
+        ProjectFile::write(currentState(), path, [this](const ProjectFile::Progress &p) {
+            if (p.total > 0)
+                setMediaCopyProgress(double(p.done) / double(p.total));
+        });
+    setMediaCopyProgress(std::nullopt);
+    if (!written.ok) {
+        setErrorMessage(written.error);
+        return false;
+    }
+    setProjectURL(url);
+    remember(url);
+    setProjectDirty(false);
+    setStatus(QStringLiteral("Projeto salvo: ") + ProjectFile::projectName(path));
+    if (!written.failed.isEmpty())
+        setErrorMessage(QStringLiteral("Projeto salvo, mas não consegui copiar: ") + written.failed.join(", ") + ".");
+    return true;
+}
+
+} // namespace tvx

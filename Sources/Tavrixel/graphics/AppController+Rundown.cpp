@@ -1,0 +1,127 @@
+// Rundown spreadsheets on the controller: importing a sheet, the linked sheet
+// that is re-read whenever it is saved again, and the CSV export.
+
+#include "core/AppController.h"
+
+#include "graphics/LinkedSheetWatcher.h"
+#include "graphics/RundownImport.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+namespace tvx {
+
+std::optional<QString> AppController::pickSheet()
+{
+    QStringList patterns;
+    for (const QString &extension : RundownImport::sheetExtensions)
+        patterns << "*." + extension;
+    const QString path = QFileDialog::getOpenFileName(
+        QApplication::activeWindow(), QStringLiteral("Planilha com colunas Nome, Cargo e (opcional) Estilo"),
+        QString(), QStringLiteral("Planilhas (%1)").arg(patterns.join(' ')));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<std::vector<LowerThird>> AppController::readSheet(const QString &path)
+{
+    RundownImport::Read read = RundownImport::readSheet(path, styles_);
+    if (!read.error.isEmpty()) {
+        setErrorMessage(read.error);
+        return std::nullopt;
+    }
+    return std::move(read.items);
+}
+
+void AppController::importSheet()
+{
+    if (const auto path = pickSheet())
+        importSheet(*path);
+}
+
+void AppController::importSheet(const QString &path)
+{
+    const auto items = readSheet(path);
+    if (!items)
+        return;
+    std::vector<LowerThird> list = rundown_;
+    list.insert(list.end(), items->begin(), items->end());
+    setRundown(list);
+    setSelection(items->front().id);
+    setSheetStatus(RundownImport::importStatus(qsizetype(items->size()), path));
+}
+
+void AppController::reloadLinkedSheet(bool)
+{
+    if (!linkedSheetPath_)
+        return;
+    const QString path = *linkedSheetPath_;
+    const auto items = readSheet(path);
+    if (!items) {
+        // Remembered so the watch does not read and report the same broken
+        // file again every two seconds.
+        sheetFailedModified = modificationDate(path);
+        return;
+    }
+    sheetFailedModified.reset();
+    const RundownImport::Replacement next =
+        RundownImport::replace(*items, selectedItemIndex(), onAirItem(), onAirID_);
+    setRundown(next.rundown);
+    setSelection(next.selection);
+    if (next.takeOut)
+        outLowerThird();
+    sheetModified = modificationDate(path);
+    setSheetStatus(RundownImport::reloadStatus(qsizetype(rundown_.size()), path, QTime::currentTime()));
+}
+
+void AppController::checkLinkedSheetStep()
+{
+    if (!linkedSheetPath_)
+        return;
+    const QString path = *linkedSheetPath_;
+    switch (LinkedSheetWatcher::step(modificationDate(path), sheetModified, sheetFailedModified)) {
+    case LinkedSheetWatcher::Step::missing:
+        setSheetStatus(RundownImport::missingStatus(path));
+        break;
+    case LinkedSheetWatcher::Step::reload:
+        reloadLinkedSheet(false);
+        break;
+    case LinkedSheetWatcher::Step::nothing:
+        break;
+    }
+}
+
+std::optional<QDateTime> AppController::modificationDate(const QString &path)
+{
+    return RundownImport::modificationDate(path);
+}
+
+void AppController::unlinkSheet()
+{
+    setLinkedSheetPath(std::nullopt);
+    sheetModified.reset();
+    sheetFailedModified.reset();
+    setSheetStatus(RundownImport::unlinkStatus());
+    save();
+}
+
+void AppController::exportRundown()
+{
+    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Exportar roteiro"),
+                                                      QStringLiteral("roteiro-gc.csv"),
+                                                      QStringLiteral("Texto separado por vírgulas (*.csv)"));
+    if (!path.isEmpty())
+        exportRundown(path);
+}
+
+bool AppController::exportRundown(const QString &path)
+{
+    QString error;
+    if (RundownImport::exportTo(path, rundown_, styles_, &error))
+        return true;
+    setErrorMessage(error);
+    return false;
+}
+
+} // namespace tvx

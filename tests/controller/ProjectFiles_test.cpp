@@ -1,0 +1,152 @@
+// New, open and save of project files through the controller.
+#include "ControllerFixture.h"
+
+#include "core/ProjectFile.h"
+#include "graphics/Renderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class ProjectOnController : public ::testing::Test, public ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        start();
+    }
+    AppController &c() { return *controller; }
+
+    QString makeFile(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(ProjectOnController, SavedMovedAndOpenedAgain)
+{
+    const QString logo = makeFile(freshFolder("fontes") + "/logo.png", QByteArray(3 << 20, 'L'));
+    c().setLogoPath(logo);
+    c().setRundown({LowerThird{QUuid::createUuid(), "Ana", "Pastora", {}}});
+
+    std::vector<double> progress;
+    QObject::connect(&c(), &AppController::projectChanged, [&] {
+        if (c().mediaCopyProgress())
+            progress.push_back(*c().mediaCopyProgress());
+    });
+    const QString saved = freshFolder("eventos") + "/Culto.tavrixel";
+    ASSERT_TRUE(c().writeProjectWithMedia(QUrl::fromLocalFile(saved)));
+    EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(saved));
+    EXPECT_FALSE(c().projectDirty());
+    EXPECT_EQ(c().status(), "Projeto salvo: Culto");
+    EXPECT_FALSE(c().errorMessage());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    EXPECT_FALSE(c().mediaCopyProgress());
+    // The show keeps using its media where they were.
+    EXPECT_EQ(c().logoPath(), logo);
+
+    const QString moved = freshFolder("pendrive") + "/Culto.tavrixel";
+    ASSERT_TRUE(QFile::rename(saved, moved));
+    ASSERT_TRUE(QDir().rename(ProjectFile::mediaFolder(saved), ProjectFile::mediaFolder(moved)));
+
+    c().setRundown({});
+    c().setSheetStatus("antigo");
+    c().openProject(QUrl::fromLocalFile(moved), false);
+    EXPECT_EQ(c().logoPath(), ProjectFile::mediaFolder(moved) + "/logo.png");
+    ASSERT_EQ(c().rundown().size(), 1u);
+    EXPECT_EQ(c().rundown()[0].title, "Ana");
+    EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(moved));
+    EXPECT_FALSE(c().projectDirty());
+    EXPECT_EQ(c().sheetStatus(), "");
+    EXPECT_EQ(c().status(), "Projeto aberto: Culto");
+    EXPECT_EQ(c().recentProjects().mid(0, 2), (QStringList{moved, saved}));
+    EXPECT_EQ(QSettings().value("ultimoProjeto").toString(), moved);
+}
+
+TEST_F(ProjectOnController, RecentListKeepsTenNewestFirstWithoutRepeats)
+{
+    const QString folder = freshFolder("recentes");
+    for (int i = 0; i < 12; ++i)
+        c().remember(QUrl::fromLocalFile(folder + QString("/p%1.tavrixel").arg(i)));
+    c().remember(QUrl::fromLocalFile(folder + "/p5.tavrixel"));
+    QStringList expected{folder + "/p5.tavrixel"};
+    for (int i = 11; expected.size() < 10; --i)
+        if (i != 5)
+            expected << folder + QString("/p%1.tavrixel").arg(i);
+    EXPECT_EQ(c().recentProjects(), expected);
+    EXPECT_EQ(QSettings().value("projetosRecentes").toStringList(), expected);
+}
+
+TEST_F(ProjectOnController, OpenFailuresAreReported)
+{
+    const QString folder = freshFolder("abrir");
+    const QString gone = folder + "/Sumiu.tavrixel";
+    const QString text = makeFile(folder + "/Texto.tavrixel", "isto não é um projeto");
+    c().remember(QUrl::fromLocalFile(gone));
+    c().remember(QUrl::fromLocalFile(text));
+
+    c().openProject(QUrl::fromLocalFile(gone), false);
+    EXPECT_EQ(c().errorMessage(), "Não consegui abrir Sumiu.tavrixel.");
+    EXPECT_EQ(c().recentProjects(), QStringList{text});
+    EXPECT_EQ(QSettings().value("projetosRecentes").toStringList(), QStringList{text});
+
+    c().openProject(QUrl::fromLocalFile(text), false);
+    EXPECT_EQ(c().errorMessage(), "Texto.tavrixel não é um projeto válido do Tavrixel.");
+    EXPECT_EQ(c().recentProjects(), QStringList{text});
+    EXPECT_TRUE(c().projectURL().isEmpty());
+}
+
+TEST_F(ProjectOnController, MediaThatCannotBeCopiedIsNamedButTheProjectIsSaved)
+{
+    const QString folder = freshFolder("falha");
+    c().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", "x"));
+    makeFile(folder + "/Evento - mídias", "um arquivo no lugar da pasta");
+    ASSERT_TRUE(c().writeProjectWithMedia(QUrl::fromLocalFile(folder + "/Evento.tavrixel")));
+    EXPECT_EQ(c().errorMessage(), "Projeto salvo, mas não consegui copiar: logo.png.");
+
+    c().setErrorMessage(std::nullopt);
+    EXPECT_FALSE(c().writeProjectWithMedia(QUrl::fromLocalFile(folder + "/Evento - mídias/x.tavrixel")));
+    EXPECT_TRUE(c().errorMessage()->startsWith("Não consegui salvar o projeto: "));
+    EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(folder + "/Evento.tavrixel"));
+}
+
+TEST_F(ProjectOnController, NewProjectKeepsTheRoomsOutputAndForgetsTheProject)
+{
+    const QString saved = freshFolder("novo") + "/Velho.tavrixel";
+    ASSERT_TRUE(c().writeProjectWithMedia(QUrl::fromLocalFile(saved)));
+    c().setKeyMode(KeyMode::internalKey);
+    c().setPremultiplied(false);
+    ScreenSettings screen = c().screenSettings();
+    screen.width = 1280;
+    screen.opaqueArt = false;
+    c().setScreenSettings(screen);
+    c().setRundown({LowerThird{QUuid::createUuid(), "No ar", "", {}}});
+    c().setSelection(c().rundown()[0].id);
+    c().takeLowerThird();
+    ASSERT_TRUE(c().onAirID());
+
+    c().newProject();
+    EXPECT_TRUE(c().projectURL().isEmpty());
+    EXPECT_FALSE(QSettings().contains("ultimoProjeto"));
+    EXPECT_EQ(c().recentProjects(), QStringList{saved});
+    EXPECT_EQ(c().keyMode(), KeyMode::internalKey);
+    EXPECT_FALSE(c().premultiplied());
+    EXPECT_EQ(c().screenSettings(), screen);
+    EXPECT_FALSE(c().onAirID());
+    EXPECT_EQ(c().rundown().size(), SavedState().rundown.size());
+}
+
+} // namespace
