@@ -82,4 +82,39 @@ inline double ffmpegSecondsPerFrame(const std::vector<QImage> &images, int frame
     return timer.nsecsElapsed() / 1e9 / frames;
 }
 
+// The same for one conversion feeding two libx264 encodes (the stream and the
+// recording) in one ffmpeg process.
+inline double ffmpegTwoEncodesSecondsPerFrame(const std::vector<QImage> &images, int frames,
+                                              const QString &presetA, int kbpsA, const QString &presetB,
+                                              int kbpsB, int fps)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    QTemporaryDir dir;
+    if (ffmpeg.isEmpty() || !dir.isValid() || images.empty())
+        return -1;
+    QFile raw(dir.filePath("frames.bgra"));
+    if (!raw.open(QIODevice::WriteOnly))
+        return -1;
+    for (const QImage &im : images)
+        raw.write(reinterpret_cast<const char *>(im.constBits()), im.sizeInBytes());
+    raw.close();
+    const QString size = QString("%1x%2").arg(images[0].width()).arg(images[0].height());
+    auto output = [&](const QString &label, const QString &preset, int kbps) {
+        return QStringList{"-map", label, "-frames:v", QString::number(frames), "-c:v", "libx264", "-preset", preset, "-tune", "zerolatency",
+                           "-b:v", QString::number(kbps) + "k", "-maxrate", QString::number(kbps * 3 / 2) + "k",
+                           "-bufsize", QString::number(kbps * 3 / 2) + "k", "-g", QString::number(fps * 2),
+                           "-bf", "0", "-f", "null", "-"};
+    };
+    const QStringList args = QStringList{"-v", "error", "-stream_loop", "-1", "-f", "rawvideo", "-pix_fmt", "bgra",
+                                         "-s", size, "-r", QString::number(fps), "-i", raw.fileName(),
+                                         "-filter_complex",
+                                         "format=yuv420p,split[a][b]"}
+                             + output("[a]", presetA, kbpsA) + output("[b]", presetB, kbpsB);
+    QElapsedTimer timer;
+    timer.start();
+    if (QProcess::execute(ffmpeg, args) != 0)
+        return -1;
+    return timer.nsecsElapsed() / 1e9 / frames;
+}
+
 } // namespace tvx::bench

@@ -40,6 +40,25 @@ void BM_OursBgraToH264(benchmark::State &state, const char *preset)
     state.counters["dropped"] = double(encoder.stats().dropped);
 }
 
+// As the engine runs it: the next picture is converted while the last one is encoded.
+void BM_OursPipelined(benchmark::State &state, const char *preset)
+{
+    H264Tuning tuning;
+    tuning.preset = preset;
+    H264Encoder encoder(kW, kH, kFps, kKbps, 2, tuning);
+    YuvConverter converter;
+    int i = 0;
+    YuvPicture next = converter.convert(images()[0]);
+    for (auto _ : state) {
+        encoder.waitIdle();
+        encoder.encode(next, qint64(i) * 1000 / kFps);
+        ++i;
+        next = converter.convert(images()[size_t(i) % images().size()]);
+    }
+    encoder.waitIdle();
+    state.counters["fps"] = benchmark::Counter(double(i), benchmark::Counter::kIsRate);
+}
+
 void BM_FfmpegBgraToH264(benchmark::State &state, const char *preset)
 {
     double perFrame = -1;
@@ -55,6 +74,7 @@ void BM_FfmpegBgraToH264(benchmark::State &state, const char *preset)
 
 BENCHMARK_CAPTURE(BM_OursBgraToH264, veryfast, "veryfast")->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FfmpegBgraToH264, veryfast, "veryfast")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OursPipelined, veryfast, "veryfast")->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OursBgraToH264, superfast, "superfast")->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FfmpegBgraToH264, superfast, "superfast")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OursBgraToH264, ultrafast, "ultrafast")->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,7 +1,11 @@
 // The stream encoder and the 16:9 recorder together at 1080p30, the way the
 // engine's video tick feeds them: each composed picture is converted once and
-// the same converted picture goes to both. Paced at 30 fps for 10 s: a picture
-// that an encoder could not take in time counts as dropped.
+// the same converted picture goes to both.
+//  - Throughput: as fast as they go (the next picture is converted while the
+//    previous one is encoded), against one ffmpeg process doing one conversion
+//    and the same two encodes.
+//  - Paced: 30 pictures a second for 10 s; pictures an encoder could not take
+//    in time are counted as dropped.
 // Run pinned to two cores: taskset -c 0,1 bench_streaming_recorder_with_stream
 
 #include "BenchMedia.h"
@@ -21,6 +25,7 @@ using namespace tvx;
 namespace {
 
 constexpr int kW = 1920, kH = 1080, kFps = 30, kFrames = 300;
+constexpr int kStreamKbps = 6000, kRecordKbps = 12000; // the recorder takes twice the stream's rate
 
 const std::vector<QImage> &images()
 {
@@ -28,61 +33,119 @@ const std::vector<QImage> &images()
     return all;
 }
 
-// streamPreset, recorderPreset; recorderPreset empty = the recorder muxes the stream's frames.
-void BM_StreamAndRecorder(benchmark::State &state, const char *streamPreset, const char *recorderPreset)
-{
-    for (auto _ : state) {
-        QTemporaryDir dir;
+struct Pair {
+    QTemporaryDir dir;
+    std::unique_ptr<H264Encoder> stream;
+    std::unique_ptr<Recorder> recorder;
+    bool shared = false;
+
+    // recorderPreset empty: the recorder muxes the stream encoder's frames.
+    Pair(const char *streamPreset, const char *recorderPreset, int queue)
+    {
         H264Tuning tuning;
         tuning.preset = streamPreset;
-        H264Encoder stream(kW, kH, kFps, 6000, 2, tuning);
+        tuning.maxQueued = queue;
+        stream = std::make_unique<H264Encoder>(kW, kH, kFps, kStreamKbps, 2, tuning);
         RecorderOptions options;
-        const bool shared = QString(recorderPreset).isEmpty();
+        shared = QString(recorderPreset).isEmpty();
         options.video = shared ? RecorderOptions::Video::encodedFrames : RecorderOptions::Video::pictures;
         if (!shared)
             options.preset = recorderPreset;
+        options.maxQueuedPictures = queue;
         QString error;
-        auto recorder = Recorder::create(dir.filePath("r.mov"), RecordContainer::mov, kW, kH, kFps, 12000, &error, options);
-        if (!recorder) {
-            state.SkipWithError(error.toUtf8().constData());
+        recorder = Recorder::create(dir.filePath("r.mov"), RecordContainer::mov, kW, kH, kFps, kRecordKbps,
+                                    &error, options);
+        if (shared && recorder)
+            stream->setOnFrame([this](const EncodedVideo &v) { recorder->appendEncoded(v); });
+    }
+    void submit(const YuvPicture &picture, qint64 ms)
+    {
+        static const std::vector<float> silence(1600, 0.0f);
+        stream->encode(picture, ms);
+        recorder->appendVideo(picture, ms);
+        recorder->appendAudio(silence.data(), silence.data(), 1600, ms);
+    }
+    void wait()
+    {
+        stream->waitIdle();
+        recorder->waitIdle();
+    }
+    ~Pair()
+    {
+        if (recorder)
+            recorder->finish(nullptr);
+    }
+};
+
+void BM_Throughput(benchmark::State &state, const char *streamPreset, const char *recorderPreset)
+{
+    Pair pair(streamPreset, recorderPreset, 1000);
+    if (!pair.recorder) {
+        state.SkipWithError("recorder");
+        return;
+    }
+    YuvConverter converter;
+    int i = 0;
+    YuvPicture next = converter.convert(images()[0]);
+    for (auto _ : state) {
+        pair.wait();
+        pair.submit(next, qint64(i) * 1000 / kFps);
+        ++i;
+        next = converter.convert(images()[size_t(i) % images().size()]); // overlaps the encodes
+    }
+    pair.wait();
+    state.counters["fps"] = benchmark::Counter(double(i), benchmark::Counter::kIsRate);
+}
+
+void BM_FfmpegTwoEncodes(benchmark::State &state, const char *streamPreset, const char *recorderPreset)
+{
+    double perFrame = -1;
+    for (auto _ : state) {
+        perFrame = bench::ffmpegTwoEncodesSecondsPerFrame(images(), kFrames, streamPreset, kStreamKbps,
+                                                          recorderPreset, kRecordKbps, kFps);
+        state.SetIterationTime(perFrame * kFrames);
+    }
+    state.counters["ms_per_frame"] = perFrame * 1000;
+    state.counters["fps"] = perFrame > 0 ? 1 / perFrame : 0;
+}
+
+void BM_Paced(benchmark::State &state, const char *streamPreset, const char *recorderPreset)
+{
+    for (auto _ : state) {
+        Pair pair(streamPreset, recorderPreset, 3);
+        if (!pair.recorder) {
+            state.SkipWithError("recorder");
             return;
         }
-        if (shared)
-            stream.setOnFrame([&](const EncodedVideo &v) { recorder->appendEncoded(v); });
         YuvConverter converter;
-        std::vector<float> silence(1600, 0.0f);
         const auto start = std::chrono::steady_clock::now();
-        int late = 0;
         for (int i = 0; i < kFrames; ++i) {
-            const auto due = start + std::chrono::microseconds(qint64(i) * 1000000 / kFps);
-            if (std::chrono::steady_clock::now() > due + std::chrono::milliseconds(33))
-                ++late;
-            std::this_thread::sleep_until(due);
-            const qint64 ms = qint64(i) * 1000 / kFps;
-            const YuvPicture picture = converter.convert(images()[size_t(i) % images().size()]);
-            stream.encode(picture, ms);
-            recorder->appendVideo(picture, ms);
-            recorder->appendAudio(silence.data(), silence.data(), 1600, ms);
+            std::this_thread::sleep_until(start + std::chrono::microseconds(qint64(i) * 1000000 / kFps));
+            pair.submit(converter.convert(images()[size_t(i) % images().size()]), qint64(i) * 1000 / kFps);
         }
-        stream.waitIdle();
-        recorder->waitIdle();
-        state.counters["stream_dropped"] = double(stream.stats().dropped);
-        state.counters["stream_delivered"] = double(stream.stats().delivered);
-        state.counters["late_ticks"] = late;
-        recorder->finish(nullptr);
-        recorder.reset();
+        pair.wait();
+        state.counters["stream_dropped"] = double(pair.stream->stats().dropped);
+        state.counters["recorder_dropped"] = double(pair.recorder->droppedPictures());
     }
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_StreamAndRecorder, veryfast_plus_superfast, "veryfast", "superfast")
+BENCHMARK_CAPTURE(BM_Throughput, veryfast_superfast, "veryfast", "superfast")
+    ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FfmpegTwoEncodes, veryfast_superfast, "veryfast", "superfast")
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Throughput, veryfast_ultrafast, "veryfast", "ultrafast")
+    ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FfmpegTwoEncodes, veryfast_ultrafast, "veryfast", "ultrafast")
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Throughput, veryfast_shared, "veryfast", "")
+    ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Paced, veryfast_superfast, "veryfast", "superfast")
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StreamAndRecorder, veryfast_plus_ultrafast, "veryfast", "ultrafast")
+BENCHMARK_CAPTURE(BM_Paced, veryfast_ultrafast, "veryfast", "ultrafast")
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StreamAndRecorder, veryfast_plus_veryfast, "veryfast", "veryfast")
-    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StreamAndRecorder, veryfast_shared_encode, "veryfast", "")
+BENCHMARK_CAPTURE(BM_Paced, veryfast_shared, "veryfast", "")
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -30,7 +30,7 @@ struct H264Tuning {
     QString preset = QStringLiteral("veryfast");
     int threads = 0;          // 0: libx264 decides from the cores it may use
     QString name = QStringLiteral("stream"); // worker "tavrixel.h264.<name>"
-    int maxQueued = 2;        // pictures waiting before new ones are dropped
+    int maxQueued = 3;        // pictures in hand (100 ms at 30 fps) before new ones are dropped
 };
 
 class H264Encoder final {

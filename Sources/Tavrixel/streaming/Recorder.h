@@ -32,10 +32,10 @@ namespace tvx {
 struct RecorderOptions {
     enum class Video { pictures, encodedFrames };
     Video video = Video::pictures;
-    // The recorder's own encoder; "superfast" lets it run beside a "veryfast"
-    // stream encoder at 1080p30 on two cores.
-    QString preset = QStringLiteral("superfast");
-    int maxQueuedPictures = 3;
+    // The recorder's own encoder. At twice the stream's rate "ultrafast" keeps
+    // up beside a "veryfast" stream encoder at 1080p30 on two cores.
+    QString preset = QStringLiteral("ultrafast");
+    int maxQueuedPictures = 3; // as the stream encoder: 100 ms at 30 fps
 };
 
 class Recorder final {
@@ -67,6 +67,8 @@ public:
     void finish(Completion completion);
 
     QString path() const { return path_; }
+    // Pictures the recorder's own encoder could not take in time.
+    std::uint64_t droppedPictures() const { return encoder_ ? encoder_->stats().dropped : 0; }
     // Blocks until everything appended so far is in the file's buffers.
     void waitIdle();
 
