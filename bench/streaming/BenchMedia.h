@@ -3,6 +3,8 @@
 // Shared by the streaming benchmarks: test pictures and running the ffmpeg
 // command line on the same work.
 
+#include "../../tests/streaming/MediaCheck.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -18,36 +20,22 @@
 
 namespace tvx::bench {
 
-// A textured, moving picture so the encoder has real work.
-inline QImage pattern(int width, int height, int index)
+// The pictures as one raw BGRA file, for the command line to loop over.
+inline bool writeRawFrames(const QTemporaryDir &dir, const std::vector<QImage> &images, QFile &raw)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    std::uint32_t seed = 12345;
-    const int boxX = (index * 17) % std::max(1, width - width / 5);
-    const int boxY = (index * 7) % std::max(1, height - height / 5);
-    for (int y = 0; y < height; ++y) {
-        auto *row = reinterpret_cast<std::uint32_t *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 27);
-            int r = (x * 255 / width + index * 3) & 0xff;
-            int g = (y * 255 / height) & 0xff;
-            int b = ((x + y + index * 8) / 4) & 0xff;
-            if (x >= boxX && x < boxX + width / 5 && y >= boxY && y < boxY + height / 5)
-                r = g = b = 235;
-            r = std::min(255, r + noise);
-            g = std::min(255, g + noise);
-            row[x] = 0xff000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
-        }
-    }
-    return image;
+    if (!dir.isValid() || images.empty() || !raw.open(QIODevice::WriteOnly))
+        return false;
+    for (const QImage &im : images)
+        raw.write(reinterpret_cast<const char *>(im.constBits()), im.sizeInBytes());
+    raw.close();
+    return true;
 }
 
 inline std::vector<QImage> patterns(int width, int height, int count)
 {
     std::vector<QImage> out;
     for (int i = 0; i < count; ++i)
-        out.push_back(pattern(width, height, i));
+        out.push_back(test::testPattern(width, height, i * 3));
     return out;
 }
 
@@ -58,14 +46,9 @@ inline double ffmpegSecondsPerFrame(const std::vector<QImage> &images, int frame
 {
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
     QTemporaryDir dir;
-    if (ffmpeg.isEmpty() || !dir.isValid() || images.empty())
-        return -1;
     QFile raw(dir.filePath("frames.bgra"));
-    if (!raw.open(QIODevice::WriteOnly))
+    if (ffmpeg.isEmpty() || !writeRawFrames(dir, images, raw))
         return -1;
-    for (const QImage &im : images)
-        raw.write(reinterpret_cast<const char *>(im.constBits()), im.sizeInBytes());
-    raw.close();
     const QString size = QString("%1x%2").arg(images[0].width()).arg(images[0].height());
     const QStringList args{"-v", "error", "-stream_loop", "-1", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", size,
                            "-r", QString::number(fps), "-i", raw.fileName(), "-frames:v", QString::number(frames),
@@ -90,14 +73,9 @@ inline double ffmpegTwoEncodesSecondsPerFrame(const std::vector<QImage> &images,
 {
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
     QTemporaryDir dir;
-    if (ffmpeg.isEmpty() || !dir.isValid() || images.empty())
-        return -1;
     QFile raw(dir.filePath("frames.bgra"));
-    if (!raw.open(QIODevice::WriteOnly))
+    if (ffmpeg.isEmpty() || !writeRawFrames(dir, images, raw))
         return -1;
-    for (const QImage &im : images)
-        raw.write(reinterpret_cast<const char *>(im.constBits()), im.sizeInBytes());
-    raw.close();
     const QString size = QString("%1x%2").arg(images[0].width()).arg(images[0].height());
     auto output = [&](const QString &label, const QString &preset, int kbps) {
         return QStringList{"-map", label, "-frames:v", QString::number(frames), "-c:v", "libx264", "-preset", preset, "-tune", "zerolatency",
