@@ -101,6 +101,13 @@ void OperatorPreview::hideEvent(QHideEvent *event)
     driver_->stop();
 }
 
+void OperatorPreview::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        updateVisibility();
+}
+
 bool OperatorPreview::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange)
