@@ -137,6 +137,8 @@ TEST_F(ProjectOnController, NewProjectKeepsTheRoomsOutputAndForgetsTheProject)
     c().setSelection(c().rundown()[0].id);
     c().takeLowerThird();
     ASSERT_TRUE(c().onAirID());
+    // Without unsaved changes the discard question (a modal alert) never comes up.
+    c().setProjectDirty(false);
 
     c().newProject();
     EXPECT_TRUE(c().projectURL().isEmpty());
