@@ -16,7 +16,7 @@ using namespace tvx;
 
 namespace {
 
-// A lower third with logo box and shadow that fades in and out every second,
+// A lower third with shadow that is always in the middle of its entrance,
 // plus crawl and clock, so every frame draws a moving picture.
 void animate(Renderer &r)
 {
@@ -26,7 +26,7 @@ void animate(Renderer &r)
         s.lowerSubtitle = QStringLiteral("Repórter • Esporte Clube São José");
         s.lowerStyle = LTStyle::presets().front();
         s.lowerStyle.shadow = true;
-        s.lower = Fade{0, 1, now, 1.0};
+        s.lower = Fade{0, 1, now - 0.5, 2.0};
         s.crawlText = QStringLiteral("Bem-vindos à nossa transmissão • Acompanhe também pelas redes sociais");
         s.crawl = Fade{1, 1, 0, 0};
         s.crawlStart = now;
@@ -51,6 +51,13 @@ void BM_PreviewTick(benchmark::State &state)
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     state.counters["p95_ms"] = quantile(ms, 0.95);
+    // The picture is not empty: covered pixels of the last frame.
+    const QImage last = driver.shownFrame();
+    int covered = 0;
+    for (int y = 0; y < last.height(); ++y)
+        for (int x = 0; x < last.width(); ++x)
+            covered += qAlpha(last.pixel(x, y)) > 0 && (state.range(0) != int(PreviewMode::key) || qRed(last.pixel(x, y)) > 0);
+    state.counters["covered_px"] = covered;
     state.counters["max_fps"] = 1000.0 / std::max(quantile(ms, 0.5), 1e-3);
 }
 BENCHMARK(BM_PreviewTick)->Arg(int(PreviewMode::composite))->Arg(int(PreviewMode::key))->Unit(benchmark::kMillisecond);
