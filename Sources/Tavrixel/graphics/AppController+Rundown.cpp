@@ -54,7 +54,7 @@ void AppController::importSheet(const QString &path)
 
 void AppController::reloadLinkedSheet(bool)
 {
-    if (!linkedSheetPath_)
+    if (!linkedSheetPath_ || linkedSheetPath_->isEmpty())
         return;
     const QString path = *linkedSheetPath_;
     const auto items = readSheet(path);
@@ -77,7 +77,7 @@ void AppController::reloadLinkedSheet(bool)
 
 void AppController::checkLinkedSheetStep()
 {
-    if (!linkedSheetPath_)
+    if (!linkedSheetPath_ || linkedSheetPath_->isEmpty())
         return;
     const QString path = *linkedSheetPath_;
     switch (LinkedSheetWatcher::step(modificationDate(path), sheetModified, sheetFailedModified)) {
