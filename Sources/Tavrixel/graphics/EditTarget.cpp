@@ -153,14 +153,14 @@ void showEditedGraphic(EditTarget which, GraphicsState &state, std::optional<dou
 Renderer::EditSpec editSpec(EditTarget target, double begun, double duration, const MediaClock &clock)
 {
     const MediaClock *c = &clock;
-    Renderer::EditSpec spec;
-    spec.freeze = [target](const GraphicsState &source, GraphicsState &into) {
+    Renderer::EditSpec edit;
+    edit.freeze = [target](const GraphicsState &source, GraphicsState &into) {
         freezeEditedLook(target, source, into);
     };
-    spec.show = [target, begun, duration, c](GraphicsState &state, std::optional<double> testStart) {
+    edit.show = [target, begun, duration, c](GraphicsState &state, std::optional<double> testStart) {
         showEditedGraphic(target, state, testStart, begun, duration, *c);
     };
-    return spec;
+    return edit;
 }
 
 } // namespace tvx

@@ -94,7 +94,7 @@ public:
 
     // --- live editing in the preview (graphics/RendererLiveEdit.cpp) -------
     // Opens an edit: the working copy starts as the on-air state, no test yet.
-    void beginEdit(EditSpec spec, double duration);
+    void beginEdit(EditSpec edit, double duration);
     // The edited look goes on air (frozen from the working copy); the edit closes.
     void applyEdit();
     // The edit closes and the on-air state stays as it is (cancel, new show).

@@ -5,11 +5,11 @@
 
 namespace tvx {
 
-void Renderer::beginEdit(EditSpec spec, double duration)
+void Renderer::beginEdit(EditSpec edit, double duration)
 {
     std::lock_guard guard(lock_);
     live_.draft = live_.state;
-    live_.edit = std::move(spec);
+    live_.edit = std::move(edit);
     live_.editTest.reset();
     live_.editDuration = duration;
 }
