@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -210,6 +211,40 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOpera
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     QTest::keyClick(&window(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(controller().onAirID(), selected);
+}
+
+TEST_F(Window, ProjectCommandsFollowTheOpenProjectAndTheRecentList)
+{
+    QAction *reveal = command(QStringLiteral("Mostrar projeto na pasta"));
+    QMenu *recent = command(QStringLiteral("Abrir recente"))->menu();
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_FALSE(reveal->isEnabled());
+    EXPECT_FALSE(recent->isEnabled());
+
+    controller().setRecentProjects({QStringLiteral("/shows/Culto de domingo.tavrixel"), QStringLiteral("/x/Final.tavrixel")});
+    controller().setProjectURL(QUrl::fromLocalFile(QStringLiteral("/shows/Culto de domingo.tavrixel")));
+    EXPECT_TRUE(reveal->isEnabled());
+    EXPECT_TRUE(recent->isEnabled());
+    emit recent->aboutToShow();
+    QStringList titles;
+    for (QAction *item : recent->actions())
+        titles << item->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Culto de domingo"), QStringLiteral("Final")}));
+
+    // Ctrl+S with no project open asks for a file, as "Salvar projeto como…" does.
+    controller().setProjectURL(QUrl());
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *panel = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            asked = true;
+            panel->reject();
+        }
+    });
+    poll.start(5);
+    command(QStringLiteral("Salvar projeto"))->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(controller().projectURL().isEmpty());
 }
 
 TEST_F(Window, LiveAndRecordTitlesFollowTheirState)

@@ -1,8 +1,6 @@
-// Project files: what start-up, the window title and the quit need. Opening
-// projects, their media folder and the linked spreadsheet are not built yet.
+// Project files: the recent list, the window title, the discard question and
+// saving; opening and the media folder are in AppController+ProjectFiles.cpp.
 #include "core/AppController.h"
-
-#include "core/SafeFile.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -60,32 +58,16 @@ bool AppController::confirmDiscardChanges()
     return box.clickedButton() == discard;
 }
 
-bool AppController::writeProject(const QUrl &url)
-{
-    SavedState state = currentState();
-    QJsonObject holyrics = state.church.value(QStringLiteral("holyrics")).toObject();
-    if (holyrics.contains(QStringLiteral("token"))) {
-        holyrics.insert(QStringLiteral("token"), QString());
-        state.church.insert(QStringLiteral("holyrics"), holyrics);
-    }
-    QString error;
-    if (!safefile::write(url.toLocalFile(), state.encodePretty(), safefile::Privacy::Normal, &error)) {
-        setErrorMessage(QStringLiteral("Não consegui salvar o projeto: ") + error);
-        return false;
-    }
-    setProjectURL(url);
-    remember(url);
-    setProjectDirty(false);
-    setStatus(QStringLiteral("Projeto salvo: ") + projectName(url));
-    return true;
-}
+bool AppController::writeProject(const QUrl &url) { return writeProjectWithMedia(url); }
 
 bool AppController::saveProjectAs()
 {
     const QString proposed =
         (projectURL().isEmpty() ? QStringLiteral("Meu evento") : projectName(projectURL())) + ".tavrixel";
-    QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Salvar projeto"),
-                                                proposed, QStringLiteral("Projeto do Tavrixel (*.tavrixel)"));
+    QString path = QFileDialog::getSaveFileName(
+        QApplication::activeWindow(),
+        QStringLiteral("As mídias usadas serão copiadas para uma pasta \"– mídias\" ao lado do projeto."), proposed,
+        QStringLiteral("Projeto do Tavrixel (*.tavrixel)"));
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().toLower() != QStringLiteral("tavrixel"))
@@ -107,6 +89,6 @@ void AppController::remember(const QUrl &url)
     settings.setValue(kLastKey, path);
 }
 
-void AppController::checkLinkedSheet() {}
+void AppController::checkLinkedSheet() { checkLinkedSheetStep(); }
 
 } // namespace tvx

@@ -59,18 +59,24 @@ void MainMenus::buildApplicationMenu(std::function<void()> quit)
     add(menu, QStringLiteral("Sair do Tavrixel"), keys(Ctrl | Qt::Key_Q), std::move(quit));
 }
 
-// The project commands come with project files; until then they are shown
-// disabled.
 void MainMenus::buildFileMenu()
 {
     QMenu *menu = window_.menuBar()->addMenu(QStringLiteral("Arquivo"));
-    add(menu, QStringLiteral("Novo projeto"), keys(Ctrl | Qt::Key_N), nullptr);
-    add(menu, QStringLiteral("Abrir projeto…"), keys(Ctrl | Qt::Key_O), nullptr);
+    add(menu, QStringLiteral("Novo projeto"), keys(Ctrl | Qt::Key_N), [this] { controller_.newProject(); });
+    add(menu, QStringLiteral("Abrir projeto…"), keys(Ctrl | Qt::Key_O), [this] { controller_.openProjectPanel(); });
     recentMenu_ = menu->addMenu(QStringLiteral("Abrir recente"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &MainMenus::listRecentProjects);
     menu->addSeparator();
-    add(menu, QStringLiteral("Salvar projeto"), keys(Ctrl | Qt::Key_S), nullptr);
-    add(menu, QStringLiteral("Salvar projeto como…"), keys(CtrlShift | Qt::Key_S), nullptr);
-    add(menu, QStringLiteral("Mostrar projeto na pasta"), {}, nullptr);
+    add(menu, QStringLiteral("Salvar projeto"), keys(Ctrl | Qt::Key_S), [this] {
+        if (controller_.projectURL().isEmpty())
+            controller_.saveProjectAs();
+        else
+            controller_.writeProject(controller_.projectURL());
+    });
+    add(menu, QStringLiteral("Salvar projeto como…"), keys(CtrlShift | Qt::Key_S),
+        [this] { controller_.saveProjectAs(); });
+    revealCommand_ = add(menu, QStringLiteral("Mostrar projeto na pasta"), {},
+                         [this] { controller_.revealProjectInFinder(); });
 }
 
 void MainMenus::buildViewMenu()
@@ -129,6 +135,19 @@ void MainMenus::buildGraphicsMenu()
     add(menu, QStringLiteral("Iniciar / parar saída em tela (HDMI)"), keys(CtrlShift | Qt::Key_T), nullptr);
 }
 
+// Listed when the submenu opens, so opening a project (which reorders the
+// list) never deletes the item being chosen.
+void MainMenus::listRecentProjects()
+{
+    recentMenu_->clear();
+    for (const QString &path : controller_.recentProjects()) {
+        QAction *item = recentMenu_->addAction(QFileInfo(path).completeBaseName());
+        item->setData(path);
+        connect(item, &QAction::triggered, this,
+                [this, path] { controller_.openProject(QUrl::fromLocalFile(path), true); });
+    }
+}
+
 void MainMenus::refreshTitles()
 {
     inspectorCommand_->setText(settings_.showInspector() ? QStringLiteral("Ocultar painel de configuração")
@@ -136,12 +155,8 @@ void MainMenus::refreshTitles()
     liveCommand_->setText(controller_.streamLive() ? QStringLiteral("Encerrar transmissão…")
                                                    : QStringLiteral("Iniciar transmissão (NO AR)"));
     recordCommand_->setText(controller_.recording() ? QStringLiteral("Parar gravação") : QStringLiteral("Gravar"));
-    // Opening a recent project comes with project files: the list is shown,
-    // but not yet playable.
-    recentMenu_->clear();
-    for (const QString &path : controller_.recentProjects())
-        recentMenu_->addAction(QFileInfo(path).completeBaseName())->setEnabled(false);
-    recentMenu_->setEnabled(false);
+    revealCommand_->setEnabled(!controller_.projectURL().isEmpty());
+    recentMenu_->setEnabled(!controller_.recentProjects().isEmpty());
 }
 
 } // namespace tvx

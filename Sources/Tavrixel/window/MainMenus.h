@@ -35,6 +35,7 @@ private:
     void buildViewMenu();
     void buildGraphicsMenu();
     void refreshTitles();
+    void listRecentProjects();
 
     QMainWindow &window_;
     AppController &controller_;
@@ -42,6 +43,7 @@ private:
     QAction *inspectorCommand_ = nullptr;
     QAction *liveCommand_ = nullptr;
     QAction *recordCommand_ = nullptr;
+    QAction *revealCommand_ = nullptr;
     QMenu *recentMenu_ = nullptr;
 };
 
