@@ -1,11 +1,13 @@
 #include "window/ContentView.h"
 
+#include "window/LowerThirdPage.h"
 #include "window/ViewSettings.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,7 +22,11 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     QFont big = pageTitle_->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
     pageTitle_->setFont(big);
-    columns->addWidget(pageTitle_, 1);
+    lowerThirdPage_ = new LowerThirdPage(controller_);
+    pages_ = new QStackedWidget;
+    pages_->addWidget(pageTitle_);
+    pages_->addWidget(lowerThirdPage_);
+    columns->addWidget(pages_, 1);
     inspector_ = new QWidget;
     inspector_->setObjectName(QStringLiteral("inspector"));
     inspector_->setFixedWidth(360);
@@ -56,6 +62,7 @@ void ContentView::refresh()
 {
     const AppPage page = settings_.page();
     pageTitle_->setText(title(page));
+    pages_->setCurrentWidget(page == AppPage::gc ? lowerThirdPage_ : static_cast<QWidget *>(pageTitle_));
     for (size_t i = 0; i < allPages.size(); ++i)
         if (allPages[i] == page)
             pageButtons_->button(int(i))->setChecked(true);

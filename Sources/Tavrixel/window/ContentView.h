@@ -4,6 +4,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QStackedWidget;
 
 namespace tvx {
 
@@ -11,8 +12,9 @@ class AppController;
 class ViewSettings;
 
 // The root view of the main window: the page bar, the page area and the
-// inspector column. The pages themselves are not built yet; each shows its
-// title. Holds no state: the page and the inspector follow ViewSettings.
+// inspector column. The lower-third page is built; the others show their
+// title until theirs are. Holds no state: the page and the inspector follow
+// ViewSettings.
 class ContentView final : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ private:
 
     AppController &controller_;
     ViewSettings &settings_;
+    QStackedWidget *pages_ = nullptr;
+    QWidget *lowerThirdPage_ = nullptr;
     QLabel *pageTitle_ = nullptr;
     QWidget *inspector_ = nullptr;
     QButtonGroup *pageButtons_ = nullptr;
