@@ -1,5 +1,5 @@
 // Importing, linking and exporting the rundown through the controller.
-#include "controller/ControllerFixture.h"
+#include "core/ControllerFixture.h"
 
 #include "graphics/LinkedSheetWatcher.h"
 #include "graphics/Renderer.h"
