@@ -25,17 +25,10 @@ QRectF cornerBox(Corner corner, double width, double height, double margin, doub
 
 void drawScaledImage(QPainter &painter, const QImage &image, const QRectF &rect)
 {
-    if (image.width() < 1 || image.height() < 1 || !(rect.width() > 0) || !(rect.height() > 0))
+    const QRectF target = Renderer::aspectFit(image.size(), rect);
+    if (target.isEmpty())
         return;
-    const double aspect = double(image.width()) / image.height();
-    double w = rect.width();
-    double h = w / aspect;
-    if (h > rect.height()) {
-        h = rect.height();
-        w = aspect * h;
-    }
-    const QRectF target(rect.center().x() - w / 2, rect.center().y() - h / 2, w, h);
-    const QSize pixels(std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h))));
+    const QSize pixels(std::max(1, int(std::lround(target.width()))), std::max(1, int(std::lround(target.height()))));
     if (pixels.width() < image.width() && pixels.height() < image.height())
         painter.drawImage(target, image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     else

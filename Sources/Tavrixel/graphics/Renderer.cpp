@@ -372,10 +372,10 @@ void Renderer::fill(QPainter &painter, const QRectF &rect, const RGBA &rgba, dou
     }
 }
 
-void Renderer::drawImage(QPainter &painter, const QImage &image, const QRectF &rect)
+QRectF Renderer::aspectFit(const QSize &image, const QRectF &rect)
 {
     if (image.width() < 1 || image.height() < 1 || !(rect.width() > 0) || !(rect.height() > 0))
-        return;
+        return {};
     const double aspect = double(image.width()) / image.height();
     double w = rect.width();
     double h = w / aspect;
@@ -383,8 +383,14 @@ void Renderer::drawImage(QPainter &painter, const QImage &image, const QRectF &r
         h = rect.height();
         w = aspect * h;
     }
-    const QRectF target(rect.center().x() - w / 2, rect.center().y() - h / 2, w, h);
-    painter.drawImage(target, image);
+    return QRectF(rect.center().x() - w / 2, rect.center().y() - h / 2, w, h);
+}
+
+void Renderer::drawImage(QPainter &painter, const QImage &image, const QRectF &rect)
+{
+    const QRectF target = aspectFit(image.size(), rect);
+    if (!target.isEmpty())
+        painter.drawImage(target, image);
 }
 
 QImage Renderer::image(const QString &path)

@@ -133,6 +133,9 @@ public:
     static void fill(QPainter &painter, const QRectF &rect, const RGBA &color, double radius = 0);
     // Aspect fit, centred in the rectangle.
     static void drawImage(QPainter &painter, const QImage &image, const QRectF &rect);
+    // The largest rectangle of the image's aspect centred in `rect`; empty
+    // when either has no area.
+    static QRectF aspectFit(const QSize &image, const QRectF &rect);
 
     // The decoded image of a file (premultiplied, longer side at most 3840,
     // orientation applied), kept by path; null when the file is missing or
