@@ -231,3 +231,17 @@ TEST_F(Controller, ProjectTitleNamesTheOpenProjectAndItsChanges)
 }
 
 } // namespace
+
+TEST_F(Controller, AMissingPictureIsToldToTheOperatorOnce)
+{
+    const QString missing = folder + QStringLiteral("/sumiu.png");
+    EXPECT_TRUE(controller->renderer()->image(missing).isNull());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(controller->errorMessage());
+    EXPECT_TRUE(controller->errorMessage()->contains(missing));
+
+    controller->setErrorMessage(std::nullopt);
+    EXPECT_TRUE(controller->renderer()->image(missing).isNull());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->errorMessage());
+}

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -33,6 +34,15 @@ AppController::AppController(Services services, QObject *parent)
     // Engines first, in the order the rest relies on; the stored fields have
     // their initial values already and no observer has run.
     renderer_ = std::make_unique<Renderer>(services.clock ? *services.clock : MediaClock::system());
+    // The renderer draws a missing picture as absent and names each path
+    // once, from whichever thread drew it; the operator hears of it here.
+    QPointer<AppController> self(this);
+    renderer_->setImageProblemHandler([self](const QString &path, const QString &reason) {
+        QMetaObject::invokeMethod(qApp, [self, path, reason] {
+            if (self)
+                self->setErrorMessage(QStringLiteral("Não foi possível ler a imagem %1: %2").arg(path, reason));
+        }, Qt::QueuedConnection);
+    });
     mediaEngine_ = std::make_unique<MediaEngine>();
     monitorOutput_ = std::make_unique<MonitorOutput>();
     streamMonitor_ = std::make_unique<StreamMonitor>();
