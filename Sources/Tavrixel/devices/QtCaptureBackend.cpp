@@ -1,0 +1,187 @@
+// Cameras and audio inputs through Qt Multimedia. Each open device lives on
+// a worker thread of its own with its own event loop.
+#include "devices/CaptureBackend.h"
+
+#include <QAudioDevice>
+#include <QAudioSource>
+#include <QCamera>
+#include <QCameraDevice>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QThread>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <functional>
+
+namespace tvx {
+
+namespace {
+
+// Runs `make` on a new worker thread and keeps what it made there until the
+// session is destroyed; `teardown` runs on the same thread before it ends.
+class WorkerSession final : public CaptureSession {
+public:
+    explicit WorkerSession(const QString &threadName)
+    {
+        thread_.setObjectName(threadName);
+        thread_.start(QThread::TimeCriticalPriority);
+        context_ = new QObject;
+        context_->moveToThread(&thread_);
+    }
+    ~WorkerSession() override
+    {
+        run([this] {
+            if (teardown_)
+                teardown_();
+            delete context_;
+        });
+        thread_.quit();
+        thread_.wait();
+    }
+    void run(const std::function<void()> &work)
+    {
+        QMetaObject::invokeMethod(context_, work, Qt::BlockingQueuedConnection);
+    }
+    QObject *context() const { return context_; }
+    void setTeardown(std::function<void()> teardown) { teardown_ = std::move(teardown); }
+
+private:
+    QThread thread_;
+    QObject *context_ = nullptr;
+    std::function<void()> teardown_;
+};
+
+template <typename Device>
+std::optional<Device> findDevice(const QList<Device> &devices, const QString &id)
+{
+    for (const Device &d : devices)
+        if (QString::fromUtf8(d.id()) == id)
+            return d;
+    return std::nullopt;
+}
+
+// The largest format of the wanted size, else the largest the camera has.
+QCameraFormat chooseFormat(const QCameraDevice &device, bool uhd)
+{
+    const QList<QCameraFormat> formats = device.videoFormats();
+    for (const QSize wanted : {uhd ? QSize(3840, 2160) : QSize(1920, 1080), QSize(1920, 1080)})
+        for (const QCameraFormat &f : formats)
+            if (f.resolution() == wanted)
+                return f;
+    QCameraFormat best;
+    for (const QCameraFormat &f : formats)
+        if (best.isNull() || f.resolution().width() * f.resolution().height() >
+                                 best.resolution().width() * best.resolution().height())
+            best = f;
+    return best;
+}
+
+class QtCaptureBackend final : public CaptureBackend {
+public:
+    std::vector<CaptureDeviceInfo> videoDevices() override
+    {
+        std::vector<CaptureDeviceInfo> list;
+        for (const QCameraDevice &d : QMediaDevices::videoInputs())
+            list.push_back({QString::fromUtf8(d.id()), d.description(), CaptureDeviceInfo::Kind::video});
+        return list;
+    }
+
+    std::vector<CaptureDeviceInfo> audioDevices() override
+    {
+        std::vector<CaptureDeviceInfo> list;
+        for (const QAudioDevice &d : QMediaDevices::audioInputs())
+            list.push_back({QString::fromUtf8(d.id()), d.description(), CaptureDeviceInfo::Kind::audio});
+        return list;
+    }
+
+    std::unique_ptr<CaptureSession> openCamera(const QString &id, bool uhd, PictureHandler onPicture,
+                                               QString *error) override
+    {
+        const auto device = findDevice(QMediaDevices::videoInputs(), id);
+        if (!device)
+            return nullptr;
+        auto session = std::make_unique<WorkerSession>(QStringLiteral("tavrixel.capture.video"));
+        QString failure;
+        session->run([&, s = session.get()] {
+            auto *camera = new QCamera(*device, s->context());
+            auto *capture = new QMediaCaptureSession(s->context());
+            auto *sink = new QVideoSink(s->context());
+            const QCameraFormat format = chooseFormat(*device, uhd);
+            if (!format.isNull())
+                camera->setCameraFormat(format);
+            capture->setCamera(camera);
+            capture->setVideoSink(sink);
+            QObject::connect(sink, &QVideoSink::videoFrameChanged, s->context(), [onPicture](const QVideoFrame &f) {
+                // Converted once, here, to the slot's BGRA.
+                const QImage image = f.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                if (!image.isNull())
+                    onPicture(image);
+            });
+            camera->start();
+            if (camera->error() != QCamera::NoError)
+                failure = camera->errorString();
+            s->setTeardown([camera] { camera->stop(); });
+        });
+        if (!failure.isEmpty()) {
+            if (error)
+                *error = failure;
+            return nullptr;
+        }
+        return session;
+    }
+
+    std::unique_ptr<CaptureSession> openAudio(const QString &id, AudioHandler onAudio, QString *error) override
+    {
+        const auto device = findDevice(QMediaDevices::audioInputs(), id);
+        if (!device)
+            return nullptr;
+        auto session = std::make_unique<WorkerSession>(QStringLiteral("tavrixel.capture.audio"));
+        QString failure;
+        session->run([&, s = session.get()] {
+            QAudioFormat format;
+            format.setSampleRate(48000);
+            format.setSampleFormat(QAudioFormat::Float);
+            format.setChannelCount(qBound(1, device->preferredFormat().channelCount(), 8));
+            auto *source = new QAudioSource(*device, format, s->context());
+            source->setBufferSize(48000 * 4 * format.channelCount() / 50); // 20 ms
+            QIODevice *io = source->start();
+            if (!io || source->error() != QAudio::NoError) {
+                failure = QStringLiteral("Não foi possível abrir a entrada de áudio");
+                return;
+            }
+            const QAudioFormat got = source->format();
+            QObject::connect(io, &QIODevice::readyRead, s->context(), [io, got, onAudio] {
+                const QByteArray bytes = io->readAll();
+                const int frameBytes = got.bytesPerFrame();
+                if (frameBytes < 1 || bytes.size() < frameBytes)
+                    return;
+                AudioPacket packet;
+                packet.sampleRate = got.sampleRate();
+                packet.channelsPerFrame = got.channelCount();
+                packet.isFloat = got.sampleFormat() == QAudioFormat::Float;
+                packet.bitsPerChannel = got.bytesPerSample() * 8;
+                packet.frames = int(bytes.size() / frameBytes);
+                packet.buffers = {bytes.constData()};
+                onAudio(packet);
+            });
+            s->setTeardown([source] { source->stop(); });
+        });
+        if (!failure.isEmpty()) {
+            if (error)
+                *error = failure;
+            return nullptr;
+        }
+        return session;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<CaptureBackend> CaptureBackend::system()
+{
+    static const std::shared_ptr<CaptureBackend> backend = std::make_shared<QtCaptureBackend>();
+    return backend;
+}
+
+} // namespace tvx
