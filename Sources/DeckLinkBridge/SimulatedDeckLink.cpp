@@ -217,7 +217,7 @@ void SimulatedDevice::deliver(std::unique_lock<std::mutex> &lock)
 std::vector<std::uint8_t> SimulatedDevice::testPicture422(int width, int height, std::uint64_t number)
 {
     // 75 % colour bars (Y, Cb, Cr) moving right, a ramp below covering every
-    // code value, and the frame number in 32 blocks at the top left.
+    // legal code value, and the frame number in 32 blocks at the top left.
     static const std::uint8_t bars[8][3] = {{180, 128, 128}, {168, 44, 136}, {145, 147, 44}, {133, 63, 52},
                                             {63, 193, 204},  {51, 109, 212}, {28, 212, 120}, {16, 128, 128}};
     const int rowBytes = (width + 1) / 2 * 4;
@@ -233,10 +233,11 @@ std::vector<std::uint8_t> SimulatedDevice::testPicture422(int width, int height,
                 cb = bar[1];
                 cr = bar[2];
             } else {
-                y0 = std::uint8_t(x + y);
-                y1 = std::uint8_t(x + y + 1);
-                cb = std::uint8_t(x / 2 * 3 + y);
-                cr = std::uint8_t(y * 5 - x);
+                // Every legal luma code along a row, every legal chroma code down the rows.
+                y0 = std::uint8_t(16 + (x + y) % 220);
+                y1 = std::uint8_t(16 + (x + y + 1) % 220);
+                cb = std::uint8_t(16 + y * 3 % 225);
+                cr = std::uint8_t(16 + (y * 5 + 100) % 225);
             }
             const int block = x / 16;
             if (y < 16 && block < 32) {
