@@ -12,18 +12,20 @@ using namespace tvx;
 
 namespace {
 
-VideoSource source(VideoSourceKind kind, const QString &id)
+VideoSource source(VideoSourceKind kind, const QString &id, const QString &name = QStringLiteral("Fonte"))
 {
     VideoSource s;
     s.kind = kind;
     s.deviceID = id;
+    s.name = name;
     return s;
 }
 
-AudioChannel channel(const QString &id)
+AudioChannel channel(const QString &id, const QString &name = QStringLiteral("Canal"))
 {
     AudioChannel c;
     c.deviceID = id;
+    c.name = name;
     return c;
 }
 
@@ -123,20 +125,22 @@ TEST_F(CaptureHubTest, FeedThatStaysWantedKeepsItsSlotAndPictures)
 TEST_F(CaptureHubTest, ErrorsNameEachFailureAndTheRestRuns)
 {
     backend->refused.insert(QStringLiteral("cam-2"));
-    const std::vector<VideoSource> sources = {source(VideoSourceKind::capture, QStringLiteral("cam-9")),
-                                              source(VideoSourceKind::capture, QStringLiteral("cam-1")),
-                                              source(VideoSourceKind::decklink, QStringLiteral("Sem Nome (2)"))};
-    const std::vector<AudioChannel> channels = {channel(QStringLiteral("mic-9"))};
+    const std::vector<VideoSource> sources = {
+        source(VideoSourceKind::capture, QStringLiteral("cam-9"), QStringLiteral("Câmera do púlpito")),
+        source(VideoSourceKind::capture, QStringLiteral("cam-1")),
+        source(VideoSourceKind::decklink, QStringLiteral("Sem Nome (2)"))};
+    const std::vector<AudioChannel> channels = {channel(QStringLiteral("mic-9"), QStringLiteral("Voz"))};
     hub.reconcile(sources, channels);
-    EXPECT_EQ(hub.errorText(), QStringLiteral("Câmera/dispositivo não encontrado · Entrada de áudio não encontrada · "
-                                              "Blackmagic \"Sem Nome (2)\" não encontrado"));
+    EXPECT_EQ(hub.errorText(),
+              QStringLiteral("Câmera/dispositivo não encontrado (Câmera do púlpito) · Entrada de áudio não encontrada "
+                             "(Voz) · Blackmagic \"Sem Nome (2)\" não encontrado"));
     EXPECT_TRUE(hub.slot(sources[1]));
     EXPECT_FALSE(hub.slot(sources[0]));
     EXPECT_FALSE(hub.slot(sources[2]));
 
     // A device that is there but will not open is named by the framework's text.
     hub.reconcile({source(VideoSourceKind::capture, QStringLiteral("cam-2")), sources[1]}, {});
-    EXPECT_EQ(hub.errors(), QStringList{QStringLiteral("Dispositivo ocupado: cam-2")});
+    EXPECT_EQ(hub.errors(), QStringList{QStringLiteral("Dispositivo ocupado: cam-2 (Placa HDMI)")});
     EXPECT_TRUE(hub.slot(sources[1]));
 
     // The same lists again report the same again; stopAll keeps them.
@@ -225,4 +229,33 @@ TEST_F(CaptureHubTest, PreferUHDReachesOnlyCamerasOpenedLater)
     EXPECT_TRUE(hub.preferUHD());
     hub.reconcile({cam1}, {});
     EXPECT_EQ(backend->uhdAsked, (std::vector<bool>{false, true}));
+}
+
+TEST_F(CaptureHubTest, UnpluggedDeviceIsNamedAndTheOthersRunOn)
+{
+    QStringList problems;
+    hub.setProblemHandler([&](const QString &text) { problems.append(text); });
+    const auto cam1 = source(VideoSourceKind::capture, QStringLiteral("cam-1"), QStringLiteral("Câmera A"));
+    const auto cam2 = source(VideoSourceKind::capture, QStringLiteral("cam-2"));
+    const auto mic = channel(QStringLiteral("mic-1"), QStringLiteral("Voz"));
+    hub.reconcile({cam1, cam2}, {mic});
+    ASSERT_TRUE(hub.errors().isEmpty());
+    const auto slot2 = hub.slot(cam2);
+
+    ASSERT_TRUE(backend->unplug(QStringLiteral("cam-1")));
+    ASSERT_TRUE(backend->unplug(QStringLiteral("mic-1")));
+    EXPECT_EQ(problems, (QStringList{QStringLiteral("Câmera/dispositivo desconectado (Câmera USB)"),
+                                     QStringLiteral("Entrada de áudio desconectada (Microfone)")}));
+    QImage picture(8, 8, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    EXPECT_TRUE(backend->sendPicture(QStringLiteral("cam-2"), picture));
+    EXPECT_EQ(slot2->frames(), 1u);
+
+    // The next reconcile closes the lost feeds, tries them again and names them.
+    hub.reconcile({cam1, cam2}, {mic});
+    EXPECT_EQ(hub.errors(), (QStringList{QStringLiteral("Câmera/dispositivo não encontrado (Câmera A)"),
+                                         QStringLiteral("Entrada de áudio não encontrada (Voz)")}));
+    EXPECT_FALSE(hub.slot(cam1));
+    EXPECT_EQ(hub.slot(cam2), slot2);
+    EXPECT_EQ(backend->open(), 1);
 }

@@ -28,7 +28,7 @@ public:
     std::vector<CaptureDeviceInfo> audioDevices() override { return microphones; }
 
     std::unique_ptr<CaptureSession> openCamera(const QString &id, bool uhd, PictureHandler onPicture,
-                                               QString *error) override
+                                               LostHandler onLost, QString *error) override
     {
         if (refused.contains(id)) {
             *error = QStringLiteral("Dispositivo ocupado: ") + id;
@@ -37,10 +37,12 @@ public:
         uhdAsked.push_back(uhd);
         std::lock_guard guard(lock_);
         pictures_[id] = std::move(onPicture);
+        losses_[id] = std::move(onLost);
         return std::make_unique<Session>(this, id);
     }
 
-    std::unique_ptr<CaptureSession> openAudio(const QString &id, AudioHandler onAudio, QString *error) override
+    std::unique_ptr<CaptureSession> openAudio(const QString &id, AudioHandler onAudio, LostHandler onLost,
+                                              QString *error) override
     {
         if (refused.contains(id)) {
             *error = QStringLiteral("Dispositivo ocupado: ") + id;
@@ -48,6 +50,7 @@ public:
         }
         std::lock_guard guard(lock_);
         sounds_[id] = std::move(onAudio);
+        losses_[id] = std::move(onLost);
         return std::make_unique<Session>(this, id);
     }
 
@@ -60,6 +63,22 @@ public:
         if (it == pictures_.end())
             return false;
         it->second(picture);
+        return true;
+    }
+
+    // The device is unplugged: it leaves the lists and its open session hears of it.
+    bool unplug(const QString &id)
+    {
+        const auto gone = [&](std::vector<CaptureDeviceInfo> &list) {
+            std::erase_if(list, [&](const CaptureDeviceInfo &d) { return d.id == id; });
+        };
+        gone(cameras);
+        gone(microphones);
+        std::lock_guard guard(lock_);
+        const auto it = losses_.find(id);
+        if (it == losses_.end())
+            return false;
+        it->second();
         return true;
     }
 
@@ -81,6 +100,7 @@ private:
             std::lock_guard guard(backend->lock_);
             backend->pictures_.erase(id);
             backend->sounds_.erase(id);
+            backend->losses_.erase(id);
             ++backend->closed;
         }
         StandInBackend *backend;
@@ -90,6 +110,7 @@ private:
     std::mutex lock_;
     std::map<QString, PictureHandler> pictures_;
     std::map<QString, AudioHandler> sounds_;
+    std::map<QString, LostHandler> losses_;
 };
 
 } // namespace tvx::test

@@ -15,7 +15,7 @@ AudioInputFeed::AudioInputFeed(QString key, AudioSink sink, std::shared_ptr<Capt
 
 AudioInputFeed::~AudioInputFeed() { stop(); }
 
-std::optional<CaptureError> AudioInputFeed::start(const QString &deviceID)
+std::optional<CaptureError> AudioInputFeed::start(const QString &deviceID, std::function<void()> onLost)
 {
     const auto devices = backend_->audioDevices();
     const bool known = std::any_of(devices.begin(), devices.end(),
@@ -23,7 +23,13 @@ std::optional<CaptureError> AudioInputFeed::start(const QString &deviceID)
     if (!known)
         return CaptureError{2, captureerror::audioInputNotFound};
     QString error;
-    session_ = backend_->openAudio(deviceID, [this](const AudioPacket &packet) { deliver(packet); }, &error);
+    session_ = backend_->openAudio(
+        deviceID, [this](const AudioPacket &packet) { deliver(packet); },
+        [this, onLost = std::move(onLost)] {
+            if (!lost_.exchange(true) && onLost)
+                onLost();
+        },
+        &error);
     if (!session_)
         return CaptureError{2, error.isEmpty() ? captureerror::audioInputNotFound : error};
     return std::nullopt;

@@ -21,7 +21,9 @@ public:
     ~AudioInputFeed();
 
     // Once per feed. A device the framework does not list fails with code 2.
-    std::optional<CaptureError> start(const QString &deviceID);
+    // `onLost` runs, on the capture thread, when the device goes away later.
+    std::optional<CaptureError> start(const QString &deviceID, std::function<void()> onLost = {});
+    bool lost() const { return lost_.load(); }
     void stop();
 
     // Channels of the last buffer handed to the sink; 0 until then.
@@ -39,6 +41,7 @@ private:
     std::shared_ptr<CaptureBackend> backend_;
     std::unique_ptr<CaptureSession> session_;
     std::atomic<int> channelCount_{0};
+    std::atomic<bool> lost_{false};
 };
 
 } // namespace tvx

@@ -10,7 +10,7 @@ CameraFeed::CameraFeed(std::shared_ptr<CaptureBackend> backend) : backend_(std::
 
 CameraFeed::~CameraFeed() { stop(); }
 
-std::optional<CaptureError> CameraFeed::start(const QString &deviceID, bool uhd)
+std::optional<CaptureError> CameraFeed::start(const QString &deviceID, bool uhd, std::function<void()> onLost)
 {
     const auto devices = backend_->videoDevices();
     const bool known = std::any_of(devices.begin(), devices.end(),
@@ -26,6 +26,10 @@ std::optional<CaptureError> CameraFeed::start(const QString &deviceID, bool uhd)
         [slot](const QImage &picture) {
             if (auto s = slot.lock())
                 s->set(picture);
+        },
+        [lost = lost_, onLost = std::move(onLost)] {
+            if (!lost->exchange(true) && onLost)
+                onLost();
         },
         &error);
     if (!session_)

@@ -34,6 +34,8 @@ class CaptureBackend {
 public:
     using PictureHandler = std::function<void(const QImage &bgra)>;
     using AudioHandler = std::function<void(const AudioPacket &packet)>;
+    // The open device went away (unplugged, taken by another program).
+    using LostHandler = std::function<void()>;
 
     virtual ~CaptureBackend() = default;
     virtual std::vector<CaptureDeviceInfo> videoDevices() = 0;
@@ -41,9 +43,10 @@ public:
     // The device exists; a refusal leaves the framework's own text in `error`.
     // Pictures arrive on the session's own thread, as 32-bit BGRA.
     virtual std::unique_ptr<CaptureSession> openCamera(const QString &id, bool uhd, PictureHandler onPicture,
-                                                       QString *error) = 0;
+                                                       LostHandler onLost, QString *error) = 0;
     // Sound is asked for as 48 kHz float; whatever the device gives arrives described.
-    virtual std::unique_ptr<CaptureSession> openAudio(const QString &id, AudioHandler onAudio, QString *error) = 0;
+    virtual std::unique_ptr<CaptureSession> openAudio(const QString &id, AudioHandler onAudio, LostHandler onLost,
+                                                      QString *error) = 0;
 
     // Qt Multimedia, made on first use.
     static std::shared_ptr<CaptureBackend> system();

@@ -19,14 +19,29 @@ const QString kMediaPrefix = QStringLiteral("media:");
 
 struct Wanted {
     QSet<QString> cameras, audioInputs, deckLinks, deckLinkAudio, ndis, ndiAudio;
+    QHash<QString, QString> labels; // a camera or audio input by the name the operator gave it
 };
+
+// A feed's failure, naming the input it is about.
+QString naming(QString text, const QString &name)
+{
+    if (name.isEmpty())
+        return text;
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text + QStringLiteral(" (") + name + QLatin1Char(')');
+}
 
 Wanted wantedBy(const std::vector<VideoSource> &sources, const std::vector<AudioChannel> &channels)
 {
     Wanted w;
     for (const VideoSource &s : sources) {
         switch (s.kind) {
-        case VideoSourceKind::capture: w.cameras.insert(s.deviceID); break;
+        case VideoSourceKind::capture:
+            w.cameras.insert(s.deviceID);
+            if (!w.labels.contains(s.deviceID))
+                w.labels.insert(s.deviceID, s.name);
+            break;
         case VideoSourceKind::decklink: w.deckLinks.insert(s.deviceID); break;
         case VideoSourceKind::ndi: w.ndis.insert(s.deviceID); break;
         case VideoSourceKind::black: break;
@@ -38,20 +53,41 @@ Wanted wantedBy(const std::vector<VideoSource> &sources, const std::vector<Audio
             w.deckLinkAudio.insert(id.mid(kDeckLinkPrefix.size()));
         else if (id.startsWith(kNDIPrefix))
             w.ndiAudio.insert(id.mid(kNDIPrefix.size()));
-        else if (!id.isEmpty() && !id.startsWith(kMediaPrefix))
+        else if (!id.isEmpty() && !id.startsWith(kMediaPrefix)) {
             w.audioInputs.insert(id);
+            if (!w.labels.contains(id))
+                w.labels.insert(id, c.name);
+        }
     }
     w.deckLinks.unite(w.deckLinkAudio);
     w.ndis.unite(w.ndiAudio);
     return w;
 }
 
-// Closes the feeds nobody wants any more, with `close` for each.
+// The device's own name where the framework lists it, else the operator's.
+QString deviceLabel(const std::vector<CaptureDeviceInfo> &devices, const QString &id, const Wanted &w)
+{
+    for (const CaptureDeviceInfo &d : devices)
+        if (d.id == id)
+            return d.name;
+    return w.labels.value(id, id);
+}
+
+template <typename Feed>
+bool isLost(const Feed &feed)
+{
+    if constexpr (requires { feed.lost(); })
+        return feed.lost();
+    return false;
+}
+
+// Closes the feeds nobody wants any more, and those whose device went away,
+// with `close` for each.
 template <typename Map, typename Close>
 void closeUnwanted(Map &feeds, const QSet<QString> &wanted, Close close)
 {
     for (auto it = feeds.begin(); it != feeds.end();) {
-        if (wanted.contains(it.key())) {
+        if (wanted.contains(it.key()) && !isLost(*it.value())) {
             ++it;
             continue;
         }
@@ -79,24 +115,32 @@ void CaptureHub::reconcile(const std::vector<VideoSource> &sources, const std::v
 
     // Cameras.
     closeUnwanted(videoFeeds_, wanted.cameras, [](CameraFeed &f) { f.stop(); });
+    const auto cameras = wanted.cameras.isEmpty() ? std::vector<CaptureDeviceInfo>() : backend_->videoDevices();
     for (const QString &id : wanted.cameras) {
         if (videoFeeds_.contains(id))
             continue;
+        const QString label = deviceLabel(cameras, id, wanted);
         auto feed = std::make_shared<CameraFeed>(backend_);
-        if (auto error = feed->start(id, preferUHD_))
-            errors_.append(error->text);
+        if (auto error = feed->start(id, preferUHD_, [this, label] {
+                reportLost(naming(QStringLiteral("Câmera/dispositivo desconectado"), label));
+            }))
+            errors_.append(naming(error->text, label));
         else
             videoFeeds_.insert(id, feed);
     }
 
     // Audio inputs.
     closeUnwanted(audioFeeds_, wanted.audioInputs, [](AudioInputFeed &f) { f.stop(); });
+    const auto inputs = wanted.audioInputs.isEmpty() ? std::vector<CaptureDeviceInfo>() : backend_->audioDevices();
     for (const QString &id : wanted.audioInputs) {
         if (audioFeeds_.contains(id))
             continue;
+        const QString label = deviceLabel(inputs, id, wanted);
         auto feed = std::make_shared<AudioInputFeed>(id, sink_, backend_);
-        if (auto error = feed->start(id))
-            errors_.append(error->text);
+        if (auto error = feed->start(id, [this, label] {
+                reportLost(naming(QStringLiteral("Entrada de áudio desconectada"), label));
+            }))
+            errors_.append(naming(error->text, label));
         else
             audioFeeds_.insert(id, feed);
     }
@@ -113,7 +157,7 @@ void CaptureHub::reconcile(const std::vector<VideoSource> &sources, const std::v
         }
         auto feed = std::make_shared<DeckLinkFeed>(*index, sourcekey::deckLink(name));
         if (auto error = feed->start())
-            errors_.append(error->text);
+            errors_.append(naming(error->text, name));
         else
             deckLinks_.insert(name, feed);
     }
@@ -210,6 +254,23 @@ QStringList CaptureHub::errors() const
 {
     std::lock_guard guard(lock_);
     return errors_;
+}
+
+void CaptureHub::setProblemHandler(ProblemHandler handler)
+{
+    std::lock_guard guard(problemLock_);
+    problem_ = std::move(handler);
+}
+
+void CaptureHub::reportLost(const QString &text)
+{
+    ProblemHandler handler;
+    {
+        std::lock_guard guard(problemLock_);
+        handler = problem_;
+    }
+    if (handler)
+        handler(text);
 }
 
 QString CaptureHub::errorText() const

@@ -52,8 +52,14 @@ public:
     QStringList errors() const;
     QString errorText() const;
 
+    // Told, on a capture thread, when an open camera or audio input goes away.
+    // Its feed is closed and tried again by the next reconcile; the other feeds run on.
+    using ProblemHandler = std::function<void(const QString &text)>;
+    void setProblemHandler(ProblemHandler handler);
+
 private:
     void closeAllLocked();
+    void reportLost(const QString &text);
 
     mutable std::mutex lock_;
     Sink sink_;
@@ -64,6 +70,8 @@ private:
     QHash<QString, std::shared_ptr<NDIFeed>> ndiFeeds_;
     QStringList errors_;
     bool preferUHD_ = false;
+    std::mutex problemLock_; // never the hub's lock: capture threads take it
+    ProblemHandler problem_;
 };
 
 } // namespace tvx

@@ -96,7 +96,7 @@ public:
     }
 
     std::unique_ptr<CaptureSession> openCamera(const QString &id, bool uhd, PictureHandler onPicture,
-                                               QString *error) override
+                                               LostHandler onLost, QString *error) override
     {
         const auto device = findDevice(QMediaDevices::videoInputs(), id);
         if (!device)
@@ -118,6 +118,12 @@ public:
                 if (!image.isNull())
                     onPicture(image);
             });
+            QObject::connect(camera, &QCamera::errorOccurred, s->context(), [onLost] { onLost(); });
+            auto *devices = new QMediaDevices(s->context());
+            QObject::connect(devices, &QMediaDevices::videoInputsChanged, s->context(), [id, onLost] {
+                if (!findDevice(QMediaDevices::videoInputs(), id))
+                    onLost();
+            });
             camera->start();
             if (camera->error() != QCamera::NoError)
                 failure = camera->errorString();
@@ -131,7 +137,8 @@ public:
         return session;
     }
 
-    std::unique_ptr<CaptureSession> openAudio(const QString &id, AudioHandler onAudio, QString *error) override
+    std::unique_ptr<CaptureSession> openAudio(const QString &id, AudioHandler onAudio, LostHandler onLost,
+                                              QString *error) override
     {
         const auto device = findDevice(QMediaDevices::audioInputs(), id);
         if (!device)
@@ -150,6 +157,15 @@ public:
                 failure = QStringLiteral("Não foi possível abrir a entrada de áudio");
                 return;
             }
+            QObject::connect(source, &QAudioSource::stateChanged, s->context(), [source, onLost] {
+                if (source->error() != QAudio::NoError)
+                    onLost();
+            });
+            auto *devices = new QMediaDevices(s->context());
+            QObject::connect(devices, &QMediaDevices::audioInputsChanged, s->context(), [id, onLost] {
+                if (!findDevice(QMediaDevices::audioInputs(), id))
+                    onLost();
+            });
             const QAudioFormat got = source->format();
             QObject::connect(io, &QIODevice::readyRead, s->context(), [io, got, onAudio] {
                 const QByteArray bytes = io->readAll();
