@@ -1,5 +1,8 @@
 #include "core/AppController.h"
 
+#include "live/SendStatistics.h"
+#include "live/StreamHealthEvaluation.h"
+
 #include "audio/MonitorOutput.h"
 #include "church/WebSource.h"
 #include "core/StateStore.h"

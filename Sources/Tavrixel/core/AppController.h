@@ -9,9 +9,12 @@
 #include "core/Scheduler.h"
 #include "core/ScreenSettings.h"
 #include "core/ShowEnums.h"
+#include "audio/AudioOutputDevice.h"
+#include "devices/CaptureDeviceInfo.h"
 #include "devices/DeckLinkOutput.h"
 #include "devices/ScreenOutput.h"
 #include "football/SportsState.h"
+#include "live/StreamMonitor.h"
 #include "streaming/StreamSettings.h"
 
 #include <QDateTime>
@@ -32,6 +35,10 @@
 namespace tvx {
 
 class ControlServer;
+class FrameSlot;
+class SendStatistics;
+class StreamHealthEvaluation;
+struct RTMPPublisherState;
 class MediaEngine;
 class MonitorOutput;
 class Renderer;
@@ -83,6 +90,7 @@ public:
 
     using PlayerPicks = QMap<TeamSide, QUuid>;
     using DestinationTexts = QMap<QUuid, QString>;
+    using DestinationLights = QMap<QUuid, DestLight>;
 
     // Builds and starts everything, in start-up order; cannot fail.
     AppController();
@@ -241,6 +249,14 @@ public:
     TVX_OBSERVED(bool, showVerticalPreview, setShowVerticalPreview) = false;
     TVX_PUBLISHED(std::optional<QDateTime>, transitionStartedAt, setTransitionStartedAt, streamChanged);
     TVX_PUBLISHED(bool, networkUp, setNetworkUp, streamChanged) = true;
+    TVX_PUBLISHED(DestinationLights, destState, setDestState, streamChanged);
+    // The devices the source and channel pickers offer.
+    TVX_PUBLISHED(std::vector<CaptureDeviceInfo>, videoDevices, setVideoDevices, streamChanged);
+    TVX_PUBLISHED(std::vector<CaptureDeviceInfo>, audioDevices, setAudioDevices, streamChanged);
+    TVX_PUBLISHED(std::vector<CaptureDeviceInfo>, deckLinkInputs, setDeckLinkInputs, streamChanged);
+    TVX_PUBLISHED(std::vector<CaptureDeviceInfo>, ndiSources, setNdiSources, streamChanged);
+    TVX_PUBLISHED(bool, ndiAvailable, setNdiAvailable, streamChanged) = false;
+    TVX_PUBLISHED(std::vector<AudioOutputDevice>, audioOutputs, setAudioOutputs, streamChanged);
 
 public:
     // Destination id (as text) to stream key, from the stream-key file.
@@ -310,6 +326,92 @@ public:
     void pushStream();
     void pushMultiview();
     void shutdownStream();
+    // Turns the sources on (engine timers, capture feeds, monitor loop).
+    void startStreamPipeline();
+    // Turns them off, asking first while live or recording.
+    void stopStreamPipeline();
+    void refreshCaptureDevices();
+    void refreshNDISources();
+    // A 9:16 picture is wanted: recorded, sent, or shown.
+    bool needsVertical() const;
+    static QString joinedNdiExtraIPs(const QString &raw);
+
+    // ---- programme switcher (live/AppController+Switcher.cpp) ----------
+    std::optional<QUuid> previewSourceID() const;
+    void selectPreview(const QUuid &id);
+    // None: the configured transition.
+    void takeSource(const QUuid &id, std::optional<TransitionKind> transition = std::nullopt);
+    void swapPreview(TransitionKind kind);
+    void holyricsVideoSwitch(const QString &from, const QString &to);
+
+    // ---- sources and mixer channels (live/AppController+Sources.cpp) ---
+    struct InternalAudio {
+        QString id;
+        QString name;
+    };
+    static const std::vector<InternalAudio> &internalAudio();
+    void addVideoSource(const std::optional<CaptureDeviceInfo> &device);
+    void removeVideoSource(const QUuid &id);
+    void addAudioChannel(const CaptureDeviceInfo &device);
+    void addInternalAudio(const QString &id, const QString &name);
+    void removeAudioChannel(const QUuid &id);
+    QString audioDeviceName(const QString &deviceID) const;
+    static QString ndiShortName(const QString &name);
+
+    // ---- going live and destinations (live/AppController+GoLive.cpp) ---
+    void goLive();
+    void stopLive(bool ask);
+    void startDestination(const StreamDestination &destination);
+    void reconnectDestination(const QUuid &id);
+    void ensureDestinationsRunning();
+    void addDestination(StreamPlatform platform);
+    void removeDestination(const QUuid &id);
+    void setDestinationEnabled(const QUuid &id, bool on);
+    QString streamKey(const QUuid &id) const;
+    // Stores one destination's key and writes the whole key file.
+    void setStreamKey(const QUuid &id, const QString &key);
+    double uploadNeededMbps() const;
+
+    // ---- recording (live/AppController+Recording.cpp) ------------------
+    void startRecording();
+    void stopRecording();
+    void chooseRecordFolder();
+    void chooseVerticalBackground();
+    void chooseVerticalOverlay();
+    // Replaces the folder panel when set (tests); empty means cancelled.
+    std::function<QString(const QString &message)> folderChooser;
+
+    // ---- stream monitor (live/AppController+Monitor.cpp) ---------------
+    void bitrateUp();
+    // One pass of the monitor loop (meters every pass, figures every 15th,
+    // the performance line every 450th).
+    void monitorPass();
+
+    // The slot last handed to the engine as the programme.
+    std::shared_ptr<FrameSlot> currentProgramSlot;
+    // The programme source when a Holyrics video began.
+    std::optional<QUuid> holyricsReturnSourceID;
+    // The publisher most recently started per destination; reports of a
+    // replaced one are dropped.
+    QMap<QUuid, QUuid> destToken;
+
+private:
+    void connectDestinations();
+    void setDestLight(const QUuid &id, DestLight light, const QString &text);
+    void updateDestination(const QUuid &id, const RTMPPublisherState &state);
+    void stopPublisher(const QUuid &id, const QString &reason, const char *file, int line);
+    void startMonitor();
+    void stopMonitor();
+    void evaluateHealth(const QMap<QUuid, double> &buffer, bool dropping, const QMap<QUuid, double> &kbps);
+    void writePerformanceLine();
+    void chooseVerticalPicture(const QString &message, std::optional<QString> VerticalSettings::*field);
+    std::unique_ptr<StreamHealthEvaluation> healthEvaluation_;
+    std::unique_ptr<SendStatistics> sendStatistics_;
+    // Deleting it cancels the monitor loop's next pass.
+    std::unique_ptr<QObject> monitorGuard_;
+    int monitorPasses_ = 0;
+
+public:
 
     // ---- remote control (remote/AppController+Control.cpp) -------------
     void restartControl();
