@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tvx {
 namespace {
 
@@ -30,7 +32,7 @@ struct HealthFixture : ::testing::Test {
         d.format = format;
         return d;
     }
-    HealthVerdict at(double seconds) { return eval.evaluate(in, settings, t0.addMSecs(qint64(seconds * 1000))); }
+    HealthVerdict at(double seconds) { return eval.evaluate(in, settings, t0.addMSecs(std::llround(seconds * 1000))); }
 };
 
 TEST_F(HealthFixture, FirstConditionThatHoldsWins)
@@ -80,6 +82,7 @@ TEST_F(HealthFixture, SilenceIsMeasuredAgainstTheFormatsCurrentRate)
 {
     // 15 % of (2000 + 160) = 324 kbps: 330 passes with the lowered rate,
     // would not against the configured 6000.
+    settings.bitrateMode = BitrateMode::automatic;
     in.kbps[a] = 330;
     in.horizontal = std::pair{2000, 6000};
     EXPECT_EQ(at(0).health, StreamHealth::warning);

@@ -389,8 +389,6 @@ public:
 
     // The slot last handed to the engine as the programme.
     std::shared_ptr<FrameSlot> currentProgramSlot;
-    // The programme source when a Holyrics video began.
-    std::optional<QUuid> holyricsReturnSourceID;
     // The publisher most recently started per destination; reports of a
     // replaced one are dropped.
     QMap<QUuid, QUuid> destToken;
