@@ -215,3 +215,22 @@ TEST(AudioInputFeed, SamplesArriveFromARealInputThroughQtMultimedia)
     EXPECT_GT(peak, 0.4f);
     EXPECT_LT(peak, 0.6f);
 }
+
+// Machines without a camera list none and skip; with one, its pictures arrive as BGRA.
+TEST(CameraFeed, PicturesFromARealCameraThroughQtMultimedia)
+{
+    const auto cameras = DeviceCatalog::videoDevices();
+    for (const auto &camera : cameras)
+        EXPECT_EQ(camera.kind, CaptureDeviceInfo::Kind::video);
+    if (cameras.empty())
+        GTEST_SKIP() << "no camera on this machine";
+    CameraFeed feed(CaptureBackend::system());
+    ASSERT_FALSE(feed.start(cameras.front().id, false));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (feed.slot()->frames() == 0 && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage picture = feed.slot()->buffer();
+    feed.stop();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.format(), QImage::Format_ARGB32_Premultiplied);
+}

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "devices/DeckLinkFeed.h"
 #include "devices/DeviceCatalog.h"
+#include "devices/InputConversion.h"
 
 #include <QFile>
 #include <QProcess>
@@ -122,6 +123,32 @@ TEST_F(DeckLinkFeedTest, FollowsTheChangeTo1080pWithColoursAsFfmpegMakesThem)
     EXPECT_EQ(feed.slot()->frames(), 2u);
 }
 
+// The frame number the simulated device drew into a picture's top-left blocks.
+std::uint64_t frameNumberIn(const QImage &picture)
+{
+    std::uint64_t n = 0;
+    for (int block = 0; block < 32; ++block)
+        n = n << 1 | (qGreen(picture.pixel(block * 16 + 8, 8)) > 128 ? 1 : 0);
+    return n;
+}
+
+TEST_F(DeckLinkFeedTest, ReusedPicturesCarryTheNewestFrame)
+{
+    ASSERT_EQ(dlb_input_refresh(), 1);
+    device->setPictureSize(640, 32);
+    DeckLinkFeed feed(0, QStringLiteral("decklink:DeckLink Simulada 1"));
+    ASSERT_FALSE(feed.start());
+    QImage held;
+    for (std::uint64_t n = 0; n < 8; ++n) {
+        device->step();
+        const QImage picture = feed.slot()->buffer();
+        EXPECT_EQ(frameNumberIn(picture), n);
+        if (n == 2)
+            held = picture; // a reader keeping one picture keeps it unchanged
+    }
+    EXPECT_EQ(frameNumberIn(held), 2u);
+}
+
 TEST_F(DeckLinkFeedTest, SizeChangesAndRGBPicturesReachTheSlot)
 {
     ASSERT_EQ(dlb_input_refresh(), 1);
@@ -205,4 +232,30 @@ TEST_F(DeckLinkFeedTest, StoppingWhileCallbacksRunIsCleanAThousandTimes)
     }
     EXPECT_GT(pictures, 0);
     EXPECT_GT(heard.load(), 0);
+}
+
+TEST(InputConversion, EveryWidthMatchesTheBT709FormulaWithinOne)
+{
+    std::srand(7);
+    for (const int width : {1, 2, 7, 8, 9, 16, 17, 1922}) {
+        const int rowBytes = (width + 1) / 2 * 4 + 4, height = 3;
+        std::vector<uchar> src(size_t(rowBytes) * height);
+        for (auto &c : src)
+            c = uchar(std::rand());
+        std::vector<uchar> dst(size_t(width) * 4 * height, 0);
+        conversion::uyvyToBgra(src.data(), rowBytes, dst.data(), width * 4, width, height);
+        const auto exact = [](double v) { return int(std::clamp(v, 0.0, 255.0) + 0.5); };
+        int worst = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uchar *q = &src[size_t(y) * rowBytes + x / 2 * 4];
+                const double Y = (q[1 + 2 * (x & 1)] - 16) * 255.0 / 219, U = (q[0] - 128) * 255.0 / 224,
+                             V = (q[2] - 128) * 255.0 / 224;
+                const int want[4] = {exact(Y + 1.8556 * U), exact(Y - 0.187324 * U - 0.468124 * V),
+                                     exact(Y + 1.5748 * V), 255};
+                for (int c = 0; c < 4; ++c)
+                    worst = std::max(worst, std::abs(dst[(size_t(y) * width + x) * 4 + c] - want[c]));
+            }
+        EXPECT_LE(worst, 1) << width;
+    }
 }

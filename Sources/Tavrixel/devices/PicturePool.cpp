@@ -15,8 +15,10 @@ PicturePool::Picture PicturePool::take(int width, int height)
     }
     // bits() is taken while the pool holds the only reference, so it never copies.
     for (QImage &picture : pictures_)
-        if (picture.isDetached())
-            return {picture, picture.bits(), picture.bytesPerLine()};
+        if (picture.isDetached()) {
+            uchar *bits = picture.bits(); // before the caller's copy exists
+            return {picture, bits, picture.bytesPerLine()};
+        }
     QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return {};
