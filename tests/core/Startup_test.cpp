@@ -152,14 +152,16 @@ TEST(Shutdown, StopsEverythingInOrderAndWritesTheStateFileLast)
 {
     const QStringList always{QStringLiteral("media.stop"), QStringLiteral("holyrics.cancel"),
                              QStringLiteral("monitorOutput.stop")};
-    const QStringList tail{QStringLiteral("streamEngine.stopTimers"), QStringLiteral("streamEngine.closeAllFeeds"),
+    const QStringList tail{QStringLiteral("streamEngine.finishRecordings"), QStringLiteral("streamEngine.stopTimers"),
+                           QStringLiteral("streamEngine.closeAllFeeds"),
                            QStringLiteral("controlServer.cancel")};
     const std::vector<ShutdownCase> cases{
         {true, true, true, true,
          QStringList{"decklink.stop", "screenOutput.stop"} + always
-             + QStringList{"streamEngine.stopOutputs", "streamEngine.finishRecordings"} + tail},
+             + QStringList{"streamEngine.stopOutputs"} + tail},
+        // Recordings still closing are waited for whether or not one was running.
         {false, false, false, false, always + tail},
-        {false, false, false, true, always + QStringList{"streamEngine.finishRecordings"} + tail},
+        {false, false, false, true, always + tail},
     };
     for (const ShutdownCase &k : cases) {
         ControllerFixture f;

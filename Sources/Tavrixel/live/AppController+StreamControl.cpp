@@ -5,10 +5,7 @@
 #include "audio/MonitorOutput.h"
 #include "streaming/StreamEngine.h"
 
-#include <QSemaphore>
-
 #include <cmath>
-#include <memory>
 
 namespace tvx {
 
@@ -30,13 +27,9 @@ void AppController::shutdownStream()
     monitorOutput().stop();
     if (streamLive())
         streamEngine().stopOutputs();
-    if (recording()) {
-        // Shared, so a recording that finishes after the wait gave up still
-        // has something to release.
-        auto finished = std::make_shared<QSemaphore>();
-        streamEngine().finishRecordings([finished] { finished->release(); });
-        finished->tryAcquire(1, 5000);
-    }
+    // Also when no recording runs: one stopped just before quitting may still
+    // be closing its file, and quitting must not cut it.
+    streamEngine().finishRecordings({});
     streamEngine().stopTimers();
     streamEngine().closeAllFeeds();
 }

@@ -1,27 +1,322 @@
 #include "streaming/StreamEngine.h"
 
 #include "core/CallTrace.h"
+#include "devices/FrameSlot.h"
+#include "graphics/Frame.h"
+#include "graphics/GraphicsBus.h"
+#include "graphics/Renderer.h"
+#include "streaming/AACEncoder.h"
+#include "streaming/H264Encoder.h"
+#include "streaming/PictureOps.h"
+#include "streaming/RTMPPublisher.h"
+#include "streaming/Recorder.h"
+#include "streaming/TickQueue.h"
+#include "streaming/YuvPicture.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace tvx {
 
-StreamEngine::StreamEngine(Renderer &renderer) : renderer_(renderer)
+namespace {
+
+PixelView viewOf(Frame &frame)
+{
+    return {frame.bits(), frame.width(), frame.height(), frame.bytesPerLine()};
+}
+
+PixelView viewOf(const Frame &frame)
+{
+    return {const_cast<std::uint8_t *>(frame.bits()), frame.width(), frame.height(), frame.bytesPerLine()};
+}
+
+std::chrono::nanoseconds seconds(double s)
+{
+    return std::chrono::nanoseconds(qint64(s * 1e9));
+}
+
+} // namespace
+
+StreamEngine::VideoConfig StreamEngine::VideoConfig::from(const StreamSettings &s, bool verticalShown)
+{
+    VideoConfig c;
+    c.width = int(std::clamp<qint64>(s.width, 0, 16384));
+    c.height = int(std::clamp<qint64>(s.height, 0, 16384));
+    c.fps = int(std::clamp<qint64>(s.fps, -1000, 1000));
+    c.burnGraphics = s.burnGraphics;
+    c.vertical = s.vertical;
+    c.bitrateMode = s.bitrateMode;
+    const bool verticalDestination = std::any_of(s.destinations.begin(), s.destinations.end(), [](const StreamDestination &d) {
+        return d.enabled && d.format == StreamFormat::vertical;
+    });
+    c.needVertical = s.recordVertical || verticalDestination || verticalShown;
+    return c;
+}
+
+StreamEngine::StreamEngine(Renderer &renderer)
+    : renderer_(renderer), statSince_(renderer.clock().now()), scaler_(std::make_unique<PictureScaler>()),
+      hConverter_(std::make_unique<YuvConverter>(0)), vConverter_(std::make_unique<YuvConverter>(0)),
+      videoQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.video"))),
+      audioQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.audio"))),
+      adaptQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.adapt")))
 {
     calltrace::note(QStringLiteral("streamEngine.build"));
+    finishing_ = std::make_shared<Finishing>();
 }
 
-void StreamEngine::applySettings(const StreamSettings &) {}
-
-void StreamEngine::stopOutputs() { calltrace::note(QStringLiteral("streamEngine.stopOutputs")); }
-
-void StreamEngine::finishRecordings(std::function<void()> done)
+StreamEngine::~StreamEngine()
 {
-    calltrace::note(QStringLiteral("streamEngine.finishRecordings"));
-    if (done)
-        done();
+    videoQueue_->cancelTick();
+    audioQueue_->cancelTick();
+    adaptQueue_->cancelTick();
+    videoQueue_->waitIdle();
+    audioQueue_->waitIdle();
+    adaptQueue_->waitIdle();
+    stopAllPublishers({}, std::source_location::current());
+    std::shared_ptr<Recorder> h, v;
+    {
+        std::lock_guard guard(lock_);
+        h = std::move(recH_);
+        v = std::move(recV_);
+    }
+    // Recorders finish their files as they go (never cut).
+    h.reset();
+    v.reset();
+    waitForRecordings(-1);
 }
 
-void StreamEngine::stopTimers() { calltrace::note(QStringLiteral("streamEngine.stopTimers")); }
+double StreamEngine::now() const { return renderer_.clock().now(); }
 
-void StreamEngine::closeAllFeeds() { calltrace::note(QStringLiteral("streamEngine.closeAllFeeds")); }
+void StreamEngine::configure(const VideoConfig &config)
+{
+    int oldFps;
+    {
+        std::lock_guard guard(lock_);
+        oldFps = config_.fps;
+        config_ = config;
+    }
+    // Decoded here, so the video tick never waits for a new image file.
+    renderer_.image(config.vertical.bgImagePath);
+    renderer_.image(config.vertical.overlayImagePath);
+    if (oldFps != config.fps && running_)
+        restartVideoTimer();
+}
+
+StreamEngine::VideoConfig StreamEngine::config() const
+{
+    std::lock_guard guard(lock_);
+    return config_;
+}
+
+void StreamEngine::setProgram(std::shared_ptr<FrameSlot> slot, double fade)
+{
+    const double t = now();
+    std::shared_ptr<FrameSlot> dropped;
+    std::lock_guard guard(lock_);
+    dropped = std::move(previous_);
+    previous_ = std::move(program_);
+    program_ = std::move(slot);
+    fadeStart_ = t;
+    fadeDuration_ = fade;
+}
+
+void StreamEngine::resetClock()
+{
+    t0_ = now();
+}
+
+void StreamEngine::start()
+{
+    if (running_)
+        return;
+    running_ = true;
+    resetClock();
+    audioQueue_->post([this] {
+        producedFrames_ = 0;
+        accL_.clear();
+        accR_.clear();
+    });
+    restartVideoTimer();
+    audioQueue_->startTick(seconds(0.05), seconds(0.01), [this] { audioTick(); });
+    adaptQueue_->startTick(seconds(1.0), seconds(1.0), [this] { adaptTick(); });
+}
+
+void StreamEngine::restartVideoTimer()
+{
+    videoQueue_->cancelTick();
+    int fps;
+    {
+        std::lock_guard guard(lock_);
+        fps = config_.fps;
+    }
+    videoQueue_->startTick(std::chrono::nanoseconds(0), seconds(1.0 / std::max(fps, 1)), [this] { videoTick(); });
+}
+
+void StreamEngine::stop()
+{
+    stopAllPublishers({}, std::source_location::current());
+    videoQueue_->cancelTick();
+    audioQueue_->cancelTick();
+    adaptQueue_->cancelTick();
+    running_ = false;
+    std::shared_ptr<const Frame> h, v;
+    std::lock_guard guard(lock_);
+    h = std::move(lastH_);
+    v = std::move(lastV_);
+}
+
+std::shared_ptr<Frame> StreamEngine::makeBuffer(std::shared_ptr<FramePool> &pool, int width, int height)
+{
+    if (!pool || pool->width() != width || pool->height() != height)
+        pool = FramePool::make(width, height);
+    return pool ? pool->take() : nullptr;
+}
+
+void StreamEngine::runVideoTick() { videoTick(); }
+void StreamEngine::runAudioTick() { audioTick(); }
+void StreamEngine::runAdaptTick() { adaptTick(); }
+
+void StreamEngine::videoTick()
+{
+    const double tickStart = now();
+    VideoConfig config;
+    std::shared_ptr<FrameSlot> program, previous;
+    double fadeStart, fadeDuration;
+    std::shared_ptr<H264Encoder> hEnc, vEnc;
+    std::shared_ptr<Recorder> recH, recV;
+    {
+        std::lock_guard guard(lock_);
+        config = config_;
+        program = program_;
+        previous = previous_;
+        fadeStart = fadeStart_;
+        fadeDuration = fadeDuration_;
+        hEnc = hEncoder_;
+        vEnc = vEncoder_;
+        recH = recH_;
+        recV = recV_;
+    }
+    const double t = now();
+    const qint64 ms = qint64((t - t0_.load()) * 1000.0);
+    const bool wantVertical = config.needVertical || vEnc || recV;
+
+    std::shared_ptr<Frame> frame = makeBuffer(hPool_, config.width, config.height);
+    if (frame) {
+        const PixelView out = viewOf(*frame);
+        const double p = fadeDuration > 0 ? (t - fadeStart) / fadeDuration : 1.0;
+        if (p < 1.0) {
+            scaler_->scale(previous ? previous->buffer() : QImage(), out);
+            if (std::shared_ptr<Frame> scratch = makeBuffer(tmpPool_, config.width, config.height)) {
+                scaler_->scale(program ? program->buffer() : QImage(), viewOf(*scratch));
+                const double eased = p < 0.5 ? 2 * p * p : 1 - (2 - 2 * p) * (2 - 2 * p) / 2;
+                blendInto(out, viewOf(*scratch), eased);
+            }
+        } else {
+            scaler_->scale(program ? program->buffer() : QImage(), out);
+        }
+        if (config.burnGraphics)
+            if (std::shared_ptr<const Frame> graphics = renderer_.bus().frame(config.width, config.height))
+                compositeOver(out, viewOf(*graphics));
+        {
+            std::lock_guard guard(lock_);
+            lastH_ = frame;
+        }
+        ++renderedFrames_;
+        if (hEnc || recH) {
+            const YuvPicture yuv = hConverter_->convert(frame->bits(), frame->width(), frame->height(), frame->bytesPerLine());
+            if (hEnc)
+                hEnc->encode(yuv, ms);
+            if (recH)
+                recH->appendVideo(yuv, ms);
+        }
+        if (wantVertical) {
+            if (std::shared_ptr<Frame> vertical = composeVertical(*frame, config)) {
+                {
+                    std::lock_guard guard(lock_);
+                    lastV_ = vertical;
+                }
+                if (vEnc || recV) {
+                    const YuvPicture yuv =
+                        vConverter_->convert(vertical->bits(), vertical->width(), vertical->height(), vertical->bytesPerLine());
+                    if (vEnc)
+                        vEnc->encode(yuv, ms);
+                    if (recV)
+                        recV->appendVideo(yuv, ms);
+                }
+            }
+        } else {
+            std::shared_ptr<const Frame> old;
+            std::lock_guard guard(lock_);
+            old = std::move(lastV_);
+        }
+    }
+
+    const double d = (now() - tickStart) * 1000.0;
+    std::lock_guard guard(lock_);
+    ++statFrames_;
+    statSumMs_ += d;
+    statMaxMs_ = std::max(statMaxMs_, d);
+    if (d > 1000.0 / std::max(config_.fps, 1))
+        ++statLate_;
+}
+
+StreamEngine::VideoStats StreamEngine::takeVideoStats()
+{
+    const double t = now();
+    std::lock_guard guard(lock_);
+    VideoStats s;
+    s.avgMs = statFrames_ >= 1 ? statSumMs_ / statFrames_ : 0;
+    s.fps = statFrames_ / std::max(t - statSince_, 0.001);
+    s.maxMs = statMaxMs_;
+    s.late = statLate_;
+    statFrames_ = 0;
+    statSumMs_ = 0;
+    statMaxMs_ = 0;
+    statLate_ = 0;
+    statSince_ = t;
+    return s;
+}
+
+std::shared_ptr<const Frame> StreamEngine::lastH() const
+{
+    std::lock_guard guard(lock_);
+    return lastH_;
+}
+
+std::shared_ptr<const Frame> StreamEngine::lastV() const
+{
+    std::lock_guard guard(lock_);
+    return lastV_;
+}
+
+StreamEngine::MultiviewInfo StreamEngine::multiviewInfo() const
+{
+    std::lock_guard guard(lock_);
+    return multiviewInfo_;
+}
+
+void StreamEngine::setMultiviewInfo(MultiviewInfo info)
+{
+    std::lock_guard guard(lock_);
+    std::swap(multiviewInfo_, info);
+}
+
+void StreamEngine::applySettings(const StreamSettings &settings)
+{
+    configure(VideoConfig::from(settings));
+    mixer_.configure(settings.channels, settings.masterDB, settings.masterMuted, settings.limiterOn,
+                     settings.limiterCeilingDB);
+}
+
+void StreamEngine::stopTimers()
+{
+    calltrace::note(QStringLiteral("streamEngine.stopTimers"));
+    stop();
+}
+
+void StreamEngine::closeAllFeeds()
+{
+    calltrace::note(QStringLiteral("streamEngine.closeAllFeeds"));
+}
 
 } // namespace tvx

@@ -1,30 +1,282 @@
 #pragma once
 
-#include <functional>
+#include "streaming/AudioMixer.h"
+#include "streaming/BitrateState.h"
+#include "streaming/RTMPEndpoint.h"
+#include "streaming/RTMPSession.h"
+#include "streaming/StreamSettings.h"
 
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <source_location>
+#include <vector>
+
+// The programme engine: composes one programme frame per video period from
+// the source on air (cut or fade), burns the graphics in, derives the 9:16
+// version, feeds the H.264 encoders and the recorders, runs the audio clock
+// through the mixer into the recorders and the one AAC encoder, fans the
+// encoded media out to one RTMP publisher per destination, and adapts each
+// format's bitrate to the network.
+//
+// Threads: the controller calls every public operation on the main thread;
+// the video tick runs on "tavrixel.stream.video", the audio tick on
+// "tavrixel.stream.audio", the adaptation on "tavrixel.stream.adapt". One
+// lock guards the shared fields and is held only to copy or swap them: no
+// pixel, encoder, recorder or publisher work happens under it, and it is
+// never held while waiting for another thread.
 namespace tvx {
 
+class AACEncoder;
+class Frame;
+class FramePool;
+class FrameSlot;
+class H264Encoder;
+class PictureScaler;
+class Recorder;
 class Renderer;
-struct StreamSettings;
+class RTMPPublisher;
+class TickQueue;
+class YuvConverter;
 
-// Composes the programme and feeds the encoders, publishers and recorders.
-// Only the controls the controller uses exist so far; none of them has
-// anything running to act on.
 class StreamEngine final {
 public:
-    explicit StreamEngine(Renderer &renderer);
+    struct VideoConfig {
+        int width = 1920;
+        int height = 1080;
+        int fps = 30;
+        bool burnGraphics = true;
+        VerticalSettings vertical;
+        // Compose the 9:16 version even with no vertical encoder or recorder.
+        bool needVertical = false;
+        BitrateMode bitrateMode = BitrateMode::stable;
 
+        // From the stream settings; the 9:16 version is wanted when it is
+        // recorded, streamed to an enabled destination or shown.
+        static VideoConfig from(const StreamSettings &settings, bool verticalShown = false);
+        bool operator==(const VideoConfig &) const = default;
+    };
+
+    struct MultiviewTile {
+        QString name;
+        std::shared_ptr<FrameSlot> slot;
+        bool program = false;
+        bool preview = false;
+    };
+
+    // What the multiview screen shows; written whole by the stream control.
+    struct MultiviewInfo {
+        std::vector<MultiviewTile> tiles;
+        QString previewName;
+        std::shared_ptr<FrameSlot> previewSlot;
+        QString programName;
+        bool live = false;
+        std::optional<QDateTime> liveSince;
+        bool recording = false;
+    };
+
+    struct VideoStats {
+        double fps = 0;
+        double avgMs = 0;
+        double maxMs = 0;
+        int late = 0;
+    };
+
+    struct PublisherStats {
+        quint64 bytes = 0;
+        quint64 dropped = 0;
+        double buffer = 0; // send-buffer fill, 0…1
+    };
+
+    struct Bitrate {
+        int current = 0;
+        int target = 0;
+    };
+
+    // path, error (empty for a good file)
+    using RecordingCompletion = std::function<void(const QString &path, const QString &error)>;
+
+    explicit StreamEngine(Renderer &renderer);
+    ~StreamEngine();
+    StreamEngine(const StreamEngine &) = delete;
+    StreamEngine &operator=(const StreamEngine &) = delete;
+
+    // --- programme ------------------------------------------------------
+    void configure(const VideoConfig &config);
+    VideoConfig config() const;
+    // Puts a slot on air (none: black) with a fade of `fade` seconds; 0 cuts.
+    void setProgram(std::shared_ptr<FrameSlot> slot, double fade);
+    // Starts the video, audio and adaptation timers; nothing when running.
+    void start();
+    // Stops every publisher, cancels the timers, forgets the last frames.
+    // Recordings are left alone: stop them first.
+    void stop();
+    bool running() const { return running_; }
+    // Video statistics since the previous call, then reset.
+    VideoStats takeVideoStats();
+
+    // The last composed frames (none before the first tick and after stop).
+    // A frame handed out is never written again.
+    std::shared_ptr<const Frame> lastH() const;
+    std::shared_ptr<const Frame> lastV() const;
+    // Horizontal frames composed since the engine was made.
+    qint64 renderedFrames() const { return renderedFrames_.load(); }
+
+    MultiviewInfo multiviewInfo() const;
+    void setMultiviewInfo(MultiviewInfo info);
+
+    AudioMixer &mixer() { return mixer_; }
+
+    // --- publishers -------------------------------------------------------
+    // Makes, wires and starts the publisher of one destination; `onState` is
+    // called on the publisher's thread.
+    void startPublisher(const QUuid &id, const QString &name, const RTMPEndpoint &endpoint, StreamFormat format,
+                        const StreamSettings &settings, std::function<void(const RTMPPublisherState &)> onState);
+    bool hasPublisher(const QUuid &id) const;
+    std::vector<QUuid> publisherIDs() const;
+    // Stops and forgets one destination's publisher and drops encoders no
+    // publisher needs any more; false when it had none.
+    bool stopPublisher(const QUuid &id);
+    // Stops and forgets every publisher; a stream-log line says why and where.
+    void stopOutputs(const QString &reason = {}, std::source_location where = std::source_location::current());
+    std::map<QUuid, PublisherStats> publisherStats();
+    void releaseIdleEncoders();
+
+    // --- adaptive bitrate -----------------------------------------------------
+    // Current and configured rate of a format while its encoder exists.
+    std::optional<Bitrate> videoBitrate(StreamFormat format) const;
+    BitrateState bitrateState(StreamFormat format) const;
+    // The operator asks for a higher rate; applied at the next adaptation tick.
+    void raiseQuality();
+
+    // --- recording ------------------------------------------------------------
+    // Makes the recorders of the versions given (an empty path: that version
+    // is not recorded). False with a Portuguese reason when one cannot start;
+    // then nothing is recorded.
+    bool startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &settings,
+                        QString *error);
+    bool recording() const;
+    // Detaches the recorders and finishes their files; `completion` runs once
+    // per file, on the writer's thread, when it is complete.
+    void stopRecording(RecordingCompletion completion);
+    // Waits until every recording ever stopped is complete; false on timeout.
+    bool waitForRecordings(int timeoutMs);
+    // Told at once, on the writer's thread, when a recording fails while it
+    // runs (disk full, folder removed): its path and the reason.
+    void setOnRecordingFailed(std::function<void(const QString &path, const QString &reason)> handler);
+    // Pictures the recorders could not take in time (horizontal, vertical).
+    std::pair<quint64, quint64> recorderDrops() const;
+
+    // --- the controller's settings road and shut-down ----------------------------
+    // Video configuration and mixer from the stream settings.
     void applySettings(const StreamSettings &settings);
-    // Stops every publisher.
-    void stopOutputs();
-    // Finishes the running recordings; `done` is called on any thread once
-    // every file is complete.
+    // Finishes the attached recordings and waits (at most 5 s) for every
+    // recording still being finished; `done` runs on the calling thread.
     void finishRecordings(std::function<void()> done);
     void stopTimers();
     void closeAllFeeds();
 
+    // --- one tick now, on the calling thread; for tests and benchmarks with the timers stopped
+    void runVideoTick();
+    void runAudioTick();
+    void runAdaptTick();
+    // Sets the time origin as `start` does, without timers.
+    void resetClock();
+    // Audio frames the audio ticks have pulled since the origin.
+    qint64 audioFramesProduced() const { return producedFrames_; }
+
 private:
+    struct Publisher {
+        std::shared_ptr<RTMPPublisher> pub;
+        StreamFormat format = StreamFormat::horizontal;
+    };
+    // Recordings stopped and still being written. Shared with the writers'
+    // completions, which may run after the engine is gone; its own lock, so
+    // a writer finishing never waits for the engine.
+    struct Finishing {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<std::shared_ptr<Recorder>> writing;
+        std::vector<std::shared_ptr<Recorder>> done; // released on the controlling thread, never on their own
+    };
+
+    void restartVideoTimer();
+    void videoTick();
+    void audioTick();
+    void adaptTick();
+    void adaptFormat(StreamFormat format, const std::shared_ptr<H264Encoder> &encoder, double fill, bool canRise,
+                     BitrateMode mode, double now);
+    std::shared_ptr<Frame> makeBuffer(std::shared_ptr<FramePool> &pool, int width, int height);
+    std::shared_ptr<Frame> composeVertical(const Frame &frame, const VideoConfig &config);
+    void ensureEncoders(const StreamSettings &settings, bool horizontal, bool vertical);
+    void fanOut(const struct EncodedVideo &video, StreamFormat format);
+    void keyframeSoon(StreamFormat format);
+    void collectFinished();
+    void stopAllPublishers(const QString &reason, const std::source_location &where);
+    void retire(std::vector<std::shared_ptr<RTMPPublisher>> stopped);
+    void dropEncoders(std::vector<std::shared_ptr<H264Encoder>> encoders);
+    double now() const;
+
     Renderer &renderer_;
+    AudioMixer mixer_;
+
+    mutable std::mutex lock_;
+    MultiviewInfo multiviewInfo_;
+    VideoConfig config_;
+    std::shared_ptr<FrameSlot> program_;
+    std::shared_ptr<FrameSlot> previous_;
+    double fadeStart_ = 0;
+    double fadeDuration_ = 0;
+    std::shared_ptr<H264Encoder> hEncoder_;
+    std::shared_ptr<H264Encoder> vEncoder_;
+    std::shared_ptr<AACEncoder> aac_;
+    std::map<QUuid, Publisher> publishers_;
+    std::vector<std::shared_ptr<RTMPPublisher>> retired_; // stopped, released on the controlling thread
+    std::shared_ptr<Recorder> recH_;
+    std::shared_ptr<Recorder> recV_;
+    bool resetAAC_ = false;
+    BitrateState adaptH_;
+    BitrateState adaptV_;
+    std::shared_ptr<const Frame> lastH_;
+    std::shared_ptr<const Frame> lastV_;
+    std::function<void(const QString &, const QString &)> onRecordingFailed_;
+    int statFrames_ = 0;
+    double statSumMs_ = 0;
+    double statMaxMs_ = 0;
+    int statLate_ = 0;
+    double statSince_ = 0;
+
+    std::atomic<qint64> renderedFrames_{0};
+    std::atomic<double> t0_{0};
+    std::atomic<bool> running_{false};
+
+    std::shared_ptr<Finishing> finishing_;
+
+    // Video thread only.
+    std::shared_ptr<FramePool> hPool_, vPool_, tmpPool_;
+    std::vector<std::uint8_t> vBackground_;
+    QString vBackgroundKey_;
+    std::unique_ptr<PictureScaler> scaler_;
+    std::unique_ptr<YuvConverter> hConverter_, vConverter_;
+
+    // Audio thread only.
+    qint64 producedFrames_ = 0;
+    std::vector<float> accL_, accR_;
+    qint64 aacStartFrames_ = 0;
+    qint64 aacPackets_ = 0;
+
+    // Declared last: their threads stop first when the engine goes.
+    std::unique_ptr<TickQueue> videoQueue_;
+    std::unique_ptr<TickQueue> audioQueue_;
+    std::unique_ptr<TickQueue> adaptQueue_;
 };
 
 } // namespace tvx

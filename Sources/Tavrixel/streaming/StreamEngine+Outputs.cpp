@@ -1,0 +1,481 @@
+// The engine's outputs: the audio clock, the encoders made while publishers
+// need them, the publishers and the recordings.
+#include "streaming/StreamEngine.h"
+
+#include "core/CallTrace.h"
+#include "streaming/AACEncoder.h"
+#include "streaming/H264Encoder.h"
+#include "streaming/RTMPPublisher.h"
+#include "streaming/Recorder.h"
+#include "streaming/StreamLog.h"
+#include "streaming/StreamMetadata.h"
+
+#include <QFileInfo>
+
+#include <condition_variable>
+#include <set>
+
+namespace tvx {
+
+
+namespace {
+
+QString formatName(StreamFormat format)
+{
+    return format == StreamFormat::vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal");
+}
+
+} // namespace
+
+void StreamEngine::startPublisher(const QUuid &id, const QString &name, const RTMPEndpoint &endpoint,
+                                  StreamFormat format, const StreamSettings &settings,
+                                  std::function<void(const RTMPPublisherState &)> onState)
+{
+    if (hasPublisher(id)) {
+        StreamLog::log(QStringLiteral("startPublisher ") + name
+                       + QStringLiteral(": já existe um publicador para este destino"));
+        return;
+    }
+    const bool vertical = format == StreamFormat::vertical;
+    ensureEncoders(settings, !vertical, vertical);
+    std::shared_ptr<H264Encoder> encoder;
+    bool haveAAC;
+    {
+        std::lock_guard guard(lock_);
+        encoder = vertical ? vEncoder_ : hEncoder_;
+        haveAAC = bool(aac_);
+    }
+    const bool ok = encoder && encoder->hasSession();
+    StreamLog::log(QStringLiteral("startPublisher %1 %2 %3x%4@%5 — codificador %6")
+                       .arg(name, formatName(format))
+                       .arg(settings.width)
+                       .arg(settings.height)
+                       .arg(settings.fps)
+                       .arg(ok ? QStringLiteral("ok") : QStringLiteral("NÃO iniciou")));
+    StreamMetadata meta;
+    meta.width = int(vertical ? settings.vertical.width : settings.width);
+    meta.height = int(vertical ? settings.vertical.height : settings.height);
+    meta.videoKbps = int(vertical ? settings.vertical.videoKbps : settings.videoKbps);
+    meta.fps = double(settings.fps);
+    meta.audioKbps = int(settings.audioKbps);
+    auto pub = std::make_shared<RTMPPublisher>(name, endpoint, meta, settings.autoReconnect);
+    if (haveAAC)
+        pub->setAudioConfig(AACEncoder::audioSpecificConfig());
+    pub->onState = [onState = std::move(onState)](const RTMPPublisherState &state) {
+        if (onState)
+            onState(state);
+    };
+    pub->onNeedKeyframe = [this, format] { keyframeSoon(format); };
+    {
+        std::lock_guard guard(lock_);
+        publishers_[id] = Publisher{pub, format};
+    }
+    pub->start();
+}
+
+void StreamEngine::ensureEncoders(const StreamSettings &s, bool horizontal, bool vertical)
+{
+    // Made outside the lock (opening a session takes a while) and installed
+    // under it; only the main thread makes encoders, so none is made twice.
+    bool needH, needV, needAAC;
+    {
+        std::lock_guard guard(lock_);
+        needH = horizontal && !hEncoder_;
+        needV = vertical && !vEncoder_;
+        needAAC = !aac_;
+    }
+    std::shared_ptr<H264Encoder> h, v;
+    std::shared_ptr<AACEncoder> aac;
+    if (needH) {
+        H264Tuning tuning;
+        tuning.name = QStringLiteral("h");
+        h = std::make_shared<H264Encoder>(int(s.width), int(s.height), int(s.fps), int(s.videoKbps),
+                                          int(s.keyframeSeconds), tuning);
+        h->setOnFrame([this](const EncodedVideo &e) { fanOut(e, StreamFormat::horizontal); });
+    }
+    if (needV) {
+        H264Tuning tuning;
+        tuning.name = QStringLiteral("v");
+        v = std::make_shared<H264Encoder>(int(std::max<qint64>(s.vertical.width, 16)),
+                                          int(std::max<qint64>(s.vertical.height, 16)), int(s.fps),
+                                          int(s.vertical.videoKbps), int(s.keyframeSeconds), tuning);
+        v->setOnFrame([this](const EncodedVideo &e) { fanOut(e, StreamFormat::vertical); });
+    }
+    if (needAAC)
+        aac = AACEncoder::create(int(s.audioKbps) * 1000);
+    std::lock_guard guard(lock_);
+    if (h) {
+        hEncoder_ = std::move(h);
+        adaptH_ = BitrateState::fresh(int(s.videoKbps));
+    }
+    if (v) {
+        vEncoder_ = std::move(v);
+        adaptV_ = BitrateState::fresh(int(s.vertical.videoKbps));
+    }
+    if (needAAC) {
+        aac_ = std::move(aac);
+        resetAAC_ = true;
+    }
+}
+
+void StreamEngine::fanOut(const EncodedVideo &video, StreamFormat format)
+{
+    std::vector<std::shared_ptr<RTMPPublisher>> targets;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto &[id, p] : publishers_)
+            if (p.format == format)
+                targets.push_back(p.pub);
+    }
+    for (const auto &pub : targets)
+        pub->sendVideo(video);
+}
+
+void StreamEngine::keyframeSoon(StreamFormat format)
+{
+    std::shared_ptr<H264Encoder> encoder;
+    {
+        std::lock_guard guard(lock_);
+        encoder = format == StreamFormat::vertical ? vEncoder_ : hEncoder_;
+    }
+    if (encoder)
+        encoder->requestKeyframe();
+}
+
+void StreamEngine::dropEncoders(std::vector<std::shared_ptr<H264Encoder>> encoders)
+{
+    // Outside the engine's lock: invalidating waits for a delivery in flight,
+    // and a delivery takes the engine's lock to find its publishers.
+    for (const auto &e : encoders)
+        if (e)
+            e->invalidate();
+}
+
+void StreamEngine::releaseIdleEncoders()
+{
+    std::vector<std::shared_ptr<H264Encoder>> dropped;
+    std::shared_ptr<AACEncoder> aac;
+    {
+        std::lock_guard guard(lock_);
+        std::set<StreamFormat> formats;
+        for (const auto &[id, p] : publishers_)
+            formats.insert(p.format);
+        if (!formats.count(StreamFormat::horizontal) && hEncoder_)
+            dropped.push_back(std::move(hEncoder_));
+        if (!formats.count(StreamFormat::vertical) && vEncoder_)
+            dropped.push_back(std::move(vEncoder_));
+        if (publishers_.empty())
+            aac = std::move(aac_);
+    }
+    dropEncoders(std::move(dropped));
+}
+
+void StreamEngine::retire(std::vector<std::shared_ptr<RTMPPublisher>> stopped)
+{
+    // A tick may still hold a stopped publisher for a moment. Its last
+    // reference must go here, on the controlling thread: ending a publisher
+    // waits for its thread, which may itself be waiting for an encoder.
+    std::vector<std::shared_ptr<RTMPPublisher>> ending;
+    {
+        std::lock_guard guard(lock_);
+        for (auto &p : stopped)
+            retired_.push_back(std::move(p));
+        for (auto it = retired_.begin(); it != retired_.end();) {
+            if (it->use_count() == 1) {
+                ending.push_back(std::move(*it));
+                it = retired_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    ending.clear();
+}
+
+bool StreamEngine::hasPublisher(const QUuid &id) const
+{
+    std::lock_guard guard(lock_);
+    return publishers_.count(id) > 0;
+}
+
+std::vector<QUuid> StreamEngine::publisherIDs() const
+{
+    std::lock_guard guard(lock_);
+    std::vector<QUuid> ids;
+    for (const auto &[id, p] : publishers_)
+        ids.push_back(id);
+    return ids;
+}
+
+bool StreamEngine::stopPublisher(const QUuid &id)
+{
+    std::shared_ptr<RTMPPublisher> pub;
+    {
+        std::lock_guard guard(lock_);
+        auto it = publishers_.find(id);
+        if (it == publishers_.end())
+            return false;
+        pub = std::move(it->second.pub);
+        publishers_.erase(it);
+    }
+    pub->stop();
+    retire({std::move(pub)});
+    releaseIdleEncoders();
+    return true;
+}
+
+void StreamEngine::stopOutputs(const QString &reason, std::source_location where)
+{
+    calltrace::note(QStringLiteral("streamEngine.stopOutputs"));
+    stopAllPublishers(reason, where);
+}
+
+void StreamEngine::stopAllPublishers(const QString &reason, const std::source_location &where)
+{
+    StreamLog::log(QStringLiteral("stopOutputs — %1 (%2:%3)")
+                       .arg(reason, QFileInfo(QString::fromUtf8(where.file_name())).fileName())
+                       .arg(where.line()));
+    std::map<QUuid, Publisher> taken;
+    {
+        std::lock_guard guard(lock_);
+        taken.swap(publishers_);
+    }
+    std::vector<std::shared_ptr<RTMPPublisher>> stopped;
+    for (auto &[id, p] : taken) {
+        p.pub->stop();
+        stopped.push_back(std::move(p.pub));
+    }
+    retire(std::move(stopped));
+    releaseIdleEncoders();
+}
+
+std::map<QUuid, StreamEngine::PublisherStats> StreamEngine::publisherStats()
+{
+    std::map<QUuid, Publisher> copy;
+    {
+        std::lock_guard guard(lock_);
+        copy = publishers_;
+    }
+    std::map<QUuid, PublisherStats> out;
+    for (const auto &[id, p] : copy) {
+        const RTMPPublisherStats s = p.pub->stats();
+        out[id] = PublisherStats{s.bytes, s.dropped, s.buffer};
+    }
+    return out;
+}
+
+void StreamEngine::audioTick()
+{
+    const qint64 framesNow = qint64((now() - t0_.load()) * 48000.0);
+    const qint64 owed = framesNow - producedFrames_;
+    if (owed < 1)
+        return;
+    int n = int(std::min<qint64>(owed, 48000));
+    if (owed > 48000) {
+        producedFrames_ = framesNow - 480;
+        n = 480;
+    }
+    const qint64 first = producedFrames_;
+    const AudioBlock block = mixer_.pull(n);
+    producedFrames_ += n;
+
+    std::shared_ptr<AACEncoder> aac;
+    bool reset;
+    std::vector<std::shared_ptr<RTMPPublisher>> pubs;
+    std::shared_ptr<Recorder> recH, recV;
+    {
+        std::lock_guard guard(lock_);
+        aac = aac_;
+        reset = std::exchange(resetAAC_, false);
+        for (const auto &[id, p] : publishers_)
+            pubs.push_back(p.pub);
+        recH = recH_;
+        recV = recV_;
+    }
+    const qint64 ms = first * 1000 / 48000;
+    const int frames = int(std::min(block.left.size(), block.right.size()));
+    if (recH)
+        recH->appendAudio(block.left.data(), block.right.data(), frames, ms);
+    if (recV)
+        recV->appendAudio(block.left.data(), block.right.data(), frames, ms);
+    if (!aac) {
+        accL_.clear();
+        accR_.clear();
+        return;
+    }
+    if (reset) {
+        accL_.clear();
+        accR_.clear();
+        aacStartFrames_ = first;
+        aacPackets_ = 0;
+    }
+    accL_.insert(accL_.end(), block.left.begin(), block.left.begin() + frames);
+    accR_.insert(accR_.end(), block.right.begin(), block.right.begin() + frames);
+    size_t used = 0;
+    while (accL_.size() - used >= 1024 && accR_.size() - used >= 1024) {
+        const std::vector<QByteArray> packets = aac->encode(accL_.data() + used, 1024, accR_.data() + used, 1024);
+        used += 1024;
+        for (const QByteArray &packet : packets) {
+            const qint64 ts = (aacStartFrames_ + aacPackets_ * 1024) * 1000 / 48000;
+            ++aacPackets_;
+            for (const auto &pub : pubs)
+                pub->sendAudio(packet, ts);
+        }
+    }
+    accL_.erase(accL_.begin(), accL_.begin() + std::ptrdiff_t(used));
+    accR_.erase(accR_.begin(), accR_.begin() + std::ptrdiff_t(used));
+}
+
+bool StreamEngine::startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &s,
+                                  QString *error)
+{
+    collectFinished();
+    auto make = [&](const QString &path, int w, int h, int kbps) -> std::shared_ptr<Recorder> {
+        RecorderOptions options;
+        // "superfast" is the quickest preset that gives H.264 High.
+        options.preset = QStringLiteral("superfast");
+        return Recorder::create(path, s.recordContainer, w, h, int(s.fps), kbps, error, options);
+    };
+    std::shared_ptr<Recorder> h, v;
+    if (!horizontal.isEmpty()) {
+        h = make(horizontal, int(s.width), int(s.height), int(std::max<qint64>(2 * s.videoKbps, 10000)));
+        if (!h)
+            return false;
+    }
+    if (!vertical.isEmpty()) {
+        v = make(vertical, int(std::max<qint64>(s.vertical.width, 16)), int(std::max<qint64>(s.vertical.height, 16)),
+                 int(std::max<qint64>(2 * s.vertical.videoKbps, 8000)));
+        if (!v) {
+            // The horizontal file was only begun: it is closed and, empty, removed.
+            if (h)
+                h->finish(nullptr);
+            return false;
+        }
+    }
+    for (const auto &r : {h, v})
+        if (r)
+            r->setOnError([this, path = r->path()](const QString &reason) {
+                std::function<void(const QString &, const QString &)> tell;
+                {
+                    std::lock_guard guard(lock_);
+                    tell = onRecordingFailed_;
+                }
+                StreamLog::log(QStringLiteral("gravação falhou: %1 — %2").arg(QFileInfo(path).fileName(), reason));
+                if (tell)
+                    tell(path, reason);
+            });
+    std::shared_ptr<Recorder> oldH, oldV;
+    {
+        std::lock_guard guard(lock_);
+        oldH = std::exchange(recH_, h);
+        oldV = std::exchange(recV_, v);
+    }
+    // Recordings the caller left running are finished, never cut.
+    for (const auto &r : {oldH, oldV})
+        if (r) {
+            std::lock_guard guard(finishing_->lock);
+            finishing_->writing.push_back(r);
+        }
+    for (const auto &r : {oldH, oldV})
+        if (r)
+            r->finish([f = finishing_, raw = r.get()](const QString &, const QString &) {
+                std::lock_guard guard(f->lock);
+                for (auto it = f->writing.begin(); it != f->writing.end(); ++it)
+                    if (it->get() == raw) {
+                        f->done.push_back(std::move(*it));
+                        f->writing.erase(it);
+                        break;
+                    }
+                f->changed.notify_all();
+            });
+    return true;
+}
+
+bool StreamEngine::recording() const
+{
+    std::lock_guard guard(lock_);
+    return recH_ || recV_;
+}
+
+void StreamEngine::stopRecording(RecordingCompletion completion)
+{
+    std::shared_ptr<Recorder> h, v;
+    {
+        std::lock_guard guard(lock_);
+        h = std::move(recH_);
+        v = std::move(recV_);
+    }
+    for (const auto &r : {h, v})
+        if (r) {
+            std::lock_guard guard(finishing_->lock);
+            finishing_->writing.push_back(r);
+        }
+    for (const auto &r : {h, v}) {
+        if (!r)
+            continue;
+        // The completion may run at once, here, or later on the writer's
+        // thread; the recorder is released elsewhere, never on its own thread.
+        r->finish([f = finishing_, raw = r.get(), completion](const QString &path, const QString &error) {
+            if (completion)
+                completion(path, error);
+            std::lock_guard guard(f->lock);
+            for (auto it = f->writing.begin(); it != f->writing.end(); ++it)
+                if (it->get() == raw) {
+                    f->done.push_back(std::move(*it));
+                    f->writing.erase(it);
+                    break;
+                }
+            f->changed.notify_all();
+        });
+    }
+}
+
+void StreamEngine::collectFinished()
+{
+    std::vector<std::shared_ptr<Recorder>> done;
+    {
+        std::lock_guard guard(finishing_->lock);
+        done.swap(finishing_->done);
+    }
+    done.clear(); // each waits for its writer to close the file
+}
+
+bool StreamEngine::waitForRecordings(int timeoutMs)
+{
+    bool complete;
+    {
+        std::unique_lock guard(finishing_->lock);
+        auto empty = [this] { return finishing_->writing.empty(); };
+        if (timeoutMs < 0) {
+            finishing_->changed.wait(guard, empty);
+            complete = true;
+        } else {
+            complete = finishing_->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), empty);
+        }
+    }
+    collectFinished();
+    return complete;
+}
+
+void StreamEngine::setOnRecordingFailed(std::function<void(const QString &, const QString &)> handler)
+{
+    std::lock_guard guard(lock_);
+    onRecordingFailed_ = std::move(handler);
+}
+
+std::pair<quint64, quint64> StreamEngine::recorderDrops() const
+{
+    std::lock_guard guard(lock_);
+    return {recH_ ? recH_->droppedPictures() : 0, recV_ ? recV_->droppedPictures() : 0};
+}
+
+void StreamEngine::finishRecordings(std::function<void()> done)
+{
+    calltrace::note(QStringLiteral("streamEngine.finishRecordings"));
+    stopRecording(nullptr);
+    waitForRecordings(5000);
+    if (done)
+        done();
+}
+
+} // namespace tvx

@@ -1,0 +1,424 @@
+// The programme engine with a hand-driven clock: ticks are run directly, so
+// every picture is checked at an exact time.
+
+#include "streaming/StreamEngine.h"
+
+#include "devices/FrameSlot.h"
+#include "graphics/Frame.h"
+#include "graphics/GraphicsBus.h"
+#include "graphics/Renderer.h"
+#include "streaming/StreamLog.h"
+#include "streaming/TestSource.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace tvx;
+
+namespace {
+
+quint32 at(const Frame &f, int x, int y)
+{
+    return reinterpret_cast<const quint32 *>(f.bits() + size_t(y) * size_t(f.bytesPerLine()))[x];
+}
+
+int channel(quint32 p, int i) { return int((p >> (8 * i)) & 0xff); }
+
+std::shared_ptr<FrameSlot> solid(int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    auto slot = std::make_shared<FrameSlot>();
+    slot->set(image);
+    return slot;
+}
+
+StreamEngine::VideoConfig plain(int w = 64, int h = 36)
+{
+    StreamEngine::VideoConfig c;
+    c.width = w;
+    c.height = h;
+    c.burnGraphics = false;
+    return c;
+}
+
+QString logText()
+{
+    StreamLog::flush();
+    QFile f(StreamLog::fileURL());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+struct Engine {
+    explicit Engine(double start = 1000.0) : clock(start) {}
+    ManualClock clock;
+    Renderer renderer{clock};
+    StreamEngine engine{renderer};
+};
+
+} // namespace
+
+TEST(StreamEngineVideo, FadeBlendsWithTheEasedWeightThenCuts)
+{
+    Engine e;
+    e.engine.configure(plain());
+    const auto a = solid(64, 36, qRgb(10, 200, 50));
+    const auto b = solid(64, 36, qRgb(250, 20, 100));
+    e.engine.setProgram(a, 0);
+    e.engine.runVideoTick();
+    ASSERT_EQ(at(*e.engine.lastH(), 5, 5), qRgb(10, 200, 50));
+
+    e.engine.setProgram(b, 1.0);
+    struct Case {
+        double p;
+        int weight; // of the new programme, out of 256
+    };
+    for (const Case &c : {Case{0.0, 0}, Case{0.25, 32}, Case{0.5, 128}, Case{0.75, 224}, Case{1.0, 256}}) {
+        e.clock.set(1000.0 + c.p);
+        e.engine.runVideoTick();
+        const quint32 px = at(*e.engine.lastH(), 30, 20);
+        const quint32 from = qRgb(10, 200, 50), to = qRgb(250, 20, 100);
+        for (int i = 0; i < 4; ++i) {
+            const int expected = (channel(to, i) * c.weight + channel(from, i) * (256 - c.weight)) >> 8;
+            EXPECT_NEAR(channel(px, i), expected, 1) << "p " << c.p << " channel " << i;
+        }
+    }
+    // A cut shows the new source on the very next tick.
+    const auto black = solid(64, 36, qRgb(0, 0, 0));
+    e.engine.setProgram(a, 0);
+    e.engine.runVideoTick();
+    EXPECT_EQ(at(*e.engine.lastH(), 63, 35), qRgb(10, 200, 50));
+    EXPECT_EQ(e.engine.renderedFrames(), 7);
+}
+
+TEST(StreamEngineVideo, EmptySourcesAreOpaqueBlackAndAFadeFromNothingRisesFromBlack)
+{
+    Engine e;
+    e.engine.configure(plain());
+    e.engine.runVideoTick();
+    EXPECT_EQ(at(*e.engine.lastH(), 0, 0), 0xff000000u) << "nothing on air";
+    auto empty = std::make_shared<FrameSlot>();
+    e.engine.setProgram(empty, 0);
+    e.engine.runVideoTick();
+    EXPECT_EQ(at(*e.engine.lastH(), 1, 1), 0xff000000u) << "a slot with no picture yet";
+    auto wrongFormat = std::make_shared<FrameSlot>();
+    wrongFormat->set(QImage(64, 36, QImage::Format_RGB888));
+    e.engine.setProgram(wrongFormat, 0);
+    e.engine.runVideoTick();
+    EXPECT_EQ(at(*e.engine.lastH(), 1, 1), 0xff000000u) << "a picture that is not BGRA";
+
+    Engine f;
+    f.engine.configure(plain());
+    f.engine.setProgram(solid(64, 36, qRgb(200, 200, 200)), 2.0);
+    f.clock.advance(1.0); // halfway
+    f.engine.runVideoTick();
+    EXPECT_NEAR(channel(at(*f.engine.lastH(), 3, 3), 1), 100, 1);
+    EXPECT_EQ(channel(at(*f.engine.lastH(), 3, 3), 3), 255);
+}
+
+TEST(StreamEngineVideo, ASourceOfAnotherSizeIsStretchedAndOneOfTheSameSizeCopied)
+{
+    Engine e;
+    e.engine.configure(plain(192, 108));
+    // Four quadrants in a 128 x 72 picture.
+    QImage quads(128, 72, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&quads);
+        p.fillRect(0, 0, 64, 36, QColor(255, 0, 0));
+        p.fillRect(64, 0, 64, 36, QColor(0, 255, 0));
+        p.fillRect(0, 36, 64, 36, QColor(0, 0, 255));
+        p.fillRect(64, 36, 64, 36, QColor(255, 255, 255));
+    }
+    auto slot = std::make_shared<FrameSlot>();
+    slot->set(quads);
+    e.engine.setProgram(slot, 0);
+    e.engine.runVideoTick();
+    const auto frame = e.engine.lastH();
+    ASSERT_EQ(frame->width(), 192);
+    EXPECT_EQ(at(*frame, 2, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(at(*frame, 189, 2), qRgb(0, 255, 0));
+    EXPECT_EQ(at(*frame, 2, 105), qRgb(0, 0, 255));
+    EXPECT_EQ(at(*frame, 189, 105), qRgb(255, 255, 255));
+
+    // A picture of the output's size is copied bit for bit.
+    const QImage pattern = TestSource::picture(192, 108, 7);
+    slot->set(pattern);
+    e.engine.runVideoTick();
+    const auto copy = e.engine.lastH();
+    for (int y = 0; y < 108; ++y)
+        ASSERT_EQ(std::memcmp(copy->bits() + y * copy->bytesPerLine(), pattern.constScanLine(y), 192 * 4), 0) << y;
+    EXPECT_NE(copy, frame) << "each tick takes a fresh frame; the one handed out stays as it was";
+    EXPECT_EQ(at(*frame, 2, 2), qRgb(255, 0, 0));
+
+    // A new size takes effect at the next tick.
+    e.engine.configure(plain(96, 54));
+    e.engine.runVideoTick();
+    EXPECT_EQ(e.engine.lastH()->width(), 96);
+    EXPECT_EQ(e.engine.lastH()->height(), 54);
+}
+
+TEST(StreamEngineVideo, BurntInGraphicsEqualTheBusFrame)
+{
+    Engine e;
+    StreamEngine::VideoConfig c = plain(640, 360);
+    c.burnGraphics = true;
+    e.engine.configure(c);
+    e.renderer.write([&](GraphicsState &s) {
+        s.crawlText = QStringLiteral("AO VIVO — teste de gravação");
+        s.crawl = Fade{1, 1, 0, 0};
+        s.clock = Fade{1, 1, 0, 0};
+    });
+    e.engine.setProgram(solid(640, 360, qRgb(0, 0, 0)), 0);
+    e.engine.runVideoTick();
+    const auto frame = e.engine.lastH();
+    const auto graphics = e.renderer.bus().frame(640, 360); // the same frame: the clock has not moved
+    ASSERT_TRUE(frame && graphics);
+    int drawn = 0;
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const quint32 g = at(*graphics, x, y), f = at(*frame, x, y);
+            if (g >> 24)
+                ++drawn;
+            for (int i = 0; i < 3; ++i)
+                ASSERT_NEAR(channel(f, i), channel(g, i), 1) << x << "," << y;
+            ASSERT_EQ(channel(f, 3), 255);
+        }
+    EXPECT_GT(drawn, 2000) << "the crawl and the clock are on air";
+
+    // Off: the frame carries no graphics.
+    c.burnGraphics = false;
+    e.engine.configure(c);
+    e.engine.runVideoTick();
+    const auto bare = e.engine.lastH();
+    for (int y = 0; y < 360; y += 7)
+        for (int x = 0; x < 640; x += 7)
+            ASSERT_EQ(at(*bare, x, y), 0xff000000u);
+}
+
+TEST(StreamEngineVideo, TheVerticalVersionPlacesTheProgrammeOnItsBackground)
+{
+    struct Case {
+        double scale, videoY;
+        int x0, x1, y0, y1; // programme pixels expected (inclusive), on a 1080 x 1920 canvas
+    };
+    const Case cases[] = {
+        {1.0, 0.42, 0, 1079, 503, 1109}, // rows 502…1110 hold programme, the edges blended
+        {0.1, 0.5, 433, 646, 901, 1018},  // 0.1 acts as 0.2: 216 wide, centred
+        {2.0, 0.5, 0, 1079, 354, 1565},
+    };
+    for (const Case &k : cases) {
+        Engine e;
+        StreamEngine::VideoConfig c = plain(1920, 1080);
+        c.needVertical = true;
+        c.vertical.videoScale = k.scale;
+        c.vertical.videoY = k.videoY;
+        c.vertical.bgColor = RGBA{0, 0, 1, 0.5}; // the alpha is not used: the background is opaque
+        e.engine.configure(c);
+        e.engine.setProgram(solid(1920, 1080, qRgb(255, 0, 0)), 0);
+        e.engine.runVideoTick();
+        const auto v = e.engine.lastV();
+        ASSERT_TRUE(v);
+        ASSERT_EQ(v->width(), 1080);
+        ASSERT_EQ(v->height(), 1920);
+        EXPECT_EQ(at(*v, (k.x0 + k.x1) / 2, (k.y0 + k.y1) / 2), qRgb(255, 0, 0)) << k.scale;
+        EXPECT_EQ(at(*v, k.x0, k.y0), qRgb(255, 0, 0)) << k.scale;
+        EXPECT_EQ(at(*v, k.x1, k.y1), qRgb(255, 0, 0)) << k.scale;
+        EXPECT_EQ(at(*v, std::max(k.x0 - 2, 0), k.y0 - 3), qRgb(0, 0, 255)) << k.scale;
+        EXPECT_EQ(at(*v, k.x1, k.y1 + 3), qRgb(0, 0, 255)) << k.scale;
+        if (k.x0 > 2) {
+            EXPECT_EQ(at(*v, k.x0 - 2, (k.y0 + k.y1) / 2), qRgb(0, 0, 255)) << k.scale;
+        }
+    }
+}
+
+TEST(StreamEngineVideo, TheVerticalVersionFollowsItsImagesAndIsMadeOnlyWhenWanted)
+{
+    Engine e;
+    const QString folder = test::freshFolder("vertical");
+    QImage bg(100, 100, QImage::Format_ARGB32);
+    bg.fill(qRgb(0, 255, 0));
+    ASSERT_TRUE(bg.save(folder + "/fundo.png"));
+    QImage overlay(10, 20, QImage::Format_ARGB32);
+    overlay.fill(Qt::transparent);
+    for (int x = 0; x < 10; ++x)
+        overlay.setPixel(x, 0, qRgb(255, 255, 0)); // a yellow band over the top
+    ASSERT_TRUE(overlay.save(folder + "/moldura.png"));
+
+    StreamEngine::VideoConfig c = plain(192, 108);
+    c.vertical.width = 108;
+    c.vertical.height = 192;
+    c.vertical.bgImagePath = folder + "/fundo.png";
+    c.vertical.overlayImagePath = folder + "/moldura.png";
+    e.engine.configure(c);
+    e.engine.runVideoTick();
+    EXPECT_FALSE(e.engine.lastV()) << "no vertical encoder, recorder or need";
+
+    c.needVertical = true;
+    e.engine.configure(c);
+    e.engine.runVideoTick();
+    auto v = e.engine.lastV();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(at(*v, 50, 2), qRgb(255, 255, 0)) << "overlay on top";
+    EXPECT_EQ(at(*v, 50, 40), qRgb(0, 255, 0)) << "background image";
+    EXPECT_EQ(at(*v, 50, 80), 0xff000000u) << "programme (black)";
+
+    // Only the overlay changes: the background stays, the overlay goes.
+    c.vertical.overlayImagePath.reset();
+    e.engine.configure(c);
+    e.engine.runVideoTick();
+    v = e.engine.lastV();
+    EXPECT_EQ(at(*v, 50, 2), qRgb(0, 255, 0));
+
+    // A canvas side of 0 becomes 16 pixels.
+    c.vertical.width = 0;
+    e.engine.configure(c);
+    e.engine.runVideoTick();
+    EXPECT_EQ(e.engine.lastV()->width(), 16);
+
+    c.needVertical = false;
+    e.engine.configure(c);
+    e.engine.runVideoTick();
+    EXPECT_FALSE(e.engine.lastV());
+}
+
+TEST(StreamEngineVideo, StatisticsCountTicksAndReset)
+{
+    Engine e;
+    e.engine.configure(plain());
+    for (int i = 0; i < 3; ++i)
+        e.engine.runVideoTick();
+    e.clock.advance(0.1);
+    const auto first = e.engine.takeVideoStats();
+    EXPECT_NEAR(first.fps, 30.0, 0.01);
+    EXPECT_GE(first.avgMs, 0.0);
+    EXPECT_GE(first.maxMs, first.avgMs);
+    EXPECT_EQ(first.late, 0) << "the hand-driven clock does not move during a tick";
+    const auto second = e.engine.takeVideoStats();
+    EXPECT_EQ(second.fps, 0.0);
+    EXPECT_EQ(second.avgMs, 0.0);
+    EXPECT_EQ(second.maxMs, 0.0);
+}
+
+TEST(StreamEngineAudio, TheClockPullsWhatIsDueAndSkipsAStall)
+{
+    Engine e(0.0); // whole samples from time 0 on
+    e.engine.resetClock();
+    e.engine.runAudioTick();
+    EXPECT_EQ(e.engine.audioFramesProduced(), 0) << "nothing due";
+    e.clock.advance(0.05);
+    e.engine.runAudioTick();
+    EXPECT_EQ(e.engine.audioFramesProduced(), 2400);
+    e.clock.advance(0.01);
+    e.engine.runAudioTick();
+    EXPECT_EQ(e.engine.audioFramesProduced(), 2880);
+    // More than a second behind: 480 frames, and the clock catches up.
+    e.clock.advance(1.5);
+    e.engine.runAudioTick();
+    EXPECT_EQ(e.engine.audioFramesProduced(), 74880); // 1.56 s
+}
+
+TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStillClosing)
+{
+    // Real time: the recorder's writer needs pictures and keyframes.
+    Renderer renderer;
+    StreamEngine engine(renderer);
+    StreamSettings s;
+    s.width = 320;
+    s.height = 180;
+    s.fps = 30;
+    s.keyframeSeconds = 1;
+    s.recordContainer = RecordContainer::mp4;
+    engine.applySettings(s);
+    TestSource source(320, 180, 30, &engine.mixer(), QStringLiteral("teste:tom"));
+    source.start();
+    engine.setProgram(source.slot(), 0);
+
+    std::atomic<int> failures{0};
+    QString failedPath, reason;
+    engine.setOnRecordingFailed([&](const QString &path, const QString &why) {
+        failedPath = path;
+        reason = why;
+        ++failures;
+    });
+    const QString folder = test::freshFolder("gravacoes");
+    const QString doomed = test::freshFolder("pasta-removida");
+    QString error;
+    ASSERT_TRUE(engine.startRecording(doomed + "/h.mp4", {}, s, &error)) << error.toStdString();
+    EXPECT_TRUE(engine.recording());
+    engine.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(QDir(doomed).removeRecursively());
+    for (int i = 0; i < 100 && failures == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(failures, 1) << "told while the recording still runs";
+    EXPECT_EQ(failedPath, doomed + "/h.mp4");
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(engine.recording()) << "the live control decides what to do";
+    engine.stopRecording(nullptr);
+
+    // A recording stopped just before quitting is complete when shut-down returns.
+    ASSERT_TRUE(engine.startRecording(folder + "/h.mp4", folder + "/v.mp4", s, &error)) << error.toStdString();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::atomic<int> completed{0};
+    engine.stopRecording([&](const QString &, const QString &e) {
+        EXPECT_TRUE(e.isEmpty()) << e.toStdString();
+        ++completed;
+    });
+    EXPECT_FALSE(engine.recording());
+    engine.finishRecordings({});
+    EXPECT_EQ(completed, 2);
+    engine.stop();
+    source.stop();
+    EXPECT_GT(QFileInfo(folder + "/h.mp4").size(), 1000);
+    EXPECT_GT(QFileInfo(folder + "/v.mp4").size(), 1000);
+}
+
+TEST(StreamEnginePublishers, EncodersLiveWhilePublishersOfTheirFormatDo)
+{
+    Renderer renderer;
+    StreamEngine engine(renderer);
+    StreamSettings s;
+    s.width = 320;
+    s.height = 180;
+    s.vertical.width = 180;
+    s.vertical.height = 320;
+    s.vertical.videoKbps = 800;
+    s.videoKbps = 1200;
+    s.autoReconnect = false;
+    // Nobody listens there: the publishers only try.
+    const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(test::freeLoopbackPort()), "k");
+    ASSERT_TRUE(endpoint);
+    const QUuid h = QUuid::createUuid(), v = QUuid::createUuid();
+    engine.startPublisher(h, QStringLiteral("Canal A"), *endpoint, StreamFormat::horizontal, s, {});
+    engine.startPublisher(h, QStringLiteral("Canal A"), *endpoint, StreamFormat::horizontal, s, {});
+    engine.startPublisher(v, QStringLiteral("Canal B"), *endpoint, StreamFormat::vertical, s, {});
+    EXPECT_EQ(engine.publisherIDs().size(), 2u);
+    ASSERT_TRUE(engine.videoBitrate(StreamFormat::horizontal));
+    EXPECT_EQ(engine.videoBitrate(StreamFormat::horizontal)->target, 1200);
+    ASSERT_TRUE(engine.videoBitrate(StreamFormat::vertical));
+    EXPECT_EQ(engine.videoBitrate(StreamFormat::vertical)->current, 800);
+
+    EXPECT_TRUE(engine.stopPublisher(v));
+    EXPECT_FALSE(engine.stopPublisher(v));
+    EXPECT_FALSE(engine.videoBitrate(StreamFormat::vertical));
+    EXPECT_TRUE(engine.videoBitrate(StreamFormat::horizontal));
+
+    engine.stopOutputs();
+    EXPECT_TRUE(engine.publisherIDs().empty());
+    EXPECT_FALSE(engine.videoBitrate(StreamFormat::horizontal));
+
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("startPublisher Canal A horizontal 320x180@30 — codificador ok")) << log.toStdString();
+    EXPECT_TRUE(log.contains("startPublisher Canal A: já existe um publicador para este destino"));
+    EXPECT_TRUE(log.contains("startPublisher Canal B vertical 320x180@30 — codificador ok"));
+    EXPECT_TRUE(log.contains("stopOutputs —  (StreamEngine_test.cpp:")) << "an empty reason leaves two spaces";
+}
