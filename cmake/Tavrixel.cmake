@@ -17,9 +17,10 @@ endfunction()
 # Every *_test.cpp in the calling folder becomes its own test program, so one
 # broken test file never stops the others from building.
 # LIBS narrows what the tests link (default: every subsystem), so a folder's
-# tests can build while an unrelated subsystem is mid-change.
+# tests can build while an unrelated subsystem is mid-change. LONG names the
+# programs that run in real time for a minute or more (ctest label "long").
 function(tvx_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LONG" ${ARGN})
   if(NOT ARG_LIBS)
     set(ARG_LIBS tvx_all)
   endif()
@@ -31,8 +32,13 @@ function(tvx_tests)
     set(exe ${folder}_${n})
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE tvx_testsupport ${ARG_LIBS} ${TVX_EXTERNAL_LIBS} Qt6::Test GTest::gtest GTest::gmock)
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(n IN_LIST ARG_LONG)
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS long TIMEOUT 400)
+    else()
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
   endforeach()
 endfunction()
 

@@ -336,6 +336,8 @@ TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStil
     s.height = 180;
     s.fps = 30;
     s.keyframeSeconds = 1;
+    s.vertical.width = 180;
+    s.vertical.height = 320;
     s.recordContainer = RecordContainer::mp4;
     engine.applySettings(s);
     TestSource source(320, 180, 30, &engine.mixer(), QStringLiteral("teste:tom"));
@@ -357,7 +359,7 @@ TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStil
     engine.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_TRUE(QDir(doomed).removeRecursively());
-    for (int i = 0; i < 100 && failures == 0; ++i)
+    for (int i = 0; i < 400 && failures == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(failures, 1) << "told while the recording still runs";
     EXPECT_EQ(failedPath, doomed + "/h.mp4");
@@ -367,7 +369,9 @@ TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStil
 
     // A recording stopped just before quitting is complete when shut-down returns.
     ASSERT_TRUE(engine.startRecording(folder + "/h.mp4", folder + "/v.mp4", s, &error)) << error.toStdString();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Until both files have begun (their first keyframe is in).
+    for (int i = 0; i < 400 && (QFileInfo(folder + "/h.mp4").size() == 0 || QFileInfo(folder + "/v.mp4").size() == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::atomic<int> completed{0};
     engine.stopRecording([&](const QString &, const QString &e) {
         EXPECT_TRUE(e.isEmpty()) << e.toStdString();

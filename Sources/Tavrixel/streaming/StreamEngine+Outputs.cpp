@@ -469,6 +469,12 @@ std::pair<quint64, quint64> StreamEngine::recorderDrops() const
     return {recH_ ? recH_->droppedPictures() : 0, recV_ ? recV_->droppedPictures() : 0};
 }
 
+std::pair<quint64, quint64> StreamEngine::encoderDrops() const
+{
+    std::lock_guard guard(lock_);
+    return {hEncoder_ ? hEncoder_->stats().dropped : 0, vEncoder_ ? vEncoder_->stats().dropped : 0};
+}
+
 void StreamEngine::finishRecordings(std::function<void()> done)
 {
     calltrace::note(QStringLiteral("streamEngine.finishRecordings"));

@@ -174,6 +174,8 @@ public:
     void setOnRecordingFailed(std::function<void(const QString &path, const QString &reason)> handler);
     // Pictures the recorders could not take in time (horizontal, vertical).
     std::pair<quint64, quint64> recorderDrops() const;
+    // Pictures the stream encoders could not take in time (horizontal, vertical).
+    std::pair<quint64, quint64> encoderDrops() const;
 
     // --- the controller's settings road and shut-down ----------------------------
     // Video configuration and mixer from the stream settings.

@@ -38,12 +38,19 @@ void TestSource::stop()
 
 QImage TestSource::picture(int width, int height, quint64 index)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    // The ramp behind is drawn once per size: each frame is a copy of it
+    // with the box and the number on top.
+    thread_local QImage ramp;
+    if (ramp.width() != width || ramp.height() != height) {
+        ramp = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&ramp);
+        QLinearGradient gradient(0, 0, width, height);
+        gradient.setColorAt(0, QColor(20, 40, 120));
+        gradient.setColorAt(1, QColor(200, 120, 30));
+        p.fillRect(ramp.rect(), gradient);
+    }
+    QImage image = ramp.copy();
     QPainter p(&image);
-    QLinearGradient ramp(0, 0, width, height);
-    ramp.setColorAt(0, QColor(20, 40, 120));
-    ramp.setColorAt(1, QColor(200, 120, 30));
-    p.fillRect(image.rect(), ramp);
     const int box = std::max(height / 6, 2);
     const int travel = std::max(width - box, 1);
     const int x = int((index * 8) % quint64(2 * travel));

@@ -1,0 +1,129 @@
+#pragma once
+
+// A loopback proxy between a publisher and a server whose upload rate can be
+// cut, for tests of slow links.
+
+#include "streaming/RTMPChunkStream.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <sys/socket.h>
+
+namespace tvx::test {
+
+// Also reads the RTMP messages going through it.
+class ThrottleProxy {
+public:
+    struct Seen {
+        quint8 type;
+        quint32 timestamp;
+        QByteArray head;
+    };
+
+    explicit ThrottleProxy(quint16 upstreamPort)
+    {
+        thread_.setObjectName("test.proxy");
+        context_ = new QObject;
+        context_->moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(context_, [this, upstreamPort] { listen(upstreamPort); }, Qt::BlockingQueuedConnection);
+    }
+    ~ThrottleProxy()
+    {
+        QMetaObject::invokeMethod(context_, [this] { delete server_; server_ = nullptr; context_->deleteLater(); },
+                                  Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    quint16 port() const { return port_; }
+    // Bytes per second from the publisher to the server; negative: no limit.
+    void setRate(qint64 bytesPerSecond) { rate_ = bytesPerSecond; }
+    std::vector<Seen> seen()
+    {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+private:
+    void listen(quint16 upstreamPort)
+    {
+        server_ = new QTcpServer;
+        server_->listen(QHostAddress::LocalHost, 0);
+        // Accepted sockets inherit this: the proxy does not hide a backlog either.
+        const int small = 16 * 1024;
+        ::setsockopt(int(server_->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        port_ = server_->serverPort();
+        QObject::connect(server_, &QTcpServer::newConnection, server_, [this, upstreamPort] {
+            QTcpSocket *client = server_->nextPendingConnection();
+            client->setReadBufferSize(16 * 1024);
+            auto *upstream = new QTcpSocket(client);
+            upstream->connectToHost(QHostAddress::LocalHost, upstreamPort);
+            QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+            QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            auto forward = [this, client, upstream](qint64 budget) {
+                const QByteArray data = client->read(budget);
+                if (data.isEmpty())
+                    return;
+                upstream->write(data);
+                observe(data);
+            };
+            QObject::connect(client, &QTcpSocket::readyRead, client, [this, forward] {
+                if (rate_ < 0)
+                    forward(1 << 20);
+            });
+            auto *tick = new QTimer(client);
+            tick->setTimerType(Qt::PreciseTimer);
+            QObject::connect(tick, &QTimer::timeout, client, [this, forward] {
+                const qint64 rate = rate_;
+                if (rate < 0) {
+                    forward(1 << 20);
+                    return;
+                }
+                credit_ += rate / 100.0;
+                const qint64 budget = qint64(credit_);
+                if (budget > 0) {
+                    credit_ -= budget;
+                    forward(budget);
+                }
+            });
+            tick->start(10);
+        });
+    }
+
+    void observe(const QByteArray &data)
+    {
+        QByteArrayView rest(data);
+        const qint64 skip = std::min<qint64>(handshakeLeft_, rest.size());
+        handshakeLeft_ -= skip;
+        reader_.feed(rest.sliced(skip));
+    }
+
+    QThread thread_;
+    QObject *context_ = nullptr;
+    QTcpServer *server_ = nullptr;
+    quint16 port_ = 0;
+    std::atomic<qint64> rate_{-1};
+    double credit_ = 0;
+    qint64 handshakeLeft_ = 1537 + 1536;
+    std::mutex mutex_;
+    std::vector<Seen> seen_;
+    rtmp::ChunkReader reader_{[this](quint8 type, quint32 ts, const QByteArray &payload) {
+        if (type != rtmp::Audio && type != rtmp::Video)
+            return;
+        std::lock_guard lock(mutex_);
+        seen_.push_back({type, ts, payload.left(2)});
+    }};
+};
+
+
+} // namespace tvx::test
