@@ -29,7 +29,9 @@ public:
         QByteArray head;
     };
 
-    explicit ThrottleProxy(quint16 upstreamPort)
+    // `bufferBytes` bounds what the proxy holds (and the socket's receive
+    // window), so a backlog stays with the sender.
+    explicit ThrottleProxy(quint16 upstreamPort, int bufferBytes = 16 * 1024) : bufferBytes_(bufferBytes)
     {
         thread_.setObjectName("test.proxy");
         context_ = new QObject;
@@ -60,12 +62,12 @@ private:
         server_ = new QTcpServer;
         server_->listen(QHostAddress::LocalHost, 0);
         // Accepted sockets inherit this: the proxy does not hide a backlog either.
-        const int small = 16 * 1024;
+        const int small = bufferBytes_;
         ::setsockopt(int(server_->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         port_ = server_->serverPort();
         QObject::connect(server_, &QTcpServer::newConnection, server_, [this, upstreamPort] {
             QTcpSocket *client = server_->nextPendingConnection();
-            client->setReadBufferSize(16 * 1024);
+            client->setReadBufferSize(bufferBytes_);
             auto *upstream = new QTcpSocket(client);
             upstream->connectToHost(QHostAddress::LocalHost, upstreamPort);
             QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
@@ -108,6 +110,7 @@ private:
         reader_.feed(rest.sliced(skip));
     }
 
+    const int bufferBytes_;
     QThread thread_;
     QObject *context_ = nullptr;
     QTcpServer *server_ = nullptr;

@@ -1,6 +1,7 @@
 #include "streaming/StreamEngine.h"
 
 #include "core/CallTrace.h"
+#include "devices/CaptureHub.h"
 #include "devices/FrameSlot.h"
 #include "graphics/Frame.h"
 #include "graphics/GraphicsBus.h"
@@ -54,7 +55,11 @@ StreamEngine::VideoConfig StreamEngine::VideoConfig::from(const StreamSettings &
 }
 
 StreamEngine::StreamEngine(Renderer &renderer)
-    : renderer_(renderer), statSince_(renderer.clock().now()), scaler_(std::make_unique<PictureScaler>()),
+    : renderer_(renderer),
+      hub_(std::make_unique<CaptureHub>([this](const QString &key, const std::vector<std::vector<float>> &channels) {
+          mixer_.push(key, channels);
+      })),
+      statSince_(renderer.clock().now()), scaler_(std::make_unique<PictureScaler>()),
       hConverter_(std::make_unique<YuvConverter>(0)), vConverter_(std::make_unique<YuvConverter>(0)),
       videoQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.video"))),
       audioQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.audio"))),
@@ -66,6 +71,7 @@ StreamEngine::StreamEngine(Renderer &renderer)
 
 StreamEngine::~StreamEngine()
 {
+    hub_->stopAll();
     videoQueue_->cancelTick();
     audioQueue_->cancelTick();
     adaptQueue_->cancelTick();
@@ -317,6 +323,7 @@ void StreamEngine::stopTimers()
 void StreamEngine::closeAllFeeds()
 {
     calltrace::note(QStringLiteral("streamEngine.closeAllFeeds"));
+    hub_->stopAll();
 }
 
 } // namespace tvx

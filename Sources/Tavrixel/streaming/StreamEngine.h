@@ -36,6 +36,7 @@
 namespace tvx {
 
 class AACEncoder;
+class CaptureHub;
 class Frame;
 class FramePool;
 class FrameSlot;
@@ -134,6 +135,8 @@ public:
     void setMultiviewInfo(MultiviewInfo info);
 
     AudioMixer &mixer() { return mixer_; }
+    // The capture feeds; their sound goes straight into the mixer.
+    CaptureHub &hub() { return *hub_; }
 
     // --- publishers -------------------------------------------------------
     // Makes, wires and starts the publisher of one destination; `onState` is
@@ -229,6 +232,7 @@ private:
 
     Renderer &renderer_;
     AudioMixer mixer_;
+    std::unique_ptr<CaptureHub> hub_; // after the mixer: its feeds push into it
 
     mutable std::mutex lock_;
     MultiviewInfo multiviewInfo_;
