@@ -1,7 +1,5 @@
 #include "core/LTStyle.h"
 
-#include <QHashFunctions>
-
 namespace tvx {
 
 std::vector<LTStyle> LTStyle::presets()
@@ -57,80 +55,19 @@ QStringList LTStyle::presetNames()
 
 QJsonObject LTStyle::toJson() const
 {
-    QJsonObject o;
-    o.insert(QLatin1StringView("id"), json::uuidString(id));
-    o.insert(QLatin1StringView("name"), name);
-    o.insert(QLatin1StringView("template"), storedValue(template_));
-    o.insert(QLatin1StringView("motion"), storedValue(motion));
-    o.insert(QLatin1StringView("titleFont"), titleFont);
-    o.insert(QLatin1StringView("subtitleFont"), subtitleFont);
-    o.insert(QLatin1StringView("titleSize"), titleSize);
-    o.insert(QLatin1StringView("subtitleSize"), subtitleSize);
-    o.insert(QLatin1StringView("uppercaseTitle"), uppercaseTitle);
-    o.insert(QLatin1StringView("uppercaseSubtitle"), uppercaseSubtitle);
-    o.insert(QLatin1StringView("barColor"), barColor.toJson());
-    o.insert(QLatin1StringView("accentColor"), accentColor.toJson());
-    o.insert(QLatin1StringView("titleColor"), titleColor.toJson());
-    o.insert(QLatin1StringView("subBarColor"), subBarColor.toJson());
-    o.insert(QLatin1StringView("subtitleColor"), subtitleColor.toJson());
-    o.insert(QLatin1StringView("heightFactor"), heightFactor);
-    o.insert(QLatin1StringView("paddingX"), paddingX);
-    o.insert(QLatin1StringView("accentWidth"), accentWidth);
-    o.insert(QLatin1StringView("cornerRadius"), cornerRadius);
-    o.insert(QLatin1StringView("minWidth"), minWidth);
-    o.insert(QLatin1StringView("shadow"), shadow);
-    o.insert(QLatin1StringView("x"), x);
-    o.insert(QLatin1StringView("y"), y);
-    o.insert(QLatin1StringView("showLogo"), showLogo);
-    if (logoPath)
-        o.insert(QLatin1StringView("logoPath"), *logoPath);
-    o.insert(QLatin1StringView("logoBgColor"), logoBgColor.toJson());
-    return o;
+    return fields::write(*this);
 }
 
 LTStyle LTStyle::fromJson(const QJsonObject &object, json::Issues *issues, const QString &context)
 {
-    json::Reader r(object, context, issues);
     LTStyle s;
-    r.read(QStringLiteral("id"), s.id);
-    r.read(QStringLiteral("name"), s.name);
-    readEnum(r, QStringLiteral("template"), s.template_);
-    readEnum(r, QStringLiteral("motion"), s.motion);
-    r.read(QStringLiteral("titleFont"), s.titleFont);
-    r.read(QStringLiteral("subtitleFont"), s.subtitleFont);
-    r.read(QStringLiteral("titleSize"), s.titleSize);
-    r.read(QStringLiteral("subtitleSize"), s.subtitleSize);
-    r.read(QStringLiteral("uppercaseTitle"), s.uppercaseTitle);
-    r.read(QStringLiteral("uppercaseSubtitle"), s.uppercaseSubtitle);
-    readColor(r, QStringLiteral("barColor"), s.barColor);
-    readColor(r, QStringLiteral("accentColor"), s.accentColor);
-    readColor(r, QStringLiteral("titleColor"), s.titleColor);
-    readColor(r, QStringLiteral("subBarColor"), s.subBarColor);
-    readColor(r, QStringLiteral("subtitleColor"), s.subtitleColor);
-    r.read(QStringLiteral("heightFactor"), s.heightFactor);
-    r.read(QStringLiteral("paddingX"), s.paddingX);
-    r.read(QStringLiteral("accentWidth"), s.accentWidth);
-    r.read(QStringLiteral("cornerRadius"), s.cornerRadius);
-    r.read(QStringLiteral("minWidth"), s.minWidth);
-    r.read(QStringLiteral("shadow"), s.shadow);
-    r.read(QStringLiteral("x"), s.x);
-    r.read(QStringLiteral("y"), s.y);
-    r.read(QStringLiteral("showLogo"), s.showLogo);
-    r.read(QStringLiteral("logoPath"), s.logoPath);
-    readColor(r, QStringLiteral("logoBgColor"), s.logoBgColor);
+    fields::read(s, object, {context, issues});
     return s;
 }
 
 size_t qHash(const LTStyle &s, size_t seed) noexcept
 {
-    seed = qHashMulti(seed, s.id, s.name, int(s.template_), int(s.motion), s.titleFont,
-                      s.subtitleFont, s.titleSize, s.subtitleSize, s.uppercaseTitle,
-                      s.uppercaseSubtitle);
-    seed = qHashMulti(seed, s.barColor, s.accentColor, s.titleColor, s.subBarColor,
-                      s.subtitleColor, s.heightFactor, s.paddingX, s.accentWidth, s.cornerRadius,
-                      s.minWidth, s.shadow, s.x, s.y);
-    return qHashMulti(seed, s.showLogo, s.logoPath.value_or(QString()), s.logoPath.has_value(),
-                      s.logoBgColor);
+    return fields::hash(s, seed);
 }
 
 } // namespace tvx

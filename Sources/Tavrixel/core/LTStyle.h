@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Json.h"
+#include "core/FieldTable.h"
 #include "core/RGBA.h"
 #include "core/ShowEnums.h"
 
@@ -43,7 +43,26 @@ struct LTStyle {
     std::optional<QString> logoPath;
     RGBA logoBgColor{1, 1, 1, 0.96};
 
-    bool operator==(const LTStyle &) const = default;
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        using S = LTStyle;
+        return std::tuple{
+            field("id", &S::id), field("name", &S::name), field("template", &S::template_),
+            field("motion", &S::motion), field("titleFont", &S::titleFont),
+            field("subtitleFont", &S::subtitleFont), field("titleSize", &S::titleSize),
+            field("subtitleSize", &S::subtitleSize), field("uppercaseTitle", &S::uppercaseTitle),
+            field("uppercaseSubtitle", &S::uppercaseSubtitle), field("barColor", &S::barColor),
+            field("accentColor", &S::accentColor), field("titleColor", &S::titleColor),
+            field("subBarColor", &S::subBarColor), field("subtitleColor", &S::subtitleColor),
+            field("heightFactor", &S::heightFactor), field("paddingX", &S::paddingX),
+            field("accentWidth", &S::accentWidth), field("cornerRadius", &S::cornerRadius),
+            field("minWidth", &S::minWidth), field("shadow", &S::shadow), field("x", &S::x),
+            field("y", &S::y), field("showLogo", &S::showLogo), field("logoPath", &S::logoPath),
+            field("logoBgColor", &S::logoBgColor)};
+    }
+
+    bool operator==(const LTStyle &other) const { return fields::equal(*this, other); }
 
     // The five built-in looks, built anew with new ids on every call; a
     // preset is recognised by its name.

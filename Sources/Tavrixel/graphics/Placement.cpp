@@ -4,16 +4,13 @@ namespace tvx {
 
 QJsonObject Placement::toJson() const
 {
-    return {{"x", x}, {"y", y}, {"scale", scale}};
+    return fields::write(*this);
 }
 
 Placement Placement::fromJson(const QJsonObject &object, json::Issues *issues, const QString &context)
 {
     Placement p;
-    json::Reader r(object, context, issues);
-    r.read("x", p.x);
-    r.read("y", p.y);
-    r.read("scale", p.scale);
+    fields::read(p, object, {context, issues});
     return p;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Json.h"
+#include "core/FieldTable.h"
 
 #include <QJsonObject>
 
@@ -13,7 +13,13 @@ struct Placement {
     double y = 0.5;
     double scale = 1;
 
-    bool operator==(const Placement &) const = default;
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        return std::tuple{field("x", &Placement::x), field("y", &Placement::y),
+                          field("scale", &Placement::scale)};
+    }
+    bool operator==(const Placement &o) const { return fields::equal(*this, o); }
 
     QJsonObject toJson() const;
     static Placement fromJson(const QJsonObject &object, json::Issues *issues = nullptr,

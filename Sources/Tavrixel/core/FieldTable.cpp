@@ -1,0 +1,122 @@
+#include "core/FieldTable.h"
+
+#include <algorithm>
+
+namespace tvx::fields {
+
+QString decodeNumber(const QJsonValue &v, double &out, const Rule &rule)
+{
+    if (!v.isDouble())
+        return QStringLiteral("não é um número");
+    double d = v.toDouble();
+    if (!std::isfinite(d))
+        return QStringLiteral("número não finito");
+    if (d < rule.min || d > rule.max) {
+        if (!rule.clamp)
+            return QStringLiteral("fora do intervalo (%1)").arg(d);
+        d = std::clamp(d, rule.min, rule.max);
+    }
+    out = d;
+    return {};
+}
+
+// The range is checked, and clamped when the rule says so, before the
+// conversion, so no text can make an integer overflow.
+QString decodeInteger(const QJsonValue &v, qint64 &out, const Rule &rule, double min, double max)
+{
+    Rule bounded = rule;
+    bounded.min = std::max(rule.min, min);
+    bounded.max = std::min(rule.max, max);
+    double d = 0;
+    if (QString why = decodeNumber(v, d, bounded); !why.isEmpty())
+        return why;
+    if (d != std::floor(d))
+        return QStringLiteral("não é um número inteiro");
+    out = qint64(d);
+    return {};
+}
+
+QString decode(const QJsonValue &v, double &out, const Rule &rule, const Place &)
+{
+    return decodeNumber(v, out, rule);
+}
+
+QString decode(const QJsonValue &v, int &out, const Rule &rule, const Place &)
+{
+    qint64 n = 0;
+    QString why = decodeInteger(v, n, rule, double(std::numeric_limits<int>::min()),
+                                double(std::numeric_limits<int>::max()));
+    if (why.isEmpty())
+        out = int(n);
+    return why;
+}
+
+QString decode(const QJsonValue &v, qint64 &out, const Rule &rule, const Place &)
+{
+    // Beyond 2^53 a JSON double can no longer hold every integer exactly.
+    return decodeInteger(v, out, rule, -9007199254740992.0, 9007199254740992.0);
+}
+
+QString decode(const QJsonValue &v, bool &out, const Rule &, const Place &)
+{
+    if (!v.isBool())
+        return QStringLiteral("não é verdadeiro/falso");
+    out = v.toBool();
+    return {};
+}
+
+QString decode(const QJsonValue &v, QString &out, const Rule &, const Place &)
+{
+    if (!v.isString())
+        return QStringLiteral("não é um texto");
+    out = v.toString();
+    return {};
+}
+
+QString decode(const QJsonValue &v, QUuid &out, const Rule &, const Place &)
+{
+    if (!v.isString())
+        return QStringLiteral("não é um texto");
+    const QUuid id = QUuid::fromString(v.toString());
+    if (id.isNull())
+        return QStringLiteral("identificador inválido");
+    out = id;
+    return {};
+}
+
+QString decode(const QJsonValue &v, QDateTime &out, const Rule &, const Place &)
+{
+    double seconds = 0;
+    // About ±10,000 years around 2001 keeps the millisecond count in range.
+    if (QString why = decodeNumber(v, seconds, range(-3.0e11, 3.0e11)); !why.isEmpty())
+        return why;
+    out = json::dateFromJson(seconds);
+    return {};
+}
+
+QString decode(const QJsonValue &v, QStringList &out, const Rule &, const Place &place)
+{
+    if (!v.isArray())
+        return QStringLiteral("não é uma lista");
+    QStringList list;
+    const QJsonArray array = v.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (array.at(i).isString())
+            list << array.at(i).toString();
+        else
+            place.note(place.index(i).where + QStringLiteral(": elemento descartado (não é um texto)"));
+    }
+    out = list;
+    return {};
+}
+
+QJsonValue encode(double v) { return v; }
+QJsonValue encode(int v) { return v; }
+QJsonValue encode(qint64 v) { return v; }
+QJsonValue encode(bool v) { return v; }
+QJsonValue encode(const QString &v) { return v; }
+QJsonValue encode(const QUuid &v) { return json::uuidString(v); }
+QJsonValue encode(const QDateTime &v) { return json::dateToJson(v); }
+QJsonValue encode(const QStringList &v) { return QJsonArray::fromStringList(v); }
+
+} // namespace tvx::fields
