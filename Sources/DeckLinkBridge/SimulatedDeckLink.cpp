@@ -13,8 +13,11 @@ public:
 
     void setCallback(std::shared_ptr<InputCallback> callback) override
     {
-        std::lock_guard guard(device_->lock_);
-        callback_ = std::move(callback);
+        {
+            std::lock_guard guard(device_->lock_);
+            std::swap(callback_, callback);
+        }
+        callback.reset(); // the old one may end its session: not under the device's lock
     }
     bool enableVideoInput(FourCC mode, FourCC pixelFormat, std::uint32_t flags) override
     {
@@ -166,9 +169,9 @@ void SimulatedDevice::run()
 void SimulatedDevice::deliver(std::unique_lock<std::mutex> &lock)
 {
     SimulatedInput &in = *input_;
-    std::shared_ptr<InputCallback> callback = in.callback_;
-    if (!callback || !in.videoEnabled_)
+    if (!in.callback_ || !in.videoEnabled_)
         return;
+    std::shared_ptr<InputCallback> callback = in.callback_;
     const FourCC signalPixel = signalRGB_ ? kPixelBGRA : kPixel2vuy;
     const bool matches = signalMode_ == in.mode_ && signalPixel == in.pixelFormat_;
     if (signalPresent_ && !matches && (in.flags_ & kEnableFormatDetection) && !notified_) {
@@ -178,6 +181,7 @@ void SimulatedDevice::deliver(std::unique_lock<std::mutex> &lock)
         const std::uint32_t detected = signalRGB_ ? kDetectedRGB444 : 0;
         lock.unlock();
         callback->videoInputFormatChanged(events, mode, detected);
+        callback.reset(); // the last reference may end a session: never under our lock
         lock.lock();
         return;
     }
@@ -211,6 +215,7 @@ void SimulatedDevice::deliver(std::unique_lock<std::mutex> &lock)
         samples[2 * i] = samples[2 * i + 1] = std::int16_t(std::lround(3276.7 * std::sin(phase)));
     AudioInputPacket packet{samples.data(), frames, 2};
     callback->videoInputFrameArrived(&video, audio ? &packet : nullptr);
+    callback.reset();
     lock.lock();
 }
 
