@@ -8,6 +8,11 @@
 
 namespace tvx {
 
+namespace {
+constexpr qint64 kStripedPixels = 1280 * 720;
+constexpr int kHelpers = 3;
+} // namespace
+
 DeckLinkFeed::DeckLinkFeed(int index, QString key) : key_(std::move(key)), index_(index) {}
 
 DeckLinkFeed::~DeckLinkFeed() { stop(); }
@@ -64,8 +69,19 @@ void DeckLinkFeed::picture(const uchar *data, int width, int height, int rowByte
         return;
     if (bgra)
         conversion::copyRows(data, rowBytes, out.bits, int(out.bytesPerLine), height);
-    else
+    else if (qint64(width) * height < kStripedPixels)
         conversion::uyvyToBgra(data, rowBytes, out.bits, int(out.bytesPerLine), width, height);
+    else {
+        // HD and larger in stripes, so the picture is in the slot well within a millisecond or two.
+        if (!stripes_)
+            stripes_ = std::make_unique<StripeWorkers>(kHelpers, "tavrixel.dlconv");
+        uchar *bits = out.bits;
+        const int dstStride = int(out.bytesPerLine);
+        stripes_->run([&](int stripe, int count) {
+            conversion::uyvyToBgraRows(data, rowBytes, bits, dstStride, width, height * stripe / count,
+                                       height * (stripe + 1) / count);
+        });
+    }
     slot_->set(std::move(out.image));
 }
 

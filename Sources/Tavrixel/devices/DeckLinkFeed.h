@@ -4,6 +4,7 @@
 #include "devices/CaptureError.h"
 #include "devices/FrameSlot.h"
 #include "devices/PicturePool.h"
+#include "devices/StripeWorkers.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,7 @@ private:
     std::mutex lock_; // guards sink_
     AudioSink sink_;
     PicturePool pool_; // touched only by the driver's callback thread
+    std::unique_ptr<StripeWorkers> stripes_; // made with the first large picture
     bool running_ = false;
 };
 

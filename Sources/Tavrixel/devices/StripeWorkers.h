@@ -1,0 +1,36 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A few helper threads that share one piece of work with the calling thread,
+// in stripes, and return when all are done. Made once per feed, so a picture
+// costs no thread start.
+namespace tvx {
+
+class StripeWorkers final {
+public:
+    explicit StripeWorkers(int helpers, const char *threadName);
+    ~StripeWorkers();
+    StripeWorkers(const StripeWorkers &) = delete;
+    StripeWorkers &operator=(const StripeWorkers &) = delete;
+
+    // Calls work(i, count) for every stripe i in [0, count), count = helpers + 1.
+    void run(const std::function<void(int stripe, int count)> &work);
+
+private:
+    void loop(int stripe);
+
+    std::mutex lock_;
+    std::condition_variable start_, done_;
+    const std::function<void(int, int)> *work_ = nullptr;
+    unsigned long generation_ = 0;
+    int pending_ = 0;
+    bool quit_ = false;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace tvx
