@@ -84,8 +84,11 @@ public:
     virtual bool flushStreams() = 0;
 };
 
-// A device's output interface; declared by the output half of the bridge.
+// A device's playback interfaces; declared by the output half of the bridge
+// (DeckLinkOutputDriver.h).
 class DeviceOutput;
+class Keyer;
+class Configuration;
 
 class Device {
 public:
@@ -97,6 +100,18 @@ public:
     virtual bool supportsInputFormatDetection() = 0;
     // None when the device has no output.
     virtual std::shared_ptr<DeviceOutput> output() { return nullptr; }
+    // The model, for a device without a display name.
+    virtual std::string modelName() { return {}; }
+    // A yes-or-no attribute (keying support); false when it cannot be read.
+    virtual bool flag(FourCC attribute, bool *value)
+    {
+        (void)attribute;
+        (void)value;
+        return false;
+    }
+    // None when the device has no keyer, or nothing to configure.
+    virtual std::shared_ptr<Keyer> keyer() { return nullptr; }
+    virtual std::shared_ptr<Configuration> configuration() { return nullptr; }
 };
 
 class Driver {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeckLinkBridge/DeckLinkDriver.h"
+#include "DeckLinkBridge/SimulatedDeckLinkOutput.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +24,12 @@ public:
     std::string displayName() override { return name_; }
     std::shared_ptr<DeviceInput> input() override;
     bool supportsInputFormatDetection() override { return true; }
+    // The playback side: internal and external keying, 720p50 to 2160p30.
+    std::shared_ptr<DeviceOutput> output() override { return playback_->output(); }
+    bool flag(FourCC attribute, bool *value) override { return playback_->flag(attribute, value); }
+    std::shared_ptr<Keyer> keyer() override { return playback_->keyer(); }
+    std::shared_ptr<Configuration> configuration() override { return playback_->configuration(); }
+    std::shared_ptr<SimulatedOutput> simulatedOutput() const { return playback_->simulatedOutput(); }
 
     // The signal at the input: its mode, whether it is RGB 4:4:4, whether there is one.
     void setSignal(FourCC mode, bool rgb = false);
@@ -48,6 +55,7 @@ private:
 
     std::string name_;
     std::shared_ptr<SimulatedInput> input_;
+    std::shared_ptr<SimulatedOutputDevice> playback_;
     std::mutex lock_;
     std::condition_variable wake_;
     std::thread thread_;

@@ -198,7 +198,8 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOpera
         // The lower-third and layer commands play their operations; the rest
         // wait for theirs.
         static const QStringList playable{"Colocar GC no ar (TAKE)", "Tirar GC", "Letreiro no ar / tirar",
-                                          "Logo no ar / tirar", "Relógio no ar / tirar", "Limpar tudo"};
+                                          "Logo no ar / tirar", "Relógio no ar / tirar", "Limpar tudo",
+                                          "Iniciar / parar saída SDI", "Iniciar / parar saída em tela (HDMI)"};
         EXPECT_EQ(action->isEnabled(), playable.contains(action->text()));
     }
     EXPECT_TRUE(command(QStringLiteral("Colocar GC no ar (TAKE)"))->shortcuts().contains(QKeySequence(C | Qt::Key_Enter)));

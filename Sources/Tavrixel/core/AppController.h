@@ -308,8 +308,19 @@ public:
     void refreshDevices();
     void pickDefaultMode();
     const VideoDevice *selectedDevice() const;
-    void refreshDisplays();
+    const VideoMode *selectedMode() const;
+    void toggleOutput();
+    void startOutput();
     void updateStats();
+    void refreshDisplays();
+    void toggleScreenOutput();
+    void startScreenOutput();
+    void stopScreenOutput();
+    // Where the screen output takes the programme and the multiview from.
+    ProgramFeed programFeed();
+    // The key filter that lets Esc leave an output covering the window; set
+    // only while one runs.
+    std::unique_ptr<QObject> escapeMonitor;
 
     // ---- media (media/AppController+Media.cpp) -------------------------
     void setupMedia();

@@ -1,7 +1,18 @@
-// The controller's SDI and screen-output listing and counters.
+// The controller's SDI output and screen outputs: device and display lists,
+// start and stop, the Esc way out and the SDI counters.
 #include "core/AppController.h"
 
+#include "graphics/GraphicsState.h"
+#include "graphics/Renderer.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+
 namespace tvx {
+
+// ---- SDI output ---------------------------------------------------------------
 
 void AppController::refreshDevices()
 {
@@ -17,13 +28,11 @@ void AppController::refreshDevices()
     if (list.empty()) {
         setStatus(QStringLiteral("Nenhum dispositivo Blackmagic com saída encontrado."));
         setDeviceIndex(std::nullopt);
-        pickDefaultMode();
-        save();
         return;
     }
     const VideoDevice *chosen = nullptr;
     for (const VideoDevice &d : list)
-        if (lastDeviceName && d.name == *lastDeviceName && !chosen)
+        if (!chosen && lastDeviceName && d.name == *lastDeviceName)
             chosen = &d;
     for (const VideoDevice &d : list)
         if (!chosen && d.name.contains(QStringLiteral("UltraStudio 4K Mini"), Qt::CaseInsensitive))
@@ -31,13 +40,10 @@ void AppController::refreshDevices()
     if (!chosen)
         chosen = &list.front();
     setDeviceIndex(chosen->index);
-    pickDefaultMode();
-    save();
     const VideoDevice *device = selectedDevice();
-    if (lastModeID && device && device->mode(*lastModeID)) {
+    if (lastModeID && device && device->mode(*lastModeID))
         setModeID(lastModeID);
-        save();
-    }
+    setStatus(QStringLiteral("Pronto."));
 }
 
 void AppController::pickDefaultMode()
@@ -62,37 +68,209 @@ const VideoDevice *AppController::selectedDevice() const
     return nullptr;
 }
 
-void AppController::refreshDisplays()
+const VideoMode *AppController::selectedMode() const
 {
-    const std::vector<DisplayInfo> list = ScreenOutput::displays();
-    setDisplays(list);
-    ScreenSettings settings = screenSettings();
-    const bool listed = settings.fillScreenName
-        && std::any_of(list.begin(), list.end(), [&](const DisplayInfo &d) { return d.id == *settings.fillScreenName; });
-    if (listed)
+    const VideoDevice *device = selectedDevice();
+    return device && modeID() ? device->mode(*modeID()) : nullptr;
+}
+
+void AppController::toggleOutput()
+{
+    if (!running()) {
+        startOutput();
         return;
-    std::optional<QString> replacement;
-    for (const DisplayInfo &d : list)
-        if (!d.isMain && !replacement)
-            replacement = d.id;
-    if (replacement == settings.fillScreenName)
+    }
+    DeckLinkOutput::stop();
+    setRunning(false);
+    setStatus(QStringLiteral("Saída parada."));
+}
+
+void AppController::startOutput()
+{
+    const VideoDevice *device = selectedDevice();
+    const VideoMode *mode = selectedMode();
+    if (!device || !mode) {
+        setErrorMessage(QStringLiteral("Escolha o dispositivo e o formato de vídeo."));
         return;
-    settings.fillScreenName = replacement;
-    setScreenSettings(settings);
+    }
+    if (keyMode() == KeyMode::external && !device->externalKey) {
+        setErrorMessage(device->name + QStringLiteral(" não informa suporte a key externo. Verifique o Desktop Video."));
+        return;
+    }
+    if (keyMode() == KeyMode::internalKey && !device->internalKey) {
+        setErrorMessage(device->name + QStringLiteral(" não informa suporte a key interno."));
+        return;
+    }
+    const bool premultipliedFill = premultiplied();
+    writeOnAir([premultipliedFill](GraphicsState &s) { s.premultipliedOutput = premultipliedFill; });
+    // Copied: the device list may be replaced while the bridge starts.
+    const QString deviceName = device->name;
+    const QString modeName = mode->name;
+    const std::optional<QString> error
+        = DeckLinkOutput::start(device->index, mode->id, int(keyMode()), *renderer());
+    if (error) {
+        setErrorMessage(*error);
+        setStatus(QStringLiteral("Erro ao iniciar a saída."));
+        return;
+    }
+    setRunning(true);
+    lastDeviceName = deviceName;
+    save();
+    QString how;
+    switch (keyMode()) {
+    case KeyMode::external: how = QStringLiteral(" — Fill na SDI A, Key na SDI B."); break;
+    case KeyMode::internalKey: how = QStringLiteral(" — key interno sobre a entrada SDI."); break;
+    case KeyMode::fillOnly: how = QStringLiteral(" — só Fill."); break;
+    }
+    setStatus(QStringLiteral("No ar: ") + modeName + how);
 }
 
 void AppController::updateStats()
 {
     if (!running())
         return;
-    DeckLinkOutput::Stats stats;
-    DeckLinkOutput::readStats(stats);
+    const DeckLinkOutput::Stats stats = DeckLinkOutput::readStats();
     if (stats.late != lateFrames())
         setLateFrames(stats.late);
     if (stats.dropped != droppedFrames())
         setDroppedFrames(stats.dropped);
     if (stats.buffered != bufferedFrames())
         setBufferedFrames(stats.buffered);
+}
+
+// ---- screen outputs -------------------------------------------------------------
+
+void AppController::refreshDisplays()
+{
+    const std::vector<DisplayInfo> list = ScreenOutput::displays();
+    setDisplays(list);
+    ScreenSettings settings = screenSettings();
+    bool repaired = false;
+    // Names stored by older versions become the stable ids.
+    for (std::optional<QString> *stored : {&settings.fillScreenName, &settings.keyScreenName}) {
+        if (!*stored)
+            continue;
+        for (const DisplayInfo &d : list)
+            if (d.legacyName == **stored && d.id != **stored) {
+                *stored = d.id;
+                repaired = true;
+                break;
+            }
+    }
+    const bool listed = settings.fillScreenName
+        && std::any_of(list.begin(), list.end(), [&](const DisplayInfo &d) { return d.id == *settings.fillScreenName; });
+    if (!listed) {
+        settings.fillScreenName.reset();
+        for (const DisplayInfo &d : list)
+            if (!d.isMain) {
+                settings.fillScreenName = d.id;
+                break;
+            }
+        repaired = true;
+    }
+    if (repaired && settings != screenSettings())
+        setScreenSettings(settings);
+}
+
+void AppController::toggleScreenOutput()
+{
+    if (screenRunning())
+        stopScreenOutput();
+    else
+        startScreenOutput();
+}
+
+namespace {
+
+// Esc leaves an output that covers the application's own window.
+class EscapeMonitor final : public QObject {
+public:
+    explicit EscapeMonitor(std::function<bool()> onEscape) : onEscape_(std::move(onEscape)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            return onEscape_();
+        return false;
+    }
+
+private:
+    std::function<bool()> onEscape_;
+};
+
+QString displayName(const std::vector<DisplayInfo> &list, const std::optional<QString> &id)
+{
+    for (const DisplayInfo &d : list)
+        if (id && d.id == *id)
+            return d.name;
+    return QStringLiteral("?");
+}
+
+} // namespace
+
+void AppController::startScreenOutput()
+{
+    const ScreenSettings settings = screenSettings();
+    const bool covers = ScreenOutput::coversApp(settings);
+    if (covers
+        && !confirm(QStringLiteral("Ligar a saída nesta tela?"),
+                    QStringLiteral("A tela escolhida é a mesma do Tavrixel: a saída vai cobrir tudo. Para sair, "
+                                   "pressione Esc (ou Ctrl+Shift+T).")))
+        return;
+    // The programme and the multiview need the sources on; that switch comes
+    // with the stream control.
+    screenOutput_.onScreenLost = [this](const QString &name) {
+        escapeMonitor.reset();
+        setScreenRunning(false);
+        setScreenStatus(QStringLiteral("A tela %1 foi desconectada: saída em tela parada.").arg(name));
+    };
+    if (const std::optional<QString> error = screenOutput_.start(settings, renderer()->bus(), programFeed())) {
+        setErrorMessage(*error);
+        return;
+    }
+    setScreenRunning(true);
+    escapeMonitor.reset();
+    if (covers) {
+        escapeMonitor = std::make_unique<EscapeMonitor>([this] {
+            if (!screenRunning())
+                return false;
+            stopScreenOutput();
+            return true;
+        });
+        QCoreApplication::instance()->installEventFilter(escapeMonitor.get());
+    }
+    const QString fill = displayName(displays(), settings.fillScreenName);
+    switch (settings.content) {
+    case ScreenContent::program:
+        setScreenStatus(QStringLiteral("No ar em ") + fill + QStringLiteral(": programa completo."));
+        break;
+    case ScreenContent::multiview:
+        setScreenStatus(QStringLiteral("No ar em ") + fill + QStringLiteral(": Multiview."));
+        break;
+    case ScreenContent::graphics:
+        if (settings.mode == ScreenMode::solid)
+            setScreenStatus(QStringLiteral("No ar em %1 (%2×%3).").arg(fill).arg(settings.width).arg(settings.height));
+        else
+            setScreenStatus(QStringLiteral("No ar: Fill em %1, Key em %2.")
+                                .arg(fill, displayName(displays(), settings.keyScreenName)));
+        break;
+    }
+}
+
+void AppController::stopScreenOutput()
+{
+    escapeMonitor.reset();
+    screenOutput_.stop();
+    setScreenRunning(false);
+    setScreenStatus(QStringLiteral("Saída em tela parada."));
+}
+
+ProgramFeed AppController::programFeed()
+{
+    // The programme engine does not publish its pictures yet: the programme
+    // and the multiview show black until it does.
+    return ProgramFeed{[] { return QImage(); }, [] { return MultiviewInfo{}; }};
 }
 
 } // namespace tvx

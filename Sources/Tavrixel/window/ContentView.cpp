@@ -1,5 +1,6 @@
 #include "window/ContentView.h"
 
+#include "devices/views/OutputSettingsPage.h"
 #include "window/LowerThirdPage.h"
 #include "window/ViewSettings.h"
 
@@ -26,6 +27,8 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     pages_ = new QStackedWidget;
     pages_->addWidget(pageTitle_);
     pages_->addWidget(lowerThirdPage_);
+    settingsPage_ = new OutputSettingsPage(controller_);
+    pages_->addWidget(settingsPage_);
     columns->addWidget(pages_, 1);
     inspector_ = new QWidget;
     inspector_->setObjectName(QStringLiteral("inspector"));
@@ -62,7 +65,12 @@ void ContentView::refresh()
 {
     const AppPage page = settings_.page();
     pageTitle_->setText(title(page));
-    pages_->setCurrentWidget(page == AppPage::gc ? lowerThirdPage_ : static_cast<QWidget *>(pageTitle_));
+    QWidget *shown = pageTitle_;
+    if (page == AppPage::gc)
+        shown = lowerThirdPage_;
+    else if (page == AppPage::settings)
+        shown = settingsPage_;
+    pages_->setCurrentWidget(shown);
     for (size_t i = 0; i < allPages.size(); ++i)
         if (allPages[i] == page)
             pageButtons_->button(int(i))->setChecked(true);

@@ -27,6 +27,7 @@ private:
     ViewSettings &settings_;
     QStackedWidget *pages_ = nullptr;
     QWidget *lowerThirdPage_ = nullptr;
+    QWidget *settingsPage_ = nullptr;
     QLabel *pageTitle_ = nullptr;
     QWidget *inspector_ = nullptr;
     QButtonGroup *pageButtons_ = nullptr;

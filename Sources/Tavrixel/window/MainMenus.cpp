@@ -131,8 +131,10 @@ void MainMenus::buildGraphicsMenu()
     menu->addSeparator();
     add(menu, QStringLiteral("Limpar tudo"), keys(Ctrl | Qt::Key_Backspace), [this] { controller_.clearAll(); });
     menu->addSeparator();
-    add(menu, QStringLiteral("Iniciar / parar saída SDI"), keys(CtrlShift | Qt::Key_O), nullptr);
-    add(menu, QStringLiteral("Iniciar / parar saída em tela (HDMI)"), keys(CtrlShift | Qt::Key_T), nullptr);
+    add(menu, QStringLiteral("Iniciar / parar saída SDI"), keys(CtrlShift | Qt::Key_O),
+        [this] { controller_.toggleOutput(); });
+    add(menu, QStringLiteral("Iniciar / parar saída em tela (HDMI)"), keys(CtrlShift | Qt::Key_T),
+        [this] { controller_.toggleScreenOutput(); });
 }
 
 // Listed when the submenu opens, so opening a project (which reorders the

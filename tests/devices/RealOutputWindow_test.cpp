@@ -1,0 +1,48 @@
+// An output over the application's own screen, as on the operator's desktop
+// (this program also runs on a real X server): a frameless top-most window
+// covering the screen, a question first, and Esc to leave it.
+#include "core/ControllerFixture.h"
+#include "devices/OutputWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTest>
+
+using namespace tvx;
+
+TEST(RealOutputWindow, CoversTheScreenOnTopAndEscLeavesIt)
+{
+    test::ControllerFixture f;
+    AppController &c = f.start();
+    QMainWindow main;
+    main.resize(640, 400);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_FALSE(c.displays().empty());
+    ScreenSettings settings;
+    settings.mode = ScreenMode::solid;
+    settings.fillScreenName = c.displays().front().id;
+    c.setScreenSettings(settings);
+    c.startScreenOutput();
+    EXPECT_EQ(f.confirmations, QStringList{QStringLiteral("Ligar a saída nesta tela?")});
+    ASSERT_TRUE(c.screenRunning());
+    ASSERT_EQ(c.screenOutput().windows().size(), 1u);
+    OutputWindow *output = c.screenOutput().windows()[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(output));
+    EXPECT_TRUE(output->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(output->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(output->isFullScreen());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return output->frameGeometry() == screen; }, 3000))
+        << "covers the screen, no frame";
+    EXPECT_FALSE(output->hint().isEmpty());
+
+    QTest::keyClick(&main, Qt::Key_Escape);
+    EXPECT_FALSE(c.screenRunning());
+    EXPECT_EQ(c.screenStatus(), QStringLiteral("Saída em tela parada."));
+    EXPECT_TRUE(c.screenOutput().windows().empty());
+}
