@@ -1,6 +1,7 @@
 #include "DeckLinkBridge/DeckLinkOutputBridge.h"
 
 #include "DeckLinkBridge/DeckLinkOutputDriver.h"
+#include "DeckLinkBridge/ThreadPriority.h"
 
 #include <pthread.h>
 
@@ -217,6 +218,7 @@ void OutputSession::fill(dlb::VideoFrame &frame)
 void OutputSession::renderLoop()
 {
     pthread_setname_np(pthread_self(), "tavrixel.sdi");
+    dlb::raiseThreadPriority();
     std::unique_lock guard(lock_);
     while (running_) {
         if (freeFrames_.empty()) {

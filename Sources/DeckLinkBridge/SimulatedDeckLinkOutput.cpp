@@ -1,5 +1,7 @@
 #include "DeckLinkBridge/SimulatedDeckLinkOutput.h"
 
+#include "DeckLinkBridge/ThreadPriority.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -373,6 +375,9 @@ std::uint32_t SimulatedOutput::bufferedVideoFrameCount()
 
 void SimulatedOutput::run()
 {
+    // The card's clock is hardware: it does not wait for the host's load.
+    pthread_setname_np(pthread_self(), "decklink.sim");
+    raiseThreadPriority();
     std::int64_t duration = 1001;
     {
         std::lock_guard guard(lock_);
