@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace tvx;
@@ -106,7 +108,7 @@ TEST(DeckLinkBridge, DeviceTableListsOutputDevicesWithNamesKeyingAndModes)
 TEST(DeckLinkBridge, WithoutADriverNothingIsListed)
 {
     dlb::setDriver(nullptr);
-    qunsetenv("TAVRIXEL_DECKLINK_SIMULATED");
+    unsetenv("TAVRIXEL_DECKLINK_SIMULATED");
     EXPECT_EQ(dlb_api_available(), 0);
     EXPECT_EQ(dlb_refresh_devices(), -1);
     EXPECT_EQ(dlb_mode_count(0), 0);
@@ -235,7 +237,7 @@ TEST(DeckLinkBridge, StatsWithoutOutputAreZeroAndStopIsHarmless)
 
 TEST(DeckLinkBridge, StandardSimulatedDevicesCoverHDToUHD)
 {
-    qputenv("TAVRIXEL_DECKLINK_SIMULATED", "2");
+    setenv("TAVRIXEL_DECKLINK_SIMULATED", "2", 1);
     dlb::setDriver(nullptr);
     ASSERT_EQ(dlb_refresh_devices(), 2);
     EXPECT_EQ(test::bridgeText([](char *b, int32_t n) { return dlb_device_name(1, b, n); }), "DeckLink Simulada 2");
@@ -249,6 +251,6 @@ TEST(DeckLinkBridge, StandardSimulatedDevicesCoverHDToUHD)
     EXPECT_EQ(names.front(), "720p50");
     EXPECT_EQ(names.back(), "2160p30");
     EXPECT_NE(std::find(names.begin(), names.end(), "1080i59.94"), names.end());
-    qunsetenv("TAVRIXEL_DECKLINK_SIMULATED");
+    unsetenv("TAVRIXEL_DECKLINK_SIMULATED");
     dlb::setDriver(nullptr);
 }

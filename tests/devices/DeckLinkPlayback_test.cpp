@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <utility>
 #include <mutex>
 #include <thread>
 #include <vector>

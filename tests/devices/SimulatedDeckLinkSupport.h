@@ -3,15 +3,19 @@
 #include "DeckLinkBridge/DeckLinkOutputBridge.h"
 #include "DeckLinkBridge/SimulatedDeckLinkOutput.h"
 
+#ifdef QT_CORE_LIB
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#endif
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 
 namespace tvx::test {
+
+using std::int32_t;
 
 // Installs a simulated DeckLink driver for one test and removes it after,
 // stopping any output the test left running.
@@ -37,16 +41,18 @@ inline std::string bridgeText(const std::function<std::int32_t(char *, std::int3
     return std::string(buffer.c_str());
 }
 
-// Waits up to `seconds` for `done`, keeping the event loop going.
+// Waits up to `seconds` for `done`, keeping the event loop going where
+// there is one.
 inline bool waitFor(const std::function<bool()> &done, double seconds = 5)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
-        if (timer.elapsed() > qint64(seconds * 1000))
+        if (std::chrono::steady_clock::now() > until)
             return false;
+#ifdef QT_CORE_LIB
         QCoreApplication::processEvents();
-        QThread::msleep(2);
+#endif
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
 }
