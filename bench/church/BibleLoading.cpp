@@ -130,7 +130,9 @@ void loadLayout(benchmark::State &state, const QString &path)
 {
     size_t extra = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         const size_t before = heapInUse();
+        state.ResumeTiming();
         Bible::LoadResult r = Bible::load(path);
         state.PauseTiming();
         extra = heapInUse() - before;

@@ -147,15 +147,16 @@ TEST_F(Controller, ApplyWithoutHolyricsTokenKeepsTheCurrentOne)
 {
     const auto withToken = [](const QString &token) {
         SavedState s;
-        s.church = QJsonObject{{"holyrics", QJsonObject{{"token", token}, {"port", 8091}}}};
+        s.church.holyrics.token = token;
+        s.church.holyrics.port = 8092;
         return s;
     };
-    const auto token = [&] { return controller->church()["holyrics"].toObject()["token"].toString(); };
+    const auto token = [&] { return controller->church().holyrics.token; };
     controller->apply(withToken(QStringLiteral("segredo")));
     EXPECT_EQ(token(), QStringLiteral("segredo"));
     controller->apply(withToken(QString()));
     EXPECT_EQ(token(), QStringLiteral("segredo"));
-    EXPECT_EQ(controller->church()["holyrics"].toObject()["port"].toInt(), 8091);
+    EXPECT_EQ(controller->church().holyrics.port, 8092);
     controller->apply(SavedState{});
     EXPECT_EQ(token(), QStringLiteral("segredo"));
     controller->apply(withToken(QStringLiteral("outro")));

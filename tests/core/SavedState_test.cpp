@@ -38,6 +38,10 @@ QJsonObject comparable(const SavedState &s)
     QJsonObject o = s.toJson();
     o.insert("rundown", withoutIds(o.value("rundown")));
     o.insert("styles", withoutIds(o.value("styles")));
+    QJsonObject church = o.value("church").toObject();
+    church.insert("verses", withoutIds(church.value("verses")));
+    church.insert("announcements", withoutIds(church.value("announcements")));
+    o.insert("church", church);
     QJsonObject stream = o.value("stream").toObject();
     for (const char *list : {"sources", "channels", "destinations"})
         stream.insert(list, withoutIds(stream.value(list)));
@@ -75,7 +79,9 @@ SavedState unusualState()
     s.linkedSheetPath = "/show/roteiro.xlsx";
     s.match = parse(R"({"home":{"name":"Azul","future":[1,{"x":null}]},"minute":37})");
     s.media = parse(R"({"volume":0.8,"unknownLater":true})");
-    s.church = parse(R"({"holyricsToken":"","zz":{"a":1}})");
+    s.church.bibleFile = "nt.json";
+    s.church.holyrics.port = 9000;
+    s.church.verses.clear();
     s.stream.fps = 25;
     s.stream.channels.pop_back();
     return s;
@@ -303,7 +309,7 @@ TEST(SavedState, DomainSectionsSurviveAReadAndAWrite)
     const QByteArray doc = R"({
         "match": {"home": {"name": "Azul", "newerField": [1, 2, {"deep": null}]}, "x": "y"},
         "media": {"volume": 0.5, "fromANewerVersion": {"a": true}},
-        "church": {"holyricsToken": "abc", "zzz": 1e-7},
+        "church": {"bibleFile": "nt.json", "zzz": 1e-7},
         "stream": {"bitrate": 4500, "outputs": [{"url": "rtmp://127.0.0.1/live", "later": 1}]},
         "somethingElse": 1
     })";
@@ -314,8 +320,11 @@ TEST(SavedState, DomainSectionsSurviveAReadAndAWrite)
     ASSERT_TRUE(second);
     const auto third = SavedState::decode(second->encodePretty());
     ASSERT_TRUE(third);
-    for (const char *key : {"match", "media", "church"})
+    for (const char *key : {"match", "media"})
         EXPECT_EQ(third->toJson().value(key), original.value(key)) << key;
+    // The church settings are a record of their own: known keys survive.
+    EXPECT_EQ(third->church.bibleFile, "nt.json");
+    EXPECT_FALSE(third->toJson().value("church").toObject().contains("zzz"));
 }
 
 TEST(SavedState, UnreadableDocumentsAreRefusedWithAReason)

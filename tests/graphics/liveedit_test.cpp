@@ -23,9 +23,9 @@ QJsonArray stylesJson(const std::vector<LTStyle> &styles)
 }
 
 // What makes up each target's look, on air and in the controller's settings,
-// and one change of it. The church and media looks are still documents in
-// the controller and have no fields in the graphics state: their rows check
-// the settings only, and gain on-air checks when those graphics land.
+// and one change of it. The media looks are still documents in the
+// controller with no fields in the graphics state: their rows check the
+// settings only, and gain on-air checks when those graphics land.
 struct Row {
     std::function<void(AppController &)> change;
     std::function<QByteArray(const GraphicsState &)> onAir; // empty: nothing on air yet
@@ -37,6 +37,58 @@ QJsonObject withKeys(QJsonObject doc, const QStringList &keys, int salt)
     for (const QString &k : keys)
         doc.insert(k, QJsonObject{{"editado", salt}});
     return doc;
+}
+
+// Every church look changed at once; `salt` makes each version different.
+ChurchSettings churchLook(ChurchSettings s, int salt)
+{
+    s.theme.font = QStringLiteral("Fonte %1").arg(salt);
+    s.theme.accentColor = {0.1 * salt, 0.2, 0.3, 1};
+    s.lyrics.fontSize = 40 + salt;
+    s.versePlacement = {0.5, 0.1 * salt, 1};
+    s.countdown.title = QStringLiteral("Começa em %1").arg(salt);
+    Announcement a;
+    a.title = QStringLiteral("Aviso %1").arg(salt);
+    s.announcements = {a};
+    s.announceSeconds = 5 + salt;
+    s.announcePlacement = {0.1 * salt, 0.8, 1};
+    s.offering.title = QStringLiteral("Ofertas %1").arg(salt);
+    return s;
+}
+
+// The target's part of the church look, as (on-air field, settings field) texts.
+QJsonObject churchOnAir(EditTarget t, const ChurchGraphics &g)
+{
+    QJsonObject o{{"theme", g.theme.toJson()}};
+    switch (t) {
+    case EditTarget::verse: o.insert("place", g.versePlacement.toJson()); break;
+    case EditTarget::announce:
+        o.insert("list", json::toArray(g.announcements));
+        o.insert("seconds", g.announceSeconds);
+        o.insert("place", g.announcePlacement.toJson());
+        break;
+    case EditTarget::countdown: o.insert("countdown", g.countdownSettings.toJson()); break;
+    case EditTarget::offering: o.insert("offering", g.offeringSettings.toJson()); break;
+    default: o.insert("lyrics", g.lyricsStyle.toJson()); break;
+    }
+    return o;
+}
+
+QJsonObject churchSettings(EditTarget t, const ChurchSettings &s)
+{
+    QJsonObject o{{"theme", s.theme.toJson()}};
+    switch (t) {
+    case EditTarget::verse: o.insert("place", s.versePlacement.toJson()); break;
+    case EditTarget::announce:
+        o.insert("list", json::toArray(s.announcements));
+        o.insert("seconds", s.announceSeconds);
+        o.insert("place", s.announcePlacement.toJson());
+        break;
+    case EditTarget::countdown: o.insert("countdown", s.countdown.toJson()); break;
+    case EditTarget::offering: o.insert("offering", s.offering.toJson()); break;
+    default: o.insert("lyrics", s.lyrics.toJson()); break;
+    }
+    return o;
 }
 
 QByteArray keysOf(const QJsonObject &doc, const QStringList &keys)
@@ -100,20 +152,15 @@ Row rowFor(EditTarget t)
     default:
         break;
     }
+    if (editPage(t) == "church")
+        return {[](AppController &c) { c.setChurch(churchLook(c.church(), 2)); },
+                [t](const GraphicsState &s) { return bytes(churchOnAir(t, s.church)); },
+                [t](const AppController &c) { return bytes(churchSettings(t, c.church())); }};
     static const std::map<EditTarget, QStringList> keys = {
-        {EditTarget::verse, {"theme", "versePlacement"}},
-        {EditTarget::announce, {"theme", "announcements", "announceSeconds", "announcePlacement"}},
-        {EditTarget::countdown, {"theme", "countdown"}},
-        {EditTarget::offering, {"theme", "offering"}},
-        {EditTarget::lyrics, {"theme", "lyrics"}},
-        {EditTarget::churchLook, {"theme", "lyrics"}},
         {EditTarget::sponsors, {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel", "sponsorStyle"}},
         {EditTarget::lframe, {"lframe"}},
     };
     const auto k = keys.at(t);
-    if (editPage(t) == "church")
-        return {[k](AppController &c) { c.setChurch(withKeys(c.church(), k, 2)); }, {},
-                [k](const AppController &c) { return keysOf(c.church(), k); }};
     return {[k](AppController &c) { c.setMedia(withKeys(c.media(), k, 2)); }, {},
             [k](const AppController &c) { return keysOf(c.media(), k); }};
 }
@@ -131,9 +178,7 @@ protected:
     {
         ControllerFixture::SetUp();
         // A look that differs from the one each row writes, and a lower third on air.
-        c->setChurch(withKeys(c->church(), {"theme", "lyrics", "countdown", "offering", "versePlacement",
-                                            "announcements", "announceSeconds", "announcePlacement"},
-                              1));
+        c->setChurch(churchLook(c->church(), 1));
         c->setMedia(withKeys(c->media(), {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel",
                                           "sponsorStyle", "lframe"},
                              1));

@@ -146,63 +146,70 @@ Bible::LoadResult loadJSON(const QByteArray &data, const QString &fallback)
 }
 
 // Collects books from USFX or Zefania XML as the elements stream by.
+// Element names match in any case: USFX writes them in lower case, Zefania
+// in upper case.
+bool is(QStringView element, const char *name)
+{
+    return element.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
 class BibleXMLReader {
 public:
     std::vector<Bible::Book> books;
     std::optional<QString> title;
 
-    void start(const QString &element, const QXmlStreamAttributes &attributes)
+    void start(QStringView element, const QXmlStreamAttributes &attributes)
     {
         if (skipDepth_ > 0) {
             ++skipDepth_;
             return;
         }
-        if (element == QLatin1String("book")) {
+        if (is(element, "book")) {
             finishBook();
             bookID_ = attribute(attributes, "id");
-        } else if (element == QLatin1String("biblebook")) {
+        } else if (is(element, "biblebook")) {
             finishBook();
             bool ok = false;
             const int n = attributes.value(QLatin1String("bnumber")).toInt(&ok);
             if (ok && n >= 1 && n <= Bible::canonicalCount)
                 bookID_ = QLatin1String(Bible::bookIDs()[n - 1]);
             bookName_ = attribute(attributes, "bname");
-        } else if (element == QLatin1String("h")) {
+        } else if (is(element, "h")) {
             inHeading_ = true;
             heading_.clear();
-        } else if (element == QLatin1String("c") || element == QLatin1String("chapter")) {
+        } else if (is(element, "c") || is(element, "chapter")) {
             flushVerse();
             chapter_ = number(attributes, "id", "cnumber", chapter_);
             verse_ = 0;
-        } else if (element == QLatin1String("v") || element == QLatin1String("vers")) {
+        } else if (is(element, "v") || is(element, "vers")) {
             flushVerse();
             verse_ = number(attributes, "id", "vnumber", verse_);
             inVerse_ = true;
-        } else if (element == QLatin1String("ve")) {
+        } else if (is(element, "ve")) {
             flushVerse();
-        } else if (element == QLatin1String("f") || element == QLatin1String("x") ||
-                   element == QLatin1String("note") || element == QLatin1String("fig")) {
+        } else if (is(element, "f") || is(element, "x") ||
+                   is(element, "note") || is(element, "fig")) {
             skipDepth_ = 1;
-        } else if (element == QLatin1String("title")) {
+        } else if (is(element, "title")) {
             inTitle_ = true;
         }
     }
 
-    void end(const QString &element)
+    void end(QStringView element)
     {
         if (skipDepth_ > 0) {
             --skipDepth_;
             return;
         }
-        if (element == QLatin1String("book") || element == QLatin1String("biblebook")) {
+        if (is(element, "book") || is(element, "biblebook")) {
             finishBook();
-        } else if (element == QLatin1String("h")) {
+        } else if (is(element, "h")) {
             inHeading_ = false;
             if (!bookName_)
                 bookName_ = heading_.trimmed();
-        } else if (element == QLatin1String("vers")) {
+        } else if (is(element, "vers")) {
             flushVerse();
-        } else if (element == QLatin1String("title")) {
+        } else if (is(element, "title")) {
             inTitle_ = false;
         }
     }
@@ -316,10 +323,10 @@ Bible::LoadResult loadXML(const QByteArray &data, const QString &fallback)
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
-            reader.start(xml.qualifiedName().toString().toLower(), xml.attributes());
+            reader.start(xml.qualifiedName(), xml.attributes());
             break;
         case QXmlStreamReader::EndElement:
-            reader.end(xml.qualifiedName().toString().toLower());
+            reader.end(xml.qualifiedName());
             break;
         case QXmlStreamReader::Characters:
             reader.characters(xml.text());

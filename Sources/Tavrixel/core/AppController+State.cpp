@@ -85,20 +85,12 @@ SavedState AppController::currentState() const
 }
 
 namespace {
-QString holyricsToken(const QJsonObject &church)
-{
-    return church.value(QStringLiteral("holyrics")).toObject().value(QStringLiteral("token")).toString();
-}
-
-// A loaded state without a Holyrics token keeps the one already set (projects
+// A loaded show without a Holyrics token keeps the one already set (projects
 // never carry it).
-QJsonObject keepToken(QJsonObject loaded, const QString &current)
+ChurchSettings keepToken(ChurchSettings loaded, const QString &current)
 {
-    if (!holyricsToken(loaded).isEmpty() || current.isEmpty())
-        return loaded;
-    QJsonObject holyrics = loaded.value(QStringLiteral("holyrics")).toObject();
-    holyrics.insert(QStringLiteral("token"), current);
-    loaded.insert(QStringLiteral("holyrics"), holyrics);
+    if (loaded.holyrics.token.isEmpty())
+        loaded.holyrics.token = current;
     return loaded;
 }
 } // namespace
@@ -137,7 +129,7 @@ void AppController::apply(const SavedState &state)
     setMatch(state.match);
     setMedia(state.media);
     pushMedia();
-    setChurch(keepToken(state.church, holyricsToken(church_)));
+    setChurch(keepToken(state.church, church_.holyrics.token));
     pushChurch();
     if (!streamLive() && !recording()) {
         setStream(state.stream);

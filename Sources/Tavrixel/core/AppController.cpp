@@ -51,6 +51,7 @@ AppController::AppController(Services services, QObject *parent)
     streamMonitor_ = std::make_unique<StreamMonitor>();
     readStreamKeys();
     webSource_ = std::make_unique<WebSource>();
+    wallClock_ = std::move(services.wallClock);
 
     loadStartupState();
     loading = false;
@@ -310,7 +311,7 @@ void AppController::setMatch(const QJsonObject &value)
     save();
 }
 
-void AppController::setChurch(const QJsonObject &value)
+void AppController::setChurch(const ChurchSettings &value)
 {
     church_ = value;
     publish(&AppController::churchChanged);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "church/Bible.h"
+#include "church/ChurchSettings.h"
 #include "core/GlobalStyle.h"
 #include "core/LTStyle.h"
 #include "core/LowerThird.h"
@@ -86,6 +88,8 @@ public:
         QString stateFile;               // default: "estado.json" in the data folder
         std::function<bool(const QString &title, const QString &message)> confirm;
         MediaClock *clock = nullptr;  // default: the system media clock (fades, delays of the take)
+        // Wall-clock seconds since 1970 (the countdown's end); default: the system clock.
+        std::function<double()> wallClock;
     };
 
     using PlayerPicks = QMap<TeamSide, QUuid>;
@@ -209,8 +213,9 @@ public:
 
     // ---- church --------------------------------------------------------
     TVX_PUBLISHED(std::optional<QUuid>, lastVerseID, setLastVerseID, churchChanged);
-    // The church settings document ("church" of the saved state).
-    TVX_OBSERVED(QJsonObject, church, setChurch);
+    // The church settings ("church" of the saved state). The setter stores,
+    // pushes to the air, then saves.
+    TVX_OBSERVED(ChurchSettings, church, setChurch);
     TVX_PUBLISHED(bool, lyricsOn, setLyricsOn, churchChanged) = false;
     TVX_PUBLISHED(bool, holyricsRunning, setHolyricsRunning, churchChanged) = false;
     TVX_PUBLISHED(bool, holyricsOK, setHolyricsOK, churchChanged) = false;
@@ -231,7 +236,11 @@ public:
 public:
     std::optional<QUuid> holyricsReturnSourceID;
     QString holyricsLastKey;
+    // The Bible in use; none before the first load ends, or when the chosen
+    // one is missing or unreadable.
+    std::shared_ptr<const Bible> bible;
     QString verseLookupRef;
+    std::optional<Bible::Passage> verseLookupResult;
     int verseGeneration = 0;
     int countdownGeneration = 0;
     std::optional<QString> loadedBibleFile;
@@ -326,11 +335,67 @@ public:
     void setupMedia();
     void pushMedia();
 
-    // ---- church (church/AppController+Church.cpp) ----------------------
+    // ==== church (church/AppController+Church*.cpp) ====
     void setupChurch();
     void pushChurch();
     // Ends the Holyrics poll when one runs.
     void cancelHolyrics();
+    // Layer switches (each fades its layer, or hands over to the verse,
+    // lyrics or countdown operations).
+    void toggleLyrics();
+    void toggleWeb();
+    void toggleVerse();
+    void toggleOffering();
+    void toggleCountdown();
+    void toggleAnnouncements();
+    // The lyrics layer follows the lyrics switch and the current lyrics.
+    void applyLyrics();
+
+    // Bibles: the "Biblias" folder of the data folder and the built-in one.
+    static QString biblesFolder();
+    static std::optional<QString> builtInBiblePath();
+    void refreshBibleList();
+    void loadBible();
+    // Open panel, check, then copy into the Bibles folder.
+    void importBible();
+    void importBible(const QString &path);
+    // Replaces the open panel of the import when set (tests).
+    std::function<std::optional<QString>()> bibleChooser;
+    // Replaces the worker-thread load when set (tests): called with the path,
+    // it hands the result to `done` on the main thread, now or later.
+    std::function<void(const QString &path, std::function<void(Bible::LoadResult)> done)> bibleLoader;
+
+    // Verse cards. Returns none, or the message for the reference field.
+    std::optional<QString> addVersesFromBible(const QString &reference, bool split, bool goLive);
+    void showVerse(const QUuid &id);
+    void nextVerse();
+    void previousVerse();
+    QUuid addVerse();
+    void removeVerse(const std::optional<QUuid> &id);
+    void hideVerse();
+    std::optional<Bible::Passage> cachedLookup(const QString &reference);
+
+    // Countdown and announcements.
+    void startCountdown();
+    void stopCountdown();
+    void addCountdownTime(double seconds);
+    void chooseCountdownBackground();
+    QUuid addAnnouncement();
+    void removeAnnouncement(const std::optional<QUuid> &id);
+    void chooseAnnouncementImage(const QUuid &id);
+    void nextAnnouncement();
+    // Wall-clock seconds since 1970.
+    double wallNow() const;
+
+private:
+    void putVerseOnAir();
+    void scheduleCountdownHide();
+    // Stores changed settings, pushes them and saves (a church action's end).
+    void storeChurch(const ChurchSettings &settings);
+    std::function<double()> wallClock_;
+
+public:
+    // ==== end of church ====
 
     // ---- stream control (live/AppController+StreamControl.cpp) ---------
     void setupStream();

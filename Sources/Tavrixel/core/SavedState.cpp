@@ -130,7 +130,7 @@ QJsonObject SavedState::toJson() const
         o.insert(QLatin1StringView("linkedSheetPath"), *linkedSheetPath);
     o.insert(QLatin1StringView("match"), match);
     o.insert(QLatin1StringView("media"), media);
-    o.insert(QLatin1StringView("church"), church);
+    o.insert(QLatin1StringView("church"), church.toJson());
     o.insert(QLatin1StringView("stream"), stream.toJson());
     return o;
 }
@@ -161,7 +161,7 @@ SavedState SavedState::fromJson(const QJsonObject &object, json::Issues *issues,
     r.read(QStringLiteral("linkedSheetPath"), s.linkedSheetPath);
     readSection(r, QStringLiteral("match"), s.match);
     readSection(r, QStringLiteral("media"), s.media);
-    readSection(r, QStringLiteral("church"), s.church);
+    r.readObject(QStringLiteral("church"), s.church);
     r.readObject(QStringLiteral("stream"), s.stream);
     return s;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "church/ChurchSettings.h"
 #include "core/GlobalStyle.h"
 #include "core/Json.h"
 #include "core/LTStyle.h"
@@ -46,7 +47,7 @@ struct SavedState {
     // readers take as their defaults.
     QJsonObject match;
     QJsonObject media;
-    QJsonObject church;
+    ChurchSettings church;
 
     StreamSettings stream;
 

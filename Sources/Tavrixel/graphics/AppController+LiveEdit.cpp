@@ -12,22 +12,11 @@ namespace tvx {
 
 namespace {
 
-// The keys of the church and media settings documents that make up a target's
-// look, restored one by one on cancel.
-QStringList settingsKeys(EditTarget target)
+// The keys of the media settings document that make up a target's look,
+// restored one by one on cancel.
+QStringList mediaKeys(EditTarget target)
 {
     switch (target) {
-    case EditTarget::verse:
-        return {"theme", "versePlacement"};
-    case EditTarget::announce:
-        return {"theme", "announcements", "announceSeconds", "announcePlacement"};
-    case EditTarget::countdown:
-        return {"theme", "countdown"};
-    case EditTarget::offering:
-        return {"theme", "offering"};
-    case EditTarget::lyrics:
-    case EditTarget::churchLook:
-        return {"theme", "lyrics"};
     case EditTarget::sponsors:
         return {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel", "sponsorStyle"};
     case EditTarget::lframe:
@@ -35,6 +24,32 @@ QStringList settingsKeys(EditTarget target)
     default:
         return {};
     }
+}
+
+// `current` with the target's look as it is in `from`.
+ChurchSettings withChurchLookFrom(ChurchSettings current, const ChurchSettings &from, EditTarget target)
+{
+    current.theme = from.theme;
+    switch (target) {
+    case EditTarget::verse:
+        current.versePlacement = from.versePlacement;
+        break;
+    case EditTarget::announce:
+        current.announcements = from.announcements;
+        current.announceSeconds = from.announceSeconds;
+        current.announcePlacement = from.announcePlacement;
+        break;
+    case EditTarget::countdown:
+        current.countdown = from.countdown;
+        break;
+    case EditTarget::offering:
+        current.offering = from.offering;
+        break;
+    default:
+        current.lyrics = from.lyrics;
+        break;
+    }
+    return current;
 }
 
 bool isChurchTarget(EditTarget t)
@@ -135,12 +150,12 @@ void AppController::restoreEdit(EditTarget target, const SavedState &backup)
     default:
         break;
     }
-    for (const QString &key : settingsKeys(target)) {
-        if (isChurchTarget(target))
-            setChurch(withKeyFrom(church_, backup.church, key));
-        else
-            setMedia(withKeyFrom(media_, backup.media, key));
+    if (isChurchTarget(target)) {
+        setChurch(withChurchLookFrom(church_, backup.church, target));
+        return;
     }
+    for (const QString &key : mediaKeys(target))
+        setMedia(withKeyFrom(media_, backup.media, key));
 }
 
 } // namespace tvx

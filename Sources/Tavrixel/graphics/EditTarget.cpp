@@ -69,9 +69,8 @@ Fade editTestFade(std::optional<double> testStart, double duration)
     return Fade{0, 1, *testStart, std::max(duration, 0.1)};
 }
 
-// The church and media looks (theme, placements, announcements, countdown,
-// offering, lyrics style, sponsors, L-frame settings) join these copies as
-// their fields land in ChurchGraphics and MediaGraphics.
+// The media looks (sponsors, L-frame settings) join these copies as their
+// fields land in MediaGraphics.
 void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsState &target)
 {
     switch (which) {
@@ -92,11 +91,29 @@ void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsSta
         target.lowerStyle = source.lowerStyle;
         break;
     case EditTarget::verse:
+        target.church.theme = source.church.theme;
+        target.church.versePlacement = source.church.versePlacement;
+        break;
     case EditTarget::announce:
+        target.church.theme = source.church.theme;
+        target.church.announcements = source.church.announcements;
+        target.church.announceSeconds = source.church.announceSeconds;
+        target.church.announcePlacement = source.church.announcePlacement;
+        break;
     case EditTarget::countdown:
+        target.church.theme = source.church.theme;
+        target.church.countdownSettings = source.church.countdownSettings;
+        break;
     case EditTarget::offering:
+        target.church.theme = source.church.theme;
+        target.church.offeringSettings = source.church.offeringSettings;
+        target.church.offeringQR = source.church.offeringQR;
+        break;
     case EditTarget::lyrics:
     case EditTarget::churchLook:
+        target.church.theme = source.church.theme;
+        target.church.lyricsStyle = source.church.lyricsStyle;
+        break;
     case EditTarget::sponsors:
     case EditTarget::lframe:
         break;

@@ -1,0 +1,147 @@
+// The service countdown (its end is wall-clock time, so a time of day stays
+// right) and the rotating announcements (on the media clock).
+#include "core/AppController.h"
+
+#include "graphics/EditTarget.h"
+#include "graphics/GraphicsState.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvx {
+
+double AppController::wallNow() const
+{
+    return wallClock_ ? wallClock_() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+void AppController::startCountdown()
+{
+    applyEditIfEditing({EditTarget::countdown});
+    ++countdownGeneration;
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(wallNow() * 1000)));
+    const double end = double(church_.countdown.endDate(from).toMSecsSinceEpoch()) / 1000.0;
+    setCountdownEnd(end);
+    const double now = mediaNow();
+    const bool wasOn = countdownOn_;
+    const double length = std::max(transition_, 0.6);
+    writeOnAir([=](GraphicsState &g) {
+        g.church.countdownEnd = end;
+        if (!wasOn)
+            g.church.countdown.go(1, now, length);
+    });
+    setCountdownOn(true);
+    scheduleCountdownHide();
+}
+
+void AppController::stopCountdown()
+{
+    ++countdownGeneration;
+    setCountdownOn(false);
+    const double now = mediaNow();
+    const double length = std::max(transition_, 0.6);
+    writeOnAir([=](GraphicsState &g) { g.church.countdown.go(0, now, length); });
+}
+
+void AppController::addCountdownTime(double seconds)
+{
+    if (!countdownOn_ || !std::isfinite(seconds))
+        return;
+    ++countdownGeneration;
+    // A countdown already at zero restarts from now.
+    const double end = seconds + std::max(wallNow(), countdownEnd_);
+    setCountdownEnd(end);
+    writeOnAir([=](GraphicsState &g) { g.church.countdownEnd = end; });
+    scheduleCountdownHide();
+}
+
+void AppController::scheduleCountdownHide()
+{
+    if (!church_.countdown.hideAtEnd)
+        return;
+    const int generation = countdownGeneration;
+    const double delay = std::max(0.0, countdownEnd_ - wallNow()) + 4;
+    QPointer<AppController> self(this);
+    scheduler_->after(delay, this, [self, generation] {
+        if (self && self->countdownGeneration == generation && self->countdownOn_)
+            self->stopCountdown();
+    });
+}
+
+void AppController::chooseCountdownBackground()
+{
+    const std::optional<QString> path = chooseImage(QStringLiteral("Imagem de fundo da contagem em tela cheia"));
+    if (!path)
+        return;
+    forgetImage(*path);
+    ChurchSettings s = church_;
+    s.countdown.bgImagePath = *path;
+    storeChurch(s);
+}
+
+QUuid AppController::addAnnouncement()
+{
+    Announcement card;
+    card.title = QStringLiteral("Novo aviso");
+    card.body = QStringLiteral("Escreva aqui o recado.");
+    ChurchSettings s = church_;
+    s.announcements.push_back(card);
+    storeChurch(s);
+    return card.id;
+}
+
+void AppController::removeAnnouncement(const std::optional<QUuid> &id)
+{
+    if (!id)
+        return;
+    ChurchSettings s = church_;
+    std::erase_if(s.announcements, [&](const Announcement &a) { return a.id == *id; });
+    storeChurch(s);
+    if (church_.announcements.empty() && announceOn_)
+        toggleAnnouncements();
+}
+
+void AppController::chooseAnnouncementImage(const QUuid &id)
+{
+    const auto has = [&] {
+        return std::any_of(church_.announcements.begin(), church_.announcements.end(),
+                           [&](const Announcement &a) { return a.id == id; });
+    };
+    if (!has())
+        return;
+    const std::optional<QString> path = chooseImage(QStringLiteral("Imagem do aviso (arte, foto ou cartaz)"));
+    if (!path)
+        return;
+    forgetImage(*path);
+    ChurchSettings s = church_;
+    // By id, not by the position seen before the panel: the list may have
+    // changed while it was open.
+    for (Announcement &a : s.announcements)
+        if (a.id == id) {
+            a.imagePath = *path;
+            break;
+        }
+    storeChurch(s);
+}
+
+void AppController::nextAnnouncement()
+{
+    if (!announceOn_)
+        return;
+    const double period = std::max(church_.announceSeconds, 2.0);
+    const double fade = std::min(period * 0.25, 0.6);
+    const double now = mediaNow();
+    // The rotation jumps to `fade` seconds before the end of the current
+    // card's period: where the cross-fade to the next card starts.
+    writeOnAir([=](GraphicsState &g) {
+        double &start = g.church.announceStart;
+        const double e = std::max(0.0, now - start);
+        const double left = period - (e - period * std::floor(e / period));
+        start -= left - fade;
+    });
+}
+
+} // namespace tvx

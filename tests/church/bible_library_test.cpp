@@ -1,0 +1,216 @@
+// The Bibles folder, the built-in Bible, loading with its status line, the
+// import, and the verse cards built from a loaded Bible.
+
+#include "church_support.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+// A JSON Bible named `name`: books of one chapter of `verses` placeholder verses.
+QByteArray jsonBible(const QString &name, int books, int verses)
+{
+    QJsonArray list;
+    for (int b = 0; b < books; ++b) {
+        QJsonArray chapter;
+        for (int v = 1; v <= verses; ++v)
+            chapter.append(QStringLiteral("verso %1 %2").arg(b).arg(v));
+        list.append(QJsonObject{{"chapters", QJsonArray{chapter}}});
+    }
+    return QJsonDocument(QJsonObject{{"name", name}, {"books", list}}).toJson();
+}
+
+class Bibles : public ChurchFixture {
+protected:
+    QString folder() const { return AppController::biblesFolder(); }
+    void choose(const QString &file)
+    {
+        ChurchSettings s = c->church();
+        s.bibleFile = file;
+        c->setChurch(s);
+    }
+};
+
+} // namespace
+
+TEST_F(Bibles, TheListHoldsBibleFilesInPlainOrder)
+{
+    for (const char *name : {"b.JSON", "a.xml", "notas.txt", "C.json"})
+        writeFile(folder() + "/" + name, "[]");
+    QDir().mkpath(folder() + "/pasta.json");
+    c->refreshBibleList();
+    EXPECT_EQ(c->bibleNames(), (QStringList{"C.json", "a.xml", "b.JSON"}));
+}
+
+TEST_F(Bibles, StatusLines)
+{
+    EXPECT_EQ(c->bibleStatus(), "Arquivo biblia-almeida.json não encontrado") << "nothing is shipped";
+    EXPECT_FALSE(c->bible);
+
+    writeFile(folder() + "/teste.json", jsonBible("Teste", 2, 3));
+    writeFile(folder() + "/ruim.json", "abc");
+    struct Case {
+        const char *file;
+        const char *status;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"teste.json", "Teste: 2 livros, 6 versículos", true},
+        {"ruim.json", "Não consegui ler esta Bíblia", false},
+        {"sumiu.json", "Arquivo sumiu.json não encontrado", false},
+        {"../estado.json", "Arquivo ../estado.json não encontrado", false},
+    };
+    for (const Case &k : cases) {
+        pendingLoads.clear();
+        choose(k.file);
+        EXPECT_EQ(c->loadedBibleFile, QString(k.file));
+        if (!pendingLoads.empty()) {
+            EXPECT_EQ(c->bibleStatus(), "Carregando a Bíblia…");
+            finishLoad(0);
+        }
+        EXPECT_EQ(c->bibleStatus(), QString::fromUtf8(k.status)) << k.file;
+        EXPECT_EQ(bool(c->bible), k.loaded) << k.file;
+    }
+    // The same choice again loads nothing.
+    pendingLoads.clear();
+    c->pushChurch();
+    EXPECT_TRUE(pendingLoads.empty());
+}
+
+TEST_F(Bibles, TheBuiltInBibleIsFoundInTheDataFolder)
+{
+    writeFile(builtInPlace(), jsonBible("Embutida", 1, 2));
+    c->loadBible();
+    ASSERT_EQ(pendingLoads.size(), 1u);
+    EXPECT_EQ(pendingLoads[0].first, builtInPlace());
+    finishLoad(0);
+    EXPECT_EQ(c->bibleStatus(), "Embutida: 1 livros, 2 versículos");
+}
+
+TEST_F(Bibles, AnOverlappedLoadEndsWithTheChosenBible)
+{
+    writeFile(folder() + "/nt.json", jsonBible("NT", 1, 1));
+    writeFile(folder() + "/at.json", jsonBible("AT", 2, 1));
+    choose("nt.json");
+    choose("at.json");
+    ASSERT_EQ(pendingLoads.size(), 2u);
+    finishLoad(1);
+    finishLoad(0);
+    ASSERT_TRUE(c->bible);
+    EXPECT_EQ(c->bible->name(), "AT");
+    EXPECT_EQ(c->bibleStatus(), "AT: 2 livros, 2 versículos");
+}
+
+TEST_F(Bibles, TheWorkerThreadLoadsAndReportsOnTheMainThread)
+{
+    writeFile(folder() + "/real.json", jsonBible("Real", 3, 2));
+    c->bibleLoader = nullptr;
+    choose("real.json");
+    QDeadlineTimer deadline(20000);
+    while (c->bibleStatus() == "Carregando a Bíblia…" && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(c->bibleStatus(), "Real: 3 livros, 6 versículos");
+}
+
+TEST_F(Bibles, ImportChecksCopiesAndChooses)
+{
+    const QString outside = freshFolder("importar");
+    writeFile(outside + "/numeros.json", "[1, 2]");
+    writeFile(outside + "/letras.json", "abc");
+    writeFile(outside + "/nova.json", jsonBible("Nova", 1, 1));
+    const QString before = c->church().bibleFile;
+
+    c->importBible(outside + "/numeros.json");
+    EXPECT_EQ(c->errorMessage(), "Não consegui importar a Bíblia: " + Bible::unknownFormatText());
+    c->setErrorMessage(std::nullopt);
+    c->importBible(outside + "/letras.json");
+    ASSERT_TRUE(c->errorMessage());
+    EXPECT_TRUE(c->errorMessage()->startsWith("Não consegui importar a Bíblia: O arquivo não é JSON válido"));
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing copied";
+    EXPECT_EQ(c->church().bibleFile, before);
+
+    c->bibleChooser = [&] { return std::optional<QString>(outside + "/nova.json"); };
+    c->importBible();
+    EXPECT_EQ(c->bibleNames(), QStringList{"nova.json"});
+    EXPECT_EQ(c->church().bibleFile, "nova.json");
+    ASSERT_EQ(pendingLoads.size(), 1u);
+    finishLoad(0);
+    EXPECT_EQ(c->bible->name(), "Nova");
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"nova.json"}) << "no leftovers";
+}
+
+TEST_F(Bibles, ReimportingTheBibleInUseNeverLosesIt)
+{
+    const QString outside = freshFolder("reimportar");
+    writeFile(outside + "/uso.json", jsonBible("Primeira", 1, 1));
+    c->importBible(outside + "/uso.json");
+    finishLoad(0);
+
+    // A broken file of the same name is refused before anything is touched.
+    writeFile(outside + "/uso.json", "<usfx>");
+    c->importBible(outside + "/uso.json");
+    EXPECT_TRUE(c->errorMessage());
+    EXPECT_EQ(Bible::load(folder() + "/uso.json").bible->name(), "Primeira");
+
+    // A good one replaces the file, but the Bible in memory stays until
+    // another is chosen: the chosen name did not change.
+    writeFile(outside + "/uso.json", jsonBible("Segunda", 1, 1));
+    c->importBible(outside + "/uso.json");
+    EXPECT_EQ(pendingLoads.size(), 1u);
+    EXPECT_EQ(Bible::load(folder() + "/uso.json").bible->name(), "Segunda");
+    EXPECT_EQ(c->bible->name(), "Primeira");
+}
+
+TEST_F(Bibles, VerseCardsFromAReference)
+{
+    EXPECT_EQ(c->addVersesFromBible("Sl 23:1", false, false), "A Bíblia ainda não carregou.");
+    // Psalm 23 with six verses.
+    std::vector<int> psalms(23, 1);
+    psalms[22] = 6;
+    c->bible = placeholderBible("T", {{"PSA", psalms}, {"JHN", {1, 1, 18}}});
+    ChurchSettings s = c->church();
+    s.verses.clear();
+    c->setChurch(s);
+
+    EXPECT_EQ(c->addVersesFromBible("xyz", false, false),
+              "Não encontrei \"xyz\". Ex.: Jo 3:16, Sl 23:1-4, 1 Co 13:4-7");
+    EXPECT_TRUE(c->church().verses.empty());
+
+    EXPECT_FALSE(c->addVersesFromBible("Sl 23:1-4", false, false));
+    ASSERT_EQ(c->church().verses.size(), 1u);
+    EXPECT_EQ(c->church().verses[0].reference, "Salmos 23:1-4");
+    EXPECT_TRUE(c->church().verses[0].text.startsWith("¹ PSA 23:1"));
+
+    EXPECT_FALSE(c->addVersesFromBible("Sl 23:1-4", true, false));
+    ASSERT_EQ(c->church().verses.size(), 5u);
+    EXPECT_EQ(c->church().verses[1].reference, "Salmos 23:1");
+    EXPECT_EQ(c->church().verses[4].reference, "Salmos 23:4");
+    EXPECT_EQ(c->church().verses[4].text, "PSA 23:4 T");
+
+    EXPECT_FALSE(c->addVersesFromBible("Jo 3:16", true, true));
+    EXPECT_EQ(c->church().verses.back().reference, "João 3:16");
+    EXPECT_EQ(c->verseOnID(), c->church().verses.back().id) << "go live";
+    EXPECT_EQ(church().verseText, "JHN 3:16 T");
+}
+
+TEST_F(Bibles, TheLookUpCacheServesOneReferenceUntilTheBibleChanges)
+{
+    writeFile(folder() + "/b.json", jsonBible("B", 1, 3));
+    c->bible = placeholderBible("A", {{"GEN", {3}}});
+    const auto first = c->cachedLookup("Gn 1:2");
+    ASSERT_TRUE(first);
+    c->bible = placeholderBible("Outra", {{"GEN", {3}}});
+    EXPECT_EQ(c->cachedLookup("Gn 1:2"), first) << "served from the cache";
+    choose("b.json");
+    finishLoad(0);
+    const auto again = c->cachedLookup("Gn 1:2");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->verses[0].text, "verso 0 2");
+}
