@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace tvx;
 
@@ -316,4 +317,51 @@ TEST(AudioMixer, ResampleKeepsEnds)
     EXPECT_EQ(same.size(), 12u);
     const auto copy = AudioMixer::resample(s, 1, 3);
     EXPECT_EQ(copy, (std::vector<float>{0, 0, 0}));
+}
+
+// A change of gain, mute or balance between two blocks glides over the next
+// block: no step in the output is larger than the tone's own largest step.
+TEST(AudioMixer, LevelChangesDoNotClick)
+{
+    struct Case {
+        const char *what;
+        std::function<void(AudioMixer &, AudioChannel &)> change;
+    };
+    const Case cases[] = {
+        {"gain down 20 dB", [](AudioMixer &m, AudioChannel &ch) { ch.gainDB = -20; m.configure({ch}, 0, false, false, -1); }},
+        {"mute", [](AudioMixer &m, AudioChannel &ch) { ch.muted = true; m.configure({ch}, 0, false, false, -1); }},
+        {"live gain up 12 dB", [](AudioMixer &m, AudioChannel &ch) { m.setLiveGain(ch.id, 12); }},
+        {"balance hard left", [](AudioMixer &m, AudioChannel &ch) { m.setLivePan(ch.id, -1); }},
+        {"master mute", [](AudioMixer &m, AudioChannel &ch) { m.configure({ch}, 0, true, false, -1); }},
+    };
+    const float amplitude = 0.2f;
+    const float toneStep = float(amplitude * 4 * 2 * kPi * 1000 / 48000); // at +12 dB
+    for (const Case &c : cases) {
+        AudioMixer m;
+        AudioChannel ch = channel("src");
+        ch.muted = false;
+        m.configure({ch}, 0, false, false, -1);
+        std::vector<float> all;
+        for (int b = 0; b < 30; ++b) {
+            // The change lands where the tone is at its steepest, mid-block.
+            if (b == 15)
+                c.change(m, ch);
+            const auto s = tone(480, amplitude, b * 480);
+            m.push("src", {s, s});
+            const AudioBlock out = m.pull(480);
+            all.insert(all.end(), out.right.begin(), out.right.end());
+        }
+        float largest = 0;
+        for (size_t i = 1; i < all.size(); ++i)
+            largest = std::max(largest, std::fabs(all[i] - all[i - 1]));
+        EXPECT_LE(largest, toneStep * 1.01f) << c.what;
+        EXPECT_GT(peakOf(all), amplitude * 0.9f) << c.what;
+    }
+
+    // A strip that appears muted is silent from its first sample.
+    AudioMixer m;
+    AudioChannel ch = channel("src");
+    ch.muted = true;
+    m.configure({ch}, 0, false, false, -1);
+    EXPECT_EQ(peakOf(runTone(m, "src", 0.5f, 6).left), 0.0f);
 }

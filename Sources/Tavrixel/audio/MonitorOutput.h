@@ -1,25 +1,75 @@
 #pragma once
 
+#include "audio/HeadphoneSink.h"
+#include "core/MediaClock.h"
+#include "streaming/AudioMixer.h"
+
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tvx {
 
-// The headphone output. Playing to a device is not built yet; it holds its
-// volume and chosen device and never opens one.
-class MonitorOutput final {
+// The headphone output: plays what the mixer pushes after every pull (the
+// programme, or the PFL sum) on one chosen output device. A short queue sits
+// between the mixer's clock and the device's; the drift between the two is
+// absorbed by taking 2 % more or less from the queue, and volume changes
+// glide over one device block.
+class MonitorOutput final : public MixerMonitor {
 public:
-    MonitorOutput() = default;
+    static constexpr int kPrime = 1200;       // queued before playing starts or resumes (25 ms)
+    static constexpr int kMaxBuffered = 6000; // above this the queue is cut back to kPrime
+    static constexpr int kBand = 120;         // the average queue may stray this far from kPrime
 
+    explicit MonitorOutput(std::unique_ptr<HeadphoneSink> sink = HeadphoneSink::system(),
+                           MediaClock &clock = MediaClock::system());
+    ~MonitorOutput() override;
+
+    // Linear; the next device block glides to it.
     void setVolume(double volume);
     double volume() const;
-    // Stops the headphone output; safe when it does not run.
+
+    // Plays on the output with that id (none: stops). An error text for the
+    // operator, or none; every failure leaves the output stopped.
+    std::optional<QString> start(const std::optional<QString> &deviceID);
+    // Stops and empties the queue; safe when it does not run.
     void stop();
+    std::optional<QString> deviceID() const { return deviceID_; }
+
+    bool running() const override { return running_.load(); }
+    void push(const std::vector<float> &left, const std::vector<float> &right) override;
+
+    // The device's pull: fills `frames` samples of each side.
+    void render(int frames, float *left, float *right);
+
+    int queued() const;
+    bool primed() const;
+    int underruns() const;
 
 private:
+    std::unique_ptr<HeadphoneSink> sink_;
+    std::atomic<bool> running_{false};
+    std::optional<QString> deviceID_;
+
     mutable std::mutex lock_;
-    double volume_ = 1.0;
+    SampleFifo bufL_, bufR_;
+    bool primed_ = false;
+    float volume_ = 1.0f;
+    float appliedVolume_ = 1.0f;
+    // The queue's level averaged over time: the device and the mixer each
+    // see it at a different point of the other's cycle, so neither view alone
+    // says where it stands.
+    void integrate(double now);
+    MediaClock &clock_;
+    double level_ = kPrime;
+    double area_ = 0;       // queue × seconds since windowStart_
+    double lastEvent_ = 0;  // when the queue last changed
+    double windowStart_ = 0;
+    int underruns_ = 0;
+    std::vector<float> stretchL_, stretchR_;
 };
 
 } // namespace tvx

@@ -487,6 +487,16 @@ private:
 
 public:
 
+    // ---- audio (audio/AppController+Audio.cpp) --------------------------
+    // The mixer's headphones, the router of the program's own sound into
+    // the mixer, the device lists and the meter loop.
+    void setupAudio();
+    // The audio part of pushStream: channels and master into the mixer, the
+    // headphone volume, and the headphone device when its choice changed.
+    void pushAudio();
+    // One pass of the meter loop: the mixer's levels into the stream monitor.
+    void sampleAudioMeters();
+
     // ---- remote control (remote/AppController+Control.cpp) -------------
     void restartControl();
     void stopControl();
@@ -637,6 +647,8 @@ private:
     std::unique_ptr<StreamMonitor> streamMonitor_;
     std::unique_ptr<WebSource> webSource_;
     std::unique_ptr<StreamEngine> streamEngine_;
+    // Disconnects the router of the program's own sound from the mixer, first.
+    std::shared_ptr<void> audioRouting_;
     std::unique_ptr<ControlServer> controlServer_;
 };
 

@@ -11,13 +11,14 @@ namespace tvx {
 
 void AppController::setupStream()
 {
+    setupAudio();
     pushStream();
 }
 
 void AppController::pushStream()
 {
     streamEngine().applySettings(stream());
-    monitorOutput().setVolume(std::pow(10.0, stream().monitorDB / 20.0));
+    pushAudio();
 }
 
 void AppController::pushMultiview() {}

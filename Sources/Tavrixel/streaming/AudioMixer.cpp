@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace tvx {
 
@@ -69,6 +71,19 @@ float peakOf(const float *v, int n)
     return std::max({m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]});
 }
 
+// Left and right gains of a stereo strip's balance; a mono strip is panned as it is queued.
+std::pair<float, float> balance(const AudioChannel &ch)
+{
+    if (!ch.stereo)
+        return {1.0f, 1.0f};
+    if (ch.pan >= 1)
+        return {0.0f, 1.0f};
+    if (ch.pan < -1)
+        return {1.0f, 0.0f};
+    const float p = float(ch.pan);
+    return p > 0 ? std::pair{1 - p, 1.0f} : std::pair{1.0f, 1 + p};
+}
+
 int delaySamplesFor(double delayMs)
 {
     return int(delayMs < 1000 ? std::max(delayMs, 0.0) * 48 : 48000.0);
@@ -90,7 +105,8 @@ void AudioMixer::configure(const std::vector<AudioChannel> &channels, double mas
     for (const AudioChannel &ch : channels) {
         Strip strip;
         auto existing = strips_.find(ch.id);
-        if (existing != strips_.end()) {
+        const bool fresh = existing == strips_.end();
+        if (!fresh) {
             strip = std::move(existing.value());
             if (strip.config.deviceID != ch.deviceID || strip.config.firstChannel != ch.firstChannel
                 || strip.config.stereo != ch.stereo) {
@@ -101,6 +117,11 @@ void AudioMixer::configure(const std::vector<AudioChannel> &channels, double mas
         }
         strip.config = ch;
         strip.gain = ch.muted ? 0.0f : dbToGain(ch.gainDB);
+        if (fresh) {
+            // A new strip starts at its own level, not with a glide from unity.
+            strip.appliedGain = strip.gain;
+            std::tie(strip.appliedLeft, strip.appliedRight) = balance(ch);
+        }
         const int d = delaySamplesFor(ch.delayMs);
         if (d > strip.delaySamples) {
             strip.fifoL.prependZeros(d - strip.delaySamples);
@@ -185,32 +206,28 @@ void AudioMixer::mixStrip(Strip &s, int n, int lo, int hi, bool pfl, AudioBlock 
         }
         const float g0 = s.appliedGain;
         float step = 0;
+        const auto [lG, rG] = balance(s.config);
+        // Gain, mute and balance changes glide over this block: a step in the
+        // level would be heard as a click.
+        const float l0 = s.appliedLeft;
+        const float r0 = s.appliedRight;
+        float stepL = 0, stepR = 0;
         if (count > 0) {
             step = (s.gain - g0) / float(count);
+            stepL = (lG - l0) / float(count);
+            stepR = (rG - r0) / float(count);
             s.appliedGain = s.gain;
-        }
-        float lG = 1, rG = 1;
-        if (s.config.stereo) {
-            const double pan = s.config.pan;
-            if (pan >= 1) {
-                lG = 0;
-            } else if (pan < -1) {
-                rG = 0;
-            } else {
-                const float p = float(pan);
-                if (p > 0)
-                    lG = 1 - p;
-                else
-                    rG = 1 + p;
-            }
+            s.appliedLeft = lG;
+            s.appliedRight = rG;
         }
         // Separate simple passes: each vectorises, and the peaks do not chain every sample.
         float *vL = scratchL_.data();
         float *vR = scratchR_.data();
+        const bool steady = stepL == 0 && stepR == 0;
         for (int i = 0; i < count; ++i) {
             const float g = g0 + step * float(i + 1);
-            vL[i] = lG * (g * srcL[i]);
-            vR[i] = rG * (g * srcR[i]);
+            vL[i] = (steady ? lG : l0 + stepL * float(i + 1)) * (g * srcL[i]);
+            vR[i] = (steady ? rG : r0 + stepR * float(i + 1)) * (g * srcR[i]);
         }
         float *oL = out.left.data();
         float *oR = out.right.data();
@@ -223,8 +240,8 @@ void AudioMixer::mixStrip(Strip &s, int n, int lo, int hi, bool pfl, AudioBlock 
         // Pre-fader: neither gain nor mute applies, so a muted strip can be heard.
         if (pfl && s.config.pfl) {
             for (int i = 0; i < count; ++i) {
-                pflOut.left[size_t(i)] += lG * srcL[i];
-                pflOut.right[size_t(i)] += rG * srcR[i];
+                pflOut.left[size_t(i)] += (steady ? lG : l0 + stepL * float(i + 1)) * srcL[i];
+                pflOut.right[size_t(i)] += (steady ? rG : r0 + stepR * float(i + 1)) * srcR[i];
             }
         }
         if (take > 0) {

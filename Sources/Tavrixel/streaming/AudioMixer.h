@@ -58,6 +58,9 @@ public:
         AudioChannel config;
         float gain = 1.0f;
         float appliedGain = 1.0f;
+        // Balance gains reached at the end of the last block (start of the next ramp).
+        float appliedLeft = 1.0f;
+        float appliedRight = 1.0f;
         SampleFifo fifoL;
         SampleFifo fifoR;
         bool primed = false;

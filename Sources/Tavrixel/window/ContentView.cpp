@@ -1,6 +1,7 @@
 #include "window/ContentView.h"
 
 #include "devices/views/OutputSettingsPage.h"
+#include "window/AudioPage.h"
 #include "window/LowerThirdPage.h"
 #include "window/ViewSettings.h"
 
@@ -29,6 +30,8 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     pages_->addWidget(lowerThirdPage_);
     settingsPage_ = new OutputSettingsPage(controller_);
     pages_->addWidget(settingsPage_);
+    audioPage_ = new AudioPage(controller_);
+    pages_->addWidget(audioPage_);
     columns->addWidget(pages_, 1);
     inspector_ = new QWidget;
     inspector_->setObjectName(QStringLiteral("inspector"));
@@ -70,6 +73,8 @@ void ContentView::refresh()
         shown = lowerThirdPage_;
     else if (page == AppPage::settings)
         shown = settingsPage_;
+    else if (page == AppPage::audio)
+        shown = audioPage_;
     pages_->setCurrentWidget(shown);
     for (size_t i = 0; i < allPages.size(); ++i)
         if (allPages[i] == page)

@@ -12,7 +12,7 @@ class AppController;
 class ViewSettings;
 
 // The root view of the main window: the page bar, the page area and the
-// inspector column. The lower-third page is built; the others show their
+// inspector column. The lower-third and audio pages are built; the others show their
 // title until theirs are. Holds no state: the page and the inspector follow
 // ViewSettings.
 class ContentView final : public QWidget {
@@ -28,6 +28,7 @@ private:
     QStackedWidget *pages_ = nullptr;
     QWidget *lowerThirdPage_ = nullptr;
     QWidget *settingsPage_ = nullptr;
+    QWidget *audioPage_ = nullptr;
     QLabel *pageTitle_ = nullptr;
     QWidget *inspector_ = nullptr;
     QButtonGroup *pageButtons_ = nullptr;

@@ -1,0 +1,179 @@
+// The controller's audio: the headphones, the road of the program's own sound
+// into the mixer, the meter loop, the device lists and the mixer channels.
+// The channel and device operations stand here until the live-control work
+// gathers the sources; they keep its declared forms.
+#include "core/AppController.h"
+
+#include "audio/AudioRouter.h"
+#include "audio/MonitorOutput.h"
+#include "devices/DeviceCatalog.h"
+#include "live/StreamMonitor.h"
+#include "streaming/StreamEngine.h"
+
+#include <QMediaDevices>
+
+#include <cmath>
+
+namespace tvx {
+
+namespace {
+
+const QString kHeadphonesMissing = QStringLiteral("Saída de fones não encontrada.");
+
+AudioChannel newChannel(const QString &deviceID, const QString &name)
+{
+    AudioChannel ch;
+    ch.deviceID = deviceID;
+    ch.name = name;
+    return ch;
+}
+
+} // namespace
+
+void AppController::setupAudio()
+{
+    AudioMixer *mixer = &streamEngine().mixer();
+    mixer->setMonitor(&monitorOutput());
+    AudioRouter::shared().setSink(
+        [mixer](const QString &key, const AudioRouter::Channels &channels) { mixer->push(key, channels); });
+    audioRouting_ = std::shared_ptr<void>(nullptr, [](void *) { AudioRouter::shared().setSink(nullptr); });
+
+    auto *devices = new QMediaDevices(this);
+    connect(devices, &QMediaDevices::audioInputsChanged, this, &AppController::refreshCaptureDevices);
+    connect(devices, &QMediaDevices::audioOutputsChanged, this, &AppController::refreshCaptureDevices);
+    refreshCaptureDevices();
+    startPeriodic(0.066, &AppController::sampleAudioMeters);
+}
+
+void AppController::pushAudio()
+{
+    const StreamSettings &s = stream();
+    streamEngine().mixer().configure(s.channels, s.masterDB, s.masterMuted, s.limiterOn, s.limiterCeilingDB);
+    MonitorOutput &phones = monitorOutput();
+    phones.setVolume(std::pow(10.0, s.monitorDB / 20.0));
+    if (s.monitorDeviceUID == phones.deviceID())
+        return;
+    if (std::optional<QString> error = phones.start(s.monitorDeviceUID))
+        setStreamMessage(*error);
+    else if (streamMessage() == kHeadphonesMissing)
+        setStreamMessage(QString());
+}
+
+void AppController::sampleAudioMeters()
+{
+    if (!streamPipelineOn())
+        return;
+    AudioMixer &mixer = streamEngine().mixer();
+    const AudioMixer::Meters m = mixer.meters();
+    QMap<QUuid, MeterLevel> channels;
+    for (auto it = m.channels.constBegin(); it != m.channels.constEnd(); ++it)
+        channels.insert(it.key(), it.value());
+    streamMonitor().setMeters(channels, m.master);
+    const float lowest = mixer.takeMinLimiterGain();
+    streamMonitor().setLimiterGR(lowest < 0.9999f ? 20.0 * std::log10(std::max(lowest, 0.0001f)) : 0.0);
+}
+
+void AppController::refreshCaptureDevices()
+{
+    setVideoDevices(DeviceCatalog::videoDevices());
+    setAudioDevices(DeviceCatalog::audioDevices());
+    setAudioOutputs(AudioOutputs::list());
+    setDeckLinkInputs(DeviceCatalog::deckLinkInputs());
+    refreshNDISources();
+    // A headphone output that went away stops; the stored choice stays, so
+    // the next application of the settings opens it again once it is back.
+    MonitorOutput &phones = monitorOutput();
+    if (const std::optional<QString> playing = phones.deviceID()) {
+        const auto &outs = audioOutputs();
+        if (std::none_of(outs.begin(), outs.end(), [&](const AudioOutputDevice &d) { return d.id == *playing; }))
+            phones.stop();
+    }
+    if (stream().monitorDeviceUID != phones.deviceID())
+        pushAudio();
+}
+
+void AppController::refreshNDISources()
+{
+    setNdiAvailable(DeviceCatalog::ndiAvailable());
+    setNdiSources(DeviceCatalog::ndiSources());
+    // A new finder needs a few seconds to hear the sources.
+    for (double later : {1.5, 4.0})
+        scheduler().after(later, this, [this] { setNdiSources(DeviceCatalog::ndiSources()); });
+}
+
+const std::vector<AppController::InternalAudio> &AppController::internalAudio()
+{
+    static const std::vector<InternalAudio> list{
+        {QStringLiteral("media:player"), QStringLiteral("Mídia do Tavrixel (player de vídeo)")},
+        {QStringLiteral("media:vinhetas"), QStringLiteral("Vinhetas do Tavrixel (gol, abertura)")},
+    };
+    return list;
+}
+
+QString AppController::ndiShortName(const QString &name)
+{
+    const qsizetype open = name.indexOf(QLatin1Char('('));
+    const qsizetype close = name.lastIndexOf(QLatin1Char(')'));
+    if (open >= 0 && close > open) {
+        const QString inner = name.mid(open + 1, close - open - 1).trimmed();
+        if (!inner.isEmpty())
+            return inner;
+    }
+    return name;
+}
+
+void AppController::addAudioChannel(const CaptureDeviceInfo &device)
+{
+    StreamSettings s = stream();
+    switch (device.kind) {
+    case CaptureDeviceInfo::Kind::decklink:
+        s.channels.push_back(newChannel(sourcekey::deckLink(device.name), device.name));
+        break;
+    case CaptureDeviceInfo::Kind::ndi:
+        s.channels.push_back(newChannel(device.id, ndiShortName(device.name)));
+        break;
+    default:
+        s.channels.push_back(newChannel(device.id, device.name));
+    }
+    setStream(s);
+}
+
+void AppController::addInternalAudio(const QString &id, const QString &name)
+{
+    StreamSettings s = stream();
+    const qsizetype cut = name.indexOf(QStringLiteral(" ("));
+    s.channels.push_back(newChannel(id, cut < 0 ? name : name.left(cut)));
+    setStream(s);
+}
+
+void AppController::removeAudioChannel(const QUuid &id)
+{
+    StreamSettings s = stream();
+    std::erase_if(s.channels, [&](const AudioChannel &c) { return c.id == id; });
+    setStream(s);
+}
+
+QString AppController::audioDeviceName(const QString &deviceID) const
+{
+    for (const InternalAudio &own : internalAudio())
+        if (own.id == deviceID)
+            return own.name;
+    if (deviceID.startsWith(QStringLiteral("decklink:")))
+        return deviceID.mid(9) + QStringLiteral(" (SDI/HDMI)");
+    if (deviceID.startsWith(QStringLiteral("ndi:")))
+        return deviceID.mid(4) + QStringLiteral(" (NDI)");
+    for (const CaptureDeviceInfo &d : audioDevices())
+        if (d.id == deviceID)
+            return d.name;
+    return QStringLiteral("Desconectado");
+}
+
+void AppController::startStreamPipeline()
+{
+    if (streamPipelineOn())
+        return;
+    setStreamPipelineOn(true);
+    pushStream();
+}
+
+} // namespace tvx

@@ -1,0 +1,141 @@
+#include "audio/PulledOutput.h"
+
+#include <QAudioSink>
+#include <QIODevice>
+#include <QTimer>
+
+#include <vector>
+
+namespace tvx {
+
+// Keeps the device's buffer topped up from the render callback: every few
+// milliseconds it renders exactly the room the device has made, so the
+// device's own clock sets the pace.
+class RenderDevice final : public QObject {
+public:
+    RenderDevice(QAudioSink *sink, PulledOutput::Render render) : sink_(sink), render_(std::move(render))
+    {
+        io_ = sink_->start();
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, &RenderDevice::feed);
+        timer_.start(5);
+    }
+    bool ok() const { return io_ != nullptr; }
+
+private:
+    void feed()
+    {
+        if (!io_)
+            return;
+        const int frames = int(std::min<qint64>(sink_->bytesFree() / 8, 4800));
+        if (frames <= 0)
+            return;
+        left_.resize(size_t(frames));
+        right_.resize(size_t(frames));
+        interleaved_.resize(size_t(frames) * 2);
+        render_(frames, left_.data(), right_.data());
+        for (int i = 0; i < frames; ++i) {
+            interleaved_[size_t(2 * i)] = left_[size_t(i)];
+            interleaved_[size_t(2 * i + 1)] = right_[size_t(i)];
+        }
+        io_->write(reinterpret_cast<const char *>(interleaved_.data()), qint64(frames) * 8);
+    }
+
+    QAudioSink *sink_;
+    PulledOutput::Render render_;
+    QIODevice *io_ = nullptr;
+    QTimer timer_;
+    std::vector<float> left_, right_, interleaved_;
+};
+
+namespace {
+
+QString errorText(QAudio::Error error)
+{
+    switch (error) {
+    case QAudio::OpenError:
+        return QStringLiteral("o dispositivo não abriu");
+    case QAudio::IOError:
+        return QStringLiteral("erro ao enviar o som ao dispositivo");
+    case QAudio::UnderrunError:
+        return QStringLiteral("o dispositivo ficou sem som");
+    case QAudio::FatalError:
+        return QStringLiteral("erro grave no sistema de áudio");
+    case QAudio::NoError:
+        break;
+    }
+    return QStringLiteral("erro desconhecido");
+}
+
+} // namespace
+
+QAudioFormat PulledOutput::format()
+{
+    QAudioFormat format;
+    format.setSampleRate(kRate);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Float);
+    return format;
+}
+
+PulledOutput::PulledOutput(const QString &threadName)
+{
+    thread_.setObjectName(threadName);
+    anchor_ = new QObject;
+    anchor_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, anchor_, &QObject::deleteLater);
+    thread_.start(QThread::TimeCriticalPriority);
+}
+
+PulledOutput::~PulledOutput()
+{
+    close();
+    thread_.quit();
+    thread_.wait();
+}
+
+std::optional<QString> PulledOutput::open(const QAudioDevice &device, Render render)
+{
+    close();
+    const QAudioFormat format = PulledOutput::format();
+    if (!device.isFormatSupported(format))
+        return QStringLiteral("formato de áudio inválido");
+    std::optional<QString> error;
+    QMetaObject::invokeMethod(
+        anchor_,
+        [&] {
+            auto *sink = new QAudioSink(device, format);
+            // About 40 ms in the device: short enough to hear a fader at once.
+            sink->setBufferSize(8 * kRate / 25);
+            auto *source = new RenderDevice(sink, std::move(render));
+            if (!source->ok() || sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
+                error = errorText(sink->error());
+                delete source;
+                sink->stop();
+                delete sink;
+                return;
+            }
+            sink_ = sink;
+            device_ = source;
+        },
+        Qt::BlockingQueuedConnection);
+    return error;
+}
+
+void PulledOutput::close()
+{
+    if (!sink_)
+        return;
+    QMetaObject::invokeMethod(
+        anchor_,
+        [this] {
+            delete device_;
+            sink_->stop();
+            delete sink_;
+            sink_ = nullptr;
+            device_ = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+} // namespace tvx

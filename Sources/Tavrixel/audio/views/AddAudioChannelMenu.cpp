@@ -1,0 +1,45 @@
+#include "audio/views/AddAudioChannelMenu.h"
+
+#include "core/AppController.h"
+
+#include <QMenu>
+
+namespace tvx {
+
+AddAudioChannelMenu::AddAudioChannelMenu(AppController &c, QWidget *parent) : QToolButton(parent)
+{
+    setText(QStringLiteral("Adicionar canal"));
+    setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setPopupMode(QToolButton::InstantPopup);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *menu = new QMenu(this);
+    setMenu(menu);
+    // Read when opened, so it always lists the devices as they are.
+    connect(menu, &QMenu::aboutToShow, this, [menu, &c] { fill(menu, c); });
+}
+
+void AddAudioChannelMenu::fill(QMenu *menu, AppController &c)
+{
+    menu->clear();
+    menu->addSection(QStringLiteral("Sons do próprio Tavrixel"));
+    for (const AppController::InternalAudio &own : AppController::internalAudio())
+        menu->addAction(own.name, &c, [&c, own] { c.addInternalAudio(own.id, own.name); });
+    menu->addSeparator();
+    if (c.audioDevices().empty() && c.deckLinkInputs().empty())
+        menu->addAction(QStringLiteral("Nenhuma entrada de áudio encontrada"))->setEnabled(false);
+    for (const CaptureDeviceInfo &d : c.audioDevices())
+        menu->addAction(d.name, &c, [&c, d] { c.addAudioChannel(d); });
+    if (!c.deckLinkInputs().empty()) {
+        menu->addSeparator();
+        for (const CaptureDeviceInfo &d : c.deckLinkInputs())
+            menu->addAction(d.name + QStringLiteral(" (áudio SDI/HDMI)"), &c, [&c, d] { c.addAudioChannel(d); });
+    }
+    if (!c.ndiSources().empty()) {
+        menu->addSeparator();
+        for (const CaptureDeviceInfo &d : c.ndiSources())
+            menu->addAction(d.name + QStringLiteral(" (áudio NDI)"), &c, [&c, d] { c.addAudioChannel(d); });
+    }
+}
+
+} // namespace tvx

@@ -1,0 +1,34 @@
+#include "audio/views/ChannelBinding.h"
+
+namespace tvx {
+
+std::optional<AudioChannel> findChannel(const AppController &c, const QUuid &id)
+{
+    for (const AudioChannel &ch : c.stream().channels)
+        if (ch.id == id)
+            return ch;
+    return std::nullopt;
+}
+
+Binding<AudioChannel> channelBinding(AppController &c, const QUuid &id)
+{
+    return {[&c, id] {
+                if (auto found = findChannel(c, id))
+                    return *found;
+                AudioChannel fallback;
+                fallback.id = id;
+                fallback.name.clear();
+                return fallback;
+            },
+            [&c, id](const AudioChannel &value) {
+                StreamSettings s = c.stream();
+                auto it = std::find_if(s.channels.begin(), s.channels.end(), [&](const AudioChannel &ch) { return ch.id == id; });
+                if (it == s.channels.end())
+                    return;
+                *it = value;
+                it->id = id;
+                c.setStream(s);
+            }};
+}
+
+} // namespace tvx

@@ -1,0 +1,161 @@
+#include "audio/views/ChannelInputForm.h"
+
+#include "audio/views/ChannelBinding.h"
+#include "graphics/views/ViewStyle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+namespace {
+
+bool startsWithSourcePrefix(const QString &id)
+{
+    for (const char *prefix : {"decklink:", "media:", "ndi:"})
+        if (id.startsWith(QLatin1String(prefix)))
+            return true;
+    return false;
+}
+
+bool listed(const std::vector<CaptureDeviceInfo> &list, const QString &id)
+{
+    return std::any_of(list.begin(), list.end(), [&](const CaptureDeviceInfo &d) { return d.id == id; });
+}
+
+} // namespace
+
+std::vector<std::pair<QString, QString>> ChannelInputForm::inputEntries(AppController &c, const QUuid &id)
+{
+    std::vector<std::pair<QString, QString>> entries;
+    const std::optional<AudioChannel> ch = findChannel(c, id);
+    // A local input that has gone keeps its place as "Desconectado".
+    if (ch && !listed(c.audioDevices(), ch->deviceID) && !startsWithSourcePrefix(ch->deviceID))
+        entries.emplace_back(c.audioDeviceName(ch->deviceID), ch->deviceID);
+    for (const AppController::InternalAudio &own : AppController::internalAudio())
+        entries.emplace_back(own.name, own.id);
+    for (const CaptureDeviceInfo &d : c.audioDevices())
+        entries.emplace_back(d.name, d.id);
+    for (const CaptureDeviceInfo &d : c.deckLinkInputs())
+        entries.emplace_back(d.name + QStringLiteral(" (SDI/HDMI)"), sourcekey::deckLink(d.name));
+    for (const CaptureDeviceInfo &d : c.ndiSources())
+        entries.emplace_back(d.name + QStringLiteral(" (NDI)"), d.id);
+    if (ch && ch->deviceID.startsWith(QStringLiteral("ndi:")) && !listed(c.ndiSources(), ch->deviceID))
+        entries.emplace_back(c.audioDeviceName(ch->deviceID), ch->deviceID);
+    return entries;
+}
+
+int ChannelInputForm::channelCount(AppController &, const QString &)
+{
+    // The capture hub reports the count of an open input; until then, a pair.
+    return 2;
+}
+
+ChannelInputForm::ChannelInputForm(AppController &c, const QUuid &id, bool showName, std::function<void()> onRemove,
+                                   QWidget *parent)
+    : QWidget(parent), c_(c), id_(id), onRemove_(std::move(onRemove))
+{
+    auto channel = channelBinding(c, id);
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    if (showName) {
+        name_ = new QLineEdit;
+        name_->setPlaceholderText(QStringLiteral("Nome"));
+        connect(name_, &QLineEdit::textEdited, this, [channel](const QString &t) { bind::field(channel, &AudioChannel::name).write(t); });
+        rows->addWidget(name_);
+    }
+    auto *pickerRow = new QHBoxLayout;
+    pickerRow->addWidget(new QLabel(QStringLiteral("Entrada")));
+    picker_ = new QComboBox;
+    picker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker_->setMinimumContentsLength(16);
+    connect(picker_, &QComboBox::activated, this, [this, channel](int index) {
+        bind::field(channel, &AudioChannel::deviceID).write(picker_->itemData(index).toString());
+    });
+    pickerRow->addWidget(picker_, 1);
+    rows->addLayout(pickerRow);
+
+    auto *stepRow = new QHBoxLayout;
+    stepperTitle_ = new QLabel;
+    stepper_ = new QSpinBox;
+    stepper_->setMinimum(1);
+    connect(stepper_, &QSpinBox::valueChanged, this, [channel](int v) {
+        bind::field(channel, &AudioChannel::firstChannel).write(v);
+    });
+    stepRow->addWidget(stepperTitle_, 1);
+    stepRow->addWidget(stepper_);
+    rows->addLayout(stepRow);
+
+    stereo_ = new QCheckBox;
+    connect(stereo_, &QCheckBox::toggled, this, [channel](bool on) { bind::field(channel, &AudioChannel::stereo).write(on); });
+    rows->addWidget(stereo_);
+
+    auto *delayRow = new QWidget;
+    delayRow->setToolTip(QStringLiteral("Atrasa o som deste canal para ficar junto com o vídeo (ex.: mesa de som "
+                                        "adiantada em relação à câmera)"));
+    auto *delayLayout = new QHBoxLayout(delayRow);
+    delayLayout->setContentsMargins(0, 0, 0, 0);
+    delayLayout->addWidget(new QLabel(QStringLiteral("Atraso")));
+    delay_ = new QSlider(Qt::Horizontal);
+    delay_->setRange(0, 100); // 5 ms steps
+    connect(delay_, &QSlider::valueChanged, this, [channel](int v) {
+        bind::field(channel, &AudioChannel::delayMs).write(v * 5.0);
+    });
+    delayLayout->addWidget(delay_, 1);
+    delayText_ = new QLabel;
+    delayText_->setFont(view::captionFont());
+    delayText_->setFixedWidth(52);
+    delayText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    delayLayout->addWidget(delayText_);
+    rows->addWidget(delayRow);
+
+    auto *remove = new QPushButton(QStringLiteral("Remover canal"));
+    remove->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(remove, &QPushButton::clicked, this, [this] {
+        if (onRemove_)
+            onRemove_();
+        c_.removeAudioChannel(id_);
+    });
+    rows->addWidget(remove);
+
+    connect(&c, &AppController::streamChanged, this, &ChannelInputForm::refresh);
+    refresh();
+}
+
+void ChannelInputForm::refresh()
+{
+    const AudioChannel ch = channelBinding(c_, id_)();
+    if (name_ && name_->text() != ch.name)
+        name_->setText(ch.name);
+
+    const QSignalBlocker blockPicker(picker_);
+    picker_->clear();
+    for (const auto &[title, value] : inputEntries(c_, id_))
+        picker_->addItem(title, value);
+    picker_->setCurrentIndex(picker_->findData(ch.deviceID));
+
+    const int count = channelCount(c_, ch.deviceID);
+    const QSignalBlocker blockStepper(stepper_);
+    stepper_->setMaximum(std::max(count, 64));
+    stepper_->setValue(int(std::clamp<qint64>(ch.firstChannel, 1, std::max(count, 64))));
+    stepperTitle_->setText(QStringLiteral("Canal inicial: %1 de %2").arg(ch.firstChannel).arg(count));
+
+    const QSignalBlocker blockStereo(stereo_);
+    stereo_->setChecked(ch.stereo);
+    stereo_->setText(QStringLiteral("Estéreo (canal %1 e o seguinte)").arg(ch.firstChannel));
+
+    const QSignalBlocker blockDelay(delay_);
+    if (!delay_->isSliderDown())
+        delay_->setValue(int(std::lround(ch.delayMs / 5)));
+    delayText_->setText(QStringLiteral("%1 ms").arg(qint64(std::trunc(ch.delayMs))));
+}
+
+} // namespace tvx

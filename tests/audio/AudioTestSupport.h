@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// Tones, WAV files and tone detection for the audio tests.
+namespace tvx::test {
+
+constexpr double kPi = 3.14159265358979323846;
+
+inline std::vector<float> sine(double hz, float amplitude, int frames, double rate = 48000, int start = 0)
+{
+    std::vector<float> s(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        s[size_t(i)] = amplitude * float(std::sin(2 * kPi * hz * (start + i) / rate));
+    return s;
+}
+
+// A 16-bit PCM WAV file of these planar channels.
+inline void writeWav(const QString &path, const std::vector<std::vector<float>> &channels, int rate)
+{
+    const quint32 frames = quint32(channels.front().size());
+    const quint16 count = quint16(channels.size());
+    const quint32 dataBytes = frames * count * 2;
+    QByteArray b;
+    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xff)); };
+    auto u16 = [&](quint16 v) { b.append(char(v & 0xff)); b.append(char(v >> 8)); };
+    b.append("RIFF");
+    u32(36 + dataBytes);
+    b.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(count);
+    u32(quint32(rate));
+    u32(quint32(rate) * count * 2);
+    u16(quint16(count * 2));
+    u16(16);
+    b.append("data");
+    u32(dataBytes);
+    for (quint32 i = 0; i < frames; ++i)
+        for (const auto &c : channels)
+            u16(quint16(qint16(std::lround(std::clamp(c[i], -1.0f, 1.0f) * 32767.0f))));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(b);
+}
+
+// The amplitude of one frequency in a stretch of samples (Goertzel, Hann window).
+inline double toneLevel(const float *s, size_t n, double hz, double rate = 48000)
+{
+    const double w = 2 * kPi * hz / rate;
+    const double coeff = 2 * std::cos(w);
+    double s1 = 0, s2 = 0, windowSum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double win = 0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(n - 1));
+        windowSum += win;
+        const double s0 = win * s[i] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return 2 * std::sqrt(std::max(power, 0.0)) / windowSum;
+}
+
+inline double toneLevel(const std::vector<float> &s, double hz, double rate = 48000)
+{
+    return toneLevel(s.data(), s.size(), hz, rate);
+}
+
+inline double dB(double level) { return 20 * std::log10(std::max(level, 1e-12)); }
+
+} // namespace tvx::test
