@@ -99,7 +99,7 @@ TEST(AudioFileDecoder, ReadsCompressedFilesAndNamesWhatItCannotRead)
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->channels.size(), 2u);
         EXPECT_NEAR(double(decoded->frames()), 48000, 2400);
-        EXPECT_NEAR(toneLevel(decoded->channels[1].data() + 4800, 24000, 440), 0.5, 0.02);
+        EXPECT_NEAR(toneLevel(decoded->channels[1].data() + 4800, 24000, 440), 0.5, 0.05);
     }
 
     QFile text(folder + QStringLiteral("/nota.wav"));

@@ -19,10 +19,10 @@ DBReadout::DBReadout(LiveDB *live, std::function<double()> db, QWidget *parent)
 
 void DBReadout::refresh()
 {
-    setText(text(live_->value().value_or(db_())));
+    setText(format(live_->value().value_or(db_())));
 }
 
-QString DBReadout::text(double db)
+QString DBReadout::format(double db)
 {
     // "%+.1f" with a point whatever the locale; no "-0.0".
     const double shown = std::abs(db) < 0.05 ? 0.0 : db;

@@ -15,7 +15,7 @@ public:
     DBReadout(LiveDB *live, std::function<double()> db, QWidget *parent = nullptr);
     void refresh();
 
-    static QString text(double db);
+    static QString format(double db);
 
 private:
     LiveDB *live_;
