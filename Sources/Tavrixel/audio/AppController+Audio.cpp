@@ -47,8 +47,8 @@ void AppController::setupAudio()
 
 void AppController::pushAudio()
 {
+    // The engine's applySettings has given the mixer its channels and master.
     const StreamSettings &s = stream();
-    streamEngine().mixer().configure(s.channels, s.masterDB, s.masterMuted, s.limiterOn, s.limiterCeilingDB);
     MonitorOutput &phones = monitorOutput();
     phones.setVolume(std::pow(10.0, s.monitorDB / 20.0));
     if (s.monitorDeviceUID == phones.deviceID())

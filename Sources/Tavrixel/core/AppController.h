@@ -491,8 +491,8 @@ public:
     // The mixer's headphones, the router of the program's own sound into
     // the mixer, the device lists and the meter loop.
     void setupAudio();
-    // The audio part of pushStream: channels and master into the mixer, the
-    // headphone volume, and the headphone device when its choice changed.
+    // The headphone part of pushStream: the volume, and the device when its
+    // choice changed.
     void pushAudio();
     // One pass of the meter loop: the mixer's levels into the stream monitor.
     void sampleAudioMeters();
