@@ -42,7 +42,6 @@ void AppController::setupAudio()
     connect(devices, &QMediaDevices::audioInputsChanged, this, &AppController::refreshCaptureDevices);
     connect(devices, &QMediaDevices::audioOutputsChanged, this, &AppController::refreshCaptureDevices);
     refreshCaptureDevices();
-    startPeriodic(0.066, &AppController::sampleAudioMeters);
 }
 
 void AppController::pushAudio()
@@ -146,7 +145,7 @@ void AppController::addInternalAudio(const QString &id, const QString &name)
     setStream(s);
 }
 
-void AppController::removeAudioChannel(const QUuid &id)
+void AppController::removeAudioChannel(QUuid id)
 {
     StreamSettings s = stream();
     std::erase_if(s.channels, [&](const AudioChannel &c) { return c.id == id; });
@@ -166,14 +165,6 @@ QString AppController::audioDeviceName(const QString &deviceID) const
         if (d.id == deviceID)
             return d.name;
     return QStringLiteral("Desconectado");
-}
-
-void AppController::startStreamPipeline()
-{
-    if (streamPipelineOn())
-        return;
-    setStreamPipelineOn(true);
-    pushStream();
 }
 
 } // namespace tvx

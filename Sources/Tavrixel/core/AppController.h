@@ -414,9 +414,9 @@ public:
 
     // ---- programme switcher (live/AppController+Switcher.cpp) ----------
     std::optional<QUuid> previewSourceID() const;
-    void selectPreview(const QUuid &id);
+    void selectPreview(QUuid id);
     // None: the configured transition.
-    void takeSource(const QUuid &id, std::optional<TransitionKind> transition = std::nullopt);
+    void takeSource(QUuid id, std::optional<TransitionKind> transition = std::nullopt);
     void swapPreview(TransitionKind kind);
     void holyricsVideoSwitch(const QString &from, const QString &to);
 
@@ -427,10 +427,10 @@ public:
     };
     static const std::vector<InternalAudio> &internalAudio();
     void addVideoSource(const std::optional<CaptureDeviceInfo> &device);
-    void removeVideoSource(const QUuid &id);
+    void removeVideoSource(QUuid id);
     void addAudioChannel(const CaptureDeviceInfo &device);
     void addInternalAudio(const QString &id, const QString &name);
-    void removeAudioChannel(const QUuid &id);
+    void removeAudioChannel(QUuid id);
     QString audioDeviceName(const QString &deviceID) const;
     static QString ndiShortName(const QString &name);
 
@@ -438,11 +438,11 @@ public:
     void goLive();
     void stopLive(bool ask);
     void startDestination(const StreamDestination &destination);
-    void reconnectDestination(const QUuid &id);
+    void reconnectDestination(QUuid id);
     void ensureDestinationsRunning();
     void addDestination(StreamPlatform platform);
-    void removeDestination(const QUuid &id);
-    void setDestinationEnabled(const QUuid &id, bool on);
+    void removeDestination(QUuid id);
+    void setDestinationEnabled(QUuid id, bool on);
     QString streamKey(const QUuid &id) const;
     // Stores one destination's key and writes the whole key file.
     void setStreamKey(const QUuid &id, const QString &key);

@@ -1,38 +1,157 @@
-// The controller's stream set-up and the streaming part of quitting. Going
-// live, recording and the sources are not built yet.
+// The one road from the stream settings into the engine, the mixer, the
+// headphones and the capture side, and the sources on and off.
 #include "core/AppController.h"
 
+#include "NDIBridge/NDIBridge.h"
 #include "audio/MonitorOutput.h"
+#include "devices/CaptureHub.h"
+#include "devices/DeviceCatalog.h"
 #include "streaming/StreamEngine.h"
+#include "streaming/StreamLog.h"
+
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QNetworkInformation>
+#include <QRegularExpression>
 
 #include <cmath>
 
 namespace tvx {
 
+// Commas, blanks and semicolons all separate; the bridge takes commas only.
+QString AppController::joinedNdiExtraIPs(const QString &raw)
+{
+    static const QRegularExpression separators(QStringLiteral("[,; \\t]+"));
+    return raw.split(separators, Qt::SkipEmptyParts).join(QLatin1Char(','));
+}
+
+bool AppController::needsVertical() const
+{
+    const StreamSettings &s = stream();
+    if (s.recordVertical)
+        return true;
+    for (const StreamDestination &d : s.destinations)
+        if (d.enabled && d.format == StreamFormat::vertical)
+            return true;
+    return showVerticalPreview();
+}
+
 void AppController::setupStream()
 {
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        QNetworkInformation *info = QNetworkInformation::instance();
+        const auto follow = [this](QNetworkInformation::Reachability r) {
+            // Unknown is what a backend without a verdict says: not a lost network.
+            setNetworkUp(r != QNetworkInformation::Reachability::Disconnected);
+        };
+        follow(info->reachability());
+        connect(info, &QNetworkInformation::reachabilityChanged, this, follow);
+    }
+    streamEngine().setOnRecordingFailed([this](const QString &path, const QString &reason) {
+        QMetaObject::invokeMethod(this, [this, path, reason] {
+            setErrorMessage(QStringLiteral("A gravação parou: ") + QFileInfo(path).fileName() + QStringLiteral(" — ") + reason);
+        });
+    });
     setupAudio();
     pushStream();
+    // Audio devices are watched by the audio set-up; cameras here.
+    auto *devices = new QMediaDevices(this);
+    connect(devices, &QMediaDevices::videoInputsChanged, this, &AppController::refreshCaptureDevices);
 }
 
 void AppController::pushStream()
 {
-    streamEngine().applySettings(stream());
+    const StreamSettings s = stream();
+    StreamEngine &engine = streamEngine();
+    ndib_set_extra_ips(joinedNdiExtraIPs(s.ndiExtraIPs).toUtf8().constData());
+    engine.configure(StreamEngine::VideoConfig::from(s, showVerticalPreview()));
+    engine.mixer().configure(s.channels, s.masterDB, s.masterMuted, s.limiterOn, s.limiterCeilingDB);
     pushAudio();
+    engine.hub().setPreferUHD(s.height > 2159);
+    if (streamPipelineOn()) {
+        engine.hub().reconcile(s.sources, s.channels);
+        std::shared_ptr<FrameSlot> slot = engine.hub().slot(s.program());
+        if (slot != currentProgramSlot) {
+            currentProgramSlot = slot;
+            engine.setProgram(slot, 0);
+        }
+        const QStringList errors = engine.hub().errors();
+        if (!errors.isEmpty())
+            setStreamMessage(errors.join(QStringLiteral(" · ")));
+    }
+    pushMultiview();
 }
 
-void AppController::pushMultiview() {}
+void AppController::pushMultiview()
+{
+    const StreamSettings s = stream();
+    const std::optional<VideoSource> program = s.program();
+    const std::optional<QUuid> preview = previewSourceID();
+    StreamEngine &engine = streamEngine();
+    const auto slotOf = [&](const VideoSource &v) {
+        return streamPipelineOn() ? engine.hub().slot(v) : std::shared_ptr<FrameSlot>();
+    };
+    StreamEngine::MultiviewInfo info;
+    for (const VideoSource &v : s.sources) {
+        const bool isProgram = program && v.id == program->id;
+        const bool isPreview = preview && v.id == *preview;
+        info.tiles.push_back({v.name, slotOf(v), isProgram, isPreview});
+        if (isPreview && info.previewName.isEmpty()) {
+            info.previewName = v.name;
+            info.previewSlot = slotOf(v);
+        }
+    }
+    info.programName = program ? program->name : QString();
+    info.live = streamLive();
+    info.liveSince = streamStartedAt();
+    info.recording = recording();
+    engine.setMultiviewInfo(std::move(info));
+}
+
+void AppController::startStreamPipeline()
+{
+    if (streamPipelineOn())
+        return;
+    // Linux asks no permission for cameras and microphones: the pipeline
+    // comes on at once, and a refused device reports through the hub.
+    setStreamMessage(QString());
+    setStreamPipelineOn(true);
+    currentProgramSlot.reset();
+    streamEngine().start();
+    pushStream();
+    startMonitor();
+}
+
+void AppController::stopStreamPipeline()
+{
+    if (streamLive() || recording()) {
+        if (!confirm(QStringLiteral("Desligar as fontes?"),
+                     QStringLiteral("A transmissão e a gravação em andamento serão encerradas.")))
+            return;
+        stopLive(false);
+        stopRecording();
+    }
+    streamEngine().stop();
+    streamEngine().hub().stopAll();
+    setStreamPipelineOn(false);
+    currentProgramSlot.reset();
+    stopMonitor();
+}
 
 void AppController::shutdownStream()
 {
     monitorOutput().stop();
     if (streamLive())
-        streamEngine().stopOutputs();
-    // Also when no recording runs: one stopped just before quitting may still
-    // be closing its file, and quitting must not cut it.
-    streamEngine().finishRecordings({});
-    streamEngine().stopTimers();
-    streamEngine().closeAllFeeds();
+        streamEngine().stopOutputs(QString());
+    if (recording())
+        streamEngine().stopRecording({});
+    // Also when no recording runs now: one stopped just before quitting may
+    // still be closing its file, and quitting must not cut it.
+    if (!streamEngine().waitForRecordings(5000))
+        StreamLog::log(QStringLiteral("sair: gravação ainda sendo finalizada após 5 s"));
+    streamEngine().stop();
+    streamEngine().hub().stopAll();
+    stopMonitor();
 }
 
 } // namespace tvx

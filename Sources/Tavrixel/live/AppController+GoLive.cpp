@@ -1,0 +1,277 @@
+// Going live: one publisher per enabled destination while the programme is
+// live, each reporting into its destination's light and text.
+#include "core/AppController.h"
+
+#include "streaming/RTMPEndpoint.h"
+#include "streaming/RTMPPublisher.h"
+#include "streaming/StreamEngine.h"
+#include "streaming/StreamKeys.h"
+#include "streaming/StreamLog.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QStringList>
+
+namespace tvx {
+namespace {
+
+// Where a publisher was stopped from, for the stream log.
+QString place(const char *file, int line)
+{
+    const QString path = QString::fromUtf8(file);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1Char(':') + QString::number(line);
+}
+
+QString reportText(const RTMPPublisher::State &state)
+{
+    switch (state.kind) {
+    case RTMPPublisherState::Connecting: return QStringLiteral("connecting(\"%1\")").arg(state.text);
+    case RTMPPublisherState::Retrying: return QStringLiteral("retrying(\"%1\")").arg(state.text);
+    case RTMPPublisherState::Failed: return QStringLiteral("failed(\"%1\")").arg(state.text);
+    case RTMPPublisherState::Idle: return QStringLiteral("idle");
+    case RTMPPublisherState::Live: return QStringLiteral("live");
+    case RTMPPublisherState::Stopped: return QStringLiteral("stopped");
+    }
+    return {};
+}
+
+QString bitrateModeLabel(BitrateMode mode)
+{
+    switch (mode) {
+    case BitrateMode::stable: return QStringLiteral("estável");
+    case BitrateMode::automatic: return QStringLiteral("automático");
+    case BitrateMode::fixed: return QStringLiteral("fixo");
+    }
+    return {};
+}
+
+std::vector<StreamDestination> enabledDestinations(const StreamSettings &s)
+{
+    std::vector<StreamDestination> out;
+    for (const StreamDestination &d : s.destinations)
+        if (d.enabled)
+            out.push_back(d);
+    return out;
+}
+
+} // namespace
+
+QString AppController::streamKey(const QUuid &id) const
+{
+    return streamKeys.value(json::uuidString(id));
+}
+
+void AppController::setStreamKey(const QUuid &id, const QString &key)
+{
+    const QString name = json::uuidString(id);
+    if (key.isEmpty())
+        streamKeys.remove(name);
+    else
+        streamKeys.insert(name, key);
+    QString error;
+    if (!StreamKeys::save(streamKeys, &error))
+        tellOperator(QStringLiteral("Não foi possível salvar as chaves de transmissão: ") + error);
+}
+
+double AppController::uploadNeededMbps() const
+{
+    const StreamSettings &s = stream();
+    double kbps = 0;
+    for (const StreamDestination &d : enabledDestinations(s)) {
+        const double video = d.format == StreamFormat::vertical ? double(s.vertical.videoKbps) : double(s.videoKbps);
+        kbps += video + double(s.audioKbps);
+    }
+    return kbps / 1000.0;
+}
+
+void AppController::goLive()
+{
+    if (streamLive())
+        return;
+    const StreamSettings &s = stream();
+    StreamLog::log(QStringLiteral("goLive — %1x%2@%3 %4 kbps, qualidade %5, sinal %6 — v%7")
+                       .arg(s.width)
+                       .arg(s.height)
+                       .arg(s.fps)
+                       .arg(s.videoKbps)
+                       .arg(bitrateModeLabel(s.bitrateMode),
+                            streamPipelineOn() ? QStringLiteral("ligado") : QStringLiteral("desligado"),
+                            StreamLog::appVersion()));
+    const std::vector<StreamDestination> enabled = enabledDestinations(s);
+    if (enabled.empty()) {
+        setErrorMessage(QStringLiteral("Ligue pelo menos um destino na aba Destinos."));
+        return;
+    }
+    QStringList invalid;
+    for (const StreamDestination &d : enabled)
+        if (!RTMPEndpoint::parse(d.url, streamKey(d.id)))
+            invalid << d.name;
+    if (!invalid.isEmpty()) {
+        setErrorMessage(QStringLiteral("Confira o endereço e a chave de: ") + invalid.join(QStringLiteral(", "))
+                        + QLatin1Char('.'));
+        return;
+    }
+    setStreamLive(true);
+    setStreamStartedAt(QDateTime::currentDateTime());
+    pushMultiview();
+    if (streamPipelineOn()) {
+        connectDestinations();
+    } else {
+        startStreamPipeline();
+        scheduler().after(0.8, this, [this] { connectDestinations(); });
+    }
+}
+
+void AppController::connectDestinations()
+{
+    if (!streamLive())
+        return;
+    for (const StreamDestination &d : enabledDestinations(stream()))
+        startDestination(d);
+}
+
+void AppController::setDestLight(const QUuid &id, DestLight light, const QString &text)
+{
+    DestinationLights lights = destState();
+    lights.insert(id, light);
+    setDestState(lights);
+    DestinationTexts texts = destStatus();
+    texts.insert(id, text);
+    setDestStatus(texts);
+}
+
+void AppController::startDestination(const StreamDestination &destination)
+{
+    const std::optional<RTMPEndpoint> endpoint = RTMPEndpoint::parse(destination.url, streamKey(destination.id));
+    if (!endpoint) {
+        StreamLog::log(QStringLiteral("startDestination ") + destination.name + QStringLiteral(": endereço/chave inválidos"));
+        setDestLight(destination.id, DestLight::error, QStringLiteral("Endereço ou chave inválidos"));
+        return;
+    }
+    if (streamEngine().hasPublisher(destination.id)) {
+        StreamLog::log(QStringLiteral("startDestination ") + destination.name + QStringLiteral(": já está ativo"));
+        return;
+    }
+    setDestLight(destination.id, DestLight::connecting, QStringLiteral("Conectando…"));
+    const QUuid token = QUuid::createUuid();
+    destToken.insert(destination.id, token);
+    StreamLog::log(QStringLiteral("startDestination ") + destination.name + QStringLiteral(" → ") + endpoint->host);
+
+    QPointer<AppController> self(this);
+    const QUuid id = destination.id;
+    const QString name = destination.name;
+    streamEngine().startPublisher(id, name, *endpoint, destination.format, stream(),
+                                  [self, id, name, token](const RTMPPublisher::State &state) {
+                                      // Reports arrive on the publisher's thread.
+                                      QMetaObject::invokeMethod(
+                                          qApp, [self, id, name, token, state] {
+                                              if (!self || self->destToken.value(id) != token)
+                                                  return;
+                                              StreamLog::log(QLatin1Char('[') + name + QStringLiteral("] ")
+                                                             + reportText(state));
+                                              self->updateDestination(id, state);
+                                          },
+                                          Qt::QueuedConnection);
+                                  });
+}
+
+void AppController::updateDestination(const QUuid &id, const RTMPPublisher::State &state)
+{
+    switch (state.kind) {
+    case RTMPPublisherState::Connecting: setDestLight(id, DestLight::connecting, state.text); break;
+    case RTMPPublisherState::Retrying: setDestLight(id, DestLight::warning, state.text); break;
+    case RTMPPublisherState::Failed: setDestLight(id, DestLight::error, state.text); break;
+    case RTMPPublisherState::Idle: setDestLight(id, DestLight::idle, QString()); break;
+    case RTMPPublisherState::Live: setDestLight(id, DestLight::live, QStringLiteral("No ar")); break;
+    case RTMPPublisherState::Stopped: setDestLight(id, DestLight::idle, QStringLiteral("Encerrado")); break;
+    }
+}
+
+void AppController::stopPublisher(const QUuid &id, const QString &reason, const char *file, int line)
+{
+    StreamLog::log(QStringLiteral("stopPublisher ") + json::uuidString(id).left(8) + QStringLiteral(" — ") + reason
+                   + QStringLiteral(" (") + place(file, line) + QLatin1Char(')'));
+    streamEngine().stopPublisher(id);
+}
+
+void AppController::reconnectDestination(QUuid id)
+{
+    if (!streamLive())
+        return;
+    for (const StreamDestination &d : stream().destinations) {
+        if (d.id != id)
+            continue;
+        if (!d.enabled)
+            return;
+        stopPublisher(id, QStringLiteral("reconectar"), __FILE__, __LINE__);
+        scheduler().after(0.5, this, [this, d] {
+            if (streamLive())
+                startDestination(d);
+        });
+        return;
+    }
+}
+
+void AppController::ensureDestinationsRunning()
+{
+    if (!streamLive() || !streamStartedAt() || streamStartedAt()->msecsTo(QDateTime::currentDateTime()) <= 4000)
+        return;
+    for (const StreamDestination &d : enabledDestinations(stream())) {
+        if (streamEngine().hasPublisher(d.id))
+            continue;
+        StreamLog::log(QStringLiteral("vigia: ") + d.name
+                       + QStringLiteral(" estava sem publicador com a transmissão no ar — religando"));
+        startDestination(d);
+    }
+}
+
+void AppController::addDestination(StreamPlatform platform)
+{
+    StreamSettings s = stream();
+    s.destinations.push_back(StreamDestination::make(platform));
+    setStream(s);
+}
+
+void AppController::removeDestination(QUuid id)
+{
+    if (streamLive())
+        stopPublisher(id, QString(), __FILE__, __LINE__);
+    StreamSettings s = stream();
+    std::erase_if(s.destinations, [&](const StreamDestination &d) { return d.id == id; });
+    setStream(s);
+    setStreamKey(id, QString());
+}
+
+void AppController::setDestinationEnabled(QUuid id, bool on)
+{
+    StreamSettings s = stream();
+    auto it = std::find_if(s.destinations.begin(), s.destinations.end(),
+                           [&](const StreamDestination &d) { return d.id == id; });
+    if (it == s.destinations.end())
+        return;
+    it->enabled = on;
+    const StreamDestination destination = *it;
+    setStream(s);
+    if (!streamLive())
+        return;
+    if (on)
+        startDestination(destination);
+    else
+        stopPublisher(id, QString(), __FILE__, __LINE__);
+}
+
+void AppController::stopLive(bool ask)
+{
+    if (!streamLive())
+        return;
+    if (ask && !confirm(QStringLiteral("Encerrar a transmissão?"), QStringLiteral("Todos os destinos serão desconectados.")))
+        return;
+    StreamLog::log(QStringLiteral("stopLive (ask: ") + (ask ? QStringLiteral("true") : QStringLiteral("false"))
+                   + QLatin1Char(')'));
+    streamEngine().stopOutputs(QStringLiteral("encerrar transmissão"));
+    setStreamLive(false);
+    setStreamStartedAt(std::nullopt);
+    pushMultiview();
+}
+
+} // namespace tvx

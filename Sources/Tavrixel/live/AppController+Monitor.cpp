@@ -1,0 +1,136 @@
+// The monitor loop: while the sources are on it samples the engine about 15
+// times a second for the meters, once a second for the send figures and the
+// health, and every 30 s writes a performance line to the stream log.
+#include "core/AppController.h"
+
+#include "audio/MonitorOutput.h"
+#include "live/SendStatistics.h"
+#include "live/StreamHealthEvaluation.h"
+#include "streaming/AudioMixer.h"
+#include "streaming/StreamEngine.h"
+#include "streaming/StreamLog.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvx {
+namespace {
+
+constexpr double kMonitorSleep = 0.066;
+
+BitrateFigures bitrateFigures(const StreamEngine &engine, StreamFormat format)
+{
+    if (const auto b = engine.videoBitrate(format))
+        return std::pair{b->current, b->target};
+    return std::nullopt;
+}
+
+QMap<QUuid, MeterLevel> toMap(const QHash<QUuid, MeterLevel> &hash)
+{
+    QMap<QUuid, MeterLevel> map;
+    for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+} // namespace
+
+void AppController::startMonitor()
+{
+    stopMonitor();
+    monitorGuard_ = std::make_unique<QObject>();
+    sendStatistics_ = std::make_unique<SendStatistics>();
+    monitorPasses_ = 0;
+    // Each sleep starts after the previous pass ended, as a loop would.
+    QObject *guard = monitorGuard_.get();
+    auto loop = std::make_shared<std::function<void()>>();
+    *loop = [this, guard, loop] {
+        monitorPass();
+        if (monitorGuard_.get() == guard)
+            scheduler().after(kMonitorSleep, guard, *loop);
+    };
+    scheduler().after(kMonitorSleep, guard, *loop);
+}
+
+void AppController::stopMonitor() { monitorGuard_.reset(); }
+
+void AppController::monitorPass()
+{
+    StreamEngine &engine = streamEngine();
+    AudioMixer &mixer = engine.mixer();
+    const AudioMixer::Meters meters = mixer.meters();
+    streamMonitor().setMeters(toMap(meters.channels), meters.master);
+
+    const float m = mixer.takeMinLimiterGain();
+    streamMonitor().setLimiterGR(m < 0.9999f ? 20.0f * std::log10(std::max(m, 0.0001f)) : 0.0f);
+
+    ++monitorPasses_;
+    if (monitorPasses_ % 450 == 0)
+        writePerformanceLine();
+    if (monitorPasses_ % 15 != 0)
+        return;
+
+    QMap<QUuid, PublisherCounters> counters;
+    for (const auto &[id, stats] : engine.publisherStats())
+        counters.insert(id, {stats.bytes, stats.dropped, stats.buffer});
+    if (!sendStatistics_)
+        sendStatistics_ = std::make_unique<SendStatistics>();
+    const SendStatistics::Step step = sendStatistics_->step(counters, quint64(std::max<qint64>(0, engine.renderedFrames())));
+    streamMonitor().setFps(step.frames);
+    streamMonitor().setSendFigures(step.kbps, step.dropped, step.buffer);
+
+    BitrateFigures rate = bitrateFigures(engine, StreamFormat::horizontal);
+    if (!rate)
+        rate = bitrateFigures(engine, StreamFormat::vertical);
+    streamMonitor().setVideoKbps(rate ? rate->first : 0, rate ? rate->second : 0);
+
+    evaluateHealth(step.buffer, step.dropping, step.kbps);
+    ensureDestinationsRunning();
+}
+
+void AppController::writePerformanceLine()
+{
+    const StreamEngine::VideoStats v = streamEngine().takeVideoStats();
+    const QHash<QUuid, double> queued = streamEngine().mixer().queueMs();
+    QStringList parts;
+    for (const AudioChannel &c : stream().channels)
+        if (queued.contains(c.id))
+            parts << c.name + QLatin1Char(' ') + QString::number(qint64(queued.value(c.id))) + QStringLiteral(" ms");
+    QString headphones;
+    if (monitorOutput().running())
+        headphones = QStringLiteral(" · fones ") + QString::number(monitorOutput().queued() / 48.0, 'f', 0)
+                     + QStringLiteral(" ms");
+    StreamLog::log(QStringLiteral("desempenho: vídeo %1 qps (quadro médio %2 ms, máx %3 ms, %4 atrasados) · fila de áudio: %5%6")
+                       .arg(QString::number(v.fps, 'f', 1), QString::number(v.avgMs, 'f', 1),
+                            QString::number(v.maxMs, 'f', 1))
+                       .arg(v.late)
+                       .arg(parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(", ")), headphones));
+}
+
+void AppController::evaluateHealth(const QMap<QUuid, double> &buffer, bool dropping, const QMap<QUuid, double> &kbps)
+{
+    HealthInputs in;
+    in.buffer = buffer;
+    in.dropping = dropping;
+    in.kbps = kbps;
+    in.networkUp = networkUp();
+    in.destState = destState();
+    in.streamStartedAt = streamStartedAt();
+    in.monitorFps = streamMonitor().fps();
+    in.horizontal = bitrateFigures(streamEngine(), StreamFormat::horizontal);
+    in.vertical = bitrateFigures(streamEngine(), StreamFormat::vertical);
+    if (!healthEvaluation_)
+        healthEvaluation_ = std::make_unique<StreamHealthEvaluation>();
+    const HealthVerdict v = healthEvaluation_->evaluate(in, stream(), QDateTime::currentDateTime());
+    streamMonitor().setHealth(v.health, v.text);
+}
+
+void AppController::bitrateUp()
+{
+    streamEngine().raiseQuality();
+    StreamLog::log(QStringLiteral("operador: subir qualidade"));
+}
+
+} // namespace tvx

@@ -1,0 +1,97 @@
+// Recording the programme to files, live or not, in 16:9, 9:16 or both.
+#include "core/AppController.h"
+
+#include "graphics/Renderer.h"
+#include "live/RecordingFiles.h"
+#include "streaming/StreamEngine.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace tvx {
+
+void AppController::startRecording()
+{
+    if (recording())
+        return;
+    const StreamSettings s = stream();
+    if (!s.recordHorizontal && !s.recordVertical) {
+        setErrorMessage(QStringLiteral("Escolha gravar a versão horizontal e/ou a vertical (aba Qualidade)."));
+        return;
+    }
+    const RecordingFiles files = RecordingFiles::make(s, QDateTime::currentDateTime());
+    QDir().mkpath(files.folder);
+    if (!streamPipelineOn())
+        startStreamPipeline();
+    QString error;
+    if (!streamEngine().startRecording(files.horizontal.value_or(QString()), files.vertical.value_or(QString()), s,
+                                       &error)) {
+        setErrorMessage(QStringLiteral("Não foi possível gravar: ") + error);
+        return;
+    }
+    setRecording(true);
+    setRecordStartedAt(QDateTime::currentDateTime());
+    setStreamMessage(QStringLiteral("Gravando em ") + files.folder);
+}
+
+void AppController::stopRecording()
+{
+    if (!recording())
+        return;
+    setRecording(false);
+    setRecordStartedAt(std::nullopt);
+    QPointer<AppController> self(this);
+    streamEngine().stopRecording([self](const QString &path, const QString &error) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, path, error] {
+                if (!self)
+                    return;
+                if (!error.isEmpty())
+                    self->setErrorMessage(QStringLiteral("Erro ao finalizar a gravação: ") + error);
+                else
+                    self->setStreamMessage(QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName());
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppController::chooseRecordFolder()
+{
+    const QString folder = folderChooser ? folderChooser(QStringLiteral("Pasta das gravações"))
+                                         : QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Pasta das gravações"),
+                                                                             RecordingFiles::folderFor(stream()));
+    if (folder.isEmpty())
+        return;
+    StreamSettings s = stream();
+    s.recordFolder = folder;
+    setStream(s);
+}
+
+void AppController::chooseVerticalPicture(const QString &message, std::optional<QString> VerticalSettings::*field)
+{
+    const std::optional<QString> path = chooseImage(message);
+    if (!path)
+        return;
+    // A file chosen again under the same name may have changed on disk.
+    forgetImage(*path);
+    StreamSettings s = stream();
+    s.vertical.*field = *path;
+    setStream(s);
+}
+
+void AppController::chooseVerticalBackground()
+{
+    chooseVerticalPicture(QStringLiteral("Arte vertical de fundo (ideal 1080 × 1920)"), &VerticalSettings::bgImagePath);
+}
+
+void AppController::chooseVerticalOverlay()
+{
+    chooseVerticalPicture(QStringLiteral("Moldura PNG com transparência (1080 × 1920), por cima do vídeo"),
+                          &VerticalSettings::overlayImagePath);
+}
+
+} // namespace tvx

@@ -1,0 +1,222 @@
+// Going live for real: two destinations on a local nginx, one over RTMPS with
+// the test's own CA, lights, health, a server that dies and comes back, and
+// recordings off air. Real time throughout.
+#include "../streaming/RtmpTestPeer.h"
+
+#include "core/AppController.h"
+#include "streaming/StreamEngine.h"
+#include "streaming/StreamKeys.h"
+#include "streaming/StreamLog.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace tvx {
+namespace {
+
+using test::NginxPeer;
+
+void trustTestCA(const QString &caFile)
+{
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(QSslCertificate::fromPath(caFile));
+    QSslConfiguration::setDefaultConfiguration(conf);
+}
+
+// Runs the event loop until `done` holds or the time is up.
+template <typename F> bool waitFor(F done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void pump(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+QString probe(const QString &url)
+{
+    QByteArray out;
+    test::runQuietly(test::findProgram("ffprobe"),
+                     {"-v", "error", "-analyzeduration", "8000000", "-probesize", "8000000", "-show_entries", "stream=codec_name,width,height", "-of",
+                      "csv=p=0", url},
+                     QDir::tempPath(), &out, nullptr, 20000);
+    return QString::fromUtf8(out);
+}
+
+struct LiveNginxTest : ::testing::Test {
+    NginxPeer nginx;
+    std::unique_ptr<AppController> c;
+    QUuid plain, secure;
+    QString statePath;
+    const QString plainKey = QStringLiteral("chave-do-teste-rtmp-7f3a");
+    const QString secureKey = QStringLiteral("chave-do-teste-rtmps-9c1e");
+
+    void SetUp() override
+    {
+        if (!NginxPeer::available() || test::findProgram("ffprobe").isEmpty())
+            GTEST_SKIP() << "nginx with the RTMP module and ffprobe are needed";
+        // A moving picture on air: a still one sends almost nothing and reads as silent.
+        qputenv("TAVRIXEL_DECKLINK_SIMULATED", "1");
+        // The videos folder lies under the home folder: a private one here.
+        qputenv("HOME", test::freshFolder("home").toUtf8());
+        ASSERT_TRUE(nginx.start()) << nginx.errorLog().toStdString();
+        trustTestCA(nginx.caCertificate());
+        AppController::Services services;
+        statePath = test::freshFolder("live-nginx") + "/estado.json";
+        services.stateFile = statePath;
+        services.confirm = [](const QString &, const QString &) { return true; };
+        c = std::make_unique<AppController>(services);
+
+        StreamSettings s = c->stream();
+        VideoSource camera;
+        camera.name = "Câmera SDI";
+        camera.kind = VideoSourceKind::decklink;
+        camera.deviceID = "DeckLink Simulada 1";
+        s.sources = {camera};
+        s.programID = camera.id;
+        s.width = 640;
+        s.height = 360;
+        s.videoKbps = 800;
+        s.vertical.width = 360;
+        s.vertical.height = 640;
+        s.vertical.videoKbps = 600;
+        StreamDestination a = StreamDestination::make(StreamPlatform::custom);
+        a.name = "Servidor RTMP";
+        a.url = QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort);
+        StreamDestination b = StreamDestination::make(StreamPlatform::custom);
+        b.name = "Servidor RTMPS";
+        b.url = QString("rtmps://127.0.0.1:%1/live").arg(nginx.tlsPort);
+        b.format = StreamFormat::vertical;
+        plain = a.id;
+        secure = b.id;
+        s.destinations = {a, b};
+        c->setStream(s);
+        c->setStreamKey(plain, plainKey);
+        c->setStreamKey(secure, secureKey);
+    }
+    void TearDown() override
+    {
+        if (c) {
+            c->stopLive(false);
+            c->shutdown();
+        }
+    }
+    DestLight light(const QUuid &id) const { return c->destState().value(id, DestLight::idle); }
+    bool bothLive() const { return light(plain) == DestLight::live && light(secure) == DestLight::live; }
+};
+
+TEST_F(LiveNginxTest, GoesLiveToBothAndComesBackAfterTheServerDies)
+{
+    c->startStreamPipeline();
+    pump(300);
+    QElapsedTimer t;
+    t.start();
+    c->goLive();
+    ASSERT_TRUE(c->streamLive()) << c->errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(waitFor([&] { return bothLive(); }, 10000)) << c->destStatus().value(plain).toStdString() << " / "
+                                                             << c->destStatus().value(secure).toStdString();
+    RecordProperty("goLiveMs", int(t.elapsed()));
+
+    const QString h = probe(QString("rtmp://127.0.0.1:%1/live/%2").arg(nginx.rtmpPort).arg(plainKey));
+    const QString v = probe(QString("rtmp://127.0.0.1:%1/live/%2").arg(nginx.rtmpPort).arg(secureKey));
+    EXPECT_TRUE(h.contains("h264,640,360")) << h.toStdString();
+    EXPECT_TRUE(h.contains("aac")) << h.toStdString();
+    EXPECT_TRUE(v.contains("h264,360,640")) << v.toStdString();
+
+    nginx.kill();
+    ASSERT_TRUE(waitFor([&] { return c->streamMonitor().healthText().startsWith("Reconectando: "); }, 8000))
+        << c->streamMonitor().healthText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return c->streamMonitor().healthText().startsWith("Fora do ar: "); }, 20000))
+        << c->streamMonitor().healthText().toStdString();
+    EXPECT_EQ(c->streamMonitor().health(), StreamHealth::failure);
+
+    ASSERT_TRUE(nginx.launch());
+    ASSERT_TRUE(waitFor([&] { return bothLive(); }, 40000));
+    // A loaded test machine may not hold the frame rate: only the lost
+    // destinations matter here.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString text = c->streamMonitor().healthText();
+            return !text.startsWith("Reconectando") && !text.startsWith("Fora do ar");
+        },
+        5000))
+        << c->streamMonitor().healthText().toStdString();
+    EXPECT_EQ(c->streamEngine().publisherIDs().size(), 2u);
+
+    c->stopLive(true);
+    EXPECT_FALSE(c->streamLive());
+    EXPECT_TRUE(waitFor([&] { return c->destStatus().value(plain) == "Encerrado"; }, 5000));
+    EXPECT_TRUE(c->streamEngine().publisherIDs().empty());
+}
+
+TEST_F(LiveNginxTest, RecordsBothVersionsOffAirAndKeysReachNoFile)
+{
+    StreamSettings s = c->stream();
+    s.recordHorizontal = true;
+    s.recordVertical = true;
+    s.recordContainer = RecordContainer::mp4;
+    c->setStream(s);
+    c->startRecording();
+    ASSERT_TRUE(c->recording()) << c->errorMessage().value_or("").toStdString();
+    EXPECT_TRUE(c->streamPipelineOn());
+    pump(3000);
+    c->stopRecording();
+    c->shutdown();  // quitting at once must not cut the files
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/Tavrixel";
+    EXPECT_TRUE(folder.startsWith(test::scratchHome())) << folder.toStdString();
+    QStringList files = QDir(folder).entryList({"Tavrixel *.mp4"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    const QString vertical = files[0], horizontal = files[1];  // " " sorts before "."
+    EXPECT_TRUE(vertical.endsWith(" vertical.mp4"));
+    EXPECT_EQ(horizontal.chopped(4), vertical.chopped(13));
+    const QString h = probe(folder + "/" + horizontal), v = probe(folder + "/" + vertical);
+    EXPECT_TRUE(h.contains("h264,640,360")) << h.toStdString();
+    EXPECT_TRUE(v.contains("h264,360,640")) << v.toStdString();
+
+    StreamLog::flush();
+    for (const QString &path : {StreamLog::fileURL(), statePath}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains(plainKey.toUtf8())) << path.toStdString();
+        EXPECT_FALSE(bytes.contains(secureKey.toUtf8())) << path.toStdString();
+    }
+    c.reset();
+}
+
+TEST_F(LiveNginxTest, AnUnwritableFolderIsToldAtOnce)
+{
+    // A plain file where the folder should be: refused even for root.
+    const QString blocker = test::freshFolder("sem-escrita") + "/arquivo";
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    StreamSettings s = c->stream();
+    s.recordFolder = blocker + "/dentro";
+    c->setStream(s);
+    c->startRecording();
+    EXPECT_FALSE(c->recording());
+    EXPECT_TRUE(c->errorMessage().value_or("").startsWith("Não foi possível gravar: "))
+        << c->errorMessage().value_or("").toStdString();
+}
+
+} // namespace
+} // namespace tvx
