@@ -283,5 +283,20 @@ TEST_F(LiveControlTest, PushStreamCarriesTheSettings)
     EXPECT_FALSE(c->streamPipelineOn());  // nothing opened at launch or by edits
 }
 
+TEST_F(LiveControlTest, ADraggedSliderWritesTheStateOnce)
+{
+    advance(1);
+    const int before = writes();
+    StreamSettings s = c->stream();
+    for (int step = 0; step < 60; ++step) {
+        s.masterDB = -0.1 * step;
+        c->setStream(s);
+        advance(0.016);
+    }
+    advance(1);
+    EXPECT_EQ(writes() - before, 1);
+    EXPECT_DOUBLE_EQ(stateOnDisk().stream.masterDB, -5.9);
+}
+
 } // namespace
 } // namespace tvx

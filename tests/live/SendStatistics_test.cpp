@@ -1,5 +1,6 @@
 #include "live/RecordingFiles.h"
 #include "live/SendStatistics.h"
+#include "live/VerticalFill.h"
 
 #include <QStandardPaths>
 
@@ -54,6 +55,19 @@ TEST(RecordingFilesTest, NamesAndFolder)
     f = RecordingFiles::make(settings, start);
     EXPECT_FALSE(f.horizontal);
     EXPECT_EQ(*f.vertical, "/srv/gravacoes/Tavrixel 2026-03-07 19-05-09 vertical.mov");
+}
+
+TEST(VerticalFillTest, ScaleCropsTheSidesAndRefusesNoWidth)
+{
+    StreamSettings s;
+    EXPECT_NEAR(*fullScreenVideoScale(s), 1920.0 / 1080.0 * 1920.0 / 1080.0, 1e-12);
+    s.width = 1280;
+    s.height = 720;
+    s.vertical.width = 720;
+    s.vertical.height = 1280;
+    EXPECT_NEAR(*fullScreenVideoScale(s), 1280.0 / 720.0 * 1280.0 / 720.0, 1e-12);
+    s.vertical.width = 0;
+    EXPECT_FALSE(fullScreenVideoScale(s));
 }
 
 } // namespace

@@ -1,0 +1,107 @@
+// The live control's steady costs while the sources are on: one monitor pass
+// (16 mixer channels, 6 destinations publishing) and a settings push whose
+// source and channel lists did not change. Targets: a pass p99 < 2 ms (the
+// once-a-second statistics passes included); a push < 2 ms.
+#include "core/AppController.h"
+#include "core/Scheduler.h"
+#include "streaming/StreamEngine.h"
+#include "streaming/StreamKeys.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    static QTemporaryDir home;
+    if (!QApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        for (const char *sub : {"data", "config", "state", "cache"}) {
+            QDir().mkpath(home.path() + "/" + sub);
+            qputenv((QByteArray("XDG_") + QByteArray(sub).toUpper() + "_HOME").constData(),
+                    (home.path() + "/" + sub).toUtf8());
+        }
+    }
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// A show with 16 channels and 6 enabled destinations, live, sources on. The
+// destinations point at a closed local port: their publishers exist and retry.
+std::unique_ptr<tvx::AppController> liveShow(tvx::ManualScheduler &scheduler)
+{
+    application();
+    tvx::AppController::Services services;
+    services.scheduler = &scheduler;
+    services.stateFile = QDir::tempPath() + "/tavrixel-bench-estado.json";
+    services.confirm = [](const QString &, const QString &) { return true; };
+    auto c = std::make_unique<tvx::AppController>(services);
+    tvx::StreamSettings s = c->stream();
+    s.channels.clear();
+    for (int i = 0; i < 16; ++i) {
+        tvx::AudioChannel ch;
+        ch.name = QStringLiteral("Canal %1").arg(i + 1);
+        ch.deviceID = i % 2 ? QStringLiteral("media:player") : QStringLiteral("media:vinhetas");
+        s.channels.push_back(ch);
+    }
+    s.destinations.clear();
+    for (int i = 0; i < 6; ++i) {
+        auto d = tvx::StreamDestination::make(tvx::StreamPlatform::custom);
+        d.name = QStringLiteral("Destino %1").arg(i + 1);
+        d.url = QStringLiteral("rtmp://127.0.0.1:9/live");
+        d.format = i % 2 ? tvx::StreamFormat::vertical : tvx::StreamFormat::horizontal;
+        s.destinations.push_back(d);
+    }
+    c->setStream(s);
+    for (const auto &d : s.destinations)
+        c->setStreamKey(d.id, QStringLiteral("bench"));
+    c->startStreamPipeline();
+    c->goLive();
+    return c;
+}
+
+void MonitorPass(benchmark::State &state)
+{
+    tvx::ManualScheduler scheduler;
+    auto c = liveShow(scheduler);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        c->monitorPass();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))];
+    state.counters["publishers"] = double(c->streamEngine().publisherIDs().size());
+    c->stopLive(false);
+    c->shutdown();
+}
+BENCHMARK(MonitorPass)->Iterations(900)->Unit(benchmark::kMicrosecond);
+
+void PushStreamUnchanged(benchmark::State &state)
+{
+    tvx::ManualScheduler scheduler;
+    auto c = liveShow(scheduler);
+    for (auto _ : state)
+        c->pushStream();
+    c->stopLive(false);
+    c->shutdown();
+}
+BENCHMARK(PushStreamUnchanged)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
