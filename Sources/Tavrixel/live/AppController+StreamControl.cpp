@@ -47,6 +47,10 @@ void AppController::setupStream()
         follow(info->reachability());
         connect(info, &QNetworkInformation::reachabilityChanged, this, follow);
     }
+    // A device unplugged while its feed runs is told at once, from its thread.
+    streamEngine().hub().setProblemHandler([this](const QString &text) {
+        QMetaObject::invokeMethod(this, [this, text] { setStreamMessage(text); });
+    });
     streamEngine().setOnRecordingFailed([this](const QString &path, const QString &reason) {
         QMetaObject::invokeMethod(this, [this, path, reason] {
             setErrorMessage(QStringLiteral("A gravação parou: ") + QFileInfo(path).fileName() + QStringLiteral(" — ") + reason);
