@@ -119,6 +119,8 @@ AVCodecContext *H264Encoder::openSession(int kbps)
     ctx->color_trc = AVCOL_TRC_BT709;
     av_opt_set(ctx->priv_data, "preset", tuning_.preset.toUtf8().constData(), 0);
     av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+    if (!tuning_.x264Params.isEmpty())
+        av_opt_set(ctx->priv_data, "x264-params", tuning_.x264Params.toUtf8().constData(), 0);
     av_opt_set_int(ctx->priv_data, "forced-idr", 1, 0);
     if (avcodec_open2(ctx, codec, nullptr) < 0) {
         avcodec_free_context(&ctx);

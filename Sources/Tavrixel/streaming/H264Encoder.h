@@ -29,6 +29,8 @@ namespace tvx {
 struct H264Tuning {
     // libx264 preset; "veryfast" holds 1080p30 with room on two cores.
     QString preset = QStringLiteral("veryfast");
+    // libx264 settings over the preset ("key=value:..."); empty: the preset's own.
+    QString x264Params;
     int threads = 0;          // 0: libx264 decides from the cores it may use
     QString name = QStringLiteral("stream"); // worker "tavrixel.h264.<name>"
     int maxQueued = 3;        // pictures in hand (100 ms at 30 fps) before new ones are dropped

@@ -142,6 +142,7 @@ bool Recorder::open(QString *error)
     if (options_.video == RecorderOptions::Video::pictures) {
         H264Tuning tuning;
         tuning.preset = options_.preset;
+        tuning.x264Params = options_.x264Params;
         tuning.name = QStringLiteral("rec");
         tuning.maxQueued = options_.maxQueuedPictures;
         encoder_ = std::make_unique<H264Encoder>(width_, height_, fps_, kbps_, 2, tuning);

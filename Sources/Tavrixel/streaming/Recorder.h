@@ -35,6 +35,8 @@ struct RecorderOptions {
     // The recorder's own encoder. At twice the stream's rate "ultrafast" keeps
     // up beside a "veryfast" stream encoder at 1080p30 on two cores.
     QString preset = QStringLiteral("ultrafast");
+    // libx264 settings over the preset (see H264Tuning::x264Params).
+    QString x264Params;
     int maxQueuedPictures = 3; // as the stream encoder: 100 ms at 30 fps
     // Writes waiting for the disk (frames and sound blocks, about 3 s at
     // 1080p30) before new ones are dropped: a stalled disk never grows memory.
