@@ -297,6 +297,7 @@ TEST(Recorder, TakesTheStreamEncodersFrames)
     const QString path = freshFolder("shared") + "/s.mp4";
     RecorderOptions options;
     options.video = RecorderOptions::Video::encodedFrames;
+    options.maxQueuedWrites = 100000; // the test feeds faster than real time
     QString error;
     auto recorder = Recorder::create(path, RecordContainer::mp4, 640, 360, kFps, 1500, &error, options);
     ASSERT_TRUE(recorder);
