@@ -40,7 +40,7 @@ struct Pair {
     bool shared = false;
 
     // recorderPreset empty: the recorder muxes the stream encoder's frames.
-    Pair(const char *streamPreset, const char *recorderPreset, int queue)
+    Pair(const char *streamPreset, const char *recorderPreset, int queue, const char *recorderParams = "")
     {
         H264Tuning tuning;
         tuning.preset = streamPreset;
@@ -49,8 +49,10 @@ struct Pair {
         RecorderOptions options;
         shared = QString(recorderPreset).isEmpty();
         options.video = shared ? RecorderOptions::Video::encodedFrames : RecorderOptions::Video::pictures;
-        if (!shared)
+        if (!shared) {
             options.preset = recorderPreset;
+            options.x264Params = recorderParams;
+        }
         options.maxQueuedPictures = queue;
         QString error;
         recorder = Recorder::create(dir.filePath("r.mov"), RecordContainer::mov, kW, kH, kFps, kRecordKbps,
@@ -77,9 +79,10 @@ struct Pair {
     }
 };
 
-void BM_Throughput(benchmark::State &state, const char *streamPreset, const char *recorderPreset)
+void BM_Throughput(benchmark::State &state, const char *streamPreset, const char *recorderPreset,
+                   const char *recorderParams = "")
 {
-    Pair pair(streamPreset, recorderPreset, 1000);
+    Pair pair(streamPreset, recorderPreset, 1000, recorderParams);
     if (!pair.recorder) {
         state.SkipWithError("recorder");
         return;
@@ -109,10 +112,11 @@ void BM_FfmpegTwoEncodes(benchmark::State &state, const char *streamPreset, cons
     state.counters["fps"] = perFrame > 0 ? 1 / perFrame : 0;
 }
 
-void BM_Paced(benchmark::State &state, const char *streamPreset, const char *recorderPreset)
+void BM_Paced(benchmark::State &state, const char *streamPreset, const char *recorderPreset,
+              const char *recorderParams = "")
 {
     for (auto _ : state) {
-        Pair pair(streamPreset, recorderPreset, 3);
+        Pair pair(streamPreset, recorderPreset, 3, recorderParams);
         if (!pair.recorder) {
             state.SkipWithError("recorder");
             return;
@@ -139,11 +143,16 @@ BENCHMARK_CAPTURE(BM_Throughput, veryfast_ultrafast, "veryfast", "ultrafast")
     ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FfmpegTwoEncodes, veryfast_ultrafast, "veryfast", "ultrafast")
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// ultrafast with the 8x8 transform and CABAC back: High profile for little work.
+BENCHMARK_CAPTURE(BM_Throughput, veryfast_ultrafast_high, "veryfast", "ultrafast", "8x8dct=1:cabac=1")
+    ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Throughput, veryfast_shared, "veryfast", "")
     ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Paced, veryfast_superfast, "veryfast", "superfast")
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Paced, veryfast_ultrafast, "veryfast", "ultrafast")
+    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Paced, veryfast_ultrafast_high, "veryfast", "ultrafast", "8x8dct=1:cabac=1")
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Paced, veryfast_shared, "veryfast", "")
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -3,7 +3,14 @@
 #include "graphics/GraphicsBus.h"
 #include "graphics/Renderer.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <chrono>
 
 #include <thread>
 #include <vector>
@@ -120,4 +127,91 @@ TEST(GraphicsBus, ConcurrentRequestsShareOneRender)
     EXPECT_EQ(renderer.bus().renderCount(), 1u);
     for (const auto &f : frames)
         EXPECT_EQ(f, frames.front());
+}
+
+namespace {
+
+// Opaque pixels in the top-right quarter, where the logo sits by default.
+int logoPixels(const Frame &frame)
+{
+    const QImage image = frame.constImage();
+    int count = 0;
+    for (int y = 0; y < image.height() / 2; ++y)
+        for (int x = image.width() / 2; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) == 255;
+    return count;
+}
+
+QString writeLogo(const QString &name, QRgb colour)
+{
+    // Large and noisy, so decoding it is real work.
+    QImage logo(2400, 1200, QImage::Format_ARGB32);
+    QRandomGenerator random(3);
+    for (int y = 0; y < logo.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(logo.scanLine(y));
+        for (int x = 0; x < logo.width(); ++x)
+            line[x] = (colour & 0xffffff00u) | (random.generate() & 0x3f) | 0xff000000u;
+    }
+    const QString path = test::freshFolder("logo") + "/" + name;
+    EXPECT_TRUE(logo.save(path));
+    return path;
+}
+
+} // namespace
+
+// A logo put on air is decoded off the render path: the frame that first
+// meets it comes back at once without it, the frames after the decode show it.
+TEST(GraphicsBus, NewLogoIsDecodedOffTheRenderPath)
+{
+    ManualClock clock(100);
+    Renderer renderer(clock);
+    const QString path = writeLogo("logo.png", qRgb(200, 0, 0));
+    renderer.write([&](GraphicsState &s) {
+        s.logoPath = path;
+        s.logo = Fade{1, 1, 0, 0};
+    });
+    const auto first = renderer.bus().frame(480, 270);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(logoPixels(*first), 0) << "the render waited for the file";
+    renderer.waitForDecodes();
+    clock.advance(0.02);
+    const auto later = renderer.bus().frame(480, 270);
+    ASSERT_NE(later, nullptr);
+    EXPECT_GT(logoPixels(*later), 100);
+}
+
+// Outputs of two sizes on several threads while the operator changes the
+// logo: every request gets a frame, one render per size and interval.
+TEST(GraphicsBus, OutputsOnSeveralThreadsWhileTheLogoChanges)
+{
+    ManualClock clock(100);
+    Renderer renderer(clock);
+    const QString logos[] = {writeLogo("a.png", qRgb(200, 0, 0)), writeLogo("b.png", qRgb(0, 200, 0))};
+    std::atomic<bool> stop{false};
+    std::atomic<int> nullFrames{0}, frames{0};
+    std::vector<std::thread> outputs;
+    for (int t = 0; t < 4; ++t)
+        outputs.emplace_back([&, t] {
+            while (!stop) {
+                const auto f = t % 2 ? renderer.bus().frame(320, 180) : renderer.bus().frame(180, 320);
+                (f ? frames : nullFrames)++;
+            }
+        });
+    for (int i = 0; i < 40; ++i) {
+        const QString &path = logos[i % 2];
+        renderer.forgetImage(path);
+        renderer.write([&](GraphicsState &s) {
+            s.logoPath = path;
+            s.logo = Fade{1, 1, 0, 0};
+        });
+        clock.advance(0.02);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop = true;
+    for (auto &t : outputs)
+        t.join();
+    renderer.waitForDecodes();
+    EXPECT_EQ(nullFrames, 0);
+    EXPECT_GT(frames, 40);
+    EXPECT_LE(renderer.bus().renderCount(), 2u * 41u);
 }

@@ -5,8 +5,13 @@
 #include "streaming/H264Encoder.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
+#include <atomic>
+#include <chrono>
+#include <iostream>
 #include <mutex>
+#include <thread>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -265,4 +270,161 @@ TEST(H264Encoder, QualityMatchesTheCommandLine)
     RecordProperty("psnr_ffmpeg", QString::number(theirsDb, 'f', 2).toStdString());
     EXPECT_NEAR(oursDb, theirsDb, 1.0) << "ours " << oursDb << " dB, ffmpeg " << theirsDb << " dB";
     EXPECT_GT(oursDb, 25.0);
+}
+
+// Removing a consumer while a delivery to it is running waits for that
+// delivery: the consumer can be freed the moment removal returns.
+TEST(H264Encoder, RemovalWaitsForADeliveryInFlight)
+{
+    const auto pics = pictures(8);
+    for (const char *removal : {"setOnFrame", "invalidate"}) {
+        SCOPED_TRACE(removal);
+        H264Encoder encoder(kW, kH, 30, 1000, 2, tuning("ultrafast"));
+        struct Consumer {
+            std::atomic<bool> inside{false};
+            std::atomic<int> calls{0};
+        };
+        auto consumer = std::make_unique<Consumer>();
+        encoder.setOnFrame([c = consumer.get()](const EncodedVideo &) {
+            c->inside = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            c->calls++;
+            c->inside = false;
+        });
+        std::vector<std::thread> feeders;
+        for (int t = 0; t < 2; ++t)
+            feeders.emplace_back([&, t] {
+                for (int i = 0; i < 4; ++i)
+                    encoder.encode(pics[size_t(t * 4 + i)], (t * 4 + i) * 33);
+            });
+        for (int i = 0; i < 500 && !consumer->inside; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(consumer->inside);
+        if (std::string(removal) == "setOnFrame")
+            encoder.setOnFrame(nullptr);
+        else
+            encoder.invalidate();
+        EXPECT_FALSE(consumer->inside) << "removal returned while the old callback was still running";
+        const int calls = consumer->calls;
+        consumer.reset(); // the consumer goes; a later delivery to it would be a use after free
+        for (std::thread &t : feeders)
+            t.join();
+        encoder.waitIdle();
+        EXPECT_GE(calls, 1);
+    }
+}
+
+// Pictures converted on the calling threads: each thread may feed a
+// different size (a wrong size is dropped, never a crash or a torn picture).
+TEST(H264Encoder, ConvertsImagesFromSeveralThreads)
+{
+    H264Encoder encoder(kW, kH, 30, 1000, 2, tuning("ultrafast"));
+    Collector out;
+    out.attach(encoder);
+    const QImage right = testPattern(kW, kH, 3);
+    const QImage wrong = testPattern(kW / 2, kH / 2, 4);
+    std::atomic<int> clock{0};
+    std::vector<std::thread> feeders;
+    for (int t = 0; t < 3; ++t)
+        feeders.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i)
+                encoder.encode(t == 2 ? wrong : right, clock.fetch_add(33));
+        });
+    for (std::thread &t : feeders)
+        t.join();
+    encoder.waitIdle();
+    EXPECT_EQ(encoder.stats().dropped, 20u);
+    ASSERT_EQ(out.frames.size(), 40u);
+    int errors = -1;
+    EXPECT_EQ(decodeEncoded(out.frames, &errors).size(), 40u);
+    EXPECT_EQ(errors, 0);
+}
+
+// Ingests want a keyframe every two seconds of stream time; a machine that
+// drops pictures must not stretch the group.
+TEST(H264Encoder, KeyframesFollowPictureTimeWhenPicturesAreDropped)
+{
+    const auto pics = pictures(4);
+    struct Case {
+        int step;  // ms between the pictures that arrive
+        int count; // pictures fed
+    };
+    for (const Case c : {Case{100, 80}, Case{67, 120}, Case{33, 200}}) {
+        SCOPED_TRACE(c.step);
+        H264Encoder encoder(kW, kH, 30, 1000, 2, tuning("ultrafast"));
+        Collector out;
+        out.attach(encoder);
+        for (int i = 0; i < c.count; ++i)
+            encoder.encode(pics[size_t(i) % 4], qint64(i) * c.step);
+        encoder.waitIdle();
+        std::vector<qint64> keys;
+        for (const EncodedVideo &f : out.frames)
+            if (f.keyframe)
+                keys.push_back(f.timestamp);
+        ASSERT_GE(keys.size(), 3u);
+        EXPECT_EQ(keys.front(), 0);
+        for (size_t i = 1; i < keys.size(); ++i) {
+            EXPECT_LE(keys[i] - keys[i - 1], 2000 + c.step - 1) << "keyframe " << i;
+            EXPECT_GE(keys[i] - keys[i - 1], 1950) << "keyframe " << i;
+        }
+    }
+}
+
+// After a cut of the rate, the stream keeps to the new cap from its second
+// second on: adaptive bitrate relies on it to clear a congested link.
+TEST(H264Encoder, BitrateCutBitesWithinASecond)
+{
+    constexpr int fps = 30;
+    constexpr int kGrain = 10;
+    // The test pattern with fresh grain in every picture: the rate control
+    // decides the size of every frame, and the content can use either rate.
+    std::vector<YuvPicture> noise;
+    {
+        YuvConverter converter;
+        QRandomGenerator random(7);
+        for (int i = 0; i < 16; ++i) {
+            QImage image = testPattern(kW, kH, i).convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < kH; ++y) {
+                auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+                for (int x = 0; x < kW; ++x) {
+                    const int grain = int(random.bounded(kGrain * 2 + 1)) - kGrain;
+                    const auto add = [grain](int v) { return std::clamp(v + grain, 0, 255); };
+                    line[x] = qRgb(add(qRed(line[x])), add(qGreen(line[x])), add(qBlue(line[x])));
+                }
+            }
+            noise.push_back(converter.convert(image));
+        }
+    }
+    H264Encoder encoder(kW, kH, fps, 6000, 2, tuning("veryfast"));
+    Collector out;
+    out.attach(encoder);
+    constexpr int cutAt = 3 * fps;
+    constexpr int total = cutAt + 6 * fps;
+    for (int i = 0; i < total; ++i) {
+        if (i == cutAt) {
+            encoder.waitIdle();
+            encoder.setBitrate(3000);
+        }
+        encoder.encode(noise[size_t(i) % noise.size()], qint64(i) * 1000 / fps);
+        encoder.waitIdle();
+    }
+    ASSERT_EQ(out.frames.size(), size_t(total));
+    auto kbitsIn = [&](int from, int frames) {
+        qint64 bytes = 0;
+        for (int i = from; i < from + frames; ++i)
+            bytes += out.frames[size_t(i)].data.size();
+        return double(bytes) * 8 / 1000 * fps / frames;
+    };
+    QStringList seconds;
+    for (int s = 0; s < 6; ++s)
+        seconds << QString::number(kbitsIn(cutAt + s * fps, fps), 'f', 0);
+    std::cout << "kbit/s before the cut " << kbitsIn(cutAt - fps, fps) << "; seconds after it: "
+              << seconds.join(", ").toStdString() << "\n";
+    // Every one-second window that starts a second after the cut.
+    double worst = 0;
+    for (int start = cutAt + fps; start + fps <= total; ++start)
+        worst = std::max(worst, kbitsIn(start, fps));
+    EXPECT_LE(worst, 4500);
+    EXPECT_LE(kbitsIn(cutAt + fps, 4 * fps), 3300) << "seconds 2 to 5";
+    EXPECT_GT(kbitsIn(cutAt - fps, fps), 4500) << "the stream used its rate before the cut";
 }

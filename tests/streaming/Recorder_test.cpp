@@ -16,6 +16,10 @@
 #include <condition_variable>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tvx;
 using namespace tvx::test;
 
@@ -84,6 +88,7 @@ RecorderOptions fastOptions()
     RecorderOptions o;
     o.preset = QStringLiteral("ultrafast");
     o.maxQueuedPictures = 100000; // the test feeds faster than real time
+    o.maxQueuedWrites = 100000;
     return o;
 }
 
@@ -292,6 +297,7 @@ TEST(Recorder, TakesTheStreamEncodersFrames)
     const QString path = freshFolder("shared") + "/s.mp4";
     RecorderOptions options;
     options.video = RecorderOptions::Video::encodedFrames;
+    options.maxQueuedWrites = 100000; // the test feeds faster than real time
     QString error;
     auto recorder = Recorder::create(path, RecordContainer::mp4, 640, 360, kFps, 1500, &error, options);
     ASSERT_TRUE(recorder);
@@ -320,4 +326,121 @@ TEST(Recorder, TakesTheStreamEncodersFrames)
     const QJsonObject info = probe(ffprobe, path);
     EXPECT_EQ(streamOf(info, "video").value("nb_read_frames").toString().toInt(), 60);
     EXPECT_EQ(streamOf(info, "audio").value("codec_name").toString(), "aac");
+}
+
+// The engine feeds a recorder from its video tick, its audio tick and the
+// stream encoder's thread while the operator stops the recording: whatever
+// arrives after finish is ignored and the file closes cleanly.
+TEST(Recorder, FeedingThreadsRaceFinish)
+{
+    using Video = RecorderOptions::Video;
+    H264Tuning tuning;
+    tuning.preset = "ultrafast";
+    tuning.maxQueued = 1000;
+    std::vector<EncodedVideo> encoded;
+    {
+        H264Encoder encoder(320, 180, kFps, 800, 1, tuning);
+        encoder.setOnFrame([&](const EncodedVideo &v) { encoded.push_back(v); });
+        Feed f = makeFeed(320, 180, 4);
+        for (int i = 0; i < 60; ++i)
+            encoder.encode(f.pictures[size_t(i) % 4], qint64(i) * 1000 / kFps);
+        encoder.waitIdle();
+    }
+    ASSERT_EQ(encoded.size(), 60u);
+    for (const Video video : {Video::pictures, Video::encodedFrames}) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(QString("mode %1 round %2").arg(int(video)).arg(round).toStdString());
+            RecorderOptions options = fastOptions();
+            options.video = video;
+            QString error;
+            auto recorder = Recorder::create(freshFolder("race") + "/r.mp4", RecordContainer::mp4, 320, 180, kFps,
+                                             800, &error, options);
+            ASSERT_TRUE(recorder) << error.toStdString();
+            Feed f = makeFeed(320, 180, 2);
+            std::atomic<bool> stop{false};
+            std::atomic<qint64> clock{0};
+            std::vector<std::thread> feeders;
+            for (int t = 0; t < 2; ++t)
+                feeders.emplace_back([&] {
+                    for (int i = 0; !stop; ++i) {
+                        const qint64 ms = clock.fetch_add(33);
+                        if (video == Video::pictures)
+                            recorder->appendVideo(f.pictures[size_t(i) % 2], ms);
+                        else {
+                            EncodedVideo v = encoded[size_t(i) % encoded.size()];
+                            v.timestamp = ms;
+                            recorder->appendEncoded(v);
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                });
+            feeders.emplace_back([&] {
+                std::vector<float> block(480, 0.1f);
+                while (!stop) {
+                    recorder->appendAudio(block.data(), block.data(), 480, clock.load());
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            const QString result = finishAndWait(*recorder);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30)); // appends after finish
+            stop = true;
+            for (std::thread &t : feeders)
+                t.join();
+            recorder.reset();
+            EXPECT_EQ(result, QString());
+        }
+    }
+}
+
+// A disk that stops taking data (a pipe nobody reads) must not make the
+// writer's queue grow: past its bound, writes are dropped and counted.
+TEST(Recorder, StalledDiskDropsWritesPastTheBound)
+{
+    const QString path = freshFolder("stall") + "/r.mp4";
+    const QByteArray file = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(file.constData(), 0600), 0);
+    const int reader = ::open(file.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    RecorderOptions options = fastOptions();
+    options.video = RecorderOptions::Video::encodedFrames;
+    options.maxQueuedWrites = 8;
+    QString error;
+    auto recorder = Recorder::create(path, RecordContainer::mp4, 320, 180, kFps, 800, &error, options);
+    ASSERT_TRUE(recorder) << error.toStdString();
+    EncodedVideo frame;
+    frame.keyframe = true;
+    frame.avcC = QByteArray::fromHex("01640028ffe1000467640028010004" "68ee3c80"); // header bytes only matter to the muxer
+    frame.data = QByteArray(4, '\0') + QByteArray(200000, 'k'); // bigger than the pipe: the first write stalls
+    frame.data[3] = char(0x03);
+    frame.data[2] = char(0x0d);
+    frame.data[1] = char(0x40);
+    std::vector<float> block(480, 0.1f);
+    for (int i = 0; i < 200; ++i) {
+        frame.timestamp = i * 33;
+        recorder->appendEncoded(frame);
+        recorder->appendAudio(block.data(), block.data(), 480, i * 33);
+    }
+    EXPECT_GT(recorder->droppedWrites(), 300u);
+    // The reader drains the pipe so the writer can end.
+    std::atomic<bool> done{false};
+    std::atomic<qint64> drained{0};
+    std::thread drain([&] {
+        char buffer[65536];
+        while (!done) {
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n > 0)
+                drained += n;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    finishAndWait(*recorder);
+    recorder.reset();
+    done = true;
+    drain.join();
+    ::close(reader);
+    // The frames queued before the bound (half the queue; sound took the
+    // rest) reached the disk once it moved again.
+    EXPECT_GT(drained.load(), 4 * 200000);
 }

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 
 namespace tvx::test {
 
@@ -47,15 +48,31 @@ public:
                QFile::exists("/usr/lib/nginx/modules/ngx_stream_module.so") && !findProgram("openssl").isEmpty();
     }
 
+    // Ports are picked free and released before nginx binds them, so a test
+    // running beside may take one meanwhile: then nginx cannot bind, and it
+    // is started again on new ports.
     bool start()
     {
         folder = freshFolder("nginx");
         QDir().mkpath(folder + "/rec");
-        rtmpPort = freeLoopbackPort();
-        tlsPort = freeLoopbackPort();
-        untrustedPort = freeLoopbackPort();
         if (!makeCertificates())
             return false;
+        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+            ++starts;
+            if (startOnPorts(pickPort(), pickPort(), pickPort()))
+                return true;
+            stop();
+        }
+        return false;
+    }
+
+    // Starts on the given ports; false when nginx cannot bind one of them.
+    bool startOnPorts(quint16 rtmp, quint16 tls, quint16 untrusted)
+    {
+        rtmpPort = rtmp;
+        tlsPort = tls;
+        untrustedPort = untrusted;
+        QFile::remove(folder + "/error.log");
         QFile conf(folder + "/nginx.conf");
         if (!conf.open(QIODevice::WriteOnly))
             return false;
@@ -70,7 +87,7 @@ rtmp {
   server {
     listen 127.0.0.1:%2;
     chunk_size 4096;
-    application live { live on; record all; record_path %1/rec; record_unique off; }
+    application live { live on; drop_idle_publisher 15s; record all; record_path %1/rec; record_unique off; }
   }
 }
 stream {
@@ -94,17 +111,31 @@ stream {
         process_->start(findProgram("nginx"), {"-p", folder, "-c", folder + "/nginx.conf", "-e", folder + "/error.log"});
         if (!process_->waitForStarted(5000))
             return false;
+        // nginx binds every port before it serves any, and gives up when one
+        // is taken (after a few tries, with the others already bound); a port
+        // that answers may still be someone else's, so it is ready only once
+        // all three answer, nginx still runs and has not complained.
         for (int i = 0; i < 100; ++i) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, rtmpPort);
-            if (probe.waitForConnected(100))
-                return true;
-            if (process_->state() != QProcess::Running)
+            if (process_->state() != QProcess::Running || errorLog().contains("[emerg]"))
                 return false;
+            bool all = true;
+            for (quint16 port : {rtmpPort, tlsPort, untrustedPort}) {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, port);
+                all = all && probe.waitForConnected(100);
+            }
+            if (all) {
+                QThread::msleep(100);
+                return process_->state() == QProcess::Running && !errorLog().contains("[emerg]");
+            }
             QThread::msleep(50);
         }
         return false;
     }
+
+    static constexpr int kStartAttempts = 5;
+    int starts = 0; // attempts so far, for tests of the retry itself
+    std::function<quint16()> pickPort = [] { return freeLoopbackPort(); };
 
     // Gone at once, connections and all, as a crash would leave it.
     void kill()

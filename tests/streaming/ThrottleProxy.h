@@ -50,6 +50,9 @@ public:
     quint16 port() const { return port_; }
     // Bytes per second from the publisher to the server; negative: no limit.
     void setRate(qint64 bytesPerSecond) { rate_ = bytesPerSecond; }
+    // When the publisher's side closes, keep the server's side open, as a
+    // stalled network path does: the server still sees the old publisher.
+    void setHoldServerSide(bool hold) { hold_ = hold; }
     std::vector<Seen> seen()
     {
         std::lock_guard lock(mutex_);
@@ -71,7 +74,13 @@ private:
             auto *upstream = new QTcpSocket(client);
             upstream->connectToHost(QHostAddress::LocalHost, upstreamPort);
             QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
-            QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            QObject::connect(client, &QTcpSocket::disconnected, client, [this, client, upstream] {
+                if (hold_) {
+                    upstream->disconnect(client);
+                    upstream->setParent(server_);
+                }
+                client->deleteLater();
+            });
             auto forward = [this, client, upstream](qint64 budget) {
                 const QByteArray data = client->read(budget);
                 if (data.isEmpty())
@@ -116,6 +125,7 @@ private:
     QTcpServer *server_ = nullptr;
     quint16 port_ = 0;
     std::atomic<qint64> rate_{-1};
+    std::atomic<bool> hold_{false};
     double credit_ = 0;
     qint64 handshakeLeft_ = 1537 + 1536;
     std::mutex mutex_;

@@ -171,19 +171,51 @@ TEST(RTMPChunkTest, OversizedMessagesAreSkippedNotStored)
     EXPECT_EQ(edge.messages[0].payload.size(), ChunkReader::kMaxMessage);
 }
 
+// A chunk's basic header (format 0) for any chunk stream id.
+QByteArray basicHeader(int csid)
+{
+    if (csid < 64)
+        return QByteArray(1, char(csid));
+    if (csid < 320)
+        return QByteArray(1, '\0') + char(csid - 64);
+    return QByteArray(1, '\1') + char((csid - 64) & 0xff) + char((csid - 64) >> 8);
+}
+
+// Floods of partial messages stay within the caps, and the protocol keeps
+// working through them: a ping on the control stream and commands (short and
+// long) on the command stream still arrive whole.
 TEST(RTMPChunkTest, MessagesInProgressAndChunkStreamsAreCapped)
 {
-    Collector c;
-    // Start a 1 MB message on many chunk streams, sending only its first chunk.
-    for (int csid = 3; csid < 300; ++csid) {
-        const QByteArray first = csid < 64 ? QByteArray(1, char(csid)) : QByteArray::fromHex("00") + char(csid - 64);
-        c.reader.feed(first + QByteArray::fromHex("000000 0fffff 14 00000000") + QByteArray(128, 'a'));
+    struct Flood {
+        const char *name;
+        int streams; // partial messages opened, from chunk stream 4 on
+        int length;  // announced length of each
+        quint8 type;
+    };
+    for (const Flood f : {Flood{"65536 streams of 1 MB commands", 65536, 0xfffff, Amf0Command},
+                          Flood{"65536 streams of 1 MB video", 65536, 0xfffff, Video},
+                          Flood{"200 interleaved 2 kB commands", 200, 2000, Amf0Command}}) {
+        SCOPED_TRACE(f.name);
+        Collector c;
+        const QByteArray rest = QByteArray::fromHex("000000") + char(f.length >> 16) + char(f.length >> 8) +
+                                char(f.length) + char(f.type) + QByteArray::fromHex("00000000") + QByteArray(128, 'a');
+        for (int csid = 4; csid < 4 + f.streams; ++csid)
+            c.reader.feed(basicHeader(csid) + rest);
+        EXPECT_LE(c.reader.chunkStreamCount(), ChunkReader::kMaxChunkStreams);
+        EXPECT_LE(c.reader.assembledBytes(), ChunkReader::kMaxInProgress * 128);
+        EXPECT_TRUE(c.messages.empty());
+
+        const QByteArray ping = QByteArray::fromHex("0006000004d2");
+        const QByteArray longCommand = pattern(700); // six chunks of 128 bytes
+        c.reader.feed(message(2, UserControl, 0, 0, {ping}, 128));
+        c.reader.feed(message(3, Amf0Command, 0, 0, {QByteArray("ok")}, 128));
+        c.reader.feed(message(3, Amf0Command, 0, 0, {longCommand}, 128));
+        ASSERT_EQ(c.messages.size(), 3u);
+        EXPECT_EQ(c.messages[0].type, UserControl);
+        EXPECT_EQ(c.messages[0].payload, ping);
+        EXPECT_EQ(c.messages[1].payload, "ok");
+        EXPECT_EQ(c.messages[2].payload, longCommand);
     }
-    EXPECT_LE(c.reader.chunkStreamCount(), ChunkReader::kMaxChunkStreams);
-    EXPECT_LE(c.reader.assembledBytes(), ChunkReader::kMaxInProgress * 128);
-    EXPECT_TRUE(c.messages.empty());
-    // Ordinary traffic on a known stream still works afterwards.
-    c.reader.feed(message(3, Amf0Command, 0, 0, {QByteArray("ok")}));
 }
 
 TEST(RTMPChunkTest, RandomAndTruncatedBytesStayBounded)

@@ -13,6 +13,7 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTimer>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -333,4 +334,80 @@ TEST_F(NginxTest, SlowLinkDropsVideoBeforeAudioAndResumesOnAKeyframe)
     EXPECT_GT(video.back().timestamp, 13000u);
     for (const auto &[t, s] : log.snapshot())
         EXPECT_NE(s.kind, State::Retrying) << s.text.toStdString();
+}
+
+// Media of `media`, looped with rising times, in real time until `stop`.
+void paceUntil(RTMPPublisher &publisher, const TestMedia &media, const std::atomic<bool> &stop)
+{
+    const auto t0 = Clock::now();
+    const qint64 length = media.video.back().timestamp + 33;
+    for (qint64 loop = 0; !stop; ++loop) {
+        size_t v = 0, a = 0;
+        while (!stop && (v < media.video.size() || a < media.audio.size())) {
+            const bool video = a >= media.audio.size() ||
+                               (v < media.video.size() && media.video[v].timestamp <= media.audio[a].first);
+            const qint64 ts = loop * length + (video ? media.video[v].timestamp : media.audio[a].first);
+            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ts));
+            if (video) {
+                EncodedVideo frame = media.video[v++];
+                frame.timestamp = ts;
+                publisher.sendVideo(frame);
+            } else {
+                publisher.sendAudio(media.audio[a++].second, ts);
+            }
+        }
+    }
+}
+
+// After a stall the ingest still holds the old connection and refuses the
+// reconnection as "already publishing"; the publisher keeps trying and the
+// stream is back live unaided once the ingest lets the old one go.
+TEST_F(NginxTest, AfterAStallTheStreamComesBackDespiteAlreadyPublishing)
+{
+    const TestMedia media = makeTestMedia(10, 320, 180, 30, 400);
+    ThrottleProxy proxy(nginx.rtmpPort);
+    proxy.setHoldServerSide(true);
+    auto p = publisher(QString("rtmp://127.0.0.1:%1/live").arg(proxy.port()), true, &media);
+    p->start();
+    ASSERT_TRUE(log.waitFor(isPublished, 10)) << log.text().toStdString();
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] { paceUntil(*p, media, stop); });
+    auto finish = qScopeGuard([&] {
+        stop = true;
+        feeder.join();
+    });
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, 10)) << log.text().toStdString();
+
+    proxy.setRate(0); // the path stalls
+    const size_t stalled = log.size();
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s.kind == State::Retrying; }, 15, stalled))
+        << log.text().toStdString();
+    proxy.setRate(-1); // the path is back; the ingest still holds the old publisher
+    const size_t back = log.size();
+    auto refused = [](const State &s) {
+        return s.kind == State::Retrying && s.text.startsWith("O servidor ainda mantém a conexão anterior");
+    };
+    EXPECT_TRUE(log.waitFor(refused, 15, back)) << log.text().toStdString();
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, 45, back)) << log.text().toStdString();
+    for (const auto &[t, s] : log.snapshot())
+        EXPECT_NE(s.kind, State::Failed) << s.text.toStdString();
+}
+
+// A port taken between being picked and nginx binding it: the server starts
+// again on new ports instead of failing the test.
+TEST(NginxPeerTest, StartsAgainOnNewPortsWhenOneIsTaken)
+{
+    if (!NginxPeer::available())
+        GTEST_SKIP() << "nginx with the RTMP module is not installed";
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    NginxPeer nginx;
+    bool first = true;
+    nginx.pickPort = [&] { return std::exchange(first, false) ? taken.serverPort() : freeLoopbackPort(); };
+    ASSERT_TRUE(nginx.start()) << nginx.errorLog().toStdString();
+    EXPECT_EQ(nginx.starts, 2);
+    EXPECT_NE(nginx.rtmpPort, taken.serverPort());
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, nginx.rtmpPort);
+    EXPECT_TRUE(probe.waitForConnected(2000));
 }

@@ -1,6 +1,7 @@
 // The publisher over real loopback sockets against a hostile server.
 
 #include "streaming/RTMPPublisher.h"
+#include "streaming/RTMPSocketConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -138,4 +144,123 @@ TEST(RTMPPublisherTest, RefusedConnectionRetriesWithTheFirstDelay)
     ASSERT_GE(states.size(), 3u);
     EXPECT_EQ(states[1], State::retrying("Falha de conexão: conexão recusada — tentando de novo em 1 s"));
     EXPECT_EQ(states.back(), State::stopped());
+}
+
+// The engine's threads keep sending, and reading figures, while the
+// publisher is detached: sends after detach are ignored, no callback runs
+// afterwards, and the object can go right after.
+TEST(RTMPPublisherTest, DetachWhileThreadsSend)
+{
+    HostileServer server([] { return QByteArray(); });
+    auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(server.port()), "k");
+    for (int round = 0; round < 3; ++round) {
+        auto publisher = std::make_unique<RTMPPublisher>("detach", *endpoint, StreamMetadata(), true);
+        std::atomic<int> callbacks{0};
+        publisher->onState = [&](const State &) { ++callbacks; };
+        publisher->onNeedKeyframe = [&] { ++callbacks; };
+        publisher->start();
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        threads.emplace_back([&] {
+            for (qint64 t = 0; !stop; t += 33)
+                publisher->sendVideo({QByteArray(2000, 'v'), QByteArray("c"), t % 990 == 0, t});
+        });
+        threads.emplace_back([&] {
+            for (qint64 t = 0; !stop; t += 21)
+                publisher->sendAudio(QByteArray(300, 'a'), t);
+        });
+        threads.emplace_back([&] {
+            while (!stop) {
+                publisher->stats();
+                publisher->sendLoad();
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        publisher->detach();
+        const int afterDetach = callbacks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // sends after detach
+        stop = true;
+        for (std::thread &t : threads)
+            t.join();
+        const auto stats = publisher->stats();
+        publisher.reset();
+        EXPECT_EQ(callbacks, afterDetach);
+        EXPECT_GE(callbacks, 1);
+        EXPECT_EQ(stats.dropped, 0u) << "never published, so nothing was dropped on the wire";
+    }
+}
+
+// stats and sendLoad never wait for the publisher's thread: a state callback
+// that waits for the caller cannot deadlock them.
+TEST(RTMPPublisherTest, FiguresDoNotWaitForTheThread)
+{
+    const quint16 port = [] {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return s.serverPort();
+    }();
+    auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(port), "k");
+    std::mutex engineLock;
+    std::atomic<bool> entered{false};
+    RTMPPublisher publisher("figuras", *endpoint, StreamMetadata(), true);
+    publisher.onState = [&](const State &) {
+        entered = true;
+        std::lock_guard wait(engineLock); // as an engine taking its own lock
+    };
+    std::unique_lock held(engineLock);
+    publisher.start();
+    for (int i = 0; i < 500 && !entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(entered);
+    auto read = std::async(std::launch::async, [&] {
+        publisher.stats();
+        return publisher.sendLoad().has_value();
+    });
+    const bool answered = read.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    // The thread is still held: sends beyond the queue's bound are dropped and counted.
+    for (int i = 0; i < 1000; ++i)
+        publisher.sendVideo({QByteArray(100, 'v'), QByteArray("c"), i == 0, i * 33});
+    const quint64 dropped = publisher.stats().droppedSends;
+    held.unlock(); // let the thread go either way, so a failure does not hang
+    EXPECT_TRUE(answered) << "stats waited for a thread that waited for us";
+    EXPECT_FALSE(read.get());
+    EXPECT_EQ(dropped, quint64(1000 - RTMPPublisher::kMaxQueuedSends));
+}
+
+// Retry waits use precise timers: coarse ones may be off by 5 % (a 5 s wait
+// measured 5.25 s).
+TEST(RTMPPublisherTest, RetryWaitsArePrecise)
+{
+    QObject context;
+    RTMPSocketHost host(&context);
+    struct Wait {
+        double seconds;
+        QElapsedTimer started;
+        qint64 firedAfter = -1;
+    };
+    std::vector<Wait> waits{{1.0, {}}, {2.0, {}}, {5.0, {}}};
+    for (Wait &w : waits) {
+        w.started.start();
+        host.after(w.seconds, [&w] { w.firedAfter = w.started.elapsed(); });
+    }
+    const auto timers = context.findChildren<QTimer *>();
+    ASSERT_EQ(timers.size(), waits.size());
+    for (const QTimer *t : timers) {
+        EXPECT_EQ(t->timerType(), Qt::PreciseTimer);
+        EXPECT_TRUE(t->isSingleShot());
+        EXPECT_TRUE(t->isActive());
+    }
+    QElapsedTimer total;
+    total.start();
+    while (waits.back().firedAfter < 0 && total.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QStringList errors;
+    for (const Wait &w : waits)
+        errors << QString("%1 s: %2 ms").arg(w.seconds).arg(w.firedAfter - qint64(w.seconds * 1000));
+    std::cout << "retry wait errors: " << errors.join(", ").toStdString() << "\n";
+    for (const Wait &w : waits) {
+        ASSERT_GE(w.firedAfter, 0);
+        EXPECT_GE(w.firedAfter, qint64(w.seconds * 1000));
+        EXPECT_LT(w.firedAfter, qint64(w.seconds * 1000) + 1000); // loose: the machine may be loaded
+    }
 }

@@ -594,3 +594,114 @@ TEST_F(SessionTest, HostileServerBytesNeverCrash)
         }
     }
 }
+
+// After a stall the ingest may still hold the previous connection and refuse
+// the new one as "already publishing": for a destination that was live in
+// this session that is retried with the usual back-off for at least 90 s; on
+// a first connection it stays a refusal.
+TEST_F(SessionTest, AlreadyPublishingIsRetriedOnlyAfterBeingLive)
+{
+    const QByteArray alreadyPublishing = command(
+        {AMF::string("onStatus"), AMF::number(0), AMF::null(), status("NetStream.Publish.BadName", "Already publishing")}, 1);
+    auto connectAndGetRefused = [&] {
+        session->connectionReady(id());
+        server(serverHandshake());
+        server(command({AMF::string("_result"), AMF::number(1)}));
+        server(command({AMF::string("_result"), AMF::number(4), AMF::null(), AMF::number(1)}));
+        server(alreadyPublishing);
+    };
+
+    // First connection: fatal at once.
+    make();
+    session->start();
+    connectAndGetRefused();
+    EXPECT_EQ(states.back(), State::failed("Chave/endereço recusado: Already publishing — confira a chave e o "
+                                           "servidor e ligue o destino de novo"));
+    EXPECT_TRUE(host.timers.empty());
+
+    // Live, then the link stalls and every reconnection is refused.
+    host = FakeHost();
+    states.clear();
+    make();
+    publish();
+    session->connectionFailed(id(), Failure::Lost, "tempo esgotado");
+    const double outage = clock.now();
+    int refusals = 0;
+    while (!host.timers.empty()) {
+        runTimers();
+        connectAndGetRefused();
+        ++refusals;
+        ASSERT_LT(refusals, 100);
+    }
+    EXPECT_GE(clock.now() - outage, RTMPSession::kAlreadyPublishingRetry);
+    EXPECT_LE(clock.now() - outage, RTMPSession::kAlreadyPublishingRetry + 31);
+    EXPECT_GE(refusals, 6);
+    EXPECT_EQ(states.back().kind, State::Failed);
+
+    // The server lets go in time: the stream is back live unaided.
+    host = FakeHost();
+    states.clear();
+    make();
+    publish();
+    session->connectionFailed(id(), Failure::Lost, "tempo esgotado");
+    for (int i = 0; i < 3; ++i) {
+        runTimers();
+        connectAndGetRefused();
+        EXPECT_EQ(states.back(), State::retrying("O servidor ainda mantém a conexão anterior — tentando de novo em " +
+                                                 QString::number(RTMPSession::retryDelay(i + 1)) + " s"));
+    }
+    runTimers();
+    session->connectionReady(id());
+    server(serverHandshake());
+    server(command({AMF::string("_result"), AMF::number(1)}));
+    server(command({AMF::string("_result"), AMF::number(4), AMF::null(), AMF::number(1)}));
+    server(command({AMF::string("onStatus"), AMF::number(0), AMF::null(), status("NetStream.Publish.Start")}, 1));
+    EXPECT_TRUE(session->publishing());
+}
+
+// A server that opens thousands of partial chunk streams before pinging still
+// gets its answer.
+TEST_F(SessionTest, PingAfterAChunkStreamFloodIsAnswered)
+{
+    publish();
+    QByteArray flood;
+    for (int csid = 4; csid < 4 + 4096; ++csid) {
+        const int rest = csid - 64;
+        flood += csid < 64 ? QByteArray(1, char(csid))
+                           : csid < 320 ? QByteArray(1, '\0') + char(rest) : QByteArray(1, '\1') + char(rest & 0xff) + char(rest >> 8);
+        flood += QByteArray::fromHex("000000 0fffff 14 00000000") + QByteArray(128, 'a');
+    }
+    server(flood);
+    const size_t before = conn().messages.size();
+    server(rtmp::message(2, rtmp::UserControl, 0, 0, {QByteArray::fromHex("000600000929")}));
+    ASSERT_EQ(conn().messages.size(), before + 1);
+    EXPECT_EQ(conn().messages.back().type, rtmp::UserControl);
+    EXPECT_EQ(conn().messages.back().payload.toHex(), "000700000929");
+}
+
+// A rebuilt encoder (a bitrate cut) may bring new parameter sets on its
+// keyframe: the server gets the new configuration before it; a gap in the
+// frames reaching the session waits for a keyframe and asks for one.
+TEST_F(SessionTest, NewConfigurationAndGapsWaitForAKeyframe)
+{
+    publish();
+    session->writeVideo(frame(0, true));
+    session->writeVideo(frame(33, false));
+    session->writeVideo(frame(66, true)); // same configuration: no new header
+    EncodedVideo rebuilt = frame(99, true);
+    rebuilt.avcC = QByteArray::fromHex("01640029ffe1");
+    session->writeVideo(rebuilt);
+    const int requests = keyframeRequests;
+    session->noteVideoGap();
+    EXPECT_EQ(keyframeRequests, requests + 1);
+    session->writeVideo(frame(132, false)); // undecodable after the gap: dropped
+    EncodedVideo next = rebuilt;
+    next.timestamp = 165;
+    session->writeVideo(next);
+
+    QStringList heads;
+    for (const Message &m : media(rtmp::Video))
+        heads << QString::fromLatin1(m.payload.left(2).toHex()) + "@" + QString::number(m.timestamp);
+    EXPECT_EQ(heads, QStringList({"1700@0", "1701@0", "2701@33", "1701@66", "1700@99", "1701@99", "1700@165", "1701@165"}));
+    EXPECT_EQ(session->stats().dropped, 1u);
+}

@@ -1,4 +1,9 @@
 #include "streaming/StreamLog.h"
+#include "streaming/FFmpegLog.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 
 #include <gtest/gtest.h>
@@ -95,4 +100,49 @@ TEST(StreamLogTest, LinesFromTwoThreadsStayWholeAndInOrder)
         else
             EXPECT_EQ(n, nextB++);
     }
+}
+
+// Threads logging faster than the disk takes lines never grow the queue past
+// its bound; every line is either in the file or counted as dropped, and the
+// file says where lines were lost.
+TEST(StreamLogTest, QueueIsBoundedAndDropsAreCounted)
+{
+    const QString path = StreamLog::fileURL();
+    StreamLog::flush();
+    QFile::remove(path);
+    const quint64 droppedBefore = StreamLog::droppedLines();
+    constexpr int threads = 4, perThread = 8000;
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < threads; ++t)
+        loggers.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i)
+                StreamLog::log(QString("q%1").arg(t));
+        });
+    for (std::thread &t : loggers)
+        t.join();
+    StreamLog::flush();
+    const quint64 dropped = StreamLog::droppedLines() - droppedBefore;
+    const QByteArray text = readLog();
+    const qsizetype written = text.count("  q");
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(quint64(written) + dropped, quint64(threads * perThread));
+    EXPECT_TRUE(text.contains("linhas do registro perdidas"));
+}
+
+// FFmpeg's own chatter stays out of sight; its errors reach the stream log.
+TEST(StreamLogTest, FFmpegSpeaksOnlyOfFailures)
+{
+    tvx::routeFFmpegLog();
+    StreamLog::flush();
+    QFile::remove(StreamLog::fileURL());
+    av_log(nullptr, AV_LOG_INFO, "informação %d\n", 1);
+    av_log(nullptr, AV_LOG_WARNING, "aviso %d\n", 2);
+    av_log(nullptr, AV_LOG_ERROR, "falhou %d\n", 3);
+    av_log(nullptr, AV_LOG_FATAL, "morreu %d\n", 4);
+    StreamLog::flush();
+    const QByteArray text = readLog();
+    EXPECT_TRUE(text.contains("  FFmpeg: falhou 3\n")) << text.constData();
+    EXPECT_TRUE(text.contains("  FFmpeg: morreu 4\n"));
+    EXPECT_FALSE(text.contains("informação"));
+    EXPECT_FALSE(text.contains("aviso"));
 }

@@ -18,13 +18,39 @@ std::shared_ptr<const Frame> GraphicsBus::frame(int width, int height)
     if (width < 1 || height < 1)
         return nullptr;
     const quint64 k = key(width, height);
-    std::lock_guard guard(lock_);
-    const double now = clock_.now();
-    auto it = cache_.find(k);
-    if (it != cache_.end() && it->second.frame && now - it->second.time < reuseWindow)
-        return it->second.frame;
+    std::unique_lock guard(lock_);
+    double now = clock_.now();
+    for (;;) {
+        const Cached &cached = cache_[k];
+        if (cached.frame && now - cached.time < reuseWindow)
+            return cached.frame;
+        if (!cached.rendering)
+            break;
+        // Another output of this size is rendering: its frame serves us too.
+        rendered_.wait(guard);
+        now = clock_.now();
+    }
+    cache_[k].rendering = true;
+    std::shared_ptr<FramePool> pool = cache_[k].pool;
+    guard.unlock();
 
-    std::shared_ptr<FramePool> pool = it != cache_.end() ? it->second.pool : nullptr;
+    std::shared_ptr<Frame> fresh = render(pool, width, height);
+
+    guard.lock();
+    Cached &done = cache_[k];
+    done.rendering = false;
+    done.pool = pool;
+    if (fresh) {
+        done.frame = fresh;
+        done.time = now;
+        ++renders_;
+    }
+    rendered_.notify_all();
+    return fresh;
+}
+
+std::shared_ptr<Frame> GraphicsBus::render(std::shared_ptr<FramePool> &pool, int width, int height)
+{
     if (!pool)
         pool = makePool(width, height);
     if (!pool)
@@ -32,18 +58,15 @@ std::shared_ptr<const Frame> GraphicsBus::frame(int width, int height)
     std::shared_ptr<Frame> fresh = pool->take();
     if (!fresh)
         return nullptr;
-
     // The outputs always show the live state, never an edit's preview.
     const GraphicsState state = renderer_.snapshot();
     fresh->clear();
-    {
-        QImage image = fresh->image();
-        QPainter painter(&image);
-        if (painter.isActive())
-            renderer_.draw(painter, width, height, state, clock_.now());
+    QImage image = fresh->image();
+    QPainter painter(&image);
+    if (painter.isActive()) {
+        const Renderer::DecodeInBackground decodeLater;
+        renderer_.draw(painter, width, height, state, clock_.now());
     }
-    cache_[k] = Cached{pool, fresh, now};
-    ++renders_;
     return fresh;
 }
 

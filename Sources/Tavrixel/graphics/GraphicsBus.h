@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -14,7 +15,9 @@ namespace tvx {
 class Renderer;
 
 // Shares one render of the live graphics per output size between every output
-// that asks within one frame interval at 60 Hz.
+// that asks within one frame interval at 60 Hz. The lock covers only the
+// cache: a render runs outside it (outputs of another size never wait for
+// it), and images it meets for the first time are decoded in the background.
 class GraphicsBus final {
 public:
     // A frame younger than this (counted from its request) is handed out again.
@@ -35,15 +38,19 @@ public:
     quint64 renderCount() const;
 
 private:
+    std::shared_ptr<Frame> render(std::shared_ptr<FramePool> &pool, int width, int height);
+
     struct Cached {
         std::shared_ptr<FramePool> pool;
         std::shared_ptr<const Frame> frame;
         double time = 0;  // media-clock time the frame was requested
+        bool rendering = false; // an output renders this size now; others wait for its frame
     };
 
     Renderer &renderer_;
     MediaClock &clock_;
-    mutable std::mutex lock_;  // held for the whole of `frame`, render included
+    mutable std::mutex lock_;
+    std::condition_variable rendered_;
     std::unordered_map<quint64, Cached> cache_;
     quint64 renders_ = 0;
 };

@@ -31,6 +31,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <pthread.h>
+
 namespace tvx {
 
 namespace {
@@ -139,7 +141,10 @@ void drawGlassCard(QPainter &p, const QRectF &card, double radius, const RGBA &t
 
 } // namespace
 
-Renderer::Renderer(MediaClock &clock) : clock_(clock), bus_(std::make_unique<GraphicsBus>(*this, clock)) {}
+Renderer::Renderer(MediaClock &clock) : clock_(clock), bus_(std::make_unique<GraphicsBus>(*this, clock))
+{
+    decoder_.setMaxThreadCount(1);
+}
 
 Renderer::~Renderer() = default;
 
@@ -393,8 +398,13 @@ void Renderer::drawImage(QPainter &painter, const QImage &image, const QRectF &r
         painter.drawImage(target, image);
 }
 
+namespace {
+thread_local bool decodeInBackgroundHere = false;
+} // namespace
+
 QImage Renderer::image(const QString &path)
 {
+    const bool decodeInBackground = decodeInBackgroundHere;
     if (path.isEmpty())
         return {};
     {
@@ -414,6 +424,48 @@ QImage Renderer::image(const QString &path)
         if (it != unreadable_.constEnd() && it->size == signature.size && it->modified == signature.modified)
             return {};
     }
+    if (decodeInBackground && signature.size >= 0) {
+        decodeLater(path, signature);
+        return {};
+    }
+    return decodeImage(path, signature);
+}
+
+Renderer::DecodeInBackground::DecodeInBackground() : previous_(std::exchange(decodeInBackgroundHere, true)) {}
+
+Renderer::DecodeInBackground::~DecodeInBackground()
+{
+    decodeInBackgroundHere = previous_;
+}
+
+void Renderer::decodeLater(const QString &path, const Unreadable &signature)
+{
+    {
+        std::lock_guard guard(cacheLock_);
+        if (decoding_.contains(path))
+            return;
+        decoding_.insert(path);
+    }
+    decoder_.start([this, path, signature] {
+        pthread_setname_np(pthread_self(), "tavrixel.image");
+        const QImage decoded = decodeImage(path, signature);
+        {
+            std::lock_guard guard(cacheLock_);
+            decoding_.remove(path);
+        }
+        // Layer pictures drawn while it was absent are drawn again with it.
+        if (!decoded.isNull())
+            layerCache().clear();
+    });
+}
+
+void Renderer::waitForDecodes()
+{
+    decoder_.waitForDone();
+}
+
+QImage Renderer::decodeImage(const QString &path, const Unreadable &signature)
+{
     auto failed = [&](const QString &reason) {
         {
             std::lock_guard guard(cacheLock_);

@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -158,6 +159,22 @@ public:
     // rebuild every layer image on the next frame.
     void forgetImage(const QString &path);
 
+    // While one lives on a thread, an image not decoded yet is decoded on a
+    // background thread and drawn as absent until it is ready: the live
+    // outputs' renders never wait for a file.
+    class DecodeInBackground {
+    public:
+        DecodeInBackground();
+        ~DecodeInBackground();
+        DecodeInBackground(const DecodeInBackground &) = delete;
+        DecodeInBackground &operator=(const DecodeInBackground &) = delete;
+
+    private:
+        bool previous_;
+    };
+    // Waits for the background decodes asked for so far.
+    void waitForDecodes();
+
     // Told once per path when an image cannot be read (path, reason).
     void setImageProblemHandler(std::function<void(const QString &, const QString &)> handler);
 
@@ -176,6 +193,12 @@ private:
     void drawWebSource(DrawContext &dc, const GraphicsState &state);
     void drawSportsPanel(DrawContext &dc, const GraphicsState &state);
     void reportImageProblem(const QString &path, const QString &reason);
+    struct Unreadable {
+        qint64 size = -1;
+        qint64 modified = 0;
+    };
+    QImage decodeImage(const QString &path, const Unreadable &signature);
+    void decodeLater(const QString &path, const Unreadable &signature);
 
     MediaClock &clock_;
 
@@ -187,11 +210,8 @@ private:
     std::mutex cacheLock_;
     QHash<QString, QFont> fonts_;
     QHash<QString, QImage> images_;
-    struct Unreadable {
-        qint64 size = -1;
-        qint64 modified = 0;
-    };
-    QHash<QString, Unreadable> unreadable_;  // what failed, until the file changes
+    QHash<QString, Unreadable> unreadable_;
+    QSet<QString> decoding_; // asked of the background decoder, not done yet  // what failed, until the file changes
     QSet<QString> reported_;
     std::function<void(const QString &, const QString &)> imageProblem_;
 
@@ -200,6 +220,8 @@ private:
     std::shared_ptr<WebFrameStore> webFrames_;
 
     std::unique_ptr<GraphicsBus> bus_;
+    // Last: it finishes its decodes before anything they touch goes.
+    QThreadPool decoder_;
 };
 
 } // namespace tvx

@@ -1,5 +1,7 @@
 #include "streaming/AACEncoder.h"
 
+#include "streaming/FFmpegLog.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -22,6 +24,7 @@ const QByteArray &AACEncoder::audioSpecificConfig()
 
 std::unique_ptr<AACEncoder> AACEncoder::create(int bitrate)
 {
+    routeFFmpegLog();
     std::unique_ptr<AACEncoder> encoder(new AACEncoder(bitrate));
     if (!encoder->open())
         return nullptr;

@@ -1,5 +1,8 @@
 #include "streaming/H264Encoder.h"
 
+#include "streaming/FFmpegLog.h"
+#include "streaming/StreamLog.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -70,6 +73,7 @@ H264Encoder::H264Encoder(int width, int height, int fps, int kbps, int keyframeS
     : width_(width), height_(height), fps_(std::max(fps, 1)), keyframeSeconds_(std::max(keyframeSeconds, 1)),
       tuning_(std::move(tuning)), kbps_(kbps), queue_(QStringLiteral("tavrixel.h264.") + tuning_.name)
 {
+    routeFFmpegLog();
     stats_.kbps = kbps;
     ctx_ = openSession(kbps);
     hasSession_ = ctx_ != nullptr;
@@ -80,6 +84,12 @@ H264Encoder::~H264Encoder()
     invalidate();
     queue_.waitIdle();
     closeSession();
+}
+
+void H264Encoder::waitForDelivery()
+{
+    if (!queue_.isCurrent())
+        std::lock_guard wait(deliveryLock_);
 }
 
 AVCodecContext *H264Encoder::openSession(int kbps)
@@ -109,6 +119,8 @@ AVCodecContext *H264Encoder::openSession(int kbps)
     ctx->color_trc = AVCOL_TRC_BT709;
     av_opt_set(ctx->priv_data, "preset", tuning_.preset.toUtf8().constData(), 0);
     av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+    if (!tuning_.x264Params.isEmpty())
+        av_opt_set(ctx->priv_data, "x264-params", tuning_.x264Params.toUtf8().constData(), 0);
     av_opt_set_int(ctx->priv_data, "forced-idr", 1, 0);
     if (avcodec_open2(ctx, codec, nullptr) < 0) {
         avcodec_free_context(&ctx);
@@ -116,6 +128,7 @@ AVCodecContext *H264Encoder::openSession(int kbps)
     }
     sessionKbps_ = kbps;
     lastPts_ = -1;
+    lastKeyMs_.reset();
     msByPts_.clear();
     std::vector<QByteArray> sets;
     for (const QByteArray &nal : splitAnnexB(ctx->extradata, ctx->extradata_size)) {
@@ -141,13 +154,22 @@ void H264Encoder::closeSession()
 
 void H264Encoder::setOnFrame(std::function<void(const EncodedVideo &)> onFrame)
 {
-    std::lock_guard guard(flagLock_);
-    onFrame_ = std::move(onFrame);
+    std::function<void(const EncodedVideo &)> old;
+    {
+        std::lock_guard guard(flagLock_);
+        old = std::exchange(onFrame_, std::move(onFrame));
+    }
+    waitForDelivery();
 }
 
 void H264Encoder::encode(const QImage &picture, qint64 ms)
 {
-    encode(converter_.convert(picture), ms);
+    YuvPicture converted;
+    {
+        std::lock_guard guard(converterLock_);
+        converted = converter_.convert(picture);
+    }
+    encode(converted, ms);
 }
 
 void H264Encoder::encode(const YuvPicture &picture, qint64 ms)
@@ -177,13 +199,17 @@ void H264Encoder::encodeNow(const YuvPicture &picture, qint64 ms)
         }
         forced = std::exchange(forceKey_, false);
     }
-    const int kbps = kbps_.load();
-    if (kbps != sessionKbps_) {
-        // libx264 reconfigures its rate control between frames.
-        ctx_->bit_rate = qint64(kbps) * 1000;
-        ctx_->rc_max_rate = qint64(kbps) * 1000 * 3 / 2;
-        ctx_->rc_buffer_size = int(std::min<qint64>(ctx_->rc_max_rate, INT_MAX));
-        sessionKbps_ = kbps;
+    // The group length counts pictures; with pictures dropped it would
+    // stretch in time, so a keyframe is also due by the pictures' own times.
+    // Half a frame early keeps a steady 30 fps on the counted keyframe.
+    const qint64 keyEveryMs = qint64(keyframeSeconds_) * 1000 - 500 / fps_;
+    if (!lastKeyMs_ || ms - *lastKeyMs_ >= keyEveryMs)
+        forced = true;
+    if (applyBitrate(kbps_.load()))
+        forced = true;
+    if (!ctx_) {
+        noteError();
+        return;
     }
     AVFrame *frame = av_frame_clone(picture.frame());
     if (!frame) {
@@ -218,6 +244,29 @@ void H264Encoder::encodeNow(const YuvPicture &picture, qint64 ms)
     av_packet_free(&packet);
 }
 
+bool H264Encoder::applyBitrate(int kbps)
+{
+    if (kbps == sessionKbps_)
+        return false;
+    if (kbps > sessionKbps_) {
+        // libx264 reconfigures its rate control between frames; a rise may
+        // take a few seconds, which is harmless.
+        ctx_->bit_rate = qint64(kbps) * 1000;
+        ctx_->rc_max_rate = qint64(kbps) * 1000 * 3 / 2;
+        ctx_->rc_buffer_size = int(std::min<qint64>(ctx_->rc_max_rate, INT_MAX));
+        sessionKbps_ = kbps;
+        return false;
+    }
+    // A cut must bite at once, and reconfigured, libx264's average-rate
+    // control keeps spending at the old rate for seconds (6000 to 3000 kbit/s
+    // measured 6100, 5580, 4680, 4690 kbit/s in the seconds after). A new
+    // session, starting on a keyframe, keeps to the new rate from the start.
+    closeSession();
+    ctx_ = openSession(kbps);
+    hasSession_ = ctx_ != nullptr;
+    return true;
+}
+
 void H264Encoder::deliver(const AVPacket *packet)
 {
     EncodedVideo frame;
@@ -225,6 +274,8 @@ void H264Encoder::deliver(const AVPacket *packet)
     frame.timestamp = found != msByPts_.end() ? found->second : packet->pts;
     msByPts_.erase(msByPts_.begin(), found == msByPts_.end() ? msByPts_.lower_bound(packet->pts) : std::next(found));
     frame.keyframe = packet->flags & AV_PKT_FLAG_KEY;
+    if (frame.keyframe)
+        lastKeyMs_ = frame.timestamp;
 
     // Annex B from libx264 becomes length-prefixed NAL units; parameter sets
     // travel in the configuration record, not in the frame.
@@ -242,6 +293,9 @@ void H264Encoder::deliver(const AVPacket *packet)
     }
     if (frame.data.isEmpty())
         return;
+    // Held for the whole hand-over: whoever swaps or retires the callback
+    // waits here until the old one has returned.
+    std::lock_guard delivering(deliveryLock_);
     std::function<void(const EncodedVideo &)> onFrame;
     {
         std::lock_guard guard(flagLock_);
@@ -288,6 +342,8 @@ void H264Encoder::rebuild()
     closeSession();
     ctx_ = openSession(kbps_.load());
     hasSession_ = ctx_ != nullptr;
+    StreamLog::log(QStringLiteral("codificador H.264 %1 reiniciado após falhas%2")
+                       .arg(tuning_.name, hasSession_ ? QString() : QStringLiteral(" (sem sessão)")));
     std::lock_guard guard(flagLock_);
     forceKey_ = true;
     errors_ = 0;
@@ -318,13 +374,14 @@ void H264Encoder::requestKeyframe()
 
 void H264Encoder::invalidate()
 {
+    bool first;
     {
         std::lock_guard guard(flagLock_);
-        if (invalidated_)
-            return;
-        invalidated_ = true;
+        first = !std::exchange(invalidated_, true);
     }
-    queue_.post([this] { closeSession(); });
+    if (first)
+        queue_.post([this] { closeSession(); });
+    waitForDelivery();
 }
 
 void H264Encoder::waitIdle()

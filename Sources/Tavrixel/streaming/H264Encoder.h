@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct AVCodecContext;
@@ -28,6 +29,8 @@ namespace tvx {
 struct H264Tuning {
     // libx264 preset; "veryfast" holds 1080p30 with room on two cores.
     QString preset = QStringLiteral("veryfast");
+    // libx264 settings over the preset ("key=value:..."); empty: the preset's own.
+    QString x264Params;
     int threads = 0;          // 0: libx264 decides from the cores it may use
     QString name = QStringLiteral("stream"); // worker "tavrixel.h264.<name>"
     int maxQueued = 3;        // pictures in hand (100 ms at 30 fps) before new ones are dropped
@@ -53,17 +56,23 @@ public:
     H264Encoder(const H264Encoder &) = delete;
     H264Encoder &operator=(const H264Encoder &) = delete;
 
-    // Receives every frame, on the encoder's worker thread.
+    // Receives every frame, on the encoder's worker thread. Any thread may
+    // call it; when it returns, a delivery to the old callback that had
+    // already begun has ended, so its owner may go.
     void setOnFrame(std::function<void(const EncodedVideo &)> onFrame);
 
-    // Pictures must be of the encoder's size; `ms` is the engine time of the picture.
+    // Pictures must be of the encoder's size; `ms` is the engine time of the
+    // picture. Keyframes come every keyframeSeconds of these times, however
+    // many pictures were dropped in between. Any thread may feed.
     void encode(const YuvPicture &picture, qint64 ms);
-    // Converts first, on the calling thread; prefer sharing one converted picture.
+    // Converts first, on the calling thread (callers take turns on one
+    // converter); prefer sharing one converted picture.
     void encode(const QImage &picture, qint64 ms);
     void setBitrate(int kbps);
     // The next picture becomes a keyframe; also brings back a missing session.
     void requestKeyframe();
-    // Retires the encoder for good: nothing is encoded or delivered afterwards.
+    // Retires the encoder for good: nothing is encoded or delivered after it
+    // returns (a delivery in flight is waited for, unless called from it).
     void invalidate();
 
     // Counts an encoder failure; the tenth since the last rebuild rebuilds the session.
@@ -90,6 +99,10 @@ private:
     void deliver(const AVPacket *packet);
     void rebuild();
     void closeSession();
+    // True when the session was made anew (its next frame must be a keyframe).
+    bool applyBitrate(int kbps);
+    // Waits for a delivery in flight, unless called from within it.
+    void waitForDelivery();
 
     const int width_;
     const int height_;
@@ -101,6 +114,7 @@ private:
     AVCodecContext *ctx_ = nullptr;
     int sessionKbps_ = 0;
     qint64 lastPts_ = -1;
+    std::optional<qint64> lastKeyMs_; // engine time of the last keyframe out
     std::map<qint64, qint64> msByPts_;
 
     mutable std::mutex flagLock_;
@@ -114,6 +128,8 @@ private:
 
     std::atomic<int> kbps_;
     std::atomic<bool> hasSession_{false};
+    std::mutex deliveryLock_; // held while a frame is handed to onFrame
+    std::mutex converterLock_;
     YuvConverter converter_{0};
     SerialQueue queue_;
 };

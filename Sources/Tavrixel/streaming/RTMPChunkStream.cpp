@@ -99,18 +99,44 @@ void ChunkReader::feed(QByteArrayView bytes)
     parse();
 }
 
+namespace {
+
+bool isControlOrCommand(quint8 type)
+{
+    return type <= SetPeerBandwidth || type == Amf0Command || type == Amf3Command;
+}
+
+} // namespace
+
+std::map<int, ChunkReader::ChunkState>::iterator ChunkReader::victimFor(int csid, bool keptOnly)
+{
+    auto victim = states_.end();
+    auto rank = [](const Header &h) { return std::pair(isControlOrCommand(h.type), h.started); };
+    for (auto it = states_.begin(); it != states_.end(); ++it) {
+        const Header &h = it->second.header;
+        if (it->first == csid || it->first == 2 || h.received == 0 || (keptOnly && h.discarding))
+            continue;
+        if (victim == states_.end() || rank(h) < rank(victim->second.header))
+            victim = it;
+    }
+    return victim;
+}
+
 ChunkReader::ChunkState *ChunkReader::stateFor(int csid)
 {
     auto it = states_.find(csid);
     if (it != states_.end())
         return &it->second;
     if (int(states_.size()) >= kMaxChunkStreams) {
-        // Forget an idle stream to make room; with none idle, refuse the new one.
-        auto idle = std::find_if(states_.begin(), states_.end(),
+        // Forget an idle stream to make room, else the oldest partial message
+        // (the rest of that message is then not understood).
+        auto gone = std::find_if(states_.begin(), states_.end(),
                                  [](const auto &e) { return e.second.header.received == 0; });
-        if (idle == states_.end())
+        if (gone == states_.end())
+            gone = victimFor(csid, false);
+        if (gone == states_.end())
             return nullptr;
-        states_.erase(idle);
+        states_.erase(gone);
     }
     return &states_[csid];
 }
@@ -171,12 +197,23 @@ void ChunkReader::parse()
             h.timestamp += field;
         }
         if (h.received == 0) {
+            h.started = ++started_;
             h.discarding = h.length > kMaxMessage;
             if (!h.discarding && h.length > inChunkSize_) {
                 int inProgress = 0;
                 for (const auto &[id, st] : states_)
                     inProgress += (id != csid && st.header.received > 0 && !st.header.discarding) ? 1 : 0;
-                h.discarding = inProgress >= kMaxInProgress;
+                if (inProgress >= kMaxInProgress) {
+                    // The oldest kept message gives way; its remaining chunks are skipped.
+                    auto victim = victimFor(csid, true);
+                    if (victim != states_.end() &&
+                        (isControlOrCommand(h.type) || !isControlOrCommand(victim->second.header.type))) {
+                        victim->second.header.discarding = true;
+                        victim->second.payload = QByteArray();
+                    } else {
+                        h.discarding = true;
+                    }
+                }
             }
         }
         const int chunk = std::min(std::max(h.length - h.received, 0), inChunkSize_);

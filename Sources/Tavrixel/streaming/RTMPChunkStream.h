@@ -38,7 +38,10 @@ void appendMessage(QByteArray &out, quint8 csid, quint8 type, quint32 streamID, 
 // Reassembles inbound messages from chunks of any header format. What a peer
 // sends is bounded: a message over kMaxMessage bytes is skipped without being
 // stored, at most kMaxInProgress messages are assembled at once, and at most
-// kMaxChunkStreams chunk streams are remembered.
+// kMaxChunkStreams chunk streams are remembered. At either cap the oldest
+// partial message of another chunk stream gives way, never one of the
+// protocol control stream (2), and command and control messages before
+// media: a flood of partial messages cannot starve pings or commands.
 class ChunkReader {
 public:
     static constexpr int kMaxMessage = 1 << 20;
@@ -69,6 +72,7 @@ private:
         bool extended = false;
         int received = 0;        // bytes of the current message seen so far
         bool discarding = false; // the current message is not being kept
+        quint64 started = 0;     // order in which the current message began
     };
     struct ChunkState {
         Header header;
@@ -78,6 +82,9 @@ private:
     void parse();
     void complete(ChunkState &state);
     ChunkState *stateFor(int csid);
+    // The partial message that gives way to one on `csid`: the oldest of
+    // another chunk stream, media before commands, never chunk stream 2.
+    std::map<int, ChunkState>::iterator victimFor(int csid, bool keptOnly);
 
     Handler handler_;
     QByteArray inbuf_;
@@ -85,6 +92,7 @@ private:
     std::map<int, ChunkState> states_;
     qint64 skipping_ = 0; // bytes of an unkept chunk still to throw away
     quint64 generation_ = 0;
+    quint64 started_ = 0;
 };
 
 } // namespace tvx::rtmp

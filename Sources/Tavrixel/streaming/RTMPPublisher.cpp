@@ -2,6 +2,8 @@
 
 #include "streaming/RTMPSocketConnection.h"
 
+#include <QTimer>
+
 namespace tvx {
 
 RTMPPublisher::RTMPPublisher(const QString &name, const RTMPEndpoint &endpoint, const StreamMetadata &meta,
@@ -14,80 +16,142 @@ RTMPPublisher::RTMPPublisher(const QString &name, const RTMPEndpoint &endpoint, 
     session_ = std::make_unique<RTMPSession>(endpoint, meta, autoReconnect, *host_);
     host_->setSession(session_.get());
     session_->onState = [this](const State &state) {
-        if (onState)
+        refreshStats();
+        if (onState && !quiet_)
             onState(state);
     };
     session_->onNeedKeyframe = [this] {
-        if (onNeedKeyframe)
+        if (onNeedKeyframe && !quiet_)
             onNeedKeyframe();
     };
     thread_.setObjectName("tavrixel.rtmp." + name);
     context_->moveToThread(&thread_);
     thread_.start();
+    // Bytes leave on socket events, not only on queued work: the figures are
+    // read again a few times a second on the thread itself.
+    QMetaObject::invokeMethod(context_, [this] {
+        auto *refresh = new QTimer(context_);
+        refresh->setInterval(kStatsRefreshMs);
+        QObject::connect(refresh, &QTimer::timeout, context_, [this] { refreshStats(); });
+        refresh->start();
+    });
 }
 
 RTMPPublisher::~RTMPPublisher()
 {
-    // Sockets and timers belong to the thread: end them there.
-    QMetaObject::invokeMethod(
-        context_,
-        [this] {
-            session_.reset();
-            host_.reset();
-            context_->deleteLater();
-        },
-        Qt::BlockingQueuedConnection);
+    detach();
+}
+
+void RTMPPublisher::detach()
+{
+    {
+        std::lock_guard guard(postLock_);
+        if (detached_)
+            return;
+        detached_ = true;
+        quiet_ = true;
+    }
+    // Queued work runs in order: the sends already queued go before the teardown.
+    QMetaObject::invokeMethod(context_, [this] { teardown(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
 
-template <typename F> void RTMPPublisher::post(F &&work)
+void RTMPPublisher::teardown()
 {
-    QMetaObject::invokeMethod(context_, std::forward<F>(work), Qt::QueuedConnection);
+    // Sockets and timers belong to the thread: end them there. The session
+    // goes first; the host then takes its pending timers and the network
+    // monitor's connection with it.
+    refreshStats();
+    session_.reset();
+    host_.reset();
+    qDeleteAll(context_->findChildren<QTimer *>(Qt::FindDirectChildrenOnly));
+    context_->deleteLater();
+}
+
+bool RTMPPublisher::post(std::function<void()> work, bool media)
+{
+    std::lock_guard guard(postLock_);
+    if (detached_)
+        return false;
+    if (media && queued_.load() >= kMaxQueuedSends) {
+        ++droppedSends_;
+        return false;
+    }
+    ++queued_;
+    QMetaObject::invokeMethod(
+        context_,
+        [this, work = std::move(work)] {
+            --queued_;
+            if (!session_)
+                return;
+            work();
+            refreshStats();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void RTMPPublisher::refreshStats()
+{
+    if (!session_)
+        return;
+    Stats s = session_->stats();
+    s.droppedSends = droppedSends_.load();
+    const std::optional<double> load = session_->sendLoad();
+    std::lock_guard guard(statsLock_);
+    stats_ = s;
+    load_ = load;
 }
 
 void RTMPPublisher::start()
 {
-    post([this] { session_->start(); });
+    post([this] { session_->start(); }, false);
 }
 
 void RTMPPublisher::stop()
 {
-    post([this] { session_->stop(); });
+    post([this] { session_->stop(); }, false);
 }
 
 void RTMPPublisher::setAudioConfig(const QByteArray &config)
 {
-    post([this, config] { session_->setAudioConfig(config); });
+    post([this, config] { session_->setAudioConfig(config); }, false);
 }
 
 void RTMPPublisher::sendVideo(const EncodedVideo &frame)
 {
-    post([this, frame] { session_->writeVideo(frame); });
+    // After a dropped frame the next ones cannot be decoded: the session
+    // waits for a keyframe and asks for one.
+    const bool gap = videoGap_.exchange(false);
+    const bool queued = post(
+        [this, frame, gap] {
+            if (gap)
+                session_->noteVideoGap();
+            session_->writeVideo(frame);
+        },
+        true);
+    if (!queued)
+        videoGap_ = true;
 }
 
 void RTMPPublisher::sendAudio(const QByteArray &frame, qint64 timestamp)
 {
-    post([this, frame, timestamp] { session_->writeAudio(frame, timestamp); });
-}
-
-template <typename F> auto RTMPPublisher::readOnThread(F &&read)
-{
-    // Called from the publisher's own thread, waiting on it would never end.
-    decltype(read()) result;
-    const auto type = QThread::currentThread() == &thread_ ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
-    QMetaObject::invokeMethod(context_, [&] { result = read(); }, type);
-    return result;
+    post([this, frame, timestamp] { session_->writeAudio(frame, timestamp); }, true);
 }
 
 RTMPPublisher::Stats RTMPPublisher::stats()
 {
-    return readOnThread([this] { return session_->stats(); });
+    std::lock_guard guard(statsLock_);
+    Stats s = stats_;
+    s.droppedSends = droppedSends_.load();
+    return s;
 }
 
 std::optional<double> RTMPPublisher::sendLoad()
 {
-    return readOnThread([this] { return session_->sendLoad(); });
+    std::lock_guard guard(statsLock_);
+    return load_;
 }
 
 } // namespace tvx

@@ -87,6 +87,8 @@ void RTMPSession::start()
 {
     shouldRun_ = true;
     attempt_ = 0;
+    wasLive_ = false;
+    refusedSince_.reset();
     host_.setWatchdog(true);
     connect();
 }
@@ -356,9 +358,20 @@ void RTMPSession::handleCommand(const QByteArray &payload)
             startPublishing();
             return;
         }
+        const QString *description = stringMember(info, "description");
+        if (isAlreadyPublishing(code, description ? *description : QString()) && wasLive_) {
+            // After a stall the server may still hold our previous connection
+            // until it notices it is gone: a refusal for that is retried.
+            const double now = clock_.now();
+            if (!refusedSince_)
+                refusedSince_ = now;
+            if (now - *refusedSince_ < kAlreadyPublishingRetry) {
+                fail(QStringLiteral("O servidor ainda mantém a conexão anterior"), false);
+                return;
+            }
+        }
         for (const char *word : {"BadName", "Failed", "Rejected", "Unauthorized", "Denied"}) {
             if (code.contains(QLatin1String(word))) {
-                const QString *description = stringMember(info, "description");
                 fail("Chave/endereço recusado: " + withoutKey(description ? *description : code), true);
                 return;
             }
@@ -373,6 +386,8 @@ void RTMPSession::startPublishing()
     if (publishing_)
         return;
     publishing_ = true;
+    wasLive_ = true;
+    refusedSince_.reset();
     attempt_ = 0;
     waitingKeyframe_ = true;
     sentAudioConfig_ = false;
@@ -408,6 +423,11 @@ void RTMPSession::writeVideo(const EncodedVideo &frame)
         waitingKeyframe_ = false;
         if (!baseTimestamp_)
             baseTimestamp_ = frame.timestamp;
+        sentAvcC_.clear();
+    }
+    // Also when a rebuilt encoder brings new parameter sets on its keyframe.
+    if (frame.keyframe && frame.avcC != sentAvcC_) {
+        sentAvcC_ = frame.avcC;
         send(rtmp::message(6, rtmp::Video, streamID_, mediaTime(frame.timestamp), {flv::kVideoSequenceHeader, frame.avcC}));
     }
     send(rtmp::message(6, rtmp::Video, streamID_, mediaTime(frame.timestamp),
@@ -430,6 +450,22 @@ void RTMPSession::writeAudio(const QByteArray &frame, qint64 timestamp)
         send(rtmp::message(4, rtmp::Audio, streamID_, mediaTime(timestamp), {flv::kAudioSequenceHeader, *audioConfig_}));
     }
     send(rtmp::message(4, rtmp::Audio, streamID_, mediaTime(timestamp), {flv::kAudioRaw, frame}));
+}
+
+void RTMPSession::noteVideoGap()
+{
+    if (!publishing_ || waitingKeyframe_)
+        return;
+    waitingKeyframe_ = true;
+    if (onNeedKeyframe)
+        onNeedKeyframe();
+}
+
+bool RTMPSession::isAlreadyPublishing(const QString &code, const QString &description)
+{
+    return code.contains(QLatin1String("AlreadyPublishing"), Qt::CaseInsensitive) ||
+           (code.contains(QLatin1String("BadName")) &&
+            description.contains(QLatin1String("already publishing"), Qt::CaseInsensitive));
 }
 
 RTMPPublisherStats RTMPSession::stats() const

@@ -34,6 +34,7 @@ struct RTMPPublisherStats {
     quint64 bytes = 0;
     quint64 dropped = 0;
     double buffer = 0;
+    quint64 droppedSends = 0; // frames and sound refused by a full publisher queue
 };
 
 // One network connection of a session. Events come back to the session
@@ -75,6 +76,8 @@ public:
     void setAudioConfig(const QByteArray &config) { audioConfig_ = config; }
     void writeVideo(const EncodedVideo &frame);
     void writeAudio(const QByteArray &frame, qint64 timestamp);
+    // Frames were lost before reaching the session: wait for a keyframe.
+    void noteVideoGap();
     RTMPPublisherStats stats() const;
     std::optional<double> sendLoad() const;
     void checkHealth();
@@ -88,6 +91,10 @@ public:
 
     // Seconds to wait before the next attempt.
     static int retryDelay(int attempt);
+    // How long a reconnection refused because the server still holds this
+    // stream's previous connection keeps being retried.
+    static constexpr double kAlreadyPublishingRetry = 90;
+    static bool isAlreadyPublishing(const QString &code, const QString &description);
     static qint64 maxPendingFor(const StreamMetadata &meta);
 
     qint64 pendingBytes() const { return pendingBytes_; }
@@ -137,6 +144,7 @@ private:
     const qint64 maxPending_;
     bool waitingKeyframe_ = true;
     bool sentAudioConfig_ = false;
+    QByteArray sentAvcC_; // the configuration record the server has now
     std::optional<qint64> baseTimestamp_;
     std::optional<QByteArray> audioConfig_;
     quint64 bytesSent_ = 0;
@@ -147,6 +155,8 @@ private:
     double publishStarted_;
     double lastVideoSent_;
     std::optional<double> unviableSince_;
+    bool wasLive_ = false;                 // published since start
+    std::optional<double> refusedSince_;   // first "already publishing" of this outage
 };
 
 } // namespace tvx

@@ -6,6 +6,8 @@
 #include <QSslSocket>
 #include <QThread>
 
+#include <cmath>
+
 #include <sys/socket.h>
 
 namespace tvx {
@@ -194,12 +196,12 @@ void loadNetworkMonitor()
     QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
 }
 
-RTMPSocketHost::RTMPSocketHost(QObject *context) : context_(context)
+RTMPSocketHost::RTMPSocketHost(QObject *context) : context_(context), waits_(new QObject(context))
 {
     // The path monitor is the whole machine's: every change reaches the
     // current connection of each publisher.
     if (QNetworkInformation *monitor = QNetworkInformation::instance()) {
-        QObject::connect(monitor, &QNetworkInformation::reachabilityChanged, context_,
+        reachability_ = QObject::connect(monitor, &QNetworkInformation::reachabilityChanged, context_,
                          [this](QNetworkInformation::Reachability reachability) {
                              if (session_ && currentId_)
                                  session_->connectionViability(
@@ -210,7 +212,10 @@ RTMPSocketHost::RTMPSocketHost(QObject *context) : context_(context)
 
 RTMPSocketHost::~RTMPSocketHost()
 {
+    // Nothing of ours may fire once the host is gone.
+    QObject::disconnect(reachability_);
     delete watchdog_;
+    delete waits_;
 }
 
 std::unique_ptr<RTMPConnection> RTMPSocketHost::open(const RTMPEndpoint &endpoint, quint64 id)
@@ -240,7 +245,15 @@ void RTMPSocketHost::setWatchdog(bool running)
 
 void RTMPSocketHost::after(double seconds, std::function<void()> work)
 {
-    QTimer::singleShot(int(seconds * 1000), context_, std::move(work));
+    auto *timer = new QTimer(waits_);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(int(std::lround(seconds * 1000)));
+    QObject::connect(timer, &QTimer::timeout, waits_, [timer, work = std::move(work)] {
+        timer->deleteLater();
+        work();
+    });
+    timer->start();
 }
 
 } // namespace tvx

@@ -53,12 +53,16 @@ public:
 
     std::unique_ptr<RTMPConnection> open(const RTMPEndpoint &endpoint, quint64 id) override;
     void setWatchdog(bool running) override;
+    // A precise single-shot timer: retry waits are kept to the millisecond,
+    // not rounded the way long coarse timers are.
     void after(double seconds, std::function<void()> work) override;
 
 private:
     QObject *context_;
     RTMPSession *session_ = nullptr;
     QTimer *watchdog_ = nullptr;
+    QObject *waits_ = nullptr; // parent of the pending retry timers: they end with the host
+    QMetaObject::Connection reachability_;
     quint64 currentId_ = 0;
 };
 

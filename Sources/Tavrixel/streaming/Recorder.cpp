@@ -1,6 +1,7 @@
 #include "streaming/Recorder.h"
 
 #include "streaming/AACEncoder.h"
+#include "streaming/FFmpegLog.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -62,6 +63,7 @@ std::unique_ptr<Recorder> Recorder::create(const QString &path, RecordContainer 
                                            int height, int fps, int kbps, QString *error,
                                            RecorderOptions options)
 {
+    routeFFmpegLog();
     std::unique_ptr<Recorder> r(new Recorder(path, container, width, height, fps, kbps, std::move(options)));
     QString reason;
     if (!r->open(&reason)) {
@@ -140,13 +142,17 @@ bool Recorder::open(QString *error)
     if (options_.video == RecorderOptions::Video::pictures) {
         H264Tuning tuning;
         tuning.preset = options_.preset;
+        tuning.x264Params = options_.x264Params;
         tuning.name = QStringLiteral("rec");
         tuning.maxQueued = options_.maxQueuedPictures;
         encoder_ = std::make_unique<H264Encoder>(width_, height_, fps_, kbps_, 2, tuning);
         if (!encoder_->hasSession())
             return false;
+        // Frames still coming out after finish belong in the file: finish
+        // closes it only once the encoder is idle.
         encoder_->setOnFrame([this](const EncodedVideo &frame) {
-            queue_.post([this, frame] { muxVideo(frame); });
+            std::lock_guard guard(lock_);
+            queueVideoLocked(frame);
         });
     }
     return true;
@@ -170,50 +176,74 @@ QString Recorder::error() const
     return error_;
 }
 
+// Each append hands its work on while still holding the lock that finish
+// takes: a picture that passed the check is queued before the file is closed.
 void Recorder::appendVideo(const YuvPicture &picture, qint64 ms)
 {
-    {
-        std::lock_guard guard(lock_);
-        if (finished_ || failed_ || !encoder_)
-            return;
-        if (!startMs_)
-            startMs_ = ms;
-        if (ms < *startMs_)
-            return;
-    }
+    std::lock_guard guard(lock_);
+    if (finished_ || failed_ || !encoder_)
+        return;
+    if (!startMs_)
+        startMs_ = ms;
+    if (ms < *startMs_)
+        return;
     encoder_->encode(picture, ms);
 }
 
 void Recorder::appendEncoded(const EncodedVideo &frame)
 {
-    {
-        std::lock_guard guard(lock_);
-        if (finished_ || failed_ || options_.video != RecorderOptions::Video::encodedFrames)
+    std::lock_guard guard(lock_);
+    if (finished_ || failed_ || options_.video != RecorderOptions::Video::encodedFrames)
+        return;
+    if (!startMs_) {
+        // A file can only start on a keyframe.
+        if (!frame.keyframe || frame.avcC.isEmpty())
             return;
-        if (!startMs_) {
-            // A file can only start on a keyframe.
-            if (!frame.keyframe || frame.avcC.isEmpty())
-                return;
-            startMs_ = frame.timestamp;
-        }
-        if (frame.timestamp < *startMs_)
-            return;
+        startMs_ = frame.timestamp;
     }
-    queue_.post([this, frame] { muxVideo(frame); });
+    if (frame.timestamp < *startMs_)
+        return;
+    queueVideoLocked(frame);
+}
+
+void Recorder::queueVideoLocked(const EncodedVideo &frame)
+{
+    if (videoGap_ && !frame.keyframe) {
+        ++droppedWrites_;
+        return;
+    }
+    videoGap_ = !queue_.tryPost([this, frame] { muxVideo(frame); }, std::max(options_.maxQueuedWrites, 1));
+    droppedWrites_ += videoGap_ ? 1 : 0;
 }
 
 void Recorder::appendAudio(const float *left, const float *right, int frames, qint64 ms)
 {
     if (frames < 1 || !aac_)
         return;
-    {
-        std::lock_guard guard(lock_);
-        if (finished_ || failed_ || !startMs_ || ms < *startMs_)
-            return;
-        ms -= *startMs_;
-    }
+    std::lock_guard guard(lock_);
+    if (finished_ || failed_ || !startMs_ || ms < *startMs_)
+        return;
+    ms -= *startMs_;
     std::vector<float> l(left, left + frames), r(right, right + frames);
-    queue_.post([this, l = std::move(l), r = std::move(r), ms]() mutable { muxAudio(std::move(l), std::move(r), ms); });
+    const int silence = silenceOwed_;
+    const bool queued = queue_.tryPost(
+        [this, l = std::move(l), r = std::move(r), ms, silence]() mutable {
+            muxAudio(std::move(l), std::move(r), ms, silence);
+        },
+        std::max(options_.maxQueuedWrites, 1));
+    if (queued) {
+        silenceOwed_ = 0;
+    } else {
+        // The gap is filled with silence later, so sound stays in step with the picture.
+        silenceOwed_ += frames;
+        ++droppedWrites_;
+    }
+}
+
+std::uint64_t Recorder::droppedWrites() const
+{
+    std::lock_guard guard(lock_);
+    return droppedWrites_;
 }
 
 bool Recorder::writeHeader(const QByteArray &avcC)
@@ -249,7 +279,7 @@ bool Recorder::writeHeader(const QByteArray &avcC)
 
 void Recorder::writePacket(AVPacket *packet)
 {
-    if (failed())
+    if (closed_ || failed())
         return;
     const int written = av_interleaved_write_frame(fmt_, packet);
     if (written >= 0) {
@@ -272,7 +302,7 @@ void Recorder::checkFileStillThere()
 
 void Recorder::muxVideo(const EncodedVideo &frame)
 {
-    if (failed())
+    if (closed_ || failed())
         return;
     if (!headerWritten_) {
         if (!frame.keyframe || !writeHeader(frame.avcC))
@@ -305,12 +335,16 @@ void Recorder::muxVideo(const EncodedVideo &frame)
         checkFileStillThere(); // a stat every couple of seconds costs nothing
 }
 
-void Recorder::muxAudio(std::vector<float> left, std::vector<float> right, qint64 ms)
+void Recorder::muxAudio(std::vector<float> left, std::vector<float> right, qint64 ms, int silenceBefore)
 {
-    if (failed() || !audioStream_)
+    if (closed_ || failed() || !audioStream_)
         return;
     if (!audioBase_)
         audioBase_ = ms * 48;
+    else if (silenceBefore > 0) {
+        left.insert(left.begin(), size_t(silenceBefore), 0.0f);
+        right.insert(right.begin(), size_t(silenceBefore), 0.0f);
+    }
     for (AACEncoder::Packet &p : aac_->encodePackets(left.data(), right.data(), int(left.size()))) {
         p.pts += *audioBase_;
         if (headerWritten_)
@@ -398,6 +432,7 @@ void Recorder::finalize(const Completion &completion)
     }
     if (fmt_ && fmt_->pb)
         avio_closep(&fmt_->pb);
+    closed_ = true;
     if (!headerWritten_)
         removeIfEmpty();
     error = this->error();

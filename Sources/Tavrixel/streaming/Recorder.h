@@ -35,7 +35,12 @@ struct RecorderOptions {
     // The recorder's own encoder. At twice the stream's rate "ultrafast" keeps
     // up beside a "veryfast" stream encoder at 1080p30 on two cores.
     QString preset = QStringLiteral("ultrafast");
+    // libx264 settings over the preset (see H264Tuning::x264Params).
+    QString x264Params;
     int maxQueuedPictures = 3; // as the stream encoder: 100 ms at 30 fps
+    // Writes waiting for the disk (frames and sound blocks, about 3 s at
+    // 1080p30) before new ones are dropped: a stalled disk never grows memory.
+    int maxQueuedWrites = 240;
 };
 
 class Recorder final {
@@ -58,6 +63,8 @@ public:
     bool failed() const;
     QString error() const;
 
+    // Any thread may append, also while another finishes: what comes after
+    // finish is ignored, what came before is in the file.
     void appendVideo(const YuvPicture &picture, qint64 ms);
     void appendEncoded(const EncodedVideo &frame);
     // One block of programme sound whose first sample has engine time `ms`.
@@ -69,6 +76,9 @@ public:
     QString path() const { return path_; }
     // Pictures the recorder's own encoder could not take in time.
     std::uint64_t droppedPictures() const { return encoder_ ? encoder_->stats().dropped : 0; }
+    // Frames and sound blocks dropped because the writer was behind (a full
+    // queue). Video resumes at the next keyframe; a sound gap becomes silence.
+    std::uint64_t droppedWrites() const;
     // Blocks until everything appended so far is in the file's buffers.
     void waitIdle();
 
@@ -76,8 +86,10 @@ private:
     Recorder(QString path, RecordContainer container, int width, int height, int fps, int kbps,
              RecorderOptions options);
     bool open(QString *error);
+    // Queues a frame for the writer; caller holds lock_.
+    void queueVideoLocked(const EncodedVideo &frame);
     void muxVideo(const EncodedVideo &frame);
-    void muxAudio(std::vector<float> left, std::vector<float> right, qint64 ms);
+    void muxAudio(std::vector<float> left, std::vector<float> right, qint64 ms, int silenceBefore);
     bool writeHeader(const QByteArray &avcC);
     void writeAudio(const AACEncoder::Packet &packet);
     void writePacket(struct AVPacket *packet);
@@ -104,11 +116,15 @@ private:
     std::deque<AACEncoder::Packet> heldAudio_; // until the header is out
     qint64 lastVideoPts_ = -1;
     unsigned long long fileId_[2] = {0, 0}; // device and inode of the file we write
+    bool closed_ = false; // the file is closed: late writes go nowhere
 
     mutable std::mutex lock_;
     std::optional<qint64> startMs_;
     bool finished_ = false;
     bool failed_ = false;
+    bool videoGap_ = false;      // a frame was dropped: wait for a keyframe
+    int silenceOwed_ = 0;        // sound frames dropped, written as silence
+    std::uint64_t droppedWrites_ = 0;
     QString error_;
     std::function<void(const QString &)> onError_;
 

@@ -28,6 +28,18 @@ void SerialQueue::post(std::function<void()> job)
     wake_.notify_one();
 }
 
+bool SerialQueue::tryPost(std::function<void()> job, int maxPending)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (int(jobs_.size()) + running_ >= maxPending)
+            return false;
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+    return true;
+}
+
 int SerialQueue::pending() const
 {
     std::lock_guard guard(lock_);

@@ -21,6 +21,10 @@ public:
     SerialQueue &operator=(const SerialQueue &) = delete;
 
     void post(std::function<void()> job);
+    // Posts only while fewer than `maxPending` jobs wait or run; false when full.
+    bool tryPost(std::function<void()> job, int maxPending);
+    // True on the queue's own thread (a job asking about itself).
+    bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
     // Jobs posted and not finished yet (the running one included).
     int pending() const;
     // Blocks until every job posted before the call has run.

@@ -31,6 +31,8 @@ struct Writer {
     };
     std::deque<Entry> lines;
     bool busy = false;
+    quint64 dropped = 0;
+    quint64 unreported = 0; // dropped since the file last said so
 
     Writer()
     {
@@ -46,9 +48,15 @@ struct Writer {
             wake.wait(lock, [this] { return !lines.empty(); });
             Entry entry = std::move(lines.front());
             lines.pop_front();
+            const quint64 lost = std::exchange(unreported, 0);
             busy = true;
             lock.unlock();
-            write(StreamLog::line(entry.when, entry.message));
+            QByteArray text;
+            if (lost > 0)
+                text = StreamLog::line(entry.when, QString::number(lost) +
+                                                       " linhas do registro perdidas (gravação do registro atrasada)");
+            text += StreamLog::line(entry.when, entry.message);
+            write(text);
             lock.lock();
             busy = false;
             if (lines.empty())
@@ -88,9 +96,21 @@ void StreamLog::log(const QString &message)
         // The time is taken in the same step that fixes the line's place, so
         // times in the file never go backwards.
         std::lock_guard lock(w.mutex);
+        if (int(w.lines.size()) >= kMaxQueuedLines) {
+            ++w.dropped;
+            ++w.unreported;
+            return;
+        }
         w.lines.push_back({QDateTime::currentDateTime(), message});
     }
     w.wake.notify_one();
+}
+
+quint64 StreamLog::droppedLines()
+{
+    Writer &w = writer();
+    std::lock_guard lock(w.mutex);
+    return w.dropped;
 }
 
 void StreamLog::flush()

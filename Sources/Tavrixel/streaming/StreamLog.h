@@ -10,6 +10,8 @@ namespace tvx {
 class StreamLog final {
 public:
     static constexpr qint64 kMaxBytes = 2000000;
+    // Lines waiting for the disk before new ones are dropped (and counted).
+    static constexpr int kMaxQueuedLines = 4096;
 
     // Takes the time now and returns at once.
     static void log(const QString &message);
@@ -23,6 +25,9 @@ public:
     static QByteArray line(const QDateTime &when, const QString &message);
     // Waits until every line logged so far has been written.
     static void flush();
+    // Lines dropped so far because the writer was that far behind. The file
+    // says how many were lost where it happened.
+    static quint64 droppedLines();
 
     StreamLog() = delete;
 };
