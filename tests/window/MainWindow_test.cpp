@@ -339,7 +339,13 @@ TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
 {
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    auto *editor = window().findChild<ItemEditor *>();
+    ItemEditor *editor = nullptr;
+    QTest::qWaitFor([&] {
+        for (ItemEditor *e : window().findChildren<ItemEditor *>())
+            if (e->isVisible())
+                editor = e;
+        return editor != nullptr;
+    });
     ASSERT_NE(editor, nullptr);
     QLineEdit *title = editor->titleField();
     controller().toggleCrawl();
