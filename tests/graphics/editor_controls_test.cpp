@@ -19,22 +19,6 @@ TEST(SectionTitle, ShowsUpperCase)
     EXPECT_EQ(t.text(), "ESTILOS DE TARJA");
 }
 
-TEST(LayerButton, LabelFollowsTheBoundFlag)
-{
-    bool on = false;
-    int runs = 0;
-    LayerButton b("Letreiro", [&] { return on; }, [&] { ++runs; on = !on; });
-    EXPECT_EQ(b.text(), "Letreiro no ar");
-    EXPECT_FALSE(b.property("onAir").toBool());
-    QTest::mouseClick(&b, Qt::LeftButton);
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(b.text(), "Tirar Letreiro");
-    EXPECT_TRUE(b.property("onAir").toBool());
-    on = false; // changed elsewhere
-    b.refresh();
-    EXPECT_EQ(b.text(), "Letreiro no ar");
-}
-
 TEST(ColorRow, KeepsOpacity)
 {
     RGBA stored{0, 0, 0, 1};
@@ -96,6 +80,59 @@ TEST(FontMenu, OrdersNamesAsAPersonWould)
     QStringList names{"Font 10", "font 2", "Beta", "alpha"};
     FontMenu::sortFamilyNames(names);
     EXPECT_EQ(names, (QStringList{"alpha", "Beta", "font 2", "Font 10"}));
+}
+
+TEST(FontMenu, FoundryTagsAreNotPartOfTheFamily)
+{
+    EXPECT_EQ(FontMenu::familyWithoutFoundry("Nimbus Sans [UKWN]"), "Nimbus Sans");
+    EXPECT_EQ(FontMenu::familyWithoutFoundry("Nimbus Sans [URW ]"), "Nimbus Sans");
+    EXPECT_EQ(FontMenu::familyWithoutFoundry("Nimbus Sans"), "Nimbus Sans");
+    EXPECT_EQ(FontMenu::familyWithoutFoundry("[Bracket] Sans"), "[Bracket] Sans");
+}
+
+TEST(FontMenu, FacesGoByWeightThenUprightBeforeItalic)
+{
+    QList<FontMenu::FaceOrder> faces{{"X-BoldItalic", "Bold Italic", QFont::Bold, true},
+                                     {"X-Italic", "Italic", QFont::Normal, true},
+                                     {"X-Light", "Light", QFont::Light, false},
+                                     {"X-Bold", "Bold", QFont::Bold, false},
+                                     {"X-Regular", "Regular", QFont::Normal, false}};
+    FontMenu::sortFaces(faces);
+    QStringList order;
+    for (const auto &f : faces)
+        order << f.style;
+    EXPECT_EQ(order, (QStringList{"Light", "Regular", "Italic", "Bold", "Bold Italic"}));
+}
+
+TEST(FontMenu, EachFamilyOnceWithItsFacesInOrder)
+{
+    QStringList names;
+    for (const auto &f : FontMenu::families()) {
+        EXPECT_FALSE(f.name.endsWith(']')) << f.name.toStdString();
+        names << f.name;
+        QStringList styles, ps;
+        for (const auto &m : f.members) {
+            styles << m.style.toCaseFolded();
+            ps << m.ps;
+        }
+        EXPECT_EQ(styles.removeDuplicates(), 0) << f.name.toStdString();
+        EXPECT_EQ(ps.removeDuplicates(), 0) << f.name.toStdString();
+    }
+    EXPECT_EQ(names.removeDuplicates(), 0);
+    // Nimbus Sans comes from more than one foundry on Debian (fonts-urw-base35
+    // and ghostscript's copy): one entry, Regular before Italic before Bold.
+    for (const auto &f : FontMenu::families()) {
+        if (f.name != "Nimbus Sans")
+            continue;
+        QStringList styles;
+        for (const auto &m : f.members)
+            styles << m.style;
+        ASSERT_GE(styles.size(), 4);
+        EXPECT_LT(styles.indexOf("Regular"), styles.indexOf("Italic"));
+        EXPECT_LT(styles.indexOf("Italic"), styles.indexOf("Bold"));
+        EXPECT_LT(styles.indexOf("Bold"), styles.indexOf("Bold Italic"));
+        EXPECT_EQ(FontMenu::displayName("NimbusSans-Bold"), "Nimbus Sans Bold");
+    }
 }
 
 TEST(FontMenu, CatalogueListsFacesByPostScriptName)

@@ -7,6 +7,7 @@
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
 #include "window/TavrixelApp.h"
+#include "graphics/views/ItemEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -306,6 +311,111 @@ TEST_F(Window, AboutChosenTwiceShowsOneWindow)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(AboutWindow::shared().size(), QSize(540, 420));
     AboutWindow::shared().close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Window, EveryMenuCommandShowsItsShortcutWhereverTheMenuOpens)
+{
+    // Some desktops ask Qt to hide shortcuts in menus not opened from the bar.
+    QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, true);
+    int withKeys = 0;
+    for (QAction *top : window().menuBar()->actions())
+        for (QAction *a : top->menu()->actions()) {
+            if (a->isSeparator() || a->shortcut().isEmpty())
+                continue;
+            ++withKeys;
+            EXPECT_TRUE(a->isShortcutVisibleInContextMenu()) << a->text().toStdString();
+        }
+    EXPECT_GE(withKeys, 31);
+    QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, false);
+}
+
+// With the cursor in a text field, the keys the field edits with edit the
+// text; the menu commands on those keys do not run. Other commands still do.
+TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
+{
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ItemEditor *editor = nullptr;
+    QTest::qWaitFor([&] {
+        for (ItemEditor *e : window().findChildren<ItemEditor *>())
+            if (e->isVisible())
+                editor = e;
+        return editor != nullptr;
+    });
+    ASSERT_NE(editor, nullptr);
+    QLineEdit *title = editor->titleField();
+    controller().toggleCrawl();
+    ASSERT_TRUE(controller().crawlOn());
+    title->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, 2000));
+    title->setText(QStringLiteral("Maria Souza"));
+    title->setCursorPosition(title->text().size());
+
+    struct Key {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    for (const Key &k : {Key{"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier},
+                         Key{"Ctrl+1", Qt::Key_1, Qt::ControlModifier},
+                         Key{"Ctrl+A", Qt::Key_A, Qt::ControlModifier},
+                         Key{"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier},
+                         Key{"Ctrl+Shift+Left", Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier},
+                         Key{"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier},
+                         Key{"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier}}) {
+        SCOPED_TRACE(k.what);
+        QTest::keyClick(title, k.key, k.mods);
+        EXPECT_TRUE(controller().crawlOn()) << "no layer command ran";
+    }
+    // Ctrl+Backspace deletes the last word.
+    title->setText(QStringLiteral("Maria Souza"));
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClick(title, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(title->text(), QStringLiteral("Maria "));
+    EXPECT_TRUE(controller().crawlOn());
+
+    // The crawl text editor is a field too.
+    auto *crawlText = window().findChild<QPlainTextEdit *>();
+    ASSERT_NE(crawlText, nullptr);
+    crawlText->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crawlText->hasFocus(); }, 2000));
+    QTest::keyClick(crawlText, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_TRUE(controller().crawlOn());
+
+    // A command on other keys still works from a field: Ctrl+Enter takes.
+    title->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, 2000));
+    ASSERT_TRUE(controller().selection().has_value());
+    const QUuid selected = *controller().selection();
+    QTest::keyClick(title, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(controller().onAirID(), selected);
+    // Outside a field Ctrl+Backspace is "Limpar tudo" again.
+    window().setFocus();
+    QWidget *plain = window().centralWidget();
+    plain->setFocusPolicy(Qt::StrongFocus);
+    plain->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain->hasFocus(); }, 2000));
+    QTest::keyClick(plain, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_FALSE(controller().crawlOn());
+}
+
+TEST_F(Window, QtsOwnDialogsAndButtonsSpeakPortuguese)
+{
+    QFileDialog dialog(&window(), QStringLiteral("Abrir projeto do Tavrixel"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList texts;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        texts << label->text().remove('&');
+    for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+        texts << button->text().remove('&');
+    for (const char *english : {"Look in:", "File name:", "Files of type:", "Cancel", "Open"})
+        EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cancelar"))) << texts.join('|').toStdString();
+    EXPECT_EQ(QLocale().language(), QLocale::Portuguese);
 }
 
 } // namespace

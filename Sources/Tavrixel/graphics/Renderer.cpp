@@ -626,9 +626,12 @@ std::shared_ptr<WebFrameStore> Renderer::webFrames() const
     return webFrames_;
 }
 
+// One per thread: a shaped line holds the font engines of the thread that
+// shaped it, whose FreeType data ends with that thread; drawing it from
+// another thread after that reads freed memory.
 LineCache &Renderer::lineCache()
 {
-    static LineCache cache(6000, std::numeric_limits<qint64>::max());
+    thread_local LineCache cache(6000, std::numeric_limits<qint64>::max());
     return cache;
 }
 

@@ -184,7 +184,8 @@ public:
     void setWebFrames(std::shared_ptr<WebFrameStore> store);
     std::shared_ptr<WebFrameStore> webFrames() const;
 
-    // Process-wide caches of typeset lines (6000) and layer images (160, 320 MiB).
+    // Caches of typeset lines (6000, one cache per drawing thread) and layer
+    // images (160, 320 MiB, process-wide).
     static LineCache &lineCache();
     static ImageCache &layerCache();
 

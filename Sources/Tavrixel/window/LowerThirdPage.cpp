@@ -97,11 +97,11 @@ QWidget *LowerThirdPage::previewColumn()
         preview->setMinimumHeight(200);
         layout->addWidget(preview);
     }
-    auto *lower = new LayerButton(QStringLiteral("GC"), [c] { return c->onAirID().has_value(); },
+    auto *lower = new LayerButton(QStringLiteral("GC"), *c, [c] { return c->onAirID().has_value(); },
                                   [c] { c->onAirID() ? c->outLowerThird() : c->takeLowerThird(); });
-    auto *crawl = new LayerButton(QStringLiteral("Letreiro"), [c] { return c->crawlOn(); }, [c] { c->toggleCrawl(); });
-    auto *logo = new LayerButton(QStringLiteral("Logo"), [c] { return c->logoOn(); }, [c] { c->toggleLogo(); });
-    auto *clock = new LayerButton(QStringLiteral("Relógio"), [c] { return c->clockOn(); }, [c] { c->toggleClock(); });
+    auto *crawl = new LayerButton(QStringLiteral("Letreiro"), *c, [c] { return c->crawlOn(); }, [c] { c->toggleCrawl(); });
+    auto *logo = new LayerButton(QStringLiteral("Logo"), *c, [c] { return c->logoOn(); }, [c] { c->toggleLogo(); });
+    auto *clock = new LayerButton(QStringLiteral("Relógio"), *c, [c] { return c->clockOn(); }, [c] { c->toggleClock(); });
     for (LayerButton *button : {lower, crawl, logo, clock})
         layout->addWidget(button);
     auto *clearAll = new QPushButton(QStringLiteral("Limpar tudo"));

@@ -37,6 +37,9 @@ QAction *MainMenus::add(QMenu *menu, const QString &title, const QKeySequence &s
 {
     QAction *action = menu->addAction(title);
     action->setShortcut(shortcut);
+    // Shown wherever the menu opens (desktops that hide shortcuts in
+    // context menus, keyboard navigation): the operator learns the keys here.
+    action->setShortcutVisibleInContextMenu(true);
     action->setEnabled(bool(run));
     if (run)
         connect(action, &QAction::triggered, this, [run] { run(); });

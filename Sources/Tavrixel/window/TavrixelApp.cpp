@@ -1,9 +1,12 @@
 #include "window/TavrixelApp.h"
 
 #include "Version.h"
+#include "graphics/views/WheelGuard.h"
 #include "streaming/StreamLog.h"
+#include "window/EditingKeys.h"
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
+#include "window/Portuguese.h"
 #include "window/SplashWindow.h"
 #include "window/ViewSettings.h"
 
@@ -24,6 +27,9 @@ TavrixelApp::~TavrixelApp() = default;
 
 void TavrixelApp::launch()
 {
+    installPortuguese();
+    WheelGuard::guardApplication();
+    EditingKeys::install();
     SplashWindow::show();
     controller_ = std::make_unique<AppController>(services_);
     viewSettings_ = std::make_unique<ViewSettings>();

@@ -3,6 +3,7 @@
 #include "core/ShowEnums.h"
 #include "core/RGBA.h"
 #include "graphics/views/Binding.h"
+#include "graphics/views/WheelGuard.h"
 
 #include <QComboBox>
 #include <QWidget>
@@ -52,6 +53,7 @@ protected:
     QComboBox *picker(Binding<E> value, const std::vector<std::pair<E, QString>> &entries)
     {
         auto *box = new QComboBox(this);
+        WheelGuard::guard(box);
         for (const auto &[v, text] : entries)
             box->addItem(text, int(v));
         connect(box, &QComboBox::activated, this, [box, value](int index) {

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QRawFont>
 #include <QtEndian>
 
@@ -54,31 +56,75 @@ QString postScriptName(const QRawFont &raw)
     return fallback;
 }
 
-QString psNameOf(const QString &family, const QString &style)
+// `family` may carry a foundry tag ("Nimbus Sans [urw]"); the face's own
+// family name never does.
+QString psNameOf(const QString &family, const QString &baseName, const QString &style)
 {
     QFont f(family);
     f.setStyleName(style);
     f.setPixelSize(12);
     const QRawFont raw = QRawFont::fromFont(f);
-    QString ps = raw.isValid() && raw.familyName() == family ? postScriptName(raw) : QString();
+    QString ps = raw.isValid() && raw.familyName() == baseName ? postScriptName(raw) : QString();
     if (ps.isEmpty()) // the PostScript convention, for faces without a name table entry
-        ps = QString(family).remove(' ') + '-' + QString(style).remove(' ');
+        ps = QString(baseName).remove(' ') + '-' + QString(style).remove(' ');
     return ps;
 }
 
+} // namespace
+
+QString familyWithoutFoundry(const QString &name)
+{
+    // Qt names a family offered by several foundries "Family [Foundry]".
+    const qsizetype open = name.lastIndexOf(QStringLiteral(" ["));
+    return open > 0 && name.endsWith(']') ? name.left(open) : name;
+}
+
+void sortFaces(QList<FaceOrder> &faces)
+{
+    std::stable_sort(faces.begin(), faces.end(), [](const FaceOrder &a, const FaceOrder &b) {
+        if (a.weight != b.weight)
+            return a.weight < b.weight;
+        if (a.italic != b.italic)
+            return !a.italic;
+        return naturalCompare(a.style, b.style) < 0;
+    });
+}
+
+namespace {
+
 QList<Family> loadFamilies()
 {
-    QStringList names = QFontDatabase::families();
+    // One entry per family, whatever number of foundries ship it; a face
+    // offered twice (same name or same style) is listed once.
+    QMap<QString, QList<FaceOrder>> byFamily;
+    QMap<QString, QSet<QString>> seen;
+    for (const QString &tagged : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(tagged))
+            continue;
+        const QString name = familyWithoutFoundry(tagged);
+        for (const QString &style : QFontDatabase::styles(tagged)) {
+            const QString ps = psNameOf(tagged, name, style);
+            QSet<QString> &known = seen[name];
+            if (known.contains(ps) || known.contains(QStringLiteral("\n") + style.toCaseFolded()))
+                continue;
+            known.insert(ps);
+            known.insert(QStringLiteral("\n") + style.toCaseFolded());
+            byFamily[name].append({ps, style, QFontDatabase::weight(tagged, style),
+                                   QFontDatabase::italic(tagged, style)});
+        }
+    }
+    QStringList names = byFamily.keys();
     sortFamilyNames(names);
     QList<Family> out;
     for (const QString &name : names) {
-        if (QFontDatabase::isPrivateFamily(name))
+        QList<FaceOrder> faces = byFamily.value(name);
+        if (faces.isEmpty())
             continue;
+        sortFaces(faces);
         Family fam{name, {}};
-        for (const QString &style : QFontDatabase::styles(name))
-            fam.members.append({psNameOf(name, style), style});
-        if (!fam.members.isEmpty())
-            out.append(fam);
+        for (const FaceOrder &f : faces)
+            fam.members.append({f.ps, f.style});
+        out.append(fam);
     }
     return out;
 }

@@ -31,6 +31,20 @@ const QList<Family> &families();
 
 // Orders family names as a person would: case folded, digits by value.
 void sortFamilyNames(QStringList &names);
+int naturalCompare(const QString &a, const QString &b);
+
+// "Nimbus Sans [urw]" → "Nimbus Sans".
+QString familyWithoutFoundry(const QString &name);
+
+// A face with what orders it within its family.
+struct FaceOrder {
+    QString ps;
+    QString style;
+    int weight = 0;
+    bool italic = false;
+};
+// Lightest first; upright before italic at the same weight.
+void sortFaces(QList<FaceOrder> &faces);
 
 // One menu of all families: single-face families as items, others as
 // submenus of their faces. `pick` receives the chosen PostScript name.

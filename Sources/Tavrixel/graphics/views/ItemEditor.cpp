@@ -3,6 +3,7 @@
 #include "core/AppController.h"
 #include "graphics/views/ControllerBindings.h"
 #include "graphics/views/ViewStyle.h"
+#include "graphics/views/WheelGuard.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -29,6 +30,7 @@ ItemEditor::ItemEditor(AppController &controller, const QUuid &id, QWidget *pare
 
     // "Padrão" stands for no style id; then every style by name.
     style_ = new QComboBox(this);
+    WheelGuard::guard(style_);
     const Binding<std::optional<QUuid>> styleID = bind::field(item, &LowerThird::styleID);
     connect(style_, &QComboBox::activated, this, [this, styleID](int index) {
         const QUuid id = style_->itemData(index).toUuid();

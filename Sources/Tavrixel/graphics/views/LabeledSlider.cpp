@@ -1,6 +1,7 @@
 #include "graphics/views/LabeledSlider.h"
 
 #include "graphics/views/ViewStyle.h"
+#include "graphics/views/WheelGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,7 @@ LabeledSlider::LabeledSlider(const QString &title, Binding<double> value, double
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setRange(0, steps);
     slider_->setTracking(true);
+    WheelGuard::guard(slider_);
     valueLabel_ = new QLabel(this);
     valueLabel_->setFixedWidth(64);
     valueLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -6,12 +6,15 @@
 
 namespace tvx {
 
-// The on/off-air button of one graphics layer. `on` is read again on every
-// refresh, so the label follows the bound flag.
+class AppController;
+
+// The on/off-air button of one graphics layer. It follows the controller:
+// whatever changes the bound flag (a click, a key, a menu, an automatic out,
+// the remote control), the label changes with it.
 class LayerButton final : public QPushButton {
     Q_OBJECT
 public:
-    LayerButton(const QString &title, std::function<bool()> on, std::function<void()> action,
+    LayerButton(const QString &title, AppController &c, std::function<bool()> on, std::function<void()> action,
                 QWidget *parent = nullptr);
 
     void refresh();

@@ -2,6 +2,8 @@
 
 #include "core/AppController.h"
 #include "graphics/views/StyleForm.h"
+#include "graphics/views/Symbols.h"
+#include "graphics/views/WheelGuard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -22,12 +24,13 @@ StyleEditorTab::StyleEditorTab(AppController &controller, QWidget *parent) : Bou
     auto *header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("Editando"), this));
     editing_ = new QComboBox(this);
+    WheelGuard::guard(editing_);
     header->addWidget(editing_, 1);
-    add_ = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QString(), this);
+    add_ = new QPushButton(symbol(QStringLiteral("plus")), QString(), this);
     add_->setToolTip(QStringLiteral("Novo estilo (cópia do atual)"));
     if (add_->icon().isNull())
         add_->setText(QStringLiteral("+"));
-    delete_ = new QPushButton(QIcon::fromTheme(QStringLiteral("list-remove")), QString(), this);
+    delete_ = new QPushButton(symbol(QStringLiteral("minus")), QString(), this);
     delete_->setToolTip(QStringLiteral("Excluir estilo"));
     if (delete_->icon().isNull())
         delete_->setText(QStringLiteral("−"));

@@ -6,6 +6,7 @@
 #include "graphics/views/FontPicker.h"
 #include "graphics/views/LabeledSlider.h"
 #include "graphics/views/LogoSettings.h"
+#include "graphics/views/Symbols.h"
 #include "graphics/views/ViewStyle.h"
 
 #include <QCheckBox>
@@ -58,7 +59,7 @@ StyleForm::StyleForm(AppController &controller, const QUuid &id, QWidget *parent
         g->addWidget(labelled(QStringLiteral("Modelo"), picker(f(&LTStyle::template_), templateEntries())));
         g->addWidget(labelled(QStringLiteral("Animação"), picker(f(&LTStyle::motion), motionEntries())));
         g->addWidget(toggle(QStringLiteral("Estilo padrão das tarjas"), bind::isDefaultStyle(controller, id)));
-        auto *preview = new QPushButton(QIcon::fromTheme(QStringLiteral("view-visible")),
+        auto *preview = new QPushButton(symbol(QStringLiteral("eye")),
                                         QStringLiteral("Ver no ar com este estilo"), this);
         connect(preview, &QPushButton::clicked, &controller, &AppController::previewEditingStyle);
         g->addWidget(preview);

@@ -1,0 +1,324 @@
+#include "graphics/views/Symbols.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace tvx {
+
+namespace {
+
+// Every symbol is drawn on a 24 x 24 grid with one pen, 2 units wide.
+struct Pen {
+    QPainter &p;
+    QColor color;
+
+    void stroke(const QPainterPath &path) const
+    {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+    }
+    void fill(const QPainterPath &path) const
+    {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPath(path);
+    }
+    void line(double x1, double y1, double x2, double y2) const
+    {
+        QPainterPath path;
+        path.moveTo(x1, y1);
+        path.lineTo(x2, y2);
+        stroke(path);
+    }
+    void rect(double x, double y, double w, double h, double r) const
+    {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(x, y, w, h), r, r);
+        stroke(path);
+    }
+    void fillRect(double x, double y, double w, double h, double r) const
+    {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(x, y, w, h), r, r);
+        fill(path);
+    }
+    void circle(double cx, double cy, double r) const
+    {
+        QPainterPath path;
+        path.addEllipse(QPointF(cx, cy), r, r);
+        stroke(path);
+    }
+    void dot(double cx, double cy, double r) const
+    {
+        QPainterPath path;
+        path.addEllipse(QPointF(cx, cy), r, r);
+        fill(path);
+    }
+};
+
+using Drawing = std::function<void(const Pen &)>;
+
+QPainterPath polygon(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    bool first = true;
+    for (const QPointF &pt : points) {
+        first ? path.moveTo(pt) : path.lineTo(pt);
+        first = false;
+    }
+    path.closeSubpath();
+    return path;
+}
+
+void sliders(const Pen &s, bool vertical)
+{
+    const double knobs[3] = {8, 15, 11};
+    for (int i = 0; i < 3; ++i) {
+        const double at = 6 + i * 6;
+        if (vertical) {
+            s.line(at, 4, at, 20);
+            s.dot(at, knobs[i], 2.6);
+        } else {
+            s.line(4, at, 20, at);
+            s.dot(knobs[i], at, 2.6);
+        }
+    }
+}
+
+const std::map<QString, Drawing> &drawings()
+{
+    static const std::map<QString, Drawing> all = {
+        {"play.fill", [](const Pen &s) { s.fill(polygon({{7, 4.5}, {19.5, 12}, {7, 19.5}})); }},
+        {"stop.fill", [](const Pen &s) { s.fillRect(5.5, 5.5, 13, 13, 2.5); }},
+        {"plus", [](const Pen &s) { s.line(12, 5, 12, 19); s.line(5, 12, 19, 12); }},
+        {"minus", [](const Pen &s) { s.line(5, 12, 19, 12); }},
+        {"plus.square.on.square",
+         [](const Pen &s) {
+             s.rect(8, 8, 12, 12, 2.5);
+             QPainterPath back;
+             back.moveTo(5, 16);
+             back.lineTo(4, 16);
+             back.lineTo(4, 4);
+             back.lineTo(16, 4);
+             back.lineTo(16, 5);
+             s.stroke(back);
+             s.line(14, 11, 14, 17);
+             s.line(11, 14, 17, 14);
+         }},
+        {"tablecells",
+         [](const Pen &s) {
+             s.rect(3.5, 5, 17, 14, 2);
+             s.line(3.5, 10, 20.5, 10);
+             s.line(3.5, 14.5, 20.5, 14.5);
+             s.line(10, 5, 10, 19);
+         }},
+        {"link",
+         [](const Pen &s) {
+             s.rect(3, 9, 10, 6, 3);
+             s.rect(11, 9, 10, 6, 3);
+         }},
+        {"sidebar.right",
+         [](const Pen &s) {
+             s.rect(3, 5, 18, 14, 2.5);
+             s.line(14.5, 5, 14.5, 19);
+         }},
+        {"chevron.right", [](const Pen &s) {
+             QPainterPath path;
+             path.moveTo(9, 5);
+             path.lineTo(16, 12);
+             path.lineTo(9, 19);
+             s.stroke(path);
+         }},
+        {"rectangle.bottomthird.inset.filled",
+         [](const Pen &s) {
+             s.rect(3, 5, 18, 14, 2.5);
+             s.fillRect(6, 13.5, 12, 3, 1);
+         }},
+        {"soccerball",
+         [](const Pen &s) {
+             s.circle(12, 12, 8.5);
+             s.fill(polygon({{12, 8.5}, {15.3, 10.9}, {14, 14.8}, {10, 14.8}, {8.7, 10.9}}));
+         }},
+        {"play.rectangle",
+         [](const Pen &s) {
+             s.rect(3, 5, 18, 14, 2.5);
+             s.fill(polygon({{10, 8.5}, {15.5, 12}, {10, 15.5}}));
+         }},
+        {"book.closed",
+         [](const Pen &s) {
+             s.rect(5, 3.5, 14, 17, 2);
+             s.line(8.5, 3.5, 8.5, 20.5);
+         }},
+        {"slider.vertical.3", [](const Pen &s) { sliders(s, true); }},
+        {"slider.horizontal.3", [](const Pen &s) { sliders(s, false); }},
+        {"dot.radiowaves.left.and.right",
+         [](const Pen &s) {
+             s.dot(12, 12, 2.2);
+             QPainterPath waves;
+             waves.arcMoveTo(QRectF(6.5, 6.5, 11, 11), 135);
+             waves.arcTo(QRectF(6.5, 6.5, 11, 11), 135, 90);
+             waves.arcMoveTo(QRectF(6.5, 6.5, 11, 11), -45);
+             waves.arcTo(QRectF(6.5, 6.5, 11, 11), -45, 90);
+             waves.arcMoveTo(QRectF(2.5, 2.5, 19, 19), 135);
+             waves.arcTo(QRectF(2.5, 2.5, 19, 19), 135, 90);
+             waves.arcMoveTo(QRectF(2.5, 2.5, 19, 19), -45);
+             waves.arcTo(QRectF(2.5, 2.5, 19, 19), -45, 90);
+             s.stroke(waves);
+         }},
+        {"paintpalette",
+         [](const Pen &s) {
+             QPainterPath palette;
+             palette.moveTo(12, 3.5);
+             palette.cubicTo(6.5, 3.5, 3.5, 7.5, 3.5, 12);
+             palette.cubicTo(3.5, 17, 7.5, 20.5, 12, 20.5);
+             palette.cubicTo(14, 20.5, 14, 18, 13, 17);
+             palette.cubicTo(12, 15.5, 13, 14, 15, 14);
+             palette.lineTo(17, 14);
+             palette.cubicTo(19.5, 14, 20.5, 12.5, 20.5, 11);
+             palette.cubicTo(20.5, 6.5, 16.5, 3.5, 12, 3.5);
+             s.stroke(palette);
+             s.dot(8, 10, 1.4);
+             s.dot(11.5, 7.5, 1.4);
+             s.dot(15.5, 8.5, 1.4);
+         }},
+        {"text.alignleft",
+         [](const Pen &s) {
+             s.line(4, 6, 20, 6);
+             s.line(4, 10, 15, 10);
+             s.line(4, 14, 20, 14);
+             s.line(4, 18, 13, 18);
+         }},
+        {"seal",
+         [](const Pen &s) {
+             QPainterPath star;
+             for (int i = 0; i < 24; ++i) {
+                 const double a = i * M_PI / 12, r = i % 2 ? 7.2 : 8.8;
+                 const QPointF pt(12 + r * std::cos(a), 12 + r * std::sin(a));
+                 i == 0 ? star.moveTo(pt) : star.lineTo(pt);
+             }
+             star.closeSubpath();
+             s.stroke(star);
+         }},
+        {"clock",
+         [](const Pen &s) {
+             s.circle(12, 12, 8.5);
+             s.line(12, 7, 12, 12);
+             s.line(12, 12, 15.5, 14);
+         }},
+        {"timer",
+         [](const Pen &s) {
+             s.circle(12, 13, 7.5);
+             s.line(12, 13, 12, 9);
+             s.line(10, 3.5, 14, 3.5);
+         }},
+        {"textformat",
+         [](const Pen &s) {
+             QPainterPath big;
+             big.moveTo(3, 19);
+             big.lineTo(8, 5);
+             big.lineTo(13, 19);
+             big.moveTo(5, 14);
+             big.lineTo(11, 14);
+             s.stroke(big);
+             s.circle(17.5, 15.5, 3);
+             s.line(20.5, 12.5, 20.5, 19);
+         }},
+        {"eye",
+         [](const Pen &s) {
+             QPainterPath lid;
+             lid.moveTo(2.5, 12);
+             lid.cubicTo(6, 5.5, 18, 5.5, 21.5, 12);
+             lid.cubicTo(18, 18.5, 6, 18.5, 2.5, 12);
+             s.stroke(lid);
+             s.dot(12, 12, 3);
+         }},
+        {"folder.fill",
+         [](const Pen &s) {
+             QPainterPath folder;
+             folder.moveTo(3, 7);
+             folder.lineTo(3, 18);
+             folder.quadTo(3, 19.5, 4.5, 19.5);
+             folder.lineTo(19.5, 19.5);
+             folder.quadTo(21, 19.5, 21, 18);
+             folder.lineTo(21, 9);
+             folder.quadTo(21, 7.5, 19.5, 7.5);
+             folder.lineTo(11.5, 7.5);
+             folder.lineTo(9.5, 5);
+             folder.lineTo(4.5, 5);
+             folder.quadTo(3, 5, 3, 7);
+             s.fill(folder);
+         }},
+        {"tray.full",
+         [](const Pen &s) {
+             QPainterPath tray;
+             tray.moveTo(3, 13);
+             tray.lineTo(3, 19);
+             tray.lineTo(21, 19);
+             tray.lineTo(21, 13);
+             tray.lineTo(15.5, 13);
+             tray.quadTo(15, 15.5, 12, 15.5);
+             tray.quadTo(9, 15.5, 8.5, 13);
+             tray.closeSubpath();
+             s.stroke(tray);
+             s.line(7, 5, 17, 5);
+             s.line(6, 9, 18, 9);
+         }},
+    };
+    return all;
+}
+
+class SymbolEngine final : public QIconEngine {
+public:
+    SymbolEngine(QString name, QColor color) : name_(std::move(name)), color_(std::move(color)) {}
+
+    void paint(QPainter *p, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        QColor c = color_;
+        if (mode == QIcon::Disabled)
+            c.setAlphaF(c.alphaF() * 0.4);
+        drawSymbol(*p, rect, name_, c);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine *clone() const override { return new SymbolEngine(name_, color_); }
+    QString key() const override { return QStringLiteral("tvx.symbol"); }
+
+private:
+    QString name_;
+    QColor color_;
+};
+
+} // namespace
+
+bool hasSymbol(const QString &name) { return drawings().count(name) > 0; }
+
+void drawSymbol(QPainter &p, const QRectF &box, const QString &name, const QColor &color)
+{
+    const auto it = drawings().find(name);
+    if (it == drawings().end())
+        return;
+    const double side = std::min(box.width(), box.height());
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.center().x() - side / 2, box.center().y() - side / 2);
+    p.scale(side / 24.0, side / 24.0);
+    it->second(Pen{p, color});
+    p.restore();
+}
+
+QIcon symbol(const QString &name, const QColor &color) { return QIcon(new SymbolEngine(name, color)); }
+
+} // namespace tvx
