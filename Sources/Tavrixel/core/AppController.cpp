@@ -303,13 +303,6 @@ void AppController::setMedia(const QJsonObject &value)
     save();
 }
 
-void AppController::setMatch(const QJsonObject &value)
-{
-    match_ = value;
-    publish(&AppController::footballChanged);
-    save();
-}
-
 void AppController::setChurch(const QJsonObject &value)
 {
     church_ = value;
