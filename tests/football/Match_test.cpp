@@ -93,7 +93,7 @@ QJsonObject withKey(QJsonObject o, const QStringList &path, const QJsonValue &va
     if (inner.isArray()) {
         QJsonArray a = inner.toArray();
         const int i = path.at(1).toInt();
-        a[i] = withKey(a[i].toObject(), path.mid(2), value);
+        a[i] = path.size() == 2 ? value : QJsonValue(withKey(a[i].toObject(), path.mid(2), value));
         o.insert(path.front(), a);
     } else {
         o.insert(path.front(), withKey(inner.toObject(), path.mid(1), value));
