@@ -25,7 +25,7 @@ SavedState largeShow()
                                        QStringLiteral("Função do convidado %1").arg(i),
                                        s.styles[i % 50].id});
     s.defaultStyleID = s.styles.front().id;
-    s.match = QJsonObject{{QStringLiteral("home"), QJsonObject{{QStringLiteral("name"), "Azul"}}}};
+    s.match.home.name = QStringLiteral("Azul");
     return s;
 }
 

@@ -46,6 +46,10 @@ QJsonObject comparable(const SavedState &s)
     for (const char *list : {"sources", "channels", "destinations"})
         stream.insert(list, withoutIds(stream.value(list)));
     o.insert("stream", stream);
+    QJsonObject match = o.value("match").toObject();
+    for (const char *list : {"stats", "officials", "crew"})
+        match.insert(list, withoutIds(match.value(list)));
+    o.insert("match", match);
     return o;
 }
 
@@ -77,7 +81,8 @@ SavedState unusualState()
     s.screen.mode = ScreenMode::fillKey;
     s.screen.keyScreenName = "HDMI-2";
     s.linkedSheetPath = "/show/roteiro.xlsx";
-    s.match = parse(R"({"home":{"name":"Azul","future":[1,{"x":null}]},"minute":37})");
+    s.match.home.name = "Azul";
+    s.match.homeScore = 3;
     s.media = parse(R"({"volume":0.8,"unknownLater":true})");
     s.church.bibleFile = "nt.json";
     s.church.holyrics.port = 9000;
@@ -174,8 +179,8 @@ TEST(SavedState, PrettyFormIsQtsIndentedLayout)
     SavedState tricky = unusualState();
     tricky.crawlText = "Aspas \" barra \\ chaves {} [] vírgula, dois-pontos: \n\t fim \\";
     tricky.rundown.push_back(LowerThird{QUuid::createUuid(), "\\\"", "{\"a\":[1,2]}", std::nullopt});
-    tricky.match = QJsonObject{{"empty", QJsonObject{}}, {"list", QJsonArray{}},
-                               {"nested", QJsonArray{QJsonArray{}, QJsonObject{{"k", "v"}}}}};
+    tricky.match.competition = "Aspas \" chaves {} [] ×";
+    tricky.match.events.push_back(MatchEvent{});
     for (const SavedState &s : {SavedState(), unusualState(), tricky})
         EXPECT_EQ(s.encodePretty(), QJsonDocument(s.toJson()).toJson(QJsonDocument::Indented));
 }
@@ -320,11 +325,12 @@ TEST(SavedState, DomainSectionsSurviveAReadAndAWrite)
     ASSERT_TRUE(second);
     const auto third = SavedState::decode(second->encodePretty());
     ASSERT_TRUE(third);
-    for (const char *key : {"match", "media"})
-        EXPECT_EQ(third->toJson().value(key), original.value(key)) << key;
-    // The church settings are a record of their own: known keys survive.
+    EXPECT_EQ(third->toJson().value("media"), original.value("media"));
+    // The church settings and the match are records of their own: known keys survive.
     EXPECT_EQ(third->church.bibleFile, "nt.json");
     EXPECT_FALSE(third->toJson().value("church").toObject().contains("zzz"));
+    EXPECT_EQ(third->match.home.name, "Azul");
+    EXPECT_FALSE(third->toJson().value("match").toObject().contains("x"));
 }
 
 TEST(SavedState, UnreadableDocumentsAreRefusedWithAReason)

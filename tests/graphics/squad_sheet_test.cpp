@@ -3,20 +3,19 @@
 #include "graphics/SquadSheet.h"
 
 using tvx::SheetRows;
-using tvx::SquadRow;
 using tvx::SquadSheet;
 
 namespace {
 
 struct P {
-    int number;
+    qint64 number;
     QString name, position;
     bool starter, captain;
-    int yellow;
+    qint64 yellow;
     bool operator==(const P &) const = default;
 };
 
-std::vector<P> plain(const std::vector<SquadRow> &players)
+std::vector<P> plain(const std::vector<tvx::Player> &players)
 {
     std::vector<P> out;
     for (const auto &p : players)

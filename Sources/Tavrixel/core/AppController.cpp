@@ -304,13 +304,6 @@ void AppController::setMedia(const QJsonObject &value)
     save();
 }
 
-void AppController::setMatch(const QJsonObject &value)
-{
-    match_ = value;
-    publish(&AppController::footballChanged);
-    save();
-}
-
 void AppController::setChurch(const ChurchSettings &value)
 {
     church_ = value;

@@ -92,7 +92,7 @@ public:
         std::function<double()> wallClock;
     };
 
-    using PlayerPicks = QMap<TeamSide, QUuid>;
+    using PlayerPicks = QMap<Side, QUuid>;
     using DestinationTexts = QMap<QUuid, QString>;
     using DestinationLights = QMap<QUuid, DestLight>;
 
@@ -198,8 +198,9 @@ public:
     int mediaGeneration = 0;
 
     // ---- football ------------------------------------------------------
-    // The match document ("match" of the saved state).
-    TVX_OBSERVED(QJsonObject, match, setMatch);
+    // The match document ("match" of the saved state); its observer puts it
+    // on air, times score changes and requests a save.
+    TVX_OBSERVED(Match, match, setMatch);
     TVX_PUBLISHED(bool, scorebugOn, setScorebugOn, footballChanged) = false;
     TVX_PUBLISHED(std::optional<SportsPanel>, sportsPanelOn, setSportsPanelOn, footballChanged);
     TVX_PUBLISHED(bool, sportsBannerOn, setSportsBannerOn, footballChanged) = false;
@@ -208,8 +209,69 @@ public:
     TVX_PUBLISHED(PlayerPicks, pickedPlayer, setPickedPlayer, footballChanged);
 
 public:
-    int sportsPanelGeneration = 0;
-    int sportsBannerGeneration = 0;
+    qint64 sportsPanelGeneration = 0;
+    qint64 sportsBannerGeneration = 0;
+
+    // ==== football (football/AppController+Football.cpp) ====
+    // The sound board's play(path, volume): none, or the text of why it could
+    // not play. Until the audio subsystem sets it, a chosen sting is reported
+    // as unplayable.
+    std::function<std::optional<QString>(const QString &path, double volume)> playSound;
+    // Replaces the audio file panel when set (tests).
+    std::function<std::optional<QString>(const QString &message)> soundChooser;
+    // The date the match clock and event minutes read; the current one when unset.
+    std::function<QDateTime()> wallClock;
+    QDateTime wallNow() const;
+    void noteScoreChange(const Match &old);
+    void refreshLineupTicker();
+    // Clock and events.
+    void toggleMatchClock();
+    void setPeriod(MatchPeriod period);
+    void adjustClock(double seconds);
+    void resetPeriodClock();
+    void addGoal(Side playerSide, const std::optional<QUuid> &playerID, EventKind kind);
+    void addCard(Side side, const std::optional<QUuid> &playerID, bool red);
+    struct SubChoice {
+        std::optional<QUuid> out;
+        std::optional<QUuid> into;
+    };
+    void addSubstitutions(Side side, const std::vector<SubChoice> &pairs);
+    void deleteEvent(const QUuid &id);
+    void addPenalty(Side side, bool scored);
+    void undoPenalty(Side side);
+    void resetPenalties();
+    void bumpStat(const QUuid &id, Side side, qint64 delta);
+    void resetStats();
+    // Graphics control (toggleScorebug and hideSportsOverlays are above).
+    void showPanel(SportsPanel panel);
+    void hidePanel();
+    double panelDuration(SportsPanel panel) const;
+    void showBanner(const SportsBanner &banner, double delay);
+    void bringInBanner(const SportsBanner &banner, qint64 generation);
+    void hideBanner();
+    void toggleLineupTicker();
+    void playGoalAnimation(Side side);
+    void celebrateGoal(const MatchEvent &event, bool showBanner);
+    void testGoalAnimation();
+    void playGoalSound();
+    void playIntroSound();
+    void chooseSound(bool goal);
+    // Banner and ticker texts.
+    SportsBanner banner(const MatchEvent &event) const;
+    std::vector<TickerSegment> lineupTickerSegments() const;
+    // Teams, squads and placement.
+    void chooseCrest(Side side);
+    void importSquad(Side side);
+    void importSquad(Side side, const QString &path);
+    QUuid addPlayer(Side side);
+    void removePlayer(Side side, const std::optional<QUuid> &id);
+    void movePlayers(Side side, const std::vector<int> &offsets, int destination);
+    void setCaptain(Side side, const QUuid &id, bool on);
+    void newMatchKeepingTeams();
+    void swapTeams();
+    void setPlacement(PlaceTarget target, const Placement &placement);
+    void resetPlacement(PlaceTarget target);
+    // ==== end of football ====
 
     // ---- church --------------------------------------------------------
     TVX_PUBLISHED(std::optional<QUuid>, lastVerseID, setLastVerseID, churchChanged);
@@ -636,6 +698,8 @@ private:
 
     Scheduler *scheduler_;
     std::function<bool(const QString &, const QString &)> confirmHandler_;
+    // The match last put on air; released outside the renderer's lock.
+    std::shared_ptr<const Match> onAirMatch_;
     std::unique_ptr<StateStore> stateStore_;
     SaveCoalescer saver_;
     bool saveFailing_ = false;

@@ -128,7 +128,7 @@ QJsonObject SavedState::toJson() const
     o.insert(QLatin1StringView("screen"), screen.toJson());
     if (linkedSheetPath)
         o.insert(QLatin1StringView("linkedSheetPath"), *linkedSheetPath);
-    o.insert(QLatin1StringView("match"), match);
+    o.insert(QLatin1StringView("match"), match.toJson());
     o.insert(QLatin1StringView("media"), media);
     o.insert(QLatin1StringView("church"), church.toJson());
     o.insert(QLatin1StringView("stream"), stream.toJson());
@@ -159,7 +159,7 @@ SavedState SavedState::fromJson(const QJsonObject &object, json::Issues *issues,
     readModeID(r, QStringLiteral("lastModeID"), s.lastModeID);
     r.readObject(QStringLiteral("screen"), s.screen);
     r.read(QStringLiteral("linkedSheetPath"), s.linkedSheetPath);
-    readSection(r, QStringLiteral("match"), s.match);
+    r.readObject(QStringLiteral("match"), s.match);
     readSection(r, QStringLiteral("media"), s.media);
     r.readObject(QStringLiteral("church"), s.church);
     r.readObject(QStringLiteral("stream"), s.stream);

@@ -7,6 +7,7 @@
 #include "core/LowerThird.h"
 #include "core/ScreenSettings.h"
 #include "core/ShowEnums.h"
+#include "football/Match.h"
 #include "streaming/StreamSettings.h"
 
 #include <QByteArray>
@@ -42,10 +43,10 @@ struct SavedState {
     ScreenSettings screen;
     std::optional<QString> linkedSheetPath;
 
+    Match match;
     // These domain sections travel as read, unchanged, until their own records
     // take them over; an absent section is an empty object, which their
     // readers take as their defaults.
-    QJsonObject match;
     QJsonObject media;
     ChurchSettings church;
 

@@ -1,50 +1,56 @@
 #pragma once
 
 #include "core/Fade.h"
-#include "graphics/Placement.h"
+#include "core/RGBA.h"
+#include "football/Match.h"
 
-#include <QHash>
 #include <QString>
-#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace tvx {
 
-// The full-screen football panels.
-enum class SportsPanel { intro, lineupHome, lineupAway, officials, crew, summary, penalties, stats };
+// The content of the event banner, built from one logged event.
+struct SportsBanner {
+    EventKind kind = EventKind::goal;
+    Side side = Side::home;
+    QString title;
+    QString line1;  // the player, or a team when no player is known
+    QString line2;  // the event's team
+    QString minute;
+    QString scoreline;  // short names and score when the banner was built
+    std::vector<SubPair> subs;
 
-enum class TeamSide { home, away };
-
-// The name of the placement target a panel is moved and scaled by.
-QString placeTarget(SportsPanel panel);
-
-// The look of the football graphics; holds the placements of the panels.
-struct SportsTheme {
-    QHash<QString, Placement> placements;  // by placement target name
-
-    // Centred at full size when the theme names no placement for the target.
-    Placement placement(const QString &target) const { return placements.value(target, Placement{}); }
+    bool operator==(const SportsBanner &) const = default;
 };
 
-// The football match as the draw pass reads it.
-struct Match {
-    SportsTheme theme;
-    QStringList officials;
-    QStringList crew;
+// One run of the line-up ticker's text; a run with a tag is a team label in
+// that team's first colour.
+struct TickerSegment {
+    QString text;
+    std::optional<RGBA> tag;
+
+    bool operator==(const TickerSegment &) const = default;
 };
 
-// The football part of the graphics state.
+// The football part of the graphics state: what the football layers draw.
+// Times are media-clock seconds; -1000 is long ago, so nothing animates.
 struct SportsState {
-    Match match;
+    // The on-air copy of the controller's match, shared and never changed in
+    // place, so copying the state for a frame costs no copy of the match.
+    std::shared_ptr<const Match> match = std::make_shared<const Match>();
+    Fade ticker;
+    std::vector<TickerSegment> tickerSegments;
+    double tickerStart = 0;
     Fade scorebug;
     Fade panel;
-    SportsPanel panelKind = SportsPanel::intro;
+    SportsPanel panelKind = SportsPanel::intro;  // kept while the panel leaves
     Fade banner;
-    Fade ticker;
-    QStringList tickerSegments;
-    double tickerStart = 0;
-    TeamSide goalAnimSide = TeamSide::home;
-    // -1000: long ago, so nothing animates.
+    std::optional<SportsBanner> bannerData;      // kept while the banner leaves
     double goalAnimStart = -1000;
+    Side goalAnimSide = Side::home;
     double homeScoreAt = -1000;
     double awayScoreAt = -1000;
 };

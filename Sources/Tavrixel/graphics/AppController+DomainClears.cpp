@@ -1,4 +1,4 @@
-// Stand-ins for the football and media clears that clearAll() calls,
+// Stand-ins for the media clears that clearAll() calls,
 // until those domains bring their own operations: each takes its domain's
 // layers off air with the edit-aware write and nothing more. Remove a
 // function here when its domain defines it.
@@ -9,30 +9,6 @@
 #include "graphics/Renderer.h"
 
 namespace tvx {
-
-void AppController::hideSportsOverlays()
-{
-    const double now = mediaNow();
-    const double length = transition_;
-    setSportsBannerOn(false);
-    setLineupTickerOn(false);
-    ++sportsPanelGeneration;
-    ++sportsBannerGeneration;
-    writeOnAir([now, length](GraphicsState &s) {
-        s.sports.panel.go(0, now, length);
-        s.sports.banner.go(0, now, length);
-        s.sports.ticker.go(0, now, length);
-        s.sports.goalAnimStart = -1000;
-    });
-}
-
-void AppController::toggleScorebug()
-{
-    const double now = mediaNow();
-    const bool on = !scorebugOn();
-    setScorebugOn(on);
-    writeOnAir([now, on](GraphicsState &s) { s.sports.scorebug.go(on ? 1 : 0, now, on ? 0.2 : 0.15); });
-}
 
 void AppController::clearMediaGraphics()
 {

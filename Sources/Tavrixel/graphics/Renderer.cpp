@@ -226,18 +226,18 @@ void Renderer::drawSportsPanel(DrawContext &dc, const GraphicsState &state)
     const double a = sports.panel.value(dc.time);
     if (!(a > Fade::shownThreshold))
         return;
-    const Placement place = sports.match.theme.placement(placeTarget(sports.panelKind));
+    const Placement place = sports.match->theme.placement(placeTarget(sports.panelKind));
     QPainter &p = dc.painter;
     p.translate(dc.width * place.x, dc.height * place.y);
     p.scale(place.scale, place.scale);
     p.translate(-dc.width / 2, -dc.height / 2);
     const Fade &f = sports.panel;
     const double entrance = f.to >= 1 ? (dc.time - f.start - 0.75 * f.duration) / 1.1 : -1;
-    const Match &match = sports.match;
+    const Match &match = *sports.match;
     switch (sports.panelKind) {
     case SportsPanel::intro: drawIntro(dc, match, a, entrance); break;
-    case SportsPanel::lineupHome: drawLineup(dc, match, TeamSide::home, a, entrance); break;
-    case SportsPanel::lineupAway: drawLineup(dc, match, TeamSide::away, a, entrance); break;
+    case SportsPanel::lineupHome: drawLineup(dc, match, Side::home, a, entrance); break;
+    case SportsPanel::lineupAway: drawLineup(dc, match, Side::away, a, entrance); break;
     case SportsPanel::officials:
         drawList(dc, match, QStringLiteral("ARBITRAGEM"), match.officials, a, entrance);
         break;

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 
 namespace tvx {
@@ -32,7 +33,7 @@ bool isYes(const QString &text)
 
 } // namespace
 
-std::vector<SquadRow> SquadSheet::players(const SheetRows &rows)
+std::vector<Player> SquadSheet::players(const SheetRows &rows)
 {
     const SheetRows kept = keptRows(rows);
     if (kept.empty())
@@ -60,20 +61,20 @@ std::vector<SquadRow> SquadSheet::players(const SheetRows &rows)
         starter = 3;
     }
 
-    std::vector<SquadRow> players;
+    std::vector<Player> players;
     for (size_t r = first; r < kept.size(); ++r) {
         const QStringList &row = kept[r];
         const size_t p = r - first;
-        SquadRow player;
+        Player player;
         player.name = cell(row, name);
         if (player.name.isEmpty())
             continue;
-        player.number = number ? shirtNumber(cell(row, number)) : 0;
+        player.number = number ? std::min<qint64>(shirtNumber(cell(row, number)), limits::shirt) : 0;
         player.position = cell(row, position).toUpper();
         const QString starterCell = cell(row, starter);
         player.starter = starterCell.isEmpty() ? p < 11 : isYes(starterCell);
         player.captain = captain && isYes(cell(row, captain));
-        player.yellowCards = yellow ? shirtNumber(cell(row, yellow)) : 0;
+        player.yellowCards = yellow ? std::min<qint64>(shirtNumber(cell(row, yellow)), limits::count) : 0;
         players.push_back(std::move(player));
     }
     return players;

@@ -1,27 +1,11 @@
 #pragma once
 
+#include "football/Match.h"
 #include "graphics/SpreadsheetReader.h"
-
-#include <QString>
-#include <QUuid>
 
 #include <vector>
 
 namespace tvx {
-
-// One squad member as a sheet gives it; the football import turns these into
-// its own player records.
-struct SquadRow {
-    QUuid id = QUuid::createUuid();
-    int number = 0;
-    QString name;      // never empty
-    QString position;  // upper case, may be empty
-    bool starter = false;
-    bool captain = false;
-    int yellowCards = 0;
-
-    bool operator==(const SquadRow &) const = default;
-};
 
 // Spreadsheet rows to squad members: a header (Nº, Nome, Posição, Titular,
 // Capitão, Amarelos and their synonyms) or fixed columns, or a plain list of
@@ -30,7 +14,7 @@ class SquadSheet {
 public:
     SquadSheet() = delete;
 
-    static std::vector<SquadRow> players(const SheetRows &rows);
+    static std::vector<Player> players(const SheetRows &rows);
 };
 
 } // namespace tvx

@@ -1,0 +1,618 @@
+// Football operations of the controller: the match write and its observer,
+// the match clock and events, the football layers on and off air with their
+// fades, generations and stings, and the banner and ticker texts.
+
+#include "core/AppController.h"
+
+#include "graphics/Renderer.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tvx {
+
+namespace {
+
+// Counters and scores stop at their bounds instead of overflowing.
+qint64 bounded(qint64 value, qint64 delta, qint64 max)
+{
+    if (delta > 0 && value > max - delta)
+        return max;
+    return std::clamp<qint64>(value + delta, 0, max);
+}
+
+double exitLength(const SportsTheme &t) { return std::max(t.animSeconds * 0.55, 0.15); }
+double entryLength(const SportsTheme &t) { return std::max(t.animSeconds, 0.2); }
+double tickerLength(const SportsTheme &t) { return std::max(t.animSeconds * 0.6, 0.3); }
+
+// An entrance always starts from nothing, whatever an earlier fade left.
+void enter(Fade &fade, double now, double length)
+{
+    fade = Fade{};
+    fade.go(1, now, length);
+}
+
+constexpr double kGap = 0.05;  // between an exit and the next entrance
+
+} // namespace
+
+// ---- the match write and its observer ---------------------------------------
+
+QDateTime AppController::wallNow() const
+{
+    return wallClock ? wallClock() : QDateTime::currentDateTimeUtc();
+}
+
+void AppController::setMatch(const Match &value)
+{
+    const Match old = std::exchange(match_, value);
+    publish(&AppController::footballChanged);
+    // The copy is made here; under the lock only a pointer changes hands, and
+    // the match it replaces is let go after the lock.
+    auto next = std::make_shared<const Match>(match_);
+    auto previous = std::exchange(onAirMatch_, next);
+    writeOnAir([&next](GraphicsState &s) { s.sports.match = next; });
+    previous.reset();
+    // Applying a saved state is no score change.
+    if (!loading)
+        noteScoreChange(old);
+    refreshLineupTicker();
+    save();
+}
+
+void AppController::noteScoreChange(const Match &old)
+{
+    const bool home = old.homeScore != match_.homeScore;
+    const bool away = old.awayScore != match_.awayScore;
+    if (!home && !away)
+        return;
+    const double now = mediaNow();
+    writeOnAir([=](GraphicsState &s) {
+        if (home)
+            s.sports.homeScoreAt = now;
+        if (away)
+            s.sports.awayScoreAt = now;
+    });
+}
+
+void AppController::refreshLineupTicker()
+{
+    if (!lineupTickerOn())
+        return;
+    writeOnAir([runs = lineupTickerSegments()](GraphicsState &s) { s.sports.tickerSegments = runs; });
+}
+
+// ---- match clock ----------------------------------------------------------------
+
+void AppController::toggleMatchClock()
+{
+    const QDateTime now = wallNow();
+    Match m = match_;
+    if (!m.clockRunning) {
+        if (!isPlaying(m.period)) {
+            if (m.period == MatchPeriod::preGame)
+                m.period = MatchPeriod::first;
+            else if (m.period == MatchPeriod::halftime)
+                m.period = MatchPeriod::second;
+            m.clockElapsed = 0;
+            m.stoppage = 0;
+        }
+        m.clockStartedAt = now;
+        m.clockRunning = true;
+    } else {
+        m.clockElapsed = std::min(m.elapsedSeconds(now), limits::seconds);
+        m.clockRunning = false;
+        m.clockStartedAt.reset();
+    }
+    setMatch(m);
+}
+
+void AppController::setPeriod(MatchPeriod period)
+{
+    Match m = match_;
+    m.period = period;
+    m.clockElapsed = 0;
+    m.clockRunning = false;
+    m.clockStartedAt.reset();
+    m.stoppage = 0;
+    setMatch(m);
+}
+
+void AppController::adjustClock(double seconds)
+{
+    const QDateTime now = wallNow();
+    Match m = match_;
+    const double e = m.elapsedSeconds(now) + seconds;
+    m.clockElapsed = std::isnan(e) || e < 0 ? 0 : std::min(e, limits::seconds);
+    if (m.clockRunning)
+        m.clockStartedAt = now;
+    setMatch(m);
+}
+
+void AppController::resetPeriodClock()
+{
+    Match m = match_;
+    m.clockElapsed = 0;
+    if (m.clockRunning)
+        m.clockStartedAt = wallNow();
+    setMatch(m);
+}
+
+// ---- events ---------------------------------------------------------------------
+
+namespace {
+
+MatchEvent newEvent(const Match &m, EventKind kind, Side side, const std::optional<Player> &player,
+                    const QDateTime &now)
+{
+    MatchEvent e;
+    e.kind = kind;
+    e.side = side;
+    e.minute = m.minuteText(now);
+    if (player) {
+        e.playerID = player->id;
+        e.playerName = player->name;
+        e.playerNumber = player->number;
+    }
+    return e;
+}
+
+} // namespace
+
+void AppController::addGoal(Side playerSide, const std::optional<QUuid> &playerID, EventKind kind)
+{
+    Match m = match_;
+    const Side scoring = kind == EventKind::ownGoal ? otherSide(playerSide) : playerSide;
+    const MatchEvent event = newEvent(m, kind, scoring, m.team(playerSide).player(playerID), wallNow());
+    m.events.push_back(event);
+    m.score(scoring) = bounded(m.score(scoring), 1, limits::score);
+    setMatch(m);
+    celebrateGoal(event, autoShowEvents());
+}
+
+void AppController::addCard(Side side, const std::optional<QUuid> &playerID, bool red)
+{
+    Match m = match_;
+    const std::optional<Player> player = m.team(side).player(playerID);
+    EventKind kind = EventKind::yellow;
+    if (red)
+        kind = EventKind::red;
+    else if (player && std::any_of(m.events.begin(), m.events.end(), [&](const MatchEvent &e) {
+                 return e.kind == EventKind::yellow && e.playerID == player->id;
+             }))
+        kind = EventKind::secondYellow;
+    const MatchEvent event = newEvent(m, kind, side, player, wallNow());
+    m.events.push_back(event);
+    setMatch(m);
+    if (autoShowEvents())
+        showBanner(banner(event), 0);
+}
+
+void AppController::addSubstitutions(Side side, const std::vector<SubChoice> &pairs)
+{
+    Match m = match_;
+    std::vector<Player> squad = m.team(side).players;
+    auto find = [&squad](const std::optional<QUuid> &id) -> const Player * {
+        if (!id)
+            return nullptr;
+        for (const Player &p : squad)
+            if (p.id == *id)
+                return &p;
+        return nullptr;
+    };
+    std::vector<SubPair> done;
+    std::optional<QUuid> firstIn;
+    for (const SubChoice &pair : pairs) {
+        const Player *in = find(pair.into);
+        if (!in)
+            continue;
+        const Player coming = *in;
+        const std::optional<Player> going = find(pair.out) ? std::optional(*find(pair.out)) : std::nullopt;
+        for (Player &p : squad) {
+            if (p.id == coming.id)
+                p.starter = true;
+            else if (going && p.id == going->id)
+                p.starter = false;
+        }
+        if (!firstIn)
+            firstIn = coming.id;
+        done.push_back({coming.name, coming.number, going ? going->name : QString(),
+                        going ? going->number : 0});
+    }
+    if (done.empty()) {
+        setErrorMessage(QStringLiteral("Escolha pelo menos um jogador que entra."));
+        return;
+    }
+    m.team(side).players = squad;
+    MatchEvent event = newEvent(m, EventKind::substitution, side, std::nullopt, wallNow());
+    event.playerID = firstIn;
+    event.playerName = done.front().inName;
+    event.playerNumber = done.front().inNumber;
+    event.outName = done.front().outName;
+    event.outNumber = done.front().outNumber;
+    event.extraSubs.assign(done.begin() + 1, done.end());
+    m.events.push_back(event);
+    setMatch(m);
+    if (autoShowEvents())
+        showBanner(banner(event), 0);
+}
+
+void AppController::deleteEvent(const QUuid &id)
+{
+    Match m = match_;
+    const auto it = std::find_if(m.events.begin(), m.events.end(),
+                                 [&id](const MatchEvent &e) { return e.id == id; });
+    if (it == m.events.end())
+        return;
+    if (isGoal(it->kind))
+        m.score(it->side) = bounded(m.score(it->side), -1, limits::score);
+    m.events.erase(it);
+    setMatch(m);
+}
+
+void AppController::addPenalty(Side side, bool scored)
+{
+    Match m = match_;
+    m.pens(side).push_back(scored);
+    setMatch(m);
+}
+
+void AppController::undoPenalty(Side side)
+{
+    Match m = match_;
+    if (!m.pens(side).empty())
+        m.pens(side).pop_back();
+    setMatch(m);
+}
+
+void AppController::resetPenalties()
+{
+    Match m = match_;
+    m.homePens.clear();
+    m.awayPens.clear();
+    setMatch(m);
+}
+
+void AppController::bumpStat(const QUuid &id, Side side, qint64 delta)
+{
+    Match m = match_;
+    const auto it = std::find_if(m.stats.begin(), m.stats.end(),
+                                 [&id](const StatLine &s) { return s.id == id; });
+    if (it == m.stats.end())
+        return;
+    qint64 &value = side == Side::home ? it->home : it->away;
+    value = bounded(value, std::clamp(delta, -limits::count, limits::count), limits::count);
+    setMatch(m);
+}
+
+void AppController::resetStats()
+{
+    // Every value set is its own assignment, as the desk's undo history and the
+    // remote control see them.
+    const size_t rows = match_.stats.size();
+    for (size_t i = 0; i < rows && i < match_.stats.size(); ++i) {
+        Match m = match_;
+        if (m.stats[i].isPercent) {
+            m.stats[i].home = 50;
+            setMatch(m);
+            continue;
+        }
+        m.stats[i].home = 0;
+        setMatch(m);
+        m = match_;
+        m.stats[i].away = 0;
+        setMatch(m);
+    }
+}
+
+// ---- graphics control ---------------------------------------------------------
+
+void AppController::toggleScorebug()
+{
+    const bool on = !scorebugOn();
+    setScorebugOn(on);
+    const double now = mediaNow();
+    const double length = on ? entryLength(match_.theme) : exitLength(match_.theme);
+    writeOnAir([=](GraphicsState &s) {
+        if (on)
+            enter(s.sports.scorebug, now, length);
+        else
+            s.sports.scorebug.go(0, now, length);
+    });
+}
+
+double AppController::panelDuration(SportsPanel panel) const
+{
+    const double in = entryLength(match_.theme);
+    return isLineup(panel) ? in * 2.2 : in;
+}
+
+void AppController::showPanel(SportsPanel panel)
+{
+    if (sportsPanelOn() == panel) {
+        hidePanel();
+        return;
+    }
+    const qint64 generation = ++sportsPanelGeneration;
+    const std::optional<SportsPanel> previous = sportsPanelOn();
+    setSportsPanelOn(panel);
+    const double length = panelDuration(panel);
+    const double now = mediaNow();
+    if (panel == SportsPanel::intro && match_.theme.playIntroWithPanel)
+        playIntroSound();
+    auto bringIn = [this, panel, length](double at) {
+        writeOnAir([=](GraphicsState &s) {
+            s.sports.panelKind = panel;
+            enter(s.sports.panel, at, length);
+        });
+    };
+    if (!previous) {
+        bringIn(now);
+        return;
+    }
+    const double out = exitLength(match_.theme);
+    writeOnAir([=](GraphicsState &s) { s.sports.panel.go(0, now, out); });
+    scheduler_->after(out + kGap, this, [this, generation, bringIn] {
+        if (sportsPanelGeneration == generation)
+            bringIn(mediaNow());
+    });
+}
+
+void AppController::hidePanel()
+{
+    ++sportsPanelGeneration;
+    setSportsPanelOn(std::nullopt);
+    const double now = mediaNow();
+    const double out = exitLength(match_.theme);
+    writeOnAir([=](GraphicsState &s) { s.sports.panel.go(0, now, out); });
+}
+
+void AppController::showBanner(const SportsBanner &banner, double delay)
+{
+    const qint64 generation = ++sportsBannerGeneration;
+    const double now = mediaNow();
+    const double visible =
+        renderer_->withLive([now](Renderer::Live &live) { return live.state.sports.banner.value(now); });
+    setSportsBannerOn(true);
+    double wait = delay;
+    if (visible > 0.01) {
+        const double out = exitLength(match_.theme);
+        writeOnAir([=](GraphicsState &s) { s.sports.banner.go(0, now, out); });
+        wait = std::max(delay, out + kGap);
+    }
+    if (wait > 0)
+        scheduler_->after(wait, this, [this, banner, generation] { bringInBanner(banner, generation); });
+    else
+        bringInBanner(banner, generation);
+}
+
+void AppController::bringInBanner(const SportsBanner &banner, qint64 generation)
+{
+    if (sportsBannerGeneration != generation)
+        return;
+    const double in = entryLength(match_.theme);
+    const double now = mediaNow();
+    writeOnAir([&banner, now, in](GraphicsState &s) {
+        s.sports.bannerData = banner;
+        enter(s.sports.banner, now, in);
+    });
+    const double hold = match_.theme.bannerSeconds;
+    if (hold > 0)
+        scheduler_->after(in + hold, this, [this, generation] {
+            if (sportsBannerGeneration == generation)
+                hideBanner();
+        });
+}
+
+void AppController::hideBanner()
+{
+    ++sportsBannerGeneration;
+    setSportsBannerOn(false);
+    const double now = mediaNow();
+    const double out = exitLength(match_.theme);
+    writeOnAir([=](GraphicsState &s) { s.sports.banner.go(0, now, out); });
+}
+
+void AppController::toggleLineupTicker()
+{
+    const bool on = !lineupTickerOn();
+    setLineupTickerOn(on);
+    const double now = mediaNow();
+    const double length = tickerLength(match_.theme);
+    std::vector<TickerSegment> runs = on ? lineupTickerSegments() : std::vector<TickerSegment>{};
+    writeOnAir([&runs, on, now, length](GraphicsState &s) {
+        if (on) {
+            s.sports.tickerSegments = runs;
+            s.sports.tickerStart = now;
+        }
+        s.sports.ticker.go(on ? 1 : 0, now, length);
+    });
+}
+
+void AppController::playGoalAnimation(Side side)
+{
+    const double now = mediaNow();
+    const bool scorebugStyle = match_.theme.goalStyle == GoalAnimStyle::scorebug;
+    writeOnAir([=](GraphicsState &s) {
+        s.sports.goalAnimStart = now;
+        s.sports.goalAnimSide = side;
+        if (scorebugStyle)
+            (side == Side::home ? s.sports.homeScoreAt : s.sports.awayScoreAt) = now + 2.1;
+    });
+}
+
+void AppController::celebrateGoal(const MatchEvent &event, bool showBannerToo)
+{
+    playGoalSound();
+    switch (match_.theme.goalStyle) {
+    case GoalAnimStyle::scorebug:
+        if (!scorebugOn())
+            toggleScorebug();
+        playGoalAnimation(event.side);
+        if (showBannerToo)
+            showBanner(banner(event), 2.3);
+        break;
+    case GoalAnimStyle::fullscreen:
+        playGoalAnimation(event.side);
+        if (showBannerToo)
+            showBanner(banner(event), 3.1);
+        break;
+    case GoalAnimStyle::off:
+        if (showBannerToo)
+            showBanner(banner(event), 0);
+        break;
+    }
+}
+
+void AppController::testGoalAnimation()
+{
+    if (match_.theme.goalStyle == GoalAnimStyle::scorebug && !scorebugOn())
+        toggleScorebug();
+    playGoalAnimation(Side::home);
+    playGoalSound();
+}
+
+void AppController::hideSportsOverlays()
+{
+    hidePanel();
+    hideBanner();
+    if (lineupTickerOn())
+        toggleLineupTicker();
+    writeOnAir([](GraphicsState &s) { s.sports.goalAnimStart = -1000; });
+}
+
+namespace {
+
+std::optional<QString> playThrough(const AppController &c, const std::optional<QString> &path,
+                                   double volume)
+{
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    if (!c.playSound)
+        return QStringLiteral("Não consegui tocar %1: a mesa de som não está disponível")
+            .arg(QFileInfo(*path).fileName());
+    return c.playSound(*path, std::clamp(volume, 0.0, 1.0));
+}
+
+} // namespace
+
+void AppController::playGoalSound()
+{
+    if (const auto error = playThrough(*this, match_.theme.goalSoundPath, match_.theme.soundVolume))
+        setErrorMessage(*error);
+}
+
+void AppController::playIntroSound()
+{
+    if (const auto error = playThrough(*this, match_.theme.introSoundPath, match_.theme.soundVolume))
+        setErrorMessage(*error);
+}
+
+void AppController::chooseSound(bool goal)
+{
+    const QString message = goal ? QStringLiteral("Vinheta do gol")
+                                 : QStringLiteral("Vinheta de abertura / pré-jogo");
+    std::optional<QString> path;
+    if (soundChooser) {
+        path = soundChooser(message);
+    } else {
+        const QString chosen = QFileDialog::getOpenFileName(
+            QApplication::activeWindow(), message, QString(),
+            QStringLiteral("Áudio (*.mp3 *.wav *.aif *.aiff *.m4a *.aac *.mp4 *.flac *.ogg)"));
+        if (!chosen.isEmpty())
+            path = chosen;
+    }
+    if (!path)
+        return;
+    Match m = match_;
+    (goal ? m.theme.goalSoundPath : m.theme.introSoundPath) = *path;
+    setMatch(m);
+}
+
+// ---- banner and ticker texts -----------------------------------------------------
+
+SportsBanner AppController::banner(const MatchEvent &event) const
+{
+    const Match &m = match_;
+    const Team &eventTeam = m.team(event.kind == EventKind::ownGoal ? otherSide(event.side) : event.side);
+    QString player;
+    if (!event.playerName.isEmpty())
+        player = ((event.playerNumber >= 1 ? QString::number(event.playerNumber) + QStringLiteral("  ")
+                                           : QString()) +
+                  event.playerName)
+                     .toUpper();
+    const QString scoring = QStringLiteral("GOL DO ") + m.team(event.side).name.toUpper();
+    const QString teamCaps = eventTeam.name.toUpper();
+
+    SportsBanner b;
+    b.kind = event.kind;
+    b.side = event.side;
+    b.line2 = eventTeam.name;
+    switch (event.kind) {
+    case EventKind::goal: b.title = QStringLiteral("GOL"); break;
+    case EventKind::penaltyGoal: b.title = QStringLiteral("GOL DE PÊNALTI"); break;
+    case EventKind::ownGoal:
+        b.title = QStringLiteral("GOL CONTRA");
+        b.line2 = QStringLiteral("Gol contra · ") + eventTeam.name;
+        break;
+    case EventKind::yellow: b.title = QStringLiteral("CARTÃO AMARELO"); break;
+    case EventKind::secondYellow: b.title = QStringLiteral("2º AMARELO · EXPULSO"); break;
+    case EventKind::red: b.title = QStringLiteral("CARTÃO VERMELHO"); break;
+    case EventKind::substitution:
+        b.title = QStringLiteral("SUBSTITUIÇÃO · ") + eventTeam.short_.toUpper();
+        break;
+    }
+    b.line1 = !player.isEmpty() ? player : isGoal(event.kind) ? scoring : teamCaps;
+    b.minute = event.minute;
+    b.scoreline = m.home.short_.toUpper() + ' ' + QString::number(m.homeScore) + QStringLiteral(" × ") +
+                  QString::number(m.awayScore) + ' ' + m.away.short_.toUpper();
+    b.subs = event.subPairs();
+    return b;
+}
+
+std::vector<TickerSegment> AppController::lineupTickerSegments() const
+{
+    const Match &m = match_;
+    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    auto names = [](const std::vector<Player> &players) {
+        QStringList texts;
+        for (const Player &p : players)
+            texts << (p.number >= 1 ? QString::number(p.number) + ' ' : QString()) + brazil.toUpper(p.name) +
+                         (p.captain ? QStringLiteral(" (C)") : QString());
+        return texts.join(QStringLiteral("  ·  "));
+    };
+    std::vector<Side> sides;
+    if (m.tickerTeams != TickerTeams::away)
+        sides.push_back(Side::home);
+    if (m.tickerTeams != TickerTeams::home)
+        sides.push_back(Side::away);
+    const QString starterLabel =
+        m.tickerContent == TickerContent::all ? QStringLiteral("TITULARES: ") : QString();
+
+    std::vector<TickerSegment> runs;
+    for (const Side side : sides) {
+        const Team &team = m.team(side);
+        runs.push_back({(team.short_.isEmpty() ? team.name : team.short_).toUpper(), team.primary});
+        QStringList parts;
+        const std::vector<Player> starters = team.starters();
+        const std::vector<Player> reserves = team.reserves();
+        if (m.tickerContent != TickerContent::reserves && !starters.empty())
+            parts << starterLabel + names(starters);
+        if (m.tickerContent != TickerContent::starters && !reserves.empty())
+            parts << QStringLiteral("RESERVAS: ") + names(reserves);
+        if (!team.coach.isEmpty())
+            parts << QStringLiteral("TÉC.: ") + brazil.toUpper(team.coach);
+        else if (parts.isEmpty())
+            parts << QStringLiteral("Elenco não cadastrado");
+        runs.push_back({parts.join(QStringLiteral("   |   ")), std::nullopt});
+    }
+    return runs;
+}
+
+} // namespace tvx

@@ -1,0 +1,155 @@
+// Teams, squads and placement: crests, squads from spreadsheets, players and
+// captains, a new match with the same teams, swapped sides, and where each
+// football graphic sits.
+
+#include "core/AppController.h"
+
+#include "graphics/SpreadsheetReader.h"
+#include "graphics/SquadSheet.h"
+
+#include <algorithm>
+#include <set>
+
+namespace tvx {
+
+void AppController::chooseCrest(Side side)
+{
+    const auto path = chooseImage(QStringLiteral("Escudo do time (PNG com transparência)"));
+    if (!path)
+        return;
+    // A file replaced on disk under the same name is read again.
+    forgetImage(*path);
+    Match m = match_;
+    m.team(side).crestPath = *path;
+    setMatch(m);
+}
+
+void AppController::importSquad(Side side)
+{
+    if (const auto path = pickSheet())
+        importSquad(side, *path);
+}
+
+void AppController::importSquad(Side side, const QString &path)
+{
+    SheetRows rows;
+    try {
+        rows = SpreadsheetReader::rows(path);
+    } catch (const SpreadsheetReader::ReadError &e) {
+        setErrorMessage(e.description());
+        return;
+    }
+    std::vector<Player> players = SquadSheet::players(rows);
+    if (players.empty()) {
+        setErrorMessage(QStringLiteral("Não encontrei jogadores na planilha (colunas: Número, Nome, "
+                                       "Posição, Titular, Capitão, Amarelos)."));
+        return;
+    }
+    Match m = match_;
+    m.team(side).players = std::move(players);
+    setMatch(m);
+}
+
+QUuid AppController::addPlayer(Side side)
+{
+    Match m = match_;
+    std::vector<Player> &squad = m.team(side).players;
+    Player p;
+    qint64 highest = 0;
+    for (const Player &other : squad)
+        highest = std::max(highest, other.number);
+    p.number = std::min(highest + 1, limits::shirt);
+    p.name = QStringLiteral("Jogador");
+    p.starter = m.team(side).starters().size() < 11;
+    squad.push_back(p);
+    setMatch(m);
+    return p.id;
+}
+
+void AppController::removePlayer(Side side, const std::optional<QUuid> &id)
+{
+    if (!id)
+        return;
+    Match m = match_;
+    std::erase_if(m.team(side).players, [&id](const Player &p) { return p.id == *id; });
+    setMatch(m);
+}
+
+void AppController::movePlayers(Side side, const std::vector<int> &offsets, int destination)
+{
+    Match m = match_;
+    std::vector<Player> &squad = m.team(side).players;
+    const std::set<int> chosen(offsets.begin(), offsets.end());
+    std::vector<Player> moved, before, after;
+    for (int i = 0; i < int(squad.size()); ++i) {
+        if (chosen.count(i))
+            moved.push_back(squad[size_t(i)]);
+        else if (i < destination)
+            before.push_back(squad[size_t(i)]);
+        else
+            after.push_back(squad[size_t(i)]);
+    }
+    squad = before;
+    squad.insert(squad.end(), moved.begin(), moved.end());
+    squad.insert(squad.end(), after.begin(), after.end());
+    setMatch(m);
+}
+
+void AppController::setCaptain(Side side, const QUuid &id, bool on)
+{
+    Match m = match_;
+    for (Player &p : m.team(side).players)
+        p.captain = on && p.id == id;
+    setMatch(m);
+}
+
+void AppController::newMatchKeepingTeams()
+{
+    Match m = match_;
+    m.homeScore = 0;
+    m.awayScore = 0;
+    m.events.clear();
+    m.homePens.clear();
+    m.awayPens.clear();
+    m.period = MatchPeriod::preGame;
+    m.clockElapsed = 0;
+    m.clockRunning = false;
+    m.clockStartedAt.reset();
+    m.stoppage = 0;
+    setMatch(m);
+    resetStats();
+}
+
+void AppController::swapTeams()
+{
+    Match m = match_;
+    std::swap(m.home, m.away);
+    std::swap(m.homeScore, m.awayScore);
+    std::swap(m.homePens, m.awayPens);
+    for (MatchEvent &e : m.events)
+        e.side = otherSide(e.side);
+    for (StatLine &s : m.stats) {
+        // A percent row's home value is the home share; the away value stays.
+        if (s.isPercent)
+            s.home = 100 - s.home;
+        else
+            std::swap(s.home, s.away);
+    }
+    setMatch(m);
+}
+
+void AppController::setPlacement(PlaceTarget target, const Placement &placement)
+{
+    Match m = match_;
+    m.theme.placements.insert(storedValue(target), placement);
+    setMatch(m);
+}
+
+void AppController::resetPlacement(PlaceTarget target)
+{
+    Match m = match_;
+    m.theme.placements.remove(storedValue(target));
+    setMatch(m);
+}
+
+} // namespace tvx
