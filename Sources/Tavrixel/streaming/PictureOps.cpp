@@ -110,7 +110,7 @@ SwsContext *PictureScaler::context(int sw, int sh, int dw, int dh)
     av_opt_set_int(sws_, "dsth", dh, 0);
     av_opt_set_int(sws_, "dst_format", AV_PIX_FMT_BGRA, 0);
     av_opt_set_int(sws_, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(sws_, "threads", 2, 0);
+    av_opt_set_int(sws_, "threads", 1, 0);
     if (sws_init_context(sws_, nullptr, nullptr) < 0) {
         sws_freeContext(sws_);
         sws_ = nullptr;

@@ -60,7 +60,7 @@ StreamEngine::StreamEngine(Renderer &renderer)
           mixer_.push(key, channels);
       })),
       statSince_(renderer.clock().now()), scaler_(std::make_unique<PictureScaler>()),
-      hConverter_(std::make_unique<YuvConverter>(0)), vConverter_(std::make_unique<YuvConverter>(0)),
+      hConverter_(std::make_unique<YuvConverter>(1)), vConverter_(std::make_unique<YuvConverter>(1)),
       videoQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.video"))),
       audioQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.audio"))),
       adaptQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.adapt")))

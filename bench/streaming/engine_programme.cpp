@@ -1,0 +1,278 @@
+// The programme engine, each figure beside the ffmpeg command line doing the
+// same work in the same run. Run pinned: taskset -c 0,1 bench_streaming_engine_programme
+//  - VideoTick: one video tick at 1080p (scale or copy, fade blend, burn-in of
+//    a lower third), hand-driven clock; median and p99.
+//  - OnAir16x9: the whole 16:9 path in real time (test source, lower third
+//    burnt in, H.264 veryfast 6 Mbit/s + AAC to nginx, and the 16:9
+//    recording): CPU per frame, late ticks, drops; then ffmpeg's testsrc2 +
+//    overlay + libx264 veryfast + aac to nginx plus its recording.
+//  - FourEncodes: both streams and both recordings at once, paced at 30 fps:
+//    frames each output kept and dropped; then ffmpeg with the same four
+//    encodes as fast as it goes.
+// TVX_BENCH_SECONDS sets the real-time runs' length (60 by default).
+
+#include "../graphics/BenchSupport.h"
+#include "../../tests/streaming/RtmpTestPeer.h"
+
+#include "core/LTStyle.h"
+#include "devices/FrameSlot.h"
+#include "graphics/Frame.h"
+#include "graphics/GraphicsBus.h"
+#include "graphics/Renderer.h"
+#include "streaming/StreamEngine.h"
+#include "streaming/TestSource.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+#include <sys/resource.h>
+
+using namespace tvx;
+
+namespace {
+
+int seconds()
+{
+    const int s = qEnvironmentVariableIntValue("TVX_BENCH_SECONDS");
+    return s > 0 ? s : 60;
+}
+
+void lowerThird(Renderer &renderer)
+{
+    renderer.write([](GraphicsState &s) {
+        s.lowerTitle = QStringLiteral("Mariana Albuquerque");
+        s.lowerSubtitle = QStringLiteral("Repórter • Esporte Clube São José");
+        s.lowerStyle = LTStyle::presets().front();
+        s.lowerStyle.shadow = true;
+        s.lower = Fade{1, 1, 0, 0};
+    });
+}
+
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Home {
+    QTemporaryDir dir;
+    Home()
+    {
+        qputenv("TVX_TEST_HOME", dir.path().toUtf8());
+        qputenv("XDG_STATE_HOME", dir.path().toUtf8());
+    }
+};
+
+Home &home()
+{
+    static Home h;
+    return h;
+}
+
+void BM_VideoTick(benchmark::State &state, int sourceWidth, int sourceHeight, bool fade)
+{
+    ensureGuiApp();
+    ManualClock clock(100);
+    Renderer renderer(clock);
+    lowerThird(renderer);
+    StreamEngine engine(renderer);
+    StreamEngine::VideoConfig c;
+    engine.configure(c);
+    auto a = std::make_shared<FrameSlot>(), b = std::make_shared<FrameSlot>();
+    a->set(TestSource::picture(sourceWidth, sourceHeight, 1));
+    b->set(TestSource::picture(sourceWidth, sourceHeight, 50));
+    engine.setProgram(a, 0);
+    engine.setProgram(b, fade ? 1e9 : 0); // a fade that never ends: every tick blends
+    std::vector<double> ms;
+    for (auto _ : state) {
+        clock.advance(1.0 / 30); // a new graphics render every tick, as on air
+        QElapsedTimer t;
+        t.start();
+        engine.runVideoTick();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    state.counters["median_ms"] = quantile(ms, 0.5);
+    state.counters["p99_ms"] = quantile(ms, 0.99);
+}
+
+struct Ffmpeg {
+    double cpuPerFrame = -1;
+    double fps = -1;
+};
+
+Ffmpeg runFfmpeg(const QStringList &args, int frames)
+{
+    const double before = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer wall;
+    wall.start();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(test::findProgram("ffmpeg"), args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        return {};
+    Ffmpeg r;
+    r.cpuPerFrame = (cpuSeconds(RUSAGE_CHILDREN) - before) / frames;
+    r.fps = frames / (wall.nsecsElapsed() / 1e9);
+    return r;
+}
+
+// The lower third as the command line overlays it: the bus frame as a PNG.
+QString overlayPng(Renderer &renderer, const QString &folder)
+{
+    const auto frame = renderer.bus().frame(1920, 1080);
+    const QString path = folder + "/overlay.png";
+    frame->constImage().save(path);
+    return path;
+}
+
+void BM_OnAir16x9(benchmark::State &state)
+{
+    ensureGuiApp();
+    home();
+    test::NginxPeer nginx;
+    if (!test::NginxPeer::available() || !nginx.start()) {
+        state.SkipWithError("nginx with the RTMP module is needed");
+        return;
+    }
+    const int secs = seconds();
+    for (auto _ : state) {
+        Renderer renderer;
+        lowerThird(renderer);
+        StreamEngine engine(renderer);
+        StreamSettings s;
+        AudioChannel tone;
+        tone.deviceID = QStringLiteral("teste:tom");
+        s.channels = {tone};
+        engine.applySettings(s);
+        TestSource source(1920, 1080, 30, &engine.mixer(), QStringLiteral("teste:tom"));
+        source.start();
+        engine.start();
+        engine.setProgram(source.slot(), 0);
+        const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort), "t");
+        engine.startPublisher(QUuid::createUuid(), "bench", *endpoint, StreamFormat::horizontal, s, {});
+        QString error;
+        engine.startRecording(home().dir.path() + "/h.mov", {}, s, &error);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        engine.takeVideoStats();
+        const qint64 frames0 = engine.renderedFrames();
+        const double cpu0 = cpuSeconds(RUSAGE_SELF);
+        std::this_thread::sleep_for(std::chrono::seconds(secs));
+        const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+        const qint64 frames = engine.renderedFrames() - frames0;
+        const auto video = engine.takeVideoStats();
+        const auto recDrops = engine.recorderDrops();
+        const auto encDrops = engine.encoderDrops();
+        const auto stats = engine.publisherStats();
+        engine.stopRecording(nullptr);
+        engine.waitForRecordings(20000);
+        engine.stopOutputs();
+        engine.stop();
+        source.stop();
+        state.counters["fps"] = double(frames) / secs;
+        state.counters["cpu_ms_per_frame"] = cpu * 1000 / double(std::max<qint64>(frames, 1));
+        state.counters["tick_avg_ms"] = video.avgMs;
+        state.counters["tick_max_ms"] = video.maxMs;
+        state.counters["late"] = video.late;
+        state.counters["stream_drops"] = double(encDrops.first + (stats.empty() ? 0 : stats.begin()->second.dropped));
+        state.counters["record_drops"] = double(recDrops.first);
+
+        const QString png = overlayPng(renderer, home().dir.path());
+        const int ffFrames = secs * 30;
+        const Ffmpeg ff = runFfmpeg(
+            {"-v", "error", "-y", "-re", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i",
+             "sine=frequency=1000:sample_rate=48000", "-i", png, "-filter_complex",
+             "[0:v][2:v]overlay,format=yuv420p,split[a][b]", "-map", "[a]", "-map", "1:a", "-frames:v",
+             QString::number(ffFrames), "-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-b:v",
+             "6000k", "-maxrate", "9000k", "-bufsize", "9000k", "-g", "60", "-bf", "0", "-c:a", "aac", "-b:a", "160k",
+             "-ar", "48000", "-ac", "2", "-f", "flv", QString("rtmp://127.0.0.1:%1/live/ff").arg(nginx.rtmpPort), "-map",
+             "[b]", "-map", "1:a", "-frames:v", QString::number(ffFrames), "-c:v", "libx264", "-preset", "superfast",
+             "-tune", "zerolatency", "-b:v", "12000k", "-maxrate", "18000k", "-bufsize", "18000k", "-g", "60", "-bf",
+             "0", "-c:a", "aac", "-b:a", "192k", "-ar", "48000", "-ac", "2", home().dir.path() + "/ff.mov"},
+            ffFrames);
+        state.counters["ffmpeg_cpu_ms_per_frame"] = ff.cpuPerFrame * 1000;
+    }
+}
+
+void BM_FourEncodes(benchmark::State &state)
+{
+    ensureGuiApp();
+    home();
+    test::NginxPeer nginx;
+    if (!test::NginxPeer::available() || !nginx.start()) {
+        state.SkipWithError("nginx with the RTMP module is needed");
+        return;
+    }
+    const int secs = std::min(seconds(), 30);
+    for (auto _ : state) {
+        Renderer renderer;
+        lowerThird(renderer);
+        StreamEngine engine(renderer);
+        StreamSettings s;
+        s.recordVertical = true;
+        engine.applySettings(s);
+        TestSource source(1920, 1080, 30, &engine.mixer(), QStringLiteral("teste:tom"));
+        source.start();
+        engine.start();
+        engine.setProgram(source.slot(), 0);
+        for (const auto &[format, key] : {std::pair{StreamFormat::horizontal, "h"}, std::pair{StreamFormat::vertical, "v"}}) {
+            const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort), key);
+            engine.startPublisher(QUuid::createUuid(), key, *endpoint, format, s, {});
+        }
+        QString error;
+        engine.startRecording(home().dir.path() + "/h4.mov", home().dir.path() + "/v4.mov", s, &error);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        engine.takeVideoStats();
+        const qint64 frames0 = engine.renderedFrames();
+        const auto enc0 = engine.encoderDrops();
+        const auto rec0 = engine.recorderDrops();
+        std::this_thread::sleep_for(std::chrono::seconds(secs));
+        const double frames = double(engine.renderedFrames() - frames0);
+        const auto enc = engine.encoderDrops();
+        const auto rec = engine.recorderDrops();
+        const auto video = engine.takeVideoStats();
+        engine.stopRecording(nullptr);
+        engine.waitForRecordings(30000);
+        engine.stopOutputs();
+        engine.stop();
+        source.stop();
+        auto kept = [&](quint64 now, quint64 before) { return (frames - double(now - before)) / secs; };
+        state.counters["composed_fps"] = frames / secs;
+        state.counters["late"] = video.late;
+        state.counters["stream_h_fps"] = kept(enc.first, enc0.first);
+        state.counters["stream_v_fps"] = kept(enc.second, enc0.second);
+        state.counters["record_h_fps"] = kept(rec.first, rec0.first);
+        state.counters["record_v_fps"] = kept(rec.second, rec0.second);
+        state.counters["stream_h_drops"] = double(enc.first - enc0.first);
+        state.counters["stream_v_drops"] = double(enc.second - enc0.second);
+        state.counters["record_h_drops"] = double(rec.first - rec0.first);
+        state.counters["record_v_drops"] = double(rec.second - rec0.second);
+
+        const int ffFrames = 600;
+        auto encode = [](const QString &label, const char *preset, const char *kbps, const QString &out) {
+            return QStringList{"-map", label, "-c:v", "libx264", "-preset", preset, "-tune", "zerolatency", "-b:v",
+                               kbps, "-g", "60", "-bf", "0", "-frames:v", QString::number(ffFrames), "-f", "mp4", out};
+        };
+        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
+                         "-filter_complex",
+                         "[0:v]format=yuv420p,split=3[h1][h2][hv];[hv]scale=1080:608,pad=1080:1920:0:503,split[v1][v2]"};
+        args << encode("[h1]", "veryfast", "6000k", "/dev/null") << encode("[v1]", "veryfast", "4500k", "/dev/null")
+             << encode("[h2]", "superfast", "12000k", "/dev/null") << encode("[v2]", "superfast", "9000k", "/dev/null");
+        state.counters["ffmpeg_fps"] = runFfmpeg(args, ffFrames).fps;
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_VideoTick, copy_1080p_fade, 1920, 1080, true)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VideoTick, stretch_720p_fade, 1280, 720, true)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VideoTick, copy_1080p_cut, 1920, 1080, false)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnAir16x9)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FourEncodes)->Iterations(1)->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();
