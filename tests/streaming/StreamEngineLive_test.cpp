@@ -1,0 +1,198 @@
+// The engine on air in real time against nginx: the adaptive bitrate behind
+// a throttled link, in its three modes at once. Long: about a minute.
+
+#include "streaming/StreamEngine.h"
+
+#include "devices/FrameSlot.h"
+#include "graphics/Renderer.h"
+#include "streaming/StreamLog.h"
+
+#include "RtmpTestPeer.h"
+#include "ThrottleProxy.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <iostream>
+#include <chrono>
+#include <random>
+#include <thread>
+
+using namespace tvx;
+using namespace tvx::test;
+using State = RTMPPublisherState;
+
+namespace {
+
+struct LiveFlags {
+    std::atomic<int> live{0};
+    std::function<void(const State &)> watch()
+    {
+        return [this](const State &s) {
+            if (s.kind == State::Live)
+                ++live;
+        };
+    }
+};
+
+bool waitUntil(const std::function<bool()> &done, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(seconds * 1000));
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+class EngineLive : public ::testing::Test {
+protected:
+    NginxPeer nginx;
+
+    void SetUp() override
+    {
+        if (!NginxPeer::available() || findProgram("ffprobe").isEmpty())
+            GTEST_SKIP() << "nginx with the RTMP module or ffprobe is not installed";
+        ASSERT_TRUE(nginx.start()) << nginx.errorLog().toStdString();
+    }
+};
+
+} // namespace
+
+namespace {
+
+// Pictures of fresh noise, so the encoder needs its whole rate.
+class NoiseSource {
+public:
+    explicit NoiseSource(int w, int h)
+    {
+        std::mt19937 rng(7);
+        for (int i = 0; i < 30; ++i) {
+            QImage im(w, h, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < h; ++y) {
+                auto *row = reinterpret_cast<quint32 *>(im.scanLine(y));
+                for (int x = 0; x < w; ++x)
+                    row[x] = 0xff000000u | (rng() & 0xffffffu);
+            }
+            pictures_.push_back(im);
+        }
+        thread_ = std::thread([this] {
+            auto due = std::chrono::steady_clock::now();
+            for (int n = 0; !stop_; ++n) {
+                slot->set(pictures_[size_t(n) % pictures_.size()]);
+                due += std::chrono::microseconds(33333);
+                std::this_thread::sleep_until(due);
+            }
+        });
+    }
+    ~NoiseSource()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    std::shared_ptr<FrameSlot> slot = std::make_shared<FrameSlot>();
+
+private:
+    std::vector<QImage> pictures_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+QStringList bitrateLines()
+{
+    StreamLog::flush();
+    QFile f(StreamLog::fileURL());
+    f.open(QIODevice::ReadOnly);
+    QStringList out;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split('\n'))
+        if (line.contains("bitrate horizontal"))
+            out << line;
+    return out;
+}
+
+} // namespace
+
+TEST_F(EngineLive, BitrateFollowsAThrottledLinkByMode)
+{
+    struct Run {
+        BitrateMode mode = BitrateMode::stable;
+        std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
+        std::unique_ptr<StreamEngine> engine;
+        std::unique_ptr<ThrottleProxy> proxy;
+        std::unique_ptr<NoiseSource> source = std::make_unique<NoiseSource>(320, 180);
+        std::vector<int> rates; // one a second
+        QStringList fills;
+    };
+    std::vector<Run> runs;
+    for (BitrateMode m : {BitrateMode::stable, BitrateMode::automatic, BitrateMode::fixed}) {
+        Run r;
+        r.mode = m;
+        r.engine = std::make_unique<StreamEngine>(*r.renderer);
+        r.proxy = std::make_unique<ThrottleProxy>(nginx.rtmpPort, 128 * 1024);
+        runs.push_back(std::move(r));
+    }
+    LiveFlags flags;
+    for (Run &r : runs) {
+        StreamSettings s;
+        s.width = 320;
+        s.height = 180;
+        s.videoKbps = 6000;
+        s.bitrateMode = r.mode;
+        s.autoReconnect = true; // a link that stalls long enough reconnects, as on air
+        r.engine->applySettings(s);
+        r.engine->start();
+        r.engine->setProgram(r.source->slot, 0);
+        const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(r.proxy->port()),
+                                                  "b" + QString::number(int(r.mode)));
+        r.engine->startPublisher(QUuid::createUuid(), "Canal", *endpoint, StreamFormat::horizontal, s, flags.watch());
+    }
+    ASSERT_TRUE(waitUntil([&] { return flags.live >= 3; }, 15));
+
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int second = 1; second <= 75; ++second) {
+        std::this_thread::sleep_until(t0 + std::chrono::seconds(second));
+        if (second == 3)
+            for (Run &r : runs)
+                r.proxy->setRate(40000); // 320 kbit/s for a 6000 kbit/s stream
+        if (second == 13)
+            for (Run &r : runs)
+                r.proxy->setRate(-1);
+        for (Run &r : runs) {
+            r.rates.push_back(r.engine->videoBitrate(StreamFormat::horizontal).value_or(StreamEngine::Bitrate{}).current);
+            const auto stats = r.engine->publisherStats();
+            r.fills << (stats.empty() ? QStringLiteral("-") : QString::number(stats.begin()->second.buffer, 'f', 2));
+        }
+        const std::vector<int> &autoRates = runs[1].rates;
+        if (second > 20 && autoRates.back() > *std::min_element(autoRates.begin(), autoRates.end()))
+            break; // auto has come back up
+    }
+    for (Run &r : runs) {
+        r.engine->stopOutputs(QStringLiteral("fim do teste"));
+        r.engine->stop();
+    }
+
+    auto text = [](const Run &run) {
+        QStringList t;
+        for (size_t i = 0; i < run.rates.size(); ++i)
+            t << QString("%1 (%2)").arg(run.rates[i]).arg(run.fills.value(int(i)));
+        return t.join(' ').toStdString();
+    };
+    for (const Run &r : runs)
+        std::cout << "mode " << int(r.mode) << ": " << text(r) << "\n";
+    const std::vector<int> &stable = runs[0].rates, &automatic = runs[1].rates, &fixed = runs[2].rates;
+    const int stableLow = *std::min_element(stable.begin(), stable.end());
+    EXPECT_LT(stableLow, 6000) << text(runs[0]);
+    EXPECT_EQ(stable.back(), stableLow) << "stable never rises by itself: " << text(runs[0]);
+    const int autoLow = *std::min_element(automatic.begin(), automatic.end());
+    EXPECT_LT(autoLow, 6000) << text(runs[1]);
+    EXPECT_GT(automatic.back(), autoLow) << "auto rises once the link is free: " << text(runs[1]);
+    for (int rate : fixed)
+        EXPECT_EQ(rate, 6000) << text(runs[2]);
+
+    const QStringList lines = bitrateLines();
+    EXPECT_TRUE(lines.join('\n').contains(QRegularExpression("bitrate horizontal 6000 → 4200 kbps \\(buffer \\d+%\\)")))
+        << lines.join('\n').toStdString();
+}
