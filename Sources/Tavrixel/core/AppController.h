@@ -221,7 +221,7 @@ public:
     std::function<std::optional<QString>(const QString &message)> soundChooser;
     // The date the match clock and event minutes read; the current one when unset.
     std::function<QDateTime()> wallClock;
-    QDateTime wallNow() const;
+    QDateTime wallDate() const;
     void noteScoreChange(const Match &old);
     void refreshLineupTicker();
     // Clock and events.

@@ -44,7 +44,7 @@ constexpr double kGap = 0.05;  // between an exit and the next entrance
 
 // ---- the match write and its observer ---------------------------------------
 
-QDateTime AppController::wallNow() const
+QDateTime AppController::wallDate() const
 {
     return wallClock ? wallClock() : QDateTime::currentDateTimeUtc();
 }
@@ -92,7 +92,7 @@ void AppController::refreshLineupTicker()
 
 void AppController::toggleMatchClock()
 {
-    const QDateTime now = wallNow();
+    const QDateTime now = wallDate();
     Match m = match_;
     if (!m.clockRunning) {
         if (!isPlaying(m.period)) {
@@ -126,7 +126,7 @@ void AppController::setPeriod(MatchPeriod period)
 
 void AppController::adjustClock(double seconds)
 {
-    const QDateTime now = wallNow();
+    const QDateTime now = wallDate();
     Match m = match_;
     const double e = m.elapsedSeconds(now) + seconds;
     m.clockElapsed = std::isnan(e) || e < 0 ? 0 : std::min(e, limits::seconds);
@@ -140,7 +140,7 @@ void AppController::resetPeriodClock()
     Match m = match_;
     m.clockElapsed = 0;
     if (m.clockRunning)
-        m.clockStartedAt = wallNow();
+        m.clockStartedAt = wallDate();
     setMatch(m);
 }
 
@@ -169,7 +169,7 @@ void AppController::addGoal(Side playerSide, const std::optional<QUuid> &playerI
 {
     Match m = match_;
     const Side scoring = kind == EventKind::ownGoal ? otherSide(playerSide) : playerSide;
-    const MatchEvent event = newEvent(m, kind, scoring, m.team(playerSide).player(playerID), wallNow());
+    const MatchEvent event = newEvent(m, kind, scoring, m.team(playerSide).player(playerID), wallDate());
     m.events.push_back(event);
     m.score(scoring) = bounded(m.score(scoring), 1, limits::score);
     setMatch(m);
@@ -187,7 +187,7 @@ void AppController::addCard(Side side, const std::optional<QUuid> &playerID, boo
                  return e.kind == EventKind::yellow && e.playerID == player->id;
              }))
         kind = EventKind::secondYellow;
-    const MatchEvent event = newEvent(m, kind, side, player, wallNow());
+    const MatchEvent event = newEvent(m, kind, side, player, wallDate());
     m.events.push_back(event);
     setMatch(m);
     if (autoShowEvents())
@@ -230,7 +230,7 @@ void AppController::addSubstitutions(Side side, const std::vector<SubChoice> &pa
         return;
     }
     m.team(side).players = squad;
-    MatchEvent event = newEvent(m, EventKind::substitution, side, std::nullopt, wallNow());
+    MatchEvent event = newEvent(m, EventKind::substitution, side, std::nullopt, wallDate());
     event.playerID = firstIn;
     event.playerName = done.front().inName;
     event.playerNumber = done.front().inNumber;
