@@ -146,15 +146,12 @@ void AppController::shutdownStream()
 {
     monitorOutput().stop();
     if (streamLive())
-        streamEngine().stopOutputs(QString());
-    if (recording())
-        streamEngine().stopRecording({});
+        streamEngine().stopOutputs();
     // Also when no recording runs now: one stopped just before quitting may
     // still be closing its file, and quitting must not cut it.
-    if (!streamEngine().waitForRecordings(5000))
-        StreamLog::log(QStringLiteral("sair: gravação ainda sendo finalizada após 5 s"));
-    streamEngine().stop();
-    streamEngine().hub().stopAll();
+    streamEngine().finishRecordings({});
+    streamEngine().stopTimers();
+    streamEngine().closeAllFeeds();
     stopMonitor();
 }
 
