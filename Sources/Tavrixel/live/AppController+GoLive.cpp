@@ -191,7 +191,11 @@ void AppController::stopPublisher(const QUuid &id, const QString &reason, const 
 {
     StreamLog::log(QStringLiteral("stopPublisher ") + json::uuidString(id).left(8) + QStringLiteral(" — ") + reason
                    + QStringLiteral(" (") + place(file, line) + QLatin1Char(')'));
-    streamEngine().stopPublisher(id);
+    // A stopped publisher says nothing more: its destination reads ended now.
+    if (streamEngine().stopPublisher(id)) {
+        destToken.remove(id);
+        setDestLight(id, DestLight::idle, QStringLiteral("Encerrado"));
+    }
 }
 
 void AppController::reconnectDestination(QUuid id)
@@ -269,6 +273,10 @@ void AppController::stopLive(bool ask)
     StreamLog::log(QStringLiteral("stopLive (ask: ") + (ask ? QStringLiteral("true") : QStringLiteral("false"))
                    + QLatin1Char(')'));
     streamEngine().stopOutputs(QStringLiteral("encerrar transmissão"));
+    // Stopped publishers report nothing more: every started destination ends here.
+    for (auto it = destToken.cbegin(); it != destToken.cend(); ++it)
+        setDestLight(it.key(), DestLight::idle, QStringLiteral("Encerrado"));
+    destToken.clear();
     setStreamLive(false);
     setStreamStartedAt(std::nullopt);
     pushMultiview();
