@@ -81,7 +81,7 @@ private:
 SimulatedDevice::SimulatedDevice(std::string name)
     : name_(std::move(name)), input_(std::make_shared<SimulatedInput>(this))
 {
-    SimulatedOutputDriver::DeviceSpec playback = SimulatedOutputDriver::standardDevices().front();
+    SimulatedOutputDriver::DeviceSetup playback = SimulatedOutputDriver::standardDevices().front();
     playback.displayName = name_;
     playback_ = SimulatedOutputDevice::make(playback);
 }

@@ -38,7 +38,7 @@ private:
 // ---- devices ---------------------------------------------------------------
 
 struct SimulatedOutputDriver::Entry {
-    DeviceSpec spec;
+    DeviceSetup setup;
     std::shared_ptr<FaultBox> faults = std::make_shared<FaultBox>();
     std::shared_ptr<SimulatedOutput> output;
 };
@@ -83,18 +83,18 @@ private:
 
 } // namespace
 
-SimulatedOutputDevice::SimulatedOutputDevice(const SimulatedOutputDriver::DeviceSpec &spec,
+SimulatedOutputDevice::SimulatedOutputDevice(const SimulatedOutputDriver::DeviceSetup &setup,
                                              std::shared_ptr<SimulatedOutput> output, std::shared_ptr<FaultBox> faults)
-    : spec_(spec), output_(std::move(output)), faults_(std::move(faults))
+    : setup_(setup), output_(std::move(output)), faults_(std::move(faults))
 {
 }
 
 bool SimulatedOutputDevice::flag(FourCC attribute, bool *value)
 {
     if (attribute == attribute::internalKeying)
-        *value = spec_.internalKey;
+        *value = setup_.internalKey;
     else if (attribute == attribute::externalKeying)
-        *value = spec_.externalKey;
+        *value = setup_.externalKey;
     else
         return false;
     return true;
@@ -102,38 +102,38 @@ bool SimulatedOutputDevice::flag(FourCC attribute, bool *value)
 
 std::shared_ptr<DeviceOutput> SimulatedOutputDevice::output()
 {
-    if (!spec_.hasOutput || faults_->get().outputGone)
+    if (!setup_.hasOutput || faults_->get().outputGone)
         return nullptr;
     return output_;
 }
 
 std::shared_ptr<Keyer> SimulatedOutputDevice::keyer()
 {
-    if (!spec_.hasOutput || (!spec_.internalKey && !spec_.externalKey) || faults_->get().keyerMissing)
+    if (!setup_.hasOutput || (!setup_.internalKey && !setup_.externalKey) || faults_->get().keyerMissing)
         return nullptr;
     return std::make_shared<SimulatedKeyer>(output_, faults_);
 }
 
 std::shared_ptr<Configuration> SimulatedOutputDevice::configuration()
 {
-    return spec_.hasOutput ? std::make_shared<SimulatedConfiguration>(output_) : nullptr;
+    return setup_.hasOutput ? std::make_shared<SimulatedConfiguration>(output_) : nullptr;
 }
 
-std::shared_ptr<SimulatedOutputDevice> SimulatedOutputDevice::make(const SimulatedOutputDriver::DeviceSpec &spec)
+std::shared_ptr<SimulatedOutputDevice> SimulatedOutputDevice::make(const SimulatedOutputDriver::DeviceSetup &setup)
 {
     auto faults = std::make_shared<FaultBox>();
-    faults->faults = spec.faults;
-    return std::make_shared<SimulatedOutputDevice>(spec, std::make_shared<SimulatedOutput>(spec.modes, faults),
+    faults->faults = setup.faults;
+    return std::make_shared<SimulatedOutputDevice>(setup, std::make_shared<SimulatedOutput>(setup.modes, faults),
                                                    faults);
 }
 
-SimulatedOutputDriver::SimulatedOutputDriver(std::vector<DeviceSpec> specs)
+SimulatedOutputDriver::SimulatedOutputDriver(std::vector<DeviceSetup> setups)
 {
-    for (DeviceSpec &spec : specs) {
+    for (DeviceSetup &setup : setups) {
         auto entry = std::make_shared<Entry>();
-        entry->faults->faults = spec.faults;
-        entry->output = std::make_shared<SimulatedOutput>(spec.modes, entry->faults);
-        entry->spec = std::move(spec);
+        entry->faults->faults = setup.faults;
+        entry->output = std::make_shared<SimulatedOutput>(setup.modes, entry->faults);
+        entry->setup = std::move(setup);
         entries_.push_back(std::move(entry));
     }
 }
@@ -154,7 +154,7 @@ SimulatedOutputDriver::Mode SimulatedOutputDriver::mode(const char (&id)[5], con
     return m;
 }
 
-std::vector<SimulatedOutputDriver::DeviceSpec> SimulatedOutputDriver::standardDevices()
+std::vector<SimulatedOutputDriver::DeviceSetup> SimulatedOutputDriver::standardDevices()
 {
     const std::vector<Mode> hd{
         mode("hp50", "720p50", 1280, 720, 1000, 50000, false),
@@ -172,14 +172,14 @@ std::vector<SimulatedOutputDriver::DeviceSpec> SimulatedOutputDriver::standardDe
         mode("4k29", "2160p29.97", 3840, 2160, 1001, 30000, false),
         mode("4k30", "2160p30", 3840, 2160, 1000, 30000, false),
     };
-    DeviceSpec keyed;
+    DeviceSetup keyed;
     keyed.displayName = "DeckLink Duo (simulado)";
     keyed.modelName = "DeckLink Duo";
     keyed.internalKey = true;
     keyed.externalKey = true;
     keyed.modes = hd;
 
-    DeviceSpec plain;
+    DeviceSetup plain;
     plain.displayName = "DeckLink Mini Monitor (simulado)";
     plain.modelName = "DeckLink Mini Monitor";
     plain.modes = hd;
@@ -199,7 +199,7 @@ std::vector<std::shared_ptr<Device>> SimulatedOutputDriver::devices()
 {
     std::vector<std::shared_ptr<Device>> list;
     for (const auto &entry : entries_)
-        list.push_back(std::make_shared<SimulatedOutputDevice>(entry->spec, entry->output, entry->faults));
+        list.push_back(std::make_shared<SimulatedOutputDevice>(entry->setup, entry->output, entry->faults));
     return list;
 }
 

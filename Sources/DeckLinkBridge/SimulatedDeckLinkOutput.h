@@ -38,7 +38,7 @@ public:
         bool playbackRefused = false;
         int scheduleDelayMs = 0;  // each schedule call takes this long
     };
-    struct DeviceSpec {
+    struct DeviceSetup {
         std::string displayName;
         std::string modelName;
         bool hasOutput = true;
@@ -48,13 +48,13 @@ public:
         Faults faults;
     };
 
-    explicit SimulatedOutputDriver(std::vector<DeviceSpec> specs);
+    explicit SimulatedOutputDriver(std::vector<DeviceSetup> setups);
     ~SimulatedOutputDriver() override;
 
     // Two devices: one with internal and external keying and the usual HD and
     // UHD modes (720p50 to 2160p30, keying up to UHD 30p), and one without a
     // keyer whose UHD 50/60p modes take only 4:2:2.
-    static std::vector<DeviceSpec> standardDevices();
+    static std::vector<DeviceSetup> standardDevices();
     static Mode mode(const char (&id)[5], const std::string &name, int width, int height, std::int64_t duration,
                      std::int64_t scale, bool interlaced);
 
@@ -85,12 +85,12 @@ struct FaultBox {
 // playback side of the simulated capture devices.
 class SimulatedOutputDevice final : public Device {
 public:
-    SimulatedOutputDevice(const SimulatedOutputDriver::DeviceSpec &spec, std::shared_ptr<SimulatedOutput> output,
+    SimulatedOutputDevice(const SimulatedOutputDriver::DeviceSetup &setup, std::shared_ptr<SimulatedOutput> output,
                           std::shared_ptr<FaultBox> faults);
-    static std::shared_ptr<SimulatedOutputDevice> make(const SimulatedOutputDriver::DeviceSpec &spec);
+    static std::shared_ptr<SimulatedOutputDevice> make(const SimulatedOutputDriver::DeviceSetup &setup);
 
-    std::string displayName() override { return spec_.displayName; }
-    std::string modelName() override { return spec_.modelName; }
+    std::string displayName() override { return setup_.displayName; }
+    std::string modelName() override { return setup_.modelName; }
     std::shared_ptr<DeviceInput> input() override { return nullptr; }
     bool supportsInputFormatDetection() override { return false; }
     bool flag(FourCC attribute, bool *value) override;
@@ -101,7 +101,7 @@ public:
     std::shared_ptr<SimulatedOutput> simulatedOutput() const { return output_; }
 
 private:
-    SimulatedOutputDriver::DeviceSpec spec_;
+    SimulatedOutputDriver::DeviceSetup setup_;
     std::shared_ptr<SimulatedOutput> output_;
     std::shared_ptr<FaultBox> faults_;
 };

@@ -9,7 +9,7 @@
 #include <cstring>
 
 using namespace tvx;
-using Spec = dlb::SimulatedOutputDriver::DeviceSpec;
+using Spec = dlb::SimulatedOutputDriver::DeviceSetup;
 using dlb::SimulatedOutputDriver;
 
 namespace {

@@ -14,7 +14,7 @@
 #include <QPushButton>
 
 using namespace tvx;
-using Spec = dlb::SimulatedOutputDriver::DeviceSpec;
+using Spec = dlb::SimulatedOutputDriver::DeviceSetup;
 
 namespace {
 

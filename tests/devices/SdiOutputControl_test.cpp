@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace tvx;
-using Spec = dlb::SimulatedOutputDriver::DeviceSpec;
+using Spec = dlb::SimulatedOutputDriver::DeviceSetup;
 using dlb::SimulatedOutputDriver;
 
 namespace {
@@ -90,10 +90,10 @@ TEST(SdiOutputControl, RefreshChoosesTheLastDeviceElseAnUltraStudio4KMiniElseThe
         {{"DeckLink A", "DeckLink B"}, QStringLiteral("Outro"), 0},
     };
     for (const auto &k : cases) {
-        std::vector<Spec> specs;
+        std::vector<Spec> setups;
         for (const std::string &n : k.names)
-            specs.push_back(device(n));
-        test::SimulatedDeckLink sim(specs);
+            setups.push_back(device(n));
+        test::SimulatedDeckLink sim(setups);
         SdiFixture f;
         SavedState state;
         state.lastDeviceName = k.last;

@@ -20,9 +20,9 @@ using std::int32_t;
 // Installs a simulated DeckLink driver for one test and removes it after,
 // stopping any output the test left running.
 struct SimulatedDeckLink {
-    explicit SimulatedDeckLink(std::vector<dlb::SimulatedOutputDriver::DeviceSpec> specs
+    explicit SimulatedDeckLink(std::vector<dlb::SimulatedOutputDriver::DeviceSetup> setups
                                = dlb::SimulatedOutputDriver::standardDevices())
-        : driver(std::make_shared<dlb::SimulatedOutputDriver>(std::move(specs)))
+        : driver(std::make_shared<dlb::SimulatedOutputDriver>(std::move(setups)))
     {
         dlb::setDriver(driver);
     }
