@@ -7,6 +7,8 @@
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamKeys.h"
 
+#include "BenchApplication.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,30 +21,11 @@
 
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    static QTemporaryDir home;
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        for (const char *sub : {"data", "config", "state", "cache"}) {
-            QDir().mkpath(home.path() + "/" + sub);
-            qputenv((QByteArray("XDG_") + QByteArray(sub).toUpper() + "_HOME").constData(),
-                    (home.path() + "/" + sub).toUtf8());
-        }
-    }
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // A show with 16 channels and 6 enabled destinations, live, sources on. The
 // destinations point at a closed local port: their publishers exist and retry.
 std::unique_ptr<tvx::AppController> liveShow(tvx::ManualScheduler &scheduler)
 {
-    application();
+    benchApplication();
     tvx::AppController::Services services;
     services.scheduler = &scheduler;
     services.stateFile = QDir::tempPath() + "/tavrixel-bench-estado.json";

@@ -5,6 +5,8 @@
 #include "window/MainWindow.h"
 #include "window/TavrixelApp.h"
 
+#include "BenchApplication.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,26 +16,6 @@
 #include <QWindow>
 
 namespace {
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    static QTemporaryDir home;
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        for (const char *sub : {"data", "config", "state", "cache"}) {
-            QDir().mkpath(home.path() + "/" + sub);
-            qputenv((QByteArray("XDG_") + QByteArray(sub).toUpper() + "_HOME").constData(),
-                    (home.path() + "/" + sub).toUtf8());
-        }
-    }
-    static QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return app;
-}
 
 bool waitUntilExposed(QWidget *window)
 {
@@ -49,7 +31,7 @@ bool waitUntilExposed(QWidget *window)
 
 void StartupToShownWindow(benchmark::State &state)
 {
-    application();
+    benchApplication();
     for (auto _ : state) {
         QTemporaryDir folder;
         tvx::AppController::Services services;

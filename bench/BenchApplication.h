@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+
+// The widgets application a benchmark needs, made once per program, with a
+// private XDG home so a run never reads or writes the operator's own files.
+inline QApplication &benchApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    static QTemporaryDir home;
+    if (!QApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        for (const char *sub : {"data", "config", "state", "cache"}) {
+            QDir().mkpath(home.path() + "/" + sub);
+            qputenv((QByteArray("XDG_") + QByteArray(sub).toUpper() + "_HOME").constData(),
+                    (home.path() + "/" + sub).toUtf8());
+        }
+    }
+    static QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return app;
+}
