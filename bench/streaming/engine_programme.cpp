@@ -166,8 +166,8 @@ void BM_OnAir16x9(benchmark::State &state)
         const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
         const qint64 frames = engine.renderedFrames() - frames0;
         const auto video = engine.takeVideoStats();
-        const auto recDrops = engine.recorderDrops();
-        const auto encDrops = engine.encoderDrops();
+        const auto stream = engine.outputStats(StreamEngine::Output::streamH);
+        const auto record = engine.outputStats(StreamEngine::Output::recordH);
         const auto stats = engine.publisherStats();
         engine.stopRecording(nullptr);
         engine.waitForRecordings(20000);
@@ -179,8 +179,9 @@ void BM_OnAir16x9(benchmark::State &state)
         state.counters["tick_avg_ms"] = video.avgMs;
         state.counters["tick_max_ms"] = video.maxMs;
         state.counters["late"] = video.late;
-        state.counters["stream_drops"] = double(encDrops.first + (stats.empty() ? 0 : stats.begin()->second.dropped));
-        state.counters["record_drops"] = double(recDrops.first);
+        state.counters["stream_drops"] = double(stream.dropped);
+        state.counters["send_drops"] = double(stats.empty() ? 0 : stats.begin()->second.dropped);
+        state.counters["record_drops"] = double(record.dropped);
 
         const QString png = overlayPng(renderer, home().dir.path());
         const int ffFrames = secs * 30;
@@ -229,40 +230,47 @@ void BM_FourEncodes(benchmark::State &state)
         std::this_thread::sleep_for(std::chrono::seconds(2));
         engine.takeVideoStats();
         const qint64 frames0 = engine.renderedFrames();
-        const auto enc0 = engine.encoderDrops();
-        const auto rec0 = engine.recorderDrops();
+        using Output = StreamEngine::Output;
+        const Output outputs[] = {Output::streamH, Output::streamV, Output::recordH, Output::recordV};
+        const char *names[] = {"stream_h", "stream_v", "record_h", "record_v"};
+        StreamEngine::OutputStats before[4];
+        for (int i = 0; i < 4; ++i)
+            before[i] = engine.outputStats(outputs[i]);
         std::this_thread::sleep_for(std::chrono::seconds(secs));
         const double frames = double(engine.renderedFrames() - frames0);
-        const auto enc = engine.encoderDrops();
-        const auto rec = engine.recorderDrops();
+        StreamEngine::OutputStats after[4];
+        for (int i = 0; i < 4; ++i)
+            after[i] = engine.outputStats(outputs[i]);
         const auto video = engine.takeVideoStats();
         engine.stopRecording(nullptr);
         engine.waitForRecordings(30000);
         engine.stopOutputs();
         engine.stop();
         source.stop();
-        auto kept = [&](quint64 now, quint64 before) { return (frames - double(now - before)) / secs; };
         state.counters["composed_fps"] = frames / secs;
         state.counters["late"] = video.late;
-        state.counters["stream_h_fps"] = kept(enc.first, enc0.first);
-        state.counters["stream_v_fps"] = kept(enc.second, enc0.second);
-        state.counters["record_h_fps"] = kept(rec.first, rec0.first);
-        state.counters["record_v_fps"] = kept(rec.second, rec0.second);
-        state.counters["stream_h_drops"] = double(enc.first - enc0.first);
-        state.counters["stream_v_drops"] = double(enc.second - enc0.second);
-        state.counters["record_h_drops"] = double(rec.first - rec0.first);
-        state.counters["record_v_drops"] = double(rec.second - rec0.second);
+        for (int i = 0; i < 4; ++i) {
+            state.counters[std::string(names[i]) + "_fps"] = double(after[i].encoded - before[i].encoded) / secs;
+            state.counters[std::string(names[i]) + "_drops"] = double(after[i].dropped - before[i].dropped);
+        }
 
+        // The same four encodes as fast as they go: the streams to nginx, the
+        // recordings to files, the lower third overlaid as the engine burns it in.
         const int ffFrames = 600;
-        auto encode = [](const QString &label, const char *preset, const char *kbps, const QString &out) {
+        const QString png = overlayPng(renderer, home().dir.path());
+        auto encode = [&](const QString &label, const char *preset, const char *kbps, const char *format,
+                          const QString &out) {
             return QStringList{"-map", label, "-c:v", "libx264", "-preset", preset, "-tune", "zerolatency", "-b:v",
-                               kbps, "-g", "60", "-bf", "0", "-frames:v", QString::number(ffFrames), "-f", "mp4", out};
+                               kbps, "-g", "60", "-bf", "0", "-frames:v", QString::number(ffFrames), "-f", format, out};
         };
-        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
+        const QString rtmp = QString("rtmp://127.0.0.1:%1/live/").arg(nginx.rtmpPort);
+        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-i", png,
                          "-filter_complex",
-                         "[0:v]format=yuv420p,split=3[h1][h2][hv];[hv]scale=1080:608,pad=1080:1920:0:503,split[v1][v2]"};
-        args << encode("[h1]", "veryfast", "6000k", "/dev/null") << encode("[v1]", "veryfast", "4500k", "/dev/null")
-             << encode("[h2]", "superfast", "12000k", "/dev/null") << encode("[v2]", "superfast", "9000k", "/dev/null");
+                         "[0:v][1:v]overlay,format=yuv420p,split=3[h1][h2][hv];"
+                         "[hv]scale=1080:608,pad=1080:1920:0:503,split[v1][v2]"};
+        args << encode("[h1]", "veryfast", "6000k", "flv", rtmp + "ffh") << encode("[v1]", "veryfast", "4500k", "flv", rtmp + "ffv")
+             << encode("[h2]", "superfast", "12000k", "mov", home().dir.path() + "/ffh4.mov")
+             << encode("[v2]", "superfast", "9000k", "mov", home().dir.path() + "/ffv4.mov");
         state.counters["ffmpeg_fps"] = runFfmpeg(args, ffFrames).fps;
     }
 }

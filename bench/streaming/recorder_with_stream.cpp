@@ -143,6 +143,10 @@ BENCHMARK_CAPTURE(BM_Throughput, veryfast_ultrafast, "veryfast", "ultrafast")
     ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FfmpegTwoEncodes, veryfast_ultrafast, "veryfast", "ultrafast")
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Throughput, veryfast_veryfast, "veryfast", "veryfast")
+    ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FfmpegTwoEncodes, veryfast_veryfast, "veryfast", "veryfast")
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // ultrafast with the 8x8 transform and CABAC back: High profile for little work.
 BENCHMARK_CAPTURE(BM_Throughput, veryfast_ultrafast_high, "veryfast", "ultrafast", "8x8dct=1:cabac=1")
     ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -151,6 +155,8 @@ BENCHMARK_CAPTURE(BM_Throughput, veryfast_shared, "veryfast", "")
 BENCHMARK_CAPTURE(BM_Paced, veryfast_superfast, "veryfast", "superfast")
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Paced, veryfast_ultrafast, "veryfast", "ultrafast")
+    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Paced, veryfast_veryfast, "veryfast", "veryfast")
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Paced, veryfast_ultrafast_high, "veryfast", "ultrafast", "8x8dct=1:cabac=1")
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

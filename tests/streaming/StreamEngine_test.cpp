@@ -7,9 +7,11 @@
 #include "graphics/Frame.h"
 #include "graphics/GraphicsBus.h"
 #include "graphics/Renderer.h"
+#include "streaming/RecordingYield.h"
 #include "streaming/StreamLog.h"
 #include "streaming/TestSource.h"
 
+#include "MediaCheck.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,10 @@
 #include <QFile>
 #include <QPainter>
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -425,4 +430,163 @@ TEST(StreamEnginePublishers, EncodersLiveWhilePublishersOfTheirFormatDo)
     EXPECT_TRUE(log.contains("startPublisher Canal A: já existe um publicador para este destino"));
     EXPECT_TRUE(log.contains("startPublisher Canal B vertical 320x180@30 — codificador ok"));
     EXPECT_TRUE(log.contains("stopOutputs —  (StreamEngine_test.cpp:")) << "an empty reason leaves two spaces";
+}
+
+namespace {
+
+using Output = StreamEngine::Output;
+
+// A machine too slow for every output: an encode runs only when the test
+// lets it, so the test decides how much the machine can do per picture.
+class SlowMachine {
+public:
+    void gate(Output output)
+    {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return free_ || permits_[size_t(output)] > 0; });
+        if (!free_)
+            --permits_[size_t(output)];
+    }
+    // Lets one encode of `output` run and waits until it is done.
+    void runOne(StreamEngine &engine, Output output)
+    {
+        const int before = engine.outputStats(output).backlog;
+        {
+            std::lock_guard guard(lock_);
+            ++permits_[size_t(output)];
+        }
+        changed_.notify_all();
+        for (int i = 0; i < 20000 && engine.outputStats(output).backlog >= before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void runFreely()
+    {
+        {
+            std::lock_guard guard(lock_);
+            free_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::array<int, 4> permits_{};
+    bool free_ = false;
+};
+
+} // namespace
+
+TEST(StreamEngineOverload, TheRecordingSkipsPicturesSoTheStreamKeepsAllOfItsOwn)
+{
+    const QString ffprobe = test::findProgram("ffprobe");
+    if (ffprobe.isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    SlowMachine machine; // outlives the engine, whose encoders wait on it
+    Engine e;
+    e.engine.configure(plain(160, 96));
+    auto slot = std::make_shared<FrameSlot>();
+    e.engine.setProgram(slot, 0);
+    e.engine.setBeforeEncode([&](Output output) { machine.gate(output); });
+    struct Release {
+        SlowMachine &m;
+        ~Release() { m.runFreely(); } // an assertion that fails must not leave an encoder waiting
+    } release{machine};
+
+    StreamSettings s;
+    s.width = 160;
+    s.height = 96;
+    s.videoKbps = 400;
+    s.autoReconnect = false;
+    s.recordContainer = RecordContainer::mp4;
+    const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(test::freeLoopbackPort()), "k");
+    ASSERT_TRUE(endpoint);
+    e.engine.startPublisher(QUuid::createUuid(), QStringLiteral("Canal"), *endpoint, StreamFormat::horizontal, s, {});
+    const QString file = test::freshFolder("sobrecarga") + "/h.mp4";
+    QString error;
+    ASSERT_TRUE(e.engine.startRecording(file, {}, s, &error)) << error.toStdString();
+    e.engine.resetClock();
+
+    // Room for three encodes every two pictures, taken in turn by the
+    // encoders with work: without giving way, stream and recording would
+    // each get three of every four pictures.
+    const int overloaded = 90;
+    int turn = 0;
+    for (int tick = 0; tick < overloaded; ++tick) {
+        slot->set(TestSource::picture(160, 96, tick));
+        e.engine.runVideoTick();
+        e.clock.advance(1.0 / 30);
+        for (int n = tick % 2 ? 2 : 1; n > 0; --n) {
+            for (int tries = 0; tries < 2; ++tries, ++turn) {
+                const Output next = turn % 2 ? Output::recordH : Output::streamH;
+                if (e.engine.outputStats(next).backlog > 0) {
+                    machine.runOne(e.engine, next);
+                    ++turn;
+                    break;
+                }
+            }
+        }
+    }
+    const auto stream = e.engine.outputStats(Output::streamH);
+    const auto record = e.engine.outputStats(Output::recordH);
+    EXPECT_EQ(stream.dropped, 0u) << "the stream keeps every picture";
+    EXPECT_GE(record.dropped, quint64(overloaded / 2 - 6)) << "the recording gives way";
+    EXPECT_LE(record.dropped, quint64(overloaded / 2 + 6)) << "but only as much as the load needs";
+    e.engine.runAdaptTick();
+    EXPECT_TRUE(logText().contains(QStringLiteral("imagens descartadas (sobrecarga) — transmissão: horizontal 0, "
+                                                  "vertical 0; gravação: horizontal %1, vertical 0")
+                                       .arg(record.dropped)));
+
+    // The machine keeps up again: every picture goes to both.
+    machine.runFreely();
+    const int relieved = 6;
+    for (int tick = 0; tick < relieved; ++tick) {
+        for (int i = 0; i < 20000 && e.engine.outputStats(Output::streamH).backlog > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        e.engine.runVideoTick();
+        e.clock.advance(1.0 / 30);
+    }
+    const quint64 dropsBefore = record.dropped;
+    e.engine.stopRecording(nullptr);
+    ASSERT_TRUE(e.engine.waitForRecordings(20000));
+    EXPECT_EQ(e.engine.outputStats(Output::streamH).dropped, 0u);
+
+    // Every picture the recording kept is in the file at its own time, so
+    // the file lasts as long as the recording did.
+    const auto run = test::runProgram(ffprobe, {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                "packet=pts_time", "-of", "csv=p=0", file});
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    const int total = overloaded + relieved;
+    EXPECT_EQ(quint64(lines.size()), quint64(total) - dropsBefore);
+    double last = -1;
+    for (const QByteArray &line : lines) {
+        const double t = line.trimmed().toDouble();
+        EXPECT_NEAR(t * 30, std::round(t * 30), 0.05) << "on the 30 fps grid: " << t;
+        EXPECT_GT(t, last);
+        last = t;
+    }
+    EXPECT_NEAR(last, (total - 1) / 30.0, 0.002) << "the last picture at its own time";
+    const QJsonObject info = test::probe(ffprobe, file, false);
+    EXPECT_NEAR(info.value("format").toObject().value("duration").toString().toDouble(), total / 30.0, 1.5 / 30);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("gravação h.mp4: %1 imagens, %2 descartadas")
+                                 .arg(quint64(total) - dropsBefore)
+                                 .arg(dropsBefore)))
+        << log.toStdString();
+}
+
+TEST(StreamEngineOverload, ARecordingNeverSkipsForLongerThanASecond)
+{
+    struct Step {
+        int backlog;
+        qint64 ms;
+        bool takes;
+    };
+    // Its first picture is always taken; behind means two pictures in hand.
+    const Step steps[] = {{5, 0, true},     {1, 33, true},    {2, 66, false},  {3, 100, false},
+                          {2, 1033, true},  {2, 1066, false}, {2, 2032, false}, {2, 2033, true},
+                          {0, 2066, true},  {2, 500, true} /* the clock began again */};
+    RecordingYield yield(2, 1000);
+    for (const Step &step : steps)
+        EXPECT_EQ(yield.recordersTake(step.backlog, step.ms), step.takes) << step.ms;
 }

@@ -188,6 +188,8 @@ void H264Encoder::encode(const YuvPicture &picture, qint64 ms)
 
 void H264Encoder::encodeNow(const YuvPicture &picture, qint64 ms)
 {
+    if (tuning_.beforeEncode)
+        tuning_.beforeEncode();
     bool forced = false;
     {
         std::lock_guard guard(flagLock_);

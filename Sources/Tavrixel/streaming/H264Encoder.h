@@ -34,6 +34,8 @@ struct H264Tuning {
     int threads = 0;          // 0: libx264 decides from the cores it may use
     QString name = QStringLiteral("stream"); // worker "tavrixel.h264.<name>"
     int maxQueued = 3;        // pictures in hand (100 ms at 30 fps) before new ones are dropped
+    // Runs on the worker before each picture is encoded; tests make a slow machine with it.
+    std::function<void()> beforeEncode;
 };
 
 class H264Encoder final {
@@ -81,6 +83,8 @@ public:
     void waitIdle();
 
     bool hasSession() const { return hasSession_.load(); }
+    // Pictures in hand: waiting, or being encoded.
+    int backlog() const { return queue_.pending(); }
     QByteArray avcC() const;
     Stats stats() const;
     int width() const { return width_; }

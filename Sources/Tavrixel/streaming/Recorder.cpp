@@ -145,6 +145,7 @@ bool Recorder::open(QString *error)
         tuning.x264Params = options_.x264Params;
         tuning.name = QStringLiteral("rec");
         tuning.maxQueued = options_.maxQueuedPictures;
+        tuning.beforeEncode = options_.beforeEncode;
         encoder_ = std::make_unique<H264Encoder>(width_, height_, fps_, kbps_, 2, tuning);
         if (!encoder_->hasSession())
             return false;
@@ -188,6 +189,20 @@ void Recorder::appendVideo(const YuvPicture &picture, qint64 ms)
     if (ms < *startMs_)
         return;
     encoder_->encode(picture, ms);
+}
+
+void Recorder::skipPicture()
+{
+    std::lock_guard guard(lock_);
+    if (!finished_ && !failed_)
+        ++skippedPictures_;
+}
+
+std::uint64_t Recorder::droppedPictures() const
+{
+    const std::uint64_t late = encoder_ ? encoder_->stats().dropped : 0;
+    std::lock_guard guard(lock_);
+    return late + skippedPictures_;
 }
 
 void Recorder::appendEncoded(const EncodedVideo &frame)

@@ -41,6 +41,8 @@ struct RecorderOptions {
     // Writes waiting for the disk (frames and sound blocks, about 3 s at
     // 1080p30) before new ones are dropped: a stalled disk never grows memory.
     int maxQueuedWrites = 240;
+    // See H264Tuning::beforeEncode.
+    std::function<void()> beforeEncode;
 };
 
 class Recorder final {
@@ -74,8 +76,15 @@ public:
     void finish(Completion completion);
 
     QString path() const { return path_; }
-    // Pictures the recorder's own encoder could not take in time.
-    std::uint64_t droppedPictures() const { return encoder_ ? encoder_->stats().dropped : 0; }
+    // A picture the recording gives up so the streams keep theirs: the
+    // previous picture stays on screen longer, the file's length stays right.
+    void skipPicture();
+    // Pictures skipped, or that the recorder's own encoder could not take in time.
+    std::uint64_t droppedPictures() const;
+    // Pictures encoded into the file.
+    std::uint64_t encodedPictures() const { return encoder_ ? encoder_->stats().delivered : 0; }
+    // Pictures waiting for the recorder's encoder or being encoded.
+    int backlog() const { return encoder_ ? encoder_->backlog() : 0; }
     // Frames and sound blocks dropped because the writer was behind (a full
     // queue). Video resumes at the next keyframe; a sound gap becomes silence.
     std::uint64_t droppedWrites() const;
@@ -125,6 +134,7 @@ private:
     bool videoGap_ = false;      // a frame was dropped: wait for a keyframe
     int silenceOwed_ = 0;        // sound frames dropped, written as silence
     std::uint64_t droppedWrites_ = 0;
+    std::uint64_t skippedPictures_ = 0;
     QString error_;
     std::function<void(const QString &)> onError_;
 

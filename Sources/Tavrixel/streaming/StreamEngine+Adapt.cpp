@@ -35,6 +35,7 @@ void StreamEngine::adaptTick()
         fill = std::max(fill.value_or(0.0), *load);
     }
     const double t = now();
+    logDrops(t);
     if (hEnc && fillH)
         adaptFormat(StreamFormat::horizontal, hEnc, *fillH, !cannotRise.count(StreamFormat::horizontal), mode, t);
     if (vEnc && fillV)

@@ -6,12 +6,15 @@
 #include "streaming/AACEncoder.h"
 #include "streaming/H264Encoder.h"
 #include "streaming/RTMPPublisher.h"
+#include "graphics/Frame.h"
 #include "streaming/Recorder.h"
 #include "streaming/StreamLog.h"
 #include "streaming/StreamMetadata.h"
+#include "streaming/YuvPicture.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <condition_variable>
 #include <set>
 
@@ -86,9 +89,20 @@ void StreamEngine::ensureEncoders(const StreamSettings &s, bool horizontal, bool
     }
     std::shared_ptr<H264Encoder> h, v;
     std::shared_ptr<AACEncoder> aac;
+    std::function<void(Output)> hook;
+    {
+        std::lock_guard guard(lock_);
+        hook = beforeEncode_;
+    }
+    auto hooked = [&hook](Output output) -> std::function<void()> {
+        if (!hook)
+            return {};
+        return [hook, output] { hook(output); };
+    };
     if (needH) {
         H264Tuning tuning;
         tuning.name = QStringLiteral("h");
+        tuning.beforeEncode = hooked(Output::streamH);
         h = std::make_shared<H264Encoder>(int(s.width), int(s.height), int(s.fps), int(s.videoKbps),
                                           int(s.keyframeSeconds), tuning);
         h->setOnFrame([this](const EncodedVideo &e) { fanOut(e, StreamFormat::horizontal); });
@@ -96,6 +110,7 @@ void StreamEngine::ensureEncoders(const StreamSettings &s, bool horizontal, bool
     if (needV) {
         H264Tuning tuning;
         tuning.name = QStringLiteral("v");
+        tuning.beforeEncode = hooked(Output::streamV);
         v = std::make_shared<H264Encoder>(int(std::max<qint64>(s.vertical.width, 16)),
                                           int(std::max<qint64>(s.vertical.height, 16)), int(s.fps),
                                           int(s.vertical.videoKbps), int(s.keyframeSeconds), tuning);
@@ -330,10 +345,19 @@ bool StreamEngine::startRecording(const QString &horizontal, const QString &vert
                                   QString *error)
 {
     collectFinished();
+    std::function<void(Output)> hook;
+    {
+        std::lock_guard guard(lock_);
+        hook = beforeEncode_;
+    }
     auto make = [&](const QString &path, int w, int h, int kbps) -> std::shared_ptr<Recorder> {
         RecorderOptions options;
         // "superfast" is the quickest preset that gives H.264 High.
         options.preset = QStringLiteral("superfast");
+        if (hook)
+            options.beforeEncode = [hook, output = path == horizontal ? Output::recordH : Output::recordV] {
+                hook(output);
+            };
         return Recorder::create(path, s.recordContainer, w, h, int(s.fps), kbps, error, options);
     };
     std::shared_ptr<Recorder> h, v;
@@ -416,6 +440,10 @@ void StreamEngine::stopRecording(RecordingCompletion completion)
         // The completion may run at once, here, or later on the writer's
         // thread; the recorder is released elsewhere, never on its own thread.
         r->finish([f = finishing_, raw = r.get(), completion](const QString &path, const QString &error) {
+            StreamLog::log(QStringLiteral("gravação %1: %2 imagens, %3 descartadas")
+                               .arg(QFileInfo(path).fileName())
+                               .arg(raw->encodedPictures())
+                               .arg(raw->droppedPictures()));
             if (completion)
                 completion(path, error);
             std::lock_guard guard(f->lock);
@@ -463,16 +491,74 @@ void StreamEngine::setOnRecordingFailed(std::function<void(const QString &, cons
     onRecordingFailed_ = std::move(handler);
 }
 
-std::pair<quint64, quint64> StreamEngine::recorderDrops() const
+void StreamEngine::feedVideo(const Frame &picture, YuvConverter &converter, H264Encoder *encoder,
+                             Recorder *recorder, bool recorderTakes, qint64 ms)
 {
-    std::lock_guard guard(lock_);
-    return {recH_ ? recH_->droppedPictures() : 0, recV_ ? recV_->droppedPictures() : 0};
+    if (recorder && !recorderTakes) {
+        recorder->skipPicture();
+        recorder = nullptr;
+    }
+    if (!encoder && !recorder)
+        return;
+    // One conversion serves the stream and the recording.
+    const YuvPicture yuv = converter.convert(picture.bits(), picture.width(), picture.height(), picture.bytesPerLine());
+    if (encoder)
+        encoder->encode(yuv, ms);
+    if (recorder)
+        recorder->appendVideo(yuv, ms);
 }
 
-std::pair<quint64, quint64> StreamEngine::encoderDrops() const
+StreamEngine::OutputStats StreamEngine::outputStats(Output output) const
+{
+    std::shared_ptr<H264Encoder> encoder;
+    std::shared_ptr<Recorder> recorder;
+    {
+        std::lock_guard guard(lock_);
+        switch (output) {
+        case Output::streamH: encoder = hEncoder_; break;
+        case Output::streamV: encoder = vEncoder_; break;
+        case Output::recordH: recorder = recH_; break;
+        case Output::recordV: recorder = recV_; break;
+        }
+    }
+    OutputStats out;
+    if (encoder) {
+        const H264Encoder::Stats s = encoder->stats();
+        out = {s.delivered, s.dropped, encoder->backlog()};
+    } else if (recorder) {
+        out = {recorder->encodedPictures(), recorder->droppedPictures(), recorder->backlog()};
+    }
+    return out;
+}
+
+void StreamEngine::setBeforeEncode(std::function<void(Output)> hook)
 {
     std::lock_guard guard(lock_);
-    return {hEncoder_ ? hEncoder_->stats().dropped : 0, vEncoder_ ? vEncoder_->stats().dropped : 0};
+    beforeEncode_ = std::move(hook);
+}
+
+void StreamEngine::logDrops(double now)
+{
+    static constexpr double kEverySeconds = 5;
+    const Output outputs[] = {Output::streamH, Output::streamV, Output::recordH, Output::recordV};
+    for (size_t i = 0; i < 4; ++i) {
+        const quint64 dropped = outputStats(outputs[i]).dropped;
+        // A smaller count belongs to an encoder or recording made since.
+        droppedUnlogged_[i] += dropped >= droppedSeen_[i] ? dropped - droppedSeen_[i] : dropped;
+        droppedSeen_[i] = dropped;
+    }
+    if (now - dropsLoggedAt_ < kEverySeconds)
+        return;
+    dropsLoggedAt_ = now;
+    if (std::all_of(droppedUnlogged_.begin(), droppedUnlogged_.end(), [](quint64 n) { return n == 0; }))
+        return;
+    StreamLog::log(QStringLiteral("imagens descartadas (sobrecarga) — transmissão: horizontal %1, vertical %2; "
+                                  "gravação: horizontal %3, vertical %4")
+                       .arg(droppedUnlogged_[0])
+                       .arg(droppedUnlogged_[1])
+                       .arg(droppedUnlogged_[2])
+                       .arg(droppedUnlogged_[3]));
+    droppedUnlogged_.fill(0);
 }
 
 void StreamEngine::finishRecordings(std::function<void()> done)

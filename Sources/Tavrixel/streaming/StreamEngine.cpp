@@ -11,6 +11,7 @@
 #include "streaming/PictureOps.h"
 #include "streaming/RTMPPublisher.h"
 #include "streaming/Recorder.h"
+#include "streaming/RecordingYield.h"
 #include "streaming/TickQueue.h"
 #include "streaming/YuvPicture.h"
 
@@ -61,6 +62,7 @@ StreamEngine::StreamEngine(Renderer &renderer)
       })),
       statSince_(renderer.clock().now()), scaler_(std::make_unique<PictureScaler>()),
       hConverter_(std::make_unique<YuvConverter>(1)), vConverter_(std::make_unique<YuvConverter>(1)),
+      yield_(std::make_unique<RecordingYield>()),
       videoQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.video"))),
       audioQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.audio"))),
       adaptQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.adapt")))
@@ -228,27 +230,16 @@ void StreamEngine::videoTick()
             lastH_ = frame;
         }
         ++renderedFrames_;
-        if (hEnc || recH) {
-            const YuvPicture yuv = hConverter_->convert(frame->bits(), frame->width(), frame->height(), frame->bytesPerLine());
-            if (hEnc)
-                hEnc->encode(yuv, ms);
-            if (recH)
-                recH->appendVideo(yuv, ms);
-        }
+        const int streamBacklog = std::max(hEnc ? hEnc->backlog() : 0, vEnc ? vEnc->backlog() : 0);
+        const bool recordersTake = (!recH && !recV) || yield_->recordersTake(streamBacklog, ms);
+        feedVideo(*frame, *hConverter_, hEnc.get(), recH.get(), recordersTake, ms);
         if (wantVertical) {
             if (std::shared_ptr<Frame> vertical = composeVertical(*frame, config)) {
                 {
                     std::lock_guard guard(lock_);
                     lastV_ = vertical;
                 }
-                if (vEnc || recV) {
-                    const YuvPicture yuv =
-                        vConverter_->convert(vertical->bits(), vertical->width(), vertical->height(), vertical->bytesPerLine());
-                    if (vEnc)
-                        vEnc->encode(yuv, ms);
-                    if (recV)
-                        recV->appendVideo(yuv, ms);
-                }
+                feedVideo(*vertical, *vConverter_, vEnc.get(), recV.get(), recordersTake, ms);
             }
         } else {
             std::shared_ptr<const Frame> old;

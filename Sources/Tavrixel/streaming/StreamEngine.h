@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -43,6 +44,7 @@ class FrameSlot;
 class H264Encoder;
 class PictureScaler;
 class Recorder;
+class RecordingYield;
 class Renderer;
 class RTMPPublisher;
 class TickQueue;
@@ -175,10 +177,21 @@ public:
     // Told at once, on the writer's thread, when a recording fails while it
     // runs (disk full, folder removed): its path and the reason.
     void setOnRecordingFailed(std::function<void(const QString &path, const QString &reason)> handler);
-    // Pictures the recorders could not take in time (horizontal, vertical).
-    std::pair<quint64, quint64> recorderDrops() const;
-    // Pictures the stream encoders could not take in time (horizontal, vertical).
-    std::pair<quint64, quint64> encoderDrops() const;
+
+    // --- the four video outputs -------------------------------------------------
+    // When the machine cannot encode every output in time, the recordings
+    // skip pictures first and the streams keep theirs.
+    enum class Output { streamH, streamV, recordH, recordV };
+    struct OutputStats {
+        quint64 encoded = 0; // pictures encoded
+        quint64 dropped = 0; // pictures not encoded: skipped for the streams, or the encoder was behind
+        int backlog = 0;     // pictures waiting for the encoder or being encoded
+    };
+    // Of the output's current encoder or recording (zero when there is none).
+    OutputStats outputStats(Output output) const;
+    // Runs on each encoder's thread before every picture it encodes; encoders
+    // and recordings made after the call use it. Tests make a slow machine with it.
+    void setBeforeEncode(std::function<void(Output)> hook);
 
     // --- the controller's settings road and shut-down ----------------------------
     // Video configuration and mixer from the stream settings.
@@ -223,6 +236,11 @@ private:
     std::shared_ptr<Frame> composeVertical(const Frame &frame, const VideoConfig &config);
     void ensureEncoders(const StreamSettings &settings, bool horizontal, bool vertical);
     void fanOut(const struct EncodedVideo &video, StreamFormat format);
+    // Converts one composed picture once and hands it to the format's stream
+    // encoder and recorder; a recorder that yields skips it.
+    void feedVideo(const Frame &picture, YuvConverter &converter, H264Encoder *encoder, Recorder *recorder,
+                   bool recorderTakes, qint64 ms);
+    void logDrops(double now);
     void keyframeSoon(StreamFormat format);
     void collectFinished();
     void stopAllPublishers(const QString &reason, const std::source_location &where);
@@ -254,6 +272,7 @@ private:
     std::shared_ptr<const Frame> lastH_;
     std::shared_ptr<const Frame> lastV_;
     std::function<void(const QString &, const QString &)> onRecordingFailed_;
+    std::function<void(Output)> beforeEncode_;
     int statFrames_ = 0;
     double statSumMs_ = 0;
     double statMaxMs_ = 0;
@@ -272,6 +291,12 @@ private:
     QString vBackgroundKey_;
     std::unique_ptr<PictureScaler> scaler_;
     std::unique_ptr<YuvConverter> hConverter_, vConverter_;
+    std::unique_ptr<RecordingYield> yield_;
+
+    // Adaptation thread only: drops already written to the stream log.
+    std::array<quint64, 4> droppedSeen_{};
+    std::array<quint64, 4> droppedUnlogged_{};
+    double dropsLoggedAt_ = 0;
 
     // Audio thread only.
     qint64 producedFrames_ = 0;
