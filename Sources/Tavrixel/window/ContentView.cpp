@@ -3,6 +3,7 @@
 #include "devices/views/OutputSettingsPage.h"
 #include "window/AudioPage.h"
 #include "window/LowerThirdPage.h"
+#include "window/StreamPage.h"
 #include "window/ViewSettings.h"
 
 #include <QButtonGroup>
@@ -32,6 +33,8 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     pages_->addWidget(settingsPage_);
     audioPage_ = new AudioPage(controller_);
     pages_->addWidget(audioPage_);
+    streamPage_ = new StreamPage(controller_);
+    pages_->addWidget(streamPage_);
     columns->addWidget(pages_, 1);
     inspector_ = new QWidget;
     inspector_->setObjectName(QStringLiteral("inspector"));
@@ -75,6 +78,8 @@ void ContentView::refresh()
         shown = settingsPage_;
     else if (page == AppPage::audio)
         shown = audioPage_;
+    else if (page == AppPage::stream)
+        shown = streamPage_;
     pages_->setCurrentWidget(shown);
     for (size_t i = 0; i < allPages.size(); ++i)
         if (allPages[i] == page)

@@ -12,7 +12,7 @@ class AppController;
 class ViewSettings;
 
 // The root view of the main window: the page bar, the page area and the
-// inspector column. The lower-third and audio pages are built; the others show their
+// inspector column. The lower-third, audio and stream pages are built; the others show their
 // title until theirs are. Holds no state: the page and the inspector follow
 // ViewSettings.
 class ContentView final : public QWidget {
@@ -29,6 +29,7 @@ private:
     QWidget *lowerThirdPage_ = nullptr;
     QWidget *settingsPage_ = nullptr;
     QWidget *audioPage_ = nullptr;
+    QWidget *streamPage_ = nullptr;
     QLabel *pageTitle_ = nullptr;
     QWidget *inspector_ = nullptr;
     QButtonGroup *pageButtons_ = nullptr;

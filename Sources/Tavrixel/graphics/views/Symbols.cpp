@@ -255,6 +255,42 @@ const std::map<QString, Drawing> &drawings()
              folder.quadTo(3, 5, 3, 7);
              s.fill(folder);
          }},
+        {"stop.circle.fill",
+         [](const Pen &s) {
+             QPainterPath disc;
+             disc.addEllipse(QPointF(12, 12), 9.5, 9.5);
+             disc.addRoundedRect(QRectF(8.5, 8.5, 7, 7), 1.2, 1.2); // cut out: odd-even fill
+             s.fill(disc);
+         }},
+        {"record.circle",
+         [](const Pen &s) {
+             s.circle(12, 12, 8.5);
+             s.dot(12, 12, 4.5);
+         }},
+        {"video.fill",
+         [](const Pen &s) {
+             s.fillRect(2.5, 7, 13, 10, 2.5);
+             s.fill(polygon({{16.5, 10.5}, {21.5, 7.5}, {21.5, 16.5}, {16.5, 13.5}}));
+         }},
+        {"video.slash",
+         [](const Pen &s) {
+             s.rect(3, 7.5, 12, 9, 2.2);
+             s.stroke(polygon({{15, 10.8}, {21, 8}, {21, 16}, {15, 13.2}}));
+             s.line(3, 3, 21, 21);
+         }},
+        {"gauge.with.dots.needle.33percent",
+         [](const Pen &s) {
+             QPainterPath arc;
+             arc.arcMoveTo(QRectF(3, 4, 18, 18), 200);
+             arc.arcTo(QRectF(3, 4, 18, 18), 200, -220);
+             s.stroke(arc);
+             s.dot(7, 15, 1.2);
+             s.dot(8.5, 9.5, 1.2);
+             s.dot(15.5, 9.5, 1.2);
+             s.dot(17, 15, 1.2);
+             s.line(12, 13, 9.5, 9);
+             s.dot(12, 13, 2);
+         }},
         {"tray.full",
          [](const Pen &s) {
              QPainterPath tray;

@@ -1,0 +1,269 @@
+#include "live/views/FrameMonitor.h"
+
+#include "graphics/Frame.h"
+#include "streaming/PictureOps.h"
+#include "streaming/StreamEngine.h"
+
+#include <QEvent>
+#include <QMetaObject>
+#include <QPainter>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+
+namespace tvx {
+
+std::function<double()> FrameMonitor::clock = [] {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+};
+
+namespace {
+
+// The largest size of `frame`'s aspect that fits in `box`.
+QSize fitted(QSize frame, QSize box)
+{
+    if (frame.isEmpty() || box.isEmpty())
+        return {};
+    return frame.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+FrameMonitor::FrameMonitor(FrameSource source, bool vertical, QWidget *parent)
+    : QWidget(parent), source_(std::move(source)), vertical_(vertical)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMinimumSize(64, 36);
+    thread_.setObjectName(QStringLiteral("tavrixel.monitor"));
+    worker_ = new QObject;
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start(QThread::HighPriority);
+}
+
+FrameMonitor::~FrameMonitor()
+{
+    stop();
+    thread_.quit();
+    thread_.wait();
+}
+
+FrameSource FrameMonitor::engineSource(StreamEngine &engine)
+{
+    return [&engine](bool vertical) { return vertical ? engine.lastV() : engine.lastH(); };
+}
+
+void FrameMonitor::setVertical(bool vertical)
+{
+    std::lock_guard guard(lock_);
+    vertical_ = vertical;
+}
+
+bool FrameMonitor::vertical() const
+{
+    std::lock_guard guard(lock_);
+    return vertical_;
+}
+
+void FrameMonitor::start()
+{
+    if (running_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(worker_, [this] {
+        if (timer_)
+            return;
+        scaler_ = std::make_unique<PictureScaler>();
+        timer_ = new QTimer(worker_);
+        timer_->setTimerType(Qt::PreciseTimer);
+        timer_->setInterval(8); // 1/120 s in whole milliseconds
+        connect(timer_, &QTimer::timeout, worker_, [this] { tick(); });
+        timer_->start();
+        tick();
+    });
+}
+
+void FrameMonitor::stop()
+{
+    if (!running_.exchange(false))
+        return;
+    QMetaObject::invokeMethod(
+        worker_,
+        [this] {
+            delete timer_;
+            timer_ = nullptr;
+            scaler_.reset();
+        },
+        Qt::BlockingQueuedConnection);
+    std::lock_guard guard(lock_);
+    shown_.reset();
+    previous_.reset();
+}
+
+void FrameMonitor::tick()
+{
+    bool vertical;
+    QSize box;
+    {
+        std::lock_guard guard(lock_);
+        if (!visible_ || !active_)
+            return;
+        vertical = vertical_;
+        box = target_;
+    }
+    std::shared_ptr<const Frame> frame = source_ ? source_(vertical) : nullptr;
+    bool repaint = false;
+    if (frame && frame != shownFrame()) {
+        // Scaling happens outside the lock: the paint keeps the old picture meanwhile.
+        QImage image = scaled(*frame, fitted(QSize(frame->width(), frame->height()), box));
+        std::lock_guard guard(lock_);
+        previous_ = std::move(shown_);
+        shown_ = std::move(frame);
+        spare_ = std::move(picture_);
+        picture_ = std::move(image);
+        arrivedAt_ = clock();
+        staleShown_ = 0;
+        repaint = true;
+    } else {
+        // Nothing new: repaint only when the age on screen must change.
+        std::lock_guard guard(lock_);
+        if (shown_) {
+            const int age = int(std::floor(clock() - arrivedAt_));
+            if (age >= 1 && age != staleShown_) {
+                staleShown_ = age;
+                repaint = true;
+            }
+        }
+    }
+    if (repaint)
+        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+QImage FrameMonitor::scaled(const Frame &frame, QSize target)
+{
+    const QImage source = frame.constImage();
+    if (target.isEmpty() || target == source.size())
+        return source.copy();
+    QImage out;
+    {
+        std::lock_guard guard(lock_);
+        if (!spare_.isNull() && spare_.size() == target && spare_.isDetached())
+            out = std::move(spare_);
+        spare_ = QImage();
+    }
+    if (out.isNull())
+        out = QImage(target, QImage::Format_ARGB32_Premultiplied);
+    if (!scaler_)
+        scaler_ = std::make_unique<PictureScaler>();
+    scaler_->scale(source, PixelView{out.bits(), out.width(), out.height(), int(out.bytesPerLine())});
+    return out;
+}
+
+std::shared_ptr<const Frame> FrameMonitor::shownFrame() const
+{
+    std::lock_guard guard(lock_);
+    return shown_;
+}
+
+QImage FrameMonitor::picture() const
+{
+    std::lock_guard guard(lock_);
+    return picture_;
+}
+
+int FrameMonitor::staleSeconds() const
+{
+    std::lock_guard guard(lock_);
+    if (picture_.isNull())
+        return 0;
+    const int age = int(std::floor(clock() - arrivedAt_));
+    return age >= 1 ? age : 0;
+}
+
+bool FrameMonitor::looking() const
+{
+    std::lock_guard guard(lock_);
+    return active_ && visible_;
+}
+
+void FrameMonitor::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    const QImage image = picture();
+    if (image.isNull())
+        return;
+    const double dpr = devicePixelRatioF();
+    const QSizeF size = QSizeF(image.size()) / dpr;
+    const QRectF at((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    if (image.size() == (at.size() * dpr).toSize())
+        p.drawImage(at.topLeft(), image);
+    else {
+        // The widget changed size since: draw this one scaled until the next frame.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize fit = fitted(image.size(), size.toSize());
+        p.drawImage(QRectF((width() - fit.width()) / 2.0, (height() - fit.height()) / 2.0, fit.width(), fit.height()),
+                    image);
+    }
+    if (const int age = staleSeconds()) {
+        p.fillRect(rect(), QColor(0, 0, 0, 150));
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Sem imagem há %1 s").arg(age));
+    }
+}
+
+void FrameMonitor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    std::lock_guard guard(lock_);
+    target_ = (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
+void FrameMonitor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (watchedWindow_ != window()) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window();
+        if (watchedWindow_ && watchedWindow_ != this)
+            watchedWindow_->installEventFilter(this);
+    }
+    updateFlags();
+    start();
+}
+
+void FrameMonitor::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    updateFlags();
+}
+
+void FrameMonitor::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        updateFlags();
+}
+
+bool FrameMonitor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == watchedWindow_ &&
+        (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Hide || event->type() == QEvent::Show))
+        updateFlags();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrameMonitor::updateFlags()
+{
+    const QWidget *w = window();
+    std::lock_guard guard(lock_);
+    active_ = isVisible();
+    visible_ = !(w && w->isMinimized());
+}
+
+} // namespace tvx

@@ -1,0 +1,38 @@
+#include "live/views/MuteButton.h"
+
+#include "live/views/Tally.h"
+
+#include <QHBoxLayout>
+
+namespace tvx {
+
+namespace {
+QFont keyFont()
+{
+    QFont f;
+    f.setPointSizeF(10);
+    f.setWeight(QFont::ExtraBold);
+    return f;
+}
+} // namespace
+
+MuteButton::MuteButton(QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    tile_ = new TileButton({standardGray(), false, 18, keyFont(), 5});
+    tile_->setText(QStringLiteral("M"));
+    tile_->setToolTip(QStringLiteral("Mudo"));
+    tile_->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(tile_);
+    setFixedWidth(24);
+    connect(tile_, &QPushButton::clicked, this, &MuteButton::clicked);
+}
+
+void MuteButton::setOn(bool on)
+{
+    tile_->setTint(on ? Tally::onAir() : standardGray());
+    tile_->setOn(on);
+}
+
+} // namespace tvx

@@ -1,0 +1,497 @@
+#include "live/views/StreamDock.h"
+
+#include "audio/views/ChannelBinding.h"
+#include "core/AppController.h"
+#include "graphics/views/Symbols.h"
+#include "graphics/views/ViewStyle.h"
+#include "live/views/BufferBar.h"
+#include "live/views/ElapsedString.h"
+#include "live/views/MiniChannelRow.h"
+#include "live/views/MuteButton.h"
+#include "live/views/StatusLamp.h"
+#include "live/views/StereoMeter.h"
+#include "live/views/Tally.h"
+#include "live/views/TileButton.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+std::function<QDateTime()> StreamDock::clock = [] { return QDateTime::currentDateTimeUtc(); };
+
+namespace {
+
+// A filled circle: a destination's light, the REC dot.
+class Dot final : public QWidget {
+public:
+    explicit Dot(int side, QWidget *parent = nullptr) : QWidget(parent) { setFixedSize(side, side); }
+    void setColor(const QColor &c)
+    {
+        if (c == color_)
+            return;
+        color_ = c;
+        setProperty("color", c);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor color_;
+};
+
+QColor lightColor(DestLight light)
+{
+    switch (light) {
+    case DestLight::idle: return Tally::off();
+    case DestLight::connecting: return Tally::warning();
+    case DestLight::live: return Tally::onAir();
+    case DestLight::warning: return Tally::warning();
+    case DestLight::error: return standardPurple();
+    }
+    return Tally::off();
+}
+
+QFont boldFont(double points)
+{
+    QFont f;
+    f.setPointSizeF(points);
+    f.setBold(true);
+    return f;
+}
+
+QFont monospaced(QFont f)
+{
+    f.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    f.setStyleHint(QFont::Monospace);
+    return f;
+}
+
+const QDateTime &referenceDate()
+{
+    static const QDateTime d(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return d;
+}
+
+// One destination while live: light, name, rate, send buffer, and
+// "Reconectar" while it is in trouble.
+class DestinationRow final : public QWidget {
+public:
+    DestinationRow(AppController &c, const QUuid &id) : c_(c), id_(id)
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        light_ = new Dot(7);
+        light_->setObjectName(QStringLiteral("light"));
+        row->addWidget(light_);
+        name_ = new QLabel;
+        QFont nf = view::captionFont();
+        nf.setWeight(QFont::DemiBold);
+        name_->setFont(nf);
+        row->addWidget(name_);
+        kbps_ = new QLabel;
+        kbps_->setFont(monospaced(view::caption2Font()));
+        view::setSecondary(kbps_);
+        row->addWidget(kbps_);
+        buffer_ = new BufferBar;
+        buffer_->setFixedSize(46, 5);
+        row->addWidget(buffer_);
+        row->addStretch(1);
+        reconnect_ = new QPushButton(QStringLiteral("Reconectar"));
+        reconnect_->setObjectName(QStringLiteral("reconnect"));
+        reconnect_->setFont(view::caption2Font());
+        reconnect_->setAttribute(Qt::WA_MacMiniSize);
+        row->addWidget(reconnect_);
+        QObject::connect(reconnect_, &QPushButton::clicked, this, [this] { c_.reconnectDestination(id_); });
+    }
+
+    void refresh(const QString &name)
+    {
+        const DestLight light = c_.destState().value(id_, DestLight::idle);
+        light_->setColor(lightColor(light));
+        name_->setText(name);
+        setToolTip(c_.destStatus().value(id_));
+        const StreamMonitor &m = c_.streamMonitor();
+        kbps_->setText(QString::asprintf("%.0f kbps", m.kbps().value(id_, 0.0)));
+        buffer_->setValue(m.buffer().value(id_, 0.0));
+        reconnect_->setVisible(light == DestLight::warning || light == DestLight::error);
+    }
+
+private:
+    AppController &c_;
+    QUuid id_;
+    Dot *light_ = nullptr;
+    QLabel *name_ = nullptr;
+    QLabel *kbps_ = nullptr;
+    BufferBar *buffer_ = nullptr;
+    QPushButton *reconnect_ = nullptr;
+};
+
+} // namespace
+
+StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c_(c)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(10, 10, 10, 10);
+    col->setSpacing(8);
+
+    // 1. Header.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    lamp_ = new StatusLamp;
+    header->addWidget(lamp_);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    title_ = new QLabel;
+    QFont headline = monospaced(boldFont(QApplication::font().pointSizeF() * 1.1));
+    title_->setFont(headline);
+    texts->addWidget(title_);
+    subtitle_ = new QLabel;
+    subtitle_->setFont(view::captionFont());
+    subtitle_->setWordWrap(true);
+    view::setSecondary(subtitle_);
+    texts->addWidget(subtitle_);
+    header->addLayout(texts, 1);
+    rec_ = new QWidget;
+    auto *recRow = new QHBoxLayout(rec_);
+    recRow->setContentsMargins(0, 0, 0, 0);
+    recRow->setSpacing(4);
+    auto *dot = new Dot(8);
+    recDot_ = dot;
+    recRow->addWidget(recDot_);
+    recText_ = new QLabel;
+    QFont recFont = monospaced(view::captionFont());
+    recFont.setBold(true);
+    recText_->setFont(recFont);
+    recRow->addWidget(recText_);
+    header->addWidget(rec_);
+    col->addLayout(header);
+
+    // 2. The three live tiles.
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    const QFont tileFont = boldFont(12);
+    live_ = new TileButton({Tally::ready(), false, 32, tileFont, 8});
+    live_->setToolTip(QStringLiteral("⇧⌘L"));
+    record_ = new TileButton({Tally::onAir(), false, 32, tileFont, 8});
+    record_->setToolTip(QStringLiteral("⇧⌘R"));
+    record_->setFixedWidth(84);
+    sources_ = new TileButton({Tally::ready(), false, 32, tileFont, 8});
+    sources_->setFixedWidth(40);
+    for (TileButton *t : {live_, record_, sources_}) {
+        t->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(t);
+    }
+    buttons->setStretch(0, 1);
+    connect(live_, &QPushButton::clicked, this, [this] {
+        if (c_.streamLive())
+            c_.stopLive(true);
+        else
+            c_.goLive();
+    });
+    connect(record_, &QPushButton::clicked, this, [this] {
+        if (c_.recording())
+            c_.stopRecording();
+        else
+            c_.startRecording();
+    });
+    connect(sources_, &QPushButton::clicked, this, [this] {
+        if (c_.streamPipelineOn())
+            c_.stopStreamPipeline();
+        else
+            c_.startStreamPipeline();
+    });
+    col->addLayout(buttons);
+
+    // 3. Quality row.
+    quality_ = new QWidget;
+    auto *qRow = new QHBoxLayout(quality_);
+    qRow->setContentsMargins(0, 0, 0, 0);
+    qRow->setSpacing(6);
+    auto *gauge = new QLabel;
+    gauge->setPixmap(symbol(QStringLiteral("gauge.with.dots.needle.33percent"), Tally::warning()).pixmap(16, 16));
+    qRow->addWidget(gauge);
+    qualityText_ = new QLabel;
+    qualityText_->setFont(monospaced(view::captionFont()));
+    qRow->addWidget(qualityText_);
+    qRow->addStretch(1);
+    raise_ = new QPushButton(QStringLiteral("Subir qualidade"));
+    raise_->setFont(view::captionFont());
+    raise_->setToolTip(
+        QStringLiteral("Sobe um degrau (25%). Se a internet não aguentar, o app desce de novo para salvar a live."));
+    connect(raise_, &QPushButton::clicked, this, [this] { c_.bitrateUp(); });
+    qRow->addWidget(raise_);
+    col->addWidget(quality_);
+
+    // 4. Destinations while live.
+    destinations_ = new QWidget;
+    destinationRows_ = new QVBoxLayout(destinations_);
+    destinationRows_->setContentsMargins(0, 0, 0, 0);
+    destinationRows_->setSpacing(3);
+    col->addWidget(destinations_);
+
+    // 5. Mini mixer.
+    auto *mixerBox = new QWidget;
+    mixer_ = new QVBoxLayout(mixerBox);
+    mixer_->setContentsMargins(0, 0, 0, 0);
+    mixer_->setSpacing(4);
+    auto *master = new QWidget;
+    auto *mRow = new QHBoxLayout(master);
+    mRow->setContentsMargins(0, 0, 0, 0);
+    mRow->setSpacing(6);
+    auto *masterLabel = new QLabel(QStringLiteral("MASTER"));
+    QFont mf = view::caption2Font();
+    mf.setBold(true);
+    masterLabel->setFont(mf);
+    masterLabel->setFixedWidth(64);
+    mRow->addWidget(masterLabel);
+    masterMeter_ = new StereoMeter;
+    mRow->addWidget(masterMeter_, 1);
+    masterGain_ = makeGainSlider();
+    mRow->addWidget(masterGain_);
+    masterMute_ = new MuteButton;
+    mRow->addWidget(masterMute_);
+    mixer_->addWidget(master);
+    noChannels_ = new QLabel(QStringLiteral("Sem canais de áudio. Adicione na aba Áudio (⌃5)."));
+    noChannels_->setFont(view::caption2Font());
+    noChannels_->setWordWrap(true);
+    view::setSecondary(noChannels_);
+    mixer_->addWidget(noChannels_);
+    col->addWidget(mixerBox);
+    connect(masterGain_, &QSlider::valueChanged, this,
+            [this](int v) { streamField(c_, &StreamSettings::masterDB).write(sliderDB(v)); });
+    connect(masterMute_, &MuteButton::clicked, this,
+            [this] { streamField(c_, &StreamSettings::masterMuted).write(!c_.stream().masterMuted); });
+
+    headerTimer_ = new QTimer(this);
+    headerTimer_->setSingleShot(true);
+    headerTimer_->setTimerType(Qt::PreciseTimer);
+    connect(headerTimer_, &QTimer::timeout, this, [this] {
+        refreshHeader();
+        scheduleHeader();
+    });
+
+    connect(&c_, &AppController::streamChanged, this, &StreamDock::refresh);
+    connect(&c_.streamMonitor(), &StreamMonitor::changed, this, &StreamDock::refresh);
+    connect(&c_.streamMonitor(), &StreamMonitor::metersChanged, this, &StreamDock::showLevels);
+    refresh();
+}
+
+StreamHealth StreamDock::state() const
+{
+    if (c_.streamLive())
+        return c_.streamMonitor().health();
+    return c_.streamPipelineOn() ? StreamHealth::ready : StreamHealth::off;
+}
+
+QString StreamDock::title(const QDateTime &now) const
+{
+    switch (state()) {
+    case StreamHealth::off: return QStringLiteral("FORA DO AR");
+    case StreamHealth::ready: return QStringLiteral("PRONTO");
+    default: return QStringLiteral("NO AR ") + elapsedString(c_.streamStartedAt(), now);
+    }
+}
+
+QString StreamDock::subtitle() const
+{
+    switch (state()) {
+    case StreamHealth::off: return QStringLiteral("Fontes desligadas");
+    case StreamHealth::ready: return QStringLiteral("Fontes ligadas, fora do ar");
+    default: return c_.streamMonitor().healthText();
+    }
+}
+
+bool StreamDock::blinkPhase(const QDateTime &now)
+{
+    const qint64 halves = referenceDate().msecsTo(now) / 500; // toward zero, as the whole part of 2t
+    return halves % 2 == 0;
+}
+
+void StreamDock::refresh()
+{
+    setBorder(c_.streamLive() ? withOpacity(Tally::onAir(), 0.8) : secondaryLabel(this, 0.2), c_.streamLive() ? 2 : 1);
+    refreshHeader();
+    refreshButtons();
+    refreshQuality();
+    refreshDestinations();
+    refreshMixer();
+}
+
+void StreamDock::refreshHeader()
+{
+    const QDateTime now = clock();
+    const bool blink = blinkPhase(now);
+    lamp_->setState(state(), blink);
+    title_->setText(title(now));
+    QPalette pal = title_->palette();
+    pal.setColor(QPalette::WindowText, c_.streamLive() ? Tally::onAir() : palette().color(QPalette::WindowText));
+    title_->setPalette(pal);
+    const QString sub = subtitle();
+    if (subtitle_->text() != sub)
+        subtitle_->setText(sub);
+    rec_->setVisible(c_.recording());
+    if (c_.recording()) {
+        static_cast<Dot *>(recDot_)->setColor(withOpacity(Tally::onAir(), blink ? 1.0 : 0.25));
+        recText_->setText(QStringLiteral("REC ") + elapsedString(c_.recordStartedAt(), now));
+    }
+}
+
+void StreamDock::refreshButtons()
+{
+    const bool live = c_.streamLive();
+    live_->setTint(live ? Tally::onAir() : Tally::ready());
+    live_->setOn(live);
+    live_->setText(live ? QStringLiteral("ENCERRAR") : QStringLiteral("INICIAR TRANSMISSÃO"));
+    live_->setSymbol(live ? QStringLiteral("stop.circle.fill") : QStringLiteral("dot.radiowaves.left.and.right"));
+    const bool rec = c_.recording();
+    record_->setOn(rec);
+    record_->setText(rec ? QStringLiteral("PARAR") : QStringLiteral("REC"));
+    record_->setSymbol(rec ? QStringLiteral("stop.fill") : QStringLiteral("record.circle"));
+    const bool on = c_.streamPipelineOn();
+    sources_->setOn(on);
+    sources_->setSymbol(on ? QStringLiteral("video.fill") : QStringLiteral("video.slash"));
+    sources_->setToolTip(on ? QStringLiteral("Desligar fontes") : QStringLiteral("Ligar fontes (prévia e medidores)"));
+}
+
+void StreamDock::refreshQuality()
+{
+    const StreamMonitor &m = c_.streamMonitor();
+    const bool show = c_.streamLive() && m.videoKbpsTarget() > 0 && m.videoKbpsNow() < m.videoKbpsTarget();
+    quality_->setVisible(show);
+    if (!show)
+        return;
+    qualityText_->setText(
+        QStringLiteral("Qualidade: %1 de %2 kbps").arg(m.videoKbpsNow()).arg(m.videoKbpsTarget()));
+    raise_->setVisible(c_.stream().bitrateMode != BitrateMode::fixed);
+}
+
+void StreamDock::refreshDestinations()
+{
+    std::vector<std::pair<QUuid, QString>> wanted;
+    if (c_.streamLive())
+        for (const StreamDestination &d : c_.stream().destinations)
+            if (d.enabled)
+                wanted.emplace_back(d.id, d.name);
+    bool same = wanted.size() == destRows_.size();
+    for (size_t i = 0; same && i < wanted.size(); ++i)
+        same = wanted[i].first == destRows_[i].first;
+    if (!same) {
+        for (auto &[id, row] : destRows_)
+            delete row;
+        destRows_.clear();
+        for (const auto &[id, name] : wanted) {
+            auto *row = new DestinationRow(c_, id);
+            destinationRows_->addWidget(row);
+            destRows_.emplace_back(id, row);
+        }
+    }
+    for (size_t i = 0; i < wanted.size(); ++i)
+        static_cast<DestinationRow *>(destRows_[i].second)->refresh(wanted[i].second);
+    destinations_->setVisible(!destRows_.empty());
+}
+
+void StreamDock::refreshMixer()
+{
+    const auto &channels = c_.stream().channels;
+    std::map<QUuid, MiniChannelRow *> next;
+    int at = 0;
+    for (const AudioChannel &ch : channels) {
+        if (next.count(ch.id))
+            continue; // a repeated id shows once
+        MiniChannelRow *row = nullptr;
+        if (auto it = channels_.find(ch.id); it != channels_.end()) {
+            row = it->second;
+            channels_.erase(it);
+        } else {
+            row = new MiniChannelRow(c_, ch.id);
+        }
+        mixer_->removeWidget(row);
+        mixer_->insertWidget(at++, row);
+        row->refresh();
+        next[ch.id] = row;
+    }
+    for (auto &[id, row] : channels_)
+        delete row;
+    channels_ = std::move(next);
+    {
+        const QSignalBlocker quiet(masterGain_);
+        masterGain_->setValue(sliderValue(c_.stream().masterDB));
+    }
+    masterMute_->setOn(c_.stream().masterMuted);
+    noChannels_->setVisible(channels.empty());
+    showLevels();
+}
+
+void StreamDock::showLevels()
+{
+    const StreamMonitor &m = c_.streamMonitor();
+    for (auto &[id, row] : channels_)
+        row->setLevel(m.channels().value(id));
+    masterMeter_->setLevel(m.master());
+}
+
+std::vector<QUuid> StreamDock::destinationRowIDs() const
+{
+    std::vector<QUuid> ids;
+    for (const auto &[id, row] : destRows_)
+        ids.push_back(id);
+    return ids;
+}
+
+QWidget *StreamDock::destinationRow(const QUuid &id) const
+{
+    for (const auto &[rowID, row] : destRows_)
+        if (rowID == id)
+            return row;
+    return nullptr;
+}
+
+std::vector<MiniChannelRow *> StreamDock::channelRows() const
+{
+    std::vector<MiniChannelRow *> rows;
+    for (int i = 0; i < mixer_->count(); ++i)
+        if (auto *row = qobject_cast<MiniChannelRow *>(mixer_->itemAt(i)->widget()))
+            rows.push_back(row);
+    return rows;
+}
+
+void StreamDock::scheduleHeader()
+{
+    // To the next half-second, so the blink keeps in step with the clock.
+    const qint64 ms = referenceDate().msecsTo(clock());
+    headerTimer_->start(int(500 - ((ms % 500) + 500) % 500) + 1);
+}
+
+void StreamDock::showEvent(QShowEvent *event)
+{
+    CardFrame::showEvent(event);
+    refreshHeader();
+    scheduleHeader();
+}
+
+void StreamDock::hideEvent(QHideEvent *event)
+{
+    CardFrame::hideEvent(event);
+    headerTimer_->stop();
+}
+
+} // namespace tvx

@@ -1,0 +1,452 @@
+// The stream dock, the switcher panel, the programme monitor on a real engine
+// and the stream page, offscreen, against a controller on a private state file.
+#include "../core/ControllerFixture.h"
+#include "PixelProbe.h"
+
+#include "devices/FrameSlot.h"
+#include "graphics/Frame.h"
+#include "live/views/FrameMonitor.h"
+#include "live/views/MiniChannelRow.h"
+#include "live/views/MuteButton.h"
+#include "live/views/StatusLamp.h"
+#include "live/views/StreamDock.h"
+#include "live/views/StreamPreview.h"
+#include "live/views/SwitcherPanel.h"
+#include "live/views/Tally.h"
+#include "live/views/TileButton.h"
+#include "streaming/StreamEngine.h"
+#include "window/ContentView.h"
+#include "window/StreamPage.h"
+#include "window/ViewSettings.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+struct StreamViews : ::testing::Test, ControllerFixture {
+    AppController *c = nullptr;
+    QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(20, 0), Qt::UTC);
+
+    void SetUp() override
+    {
+        c = &start();
+        StreamDock::clock = [this] { return now; };
+        SwitcherPanel::clock = [this] { return now; };
+    }
+    void TearDown() override
+    {
+        StreamDock::clock = [] { return QDateTime::currentDateTimeUtc(); };
+        SwitcherPanel::clock = [] { return QDateTime::currentDateTimeUtc(); };
+    }
+
+    StreamDestination destination(const QString &name, bool enabled = true)
+    {
+        StreamDestination d;
+        d.name = name;
+        d.enabled = enabled;
+        return d;
+    }
+    void setSources(const QStringList &names)
+    {
+        StreamSettings s = c->stream();
+        s.sources.clear();
+        for (const QString &n : names) {
+            VideoSource v;
+            v.name = n;
+            s.sources.push_back(v);
+        }
+        s.programID.reset();
+        c->setStream(s);
+    }
+};
+
+TEST_F(StreamViews, DockFollowsTheTransmissionState)
+{
+    StreamDock dock(*c);
+    struct Case {
+        bool pipeline, live;
+        StreamHealth health;
+        StreamHealth lamp;
+        QString title, subtitle, liveText;
+    };
+    const Case cases[] = {
+        {false, false, StreamHealth::live, StreamHealth::off, "FORA DO AR", "Fontes desligadas", "INICIAR TRANSMISSÃO"},
+        {true, false, StreamHealth::live, StreamHealth::ready, "PRONTO", "Fontes ligadas, fora do ar", "INICIAR TRANSMISSÃO"},
+        {true, true, StreamHealth::warning, StreamHealth::warning, "NO AR 00:01:05", "Rede instável", "ENCERRAR"},
+        {true, true, StreamHealth::failure, StreamHealth::failure, "NO AR 00:01:05", "Fora do ar", "ENCERRAR"},
+        {true, true, StreamHealth::live, StreamHealth::live, "NO AR 00:01:05", "Tudo certo", "ENCERRAR"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.title.toStdString() + " " + k.subtitle.toStdString());
+        c->streamMonitor().setHealth(k.health, k.subtitle);
+        c->setStreamStartedAt(k.live ? std::optional(now.addSecs(-65)) : std::nullopt);
+        c->setStreamPipelineOn(k.pipeline);
+        c->setStreamLive(k.live);
+        EXPECT_EQ(dock.lamp()->state(), k.lamp);
+        EXPECT_EQ(dock.titleLabel()->text(), k.title);
+        EXPECT_EQ(dock.subtitleLabel()->text(), k.subtitle);
+        EXPECT_EQ(dock.liveButton()->text(), k.liveText);
+        EXPECT_EQ(dock.liveButton()->isOn(), k.live);
+        EXPECT_EQ(dock.liveButton()->tileStyle().tint, k.live ? Tally::onAir() : Tally::ready());
+        EXPECT_EQ(dock.sourcesButton()->isOn(), k.pipeline);
+        EXPECT_EQ(dock.titleLabel()->palette().color(QPalette::WindowText) == Tally::onAir(), k.live);
+    }
+}
+
+TEST_F(StreamViews, RecAndLampBlinkEveryHalfSecond)
+{
+    StreamDock dock(*c);
+    c->setRecordStartedAt(now.addSecs(-3));
+    c->setRecording(true);
+    c->setStreamPipelineOn(true);
+    c->setStreamLive(true);
+    c->streamMonitor().setHealth(StreamHealth::warning, QStringLiteral("Rede instável"));
+    dock.show();
+    // From a whole second on, the phase alternates at each half second.
+    now = QDateTime::fromMSecsSinceEpoch(QDateTime(QDate(2026, 12, 14), QTime(20, 0), Qt::UTC).toMSecsSinceEpoch());
+    std::vector<bool> lit;
+    for (int step = 0; step < 4; ++step) {
+        dock.refreshHeader();
+        const QColor dot = dock.recDot()->property("color").value<QColor>();
+        EXPECT_EQ(dot.alphaF() > 0.5, dock.lamp()->lit());
+        lit.push_back(dock.lamp()->lit());
+        if (step == 0)
+            EXPECT_EQ(dock.recText()->text(), "REC 00:00:03");
+        now = now.addMSecs(500);
+    }
+    EXPECT_EQ(lit, (std::vector<bool>{true, false, true, false}));
+    EXPECT_TRUE(dock.recIndicator()->isVisible());
+    c->setRecording(false);
+    EXPECT_FALSE(dock.recIndicator()->isVisible());
+}
+
+TEST_F(StreamViews, DestinationRowsOnlyWhileLive)
+{
+    StreamSettings s = c->stream();
+    s.destinations = {destination("YouTube"), destination("Desligado", false), destination("Facebook")};
+    c->setStream(s);
+    const QUuid yt = s.destinations[0].id, fb = s.destinations[2].id;
+    StreamDock dock(*c);
+    dock.show();
+    EXPECT_TRUE(dock.destinationRowIDs().empty());
+
+    c->setStreamPipelineOn(true);
+    c->setStreamLive(true);
+    EXPECT_EQ(dock.destinationRowIDs(), (std::vector<QUuid>{yt, fb}));
+
+    struct Case {
+        DestLight light;
+        QColor colour;
+        bool reconnect;
+    };
+    const Case cases[] = {
+        {DestLight::idle, Tally::off(), false},       {DestLight::connecting, Tally::warning(), false},
+        {DestLight::live, Tally::onAir(), false},     {DestLight::warning, Tally::warning(), true},
+        {DestLight::error, standardPurple(), true},
+    };
+    for (const Case &k : cases) {
+        c->setDestState({{yt, k.light}});
+        c->setDestStatus({{yt, QStringLiteral("Reconectando: tentativa 2")}});
+        QWidget *row = dock.destinationRow(yt);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->findChild<QWidget *>("light")->property("color").value<QColor>(), k.colour) << int(k.light);
+        EXPECT_EQ(row->findChild<QPushButton *>("reconnect")->isVisible(), k.reconnect) << int(k.light);
+        EXPECT_EQ(row->toolTip(), "Reconectando: tentativa 2");
+    }
+    // A destination without a light reads as idle.
+    EXPECT_EQ(dock.destinationRow(fb)->findChild<QWidget *>("light")->property("color").value<QColor>(), Tally::off());
+
+    c->setStreamLive(false);
+    EXPECT_TRUE(dock.destinationRowIDs().empty());
+    EXPECT_FALSE(dock.destinationBlock()->isVisible());
+}
+
+TEST_F(StreamViews, QualityRowWhileBelowTarget)
+{
+    StreamDock dock(*c);
+    dock.show();
+    c->streamMonitor().setVideoKbps(4200, 6000);
+    EXPECT_FALSE(dock.qualityRow()->isVisible()); // not live
+    c->setStreamPipelineOn(true);
+    c->setStreamLive(true);
+    EXPECT_TRUE(dock.qualityRow()->isVisible());
+    EXPECT_EQ(dock.qualityText()->text(), "Qualidade: 4200 de 6000 kbps");
+    EXPECT_TRUE(dock.raiseButton()->isVisible());
+    StreamSettings s = c->stream();
+    s.bitrateMode = BitrateMode::fixed;
+    c->setStream(s);
+    EXPECT_TRUE(dock.qualityRow()->isVisible());
+    EXPECT_FALSE(dock.raiseButton()->isVisible());
+    c->streamMonitor().setVideoKbps(6000, 6000);
+    EXPECT_FALSE(dock.qualityRow()->isVisible());
+}
+
+TEST_F(StreamViews, StoppingFromTheDockAsksFirst)
+{
+    StreamDock dock(*c);
+    c->setStreamPipelineOn(true);
+    c->setStreamLive(true);
+    confirmAnswer = false;
+    QTest::mouseClick(dock.liveButton(), Qt::LeftButton);
+    EXPECT_EQ(confirmations, QStringList{"Encerrar a transmissão?"});
+    EXPECT_TRUE(c->streamLive());
+    // The sources tile asks too while live, and keeps them on when refused.
+    QTest::mouseClick(dock.sourcesButton(), Qt::LeftButton);
+    EXPECT_EQ(confirmations.size(), 2);
+    EXPECT_TRUE(c->streamPipelineOn());
+    confirmAnswer = true;
+    QTest::mouseClick(dock.liveButton(), Qt::LeftButton);
+    EXPECT_FALSE(c->streamLive());
+    EXPECT_EQ(dock.liveButton()->text(), "INICIAR TRANSMISSÃO");
+}
+
+TEST_F(StreamViews, MiniMixerWritesTheSettings)
+{
+    StreamSettings s = c->stream();
+    s.channels.clear();
+    c->setStream(s);
+    StreamDock dock(*c);
+    dock.show();
+    EXPECT_TRUE(dock.channelRows().empty());
+    EXPECT_TRUE(dock.noChannelsHint()->isVisible());
+
+    AudioChannel mic;
+    mic.name = QStringLiteral("Microfone do pastor");
+    s.channels = {mic};
+    c->setStream(s);
+    ASSERT_EQ(dock.channelRows().size(), 1u);
+    EXPECT_FALSE(dock.noChannelsHint()->isVisible());
+    MiniChannelRow *row = dock.channelRows()[0];
+    // Every step of a drag lands in the settings.
+    for (int v : {-100, -150, -200})
+        row->gain()->setValue(v);
+    EXPECT_DOUBLE_EQ(c->stream().channels[0].gainDB, -20.0);
+    EXPECT_EQ(row->gain()->toolTip(), "-20.0 dB");
+    QTest::mouseClick(row->mute()->tile(), Qt::LeftButton);
+    EXPECT_TRUE(c->stream().channels[0].muted);
+    EXPECT_TRUE(row->mute()->isOn());
+
+    dock.masterGain()->setValue(35);
+    EXPECT_DOUBLE_EQ(c->stream().masterDB, 3.5);
+    QTest::mouseClick(dock.masterMute()->tile(), Qt::LeftButton);
+    EXPECT_TRUE(c->stream().masterMuted);
+
+    // A row whose channel left shows empty and ignores its controls.
+    MiniChannelRow orphan(*c, QUuid::createUuid());
+    EXPECT_TRUE(orphan.nameLabel()->text().isEmpty());
+    const StreamSettings before = c->stream();
+    orphan.gain()->setValue(-300);
+    QTest::mouseClick(orphan.mute()->tile(), Qt::LeftButton);
+    EXPECT_EQ(c->stream().channels[0].gainDB, before.channels[0].gainDB);
+    EXPECT_EQ(c->stream().channels.size(), 1u);
+}
+
+TEST_F(StreamViews, SwitcherBusesAndFadeMenu)
+{
+    SwitcherPanel panel(*c);
+    panel.resize(320, 200);
+    panel.show();
+    // The default settings: one source, lit on the programme bus.
+    ASSERT_EQ(panel.programTiles().size(), c->stream().sources.size());
+    EXPECT_TRUE(panel.programTiles()[0]->isOn());
+    EXPECT_EQ(panel.fadeMenu()->text(), "Fusão 0.6 s");
+    EXPECT_EQ(SwitcherPanel::fadeLabel(1.337), "Fusão 1.3 s");
+    QStringList titles;
+    for (QAction *a : panel.fadeMenu()->menu()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"0.3 s", "0.5 s", "0.75 s", "1 s", "1.5 s", "2 s"}));
+    panel.fadeMenu()->menu()->actions()[2]->trigger();
+    EXPECT_DOUBLE_EQ(c->stream().fadeSeconds, 0.75);
+    EXPECT_EQ(panel.fadeMenu()->text(), "Fusão 0.75 s");
+
+    setSources({"Câmera 1", "Câmera 2", "Telão"});
+    ASSERT_EQ(panel.previewTiles().size(), 3u);
+    EXPECT_TRUE(panel.programTiles()[0]->isOn()); // no programme chosen: the first
+    EXPECT_EQ(panel.programTiles()[1]->toolTip(), "Corta direto para Câmera 2");
+    EXPECT_EQ(panel.previewTiles()[2]->toolTip(), "Prepara Telão na prévia");
+
+    QTest::mouseClick(panel.previewTiles()[2], Qt::LeftButton);
+    EXPECT_EQ(c->previewSourceID(), c->stream().sources[2].id);
+    EXPECT_TRUE(panel.previewTiles()[2]->isOn());
+    QTest::mouseClick(panel.programTiles()[1], Qt::LeftButton);
+    EXPECT_EQ(c->stream().programID, c->stream().sources[1].id);
+    EXPECT_TRUE(panel.programTiles()[1]->isOn());
+    EXPECT_FALSE(panel.programTiles()[0]->isOn());
+    EXPECT_FALSE(c->transitionStartedAt()); // a programme tile always cuts
+}
+
+TEST_F(StreamViews, AutoFillGrowsWithTheFade)
+{
+    SwitcherPanel panel(*c);
+    panel.resize(320, 200);
+    panel.show();
+    StreamSettings s = c->stream();
+    s.fadeSeconds = 1.0;
+    c->setStream(s);
+    c->setTransitionStartedAt(now);
+    TileButton *autoTile = panel.autoButton();
+    QImage image;
+    int previous = -1;
+    for (double at : {0.1, 0.4, 0.8}) {
+        now = c->transitionStartedAt()->addMSecs(qint64(at * 1000));
+        panel.showProgress();
+        EXPECT_NEAR(autoTile->underlay(), at, 1e-9);
+        // Count the reddened columns along the tile's middle.
+        image = renderOver(panel);
+        const QPoint origin = autoTile->mapTo(&panel, QPoint(0, 0));
+        int red = 0;
+        for (int x = 2; x < autoTile->width() - 2; ++x) {
+            const QColor px = image.pixelColor(origin + QPoint(x, 4));
+            red += px.red() > px.green() + 60 ? 1 : 0;
+        }
+        EXPECT_GT(red, previous);
+        EXPECT_NEAR(red, at * autoTile->width(), 6);
+        previous = red;
+    }
+    // The ends of the fade, a fade of 0 s and a start in the future draw nothing.
+    const std::pair<double, double> ends[] = {{0.0, 1.0}, {1.0, 1.0}, {0.5, 0.0}, {-0.5, 1.0}};
+    for (const auto &[at, fade] : ends) {
+        s.fadeSeconds = fade;
+        c->setStream(s);
+        now = c->transitionStartedAt()->addMSecs(qint64(at * 1000));
+        panel.showProgress();
+        EXPECT_EQ(panel.progress(now) > 0 && panel.progress(now) < 1, false) << at << " " << fade;
+    }
+    c->setTransitionStartedAt(std::nullopt);
+    EXPECT_DOUBLE_EQ(panel.progress(now), 0);
+}
+
+// A flat picture whose red channel carries its number.
+QImage numbered(int n)
+{
+    QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(n * 5 % 256, 90, 30));
+    return image;
+}
+
+int numberOnScreen(QWidget &w)
+{
+    const QColor px = w.grab().toImage().pixelColor(w.width() / 2, w.height() / 2);
+    return int(std::lround(px.red() / 5.0));
+}
+
+TEST_F(StreamViews, ProgrammeMonitorShowsTheNewestEngineFrame)
+{
+    StreamEngine &engine = c->streamEngine();
+    StreamEngine::VideoConfig config;
+    config.width = 320;
+    config.height = 180;
+    config.burnGraphics = false;
+    engine.configure(config);
+    auto slot = std::make_shared<FrameSlot>();
+    engine.setProgram(slot, 0);
+    engine.resetClock();
+
+    FrameMonitor monitor(FrameMonitor::engineSource(engine), false);
+    monitor.resize(160, 90);
+    monitor.show();
+    monitor.stop(); // looks by hand, between the engine's ticks
+    int frame = 0;
+    // One, two or three engine frames between looks: the screen always has the newest.
+    for (int round = 0; round < 12; ++round) {
+        for (int k = 0; k <= round % 3; ++k) {
+            slot->set(numbered(++frame));
+            engine.runVideoTick();
+        }
+        monitor.tick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(numberOnScreen(monitor), frame);
+    }
+
+    // The same on the monitor's own thread: it catches up with whatever the
+    // engine made last and never goes back.
+    monitor.start();
+    int seen = frame;
+    for (int round = 0; round < 10; ++round) {
+        slot->set(numbered(++frame));
+        engine.runVideoTick();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.shownFrame() == engine.lastH(), 10000);
+        QCoreApplication::processEvents();
+        const int shown = numberOnScreen(monitor);
+        EXPECT_GE(shown, seen);
+        EXPECT_EQ(shown, frame);
+        seen = shown;
+    }
+}
+
+TEST_F(StreamViews, PreviewHoldsAMonitorOnlyWithSourcesOn)
+{
+    QStackedWidget pages;
+    auto *other = new QWidget;
+    auto *preview = new StreamPreview(*c, false);
+    pages.addWidget(other);
+    pages.addWidget(preview);
+    pages.setCurrentWidget(preview);
+    pages.resize(640, 400);
+    pages.show();
+    EXPECT_FALSE(preview->monitor());
+    EXPECT_TRUE(preview->offText()->isVisible());
+    EXPECT_EQ(preview->offText()->text(), "Fontes desligadas");
+
+    c->setStreamPipelineOn(true);
+    ASSERT_TRUE(preview->monitor());
+    EXPECT_FALSE(preview->offText()->isVisible());
+    EXPECT_TRUE(preview->monitor()->looking());
+    EXPECT_NEAR(preview->frameRect().width() / preview->frameRect().height(), 16.0 / 9.0, 0.05);
+    // Another page in front: the monitor stops looking at the engine.
+    pages.setCurrentWidget(other);
+    EXPECT_FALSE(preview->monitor()->looking());
+    pages.setCurrentWidget(preview);
+    EXPECT_TRUE(preview->monitor()->looking());
+
+    // The outline: red while live.
+    const QPoint edge(int(preview->frameRect().center().x()), int(preview->frameRect().top()));
+    c->setStreamLive(true);
+    const QColor live = preview->grab().toImage().pixelColor(edge);
+    EXPECT_GT(live.red(), 200);
+    EXPECT_LT(live.green(), 120);
+    c->setStreamLive(false);
+    const QColor idle = preview->grab().toImage().pixelColor(edge);
+    EXPECT_LT(idle.red(), 200);
+
+    c->setStreamPipelineOn(false);
+    EXPECT_FALSE(preview->monitor());
+}
+
+TEST_F(StreamViews, PageTabsAndSwitcherVisibility)
+{
+    ViewSettings settings;
+    ContentView content(*c, settings);
+    settings.setPage(AppPage::stream);
+    content.resize(1400, 900);
+    content.show();
+    auto *page = content.findChild<StreamPage *>();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isVisible());
+    QStringList titles;
+    for (int i = 0; i < page->tabs()->count(); ++i)
+        titles << page->tabs()->tabText(i);
+    EXPECT_EQ(titles, (QStringList{"Ao vivo", "Fontes", "Vertical", "Destinos", "Qualidade"}));
+    EXPECT_TRUE(page->dock()->isVisible());
+
+    setSources({});
+    EXPECT_FALSE(page->switcher()->isVisible());
+    setSources({"Câmera 1"});
+    EXPECT_TRUE(page->switcher()->isVisible());
+    // The dock sits below the switcher, at the foot of the column.
+    EXPECT_GT(page->dock()->y(), page->switcher()->y());
+}
+
+} // namespace
