@@ -167,6 +167,7 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     subtitle_ = new QLabel;
     subtitle_->setFont(view::captionFont());
     subtitle_->setWordWrap(true);
+    subtitle_->setMaximumHeight(QFontMetrics(subtitle_->font()).lineSpacing() * 2 + 2); // two lines at most
     view::setSecondary(subtitle_);
     texts->addWidget(subtitle_);
     header->addLayout(texts, 1);
@@ -190,9 +191,9 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     buttons->setSpacing(6);
     const QFont tileFont = boldFont(12);
     live_ = new TileButton({Tally::ready(), false, 32, tileFont, 8});
-    live_->setToolTip(QStringLiteral("⇧⌘L"));
+    live_->setToolTip(QStringLiteral("Ctrl+Shift+L")); // the menu command's keys; the tile binds none
     record_ = new TileButton({Tally::onAir(), false, 32, tileFont, 8});
-    record_->setToolTip(QStringLiteral("⇧⌘R"));
+    record_->setToolTip(QStringLiteral("Ctrl+Shift+R"));
     record_->setFixedWidth(84);
     sources_ = new TileButton({Tally::ready(), false, 32, tileFont, 8});
     sources_->setFixedWidth(40);
@@ -270,7 +271,7 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     masterMute_ = new MuteButton;
     mRow->addWidget(masterMute_);
     mixer_->addWidget(master);
-    noChannels_ = new QLabel(QStringLiteral("Sem canais de áudio. Adicione na aba Áudio (⌃5)."));
+    noChannels_ = new QLabel(QStringLiteral("Sem canais de áudio. Adicione na aba Áudio (Alt+5)."));
     noChannels_->setFont(view::caption2Font());
     noChannels_->setWordWrap(true);
     view::setSecondary(noChannels_);

@@ -1,0 +1,162 @@
+// The programme monitor's costs. Targets:
+//  - PaintFrame: a new 1080p programme frame scaled and painted into a
+//    640 x 360 monitor, p95 < 4 ms.
+//  - EngineTick: the engine's mean 1080p video tick with the monitor on
+//    screen (its own thread looking 120 times a second) at most 1.05 x the
+//    tick with it hidden; blocks of each alternate so load spikes fall on both.
+//  - HiddenLooks: a hidden monitor never asks the engine for a frame
+//    (engine_reads must be 0).
+#include "BenchApplication.h"
+
+#include "devices/FrameSlot.h"
+#include "graphics/Frame.h"
+#include "live/views/FrameMonitor.h"
+#include "streaming/StreamEngine.h"
+#include "streaming/TestSource.h"
+#include "graphics/Renderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <atomic>
+#include <vector>
+
+using namespace tvx;
+
+namespace {
+
+std::shared_ptr<const Frame> pattern(int index)
+{
+    auto frame = std::make_shared<Frame>(1920, 1080);
+    QImage image = frame->image();
+    const QImage picture = TestSource::picture(1920, 1080, quint64(index));
+    std::memcpy(image.bits(), picture.constBits(), size_t(picture.sizeInBytes()));
+    return frame;
+}
+
+void PaintFrame(benchmark::State &state)
+{
+    benchApplication();
+    std::vector<std::shared_ptr<const Frame>> frames;
+    for (int i = 0; i < 4; ++i)
+        frames.push_back(pattern(i));
+    size_t next = 0;
+    std::shared_ptr<const Frame> current = frames[0];
+    FrameMonitor monitor([&current](bool) { return current; }, false);
+    monitor.resize(640, 360);
+    monitor.show();
+    monitor.stop(); // looks on this thread, so the whole path is timed
+    QCoreApplication::processEvents();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        current = frames[next++ % frames.size()];
+        QElapsedTimer t;
+        t.start();
+        monitor.tick();
+        monitor.repaint();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        QCoreApplication::processEvents();
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, size_t(ms.size() * 0.95))];
+}
+BENCHMARK(PaintFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+struct Programme {
+    Renderer renderer;
+    StreamEngine engine{renderer};
+    std::shared_ptr<FrameSlot> slot = std::make_shared<FrameSlot>();
+
+    Programme()
+    {
+        StreamEngine::VideoConfig config; // 1080p30
+        config.burnGraphics = false;
+        engine.configure(config);
+        engine.setProgram(slot, 0);
+        engine.resetClock();
+        slot->set(TestSource::picture(1920, 1080, 0));
+    }
+};
+
+// Mean milliseconds of `ticks` engine ticks paced at 30 a second, with the
+// main loop serving the monitor's repaints in between.
+double meanTick(StreamEngine &engine, int ticks)
+{
+    double total = 0;
+    for (int i = 0; i < ticks; ++i) {
+        QElapsedTimer t;
+        t.start();
+        engine.runVideoTick();
+        total += t.nsecsElapsed() / 1e6;
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 33)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return total / ticks;
+}
+
+void EngineTick(benchmark::State &state)
+{
+    benchApplication();
+    Programme p;
+    QWidget page;
+    page.resize(660, 380);
+    auto *monitor = new FrameMonitor(FrameMonitor::engineSource(p.engine), false, &page);
+    monitor->setGeometry(10, 10, 640, 360);
+    page.show();
+    QCoreApplication::processEvents();
+    double visible = 0, hidden = 0;
+    int blocks = 0;
+    for (auto _ : state) {
+        monitor->show();
+        visible += meanTick(p.engine, 30);
+        monitor->hide();
+        hidden += meanTick(p.engine, 30);
+        ++blocks;
+    }
+    state.counters["visible_ms"] = visible / blocks;
+    state.counters["hidden_ms"] = hidden / blocks;
+    state.counters["ratio"] = visible / hidden;
+}
+BENCHMARK(EngineTick)->Iterations(8)->Unit(benchmark::kMillisecond);
+
+void HiddenLooks(benchmark::State &state)
+{
+    benchApplication();
+    Programme p;
+    std::atomic<int> reads{0};
+    QWidget page;
+    auto *monitor = new FrameMonitor(
+        [&](bool vertical) {
+            ++reads;
+            return vertical ? p.engine.lastV() : p.engine.lastH();
+        },
+        false, &page);
+    monitor->resize(640, 360);
+    page.show();
+    QCoreApplication::processEvents();
+    const bool started = monitor->running();
+    page.hide(); // the page goes behind another one
+    reads = 0;
+    for (auto _ : state) {
+        p.engine.runVideoTick();
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 33)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    state.counters["engine_reads"] = reads.load();
+    state.counters["monitor_running"] = started && monitor->running();
+}
+BENCHMARK(HiddenLooks)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
