@@ -203,18 +203,21 @@ TEST_F(MonitorTest, ShowsEachNewFrameOnceAndNothingWhileHidden)
     EXPECT_EQ(reads, readsBefore);
     EXPECT_NE(m.shownFrame(), h);
     m.show();
+    m.stop(); // showing starts the monitor's own looks again
     m.tick();
     EXPECT_EQ(m.shownFrame(), h);
 
     // Minimised window: the same.
     m.showMinimized();
     QCoreApplication::processEvents();
+    m.stop();
     if (m.isMinimized()) {
         const int r = reads;
         m.tick();
         EXPECT_EQ(reads, r);
         m.showNormal();
         QCoreApplication::processEvents();
+        m.stop();
         m.tick();
         EXPECT_GT(reads, r);
     }
