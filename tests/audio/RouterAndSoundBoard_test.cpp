@@ -112,7 +112,7 @@ TEST(AudioFileDecoder, ReadsCompressedFilesAndNamesWhatItCannotRead)
     };
     for (const Case &c : {Case{folder + QStringLiteral("/nada.wav"), QStringLiteral("arquivo não encontrado")},
                           Case{text.fileName(), QStringLiteral("formato de áudio não reconhecido")},
-                          Case{folder, QStringLiteral("é uma pasta, não um arquivo")}}) {
+                          Case{folder, QStringLiteral("é uma pasta")}}) {
         QString error;
         EXPECT_FALSE(AudioFileDecoder::decode(c.path, 48000, &error));
         EXPECT_EQ(error, c.reason) << c.path.toStdString();

@@ -1,6 +1,7 @@
 // New, open and save of project files through the controller.
 #include "ControllerFixture.h"
 
+#include "core/MediaCopy.h"
 #include "core/ProjectFile.h"
 #include "graphics/Renderer.h"
 
@@ -76,6 +77,32 @@ TEST_F(ProjectOnController, SavedMovedAndOpenedAgain)
     EXPECT_EQ(QSettings().value("ultimoProjeto").toString(), moved);
 }
 
+TEST_F(ProjectOnController, ACancelledSaveLeavesTheProjectUnsavedAndSaysSo)
+{
+    const QString saved = freshFolder("eventos") + "/Culto.tavrixel";
+    ASSERT_TRUE(c().writeProjectWithMedia(QUrl::fromLocalFile(saved)));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    c().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", QByteArray(12 << 20, 'L')));
+    ASSERT_TRUE(c().projectDirty());
+    QObject::connect(&c(), &AppController::projectChanged, [&] {
+        const auto copy = mediaCopyUnderWay(c());
+        if (copy && !copy->file.isEmpty())
+            cancelMediaCopy(c());
+    });
+    EXPECT_FALSE(c().writeProjectWithMedia(QUrl::fromLocalFile(saved)));
+    EXPECT_EQ(c().errorMessage(), "O projeto não foi salvo: a cópia das mídias foi cancelada.");
+    EXPECT_TRUE(c().projectDirty());
+    EXPECT_FALSE(mediaCopyUnderWay(c()));
+    EXPECT_FALSE(c().mediaCopyProgress());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_TRUE(QDir(ProjectFile::mediaFolder(saved)).isEmpty());
+}
+
 TEST_F(ProjectOnController, RecentListKeepsTenNewestFirstWithoutRepeats)
 {
     const QString folder = freshFolder("recentes");
@@ -99,7 +126,7 @@ TEST_F(ProjectOnController, OpenFailuresAreReported)
     c().remember(QUrl::fromLocalFile(text));
 
     c().openProject(QUrl::fromLocalFile(gone), false);
-    EXPECT_EQ(c().errorMessage(), "Não consegui abrir Sumiu.tavrixel.");
+    EXPECT_EQ(c().errorMessage(), "Não consegui abrir Sumiu.tavrixel: arquivo não encontrado.");
     EXPECT_EQ(c().recentProjects(), QStringList{text});
     EXPECT_EQ(QSettings().value("projetosRecentes").toStringList(), QStringList{text});
 
@@ -115,11 +142,11 @@ TEST_F(ProjectOnController, MediaThatCannotBeCopiedIsNamedButTheProjectIsSaved)
     c().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", "x"));
     makeFile(folder + "/Evento - mídias", "um arquivo no lugar da pasta");
     ASSERT_TRUE(c().writeProjectWithMedia(QUrl::fromLocalFile(folder + "/Evento.tavrixel")));
-    EXPECT_EQ(c().errorMessage(), "Projeto salvo, mas não consegui copiar: logo.png.");
+    EXPECT_EQ(c().errorMessage(), "Projeto salvo, mas não consegui copiar: logo.png (pasta não encontrada).");
 
     c().setErrorMessage(std::nullopt);
     EXPECT_FALSE(c().writeProjectWithMedia(QUrl::fromLocalFile(folder + "/Evento - mídias/x.tavrixel")));
-    EXPECT_TRUE(c().errorMessage()->startsWith("Não consegui salvar o projeto: "));
+    EXPECT_EQ(c().errorMessage(), "Não consegui salvar o projeto \"x\": pasta não encontrada.");
     EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(folder + "/Evento.tavrixel"));
 }
 

@@ -147,6 +147,28 @@ TEST(StateFileFailure, FailedWriteIsReportedOnceUntilAWriteSucceeds)
     c.setCrawlText(QStringLiteral("d"));
     f.advance(0.6);
     EXPECT_TRUE(c.errorMessage().has_value()) << "failing again after a success is told again";
+    EXPECT_EQ(*c.errorMessage(), "Não foi possível salvar o estado do programa: pasta não encontrada. "
+                                 "As mudanças continuam valendo nesta sessão; a próxima mudança tenta salvar de novo.");
+}
+
+// At quit there is no next change: the operator learns that this session's
+// changes are lost and where the state file is, even when already told.
+TEST(StateFileFailure, FailedWriteAtQuitSaysTheSessionsChangesAreNotSavedAndWhere)
+{
+    ControllerFixture f;
+    const QString blocker = f.folder + QStringLiteral("/bloqueio");
+    QFile(blocker).open(QIODevice::WriteOnly);
+    f.statePath = blocker + QStringLiteral("/estado.json");
+    AppController &c = f.start();
+    c.setCrawlText(QStringLiteral("a"));
+    f.advance(0.6);
+    ASSERT_TRUE(c.errorMessage().has_value());
+
+    c.setErrorMessage(std::nullopt);
+    c.shutdown();
+    EXPECT_EQ(c.errorMessage(), QStringLiteral("Não foi possível salvar as mudanças feitas nesta sessão: "
+                                               "pasta não encontrada. O arquivo de estado fica em %1.")
+                                    .arg(f.statePath));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+
 using tvx::ProjectFile;
 using tvx::SavedState;
 
@@ -145,12 +147,12 @@ TEST(ProjectFile, FailuresAreReported)
     state.logoPath = logo;
     const auto written = ProjectFile::write(state, folder + "/Evento.tavrixel");
     EXPECT_TRUE(written.ok);
-    EXPECT_EQ(written.failed, QStringList{"logo.png"});
+    EXPECT_EQ(written.failed, QStringList{"logo.png (pasta não encontrada)"});
     EXPECT_EQ(onDisk(folder + "/Evento.tavrixel").value("logoPath").toString(), logo);
 
     const auto refused = ProjectFile::write(SavedState(), folder + "/Evento - mídias/x.tavrixel");
     EXPECT_FALSE(refused.ok);
-    EXPECT_TRUE(refused.error.startsWith("Não consegui salvar o projeto: ")) << refused.error.toStdString();
+    EXPECT_EQ(refused.error, "Não consegui salvar o projeto \"x\": pasta não encontrada.");
 
     EXPECT_EQ(ProjectFile::read(folder + "/nao-existe.tavrixel").error, ProjectFile::OpenError::unreadable);
     EXPECT_EQ(ProjectFile::read(makeFile(folder + "/texto.tavrixel", "não é json")).error,
@@ -181,6 +183,61 @@ TEST(ProjectFile, LargeMediaCopiesOnAWorkerWithProgressWhileTheWindowKeepsRunnin
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end(),
                                [](const auto &x, const auto &y) { return x.done < y.done; }));
     EXPECT_EQ(QFileInfo(ProjectFile::mediaFolder(project) + "/show.mov").size(), 48 << 20);
+}
+
+TEST(ProjectFile, ACopyCancelledMidwayLeavesNothingBehind)
+{
+    const QString folder = tvx::test::freshFolder("corte");
+    const QString video = makeFile(folder + "/show.mov", QByteArray(9 << 20, 'v'));
+    std::atomic<bool> cancel{false};
+    qint64 copied = 0;
+    const ProjectFile::Copied result = ProjectFile::copyMedia(
+        video, folder + "/copia.mov",
+        [&](qint64 n) {
+            copied += n;
+            cancel = true;
+        },
+        &cancel);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.why.isEmpty());
+    EXPECT_GT(copied, 0);
+    EXPECT_LT(copied, 9 << 20);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"show.mov"});
+}
+
+// Cancelling at any moment of the copy keeps the project as it was on disk:
+// its file, and its media folder without this save's copies.
+TEST(ProjectFile, ACancelledSaveKeepsThePreviousProject)
+{
+    const QString folder = tvx::test::freshFolder("cancelar");
+    const QString project = makeFile(folder + "/Show.tavrixel", "o projeto anterior");
+    makeFile(ProjectFile::mediaFolder(project) + "/antigo.png", "a");
+    const QString sources = tvx::test::freshFolder("fontes");
+    QJsonObject document = SavedState().toJson();
+    document["logoPath"] = makeFile(sources + "/logo.png", "l");
+    document["media"] = QJsonObject{{"playlist", QJsonArray{QJsonObject{{"path", makeFile(sources + "/show.mov", QByteArray(12 << 20, 'v'))}}}}};
+    const SavedState state = SavedState::fromJson(document);
+
+    for (int cancelAt : {1, 2, 3}) {
+        std::atomic<bool> cancel{false};
+        int reports = 0;
+        const auto written = ProjectFile::write(
+            state, project, [&](const ProjectFile::Progress &) { cancel = cancel || ++reports == cancelAt; }, &cancel);
+        EXPECT_FALSE(written.ok);
+        EXPECT_TRUE(written.cancelled);
+        EXPECT_EQ(written.error, "O projeto não foi salvo: a cópia das mídias foi cancelada.");
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "o projeto anterior");
+        EXPECT_EQ(mediaFiles(project), QStringList{"antigo.png"}) << cancelAt;
+    }
+
+    // A new project's media folder goes again with the save.
+    std::atomic<bool> cancel{true};
+    const QString fresh = folder + "/Novo.tavrixel";
+    EXPECT_TRUE(ProjectFile::write(state, fresh, {}, &cancel).cancelled);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_FALSE(QFileInfo::exists(ProjectFile::mediaFolder(fresh)));
 }
 
 TEST(ProjectFile, ProjectExtensionIsAddedOnlyWhenMissing)

@@ -193,7 +193,7 @@ TEST_F(LinkedRundown, ExportMatchesByteForByte)
 
     // A failed export is reported.
     EXPECT_FALSE(c().exportRundown(path + "/dentro-de-um-arquivo.csv"));
-    EXPECT_TRUE(c().errorMessage()->startsWith("Não consegui exportar o roteiro: "));
+    EXPECT_EQ(c().errorMessage(), "Não consegui exportar o roteiro: pasta não encontrada.");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "fixtures/XlsxWriter.h"
 #include "graphics/SpreadsheetReader.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -149,6 +150,7 @@ TEST(SpreadsheetReader, FailsWithTheOperatorsTexts)
     const QString folder = tvx::test::freshFolder("sheet");
     const QString noSheet = folder + "/sem-aba.xlsx";
     ASSERT_TRUE(xlsx::writeZip(noSheet, {{"xl/workbook.xml", "<workbook/>"}}));
+    ASSERT_TRUE(QDir().mkpath(folder + "/pasta.csv"));
 
     const struct {
         QString path;
@@ -158,8 +160,9 @@ TEST(SpreadsheetReader, FailsWithTheOperatorsTexts)
          "Formato .xls não suportado. Use .xlsx, .csv ou .txt (no Numbers: Arquivo → Exportar para → Excel)."},
         {writeFile("semextensao", "x"),
          "Formato . não suportado. Use .xlsx, .csv ou .txt (no Numbers: Arquivo → Exportar para → Excel)."},
-        {folder + "/nao-existe.csv", unreadable("arquivo inacessível")},
-        {folder + "/nao-existe.xlsx", unreadable("o arquivo .xlsx parece corrompido ou está aberto/bloqueado")},
+        {folder + "/nao-existe.csv", unreadable("arquivo não encontrado")},
+        {folder + "/nao-existe.xlsx", unreadable("arquivo não encontrado")},
+        {folder + "/pasta.csv", unreadable("é uma pasta")},
         {writeFile("lixo.xlsx", "isto não é um zip"), unreadable("o arquivo .xlsx parece corrompido ou está aberto/bloqueado")},
         {noSheet, unreadable("nenhuma aba encontrada")},
     };

@@ -246,7 +246,7 @@ TEST(Recorder, DiskFullIsKnownAtOnce)
     feed(*recorder, f, 0, 10, 0);
     recorder->waitIdle();
     EXPECT_TRUE(recorder->failed()) << "known before finish";
-    EXPECT_EQ(reported, QStringLiteral("o disco está cheio"));
+    EXPECT_EQ(reported, QStringLiteral("disco cheio"));
     // finish reports the same failure at once, on the calling thread.
     bool called = false;
     recorder->finish([&](const QString &p, const QString &e) {
@@ -285,7 +285,7 @@ TEST(Recorder, MissingFolderRefusesToStart)
     auto recorder = Recorder::create(freshFolder("x") + "/nao/existe.mov", RecordContainer::mov, 320, 180,
                                      kFps, 1000, &error);
     EXPECT_FALSE(recorder);
-    EXPECT_EQ(error, QStringLiteral("a pasta não existe"));
+    EXPECT_EQ(error, QStringLiteral("pasta não encontrada"));
 }
 
 // One encode serving both: the recorder muxes the stream encoder's frames.

@@ -6,6 +6,8 @@
 #include "window/AboutWindow.h"
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
+#include "window/MediaCopyDialog.h"
+#include "core/MediaCopy.h"
 #include "window/TavrixelApp.h"
 #include "graphics/views/ItemEditor.h"
 
@@ -17,6 +19,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -403,6 +407,55 @@ TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
     EXPECT_FALSE(controller().crawlOn());
 }
 
+// A long media copy shows its file, bytes and progress, and "Cancelar" stops
+// the save; the window keeps handling events meanwhile.
+TEST_F(Window, MediaCopyShowsItsProgressAndCancelarStopsTheSave)
+{
+    MediaCopyDialog *dialog = window().mediaCopyDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setShowAfter(0);
+    const QString sources = test::freshFolder(QStringLiteral("fontes"));
+    QFile video(sources + QStringLiteral("/abertura.mov"));
+    ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+    video.write(QByteArray(24 << 20, 'v'));
+    video.close();
+    controller().setLogoPath(video.fileName());
+
+    struct Seen {
+        QString file, bytes;
+        int permille;
+    };
+    std::vector<Seen> seen;
+    bool cancelOnFirstReport = false;
+    QObject::connect(&controller(), &AppController::projectChanged, dialog, [&] {
+        const auto copy = mediaCopyUnderWay(controller());
+        if (!dialog->isVisible() || !copy || copy->file.isEmpty())
+            return;
+        seen.push_back({dialog->fileText(), dialog->bytesText(), dialog->permille()});
+        if (cancelOnFirstReport && dialog->cancelButton()->isEnabled())
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    });
+
+    const QString project = test::freshFolder(QStringLiteral("salvar")) + QStringLiteral("/Culto.tavrixel");
+    ASSERT_TRUE(controller().writeProjectWithMedia(QUrl::fromLocalFile(project)));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().file, QStringLiteral("Arquivo: abertura.mov"));
+    EXPECT_TRUE(seen.front().bytes.endsWith(QStringLiteral("de 25,2 MB copiados"))) << seen.front().bytes.toStdString();
+    EXPECT_EQ(seen.back().permille, 1000);
+    EXPECT_FALSE(dialog->isVisible());
+
+    seen.clear();
+    cancelOnFirstReport = true;
+    const QString other = test::freshFolder(QStringLiteral("salvar")) + QStringLiteral("/Outro.tavrixel");
+    EXPECT_FALSE(controller().writeProjectWithMedia(QUrl::fromLocalFile(other)));
+    EXPECT_FALSE(seen.empty());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_FALSE(QFileInfo::exists(ProjectFile::mediaFolder(other)));
+    EXPECT_EQ(controller().errorMessage(), QStringLiteral("O projeto não foi salvo: a cópia das mídias foi cancelada."));
+    EXPECT_EQ(controller().projectURL(), QUrl::fromLocalFile(project));
+}
+
 TEST_F(Window, QtsOwnDialogsAndButtonsSpeakPortuguese)
 {
     QFileDialog dialog(&window(), QStringLiteral("Abrir projeto do Tavrixel"));
@@ -411,9 +464,14 @@ TEST_F(Window, QtsOwnDialogsAndButtonsSpeakPortuguese)
     for (QLabel *label : dialog.findChildren<QLabel *>())
         texts << label->text().remove('&');
     for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
-        texts << button->text().remove('&');
-    for (const char *english : {"Look in:", "File name:", "Files of type:", "Cancel", "Open"})
-        EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
+        texts << button->text().remove('&') << button->toolTip();
+    for (QHeaderView *header : dialog.findChildren<QHeaderView *>())
+        for (int column = 0; header->model() && column < header->model()->columnCount(); ++column)
+            texts << header->model()->headerData(column, header->orientation()).toString();
+    for (const char *english : {"Look in:", "File name:", "Files of type:", "Cancel", "Open", "Back", "Forward",
+                                "Parent Directory", "Create New Folder", "List View", "Detail View", "Name",
+                                "Size", "Type", "Date Modified"})
+        EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english << " | " << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Cancelar"))) << texts.join('|').toStdString();
     EXPECT_EQ(QLocale().language(), QLocale::Portuguese);
 }

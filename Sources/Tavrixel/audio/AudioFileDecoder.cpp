@@ -1,5 +1,7 @@
 #include "audio/AudioFileDecoder.h"
 
+#include "core/FileError.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -16,12 +18,9 @@ namespace {
 
 QString reasonFor(int averror)
 {
-    if (averror == AVERROR(ENOENT))
-        return QStringLiteral("arquivo não encontrado");
-    if (averror == AVERROR(EACCES) || averror == AVERROR(EPERM))
-        return QStringLiteral("sem permissão para ler o arquivo");
-    if (averror == AVERROR(EISDIR))
-        return QStringLiteral("é uma pasta, não um arquivo");
+    // FFmpeg reports file errors as negated errno values.
+    if (averror < 0 && fileerror::kindOf(-averror) != fileerror::Kind::other)
+        return fileerror::fromErrno(-averror);
     return QStringLiteral("formato de áudio não reconhecido");
 }
 

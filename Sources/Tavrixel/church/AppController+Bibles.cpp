@@ -2,6 +2,7 @@
 // folder and the built-in one, loaded on a worker thread.
 #include "core/AppController.h"
 
+#include "core/FileError.h"
 #include "core/SafeFile.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace tvx {
@@ -148,18 +150,25 @@ void AppController::importBible(const QString &path)
     QString temporary;
     {
         QTemporaryFile slot(folder + QStringLiteral("/.importando-XXXXXX"));
-        if (!slot.open())
-            return fail(QStringLiteral("não foi possível escrever na pasta %1.").arg(folder));
+        if (!slot.open()) {
+            const int err = errno;
+            return fail(QStringLiteral("não foi possível escrever na pasta %1: %2.")
+                            .arg(folder, fileerror::reason(slot.fileTemplate(), fileerror::Access::write, err)));
+        }
         temporary = slot.fileName();
     }
     QFile::remove(temporary);
     if (!QFile::copy(path, temporary)) {
+        const int err = errno;
+        const QString why = fileerror::reason(temporary, fileerror::Access::write, err);
         QFile::remove(temporary);
-        return fail(QStringLiteral("não foi possível copiar o arquivo para %1.").arg(folder));
+        return fail(QStringLiteral("não foi possível copiar o arquivo para %1: %2.").arg(folder, why));
     }
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
+        const int err = errno;
         QFile::remove(temporary);
-        return fail(QStringLiteral("não foi possível substituir %1.").arg(name));
+        return fail(QStringLiteral("não foi possível substituir %1: %2.")
+                        .arg(name, fileerror::reason(destination, fileerror::Access::write, err)));
     }
     refreshBibleList();
     ChurchSettings s = church_;

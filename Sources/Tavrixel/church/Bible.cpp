@@ -1,11 +1,15 @@
 #include "church/Bible.h"
 
+#include "core/FileError.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QXmlStreamReader>
+
+#include <cerrno>
 
 namespace tvx {
 
@@ -360,11 +364,13 @@ Bible::LoadResult Bible::fromData(QByteArray data, const QString &fallbackName)
 Bible::LoadResult Bible::load(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {nullptr, QStringLiteral("Não consegui abrir o arquivo \"%1\".").arg(QFileInfo(path).fileName())};
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {nullptr, QStringLiteral("Não consegui ler o arquivo \"%1\".").arg(QFileInfo(path).fileName())};
+    const bool opened = file.open(QIODevice::ReadOnly);
+    QByteArray data = opened ? file.readAll() : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        const int err = errno;
+        return {nullptr, QStringLiteral("O arquivo \"%1\" não pôde ser lido: %2.")
+                             .arg(QFileInfo(path).fileName(), fileerror::reason(path, fileerror::Access::read, err))};
+    }
     return fromData(std::move(data), QFileInfo(path).completeBaseName());
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/AppController.h"
 
-#include "core/ProjectFile.h"
+#include "core/MediaCopy.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -12,9 +12,20 @@
 
 namespace tvx {
 
+namespace {
+// The one project save whose media are being copied; it lives on the stack of
+// writeProjectWithMedia, on the main thread.
+struct CopyUnderWay {
+    const AppController *controller;
+    std::atomic<bool> cancel{false};
+    ProjectFile::Progress progress;
+};
+CopyUnderWay *underWay = nullptr;
+} // namespace
+
 void AppController::newProject()
 {
-    if (!confirmDiscardChanges())
+    if (underWay || !confirmDiscardChanges())
         return;
     SavedState state;
     // The output set-up belongs to the room, not to the event.
@@ -33,7 +44,7 @@ void AppController::newProject()
 
 void AppController::openProjectPanel()
 {
-    if (!confirmDiscardChanges())
+    if (underWay || !confirmDiscardChanges())
         return;
     const QString path = QFileDialog::getOpenFileName(
         QApplication::activeWindow(), QStringLiteral("Abrir projeto do Tavrixel"), QString(),
@@ -44,13 +55,13 @@ void AppController::openProjectPanel()
 
 void AppController::openProject(const QUrl &url, bool askFirst)
 {
-    if (askFirst && !confirmDiscardChanges())
+    if (underWay || (askFirst && !confirmDiscardChanges()))
         return;
     const QString path = url.toLocalFile();
     const QString fileName = QFileInfo(path).fileName();
     const ProjectFile::Opened opened = ProjectFile::read(path);
     if (opened.error == ProjectFile::OpenError::unreadable) {
-        setErrorMessage(QStringLiteral("Não consegui abrir ") + fileName + ".");
+        setErrorMessage(QStringLiteral("Não consegui abrir %1: %2.").arg(fileName, opened.why));
         QStringList list = recentProjects();
         list.removeAll(path);
         setRecentProjects(list);
@@ -77,12 +88,20 @@ void AppController::revealProjectInFinder()
 
 bool AppController::writeProjectWithMedia(const QUrl &url)
 {
+    // Events run during the copy; a second save must not start inside it.
+    if (underWay)
+        return false;
     const QString path = url.toLocalFile();
-    const ProjectFile::Written written =
-        ProjectFile::write(currentState(), path, [this](const ProjectFile::Progress &p) {
-            if (p.total > 0)
-                setMediaCopyProgress(double(p.done) / double(p.total));
-        });
+    CopyUnderWay copy{this};
+    underWay = &copy;
+    const ProjectFile::Written written = ProjectFile::write(
+        currentState(), path,
+        [this, &copy](const ProjectFile::Progress &p) {
+            copy.progress = p;
+            setMediaCopyProgress(p.total > 0 ? double(p.done) / double(p.total) : 0.0);
+        },
+        &copy.cancel);
+    underWay = nullptr;
     setMediaCopyProgress(std::nullopt);
     if (!written.ok) {
         setErrorMessage(written.error);
@@ -95,6 +114,19 @@ bool AppController::writeProjectWithMedia(const QUrl &url)
     if (!written.failed.isEmpty())
         setErrorMessage(QStringLiteral("Projeto salvo, mas não consegui copiar: ") + written.failed.join(", ") + ".");
     return true;
+}
+
+std::optional<ProjectFile::Progress> mediaCopyUnderWay(const AppController &controller)
+{
+    if (underWay && underWay->controller == &controller)
+        return underWay->progress;
+    return std::nullopt;
+}
+
+void cancelMediaCopy(const AppController &controller)
+{
+    if (underWay && underWay->controller == &controller)
+        underWay->cancel = true;
 }
 
 } // namespace tvx

@@ -48,10 +48,10 @@ void AppController::onStateWritten(bool ok, const QString &error)
     if (saveFailing_)
         return;
     saveFailing_ = true;
-    tellOperator(QStringLiteral("Não foi possível salvar o estado do programa (%1). "
-                                   "As mudanças continuam valendo nesta sessão; "
-                                   "a próxima mudança tenta salvar de novo.")
-                        .arg(error));
+    tellOperator(QStringLiteral("Não foi possível salvar o estado do programa: %1. "
+                                "As mudanças continuam valendo nesta sessão; "
+                                "a próxima mudança tenta salvar de novo.")
+                     .arg(error));
 }
 
 SavedState AppController::currentState() const

@@ -133,7 +133,17 @@ void AppController::shutdown()
     cancelHolyrics();
     shutdownStream();
     stopControl();
-    flushSave();
+    // The last write: there is no next change to try again, so a failure
+    // says what is lost and where the file is, even when told before.
+    disconnect(stateStore_.get(), &StateStore::writeFinished, this, &AppController::onStateWritten);
+    saver_.cancelPending();
+    QString error;
+    if (!stateStore_->writeNow(currentState().encodeCompact(), &error)) {
+        qWarning().noquote() << "estado.json:" << error;
+        tellOperator(QStringLiteral("Não foi possível salvar as mudanças feitas nesta sessão: %1. "
+                                    "O arquivo de estado fica em %2.")
+                         .arg(error, stateStore_->path()));
+    }
 }
 
 StreamEngine &AppController::streamEngine()

@@ -1,7 +1,9 @@
 #include "core/ProjectFile.h"
 
+#include "core/FileError.h"
 #include "core/SafeFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 
 namespace tvx {
 
@@ -173,13 +176,12 @@ ProjectFile::Opened ProjectFile::read(const QString &projectPath)
 {
     Opened opened;
     QFile file(projectPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const bool readable = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = readable ? file.readAll() : QByteArray();
+    if (!readable || file.error() != QFileDevice::NoError) {
+        const int err = errno;
         opened.error = OpenError::unreadable;
-        return opened;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        opened.error = OpenError::unreadable;
+        opened.why = fileerror::reason(projectPath, fileerror::Access::read, err);
         return opened;
     }
     QJsonParseError error;
@@ -222,34 +224,56 @@ QString ProjectFile::uniqueDestination(const QString &source, const QString &fol
     }
 }
 
-namespace {
-
 // Copies through a temporary name, so a copy cut short never passes for the
 // file itself at the next save.
-bool copyFile(const QString &source, const QString &destination, const std::function<void(qint64)> &copied)
+ProjectFile::Copied ProjectFile::copyMedia(const QString &source, const QString &destination,
+                                           const std::function<void(qint64)> &copied,
+                                           const std::atomic<bool> *cancel)
 {
-    QFile in(source);
     const QString partial = destination + QStringLiteral(".parcial");
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        const int err = errno;
+        return {false, fileerror::reason(source, fileerror::Access::read, err)};
+    }
     QFile out(partial);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const int err = errno;
+        return {false, fileerror::reason(partial, fileerror::Access::write, err)};
+    }
+    auto fail = [&](const QString &why) {
+        out.close();
+        QFile::remove(partial);
+        return Copied{false, why};
+    };
     constexpr qint64 chunk = 4 * 1024 * 1024;
     while (!in.atEnd()) {
+        if (cancel && cancel->load())
+            return fail(QString());
         const QByteArray bytes = in.read(chunk);
-        if (bytes.isEmpty() || out.write(bytes) != bytes.size()) {
-            out.remove();
-            return false;
+        if (bytes.isEmpty()) {
+            const int err = errno;
+            return fail(fileerror::reason(source, fileerror::Access::read, err));
+        }
+        if (out.write(bytes) != bytes.size() || !out.flush()) {
+            const int err = errno;
+            return fail(fileerror::reason(partial, fileerror::Access::write, err));
         }
         copied(bytes.size());
     }
     out.close();
-    if (in.error() != QFileDevice::NoError || out.error() != QFileDevice::NoError
-        || !QFile::rename(partial, destination)) {
-        QFile::remove(partial);
-        return false;
+    if (out.error() != QFileDevice::NoError) {
+        const int err = errno;
+        return fail(fileerror::reason(partial, fileerror::Access::write, err));
     }
-    return true;
+    if (!QFile::rename(partial, destination)) {
+        const int err = errno;
+        return fail(fileerror::reason(destination, fileerror::Access::write, err));
+    }
+    return {true, QString()};
 }
+
+namespace {
 
 bool sameFolder(const QString &a, const QString &b)
 {
@@ -259,44 +283,83 @@ bool sameFolder(const QString &a, const QString &b)
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
-// Where each media file ends up: "@midia/<name>", or none when it could not
+// Where each media file ends up: "@midia/<name>", or the reason it could not
 // be copied (its absolute path then stays in the project).
 struct Gathering {
+    struct Result {
+        std::optional<QString> path;
+        QString why;
+    };
     QString folder;
     QStringList sources;  // existing files, in the order of the media table, once each
-    QHash<QString, std::optional<QString>> results;
+    QHash<QString, Result> results;
     std::atomic<qint64> done{0};
     qint64 total = 0;
+    const std::atomic<bool> *cancel = nullptr;
+    // What this save made, taken away again when it is cancelled.
+    QStringList madeFiles;
+    bool madeFolder = false;
 
-    void run(const std::function<void(const QString &)> &starting)
+    bool cancelled() const { return cancel && cancel->load(); }
+
+    std::function<void(const QString &)> report;  // the file being copied
+
+    void run()
     {
         for (const QString &p : std::as_const(sources)) {
-            starting(QFileInfo(p).fileName());
+            if (cancelled())
+                return;
+            report(QFileInfo(p).fileName());
             results.insert(p, gather(p));
         }
+        report(QString());
     }
 
-    std::optional<QString> gather(const QString &p)
+    Result gather(const QString &p)
     {
         const qint64 size = QFileInfo(p).size();
         if (sameFolder(QFileInfo(p).absolutePath(), folder)) {
             done += size;
-            return ProjectFile::mediaPrefix + QFileInfo(p).fileName();
+            return {ProjectFile::mediaPrefix + QFileInfo(p).fileName(), {}};
         }
-        if (!QDir().mkpath(folder))
-            return std::nullopt;
+        if (!QFileInfo(folder).isDir()) {
+            if (!QDir().mkpath(folder)) {
+                const int err = errno;
+                return {std::nullopt, fileerror::reason(folder + QStringLiteral("/x"), fileerror::Access::write, err)};
+            }
+            madeFolder = true;
+        }
         const QString destination = ProjectFile::uniqueDestination(p, folder);
-        if (QFileInfo::exists(destination))
+        if (QFileInfo::exists(destination)) {
             done += size;  // the same file is already there: reused
-        else if (!copyFile(p, destination, [&](qint64 n) { done += n; }))
-            return std::nullopt;
-        return ProjectFile::mediaPrefix + QFileInfo(destination).fileName();
+        } else {
+            const ProjectFile::Copied copied = ProjectFile::copyMedia(
+                p, destination,
+                [&](qint64 n) {
+                    done += n;
+                    report(QFileInfo(p).fileName());
+                },
+                cancel);
+            if (!copied.ok)
+                return {std::nullopt, copied.why};
+            madeFiles << destination;
+        }
+        return {ProjectFile::mediaPrefix + QFileInfo(destination).fileName(), {}};
+    }
+
+    void undo()
+    {
+        for (const QString &f : std::as_const(madeFiles))
+            QFile::remove(f);
+        if (madeFolder)
+            QDir().rmdir(folder);  // only when nothing else went in
     }
 };
 
 } // namespace
 
-ProjectFile::Written ProjectFile::write(const SavedState &state, const QString &projectPath, const ProgressHandler &progress)
+ProjectFile::Written ProjectFile::write(const SavedState &state, const QString &projectPath,
+                                        const ProgressHandler &progress, const std::atomic<bool> *cancel)
 {
     Written written;
     // Paths are rewritten in the document, so sections still kept as plain
@@ -306,6 +369,7 @@ ProjectFile::Written ProjectFile::write(const SavedState &state, const QString &
 
     Gathering gathering;
     gathering.folder = mediaFolder(projectPath);
+    gathering.cancel = cancel;
     mapMedia(document, [&](const std::optional<QString> &p) {
         if (p && !p->isEmpty() && QFileInfo(*p).isFile() && !gathering.sources.contains(*p)) {
             gathering.sources << *p;
@@ -315,24 +379,33 @@ ProjectFile::Written ProjectFile::write(const SavedState &state, const QString &
     });
 
     if (!gathering.sources.isEmpty()) {
-        // Progress is posted to the calling thread and delivered while it waits.
+        // Progress is posted to the calling thread and delivered while it
+        // waits; user input is delivered too, so a "Cancelar" can be clicked.
         QObject receiver;
-        auto report = [&](const QString &file) {
+        gathering.report = [&](const QString &file) {
             const Progress now{gathering.done.load(), gathering.total, file};
             QMetaObject::invokeMethod(
                 &receiver, [progress, now] { if (progress) progress(now); }, Qt::QueuedConnection);
         };
-        QThread *worker = QThread::create([&] {
-            gathering.run(report);
-            report(QString());
-        });
+        QThread *worker = QThread::create([&] { gathering.run(); });
         worker->setObjectName(QStringLiteral("tavrixel.projeto"));
         QEventLoop loop;
         QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         worker->start();
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
         worker->wait();
         delete worker;
+        // Reports still queued belong to this save only.
+        QCoreApplication::sendPostedEvents(&receiver);
+    }
+
+    // A cancel that came at any moment before the project file is written
+    // leaves everything as it was.
+    if (cancel && cancel->load()) {
+        gathering.undo();
+        written.cancelled = true;
+        written.error = QStringLiteral("O projeto não foi salvo: a cópia das mídias foi cancelada.");
+        return written;
     }
 
     mapMedia(document, [&](const std::optional<QString> &p) -> std::optional<QString> {
@@ -341,17 +414,19 @@ ProjectFile::Written ProjectFile::write(const SavedState &state, const QString &
         const auto found = gathering.results.constFind(*p);
         if (found == gathering.results.constEnd())
             return p;  // not a file: the path stays as it is
-        if (!*found) {
-            written.failed << QFileInfo(*p).fileName();
+        if (!found->path) {
+            const QString entry = QStringLiteral("%1 (%2)").arg(QFileInfo(*p).fileName(), found->why);
+            if (!written.failed.contains(entry))
+                written.failed << entry;
             return p;
         }
-        return *found;
+        return found->path;
     });
 
     QString why;
     const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
     if (!safefile::write(projectPath, bytes, safefile::Privacy::Normal, &why)) {
-        written.error = QStringLiteral("Não consegui salvar o projeto: ") + why;
+        written.error = QStringLiteral("Não consegui salvar o projeto \"%1\": %2.").arg(projectName(projectPath), why);
         return written;
     }
     written.ok = true;

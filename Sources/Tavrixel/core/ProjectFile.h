@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,7 @@ public:
     struct Opened {
         std::optional<SavedState> state;
         OpenError error = OpenError::none;
+        QString why;  // the reason when unreadable
     };
     // Reads and decodes a project and points its "@midia/" paths at the media
     // folder next to the file, wherever that now is.
@@ -54,15 +56,28 @@ public:
 
     struct Written {
         bool ok = false;
-        QString error;       // the operator's message when the file was not written
-        QStringList failed;  // names of media files that could not be copied
+        bool cancelled = false;  // stopped by `cancel`: nothing was saved
+        QString error;           // the operator's message when the file was not written
+        QStringList failed;      // "name (reason)" of media files that could not be copied
     };
     // Writes `state` as the project at `projectPath`: the Holyrics token
     // emptied, media copied into the media folder and their paths rewritten.
     // The copies run on the worker thread "tavrixel.projeto"; meanwhile the
-    // calling thread keeps handling its timers and paint events (not user
-    // input) and gets `progress` calls.
-    static Written write(const SavedState &state, const QString &projectPath, const ProgressHandler &progress = {});
+    // calling thread keeps handling its events and gets `progress` calls.
+    // Setting `cancel` stops the copy: the partial file and the copies this
+    // save made are removed and the project file is not touched.
+    static Written write(const SavedState &state, const QString &projectPath, const ProgressHandler &progress = {},
+                         const std::atomic<bool> *cancel = nullptr);
+
+    // One media copy through "<destination>.parcial", renamed when whole;
+    // `copied` gets the bytes of each chunk. On failure or cancel nothing is
+    // left at either name, and `why` is the reason (empty when cancelled).
+    struct Copied {
+        bool ok = false;
+        QString why;
+    };
+    static Copied copyMedia(const QString &source, const QString &destination,
+                            const std::function<void(qint64)> &copied, const std::atomic<bool> *cancel = nullptr);
 
     // The name a media file gets in the media folder: its own name, unless a
     // different file already has it; then "name 2.ext", "name 3.ext"... A

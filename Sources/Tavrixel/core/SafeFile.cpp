@@ -1,5 +1,7 @@
 #include "core/SafeFile.h"
 
+#include "core/FileError.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace tvx::safefile {
@@ -28,8 +31,9 @@ bool write(const QString &path, const QByteArray &data, Privacy privacy, QString
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!makeFolder(folder, privacy)) {
+        const int err = errno;
         if (error)
-            *error = QStringLiteral("Não foi possível criar a pasta %1.").arg(folder);
+            *error = fileerror::reason(path, fileerror::Access::write, err);
         return false;
     }
     // The temporary file is created with the final mode, so a secret is
@@ -42,8 +46,9 @@ bool write(const QString &path, const QByteArray &data, Privacy privacy, QString
         file.setPermissions(kOwnerOnly);
     const bool ok = opened && file.write(data) == data.size() && file.commit();
     if (!ok) {
+        const int err = errno;
         if (error)
-            *error = QStringLiteral("Não foi possível gravar %1: %2.").arg(QFileInfo(path).fileName(), file.errorString());
+            *error = fileerror::reason(path, fileerror::Access::write, err);
         file.cancelWriting();
         return false;
     }
@@ -62,11 +67,18 @@ bool read(const QString &path, QByteArray *data, bool *exists, QString *error)
         return true;
     }
     if (!file.open(QIODevice::ReadOnly)) {
+        const int err = errno;
         if (error)
-            *error = QStringLiteral("Não foi possível ler %1: %2.").arg(QFileInfo(path).fileName(), file.errorString());
+            *error = fileerror::reason(path, fileerror::Access::read, err);
         return false;
     }
     *data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        const int err = errno;
+        if (error)
+            *error = fileerror::reason(path, fileerror::Access::read, err);
+        return false;
+    }
     return true;
 }
 

@@ -12,10 +12,11 @@ enum class Privacy { Normal, Secret };
 
 // Writes `data` to `path` atomically (temporary file + rename). With Secret,
 // the file is created 0600 and its folder 0700. On failure returns false and
-// sets `error` to a Portuguese text; the old file is left as it was.
+// sets `error` to the Portuguese reason ("disco cheio"...); the old file is
+// left as it was.
 bool write(const QString &path, const QByteArray &data, Privacy privacy, QString *error);
 
-// Reads a whole file; returns false (and a Portuguese text) when it exists but
+// Reads a whole file; returns false (and the Portuguese reason) when it exists but
 // cannot be read. A missing file reads as empty with `exists` false.
 bool read(const QString &path, QByteArray *data, bool *exists, QString *error);
 

@@ -1,6 +1,7 @@
 #include "graphics/Renderer.h"
 
 #include "church/ChurchLayers.h"
+#include "core/FileError.h"
 #include "church/WebFrameStore.h"
 #include "football/SportsLayers.h"
 #include "graphics/Blur.h"
@@ -27,6 +28,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -36,6 +38,21 @@
 namespace tvx {
 
 namespace {
+
+// QImageReader's own texts are English.
+QString imageReadProblem(const QString &path, QImageReader::ImageReaderError error)
+{
+    const int err = errno;
+    if (QFileInfo(path).isDir())
+        return fileerror::text(fileerror::Kind::isFolder);
+    switch (error) {
+    case QImageReader::FileNotFoundError:
+    case QImageReader::DeviceError: return fileerror::reason(path, fileerror::Access::read, err);
+    case QImageReader::UnsupportedFormatError: return QStringLiteral("formato de imagem não reconhecido");
+    case QImageReader::InvalidDataError: return QStringLiteral("a imagem está danificada");
+    default: return QStringLiteral("a imagem não pôde ser lida");
+    }
+}
 
 constexpr int maxImageSide = 3840;
 constexpr int maxLayerSide = 8192;
@@ -475,7 +492,7 @@ QImage Renderer::decodeImage(const QString &path, const Unreadable &signature)
         return QImage();
     };
     if (signature.size < 0)
-        return failed(QStringLiteral("arquivo não encontrado"));
+        return failed(fileerror::text(fileerror::Kind::missing));
 
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -484,7 +501,7 @@ QImage Renderer::decodeImage(const QString &path, const Unreadable &signature)
         reader.setScaledSize(withinMaxSide(size));
     QImage decoded = reader.read();
     if (decoded.isNull())
-        return failed(reader.errorString());
+        return failed(imageReadProblem(path, reader.error()));
     if (std::max(decoded.width(), decoded.height()) > maxImageSide)
         decoded = decoded.scaled(withinMaxSide(decoded.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (decoded.colorSpace().isValid() && decoded.colorSpace() != QColorSpace(QColorSpace::SRgb))

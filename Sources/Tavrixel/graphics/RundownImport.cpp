@@ -107,7 +107,7 @@ bool RundownImport::exportTo(const QString &path, const std::vector<LowerThird> 
     if (safefile::write(path, exportText(rundown, styles), safefile::Privacy::Normal, &why))
         return true;
     if (error)
-        *error = QStringLiteral("Não consegui exportar o roteiro: ") + why;
+        *error = QStringLiteral("Não consegui exportar o roteiro: ") + why + ".";
     return false;
 }
 

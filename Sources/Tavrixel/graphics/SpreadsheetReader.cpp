@@ -1,5 +1,6 @@
 #include "graphics/SpreadsheetReader.h"
 
+#include "core/FileError.h"
 #include "graphics/SheetText.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <zip.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -20,7 +22,6 @@ const QString SpreadsheetReader::unpackFailed = QStringLiteral("falha ao descomp
 const QString SpreadsheetReader::corrupted =
     QStringLiteral("o arquivo .xlsx parece corrompido ou está aberto/bloqueado");
 const QString SpreadsheetReader::noSheet = QStringLiteral("nenhuma aba encontrada");
-const QString SpreadsheetReader::inaccessible = QStringLiteral("arquivo inacessível");
 const QString SpreadsheetReader::tooLarge =
     QStringLiteral("o arquivo .xlsx é grande demais depois de descompactado (limite de 64 MB por parte)");
 const QString SpreadsheetReader::outOfRange =
@@ -53,11 +54,16 @@ const char *SpreadsheetReader::ReadError::what() const noexcept
 SheetRows SpreadsheetReader::rows(const QString &path)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QLatin1String("xlsx"))
-        return readXLSX(path);
-    if (extension == QLatin1String("csv") || extension == QLatin1String("tsv") || extension == QLatin1String("txt"))
-        return readDelimited(path);
-    throw ReadError::unsupported(extension);
+    const bool workbook = extension == QLatin1String("xlsx");
+    if (!workbook && extension != QLatin1String("csv") && extension != QLatin1String("tsv")
+        && extension != QLatin1String("txt"))
+        throw ReadError::unsupported(extension);
+    // A file that cannot be opened says why, whatever its format.
+    if (QFile probe(path); !QFileInfo(path).isFile() || !probe.open(QIODevice::ReadOnly)) {
+        const int err = errno;
+        throw ReadError::unreadable(fileerror::reason(path, fileerror::Access::read, err));
+    }
+    return workbook ? readXLSX(path) : readDelimited(path);
 }
 
 // MARK: - Workbook package
@@ -464,11 +470,12 @@ std::optional<int> SpreadsheetReader::rowIndex(QStringView ref)
 SheetRows SpreadsheetReader::readDelimited(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ReadError::unreadable(inaccessible);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ReadError::unreadable(inaccessible);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        const int err = errno;
+        throw ReadError::unreadable(fileerror::reason(path, fileerror::Access::read, err));
+    }
 
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);

@@ -46,7 +46,6 @@ public:
     static const QString unpackFailed;   // "falha ao descompactar o .xlsx"
     static const QString corrupted;      // "o arquivo .xlsx parece corrompido ou está aberto/bloqueado"
     static const QString noSheet;        // "nenhuma aba encontrada"
-    static const QString inaccessible;   // "arquivo inacessível"
     static const QString tooLarge;       // a part unpacks past the size limit
     static const QString outOfRange;     // a cell past the last row or column of a spreadsheet
     static const QString tooManyCells;   // more cells than the cell limit

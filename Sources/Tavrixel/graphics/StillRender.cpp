@@ -1,5 +1,7 @@
 #include "graphics/StillRender.h"
 
+#include "core/FileError.h"
+
 #include "core/SavedState.h"
 #include "graphics/Renderer.h"
 
@@ -9,6 +11,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tvx {
 
@@ -42,7 +45,8 @@ std::optional<QByteArray> readInput(const QString &path, QString *error)
         opened = file.open(QIODevice::ReadOnly);
     }
     if (!opened) {
-        *error = QStringLiteral("Não foi possível abrir %1.").arg(path);
+        const int err = errno;
+        *error = QStringLiteral("Não foi possível abrir %1: %2.").arg(path, fileerror::reason(path, fileerror::Access::read, err));
         return std::nullopt;
     }
     return file.readAll();

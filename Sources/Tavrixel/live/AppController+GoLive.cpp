@@ -70,7 +70,7 @@ void AppController::setStreamKey(const QUuid &id, const QString &key)
         streamKeys.insert(name, key);
     QString error;
     if (!StreamKeys::save(streamKeys, &error))
-        tellOperator(QStringLiteral("Não foi possível salvar as chaves de transmissão: ") + error);
+        tellOperator(QStringLiteral("Não foi possível salvar as chaves de transmissão: ") + error + ".");
 }
 
 double AppController::uploadNeededMbps() const

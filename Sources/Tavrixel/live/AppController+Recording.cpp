@@ -1,6 +1,8 @@
 // Recording the programme to files, live or not, in 16:9, 9:16 or both.
 #include "core/AppController.h"
 
+#include "core/FileError.h"
+
 #include "graphics/Renderer.h"
 #include "live/RecordingFiles.h"
 #include "streaming/StreamEngine.h"
@@ -8,6 +10,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+
+#include <cerrno>
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -23,7 +27,12 @@ void AppController::startRecording()
         return;
     }
     const RecordingFiles files = RecordingFiles::make(s, QDateTime::currentDateTime());
-    QDir().mkpath(files.folder);
+    if (!QDir().mkpath(files.folder)) {
+        const int err = errno;
+        setErrorMessage(QStringLiteral("Não foi possível gravar: ")
+                        + fileerror::reason(files.folder, fileerror::Access::write, err));
+        return;
+    }
     if (!streamPipelineOn())
         startStreamPipeline();
     QString error;

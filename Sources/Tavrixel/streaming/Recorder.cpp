@@ -1,5 +1,6 @@
 #include "streaming/Recorder.h"
 
+#include "core/FileError.h"
 #include "streaming/AACEncoder.h"
 #include "streaming/FFmpegLog.h"
 
@@ -23,18 +24,13 @@ constexpr int kAudioBitrate = 192000;
 
 QString describe(int averror)
 {
-    switch (averror) {
-    case AVERROR(ENOENT): return QStringLiteral("a pasta não existe");
-    case AVERROR(EACCES):
-    case AVERROR(EPERM): return QStringLiteral("sem permissão para gravar na pasta");
-    case AVERROR(ENOSPC): return QStringLiteral("o disco está cheio");
-    case AVERROR(EROFS): return QStringLiteral("o disco é somente leitura");
-    case AVERROR(EIO): return QStringLiteral("erro de entrada e saída no disco");
-    default: break;
-    }
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(averror, text, sizeof text);
-    return QString::fromUtf8(text);
+    // A missing file while writing means its folder is missing.
+    if (averror == AVERROR(ENOENT))
+        return fileerror::text(fileerror::Kind::missingFolder);
+    // FFmpeg's own texts are English: only negated errno values are named.
+    if (averror < 0 && averror > -4096)
+        return fileerror::fromErrno(-averror);
+    return QStringLiteral("erro do gravador (código %1)").arg(averror);
 }
 
 bool statFile(const QString &path, unsigned long long id[2])

@@ -26,7 +26,7 @@ StreamKeys::Keys StreamKeys::load(QString *problem)
     QString error;
     if (!safefile::read(path, &data, &exists, &error)) {
         if (problem)
-            *problem = error;
+            *problem = QStringLiteral("Não foi possível ler as chaves de transmissão: %1.").arg(error);
         return {};
     }
     if (!exists)

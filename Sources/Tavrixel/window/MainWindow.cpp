@@ -2,6 +2,7 @@
 
 #include "core/AppController.h"
 #include "window/ContentView.h"
+#include "window/MediaCopyDialog.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -17,6 +18,7 @@ MainWindow::MainWindow(AppController &controller, ViewSettings &settings, std::f
     setCentralWidget(content_);
     connect(&controller_, &AppController::projectChanged, this, &MainWindow::updateTitle);
     connect(&controller_, &AppController::errorMessageChanged, this, &MainWindow::showError);
+    mediaCopy_ = new MediaCopyDialog(controller_, this);
     updateTitle();
 }
 

@@ -11,6 +11,7 @@ namespace tvx {
 
 class AppController;
 class ContentView;
+class MediaCopyDialog;
 class ViewSettings;
 
 // The one main window: at least 1440 x 860, titled after the open project,
@@ -24,6 +25,7 @@ public:
 
     // The alert now showing the controller's error message, if any.
     QMessageBox *errorAlert() const { return alert_; }
+    MediaCopyDialog *mediaCopyDialog() const { return mediaCopy_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -37,6 +39,7 @@ private:
     std::function<bool()> quitRequest_;
     ContentView *content_ = nullptr;
     QPointer<QMessageBox> alert_;
+    MediaCopyDialog *mediaCopy_ = nullptr;
 };
 
 } // namespace tvx
