@@ -239,6 +239,67 @@ const std::map<QString, Drawing> &drawings()
              s.stroke(lid);
              s.dot(12, 12, 3);
          }},
+        {"eye.slash",
+         [](const Pen &s) {
+             QPainterPath lid;
+             lid.moveTo(2.5, 12);
+             lid.cubicTo(6, 5.5, 18, 5.5, 21.5, 12);
+             lid.cubicTo(18, 18.5, 6, 18.5, 2.5, 12);
+             s.stroke(lid);
+             s.dot(12, 12, 3);
+             s.line(4, 20, 20, 4);
+         }},
+        {"trash",
+         [](const Pen &s) {
+             s.line(4, 6.5, 20, 6.5);
+             s.line(9.5, 6.5, 10, 3.5);
+             s.line(10, 3.5, 14, 3.5);
+             s.line(14, 3.5, 14.5, 6.5);
+             s.stroke(polygon({{6, 6.5}, {7.2, 20.5}, {16.8, 20.5}, {18, 6.5}}));
+             s.line(10, 10, 10, 17);
+             s.line(14, 10, 14, 17);
+         }},
+        {"video",
+         [](const Pen &s) {
+             s.rect(2.5, 6.5, 13, 11, 2.5);
+             s.stroke(polygon({{15.5, 10.5}, {21.5, 7.5}, {21.5, 16.5}, {15.5, 13.5}}));
+         }},
+        {"cable.connector",
+         [](const Pen &s) {
+             s.rect(7, 3, 10, 9, 1.5);
+             s.line(10, 3, 10, 6);
+             s.line(14, 3, 14, 6);
+             s.stroke(polygon({{9, 12}, {15, 12}, {14, 15}, {10, 15}}));
+             s.line(12, 15, 12, 21);
+         }},
+        {"network",
+         [](const Pen &s) {
+             s.circle(12, 12, 9);
+             QPainterPath meridian;
+             meridian.addEllipse(QPointF(12, 12), 4, 9);
+             s.stroke(meridian);
+             s.line(3, 12, 21, 12);
+         }},
+        {"square.stack.3d.up",
+         [](const Pen &s) {
+             s.stroke(polygon({{12, 3}, {21, 7.5}, {12, 12}, {3, 7.5}}));
+             QPainterPath lower;
+             lower.moveTo(3, 12);
+             lower.lineTo(12, 16.5);
+             lower.lineTo(21, 12);
+             lower.moveTo(3, 16.5);
+             lower.lineTo(12, 21);
+             lower.lineTo(21, 16.5);
+             s.stroke(lower);
+         }},
+        {"arrow.clockwise",
+         [](const Pen &s) {
+             QPainterPath arc;
+             arc.arcMoveTo(QRectF(4, 4, 16, 16), 60);
+             arc.arcTo(QRectF(4, 4, 16, 16), 60, 300);
+             s.stroke(arc);
+             s.fill(polygon({{14.5, 2.5}, {19.5, 5.2}, {14.8, 8.8}}));
+         }},
         {"folder.fill",
          [](const Pen &s) {
              QPainterPath folder;

@@ -1,0 +1,447 @@
+// The destinations, quality and sources tabs, offscreen, against a controller
+// on a private state file.
+#include "../core/ControllerFixture.h"
+#include "../support/WheelInput.h"
+
+#include "live/views/DestinationBox.h"
+#include "live/views/DestinationsTab.h"
+#include "live/views/QualityTab.h"
+#include "live/views/Stepper.h"
+#include "live/views/StreamSourcesTab.h"
+#include "streaming/StreamKeys.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class StreamSettingsTabs : public ::testing::Test, public ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        start();
+        advance(1); // the start-up save
+    }
+    AppController &c() { return *controller; }
+
+    StreamDestination &addDestination(StreamPlatform platform)
+    {
+        StreamSettings s = c().stream();
+        s.destinations.push_back(StreamDestination::make(platform));
+        c().setStream(s);
+        return const_cast<StreamDestination &>(c().stream().destinations.back());
+    }
+    void clearDestinations()
+    {
+        StreamSettings s = c().stream();
+        s.destinations.clear();
+        c().setStream(s);
+    }
+    QByteArray fileText(const QString &path)
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    static QColor textColour(QLabel *label) { return label->palette().color(QPalette::WindowText); }
+};
+
+// ---- destinations ---------------------------------------------------------
+
+TEST_F(StreamSettingsTabs, TypedKeysGoOnlyToThePrivateKeyFileAndShowAsDots)
+{
+    clearDestinations();
+    const QUuid first = addDestination(StreamPlatform::youtube).id;
+    const QUuid second = addDestination(StreamPlatform::twitch).id;
+    auto tab = std::make_unique<DestinationsTab>(c());
+    DestinationBox *box = tab->box(first);
+    ASSERT_TRUE(box);
+
+    QTest::keyClicks(box->key(), QStringLiteral("xyzzy-segredo-42"));
+    EXPECT_EQ(c().streamKey(first), "xyzzy-segredo-42");
+    EXPECT_TRUE(fileText(StreamKeys::url()).contains("xyzzy-segredo-42"));
+    EXPECT_EQ(QFile::permissions(StreamKeys::url()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    // Masked: the field shows bullets, never the key.
+    EXPECT_EQ(box->key()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(box->key()->displayText().contains("segredo"));
+
+    advance(2); // the state file is written
+    EXPECT_GT(writes(), 0);
+    EXPECT_FALSE(fileText(statePath).contains("xyzzy"));
+
+    // "Mostrar" shows this key only; the other stays masked.
+    box->reveal()->click();
+    EXPECT_EQ(box->key()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(box->key()->displayText(), "xyzzy-segredo-42");
+    EXPECT_EQ(tab->box(second)->key()->echoMode(), QLineEdit::Password);
+    box->reveal()->click();
+    EXPECT_EQ(box->key()->echoMode(), QLineEdit::Password);
+    box->reveal()->click();
+
+    // A new tab forgets what was shown.
+    tab = std::make_unique<DestinationsTab>(c());
+    EXPECT_EQ(tab->box(first)->key()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(tab->box(first)->key()->text(), "xyzzy-segredo-42");
+
+    // Clearing the field clears the key in the file too.
+    tab->box(first)->key()->selectAll();
+    QTest::keyClick(tab->box(first)->key(), Qt::Key_Backspace);
+    EXPECT_EQ(c().streamKey(first), "");
+    EXPECT_FALSE(fileText(StreamKeys::url()).contains("xyzzy"));
+}
+
+TEST_F(StreamSettingsTabs, PlatformChangeKeepsWhatTheOperatorTyped)
+{
+    struct Case {
+        StreamPlatform from;
+        const char *name; // nullptr: the new destination's own
+        const char *url;  // nullptr: the platform's default address
+        StreamPlatform to;
+        const char *wantName;
+        QString wantUrl;
+        StreamFormat wantFormat;
+    };
+    const QString fb = StreamDestination::defaultUrl(StreamPlatform::facebook);
+    const QString yt = StreamDestination::defaultUrl(StreamPlatform::youtube);
+    const Case cases[] = {
+        {StreamPlatform::youtube, nullptr, nullptr, StreamPlatform::facebook, "Facebook", fb, StreamFormat::horizontal},
+        {StreamPlatform::youtube, nullptr, nullptr, StreamPlatform::instagram, "Instagram", "", StreamFormat::vertical},
+        {StreamPlatform::youtube, "Culto", "rtmp://meu.servidor/live", StreamPlatform::twitch, "Culto",
+         "rtmp://meu.servidor/live", StreamFormat::horizontal},
+        {StreamPlatform::instagram, nullptr, "rtmps://ig/live", StreamPlatform::youtube, "YouTube", "rtmps://ig/live",
+         StreamFormat::horizontal},
+        // A new custom destination is named "Servidor RTMP", which is not the label.
+        {StreamPlatform::custom, nullptr, "", StreamPlatform::youtube, "Servidor RTMP", yt, StreamFormat::horizontal},
+        // The same platform again still fills an empty address and resets the format.
+        {StreamPlatform::youtube, nullptr, "", StreamPlatform::youtube, "YouTube", yt, StreamFormat::horizontal},
+    };
+    for (const Case &k : cases) {
+        clearDestinations();
+        StreamDestination &d = addDestination(k.from);
+        const QUuid id = d.id;
+        StreamSettings s = c().stream();
+        if (k.name)
+            s.destinations[0].name = k.name;
+        if (k.url)
+            s.destinations[0].url = k.url;
+        s.destinations[0].format = k.from == StreamPlatform::instagram ? StreamFormat::horizontal : StreamFormat::vertical;
+        c().setStream(s);
+        DestinationsTab::changePlatform(c(), id, k.to);
+        const StreamDestination &got = c().stream().destinations[0];
+        EXPECT_EQ(got.platform, k.to) << k.wantName;
+        EXPECT_EQ(got.name, k.wantName);
+        EXPECT_EQ(got.url, k.wantUrl) << k.wantName;
+        EXPECT_EQ(got.format, k.wantFormat) << k.wantName;
+    }
+    DestinationsTab::changePlatform(c(), QUuid::createUuid(), StreamPlatform::twitch); // nothing to change
+    EXPECT_EQ(c().stream().destinations[0].platform, StreamPlatform::youtube);
+
+    // Through the picker of the box.
+    DestinationsTab tab(c());
+    QComboBox *platform = tab.box(c().stream().destinations[0].id)->platform();
+    emit platform->activated(platform->findText("Facebook"));
+    EXPECT_EQ(c().stream().destinations[0].name, "Facebook");
+    EXPECT_EQ(platform->currentText(), "Facebook");
+}
+
+TEST_F(StreamSettingsTabs, BoxesFollowTheListTheSwitchesAndTheLights)
+{
+    clearDestinations();
+    DestinationsTab tab(c());
+    EXPECT_EQ(tab.boxCount(), 0);
+    EXPECT_TRUE(tab.uploadLine()->text().contains("é de 0.0 Mbps. Deixe uma folga de pelo menos 30% na internet."));
+
+    QMenu *menu = tab.addButton()->menu();
+    ASSERT_EQ(menu->actions().size(), 5);
+    EXPECT_EQ(menu->actions()[4]->text(), "Personalizado (RTMP)");
+    menu->actions()[0]->trigger();
+    ASSERT_EQ(tab.boxCount(), 1);
+    const StreamDestination d = c().stream().destinations[0];
+    DestinationBox *box = tab.box(d.id);
+    EXPECT_EQ(box->name()->text(), "YouTube");
+    EXPECT_EQ(box->url()->text(), StreamDestination::defaultUrl(StreamPlatform::youtube));
+    EXPECT_TRUE(tab.uploadLine()->text().contains("é de 6.2 Mbps"));
+
+    QTest::keyClicks(box->name(), " 2");
+    EXPECT_EQ(c().stream().destinations[0].name, "YouTube 2");
+    emit box->format()->activated(1);
+    EXPECT_EQ(c().stream().destinations[0].format, StreamFormat::vertical);
+
+    box->enabled()->click();
+    EXPECT_FALSE(c().stream().destinations[0].enabled);
+    EXPECT_TRUE(tab.uploadLine()->text().contains("é de 0.0 Mbps"));
+
+    // The status line: only with a text, red only for an error light.
+    EXPECT_TRUE(box->status()->isHidden());
+    c().setDestStatus({{d.id, QStringLiteral("Reconectando: tempo esgotado")}});
+    c().setDestState({{d.id, DestLight::warning}});
+    EXPECT_FALSE(box->status()->isHidden());
+    EXPECT_EQ(box->status()->text(), "Reconectando: tempo esgotado");
+    EXPECT_NE(textColour(box->status()), QColor(220, 38, 38));
+    c().setDestState({{d.id, DestLight::error}});
+    EXPECT_EQ(textColour(box->status()), QColor(220, 38, 38));
+
+    // Removing asks nothing.
+    box->remove()->click();
+    EXPECT_TRUE(c().stream().destinations.empty());
+    EXPECT_EQ(tab.boxCount(), 0);
+    EXPECT_TRUE(confirmations.isEmpty());
+}
+
+// ---- quality --------------------------------------------------------------
+
+TEST_F(StreamSettingsTabs, PickedResolutionSetsTheBitrateByItsRule)
+{
+    struct Case {
+        qint64 height, kbps;
+        const char *pick;
+        qint64 wantWidth, wantHeight, wantKbps;
+    };
+    const Case cases[] = {
+        {1080, 6000, "3840x2160", 3840, 2160, 20000},  {1080, 30000, "3840x2160", 3840, 2160, 30000},
+        {2160, 20000, "1920x1080", 1920, 1080, 6000},  {2160, 20000, "1280x720", 1280, 720, 3500},
+        {2160, 12000, "1920x1080", 1920, 1080, 12000}, {2160, 12001, "1920x1080", 1920, 1080, 6000},
+        {1080, 6000, "x1280xx720x", 1280, 720, 6000},  {1080, 6000, "1920x1080x3", 1920, 1080, 6000},
+        {1080, 6000, "axb", 1920, 1080, 6000},         {1080, 6000, "", 1920, 1080, 6000},
+    };
+    for (const Case &k : cases) {
+        StreamSettings s = c().stream();
+        s.width = k.height == 2160 ? 3840 : 1920;
+        s.height = k.height;
+        s.videoKbps = k.kbps;
+        c().setStream(s);
+        QualityTab::pickResolution(c(), k.pick);
+        EXPECT_EQ(c().stream().width, k.wantWidth) << k.pick;
+        EXPECT_EQ(c().stream().height, k.wantHeight) << k.pick;
+        EXPECT_EQ(c().stream().videoKbps, k.wantKbps) << k.pick << " from " << k.kbps;
+    }
+
+    // Through the picker; an unknown stored size selects nothing.
+    QualityTab tab(c());
+    emit tab.resolution()->activated(0);
+    EXPECT_EQ(c().stream().height, 2160);
+    EXPECT_EQ(tab.resolution()->currentIndex(), 0);
+    StreamSettings odd = c().stream();
+    odd.width = 1000;
+    odd.height = 1000;
+    c().setStream(odd);
+    EXPECT_EQ(tab.resolution()->currentIndex(), -1);
+}
+
+TEST_F(StreamSettingsTabs, SteppersKeepToTheirRangesAndSteps)
+{
+    QualityTab tab(c());
+    StreamSettings s = c().stream();
+    s.height = 1080;
+    s.videoKbps = 2000;
+    s.keyframeSeconds = 4;
+    c().setStream(s);
+    tab.videoKbps()->stepDown();
+    EXPECT_EQ(c().stream().videoKbps, 1500);
+    tab.videoKbps()->stepDown();
+    EXPECT_EQ(c().stream().videoKbps, 1500);
+    EXPECT_FALSE(tab.videoKbps()->downButton()->isEnabled());
+    tab.videoKbps()->upButton()->click();
+    EXPECT_EQ(c().stream().videoKbps, 2000);
+    EXPECT_EQ(tab.videoKbps()->label()->text(), "Vídeo: 2000 kbps");
+
+    QualityTab::pickResolution(c(), "3840x2160");
+    tab.videoKbps()->stepUp();
+    EXPECT_EQ(c().stream().videoKbps, 22000);
+    s = c().stream();
+    s.videoKbps = 50500;
+    c().setStream(s);
+    tab.videoKbps()->stepUp();
+    EXPECT_EQ(c().stream().videoKbps, 51000);
+
+    tab.keyframe()->stepUp();
+    EXPECT_EQ(c().stream().keyframeSeconds, 4);
+    for (int i = 0; i < 5; ++i)
+        tab.keyframe()->stepDown();
+    EXPECT_EQ(c().stream().keyframeSeconds, 1);
+    EXPECT_EQ(tab.keyframe()->label()->text(), "Quadro-chave a cada 1 s");
+}
+
+TEST_F(StreamSettingsTabs, WhatARunningStreamOrRecordingUsesIsLockedWithAReason)
+{
+    QualityTab tab(c());
+    auto locked = [](QWidget *w) { return !w->isEnabled() && !w->toolTip().isEmpty(); };
+    QWidget *connection = tab.bitrateMode();
+    EXPECT_FALSE(locked(tab.videoGroup()));
+    EXPECT_FALSE(locked(tab.recordGroup()));
+    EXPECT_TRUE(tab.audio()->isEnabled());
+
+    c().setStreamLive(true);
+    EXPECT_TRUE(locked(tab.videoGroup()));
+    EXPECT_TRUE(tab.videoGroup()->toolTip().contains("transmissão"));
+    EXPECT_TRUE(locked(tab.audio()));
+    EXPECT_FALSE(locked(tab.recordGroup()));
+    EXPECT_TRUE(connection->isEnabled());
+
+    c().setStreamLive(false);
+    c().setRecording(true);
+    EXPECT_TRUE(locked(tab.videoGroup()));
+    EXPECT_TRUE(tab.videoGroup()->toolTip().contains("gravação"));
+    EXPECT_TRUE(locked(tab.recordGroup()));
+    EXPECT_TRUE(connection->isEnabled());
+
+    c().setRecording(false);
+    EXPECT_TRUE(tab.videoGroup()->isEnabled());
+    EXPECT_TRUE(tab.videoGroup()->toolTip().isEmpty());
+    EXPECT_TRUE(tab.recordGroup()->isEnabled());
+}
+
+TEST_F(StreamSettingsTabs, ModeHelpFolderAndWheel)
+{
+    QualityTab tab(c());
+    const QString stable = tab.modeHelp()->text();
+    emit tab.bitrateMode()->activated(2);
+    EXPECT_EQ(c().stream().bitrateMode, BitrateMode::fixed);
+    EXPECT_TRUE(tab.modeHelp()->text().startsWith("Nunca muda a qualidade."));
+    EXPECT_NE(stable, tab.modeHelp()->text());
+
+    EXPECT_EQ(tab.folder()->text(), "Filmes › Tavrixel");
+    const QString chosen = freshFolder("gravacoes");
+    c().folderChooser = [&](const QString &) { return chosen; };
+    tab.chooseFolder()->click();
+    EXPECT_EQ(tab.folder()->text(), chosen);
+
+    // The wheel over an unfocused picker leaves the frame rate alone.
+    tab.show();
+    const qint64 fps = c().stream().fps;
+    wheelOver(tab.fps(), -1);
+    wheelOver(tab.fps(), 1);
+    EXPECT_EQ(c().stream().fps, fps);
+}
+
+// ---- sources --------------------------------------------------------------
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out << (a->isSeparator() && a->text().isEmpty() ? QStringLiteral("—") : a->text());
+    return out;
+}
+
+TEST_F(StreamSettingsTabs, AddMenuAndNdiHelpFollowTheDeviceLists)
+{
+    StreamSourcesTab tab(c());
+    c().setNdiAvailable(false);
+    EXPECT_EQ(menuTexts(tab.addMenu()), (QStringList{"NDI (rede)", "NDI não instalado neste computador (instale o NDI Tools)",
+                                                     "—", "Só grafismo (fundo preto)"}));
+    EXPECT_TRUE(tab.ndiHelp()->text().startsWith("Para receber NDI, instale o NDI Tools (gratuito, "));
+
+    c().setNdiAvailable(true);
+    EXPECT_EQ(tab.addMenu()->actions()[1]->text(), "Nenhuma fonte NDI na rede ainda");
+    EXPECT_FALSE(tab.addMenu()->actions()[1]->isEnabled());
+    EXPECT_TRUE(tab.ndiHelp()->text().startsWith("Fontes vistas agora: nenhuma. No Holyrics"));
+
+    using K = CaptureDeviceInfo::Kind;
+    c().setNdiSources({{"PC (A)", "A", K::ndi}, {"PC (B)", "B", K::ndi}});
+    c().setVideoDevices({{"usb-1", "Webcam", K::video}});
+    c().setDeckLinkInputs({{"decklink:Mini", "DeckLink Mini", K::decklink}});
+    EXPECT_EQ(menuTexts(tab.addMenu()), (QStringList{"Câmeras e USB", "Webcam", "Blackmagic (SDI/HDMI)", "DeckLink Mini",
+                                                     "NDI (rede)", "A", "B", "—", "Só grafismo (fundo preto)"}));
+    EXPECT_TRUE(tab.ndiHelp()->text().startsWith("Fontes vistas agora: A, B. No Holyrics, ligue a saída NDI"));
+
+    const size_t before = c().stream().sources.size();
+    tab.addMenu()->actions()[1]->trigger();
+    ASSERT_EQ(c().stream().sources.size(), before + 1);
+    EXPECT_EQ(c().stream().sources.back().deviceID, "usb-1");
+    EXPECT_EQ(tab.rowCount(), int(before + 1));
+}
+
+TEST_F(StreamSettingsTabs, SourceRowsSayWhatEachSourceIs)
+{
+    StreamSettings s = c().stream();
+    s.sources.clear();
+    auto source = [&](VideoSourceKind kind, const QString &device) {
+        VideoSource v;
+        v.kind = kind;
+        v.deviceID = device;
+        s.sources.push_back(v);
+        return v.id;
+    };
+    const QUuid cam = source(VideoSourceKind::capture, "usb-1");
+    const QUuid gone = source(VideoSourceKind::capture, "usb-9");
+    const QUuid sdi = source(VideoSourceKind::decklink, "DeckLink Mini");
+    const QUuid ndi = source(VideoSourceKind::ndi, "PC (Câmera 2)");
+    const QUuid black = source(VideoSourceKind::black, "");
+    c().setStream(s);
+    c().setVideoDevices({{"usb-1", "Webcam", CaptureDeviceInfo::Kind::video}});
+    StreamSourcesTab tab(c());
+
+    const std::pair<QUuid, const char *> details[] = {
+        {cam, "Webcam"}, {gone, "Desconectado"}, {sdi, "Blackmagic: DeckLink Mini"},
+        {ndi, "NDI: PC (Câmera 2)"}, {black, "Preto + grafismos"},
+    };
+    for (const auto &[id, text] : details)
+        EXPECT_EQ(tab.row(id)->findChild<QLabel *>("detalhe")->toolTip(), text);
+
+    // Every keystroke is written (and pushed, and saved).
+    QSignalSpy pushes(&c(), &AppController::streamChanged);
+    QLineEdit *name = tab.row(gone)->findChild<QLineEdit *>();
+    name->selectAll();
+    QTest::keyClicks(name, "Palco");
+    EXPECT_EQ(c().stream().sources[1].name, "Palco");
+    EXPECT_GE(pushes.count(), 5);
+
+    tab.row(gone)->findChild<QToolButton *>()->click();
+    EXPECT_EQ(c().stream().sources.size(), 4u);
+    EXPECT_EQ(tab.rowCount(), 4);
+    EXPECT_FALSE(tab.row(gone));
+}
+
+TEST_F(StreamSettingsTabs, HolyricsWarningOnlyWhileASourceIsChosenAndPollingIsOff)
+{
+    StreamSourcesTab tab(c());
+    const auto sources = c().stream().sources;
+    ASSERT_FALSE(sources.empty());
+    QComboBox *pick = tab.holyricsSource();
+    ASSERT_EQ(pick->count(), int(sources.size()) + 1);
+    EXPECT_EQ(pick->currentText(), "Desligado");
+    EXPECT_TRUE(tab.holyricsWarning()->isHidden());
+
+    emit pick->activated(1);
+    EXPECT_EQ(c().stream().holyricsVideoSourceID, sources[0].id);
+    EXPECT_FALSE(tab.holyricsWarning()->isHidden());
+    c().setHolyricsRunning(true);
+    EXPECT_TRUE(tab.holyricsWarning()->isHidden());
+    c().setHolyricsRunning(false);
+
+    // Renaming shows in the picker at once.
+    QLineEdit *name = tab.row(sources[0].id)->findChild<QLineEdit *>();
+    QTest::keyClicks(name, "!");
+    EXPECT_EQ(pick->itemText(1), sources[0].name + "!");
+
+    // The chosen source removed: nothing selected, still counted as chosen.
+    c().removeVideoSource(sources[0].id);
+    EXPECT_EQ(pick->currentIndex(), -1);
+    EXPECT_FALSE(tab.holyricsWarning()->isHidden());
+
+    emit pick->activated(0);
+    EXPECT_FALSE(c().stream().holyricsVideoSourceID);
+    EXPECT_TRUE(tab.holyricsWarning()->isHidden());
+
+    tab.burnGraphics()->click();
+    EXPECT_EQ(c().stream().burnGraphics, tab.burnGraphics()->isChecked());
+    QTest::keyClicks(tab.ndiAddresses(), "10.0.0.5");
+    EXPECT_EQ(c().stream().ndiExtraIPs, "10.0.0.5");
+}
+
+} // namespace
