@@ -8,6 +8,9 @@
 #include "live/views/QualityTab.h"
 #include "live/views/Stepper.h"
 #include "live/views/StreamSourcesTab.h"
+#include "live/views/VerticalTab.h"
+#include "graphics/views/ColorRow.h"
+#include "graphics/views/LabeledSlider.h"
 #include "streaming/StreamKeys.h"
 
 #include <QCheckBox>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -442,6 +446,105 @@ TEST_F(StreamSettingsTabs, HolyricsWarningOnlyWhileASourceIsChosenAndPollingIsOf
     EXPECT_EQ(c().stream().burnGraphics, tab.burnGraphics()->isChecked());
     QTest::keyClicks(tab.ndiAddresses(), "10.0.0.5");
     EXPECT_EQ(c().stream().ndiExtraIPs, "10.0.0.5");
+}
+
+// ---- vertical -------------------------------------------------------------
+
+TEST_F(StreamSettingsTabs, VerticalControlsWriteTheVerticalSettings)
+{
+    VerticalTab tab(c());
+    const VerticalSettings &v = c().stream().vertical;
+
+    // Picture rows: the file name, or "Nenhuma" with nothing to take away.
+    EXPECT_EQ(tab.backgroundName()->text(), "Nenhuma");
+    EXPECT_FALSE(tab.clearBackground()->isEnabled());
+    c().imageChooser = [](const QString &) { return std::optional<QString>("/artes/fundo culto.png"); };
+    tab.chooseBackground()->click();
+    EXPECT_EQ(v.bgImagePath.value_or(""), "/artes/fundo culto.png");
+    EXPECT_EQ(tab.backgroundName()->text(), "fundo culto.png");
+    EXPECT_TRUE(tab.clearBackground()->isEnabled());
+    tab.clearBackground()->click();
+    EXPECT_FALSE(v.bgImagePath);
+    EXPECT_EQ(tab.backgroundName()->text(), "Nenhuma");
+    EXPECT_FALSE(tab.clearBackground()->isEnabled());
+    EXPECT_EQ(tab.overlayName()->text(), "Nenhuma");
+
+    tab.background()->pick(QColor(255, 0, 0, 128));
+    EXPECT_NEAR(v.bgColor.r, 1.0, 1e-3);
+    EXPECT_NEAR(v.bgColor.a, 128 / 255.0, 1e-2);
+
+    tab.position()->slider()->setValue(LabeledSlider::steps / 4);
+    EXPECT_NEAR(v.videoY, 0.25, 1e-3);
+    tab.button("Centro")->click();
+    EXPECT_EQ(v.videoY, 0.5);
+    tab.button("Em cima")->click();
+    EXPECT_EQ(v.videoY, 0.3);
+    tab.scale()->slider()->setValue(LabeledSlider::steps);
+    EXPECT_NEAR(v.videoScale, 3.2, 1e-9);
+    tab.button("Largura total")->click();
+    EXPECT_EQ(v.videoScale, 1.0);
+    EXPECT_EQ(v.videoY, 0.3);
+
+    // Filling the height: the same scale for the small sizes as for the full ones.
+    StreamSettings s = c().stream();
+    s.width = 1280;
+    s.height = 720;
+    s.vertical.width = 720;
+    s.vertical.height = 1280;
+    c().setStream(s);
+    tab.button("Tela cheia (corta as laterais)")->click();
+    EXPECT_NEAR(v.videoScale, (1280.0 / 720) * (1280.0 / 720), 1e-12);
+    EXPECT_EQ(v.videoY, 0.5);
+    EXPECT_EQ(tab.scale()->valueText(), "3.16×");
+    s = c().stream();
+    s.vertical.width = 0;
+    s.vertical.videoScale = 1.5;
+    s.vertical.videoY = 0.2;
+    c().setStream(s);
+    tab.button("Tela cheia (corta as laterais)")->click();
+    EXPECT_EQ(v.videoScale, 1.5);
+    EXPECT_EQ(v.videoY, 0.2);
+
+    tab.previewAlwaysOn()->click();
+    EXPECT_TRUE(c().showVerticalPreview());
+}
+
+TEST_F(StreamSettingsTabs, VerticalSizeAndBitrate)
+{
+    VerticalTab tab(c());
+    const VerticalSettings &v = c().stream().vertical;
+    emit tab.size()->activated(1);
+    EXPECT_EQ(v.width, 720);
+    EXPECT_EQ(v.height, 1280);
+    EXPECT_EQ(tab.size()->currentText(), "720 × 1280");
+
+    StreamSettings s = c().stream();
+    s.vertical.width = 1000;
+    s.vertical.height = 1000;
+    s.vertical.videoKbps = 12000;
+    c().setStream(s);
+    EXPECT_EQ(tab.size()->currentIndex(), -1);
+    EXPECT_EQ(tab.videoKbps()->label()->text(), "Vídeo: 12000 kbps");
+    tab.videoKbps()->stepUp();
+    EXPECT_EQ(v.videoKbps, 9000);
+    tab.videoKbps()->stepUp();
+    EXPECT_EQ(v.videoKbps, 9000);
+    s = c().stream();
+    s.vertical.videoKbps = 1800;
+    c().setStream(s);
+    tab.videoKbps()->stepDown();
+    tab.videoKbps()->stepDown();
+    EXPECT_EQ(v.videoKbps, 1500);
+
+    // While live only the size and the bitrate are locked.
+    c().setStreamLive(true);
+    EXPECT_FALSE(tab.size()->isEnabled());
+    EXPECT_FALSE(tab.videoKbps()->isEnabled());
+    EXPECT_FALSE(tab.size()->toolTip().isEmpty());
+    EXPECT_TRUE(tab.position()->isEnabled());
+    EXPECT_TRUE(tab.button("Centro")->isEnabled());
+    c().setStreamLive(false);
+    EXPECT_TRUE(tab.size()->isEnabled());
 }
 
 } // namespace
