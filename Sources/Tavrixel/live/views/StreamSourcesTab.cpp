@@ -140,6 +140,7 @@ StreamSourcesTab::StreamSourcesTab(AppController &c, QWidget *parent) : QWidget(
     add_->setPopupMode(QToolButton::InstantPopup);
     menu_ = new QMenu(add_);
     add_->setMenu(menu_);
+    connect(menu_, &QMenu::aboutToShow, this, &StreamSourcesTab::buildMenu);
     again_ = new QToolButton(this);
     again_->setIcon(symbol(QStringLiteral("arrow.clockwise")));
     again_->setToolTip(QStringLiteral("Procurar câmeras e placas de novo"));
@@ -172,7 +173,9 @@ QWidget *StreamSourcesTab::row(const QUuid &id) const
 
 void StreamSourcesTab::refresh()
 {
-    buildMenu();
+    // An open menu is left alone; it is built again when it opens next.
+    if (!menu_->isVisible())
+        buildMenu();
     refreshRows();
     refreshNdi();
     const QSignalBlocker block(burn_);
@@ -278,10 +281,20 @@ void StreamSourcesTab::refreshNdi()
         ips_->setText(s.ndiExtraIPs);
 
     const QSignalBlocker block(holyrics_);
-    holyrics_->clear();
-    holyrics_->addItem(QStringLiteral("Desligado"), QVariant());
+    // Rebuilt only when the sources changed, so an open pop-up stays put.
+    QStringList items{QStringLiteral("Desligado")};
     for (const VideoSource &v : s.sources)
-        holyrics_->addItem(v.name, v.id.toString());
+        items << v.name + QLatin1Char('\n') + v.id.toString();
+    QStringList shown;
+    for (int i = 0; i < holyrics_->count(); ++i)
+        shown << (i == 0 ? holyrics_->itemText(0)
+                         : holyrics_->itemText(i) + QLatin1Char('\n') + holyrics_->itemData(i).toString());
+    if (items != shown) {
+        holyrics_->clear();
+        holyrics_->addItem(QStringLiteral("Desligado"), QVariant());
+        for (const VideoSource &v : s.sources)
+            holyrics_->addItem(v.name, v.id.toString());
+    }
     // A chosen source that was removed selects nothing, and still counts as chosen.
     holyrics_->setCurrentIndex(s.holyricsVideoSourceID ? holyrics_->findData(s.holyricsVideoSourceID->toString()) : 0);
     warning_->setVisible(s.holyricsVideoSourceID && !c_.holyricsRunning());
