@@ -2,8 +2,13 @@
 
 #include "core/AppController.h"
 #include "graphics/views/ViewStyle.h"
+#include "live/views/DestinationsTab.h"
+#include "live/views/QualityTab.h"
 #include "live/views/StreamDock.h"
+#include "live/views/StreamLiveTab.h"
+#include "live/views/StreamSourcesTab.h"
 #include "live/views/SwitcherPanel.h"
+#include "live/views/VerticalTab.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,8 +56,13 @@ QString StreamPage::tabTitle(StreamTab tab)
 QWidget *StreamPage::makeTab(StreamTab tab)
 {
     switch (tab) {
-    default: return comingSoon();
+    case StreamTab::live: return new StreamLiveTab(c_);
+    case StreamTab::sources: return new StreamSourcesTab(c_);
+    case StreamTab::vertical: return new VerticalTab(c_);
+    case StreamTab::destinations: return new DestinationsTab(c_);
+    case StreamTab::quality: return new QualityTab(c_);
     }
+    return comingSoon();
 }
 
 StreamPage::StreamPage(AppController &controller, QWidget *parent) : QWidget(parent), c_(controller)

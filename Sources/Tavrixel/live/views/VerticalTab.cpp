@@ -9,6 +9,7 @@
 #include "graphics/views/WheelGuard.h"
 #include "live/VerticalFill.h"
 #include "live/views/Stepper.h"
+#include "live/views/StreamPreview.h"
 #include "live/views/StreamTabSupport.h"
 
 #include <QCheckBox>
@@ -54,12 +55,8 @@ void VerticalTab::buildPreview(QVBoxLayout *col)
 {
     auto *stack = new QVBoxLayout;
     stack->setSpacing(6);
-    preview_ = new QWidget(this);
-    preview_->setFixedSize(150, 150 * 16 / 9);
-    preview_->setAutoFillBackground(true);
-    QPalette p = preview_->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    preview_->setPalette(p);
+    preview_ = new StreamPreview(c_, true, this);
+    preview_->setFixedWidth(150);
     previewOn_ = toggle(QStringLiteral("Prévia sempre ligada"),
                         bind::controllerField(c_, &AppController::showVerticalPreview, &AppController::setShowVerticalPreview));
     stack->addWidget(preview_, 0, Qt::AlignHCenter);
