@@ -94,7 +94,19 @@ TEST(HeadphonesOnPulseAudio, PflReplacesTheMasterInTheSink)
         mixer.pull(frames);
     });
 
-    const auto pfl = steadyWindows(pulse.record(72000), 14400);
+    // A loaded machine starves the null sink at times: record again until
+    // two gap-free stretches are in hand. Only the first recording after a
+    // switch holds what came before it.
+    auto steadyStretches = [&](int frames, size_t skip) {
+        auto windows = steadyWindows(pulse.record(frames), skip);
+        for (int again = 0; again < 5 && windows.size() < 2; ++again) {
+            const auto more = steadyWindows(pulse.record(frames), 0);
+            windows.insert(windows.end(), more.begin(), more.end());
+        }
+        return windows;
+    };
+
+    const auto pfl = steadyStretches(72000, 14400);
     ASSERT_GE(pfl.size(), 2u) << "some stretches without a gap";
     const double cueLevel = level(pfl, 440);
     // Levels only as present: the null sink's bursts leave the queue short at times.
@@ -104,7 +116,7 @@ TEST(HeadphonesOnPulseAudio, PflReplacesTheMasterInTheSink)
     cue.pfl = false;
     mixer.configure({master, cue}, 0, false, true, -1);
     // The null sink renders in long blocks: what it still holds from before the switch is skipped.
-    const auto programme = steadyWindows(pulse.record(120000), 62400);
+    const auto programme = steadyStretches(120000, 62400);
     ASSERT_GE(programme.size(), 2u);
     const double masterLevel = level(programme, 1000);
     EXPECT_GT(masterLevel, 0.003);
