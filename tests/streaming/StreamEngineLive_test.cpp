@@ -1,18 +1,24 @@
-// The engine on air in real time against nginx: the adaptive bitrate behind
-// a throttled link, in its three modes at once. Long: about a minute.
+// The engine on air in real time against nginx: two destinations (RTMP and
+// RTMPS), both picture formats recorded, and the adaptive bitrate behind a
+// throttled link. Long: about a minute each.
 
 #include "streaming/StreamEngine.h"
 
 #include "devices/FrameSlot.h"
 #include "graphics/Renderer.h"
 #include "streaming/StreamLog.h"
+#include "streaming/TestSource.h"
 
+#include "MediaCheck.h"
 #include "RtmpTestPeer.h"
 #include "ThrottleProxy.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 #include <atomic>
 #include <iostream>
@@ -25,6 +31,13 @@ using namespace tvx::test;
 using State = RTMPPublisherState;
 
 namespace {
+
+void trustTestCA(const QString &caFile)
+{
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(QSslCertificate::fromPath(caFile));
+    QSslConfiguration::setDefaultConfiguration(conf);
+}
 
 struct LiveFlags {
     std::atomic<int> live{0};
@@ -48,6 +61,20 @@ bool waitUntil(const std::function<bool()> &done, double seconds)
     return done();
 }
 
+QJsonObject streamOf(const QJsonObject &probe, const QString &type)
+{
+    for (const QJsonValue &v : probe.value("streams").toArray())
+        if (v.toObject().value("codec_type").toString() == type)
+            return v.toObject();
+    return {};
+}
+
+QString decodeErrors(const QString &file)
+{
+    const ProgramRun r = runProgram(findProgram("ffmpeg"), {"-v", "error", "-i", file, "-f", "null", "-"});
+    return r.exitCode == 0 ? QString::fromUtf8(r.err).trimmed() : QStringLiteral("ffmpeg falhou");
+}
+
 class EngineLive : public ::testing::Test {
 protected:
     NginxPeer nginx;
@@ -61,6 +88,96 @@ protected:
 };
 
 } // namespace
+
+TEST_F(EngineLive, SixtySecondsToTwoDestinationsWhileRecordingBothFormats)
+{
+    trustTestCA(nginx.caCertificate());
+    Renderer renderer;
+    renderer.write([](GraphicsState &s) {
+        s.crawlText = QStringLiteral("Tavrixel — teste de transmissão");
+        s.crawl = Fade{1, 1, 0, 0};
+    });
+    StreamEngine engine(renderer);
+    StreamSettings s;
+    s.recordVertical = true;
+    AudioChannel tone;
+    tone.deviceID = QStringLiteral("teste:tom");
+    s.channels = {tone};
+    engine.applySettings(s);
+    TestSource source(1920, 1080, 30, &engine.mixer(), QStringLiteral("teste:tom"));
+    source.start();
+    engine.start();
+    engine.setProgram(source.slot(), 0);
+
+    LiveFlags flags;
+    const auto rtmp = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort), "h");
+    const auto rtmps = RTMPEndpoint::parse(QString("rtmps://127.0.0.1:%1/live").arg(nginx.tlsPort), "v");
+    ASSERT_TRUE(rtmp && rtmps);
+    engine.startPublisher(QUuid::createUuid(), "Horizontal", *rtmp, StreamFormat::horizontal, s, flags.watch());
+    engine.startPublisher(QUuid::createUuid(), "Vertical", *rtmps, StreamFormat::vertical, s, flags.watch());
+    ASSERT_TRUE(waitUntil([&] { return flags.live >= 2; }, 15)) << nginx.errorLog().toStdString();
+
+    const QString folder = freshFolder("gravacoes");
+    QString error;
+    ASSERT_TRUE(engine.startRecording(folder + "/h.mov", folder + "/v.mov", s, &error)) << error.toStdString();
+    engine.takeVideoStats();
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    const auto drops = engine.recorderDrops();
+    std::atomic<int> finished{0};
+    engine.stopRecording([&](const QString &path, const QString &e) {
+        EXPECT_TRUE(e.isEmpty()) << path.toStdString() << ": " << e.toStdString();
+        ++finished;
+    });
+    ASSERT_TRUE(engine.waitForRecordings(20000));
+    EXPECT_EQ(finished, 2);
+    const auto video = engine.takeVideoStats();
+    const auto sent = engine.publisherStats();
+    engine.stopOutputs(QStringLiteral("fim do teste"));
+    engine.stop();
+    source.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    nginx.stop();
+
+    std::cout << "video tick: " << video.fps << " fps, avg " << video.avgMs << " ms, max " << video.maxMs
+              << " ms, late " << video.late << "; recorder drops " << drops.first << "/" << drops.second << "\n";
+    for (const auto &[id, st] : sent)
+        EXPECT_EQ(st.dropped, 0u) << "the stream kept every frame";
+
+    struct Expect {
+        QString file;
+        int width, height;
+    };
+    double durations[2] = {0, 0};
+    int i = 0;
+    for (const Expect &k : {Expect{folder + "/h.mov", 1920, 1080}, Expect{folder + "/v.mov", 1080, 1920}}) {
+        const QJsonObject p = probe(findProgram("ffprobe"), k.file);
+        const QJsonObject v = streamOf(p, "video"), a = streamOf(p, "audio");
+        EXPECT_EQ(v.value("codec_name").toString(), "h264") << k.file.toStdString();
+        EXPECT_EQ(v.value("profile").toString(), "High");
+        EXPECT_EQ(v.value("width").toInt(), k.width);
+        EXPECT_EQ(v.value("height").toInt(), k.height);
+        EXPECT_NEAR(v.value("nb_read_frames").toString().toInt(), 1800, 3) << k.file.toStdString();
+        EXPECT_EQ(a.value("codec_name").toString(), "aac");
+        EXPECT_EQ(a.value("sample_rate").toString(), "48000");
+        EXPECT_EQ(a.value("channels").toInt(), 2);
+        EXPECT_EQ(decodeErrors(k.file), QString());
+        durations[i++] = v.value("duration").toString().toDouble();
+    }
+    EXPECT_NEAR(durations[0], durations[1], 1.0 / 30) << "the two recordings are the same length";
+
+    for (const Expect &k : {Expect{nginx.recording("h"), 1920, 1080}, Expect{nginx.recording("v"), 1080, 1920}}) {
+        const QJsonObject p = probe(findProgram("ffprobe"), k.file, false);
+        const QJsonObject v = streamOf(p, "video"), a = streamOf(p, "audio");
+        EXPECT_EQ(v.value("codec_name").toString(), "h264") << k.file.toStdString();
+        EXPECT_EQ(v.value("width").toInt(), k.width);
+        EXPECT_EQ(v.value("height").toInt(), k.height);
+        EXPECT_EQ(a.value("codec_name").toString(), "aac");
+        EXPECT_EQ(a.value("sample_rate").toString(), "48000");
+        EXPECT_EQ(a.value("channels").toInt(), 2);
+        EXPECT_GE(p.value("format").toObject().value("duration").toString().toDouble(), 60.0);
+        EXPECT_EQ(decodeErrors(k.file), QString());
+    }
+}
 
 namespace {
 
