@@ -280,6 +280,7 @@ void BM_FourEncodes(benchmark::State &state)
 BENCHMARK_CAPTURE(BM_VideoTick, copy_1080p_fade, 1920, 1080, true)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_VideoTick, stretch_720p_fade, 1280, 720, true)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_VideoTick, copy_1080p_cut, 1920, 1080, false)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VideoTick, stretch_720p_cut, 1280, 720, false)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnAir16x9)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FourEncodes)->Iterations(1)->Unit(benchmark::kSecond);
 

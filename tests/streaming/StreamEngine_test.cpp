@@ -14,6 +14,8 @@
 #include "MediaCheck.h"
 #include "support/TestSupport.h"
 
+#include "MediaCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -311,6 +313,42 @@ TEST(StreamEngineVideo, StatisticsCountTicksAndReset)
     EXPECT_EQ(second.fps, 0.0);
     EXPECT_EQ(second.avgMs, 0.0);
     EXPECT_EQ(second.maxMs, 0.0);
+}
+
+TEST(StreamEngineVideo, LateTicksRepeatTheLastPictureSoTheRecordingKeepsEveryGridSlot)
+{
+    Engine e;
+    StreamSettings s;
+    s.width = 320;
+    s.height = 180;
+    s.fps = 30;
+    s.vertical.width = 180;
+    s.vertical.height = 320;
+    s.recordContainer = RecordContainer::mp4;
+    e.engine.applySettings(s);
+    e.engine.setProgram(solid(320, 180, qRgb(40, 90, 200)), 0);
+    const QString folder = test::freshFolder("grade");
+    QString error;
+    ASSERT_TRUE(e.engine.startRecording(folder + "/h.mp4", folder + "/v.mp4", s, &error)) << error.toStdString();
+    // Slots 3–4 and 9 skipped by late ticks; each tick a tenth of a second
+    // apart, so the recorders' encoders never fall behind.
+    const qint64 run[] = {0, 1, 2, 5, 6, 7, 8, 10, 11, 12, 13, 14};
+    for (const qint64 slot : run) {
+        e.engine.runVideoTick(slot);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    e.engine.stopRecording(nullptr);
+    ASSERT_TRUE(e.engine.waitForRecordings(20000));
+    for (const QString name : {"h.mp4", "v.mp4"}) {
+        const test::ProgramRun r = test::runProgram(test::findProgram("ffprobe"),
+                                                    {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                     "packet=pts_time", "-of", "csv=p=0", folder + "/" + name});
+        QStringList times = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+        std::sort(times.begin(), times.end(), [](const QString &a, const QString &b) { return a.toDouble() < b.toDouble(); });
+        ASSERT_EQ(times.size(), 15) << name.toStdString() << ": every slot from 0 to 14 holds a picture";
+        for (int i = 0; i < 15; ++i)
+            EXPECT_NEAR(times[i].toDouble() - times[0].toDouble(), i / 30.0, 0.002) << name.toStdString() << " " << i;
+    }
 }
 
 TEST(StreamEngineAudio, TheClockPullsWhatIsDueAndSkipsAStall)

@@ -134,7 +134,7 @@ private:
     std::atomic<bool> hasSession_{false};
     std::mutex deliveryLock_; // held while a frame is handed to onFrame
     std::mutex converterLock_;
-    YuvConverter converter_{0};
+    YuvConverter converter_;
     SerialQueue queue_;
 };
 

@@ -1,15 +1,10 @@
 #include "streaming/PictureOps.h"
 
-extern "C" {
-#include <libavutil/buffer.h>
-#include <libavutil/frame.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tvx {
 
@@ -40,9 +35,24 @@ void blendInto(const PixelView &destination, const PixelView &source, double alp
     for (int y = 0; y < h; ++y) {
         std::uint32_t *d = destination.row(y);
         const std::uint32_t *s = source.row(y);
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time in 16-bit lanes: s × a + d × b ≤ 255 × 256.
+        const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b)), zero = _mm_setzero_si128();
+        const auto mix = [&](__m128i sp, __m128i dp) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sp, va), _mm_mullo_epi16(dp, vb)), 8);
+        };
+        for (; x + 4 <= w; x += 4) {
+            const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + x));
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x));
+            const __m128i lo = mix(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero));
+            const __m128i hi = mix(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), _mm_packus_epi16(lo, hi));
+        }
+#endif
         // Two channels per multiply (byte lanes 0 and 2, then 1 and 3): a + b
         // is 256, so no lane sum reaches 65536.
-        for (int x = 0; x < w; ++x) {
+        for (; x < w; ++x) {
             const std::uint32_t sp = s[x], dp = d[x];
             const std::uint32_t rb = ((sp & 0x00ff00ffu) * a + (dp & 0x00ff00ffu) * b) >> 8;
             const std::uint32_t ga = ((sp >> 8) & 0x00ff00ffu) * a + ((dp >> 8) & 0x00ff00ffu) * b;
@@ -91,93 +101,6 @@ void compositeOver(const PixelView &bottom, const PixelView &top)
             ++x;
         }
     }
-}
-
-PictureScaler::~PictureScaler() { sws_freeContext(sws_); }
-
-SwsContext *PictureScaler::context(int sw, int sh, int dw, int dh)
-{
-    if (sws_ && sizes_[0] == sw && sizes_[1] == sh && sizes_[2] == dw && sizes_[3] == dh)
-        return sws_;
-    sws_freeContext(sws_);
-    sws_ = sws_alloc_context();
-    if (!sws_)
-        return nullptr;
-    av_opt_set_int(sws_, "srcw", sw, 0);
-    av_opt_set_int(sws_, "srch", sh, 0);
-    av_opt_set_int(sws_, "src_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(sws_, "dstw", dw, 0);
-    av_opt_set_int(sws_, "dsth", dh, 0);
-    av_opt_set_int(sws_, "dst_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(sws_, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(sws_, "threads", 1, 0);
-    if (sws_init_context(sws_, nullptr, nullptr) < 0) {
-        sws_freeContext(sws_);
-        sws_ = nullptr;
-        return nullptr;
-    }
-    sizes_[0] = sw;
-    sizes_[1] = sh;
-    sizes_[2] = dw;
-    sizes_[3] = dh;
-    return sws_;
-}
-
-namespace {
-
-// An AVFrame over memory it does not own.
-AVFrame *borrowed(const std::uint8_t *data, int width, int height, int stride)
-{
-    AVFrame *f = av_frame_alloc();
-    if (!f)
-        return nullptr;
-    f->buf[0] = av_buffer_create(const_cast<std::uint8_t *>(data), size_t(stride) * size_t(height),
-                                 [](void *, std::uint8_t *) {}, nullptr, 0);
-    if (!f->buf[0]) {
-        av_frame_free(&f);
-        return nullptr;
-    }
-    f->format = AV_PIX_FMT_BGRA;
-    f->width = width;
-    f->height = height;
-    f->data[0] = const_cast<std::uint8_t *>(data);
-    f->linesize[0] = stride;
-    return f;
-}
-
-} // namespace
-
-void PictureScaler::scale(const QImage &source, const PixelView &destination, std::optional<QRectF> sourceRect)
-{
-    if (!destination.data || destination.width < 1 || destination.height < 1)
-        return;
-    if (source.isNull() || !isBgra(source)) {
-        fillOpaqueBlack(destination);
-        return;
-    }
-    const QRectF whole(0, 0, source.width(), source.height());
-    const QRectF wanted = sourceRect ? sourceRect->intersected(whole) : whole;
-    const int x0 = int(std::floor(wanted.left())), y0 = int(std::floor(wanted.top()));
-    const int x1 = int(std::ceil(wanted.right())), y1 = int(std::ceil(wanted.bottom()));
-    const int sw = x1 - x0, sh = y1 - y0;
-    if (wanted.isEmpty() || sw < 1 || sh < 1)
-        return;
-    const std::uint8_t *base = source.constBits() + std::ptrdiff_t(y0) * source.bytesPerLine() + std::ptrdiff_t(x0) * 4;
-    const int stride = int(source.bytesPerLine());
-    if (sw == destination.width && sh == destination.height) {
-        for (int y = 0; y < sh; ++y)
-            std::memcpy(destination.row(y), base + std::ptrdiff_t(y) * stride, size_t(sw) * 4);
-        return;
-    }
-    SwsContext *sws = context(sw, sh, destination.width, destination.height);
-    if (!sws)
-        return;
-    AVFrame *src = borrowed(base, sw, sh, stride);
-    AVFrame *dst = borrowed(destination.data, destination.width, destination.height, destination.bytesPerLine);
-    if (src && dst)
-        sws_scale_frame(sws, dst, src);
-    av_frame_free(&src);
-    av_frame_free(&dst);
 }
 
 } // namespace tvx

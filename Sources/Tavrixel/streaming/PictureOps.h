@@ -1,15 +1,11 @@
 #pragma once
 
 #include <QImage>
-#include <QRectF>
 
 #include <cstdint>
-#include <optional>
 
-struct SwsContext;
-
-// The pixel work of the programme: stretching a source into a frame, the
-// fade between two pictures and the graphics laid over the picture. All on
+// The pixel work of the programme: the fade between two pictures and the
+// graphics laid over the picture (stretching is PictureScaler's). All on
 // 32-bit BGRA with premultiplied alpha, rows from the top.
 namespace tvx {
 
@@ -35,27 +31,5 @@ void blendInto(const PixelView &destination, const PixelView &source, double alp
 
 // Premultiplied source-over: `top` drawn over `bottom` in place; views of one size.
 void compositeOver(const PixelView &bottom, const PixelView &top);
-
-// Stretches pictures into views. Keeps the scaler of the last sizes, so it
-// belongs to one thread.
-class PictureScaler final {
-public:
-    PictureScaler() = default;
-    ~PictureScaler();
-    PictureScaler(const PictureScaler &) = delete;
-    PictureScaler &operator=(const PictureScaler &) = delete;
-
-    // Stretches `source` (or the part `sourceRect` names, grown to whole
-    // pixels) to fill `destination`; a part of the destination's size is
-    // copied unscaled. A missing or non-BGRA source gives opaque black; an
-    // empty part leaves the destination as it was.
-    void scale(const QImage &source, const PixelView &destination, std::optional<QRectF> sourceRect = std::nullopt);
-
-private:
-    SwsContext *context(int sw, int sh, int dw, int dh);
-
-    SwsContext *sws_ = nullptr;
-    int sizes_[4] = {0, 0, 0, 0};
-};
 
 } // namespace tvx

@@ -6,6 +6,7 @@
 #include "graphics/Frame.h"
 #include "graphics/Renderer.h"
 #include "streaming/PictureOps.h"
+#include "streaming/PictureScaler.h"
 
 #include <QPainter>
 

@@ -9,6 +9,7 @@
 #include "streaming/AACEncoder.h"
 #include "streaming/H264Encoder.h"
 #include "streaming/PictureOps.h"
+#include "streaming/PictureScaler.h"
 #include "streaming/RTMPPublisher.h"
 #include "streaming/Recorder.h"
 #include "streaming/RecordingYield.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace tvx {
 
@@ -61,7 +63,7 @@ StreamEngine::StreamEngine(Renderer &renderer)
           mixer_.push(key, channels);
       })),
       statSince_(renderer.clock().now()), scaler_(std::make_unique<PictureScaler>()),
-      hConverter_(std::make_unique<YuvConverter>(1)), vConverter_(std::make_unique<YuvConverter>(1)),
+      hConverter_(std::make_unique<YuvConverter>()), vConverter_(std::make_unique<YuvConverter>()),
       yield_(std::make_unique<RecordingYield>()),
       videoQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.video"))),
       audioQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.audio"))),
@@ -145,8 +147,8 @@ void StreamEngine::start()
         accR_.clear();
     });
     restartVideoTimer();
-    audioQueue_->startTick(seconds(0.05), seconds(0.01), [this] { audioTick(); });
-    adaptQueue_->startTick(seconds(1.0), seconds(1.0), [this] { adaptTick(); });
+    audioQueue_->startTick(seconds(0.05), seconds(0.01), [this](qint64) { audioTick(); });
+    adaptQueue_->startTick(seconds(1.0), seconds(1.0), [this](qint64) { adaptTick(); });
 }
 
 void StreamEngine::restartVideoTimer()
@@ -157,7 +159,11 @@ void StreamEngine::restartVideoTimer()
         std::lock_guard guard(lock_);
         fps = config_.fps;
     }
-    videoQueue_->startTick(std::chrono::nanoseconds(0), seconds(1.0 / std::max(fps, 1)), [this] { videoTick(); });
+    fps = std::max(fps, 1);
+    // A new grid starts now; jobs run before the next tick.
+    const qint64 base = std::max<qint64>(0, qint64((now() - t0_.load()) * 1000.0));
+    videoQueue_->post([this, base, fps] { grid_ = Grid{base, fps, -1}; });
+    videoQueue_->startTick(std::chrono::nanoseconds(0), seconds(1.0 / fps), [this](qint64 slot) { gridTick(slot); });
 }
 
 void StreamEngine::stop()
@@ -167,6 +173,10 @@ void StreamEngine::stop()
     audioQueue_->cancelTick();
     adaptQueue_->cancelTick();
     running_ = false;
+    videoQueue_->post([this] {
+        hConverter_->forget();
+        vConverter_->forget();
+    });
     std::shared_ptr<const Frame> h, v;
     std::lock_guard guard(lock_);
     h = std::move(lastH_);
@@ -180,11 +190,62 @@ std::shared_ptr<Frame> StreamEngine::makeBuffer(std::shared_ptr<FramePool> &pool
     return pool ? pool->take() : nullptr;
 }
 
-void StreamEngine::runVideoTick() { videoTick(); }
+void StreamEngine::runVideoTick() { videoTick(qint64((now() - t0_.load()) * 1000.0)); }
+void StreamEngine::runVideoTick(qint64 slot) { gridTick(slot); }
 void StreamEngine::runAudioTick() { audioTick(); }
 void StreamEngine::runAdaptTick() { adaptTick(); }
 
-void StreamEngine::videoTick()
+void StreamEngine::gridTick(qint64 slot)
+{
+    std::shared_ptr<H264Encoder> hEnc, vEnc;
+    std::shared_ptr<Recorder> recH, recV;
+    int fps;
+    QSize hSize, vSize;
+    {
+        std::lock_guard guard(lock_);
+        fps = grid_.fps > 0 ? grid_.fps : std::max(config_.fps, 1);
+        hSize = QSize(config_.width, config_.height);
+        vSize = QSize(int(std::clamp<qint64>(config_.vertical.width, 16, 16384)),
+                      int(std::clamp<qint64>(config_.vertical.height, 16, 16384)));
+        hEnc = hEncoder_;
+        vEnc = vEncoder_;
+        recH = recH_;
+        recV = recV_;
+    }
+    const auto at = [&](qint64 n) { return grid_.baseMs + qint64(std::llround(double(n) * 1000.0 / fps)); };
+    if (grid_.last >= 0 && slot > grid_.last + 1) {
+        // A picture of another size than the next one's is not repeated.
+        const YuvPicture h = hConverter_->last(), v = vConverter_->last();
+        const auto same = [](const YuvPicture &p, QSize size) { return QSize(p.width(), p.height()) == size; };
+        if (!same(h, hSize))
+            hEnc = nullptr, recH = nullptr;
+        if (!same(v, vSize))
+            vEnc = nullptr, recV = nullptr;
+        // Beyond a second the machine stood still: the time line jumps instead.
+        for (qint64 n = std::max(grid_.last + 1, slot - fps); n < slot; ++n) {
+            const qint64 ms = at(n);
+            const int streamBacklog = std::max(hEnc ? hEnc->backlog() : 0, vEnc ? vEnc->backlog() : 0);
+            const bool recordersTake = (!recH && !recV) || yield_->recordersTake(streamBacklog, ms);
+            repeatPicture(h, hEnc.get(), recH.get(), recordersTake, ms);
+            repeatPicture(v, vEnc.get(), recV.get(), recordersTake, ms);
+        }
+    }
+    grid_.last = slot;
+    videoTick(at(slot));
+}
+
+void StreamEngine::repeatPicture(const YuvPicture &picture, H264Encoder *encoder, Recorder *recorder, bool recorderTakes,
+                                 qint64 ms)
+{
+    if (encoder)
+        encoder->encode(picture, ms);
+    if (recorder && recorderTakes)
+        recorder->appendVideo(picture, ms);
+    else if (recorder)
+        recorder->skipPicture();
+}
+
+void StreamEngine::videoTick(qint64 ms)
 {
     const double tickStart = now();
     VideoConfig config;
@@ -205,7 +266,6 @@ void StreamEngine::videoTick()
         recV = recV_;
     }
     const double t = now();
-    const qint64 ms = qint64((t - t0_.load()) * 1000.0);
     const bool wantVertical = config.needVertical || vEnc || recV;
 
     std::shared_ptr<Frame> frame = makeBuffer(hPool_, config.width, config.height);

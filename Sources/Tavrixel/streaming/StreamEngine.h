@@ -49,6 +49,7 @@ class Renderer;
 class RTMPPublisher;
 class TickQueue;
 class YuvConverter;
+class YuvPicture;
 
 class StreamEngine final {
 public:
@@ -204,6 +205,10 @@ public:
 
     // --- one tick now, on the calling thread; for tests and benchmarks with the timers stopped
     void runVideoTick();
+    // As the timer runs slot `slot` of its frame grid: the pictures carry the
+    // slot's time, and slots skipped since the previous one repeat the last
+    // pictures (at most a second of them), so the outputs keep every slot.
+    void runVideoTick(qint64 slot);
     void runAudioTick();
     void runAdaptTick();
     // Sets the time origin as `start` does, without timers.
@@ -227,7 +232,10 @@ private:
     };
 
     void restartVideoTimer();
-    void videoTick();
+    void gridTick(qint64 slot);
+    // A slot a late tick skipped: the last picture again, the recording giving way as for a new one.
+    void repeatPicture(const YuvPicture &picture, H264Encoder *encoder, Recorder *recorder, bool recorderTakes, qint64 ms);
+    void videoTick(qint64 ms);
     void audioTick();
     void adaptTick();
     void adaptFormat(StreamFormat format, const std::shared_ptr<H264Encoder> &encoder, double fill, bool canRise,
@@ -297,6 +305,12 @@ private:
     std::array<quint64, 4> droppedSeen_{};
     std::array<quint64, 4> droppedUnlogged_{};
     double dropsLoggedAt_ = 0;
+
+    struct Grid {
+        qint64 baseMs = 0; // time of slot 0
+        int fps = 0;       // 0: the configured rate
+        qint64 last = -1;  // the previous slot run
+    } grid_;
 
     // Audio thread only.
     qint64 producedFrames_ = 0;

@@ -29,7 +29,7 @@ void TickQueue::post(std::function<void()> job)
     wake_.notify_all();
 }
 
-void TickQueue::startTick(std::chrono::nanoseconds first, std::chrono::nanoseconds period, std::function<void()> tick)
+void TickQueue::startTick(std::chrono::nanoseconds first, std::chrono::nanoseconds period, Tick tick)
 {
     {
         std::lock_guard guard(lock_);
@@ -43,7 +43,7 @@ void TickQueue::startTick(std::chrono::nanoseconds first, std::chrono::nanosecon
 
 void TickQueue::cancelTick()
 {
-    std::function<void()> old;
+    Tick old;
     {
         std::lock_guard guard(lock_);
         old = std::move(tick_);
@@ -95,11 +95,12 @@ void TickQueue::run()
         }
         // Late by more than a period: skip to the grid point now due.
         const long long now = (Clock::now() - origin_) / period_;
-        next_ = std::max(next_, now) + 1;
-        std::function<void()> tick = tick_;
+        const long long slot = std::max(next_, now);
+        next_ = slot + 1;
+        Tick tick = tick_;
         busy_ = true;
         guard.unlock();
-        tick();
+        tick(slot);
         tick = nullptr;
         guard.lock();
         busy_ = false;

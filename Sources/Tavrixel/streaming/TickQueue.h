@@ -12,7 +12,8 @@
 // One worker thread that runs posted jobs in order and, when started, a
 // repeating tick. Ticks keep to a fixed grid from their start (no drift: 30
 // per second is exactly 1800 a minute); a tick that comes due while the
-// previous one still runs is skipped, never queued behind it.
+// previous one still runs is skipped, never queued behind it; each tick is
+// told its index on the grid, so its caller sees what was skipped.
 namespace tvx {
 
 class TickQueue final {
@@ -25,8 +26,9 @@ public:
     TickQueue &operator=(const TickQueue &) = delete;
 
     void post(std::function<void()> job);
-    // Replaces any running tick: first after `first`, then every `period`.
-    void startTick(std::chrono::nanoseconds first, std::chrono::nanoseconds period, std::function<void()> tick);
+    using Tick = std::function<void(long long slot)>;
+    // Replaces any running tick: slot 0 after `first`, slot n n periods later.
+    void startTick(std::chrono::nanoseconds first, std::chrono::nanoseconds period, Tick tick);
     // Returns at once; a tick already running completes.
     void cancelTick();
     bool ticking() const;
@@ -41,7 +43,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<std::function<void()>> jobs_;
-    std::function<void()> tick_;
+    Tick tick_;
     Clock::time_point origin_;
     Clock::duration period_{};
     long long next_ = 0; // index of the next tick on the grid

@@ -7,7 +7,6 @@
 
 struct AVFrame;
 struct AVBufferPool;
-struct SwsContext;
 
 // A composed picture converted once to the encoders' pixel format (8-bit
 // 4:2:0 planar, BT.709 video range) and shared, unchanged, by every encoder
@@ -30,12 +29,13 @@ private:
 };
 
 // Converts BGRA pictures (B, G, R, A bytes in memory: QImage's ARGB32,
-// ARGB32_Premultiplied and RGB32) into pooled 4:2:0 pictures of the same size.
-// One converter belongs to one thread (the engine's video tick).
+// ARGB32_Premultiplied and RGB32; alpha ignored) into pooled 4:2:0 pictures
+// of the same size, each chroma sample the mean of its 2 × 2 pixels. Within
+// one level of the exact BT.709 values. One converter belongs to one thread
+// (the engine's video tick).
 class YuvConverter final {
 public:
-    // threads 0: as many as the process may use.
-    explicit YuvConverter(int threads = 0);
+    YuvConverter() = default;
     ~YuvConverter();
     YuvConverter(const YuvConverter &) = delete;
     YuvConverter &operator=(const YuvConverter &) = delete;
@@ -43,16 +43,18 @@ public:
     // A null picture for an image that is not 32-bit or has an odd size.
     YuvPicture convert(const QImage &image);
     YuvPicture convert(const std::uint8_t *bgra, int width, int height, int stride);
+    // The last picture converted (shared, not copied), until `forget`.
+    YuvPicture last() const { return last_; }
+    void forget() { last_ = {}; }
 
 private:
     bool prepare(int width, int height);
     void release();
 
-    int threads_;
     int width_ = 0;
     int height_ = 0;
-    SwsContext *sws_ = nullptr;
     AVBufferPool *pool_ = nullptr;
+    YuvPicture last_;
 };
 
 } // namespace tvx
