@@ -33,3 +33,6 @@ void blendInto(const PixelView &destination, const PixelView &source, double alp
 void compositeOver(const PixelView &bottom, const PixelView &top);
 
 } // namespace tvx
+
+// Stretching, for the callers that take every pixel operation from here.
+#include "streaming/PictureScaler.h"
