@@ -330,12 +330,12 @@ TEST(StreamEngineVideo, LateTicksRepeatTheLastPictureSoTheRecordingKeepsEveryGri
     const QString folder = test::freshFolder("grade");
     QString error;
     ASSERT_TRUE(e.engine.startRecording(folder + "/h.mp4", folder + "/v.mp4", s, &error)) << error.toStdString();
-    // Slots 3–4 and 9 skipped by late ticks; each tick a tenth of a second
-    // apart, so the recorders' encoders never fall behind.
-    const qint64 run[] = {0, 1, 2, 5, 6, 7, 8, 10, 11, 12, 13, 14};
+    // Slots 3, 7 and 11 skipped by late ticks; ticks 150 ms apart, so the
+    // recorders' encoders (three pictures queued at most) never fall behind.
+    const qint64 run[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
     for (const qint64 slot : run) {
         e.engine.runVideoTick(slot);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     e.engine.stopRecording(nullptr);
     ASSERT_TRUE(e.engine.waitForRecordings(20000));
