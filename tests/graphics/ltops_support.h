@@ -28,7 +28,8 @@ protected:
         AppController::Services services;
         services.scheduler = &scheduler;
         services.clock = &clock;
-        services.stateFile = freshFolder("estado-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) + "/estado.json";
+        stateFile = freshFolder("estado-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) + "/estado.json";
+        services.stateFile = stateFile;
         services.confirm = [](const QString &, const QString &) { return true; };
         c = std::make_unique<AppController>(services);
     }
@@ -62,6 +63,7 @@ protected:
     }
     QUuid idAt(int i) const { return c->rundown()[size_t(i)].id; }
 
+    QString stateFile;
     ManualClock clock{1000};
     ManualScheduler scheduler;
     std::unique_ptr<AppController> c;

@@ -4,6 +4,7 @@
 #include "core/SavedState.h"
 #include "support/TestSupport.h"
 #include "window/AboutWindow.h"
+#include "window/InspectorSection.h"
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
 #include "window/MediaCopyDialog.h"
@@ -382,7 +383,8 @@ TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
     EXPECT_EQ(title->text(), QStringLiteral("Maria "));
     EXPECT_TRUE(controller().crawlOn());
 
-    // The crawl text editor is a field too.
+    // The crawl text editor (in its settings section) is a field too.
+    window().findChild<InspectorSection *>(QStringLiteral("inspetor.gc.letreiro"))->setOpen(true);
     auto *crawlText = window().findChild<QPlainTextEdit *>();
     ASSERT_NE(crawlText, nullptr);
     crawlText->setFocus();

@@ -570,6 +570,10 @@ public:
     //      core/AppController+ProjectFiles.cpp) ====
     // Open panel for one .xlsx, .csv, .tsv or .txt file; none when cancelled.
     std::optional<QString> pickSheet();
+    // Replace the open panel of the sheet commands and the save panel of the
+    // export when set (tests); none means cancelled.
+    std::function<std::optional<QString>()> sheetChooser;
+    std::function<std::optional<QString>()> exportChooser;
     // The items of a sheet; none (and `errorMessage` set) when it has none.
     std::optional<std::vector<LowerThird>> readSheet(const QString &path);
     void importSheet();

@@ -13,6 +13,8 @@ namespace tvx {
 
 std::optional<QString> AppController::pickSheet()
 {
+    if (sheetChooser)
+        return sheetChooser();
     QStringList patterns;
     for (const QString &extension : RundownImport::sheetExtensions)
         patterns << "*." + extension;
@@ -108,6 +110,11 @@ void AppController::unlinkSheet()
 
 void AppController::exportRundown()
 {
+    if (exportChooser) {
+        if (const auto path = exportChooser())
+            exportRundown(*path);
+        return;
+    }
     const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Exportar roteiro"),
                                                       QStringLiteral("roteiro-gc.csv"),
                                                       QStringLiteral("Texto separado por vírgulas (*.csv)"));

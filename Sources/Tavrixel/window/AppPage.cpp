@@ -38,4 +38,32 @@ QString title(AppPage page)
     return {};
 }
 
+QString icon(AppPage page)
+{
+    switch (page) {
+    case AppPage::gc: return QStringLiteral("rectangle.bottomthird.inset.filled");
+    case AppPage::football: return QStringLiteral("soccerball");
+    case AppPage::media: return QStringLiteral("play.rectangle");
+    case AppPage::church: return QStringLiteral("book.closed");
+    case AppPage::audio: return QStringLiteral("slider.vertical.3");
+    case AppPage::stream: return QStringLiteral("dot.radiowaves.left.and.right");
+    case AppPage::settings: return QStringLiteral("slider.horizontal.3");
+    }
+    return {};
+}
+
+QColor tint(AppPage page)
+{
+    switch (page) {
+    case AppPage::gc: return QColor::fromRgbF(0.36f, 0.55f, 0.94f);
+    case AppPage::football: return QColor::fromRgbF(0.31f, 0.72f, 0.48f);
+    case AppPage::media: return QColor::fromRgbF(0.63f, 0.49f, 0.90f);
+    case AppPage::church: return QColor::fromRgbF(0.88f, 0.66f, 0.29f);
+    case AppPage::audio: return QColor::fromRgbF(0.25f, 0.72f, 0.74f);
+    case AppPage::stream: return QColor::fromRgbF(0.88f, 0.42f, 0.42f);
+    case AppPage::settings: return QColor::fromRgbF(0.54f, 0.56f, 0.60f);
+    }
+    return {};
+}
+
 } // namespace tvx

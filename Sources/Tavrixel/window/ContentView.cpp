@@ -2,13 +2,15 @@
 
 #include "devices/views/OutputSettingsPage.h"
 #include "window/AudioPage.h"
-#include "window/LowerThirdPage.h"
+#include "window/GCOperationView.h"
+#include "window/Inspector.h"
+#include "window/LeftRail.h"
+#include "window/PageCenter.h"
 #include "window/StreamPage.h"
 #include "window/ViewSettings.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -20,25 +22,13 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     : QWidget(parent), controller_(controller), settings_(settings)
 {
     auto *columns = new QHBoxLayout;
-    pageTitle_ = new QLabel;
-    pageTitle_->setAlignment(Qt::AlignCenter);
-    QFont big = pageTitle_->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    pageTitle_->setFont(big);
-    lowerThirdPage_ = new LowerThirdPage(controller_);
+    columns->setSpacing(0);
+    columns->addWidget(new LeftRail(controller_));
     pages_ = new QStackedWidget;
-    pages_->addWidget(pageTitle_);
-    pages_->addWidget(lowerThirdPage_);
-    settingsPage_ = new OutputSettingsPage(controller_);
-    pages_->addWidget(settingsPage_);
-    audioPage_ = new AudioPage(controller_);
-    pages_->addWidget(audioPage_);
-    streamPage_ = new StreamPage(controller_);
-    pages_->addWidget(streamPage_);
     columns->addWidget(pages_, 1);
-    inspector_ = new QWidget;
+    inspector_ = new QStackedWidget;
     inspector_->setObjectName(QStringLiteral("inspector"));
-    inspector_->setFixedWidth(360);
+    inspector_->setFixedWidth(390);
     columns->addWidget(inspector_);
 
     auto *bar = new QHBoxLayout;
@@ -67,23 +57,50 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     refresh();
 }
 
+QWidget *ContentView::operationView(AppPage page, AppController &controller)
+{
+    switch (page) {
+    case AppPage::gc: return new GCOperationView(controller, tint(page));
+    case AppPage::audio: return new AudioPage(controller);
+    case AppPage::settings: return new OutputSettingsPage(controller);
+    case AppPage::stream: return new StreamPage(controller);
+    case AppPage::football:
+    case AppPage::media:
+    case AppPage::church: break;
+    }
+    return new QWidget;
+}
+
+PageCenter *ContentView::pageCenter(AppPage page)
+{
+    auto found = centers_.find(page);
+    if (found != centers_.end())
+        return found->second;
+    auto *center = new PageCenter(page, settings_, operationView(page, controller_));
+    pages_->addWidget(center);
+    centers_[page] = center;
+    return center;
+}
+
+Inspector *ContentView::inspector(AppPage page)
+{
+    auto found = inspectors_.find(page);
+    if (found != inspectors_.end())
+        return found->second;
+    auto *made = new Inspector(controller_, settings_, page);
+    inspector_->addWidget(made);
+    inspectors_[page] = made;
+    return made;
+}
+
 void ContentView::refresh()
 {
     const AppPage page = settings_.page();
-    pageTitle_->setText(title(page));
-    QWidget *shown = pageTitle_;
-    if (page == AppPage::gc)
-        shown = lowerThirdPage_;
-    else if (page == AppPage::settings)
-        shown = settingsPage_;
-    else if (page == AppPage::audio)
-        shown = audioPage_;
-    else if (page == AppPage::stream)
-        shown = streamPage_;
-    pages_->setCurrentWidget(shown);
+    pages_->setCurrentWidget(pageCenter(page));
     for (size_t i = 0; i < allPages.size(); ++i)
         if (allPages[i] == page)
             pageButtons_->button(int(i))->setChecked(true);
+    inspector_->setCurrentWidget(inspector(page));
     inspector_->setVisible(settings_.showInspector());
 }
 

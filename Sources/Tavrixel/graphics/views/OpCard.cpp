@@ -1,0 +1,52 @@
+#include "graphics/views/OpCard.h"
+
+#include "graphics/views/SectionTitle.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+OpCard::OpCard(const QString &title, QWidget *content, QWidget *trailing, QWidget *parent)
+    : QFrame(parent), content_(content)
+{
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(1, 1, 1, 1);
+    stack->setSpacing(0);
+    if (!title.isEmpty()) {
+        heading_ = new QWidget;
+        heading_->setFixedHeight(38);
+        auto *strip = new QHBoxLayout(heading_);
+        strip->setContentsMargins(12, 0, 12, 0);
+        strip->addWidget(new SectionTitle(title));
+        strip->addStretch(1);
+        if (trailing)
+            strip->addWidget(trailing);
+        stack->addWidget(heading_);
+        auto *divider = new QFrame;
+        divider->setObjectName(QStringLiteral("divider"));
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        divider->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
+        stack->addWidget(divider);
+    }
+    stack->addWidget(content_, 1);
+}
+
+void OpCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(0.06f);
+    p.fillPath(shape, secondary);
+    secondary.setAlphaF(0.18f);
+    p.setPen(QPen(secondary, 1));
+    p.drawPath(shape);
+}
+
+} // namespace tvx

@@ -1,0 +1,528 @@
+#include "window/GCOperationView.h"
+
+#include "core/AppController.h"
+#include "graphics/views/ActionButton.h"
+#include "graphics/views/ItemEditor.h"
+#include "graphics/views/OpCard.h"
+#include "graphics/views/RundownRow.h"
+#include "graphics/views/Symbols.h"
+#include "graphics/views/Tally.h"
+#include "graphics/views/ViewStyle.h"
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace tvx {
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+
+// The rundown list: a drop moves rows through the controller, never inside
+// the list itself, so the list always shows the controller's order.
+class RundownList final : public QListWidget {
+public:
+    std::function<void(std::vector<int>, int)> onMove;
+
+    RundownList()
+    {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setDragDropMode(QAbstractItemView::InternalMove);
+        setDefaultDropAction(Qt::MoveAction);
+        setAlternatingRowColors(true);
+        setContextMenuPolicy(Qt::CustomContextMenu);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    }
+
+protected:
+    void dropEvent(QDropEvent *event) override
+    {
+        if (event->source() != this) {
+            event->ignore();
+            return;
+        }
+        const QModelIndex at = indexAt(event->position().toPoint());
+        int destination = count();
+        if (at.isValid())
+            destination = dropIndicatorPosition() == QAbstractItemView::BelowItem ? at.row() + 1 : at.row();
+        std::vector<int> rows;
+        for (QListWidgetItem *item : selectedItems())
+            rows.push_back(row(item));
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        // After the drop returns: the move rebuilds the rows under the drag.
+        QTimer::singleShot(0, this, [this, rows, destination] {
+            if (onMove)
+                onMove(rows, destination);
+        });
+    }
+};
+
+// A one-line text that shortens itself with "…" instead of widening its row.
+class ElidedLabel final : public QLabel {
+public:
+    ElidedLabel() { setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); }
+    void setFullText(const QString &text)
+    {
+        full_ = text;
+        setToolTip(text);
+        elide();
+    }
+    QString fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, width()))); }
+    QString full_;
+};
+
+class Dot final : public QWidget {
+public:
+    explicit Dot(QColor color) : color_(color) { setFixedSize(10, 13); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawEllipse(QRectF(0, 3, 10, 10));
+    }
+
+private:
+    QColor color_;
+};
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
+    return line;
+}
+
+QToolButton *toolButton(const QString &icon, const QString &help)
+{
+    auto *button = new QToolButton;
+    button->setIcon(symbol(icon));
+    button->setIconSize(QSize(14, 14));
+    button->setToolTip(help);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// Later, not now: the widget asking for the change may be one of these.
+void clear(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clear(inner);
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+GCOperationView::GCOperationView(AppController &controller, QColor tint, QWidget *parent)
+    : QWidget(parent), c_(controller), tint_(tint)
+{
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    stack->addWidget(actionRow());
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(12);
+    cards->addWidget(rundownCard(), 1, Qt::AlignTop);
+    cards->addWidget(selectedCard(), 0, Qt::AlignTop);
+    stack->addLayout(cards, 1);
+
+    connect(&c_, &AppController::changed, this, &GCOperationView::refresh);
+    refresh();
+}
+
+ActionButton *GCOperationView::button(const QString &title) const
+{
+    for (ActionButton *b : buttons_)
+        if (b->look().title == title)
+            return b;
+    return nullptr;
+}
+
+QWidget *GCOperationView::actionRow()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    AppController *c = &c_;
+    const QColor accent = palette().color(QPalette::Highlight);
+    const QColor red(255, 59, 48);
+    struct Spec {
+        ActionButton::Look look;
+        std::function<bool()> lit;
+        std::function<void()> action;
+    };
+    const std::vector<Spec> specs{
+        {{QStringLiteral("TAKE"), QStringLiteral("Ctrl+Enter  coloca no ar"), QStringLiteral("play.fill"), accent, true, 64},
+         {},
+         [c] { c->takeLowerThird(); }},
+        {{QStringLiteral("TIRAR"), QStringLiteral("Ctrl+Shift+Enter"), QStringLiteral("stop.fill"), red, false, 64},
+         [c] { return c->onAirID().has_value(); },
+         [c] { c->outLowerThird(); }},
+        {{QStringLiteral("Letreiro"), QStringLiteral("Ctrl+1"), {}, tint_, false, 64},
+         [c] { return c->crawlOn(); },
+         [c] { c->toggleCrawl(); }},
+        {{QStringLiteral("Logo"), QStringLiteral("Ctrl+2"), {}, tint_, false, 64},
+         [c] { return c->logoOn(); },
+         [c] { c->toggleLogo(); }},
+        {{QStringLiteral("Relógio"), QStringLiteral("Ctrl+3"), {}, tint_, false, 64},
+         [c] { return c->clockOn(); },
+         [c] { c->toggleClock(); }},
+    };
+    for (const Spec &spec : specs) {
+        auto *button = new ActionButton(spec.look, spec.action);
+        if (spec.lit)
+            button->follow(c_, spec.lit);
+        buttons_.push_back(button);
+        layout->addWidget(button);
+    }
+    return row;
+}
+
+QWidget *GCOperationView::rundownCard()
+{
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *list = new RundownList;
+    list_ = list;
+    list->onMove = [this](std::vector<int> rows, int destination) { moveRows(rows, destination); };
+    list_->setMinimumHeight(160);
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (filling_)
+            return;
+        const QList<QListWidgetItem *> chosen = list_->selectedItems();
+        if (chosen.isEmpty())
+            c_.setSelection(std::nullopt);
+        else
+            c_.setSelection(chosen.front()->data(kIdRole).toUuid());
+    });
+    connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QListWidgetItem *item = list_->itemAt(pos);
+        if (!item)
+            return;
+        QMenu *menu = rowMenu(item->data(kIdRole).toUuid());
+        menu->exec(list_->viewport()->mapToGlobal(pos));
+        menu->deleteLater();
+    });
+    stack->addWidget(list_, 1);
+    stack->addWidget(divider());
+
+    auto *footer = new QWidget;
+    footer->setFixedHeight(32);
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(6);
+    footerIcon_ = new QLabel;
+    footerIcon_->setPixmap(symbol(QStringLiteral("link"), tally::ready()).pixmap(14, 14));
+    row->addWidget(footerIcon_);
+    auto *text = new ElidedLabel;
+    text->setFont(view::captionFont());
+    footer_ = text;
+    row->addWidget(footer_, 1);
+    autoAdvance_ = new QCheckBox(QStringLiteral("Avançar após TAKE"));
+    autoAdvance_->setFont(view::captionFont());
+    connect(autoAdvance_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != c_.autoAdvance())
+            c_.setAutoAdvance(on);
+    });
+    row->addWidget(autoAdvance_);
+    stack->addWidget(footer);
+
+    return new OpCard(QStringLiteral("Roteiro"), content, rundownTools());
+}
+
+QWidget *GCOperationView::rundownTools()
+{
+    auto *tools = new QWidget;
+    auto *row = new QHBoxLayout(tools);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    AppController *c = &c_;
+    auto *add = toolButton(QStringLiteral("plus"), QStringLiteral("Nova tarja"));
+    auto *duplicate = toolButton(QStringLiteral("plus.square.on.square"), QStringLiteral("Duplicar"));
+    auto *remove = toolButton(QStringLiteral("minus"), QStringLiteral("Excluir"));
+    connect(add, &QToolButton::clicked, c, [c] { c->addItem(); });
+    connect(duplicate, &QToolButton::clicked, c, [c] { c->duplicateSelected(); });
+    connect(remove, &QToolButton::clicked, c, [c] { c->deleteSelected(); });
+    for (QToolButton *b : {add, duplicate, remove})
+        row->addWidget(b);
+
+    auto *sheet = new QToolButton;
+    sheet->setObjectName(QStringLiteral("planilha"));
+    sheet->setText(QStringLiteral("Planilha"));
+    sheet->setIcon(symbol(QStringLiteral("tablecells")));
+    sheet->setIconSize(QSize(14, 14));
+    sheet->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    sheet->setPopupMode(QToolButton::InstantPopup);
+    sheet->setAutoRaise(true);
+    sheetMenu_ = new QMenu(sheet);
+    sheet->setMenu(sheetMenu_);
+    connect(sheetMenu_, &QMenu::aboutToShow, this, &GCOperationView::fillSheetMenu);
+    row->addWidget(sheet);
+    return tools;
+}
+
+void GCOperationView::fillSheetMenu()
+{
+    sheetMenu_->clear();
+    AppController *c = &c_;
+    sheetMenu_->addAction(QStringLiteral("Importar planilha (adicionar ao roteiro)…"), c, [c] { c->importSheet(); });
+    sheetMenu_->addAction(QStringLiteral("Vincular planilha (substitui e atualiza sozinho)…"), this,
+                          [this] { linkSheet(); });
+    if (c_.linkedSheetPath()) {
+        sheetMenu_->addAction(QStringLiteral("Recarregar agora"), c, [c] { c->reloadLinkedSheet(true); });
+        sheetMenu_->addAction(QStringLiteral("Desvincular planilha"), c, [c] { c->unlinkSheet(); });
+    }
+    sheetMenu_->addSeparator();
+    sheetMenu_->addAction(QStringLiteral("Exportar roteiro (.csv)…"), c, [c] { c->exportRundown(); });
+}
+
+void GCOperationView::linkSheet()
+{
+    const auto path = c_.pickSheet();
+    if (!path)
+        return;
+    c_.setLinkedSheetPath(*path);
+    c_.reloadLinkedSheet(true);
+    c_.save();
+}
+
+QWidget *GCOperationView::selectedCard()
+{
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(12);
+    editorBox_ = new QWidget;
+    editorLayout_ = new QVBoxLayout(editorBox_);
+    editorLayout_->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(editorBox_);
+    stack->addWidget(divider());
+    onAirRow_ = new QWidget;
+    new QHBoxLayout(onAirRow_);
+    onAirRow_->layout()->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(onAirRow_);
+    stack->addStretch(1);
+    auto *card = new OpCard(QStringLiteral("Item selecionado"), content);
+    card->setFixedWidth(290);
+    return card;
+}
+
+std::vector<LowerThird> GCOperationView::moved(std::vector<LowerThird> list, const std::vector<int> &offsets,
+                                               int destination)
+{
+    const int size = int(list.size());
+    std::set<int> from;
+    for (int o : offsets)
+        if (o >= 0 && o < size)
+            from.insert(o);
+    destination = std::clamp(destination, 0, size);
+    std::vector<LowerThird> taken, rest;
+    int before = 0; // moved rows that sat above the destination
+    for (int i = 0; i < size; ++i) {
+        if (from.count(i)) {
+            taken.push_back(std::move(list[size_t(i)]));
+            if (i < destination)
+                ++before;
+        } else {
+            rest.push_back(std::move(list[size_t(i)]));
+        }
+    }
+    rest.insert(rest.begin() + (destination - before), std::make_move_iterator(taken.begin()),
+                std::make_move_iterator(taken.end()));
+    return rest;
+}
+
+void GCOperationView::moveRows(const std::vector<int> &offsets, int destination)
+{
+    std::vector<LowerThird> next = moved(c_.rundown(), offsets, destination);
+    const bool same = std::equal(next.begin(), next.end(), c_.rundown().begin(), c_.rundown().end(),
+                                 [](const LowerThird &a, const LowerThird &b) { return a.id == b.id; });
+    if (!same)
+        c_.setRundown(next);
+}
+
+QMenu *GCOperationView::rowMenu(const QUuid &id)
+{
+    auto *menu = new QMenu(this);
+    AppController *c = &c_;
+    const auto on = [c, id](void (AppController::*operation)()) {
+        return [c, id, operation] {
+            c->setSelection(id);
+            (c->*operation)();
+        };
+    };
+    menu->addAction(QStringLiteral("Colocar no ar"), c, on(&AppController::takeLowerThird));
+    menu->addAction(QStringLiteral("Duplicar"), c, on(&AppController::duplicateSelected));
+    QAction *remove = menu->addAction(QStringLiteral("Excluir"), c, on(&AppController::deleteSelected));
+    remove->setIcon(symbol(QStringLiteral("minus"), tally::onAir()));
+    return menu;
+}
+
+void GCOperationView::refresh()
+{
+    refreshList();
+    refreshFooter();
+    refreshEditor();
+    refreshOnAir();
+}
+
+void GCOperationView::refreshList()
+{
+    const auto onAir = c_.onAirID();
+    QStringList parts;
+    for (const LowerThird &item : c_.rundown())
+        parts << item.id.toString() << item.title << item.subtitle << c_.style(item).name
+              << (onAir && *onAir == item.id ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString signature = parts.join(QChar(0x1f));
+    filling_ = true;
+    if (signature != listSignature_) {
+        listSignature_ = signature;
+        const int scroll = list_->verticalScrollBar()->value();
+        list_->clear();
+        for (const LowerThird &item : c_.rundown()) {
+            auto *entry = new QListWidgetItem(list_);
+            entry->setData(kIdRole, item.id);
+            auto *row = new RundownRow(item, c_.style(item).name, onAir && *onAir == item.id);
+            row->setContentsMargins(8, 4, 8, 4);
+            entry->setSizeHint(row->sizeHint());
+            list_->setItemWidget(entry, row);
+        }
+        list_->verticalScrollBar()->setValue(scroll);
+    }
+    const auto selected = c_.selectedItemIndex();
+    if (selected) {
+        if (list_->currentRow() != *selected || !list_->item(*selected)->isSelected())
+            list_->setCurrentRow(*selected);
+    } else {
+        list_->clearSelection();
+    }
+    filling_ = false;
+}
+
+void GCOperationView::refreshFooter()
+{
+    auto *text = static_cast<ElidedLabel *>(footer_);
+    const auto &linked = c_.linkedSheetPath();
+    footerIcon_->setVisible(linked.has_value());
+    QPalette p = footer_->palette();
+    if (linked) {
+        text->setFullText(QFileInfo(*linked).fileName());
+        p.setColor(QPalette::WindowText, tally::ready().darker(115));
+        footer_->setPalette(p);
+    } else {
+        text->setFullText(c_.sheetStatus());
+        footer_->setPalette(QPalette());
+        view::setSecondary(footer_);
+    }
+    if (autoAdvance_->isChecked() != c_.autoAdvance())
+        autoAdvance_->setChecked(c_.autoAdvance());
+}
+
+void GCOperationView::refreshEditor()
+{
+    const auto id = c_.selection();
+    const bool exists = c_.selectedItemIndex().has_value();
+    // The editor is bound to one item; it is rebuilt only when the selection
+    // moves, so typing in it never replaces it.
+    if (exists == editorShown_ && id == editorItem_ && editorLayout_->count() > 0)
+        return;
+    editorItem_ = id;
+    editorShown_ = exists;
+    clear(editorLayout_);
+    if (exists) {
+        editorLayout_->addWidget(new ItemEditor(c_, *id));
+    } else {
+        auto *hint = new QLabel(QStringLiteral("Selecione uma tarja no roteiro."));
+        hint->setObjectName(QStringLiteral("placeholder"));
+        hint->setWordWrap(true);
+        view::setSecondary(hint);
+        editorLayout_->addWidget(hint);
+    }
+}
+
+void GCOperationView::refreshOnAir()
+{
+    const auto item = c_.onAirItem();
+    const QString signature = item ? item->id.toString() + item->title + QChar(0x1f) + item->subtitle : QString();
+    if (signature == onAirSignature_ && onAirRow_->layout()->count() > 0)
+        return;
+    onAirSignature_ = signature;
+    QLayout *row = onAirRow_->layout();
+    clear(row);
+    auto *hbox = static_cast<QHBoxLayout *>(row);
+    hbox->setSpacing(8);
+    hbox->addWidget(new Dot(item ? tally::onAir() : tally::off()), 0, Qt::AlignTop);
+    if (item) {
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *mark = new QLabel(QStringLiteral("NO AR"));
+        QFont mf = view::caption2Font();
+        mf.setBold(true);
+        mark->setFont(mf);
+        mark->setStyleSheet(QStringLiteral("color: %1;").arg(tally::onAir().name()));
+        texts->addWidget(mark);
+        auto *heading = new QLabel(item->title);
+        heading->setObjectName(QStringLiteral("onAirTitle"));
+        QFont tf = heading->font();
+        tf.setWeight(QFont::DemiBold);
+        heading->setFont(tf);
+        heading->setWordWrap(true);
+        texts->addWidget(heading);
+        if (!item->subtitle.isEmpty()) {
+            auto *sub = new QLabel(item->subtitle);
+            sub->setObjectName(QStringLiteral("onAirSubtitle"));
+            sub->setFont(view::calloutFont());
+            sub->setWordWrap(true);
+            view::setSecondary(sub);
+            texts->addWidget(sub);
+        }
+        hbox->addLayout(texts, 1);
+    } else {
+        auto *none = new QLabel(QStringLiteral("Nenhuma tarja no ar"));
+        none->setObjectName(QStringLiteral("onAirTitle"));
+        view::setSecondary(none);
+        hbox->addWidget(none, 1, Qt::AlignTop);
+    }
+}
+
+} // namespace tvx

@@ -1,0 +1,123 @@
+#include "window/Inspector.h"
+
+#include "core/AppController.h"
+#include "graphics/views/AnimationSettings.h"
+#include "graphics/views/ClockSettings.h"
+#include "graphics/views/CrawlSettings.h"
+#include "graphics/views/GlobalStyleTab.h"
+#include "graphics/views/LogoSettings.h"
+#include "graphics/views/StyleEditorTab.h"
+#include "graphics/views/Symbols.h"
+#include "graphics/views/ViewStyle.h"
+#include "window/InspectorSection.h"
+#include "window/ViewSettings.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+namespace {
+
+std::vector<InspectorSection::Spec> lowerThirdSections(AppController &c)
+{
+    AppController *p = &c;
+    const auto key = [](const char *id) { return QStringLiteral("inspetor.gc.") + QLatin1String(id); };
+    return {
+        {key("estilos"), QStringLiteral("Estilos de tarja"), QStringLiteral("paintpalette"), true,
+         [p] { return QString::number(p->styles().size()); }, [p] { return new StyleEditorTab(*p); }},
+        {key("letreiro"), QStringLiteral("Letreiro (crawl)"), QStringLiteral("text.alignleft"), false,
+         [p] { return p->crawlOn() ? QStringLiteral("no ar") : QString(); }, [p] { return new CrawlSettings(*p); }},
+        {key("logo"), QStringLiteral("Logo / bug"), QStringLiteral("seal"), false,
+         [p] { return p->logoPath() ? QFileInfo(*p->logoPath()).fileName() : QString(); },
+         [p] { return new LogoSettings(*p); }},
+        {key("relogio"), QStringLiteral("Relógio"), QStringLiteral("clock"), false, {},
+         [p] { return new ClockSettings(*p); }},
+        {key("aparencia"), QStringLiteral("Aparência do letreiro e relógio"), QStringLiteral("textformat"), false, {},
+         [p] { return new GlobalStyleTab(*p); }},
+        {key("tempos"), QStringLiteral("Transição e tempos"), QStringLiteral("timer"), false,
+         [p] { return QString::number(p->transition(), 'f', 1) + QStringLiteral(" s"); },
+         [p] { return new AnimationSettings(*p); }},
+    };
+}
+
+std::vector<InspectorSection::Spec> sectionsOf(AppPage page, AppController &c)
+{
+    if (page == AppPage::gc)
+        return lowerThirdSections(c);
+    return {};
+}
+
+} // namespace
+
+Inspector::Inspector(AppController &controller, ViewSettings &settings, AppPage page, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *header = new QWidget;
+    header->setFixedHeight(44);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 0, 14, 0);
+    auto *heading = new QLabel(QStringLiteral("Configuração"));
+    QFont hf = heading->font();
+    hf.setBold(true);
+    heading->setFont(hf);
+    row->addWidget(heading);
+    auto *subtitle = new QLabel(title(page));
+    subtitle->setFont(view::captionFont());
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(tint(page).name()));
+    row->addWidget(subtitle);
+    row->addStretch(1);
+    auto *hide = new QToolButton;
+    hide->setObjectName(QStringLiteral("hideInspector"));
+    hide->setIcon(symbol(QStringLiteral("sidebar.right")));
+    hide->setAutoRaise(true);
+    hide->setToolTip(QStringLiteral("Ocultar o painel de configuração e ganhar espaço (Ctrl+Alt+I)"));
+    connect(hide, &QToolButton::clicked, &settings, [&settings] { settings.setShowInspector(false); });
+    row->addWidget(hide);
+    stack->addWidget(header);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
+    stack->addWidget(line);
+
+    auto *column = new QWidget;
+    auto *sections = new QVBoxLayout(column);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(0);
+    for (InspectorSection::Spec &spec : sectionsOf(page, controller)) {
+        auto *section = new InspectorSection(std::move(spec), tint(page), settings);
+        sections_.push_back(section);
+        sections->addWidget(section);
+    }
+    sections->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(column);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stack->addWidget(scroll, 1);
+
+    connect(&controller, &AppController::changed, this, [this] {
+        for (InspectorSection *section : sections_)
+            section->refreshSummary();
+    });
+}
+
+InspectorSection *Inspector::section(const QString &key) const
+{
+    for (InspectorSection *s : sections_)
+        if (s->spec().key == key)
+            return s;
+    return nullptr;
+}
+
+} // namespace tvx

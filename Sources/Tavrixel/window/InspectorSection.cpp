@@ -1,0 +1,128 @@
+#include "window/InspectorSection.h"
+
+#include "graphics/views/Symbols.h"
+#include "graphics/views/ViewStyle.h"
+#include "window/ViewSettings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSettings>
+#include <QToolButton>
+#include <QTransform>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+namespace {
+
+// The section's symbol in a small rounded square of its page's tint.
+QPixmap badge(const QString &icon, QColor tint)
+{
+    const qreal ratio = 2;
+    QPixmap pixmap(QSize(20, 20) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor back = tint;
+    back.setAlphaF(0.16f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(back);
+    p.drawRoundedRect(QRectF(0, 0, 20, 20), 5, 5);
+    drawSymbol(p, QRectF(4, 4, 12, 12), icon, tint);
+    return pixmap;
+}
+
+} // namespace
+
+InspectorSection::InspectorSection(Spec spec, QColor tint, ViewSettings &settings, QWidget *parent)
+    : QWidget(parent), spec_(std::move(spec)), tint_(tint)
+{
+    setObjectName(spec_.key);
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    header_ = new QToolButton;
+    header_->setAutoRaise(true);
+    header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    header_->setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(header_);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(9);
+    chevron_ = new QLabel;
+    chevron_->setFixedWidth(10);
+    row->addWidget(chevron_);
+    auto *icon = new QLabel;
+    icon->setPixmap(badge(spec_.icon, tint_));
+    row->addWidget(icon);
+    auto *title = new QLabel(spec_.title);
+    QFont tf = title->font();
+    tf.setWeight(QFont::DemiBold);
+    title->setFont(tf);
+    row->addWidget(title);
+    summary_ = new QLabel;
+    summary_->setFont(view::captionFont());
+    view::setSecondary(summary_);
+    row->addWidget(summary_);
+    row->addStretch(1);
+    for (QLabel *label : {chevron_, icon, title, summary_})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    header_->setMinimumHeight(row->sizeHint().height());
+    stack->addWidget(header_);
+    connect(header_, &QToolButton::clicked, this, [this] { setOpen(!isOpen()); });
+
+    auto *body = new QWidget;
+    body_ = new QVBoxLayout(body);
+    body_->setContentsMargins(14, 0, 14, 14);
+    stack->addWidget(body);
+
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,70);"));
+    stack->addWidget(line);
+
+    // The menu command that opens a section writes the same key.
+    connect(&settings, &ViewSettings::changed, this, &InspectorSection::refresh);
+    refresh();
+}
+
+bool InspectorSection::isOpen() const { return QSettings().value(spec_.key, spec_.openByDefault).toBool(); }
+
+void InspectorSection::setOpen(bool open)
+{
+    QSettings().setValue(spec_.key, open);
+    refresh();
+}
+
+QString InspectorSection::summaryText() const { return spec_.summary ? spec_.summary() : QString(); }
+
+void InspectorSection::refresh()
+{
+    refreshSummary();
+    const bool open = isOpen();
+    if (shownOpen_ == open)
+        return;
+    shownOpen_ = open;
+    QPixmap arrow = symbol(QStringLiteral("chevron.right"), palette().color(QPalette::WindowText)).pixmap(10, 10);
+    if (open)
+        arrow = arrow.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
+    chevron_->setPixmap(arrow);
+    if (open && !content_ && spec_.content) {
+        content_ = spec_.content();
+        body_->addWidget(content_);
+    }
+    body_->parentWidget()->setVisible(open && content_);
+}
+
+void InspectorSection::refreshSummary()
+{
+    const QString summary = summaryText();
+    if (summary_->text() != summary)
+        summary_->setText(summary);
+    summary_->setVisible(!summary.isEmpty());
+}
+
+} // namespace tvx

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tvx {
+
+class ViewSettings;
+
+// One collapsible section of the inspector: a header over its whole width
+// (chevron, symbol, title, short summary) and the hosted settings view. The
+// open state is kept per section in the user settings store; a section is
+// built the first time it opens, so closed sections cost nothing.
+class InspectorSection final : public QWidget {
+    Q_OBJECT
+public:
+    struct Spec {
+        QString key; // "inspetor.gc.estilos"
+        QString title;
+        QString icon;
+        bool openByDefault = false;
+        std::function<QString()> summary; // none or empty: no summary
+        std::function<QWidget *()> content;
+    };
+
+    InspectorSection(Spec spec, QColor tint, ViewSettings &settings, QWidget *parent = nullptr);
+
+    const Spec &spec() const { return spec_; }
+    bool isOpen() const;
+    void setOpen(bool open);
+    // The hosted view; none until the section first opens.
+    QWidget *content() const { return content_; }
+    QToolButton *header() const { return header_; }
+    QString summaryText() const;
+    void refresh();
+    void refreshSummary();
+
+private:
+    Spec spec_;
+    QColor tint_;
+    QToolButton *header_ = nullptr;
+    QLabel *chevron_ = nullptr;
+    QLabel *summary_ = nullptr;
+    QVBoxLayout *body_ = nullptr;
+    QWidget *content_ = nullptr;
+    std::optional<bool> shownOpen_;
+};
+
+} // namespace tvx

@@ -1,0 +1,412 @@
+// The lower-third page as the operator works it, the page frame around every
+// page and the lower-third settings column, driven offscreen.
+#include "graphics/ltops_support.h"
+
+#include "graphics/views/ActionButton.h"
+#include "graphics/views/ItemEditor.h"
+#include "graphics/views/OpCard.h"
+#include "graphics/views/RundownRow.h"
+#include "window/ContentView.h"
+#include "window/GCOperationView.h"
+#include "window/Inspector.h"
+#include "window/InspectorSection.h"
+#include "window/PageCenter.h"
+#include "window/PageHeader.h"
+#include "window/ViewSettings.h"
+
+#include "core/StateStore.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tvx;
+
+namespace {
+
+QStringList entries(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    return texts;
+}
+
+QAction *entry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// Replaced widgets are hidden at once and deleted later: only shown ones count.
+template <typename W> QList<W *> shown(QWidget *parent, const QString &name = {})
+{
+    QCoreApplication::processEvents(); // new widgets show on the next turn of the loop
+    QList<W *> found;
+    for (W *w : parent->findChildren<W *>(name))
+        if (!w->isHidden())
+            found << w;
+    return found;
+}
+
+QString labelText(QWidget *parent, const char *name)
+{
+    const auto labels = shown<QLabel>(parent, QString::fromLatin1(name));
+    return labels.isEmpty() ? QString() : labels.front()->text();
+}
+
+class Page : public test::ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        view = std::make_unique<GCOperationView>(*c, QColor(92, 140, 240));
+        view->resize(1100, 600);
+        view->show();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ControllerFixture::TearDown();
+    }
+    void click(const QString &title) { view->button(title)->click(); }
+    bool lit(const QString &title) { return view->button(title)->lit(); }
+    QStringList sheetEntries()
+    {
+        emit view->sheetMenu()->aboutToShow();
+        return entries(view->sheetMenu());
+    }
+    QStringList titles() const
+    {
+        QStringList t;
+        for (const LowerThird &item : c->rundown())
+            t << item.title;
+        return t;
+    }
+    QString placeholder() { return labelText(view->editorSlot(), "placeholder"); }
+
+    std::unique_ptr<GCOperationView> view;
+};
+
+TEST_F(Page, EmptyRundownShowsThePlaceholderAndTheToolsChangeNothing)
+{
+    c->setRundown({});
+    c->setSelection(std::nullopt);
+    EXPECT_EQ(view->list()->count(), 0);
+    EXPECT_EQ(placeholder(), "Selecione uma tarja no roteiro.");
+    EXPECT_TRUE(shown<ItemEditor>(view->editorSlot()).isEmpty());
+
+    click("TAKE");
+    advance(1.0);
+    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(lit("TIRAR"));
+    c->duplicateSelected();
+    c->deleteSelected();
+    EXPECT_TRUE(c->rundown().empty());
+    EXPECT_EQ(labelText(view->onAirRow(), "onAirTitle"), "Nenhuma tarja no ar");
+}
+
+TEST_F(Page, SelectingARowShowsItsEditorAndASelectionNamingNoItemShowsThePlaceholder)
+{
+    rundownOf(3);
+    view->list()->setCurrentRow(2);
+    EXPECT_EQ(c->selection(), idAt(2));
+    auto editors = shown<ItemEditor>(view->editorSlot());
+    ASSERT_FALSE(editors.isEmpty());
+    EXPECT_EQ(editors.back()->id(), idAt(2));
+
+    c->setSelection(QUuid::createUuid());
+    EXPECT_EQ(placeholder(), "Selecione uma tarja no roteiro.");
+    EXPECT_TRUE(view->list()->selectedItems().isEmpty());
+}
+
+TEST_F(Page, TirarIsLitExactlyWhileSomethingIsMarkedOnAir)
+{
+    rundownOf(3);
+    EXPECT_FALSE(lit("TIRAR"));
+    EXPECT_EQ(labelText(view->onAirRow(), "onAirTitle"), "Nenhuma tarja no ar");
+
+    click("TAKE");
+    advance(1.0);
+    EXPECT_TRUE(lit("TIRAR"));
+    EXPECT_FALSE(lit("TAKE"));
+    EXPECT_EQ(labelText(view->onAirRow(), "onAirTitle"), "A");
+    EXPECT_EQ(labelText(view->onAirRow(), "onAirSubtitle"), "cargo A");
+
+    // An id that is no longer in the rundown still lights TIRAR, but the
+    // on-air row has no item to show.
+    c->setOnAirID(QUuid::createUuid());
+    EXPECT_TRUE(lit("TIRAR"));
+    EXPECT_EQ(labelText(view->onAirRow(), "onAirTitle"), "Nenhuma tarja no ar");
+
+    click("TIRAR");
+    advance(1.0);
+    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(lit("TIRAR"));
+}
+
+TEST_F(Page, AnOnAirItemWithoutSubtitleShowsTwoLines)
+{
+    rundownOf(1);
+    auto list = c->rundown();
+    list[0].subtitle.clear();
+    c->setRundown(list);
+    click("TAKE");
+    advance(1.0);
+    EXPECT_EQ(labelText(view->onAirRow(), "onAirTitle"), "A");
+    EXPECT_TRUE(shown<QLabel>(view->onAirRow(), "onAirSubtitle").isEmpty());
+}
+
+TEST_F(Page, LayerButtonsFollowTheLayersWhateverSwitchedThem)
+{
+    struct Case {
+        const char *title;
+        std::function<void()> toggle;
+        std::function<bool()> on;
+    };
+    for (const Case &k : {Case{"Letreiro", [&] { c->toggleCrawl(); }, [&] { return c->crawlOn(); }},
+                          Case{"Logo", [&] { c->toggleLogo(); }, [&] { return c->logoOn(); }},
+                          Case{"Relógio", [&] { c->toggleClock(); }, [&] { return c->clockOn(); }}}) {
+        SCOPED_TRACE(k.title);
+        EXPECT_FALSE(lit(k.title));
+        k.toggle(); // as a menu key or the remote control would
+        EXPECT_TRUE(k.on());
+        EXPECT_TRUE(lit(k.title));
+        click(k.title);
+        EXPECT_FALSE(k.on());
+        EXPECT_FALSE(lit(k.title));
+    }
+}
+
+TEST_F(Page, SheetMenuAndFooterFollowTheLink)
+{
+    c->setSheetStatus("3 tarjas importadas de nomes.csv.");
+    EXPECT_EQ(sheetEntries(), (QStringList{"Importar planilha (adicionar ao roteiro)…",
+                                           "Vincular planilha (substitui e atualiza sozinho)…", "—",
+                                           "Exportar roteiro (.csv)…"}));
+    EXPECT_EQ(static_cast<QLabel *>(view->footer())->toolTip(), "3 tarjas importadas de nomes.csv.");
+
+    c->setLinkedSheetPath(QStringLiteral("/tmp/pasta/convidados.xlsx"));
+    c->setSheetStatus("Não consegui ler a planilha.");
+    EXPECT_EQ(sheetEntries(), (QStringList{"Importar planilha (adicionar ao roteiro)…",
+                                           "Vincular planilha (substitui e atualiza sozinho)…", "Recarregar agora",
+                                           "Desvincular planilha", "—", "Exportar roteiro (.csv)…"}));
+    EXPECT_EQ(view->footer()->toolTip(), "convidados.xlsx");
+
+    entry(view->sheetMenu(), "Desvincular planilha")->trigger();
+    EXPECT_FALSE(c->linkedSheetPath());
+    EXPECT_EQ(view->footer()->toolTip(), "Planilha desvinculada.");
+}
+
+TEST_F(Page, CancellingTheLinkPanelChangesNothing)
+{
+    rundownOf(3);
+    advance(2.0);
+    c->stateStore().drain();
+    const int saves = c->saveGeneration();
+    QFile before(stateFile);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray saved = before.readAll();
+    const auto modified = QFileInfo(stateFile).lastModified();
+    int asked = 0;
+    c->sheetChooser = [&] {
+        ++asked;
+        return std::optional<QString>();
+    };
+    sheetEntries();
+    entry(view->sheetMenu(), "Vincular planilha (substitui e atualiza sozinho)…")->trigger();
+    advance(2.0);
+    c->stateStore().drain();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(c->saveGeneration(), saves);
+    EXPECT_FALSE(c->linkedSheetPath());
+    EXPECT_EQ(titles(), (QStringList{"A", "B", "C"}));
+    QFile after(stateFile);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), saved);
+    EXPECT_EQ(QFileInfo(stateFile).lastModified(), modified);
+}
+
+TEST_F(Page, ContextMenuActsOnTheRowClickedNotTheSelectedOne)
+{
+    rundownOf(3); // "A" selected
+    std::unique_ptr<QMenu> menu(view->rowMenu(idAt(2)));
+    EXPECT_EQ(entries(menu.get()), (QStringList{"Colocar no ar", "Duplicar", "Excluir"}));
+    entry(menu.get(), "Excluir")->trigger();
+    EXPECT_EQ(titles(), (QStringList{"A", "B"}));
+    EXPECT_EQ(view->list()->count(), 2);
+
+    std::unique_ptr<QMenu> second(view->rowMenu(idAt(1)));
+    entry(second.get(), "Duplicar")->trigger();
+    EXPECT_EQ(titles(), (QStringList{"A", "B", "B"}));
+
+    std::unique_ptr<QMenu> third(view->rowMenu(idAt(0)));
+    entry(third.get(), "Colocar no ar")->trigger();
+    advance(1.0);
+    EXPECT_EQ(c->onAirItem()->title, "A");
+}
+
+TEST_F(Page, DraggingTheOnAirRowKeepsItOnAir)
+{
+    rundownOf(3);
+    c->setSelection(idAt(1));
+    c->setAutoAdvance(false);
+    click("TAKE");
+    advance(1.0);
+    const QUuid b = idAt(1);
+    ASSERT_EQ(c->onAirID(), b);
+
+    view->moveRows({1}, 3);
+    EXPECT_EQ(titles(), (QStringList{"A", "C", "B"}));
+    EXPECT_EQ(c->onAirID(), b);
+    EXPECT_EQ(onAir().lowerTitle, "B");
+    EXPECT_TRUE(lit("TIRAR"));
+    auto *row = qobject_cast<RundownRow *>(view->list()->itemWidget(view->list()->item(2)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->onAir());
+    EXPECT_EQ(view->list()->item(2)->data(Qt::UserRole).toUuid(), b);
+}
+
+TEST(RundownMove, FollowsTheStandardListMove)
+{
+    struct Case {
+        std::vector<int> offsets;
+        int destination;
+        QString order;
+    };
+    for (const Case &k : {Case{{0}, 3, "BCAD"}, Case{{0}, 4, "BCDA"}, Case{{3}, 0, "DABC"}, Case{{1}, 1, "ABCD"}, Case{{1}, 2, "ABCD"},
+                          Case{{0, 2}, 4, "BDAC"}, Case{{1, 3}, 0, "BDAC"}, Case{{2}, 99, "ABDC"}}) {
+        std::vector<LowerThird> list;
+        for (QChar letter : QStringLiteral("ABCD")) {
+            LowerThird item;
+            item.title = letter;
+            list.push_back(item);
+        }
+        QString order;
+        for (const LowerThird &item : GCOperationView::moved(list, k.offsets, k.destination))
+            order += item.title;
+        EXPECT_EQ(order, k.order) << "destination " << k.destination;
+    }
+}
+
+// ---- page frame and shared controls ---------------------------------------
+
+class Frame : public test::ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        QSettings().remove("tvx.inspector");
+        QSettings().remove("tvx.page");
+        content = std::make_unique<ContentView>(*c, settings);
+        content->resize(1600, 900);
+        content->show();
+    }
+    void TearDown() override
+    {
+        content.reset();
+        ControllerFixture::TearDown();
+    }
+    ViewSettings settings;
+    std::unique_ptr<ContentView> content;
+};
+
+TEST_F(Frame, EveryPageHasItsTitleStripAndOnlyTheGraphicsPagesHaveMonitors)
+{
+    for (AppPage page : allPages) {
+        SCOPED_TRACE(rawValue(page).toStdString());
+        settings.setPage(page);
+        PageCenter *center = content->pageCenter(page);
+        EXPECT_TRUE(center->isVisible());
+        EXPECT_EQ(center->header()->findChild<QLabel *>("pageTitle")->text(), title(page));
+        EXPECT_EQ(center->header()->findChild<QLabel *>("badge")->text(),
+                  page == AppPage::settings ? "Saídas" : "Operação");
+        const bool graphics = page == AppPage::gc || page == AppPage::media || page == AppPage::church;
+        ASSERT_EQ(center->monitorsSlot() != nullptr, graphics);
+        if (graphics) {
+            EXPECT_LE(center->monitorsSlot()->maximumHeight(), 300);
+        }
+        EXPECT_NE(center->operation(), nullptr);
+    }
+}
+
+TEST_F(Frame, HiddenInspectorIsShownAgainFromAnyPageTitleStrip)
+{
+    settings.setShowInspector(false);
+    for (AppPage page : allPages) {
+        settings.setPage(page);
+        EXPECT_TRUE(content->pageCenter(page)->header()->showInspectorButton()->isVisible());
+    }
+    content->pageCenter(AppPage::audio)->header()->showInspectorButton()->click();
+    EXPECT_TRUE(settings.showInspector());
+    for (AppPage page : allPages)
+        EXPECT_FALSE(content->pageCenter(page)->header()->showInspectorButton()->isVisibleTo(content.get()));
+    EXPECT_TRUE(content->findChild<QWidget *>("inspector")->isVisible());
+}
+
+TEST_F(Frame, LowerThirdSettingsAreSectionsInTheirOrderWithOnlyStylesOpen)
+{
+    Inspector *inspector = content->inspector(AppPage::gc);
+    QStringList shown;
+    for (InspectorSection *s : inspector->sections())
+        shown << s->spec().key + "=" + s->spec().title + (s->isOpen() ? " (aberta)" : "");
+    EXPECT_EQ(shown, (QStringList{"inspetor.gc.estilos=Estilos de tarja (aberta)",
+                                  "inspetor.gc.letreiro=Letreiro (crawl)", "inspetor.gc.logo=Logo / bug",
+                                  "inspetor.gc.relogio=Relógio",
+                                  "inspetor.gc.aparencia=Aparência do letreiro e relógio",
+                                  "inspetor.gc.tempos=Transição e tempos"}));
+    // Closed sections are built when first opened; the state is stored.
+    InspectorSection *crawl = inspector->section("inspetor.gc.letreiro");
+    EXPECT_EQ(crawl->content(), nullptr);
+    crawl->header()->click();
+    EXPECT_NE(crawl->content(), nullptr);
+    EXPECT_TRUE(QSettings().value("inspetor.gc.letreiro").toBool());
+
+    c->setTransition(0.5);
+    EXPECT_EQ(inspector->section("inspetor.gc.tempos")->summaryText(), "0.5 s");
+    EXPECT_EQ(inspector->section("inspetor.gc.estilos")->summaryText(), QString::number(c->styles().size()));
+    EXPECT_EQ(crawl->summaryText(), "");
+    c->toggleCrawl();
+    EXPECT_EQ(crawl->summaryText(), "no ar");
+    EXPECT_EQ(inspector->section("inspetor.gc.logo")->summaryText(), "");
+    c->setLogoPath(QStringLiteral("/tmp/marcas/logo-igreja.png"));
+    EXPECT_EQ(inspector->section("inspetor.gc.logo")->summaryText(), "logo-igreja.png");
+}
+
+TEST(SharedControls, ActionButtonHeightAndLines)
+{
+    const auto hint = [](QString subtitle, QString icon, int height) {
+        ActionButton b({"TAKE", subtitle, icon, Qt::blue, false, height});
+        return b.sizeHint();
+    };
+    const QSize one = hint("", "", 0);
+    const QSize two = hint("Ctrl+1", "", 0);
+    EXPECT_GT(two.height(), one.height()) << "a subtitle adds a line";
+    EXPECT_GT(hint("", "play.fill", 0).width(), one.width()) << "a symbol takes room only when set";
+    EXPECT_EQ(hint("Ctrl+1", "", 64).height(), 64);
+    EXPECT_EQ(hint("Ctrl+1", "", 5).height(), two.height()) << "never below its natural height";
+}
+
+TEST(SharedControls, CardWithoutTitleHasNoHeadingStrip)
+{
+    auto *inside = new QLabel("conteúdo");
+    OpCard card("", inside);
+    card.resize(300, 200);
+    card.show();
+    EXPECT_EQ(card.heading(), nullptr);
+    EXPECT_EQ(card.findChild<QFrame *>("divider"), nullptr);
+    EXPECT_LE(inside->geometry().top(), 1);
+
+    OpCard titled("Roteiro", new QLabel("x"), new QToolButton);
+    ASSERT_NE(titled.heading(), nullptr);
+    EXPECT_EQ(titled.heading()->height(), 38);
+}
+
+} // namespace
