@@ -4,6 +4,8 @@
 #include "core/SavedState.h"
 #include "support/TestSupport.h"
 #include "window/AboutWindow.h"
+#include "window/GCOperationView.h"
+#include "graphics/views/ActionButton.h"
 #include "window/InspectorSection.h"
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
@@ -174,7 +176,7 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOpera
 {
     const Qt::Modifiers C = Qt::CTRL, CS = Qt::CTRL | Qt::SHIFT, CA = Qt::CTRL | Qt::ALT;
     const std::vector<Shortcut> table{
-        {"Colocar GC no ar (TAKE)", C | Qt::Key_Return}, {"Tirar GC", CS | Qt::Key_Return},
+        {"Colocar GC no ar (TAKE)", C | Qt::Key_Enter}, {"Tirar GC", CS | Qt::Key_Enter},
         {"Letreiro no ar / tirar", C | Qt::Key_1}, {"Logo no ar / tirar", C | Qt::Key_2},
         {"Relógio no ar / tirar", C | Qt::Key_3}, {"Placar de futebol no ar / tirar", C | Qt::Key_4},
         {"Iniciar / pausar relógio de jogo", C | Qt::Key_5}, {"Tirar painel e banner de futebol", C | Qt::Key_6},
@@ -212,7 +214,7 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOpera
                                           "Iniciar / parar saída SDI", "Iniciar / parar saída em tela (HDMI)"};
         EXPECT_EQ(action->isEnabled(), playable.contains(action->text()));
     }
-    EXPECT_TRUE(command(QStringLiteral("Colocar GC no ar (TAKE)"))->shortcuts().contains(QKeySequence(C | Qt::Key_Enter)));
+    EXPECT_TRUE(command(QStringLiteral("Colocar GC no ar (TAKE)"))->shortcuts().contains(QKeySequence(C | Qt::Key_Return)));
 
     // Ctrl+Enter takes the selected rundown item.
     ASSERT_TRUE(controller().selection().has_value());
@@ -222,6 +224,23 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOpera
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     QTest::keyClick(&window(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(controller().onAirID(), selected);
+}
+
+TEST_F(Window, LowerThirdButtonsShowTheKeysOfTheirMenuCommands)
+{
+    auto *page = window().findChild<GCOperationView *>();
+    ASSERT_NE(page, nullptr);
+    const std::vector<std::pair<QString, QString>> pairs{{"TAKE", "Colocar GC no ar (TAKE)"},
+                                                         {"TIRAR", "Tirar GC"},
+                                                         {"Letreiro", "Letreiro no ar / tirar"},
+                                                         {"Logo", "Logo no ar / tirar"},
+                                                         {"Relógio", "Relógio no ar / tirar"}};
+    for (const auto &[button, menu] : pairs) {
+        SCOPED_TRACE(button.toStdString());
+        const QString keys = command(menu)->shortcut().toString(QKeySequence::NativeText);
+        EXPECT_TRUE(page->button(button)->look().subtitle.startsWith(keys)) << keys.toStdString();
+    }
+    EXPECT_EQ(page->button("TAKE")->look().subtitle, "Ctrl+Enter  coloca no ar");
 }
 
 TEST_F(Window, ProjectCommandsFollowTheOpenProjectAndTheRecentList)

@@ -158,7 +158,7 @@ GCOperationView::GCOperationView(AppController &controller, QColor tint, QWidget
     stack->addWidget(actionRow());
     auto *cards = new QHBoxLayout;
     cards->setSpacing(12);
-    cards->addWidget(rundownCard(), 1, Qt::AlignTop);
+    cards->addWidget(rundownCard(), 1); // the list takes the height left
     cards->addWidget(selectedCard(), 0, Qt::AlignTop);
     stack->addLayout(cards, 1);
 

@@ -102,10 +102,11 @@ void MainMenus::buildGraphicsMenu()
     QMenu *menu = window_.menuBar()->addMenu(QStringLiteral("Grafismos"));
     QAction *take = add(menu, QStringLiteral("Colocar GC no ar (TAKE)"), keys(Ctrl | Qt::Key_Return),
                         [this] { controller_.takeLowerThird(); });
-    take->setShortcuts({keys(Ctrl | Qt::Key_Return), keys(Ctrl | Qt::Key_Enter)});
+    // Enter first: the menu and the TAKE button both read "Ctrl+Enter"; Return works too.
+    take->setShortcuts({keys(Ctrl | Qt::Key_Enter), keys(Ctrl | Qt::Key_Return)});
     QAction *out = add(menu, QStringLiteral("Tirar GC"), keys(CtrlShift | Qt::Key_Return),
                        [this] { controller_.outLowerThird(); });
-    out->setShortcuts({keys(CtrlShift | Qt::Key_Return), keys(CtrlShift | Qt::Key_Enter)});
+    out->setShortcuts({keys(CtrlShift | Qt::Key_Enter), keys(CtrlShift | Qt::Key_Return)});
     menu->addSeparator();
     add(menu, QStringLiteral("Letreiro no ar / tirar"), keys(Ctrl | Qt::Key_1), [this] { controller_.toggleCrawl(); });
     add(menu, QStringLiteral("Logo no ar / tirar"), keys(Ctrl | Qt::Key_2), [this] { controller_.toggleLogo(); });
