@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Json.h"
+#include "core/FieldTable.h"
 #include "core/RGBA.h"
 #include "core/ShowEnums.h"
 
@@ -32,7 +32,24 @@ struct GlobalStyle {
     Corner logoCorner = Corner::topRight;
     double margin = 0.06;
 
-    bool operator==(const GlobalStyle &) const = default;
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        using S = GlobalStyle;
+        return std::tuple{
+            field("crawlFont", &S::crawlFont), field("crawlLabelFont", &S::crawlLabelFont),
+            field("crawlSize", &S::crawlSize), field("crawlBarColor", &S::crawlBarColor),
+            field("crawlTextColor", &S::crawlTextColor), field("crawlLabel", &S::crawlLabel),
+            field("crawlLabelColor", &S::crawlLabelColor), field("crawlAtTop", &S::crawlAtTop),
+            field("clockFont", &S::clockFont), field("clockSize", &S::clockSize),
+            field("clockBarColor", &S::clockBarColor), field("clockTextColor", &S::clockTextColor),
+            field("clockCorner", &S::clockCorner), field("clockShowDate", &S::clockShowDate),
+            field("clockRadius", &S::clockRadius), field("logoHeight", &S::logoHeight),
+            field("logoOpacity", &S::logoOpacity), field("logoCorner", &S::logoCorner),
+            field("margin", &S::margin)};
+    }
+
+    bool operator==(const GlobalStyle &other) const { return fields::equal(*this, other); }
 
     QJsonObject toJson() const;
     static GlobalStyle fromJson(const QJsonObject &object, json::Issues *issues = nullptr,

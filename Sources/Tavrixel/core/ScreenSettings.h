@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Json.h"
+#include "core/FieldTable.h"
 #include "core/RGBA.h"
 #include "core/ShowEnums.h"
 
@@ -27,7 +27,18 @@ struct ScreenSettings {
     // under a luma key.
     bool opaqueArt = true;
 
-    bool operator==(const ScreenSettings &) const = default;
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        using S = ScreenSettings;
+        return std::tuple{field("content", &S::content), field("mode", &S::mode),
+                          field("fillScreenName", &S::fillScreenName),
+                          field("keyScreenName", &S::keyScreenName), field("background", &S::background),
+                          field("width", &S::width), field("height", &S::height), field("fps", &S::fps),
+                          field("opaqueArt", &S::opaqueArt)};
+    }
+
+    bool operator==(const ScreenSettings &other) const { return fields::equal(*this, other); }
 
     QJsonObject toJson() const;
     static ScreenSettings fromJson(const QJsonObject &object, json::Issues *issues = nullptr,

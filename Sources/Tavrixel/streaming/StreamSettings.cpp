@@ -4,82 +4,58 @@
 
 namespace tvx {
 
-const std::vector<std::pair<VideoSourceKind, const char *>> &videoSourceKindNames()
+template <> const EnumNames<VideoSourceKind> &enumNames<VideoSourceKind>()
 {
-    static const std::vector<std::pair<VideoSourceKind, const char *>> names{
-        {VideoSourceKind::capture, "capture"},
-        {VideoSourceKind::decklink, "decklink"},
-        {VideoSourceKind::ndi, "ndi"},
-        {VideoSourceKind::black, "black"}};
+    static const EnumNames<VideoSourceKind> names{{VideoSourceKind::capture, "capture"},
+                                                  {VideoSourceKind::decklink, "decklink"},
+                                                  {VideoSourceKind::ndi, "ndi"},
+                                                  {VideoSourceKind::black, "black"}};
     return names;
 }
 
-const std::vector<std::pair<StreamPlatform, const char *>> &streamPlatformNames()
+template <> const EnumNames<StreamPlatform> &enumNames<StreamPlatform>()
 {
-    static const std::vector<std::pair<StreamPlatform, const char *>> names{
-        {StreamPlatform::youtube, "youtube"},
-        {StreamPlatform::facebook, "facebook"},
-        {StreamPlatform::instagram, "instagram"},
-        {StreamPlatform::twitch, "twitch"},
-        {StreamPlatform::custom, "custom"}};
+    static const EnumNames<StreamPlatform> names{{StreamPlatform::youtube, "youtube"},
+                                                 {StreamPlatform::facebook, "facebook"},
+                                                 {StreamPlatform::instagram, "instagram"},
+                                                 {StreamPlatform::twitch, "twitch"},
+                                                 {StreamPlatform::custom, "custom"}};
     return names;
 }
 
-const std::vector<std::pair<StreamFormat, const char *>> &streamFormatNames()
+template <> const EnumNames<StreamFormat> &enumNames<StreamFormat>()
 {
-    static const std::vector<std::pair<StreamFormat, const char *>> names{
-        {StreamFormat::horizontal, "horizontal"}, {StreamFormat::vertical, "vertical"}};
+    static const EnumNames<StreamFormat> names{{StreamFormat::horizontal, "horizontal"},
+                                               {StreamFormat::vertical, "vertical"}};
     return names;
 }
 
-const std::vector<std::pair<TransitionKind, const char *>> &transitionKindNames()
+template <> const EnumNames<TransitionKind> &enumNames<TransitionKind>()
 {
-    static const std::vector<std::pair<TransitionKind, const char *>> names{
-        {TransitionKind::cut, "cut"}, {TransitionKind::fade, "fade"}};
+    static const EnumNames<TransitionKind> names{{TransitionKind::cut, "cut"}, {TransitionKind::fade, "fade"}};
     return names;
 }
 
-const std::vector<std::pair<BitrateMode, const char *>> &bitrateModeNames()
+template <> const EnumNames<BitrateMode> &enumNames<BitrateMode>()
 {
-    static const std::vector<std::pair<BitrateMode, const char *>> names{
+    static const EnumNames<BitrateMode> names{
         {BitrateMode::stable, "stable"}, {BitrateMode::automatic, "auto"}, {BitrateMode::fixed, "fixed"}};
     return names;
 }
 
-const std::vector<std::pair<RecordContainer, const char *>> &recordContainerNames()
+template <> const EnumNames<RecordContainer> &enumNames<RecordContainer>()
 {
-    static const std::vector<std::pair<RecordContainer, const char *>> names{
-        {RecordContainer::mov, "mov"}, {RecordContainer::mp4, "mp4"}};
+    static const EnumNames<RecordContainer> names{{RecordContainer::mov, "mov"}, {RecordContainer::mp4, "mp4"}};
     return names;
 }
 
-std::optional<BitrateMode> bitrateModeFromRaw(const QString &raw)
-{
-    for (const auto &[mode, name] : bitrateModeNames())
-        if (raw == QLatin1String(name))
-            return mode;
-    return std::nullopt;
-}
+std::optional<BitrateMode> bitrateModeFromRaw(const QString &raw) { return enumFromStoredValue<BitrateMode>(raw); }
 
-QString rawName(BitrateMode mode) { return json::enumName(mode, bitrateModeNames()); }
-QString rawName(StreamPlatform platform) { return json::enumName(platform, streamPlatformNames()); }
-QString rawName(RecordContainer container) { return json::enumName(container, recordContainerNames()); }
+QString rawName(BitrateMode mode) { return storedValue(mode); }
+QString rawName(StreamPlatform platform) { return storedValue(platform); }
+QString rawName(RecordContainer container) { return storedValue(container); }
 
 namespace {
-
-QString uuidText(const QUuid &id) { return json::uuidString(id); }
-
-void putOptional(QJsonObject &o, const char *key, const std::optional<QString> &value)
-{
-    if (value)
-        o.insert(QLatin1String(key), *value);
-}
-
-void putOptional(QJsonObject &o, const char *key, const std::optional<QUuid> &value)
-{
-    if (value)
-        o.insert(QLatin1String(key), uuidText(*value));
-}
 
 QString platformName(StreamPlatform platform)
 {
@@ -101,72 +77,7 @@ const QSet<QString> &oldYouTubeUrls()
     return urls;
 }
 
-// A fresh id stands in for a missing or malformed one.
-void readId(json::Reader &r, QUuid &id)
-{
-    id = QUuid::createUuid();
-    r.read(QStringLiteral("id"), id);
-}
-
 } // namespace
-
-// --- VideoSource ------------------------------------------------------------
-
-QJsonObject VideoSource::toJson() const
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), uuidText(id));
-    o.insert(QStringLiteral("name"), name);
-    o.insert(QStringLiteral("kind"), json::enumName(kind, videoSourceKindNames()));
-    o.insert(QStringLiteral("deviceID"), deviceID);
-    return o;
-}
-
-VideoSource VideoSource::fromJson(const QJsonObject &object, json::Issues *issues, const QString &context)
-{
-    json::Reader r(object, context, issues);
-    VideoSource s;
-    readId(r, s.id);
-    r.read(QStringLiteral("name"), s.name);
-    r.readEnum(QStringLiteral("kind"), s.kind, videoSourceKindNames());
-    r.read(QStringLiteral("deviceID"), s.deviceID);
-    return s;
-}
-
-// --- AudioChannel -----------------------------------------------------------
-
-QJsonObject AudioChannel::toJson() const
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), uuidText(id));
-    o.insert(QStringLiteral("name"), name);
-    o.insert(QStringLiteral("deviceID"), deviceID);
-    o.insert(QStringLiteral("firstChannel"), double(firstChannel));
-    o.insert(QStringLiteral("stereo"), stereo);
-    o.insert(QStringLiteral("gainDB"), gainDB);
-    o.insert(QStringLiteral("muted"), muted);
-    o.insert(QStringLiteral("pan"), pan);
-    o.insert(QStringLiteral("delayMs"), delayMs);
-    o.insert(QStringLiteral("pfl"), pfl);
-    return o;
-}
-
-AudioChannel AudioChannel::fromJson(const QJsonObject &object, json::Issues *issues, const QString &context)
-{
-    json::Reader r(object, context, issues);
-    AudioChannel c;
-    readId(r, c.id);
-    r.read(QStringLiteral("name"), c.name);
-    r.read(QStringLiteral("deviceID"), c.deviceID);
-    r.read(QStringLiteral("firstChannel"), c.firstChannel);
-    r.read(QStringLiteral("stereo"), c.stereo);
-    r.read(QStringLiteral("gainDB"), c.gainDB);
-    r.read(QStringLiteral("muted"), c.muted);
-    r.read(QStringLiteral("pan"), c.pan);
-    r.read(QStringLiteral("delayMs"), c.delayMs);
-    r.read(QStringLiteral("pfl"), c.pfl);
-    return c;
-}
 
 // --- StreamDestination ------------------------------------------------------
 
@@ -201,72 +112,19 @@ QString StreamDestination::normalized(const QString &url)
     return s;
 }
 
-QJsonObject StreamDestination::toJson() const
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), uuidText(id));
-    o.insert(QStringLiteral("name"), name);
-    o.insert(QStringLiteral("platform"), json::enumName(platform, streamPlatformNames()));
-    o.insert(QStringLiteral("url"), url);
-    o.insert(QStringLiteral("format"), json::enumName(format, streamFormatNames()));
-    o.insert(QStringLiteral("enabled"), enabled);
-    return o;
-}
-
 StreamDestination StreamDestination::fromJson(const QJsonObject &object, json::Issues *issues,
                                               const QString &context)
 {
-    json::Reader r(object, context, issues);
-    StreamDestination d;
-    readId(r, d.id);
-    d.platform = StreamPlatform::custom;
-    r.readEnum(QStringLiteral("platform"), d.platform, streamPlatformNames());
-    // A destination read from a file without a name says what it is; the
-    // editor's "Servidor RTMP" is only for newly added ones.
-    d.name = d.platform == StreamPlatform::custom ? QStringLiteral("Personalizado (RTMP)")
-                                                  : platformName(d.platform);
-    r.read(QStringLiteral("name"), d.name);
-    d.url = defaultUrl(d.platform);
-    r.read(QStringLiteral("url"), d.url);
+    // The platform first, quietly: the reading below reports a bad one.
+    StreamPlatform platform = StreamPlatform::custom;
+    fields::decode(object.value(QLatin1StringView("platform")), platform, {}, {});
+    StreamDestination d = make(platform);
+    if (platform == StreamPlatform::custom)
+        d.name = QStringLiteral("Personalizado (RTMP)");
+    fields::read(d, object, {context, issues});
     if (d.platform == StreamPlatform::youtube && oldYouTubeUrls().contains(normalized(d.url)))
         d.url = defaultUrl(StreamPlatform::youtube);
-    d.format = d.platform == StreamPlatform::instagram ? StreamFormat::vertical : StreamFormat::horizontal;
-    r.readEnum(QStringLiteral("format"), d.format, streamFormatNames());
-    d.enabled = true;
-    r.read(QStringLiteral("enabled"), d.enabled);
     return d;
-}
-
-// --- VerticalSettings -------------------------------------------------------
-
-QJsonObject VerticalSettings::toJson() const
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("width"), double(width));
-    o.insert(QStringLiteral("height"), double(height));
-    o.insert(QStringLiteral("bgColor"), bgColor.toJson());
-    putOptional(o, "bgImagePath", bgImagePath);
-    putOptional(o, "overlayImagePath", overlayImagePath);
-    o.insert(QStringLiteral("videoY"), videoY);
-    o.insert(QStringLiteral("videoScale"), videoScale);
-    o.insert(QStringLiteral("videoKbps"), double(videoKbps));
-    return o;
-}
-
-VerticalSettings VerticalSettings::fromJson(const QJsonObject &object, json::Issues *issues,
-                                            const QString &context)
-{
-    json::Reader r(object, context, issues);
-    VerticalSettings v;
-    r.read(QStringLiteral("width"), v.width);
-    r.read(QStringLiteral("height"), v.height);
-    readColor(r, QStringLiteral("bgColor"), v.bgColor);
-    r.read(QStringLiteral("bgImagePath"), v.bgImagePath);
-    r.read(QStringLiteral("overlayImagePath"), v.overlayImagePath);
-    r.read(QStringLiteral("videoY"), v.videoY);
-    r.read(QStringLiteral("videoScale"), v.videoScale);
-    r.read(QStringLiteral("videoKbps"), v.videoKbps);
-    return v;
 }
 
 // --- StreamSettings ---------------------------------------------------------
@@ -310,78 +168,18 @@ std::optional<VideoSource> StreamSettings::program() const
 
 QJsonObject StreamSettings::toJson() const
 {
-    QJsonObject o;
-    o.insert(QStringLiteral("width"), double(width));
-    o.insert(QStringLiteral("height"), double(height));
-    o.insert(QStringLiteral("fps"), double(fps));
-    o.insert(QStringLiteral("videoKbps"), double(videoKbps));
-    o.insert(QStringLiteral("audioKbps"), double(audioKbps));
-    o.insert(QStringLiteral("keyframeSeconds"), double(keyframeSeconds));
-    o.insert(QStringLiteral("burnGraphics"), burnGraphics);
-    o.insert(QStringLiteral("autoReconnect"), autoReconnect);
-    o.insert(QStringLiteral("adaptiveBitrate"), adaptiveBitrate);
-    o.insert(QStringLiteral("bitrateMode"), rawName(bitrateMode));
-    o.insert(QStringLiteral("sources"), json::toArray(sources));
-    o.insert(QStringLiteral("ndiExtraIPs"), ndiExtraIPs);
-    putOptional(o, "holyricsVideoSourceID", holyricsVideoSourceID);
-    putOptional(o, "programID", programID);
-    putOptional(o, "previewID", previewID);
-    o.insert(QStringLiteral("transition"), json::enumName(transition, transitionKindNames()));
-    o.insert(QStringLiteral("fadeSeconds"), fadeSeconds);
-    o.insert(QStringLiteral("channels"), json::toArray(channels));
-    o.insert(QStringLiteral("masterDB"), masterDB);
-    o.insert(QStringLiteral("masterMuted"), masterMuted);
-    o.insert(QStringLiteral("limiterOn"), limiterOn);
-    o.insert(QStringLiteral("limiterCeilingDB"), limiterCeilingDB);
-    putOptional(o, "monitorDeviceUID", monitorDeviceUID);
-    o.insert(QStringLiteral("monitorDB"), monitorDB);
-    o.insert(QStringLiteral("vertical"), vertical.toJson());
-    o.insert(QStringLiteral("destinations"), json::toArray(destinations));
-    putOptional(o, "recordFolder", recordFolder);
-    o.insert(QStringLiteral("recordHorizontal"), recordHorizontal);
-    o.insert(QStringLiteral("recordVertical"), recordVertical);
-    o.insert(QStringLiteral("recordContainer"), rawName(recordContainer));
-    return o;
+    return fields::write(*this);
 }
 
 StreamSettings StreamSettings::fromJson(const QJsonObject &object, json::Issues *issues, const QString &context)
 {
-    json::Reader r(object, context, issues);
     StreamSettings s;
-    r.read(QStringLiteral("width"), s.width);
-    r.read(QStringLiteral("height"), s.height);
-    r.read(QStringLiteral("fps"), s.fps);
-    r.read(QStringLiteral("videoKbps"), s.videoKbps);
-    r.read(QStringLiteral("audioKbps"), s.audioKbps);
-    r.read(QStringLiteral("keyframeSeconds"), s.keyframeSeconds);
-    r.read(QStringLiteral("burnGraphics"), s.burnGraphics);
-    r.read(QStringLiteral("autoReconnect"), s.autoReconnect);
-    r.read(QStringLiteral("adaptiveBitrate"), s.adaptiveBitrate);
-    // Older files have only the on/off switch; the mode follows from it.
-    s.bitrateMode = s.adaptiveBitrate ? BitrateMode::stable : BitrateMode::fixed;
-    r.readEnum(QStringLiteral("bitrateMode"), s.bitrateMode, bitrateModeNames());
-    r.readList(QStringLiteral("sources"), s.sources);
-    r.read(QStringLiteral("ndiExtraIPs"), s.ndiExtraIPs);
-    r.read(QStringLiteral("holyricsVideoSourceID"), s.holyricsVideoSourceID);
-    r.read(QStringLiteral("programID"), s.programID);
-    r.read(QStringLiteral("previewID"), s.previewID);
-    r.readEnum(QStringLiteral("transition"), s.transition, transitionKindNames());
-    r.read(QStringLiteral("fadeSeconds"), s.fadeSeconds);
-    // A stored record without channels has none: the two defaults are for new shows.
     s.channels.clear();
-    r.readList(QStringLiteral("channels"), s.channels);
-    r.read(QStringLiteral("masterDB"), s.masterDB);
-    r.read(QStringLiteral("masterMuted"), s.masterMuted);
-    r.read(QStringLiteral("limiterOn"), s.limiterOn);
-    r.read(QStringLiteral("limiterCeilingDB"), s.limiterCeilingDB);
-    r.read(QStringLiteral("monitorDeviceUID"), s.monitorDeviceUID);
-    r.read(QStringLiteral("monitorDB"), s.monitorDB);
-    r.readObject(QStringLiteral("vertical"), s.vertical);
-    r.readList(QStringLiteral("destinations"), s.destinations);
-    r.read(QStringLiteral("recordFolder"), s.recordFolder);
-    r.read(QStringLiteral("recordHorizontal"), s.recordHorizontal);
-    r.read(QStringLiteral("recordVertical"), s.recordVertical);
-    r.readEnum(QStringLiteral("recordContainer"), s.recordContainer, recordContainerNames());
+    // Quietly here: the reading below reports a bad switch.
+    bool adaptive = true;
+    fields::decode(object.value(QLatin1StringView("adaptiveBitrate")), adaptive, {}, {});
+    s.bitrateMode = adaptive ? BitrateMode::stable : BitrateMode::fixed;
+    fields::read(s, object, {context, issues});
     return s;
 }
 

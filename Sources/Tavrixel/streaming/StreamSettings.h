@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/Json.h"
+#include "core/FieldTable.h"
 #include "core/RGBA.h"
+#include "core/ShowEnums.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -22,13 +23,19 @@ enum class TransitionKind { cut, fade };
 enum class BitrateMode { stable, automatic, fixed }; // "auto" in files and on the wire
 enum class RecordContainer { mov, mp4 };
 
-// Case names as stored, in declaration order (the pickers list them so).
-const std::vector<std::pair<VideoSourceKind, const char *>> &videoSourceKindNames();
-const std::vector<std::pair<StreamPlatform, const char *>> &streamPlatformNames();
-const std::vector<std::pair<StreamFormat, const char *>> &streamFormatNames();
-const std::vector<std::pair<TransitionKind, const char *>> &transitionKindNames();
-const std::vector<std::pair<BitrateMode, const char *>> &bitrateModeNames();
-const std::vector<std::pair<RecordContainer, const char *>> &recordContainerNames();
+// Case names as stored, in declared order (the pickers list them so).
+template <> const EnumNames<VideoSourceKind> &enumNames<VideoSourceKind>();
+template <> const EnumNames<StreamPlatform> &enumNames<StreamPlatform>();
+template <> const EnumNames<StreamFormat> &enumNames<StreamFormat>();
+template <> const EnumNames<TransitionKind> &enumNames<TransitionKind>();
+template <> const EnumNames<BitrateMode> &enumNames<BitrateMode>();
+template <> const EnumNames<RecordContainer> &enumNames<RecordContainer>();
+inline const EnumNames<VideoSourceKind> &videoSourceKindNames() { return enumNames<VideoSourceKind>(); }
+inline const EnumNames<StreamPlatform> &streamPlatformNames() { return enumNames<StreamPlatform>(); }
+inline const EnumNames<StreamFormat> &streamFormatNames() { return enumNames<StreamFormat>(); }
+inline const EnumNames<TransitionKind> &transitionKindNames() { return enumNames<TransitionKind>(); }
+inline const EnumNames<BitrateMode> &bitrateModeNames() { return enumNames<BitrateMode>(); }
+inline const EnumNames<RecordContainer> &recordContainerNames() { return enumNames<RecordContainer>(); }
 
 // Exactly "stable", "auto" or "fixed"; a remote client's mode is read with it.
 std::optional<BitrateMode> bitrateModeFromRaw(const QString &raw);
@@ -42,10 +49,15 @@ struct VideoSource {
     VideoSourceKind kind = VideoSourceKind::black;
     QString deviceID;
 
-    bool operator==(const VideoSource &) const = default;
-    QJsonObject toJson() const;
-    static VideoSource fromJson(const QJsonObject &object, json::Issues *issues = nullptr,
-                                const QString &context = QStringLiteral("fonte"));
+    // A missing or malformed id reads as a fresh one.
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        using S = VideoSource;
+        return std::tuple{field("id", &S::id), field("name", &S::name), field("kind", &S::kind),
+                          field("deviceID", &S::deviceID)};
+    }
+    bool operator==(const VideoSource &other) const { return fields::equal(*this, other); }
 };
 
 struct AudioChannel {
@@ -60,10 +72,17 @@ struct AudioChannel {
     double delayMs = 0.0;
     bool pfl = false;
 
-    bool operator==(const AudioChannel &) const = default;
-    QJsonObject toJson() const;
-    static AudioChannel fromJson(const QJsonObject &object, json::Issues *issues = nullptr,
-                                 const QString &context = QStringLiteral("canal"));
+    // A missing or malformed id reads as a fresh one.
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        using S = AudioChannel;
+        return std::tuple{field("id", &S::id), field("name", &S::name), field("deviceID", &S::deviceID),
+                          field("firstChannel", &S::firstChannel), field("stereo", &S::stereo),
+                          field("gainDB", &S::gainDB), field("muted", &S::muted), field("pan", &S::pan),
+                          field("delayMs", &S::delayMs), field("pfl", &S::pfl)};
+    }
+    bool operator==(const AudioChannel &other) const { return fields::equal(*this, other); }
 };
 
 struct StreamDestination {
@@ -80,8 +99,17 @@ struct StreamDestination {
     // Only for comparing addresses; a stored url is never replaced by it.
     static QString normalized(const QString &url);
 
-    bool operator==(const StreamDestination &) const = default;
-    QJsonObject toJson() const;
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        using S = StreamDestination;
+        return std::tuple{field("id", &S::id), field("name", &S::name), field("platform", &S::platform),
+                          field("url", &S::url), field("format", &S::format), field("enabled", &S::enabled)};
+    }
+    bool operator==(const StreamDestination &other) const { return fields::equal(*this, other); }
+    // What a key left out of a file reads as follows the platform: a
+    // destination without a name says what it is ("Servidor RTMP" is only for
+    // newly added ones). YouTube's former plain RTMP ingest is brought up to date.
     static StreamDestination fromJson(const QJsonObject &object, json::Issues *issues = nullptr,
                                       const QString &context = QStringLiteral("destino"));
 };
@@ -96,10 +124,16 @@ struct VerticalSettings {
     double videoScale = 1.0;
     qint64 videoKbps = 4500;
 
-    bool operator==(const VerticalSettings &) const = default;
-    QJsonObject toJson() const;
-    static VerticalSettings fromJson(const QJsonObject &object, json::Issues *issues = nullptr,
-                                     const QString &context = QStringLiteral("vertical"));
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        using S = VerticalSettings;
+        return std::tuple{field("width", &S::width), field("height", &S::height), field("bgColor", &S::bgColor),
+                          field("bgImagePath", &S::bgImagePath), field("overlayImagePath", &S::overlayImagePath),
+                          field("videoY", &S::videoY), field("videoScale", &S::videoScale),
+                          field("videoKbps", &S::videoKbps)};
+    }
+    bool operator==(const VerticalSettings &other) const { return fields::equal(*this, other); }
 };
 
 struct StreamSettings {
@@ -141,9 +175,33 @@ struct StreamSettings {
     static std::vector<AudioChannel> defaultChannels();
     static std::vector<StreamDestination> defaultDestinations();
 
-    bool operator==(const StreamSettings &) const = default;
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        using S = StreamSettings;
+        return std::tuple{
+            field("width", &S::width), field("height", &S::height), field("fps", &S::fps),
+            field("videoKbps", &S::videoKbps), field("audioKbps", &S::audioKbps),
+            field("keyframeSeconds", &S::keyframeSeconds), field("burnGraphics", &S::burnGraphics),
+            field("autoReconnect", &S::autoReconnect), field("adaptiveBitrate", &S::adaptiveBitrate),
+            field("bitrateMode", &S::bitrateMode), field("sources", &S::sources),
+            field("ndiExtraIPs", &S::ndiExtraIPs), field("holyricsVideoSourceID", &S::holyricsVideoSourceID),
+            field("programID", &S::programID), field("previewID", &S::previewID),
+            field("transition", &S::transition), field("fadeSeconds", &S::fadeSeconds),
+            field("channels", &S::channels), field("masterDB", &S::masterDB),
+            field("masterMuted", &S::masterMuted), field("limiterOn", &S::limiterOn),
+            field("limiterCeilingDB", &S::limiterCeilingDB), field("monitorDeviceUID", &S::monitorDeviceUID),
+            field("monitorDB", &S::monitorDB), field("vertical", &S::vertical),
+            field("destinations", &S::destinations), field("recordFolder", &S::recordFolder),
+            field("recordHorizontal", &S::recordHorizontal), field("recordVertical", &S::recordVertical),
+            field("recordContainer", &S::recordContainer)};
+    }
+    bool operator==(const StreamSettings &other) const { return fields::equal(*this, other); }
     QJsonObject toJson() const;
-    // Tolerant: a bad value falls back to its own default and keeps every other key.
+    // Tolerant: a bad value falls back to its own default and keeps every other
+    // key. Files from before the bitrate modes have only "adaptiveBitrate", and
+    // the mode follows from it; a file without channels has none (the two
+    // default channels are for new shows).
     static StreamSettings fromJson(const QJsonObject &object, json::Issues *issues = nullptr,
                                   const QString &context = QStringLiteral("stream"));
 };
