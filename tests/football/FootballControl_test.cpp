@@ -1,3 +1,6 @@
+#include "../audio/AudioTestSupport.h"
+#include "audio/AudioRouter.h"
+#include "audio/SoundBoard.h"
 #include "core/StateStore.h"
 #include "graphics/EditTarget.h"
 #include "graphics/ltops_support.h"
@@ -263,6 +266,51 @@ TEST_F(Football, StingsGoThroughTheSoundBoard)
     c->playIntroSound();
     ASSERT_TRUE(c->errorMessage());
     EXPECT_TRUE(c->errorMessage()->startsWith("Não consegui tocar abertura.mp3"));
+}
+
+// The stings on the real sound board: a goal's sting reaches the audio
+// router's jingles key, which the programme's "Vinhetas" channel mixes in.
+class FootballStings : public test::ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        soundBoard = &board;
+        ControllerFixture::SetUp();
+    }
+    SoundBoard board{SoundBoard::Clock::manual};
+};
+
+TEST_F(FootballStings, AGoalStingReachesTheJinglesKeyAndAMissingFileIsNamed)
+{
+    const QString folder = test::freshFolder("vinhetas");
+    test::writeWav(folder + "/gol.wav", {test::sine(440, 0.8f, 4800)}, 48000);
+    Match m = c->match();
+    m.theme.goalSoundPath = folder + "/gol.wav";
+    m.theme.soundVolume = 0.5;
+    c->setMatch(m);
+
+    float peak = 0;
+    AudioRouter::shared().setSink([&](const QString &key, const AudioRouter::Channels &ch) {
+        if (key == "media:vinhetas")
+            for (float v : ch.front())
+                peak = std::max(peak, std::fabs(v));
+    });
+    c->addGoal(Side::home, std::nullopt, EventKind::goal);
+    EXPECT_FALSE(c->errorMessage()) << c->errorMessage().value_or("").toStdString();
+    EXPECT_EQ(board.playing(), 1);
+    std::vector<float> l(2400), r(2400);
+    board.render(2400, l.data(), r.data());
+    AudioRouter::shared().setSink(nullptr);
+    EXPECT_NEAR(peak, 0.4f, 0.01f) << "the theme's volume applies";
+
+    board.stopAll();
+    m = c->match();
+    m.theme.goalSoundPath = folder + "/sumiu.wav";
+    c->setMatch(m);
+    c->addGoal(Side::away, std::nullopt, EventKind::goal);
+    EXPECT_EQ(c->errorMessage(), "Não consegui tocar sumiu.wav: arquivo não encontrado");
+    EXPECT_EQ(board.playing(), 0);
+    EXPECT_EQ(c->match().awayScore, 1) << "the goal counts regardless";
 }
 
 // ---- the on-air state and its observer ---------------------------------------------

@@ -31,6 +31,7 @@ protected:
         stateFile = freshFolder("estado-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) + "/estado.json";
         services.stateFile = stateFile;
         services.confirm = [](const QString &, const QString &) { return true; };
+        services.soundBoard = soundBoard;
         c = std::make_unique<AppController>(services);
     }
 
@@ -66,6 +67,7 @@ protected:
     QString stateFile;
     ManualClock clock{1000};
     ManualScheduler scheduler;
+    SoundBoard *soundBoard = nullptr;  // set before SetUp; none: the shared one
     std::unique_ptr<AppController> c;
 };
 

@@ -4,6 +4,7 @@
 #include "live/StreamHealthEvaluation.h"
 
 #include "audio/MonitorOutput.h"
+#include "audio/SoundBoard.h"
 #include "church/WebSource.h"
 #include "core/StateStore.h"
 #include "graphics/Renderer.h"
@@ -52,6 +53,8 @@ AppController::AppController(Services services, QObject *parent)
     readStreamKeys();
     webSource_ = std::make_unique<WebSource>();
     wallClock_ = std::move(services.wallClock);
+    SoundBoard *board = services.soundBoard ? services.soundBoard : &SoundBoard::shared();
+    playSound = [board](const QString &path, double volume) { return board->play(path, volume); };
 
     loadStartupState();
     loading = false;

@@ -44,6 +44,7 @@ struct RTMPPublisherState;
 class MediaEngine;
 class MonitorOutput;
 class Renderer;
+class SoundBoard;
 class StateStore;
 class StreamEngine;
 class StreamMonitor;
@@ -90,6 +91,7 @@ public:
         MediaClock *clock = nullptr;  // default: the system media clock (fades, delays of the take)
         // Wall-clock seconds since 1970 (the countdown's end); default: the system clock.
         std::function<double()> wallClock;
+        SoundBoard *soundBoard = nullptr;  // plays the stings; default: the shared one
     };
 
     using PlayerPicks = QMap<Side, QUuid>;
@@ -214,8 +216,8 @@ public:
 
     // ==== football (football/AppController+Football.cpp) ====
     // The sound board's play(path, volume): none, or the text of why it could
-    // not play. Until the audio subsystem sets it, a chosen sting is reported
-    // as unplayable.
+    // not play. Set to the sound board at start; without one, a chosen sting
+    // is reported as unplayable, never lost quietly.
     std::function<std::optional<QString>(const QString &path, double volume)> playSound;
     // Replaces the audio file panel when set (tests).
     std::function<std::optional<QString>(const QString &message)> soundChooser;
