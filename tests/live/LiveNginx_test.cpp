@@ -2,6 +2,8 @@
 // the test's own CA, lights, health, a server that dies and comes back, and
 // recordings off air. Real time throughout.
 #include "../streaming/RtmpTestPeer.h"
+#include "../streaming/NoiseSource.h"
+#include "../streaming/ThrottleProxy.h"
 
 #include "core/AppController.h"
 #include "streaming/StreamEngine.h"
@@ -14,6 +16,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
@@ -165,6 +168,73 @@ TEST_F(LiveNginxTest, GoesLiveToBothAndComesBackAfterTheServerDies)
     EXPECT_FALSE(c->streamLive());
     EXPECT_TRUE(waitFor([&] { return c->destStatus().value(plain) == "Encerrado"; }, 5000));
     EXPECT_TRUE(c->streamEngine().publisherIDs().empty());
+}
+
+// A slow link in front of the RTMP destination: its send buffer fills and the
+// health names it; the automatic bitrate steps down, and once the link is
+// free the stream is healthy again at the lowered rate.
+TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
+{
+    test::ThrottleProxy proxy(nginx.rtmpPort, 128 * 1024);
+    StreamSettings s = c->stream();
+    s.videoKbps = 6000;
+    s.bitrateMode = BitrateMode::automatic;
+    s.destinations[0].url = QString("rtmp://127.0.0.1:%1/live").arg(proxy.port());
+    s.destinations[1].enabled = false;
+    c->setStream(s);
+    c->startStreamPipeline();
+    pump(300);
+    c->goLive();
+    ASSERT_TRUE(waitFor([&] { return light(plain) == DestLight::live; }, 20000)) << c->destStatus().value(plain).toStdString();
+    // The camera's moving bars fit in a few hundred kbps; noise needs the whole rate.
+    test::NoiseSource noise(640, 360);
+    c->streamEngine().setProgram(noise.slot, 0);
+
+    // What the monitor showed, second by second, for a failure's message.
+    QStringList seen;
+    const auto rate = [&] { return c->streamEngine().videoBitrate(StreamFormat::horizontal).value_or(StreamEngine::Bitrate{}); };
+    const auto watch = [&](auto done, int ms) {
+        QElapsedTimer shown;
+        shown.start();
+        return waitFor(
+            [&] {
+                if (shown.elapsed() >= 1000) {
+                    shown.restart();
+                    seen << QString("%1 fps, %2 kbps, buffer %3, %4 of %5 kbps: %6")
+                                .arg(c->streamMonitor().fps(), 0, 'f', 0)
+                                .arg(c->streamMonitor().kbps().value(plain), 0, 'f', 0)
+                                .arg(c->streamMonitor().buffer().value(plain), 0, 'f', 2)
+                                .arg(rate().current)
+                                .arg(rate().target)
+                                .arg(c->streamMonitor().healthText());
+                }
+                return done();
+            },
+            ms);
+    };
+    auto story = [&] { return seen.join('\n').toStdString(); };
+
+    // Well above what reads as silence (15 % of the stream), well below what it sends.
+    proxy.setRate(150 * 1000);
+    ASSERT_TRUE(watch([&] { return c->streamMonitor().healthText() == "Buffer cheio (internet lenta): Servidor RTMP"; }, 40000))
+        << story();
+    EXPECT_EQ(c->streamMonitor().health(), StreamHealth::warning);
+    ASSERT_TRUE(watch([&] { return rate().current < rate().target; }, 20000)) << story();
+
+    proxy.setRate(-1);
+    const QRegularExpression reduced("^Internet lenta: qualidade reduzida para (\\d+) de 6000 kbps$");
+    ASSERT_TRUE(watch([&] { return reduced.match(c->streamMonitor().healthText()).hasMatch(); }, 20000)) << story();
+    const int lowered = reduced.match(c->streamMonitor().healthText()).captured(1).toInt();
+    EXPECT_LT(lowered, 6000);
+    // Lowered by less than 30 % it is healthy as it stands; deeper, the
+    // operator's "subir qualidade" brings it back within reach.
+    if (lowered * 10 < 6000 * 7) {
+        EXPECT_EQ(c->streamMonitor().health(), StreamHealth::warning);
+        c->bitrateUp();
+    }
+    EXPECT_TRUE(watch([&] { return c->streamMonitor().health() == StreamHealth::live; }, 20000)) << story();
+    EXPECT_EQ(light(plain), DestLight::live);
+    c->stopLive(false);
 }
 
 TEST_F(LiveNginxTest, RecordsBothVersionsOffAirAndKeysReachNoFile)
