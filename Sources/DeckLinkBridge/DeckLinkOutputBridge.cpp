@@ -90,7 +90,12 @@ public:
 private:
     void fill(dlb::VideoFrame &frame);
     void renderLoop();
-    void schedule(const std::shared_ptr<dlb::VideoFrame> &frame);
+    bool wantsRender() const;
+    // Claims the next display time for `frame` under `lock_`; the caller
+    // hands it to the device after releasing the lock.
+    std::int64_t claimSlot(const std::shared_ptr<dlb::VideoFrame> &frame);
+    void schedule(const std::shared_ptr<dlb::VideoFrame> &frame, std::int64_t time);
+    void repeatLast(const std::shared_ptr<dlb::VideoFrame> &completed);
     std::shared_ptr<dlb::VideoFrame> owned(dlb::VideoFrame *frame) const;
 
     std::shared_ptr<dlb::Device> device_;
@@ -99,17 +104,18 @@ private:
     std::shared_ptr<dlb::Configuration> configuration_;
     std::vector<std::shared_ptr<dlb::VideoFrame>> frames_;
 
+    // Guards the fields down to `inDevice_`.
     std::mutex lock_;
     std::condition_variable frameFreed_;
     std::deque<std::shared_ptr<dlb::VideoFrame>> freeFrames_;
-    std::deque<std::shared_ptr<dlb::VideoFrame>> readyFrames_;
-    std::shared_ptr<dlb::VideoFrame> lastScheduled_;  // written by the start and by completions only
+    std::shared_ptr<dlb::VideoFrame> lastScheduled_;
+    std::int64_t nextTime_ = 0;
+    int inDevice_ = 0;  // scheduled and not completed yet, the one on the wire included
     std::thread renderThread_;
 
     ModeEntry mode_;
     dlb_fill_callback callback_;
     void *context_;
-    std::int64_t nextTime_ = 0;  // written by the start and by completions only
     bool outputEnabled_ = false;
     bool keyerEnabled_ = false;
     bool playing_ = false;
@@ -178,30 +184,42 @@ std::string OutputSession::start(const std::shared_ptr<OutputSession> &self, int
         frames_.push_back(frame);
     }
     for (int i = 0; i < frameCount; ++i) {
+        const auto &frame = frames_[size_t(i)];
         if (i < prerollFrames) {
-            fill(*frames_[size_t(i)]);
-            schedule(frames_[size_t(i)]);
+            fill(*frame);
+            std::int64_t time = 0;
+            {
+                std::lock_guard guard(lock_);
+                time = claimSlot(frame);
+            }
+            schedule(frame, time);
         } else {
-            freeFrames_.push_back(frames_[size_t(i)]);
+            std::lock_guard guard(lock_);
+            freeFrames_.push_back(frame);
         }
     }
-    // The two spare frames are filled while playback begins, so the first
-    // completion already finds a new picture.
-    renderThread_ = std::thread([this] { renderLoop(); });
 
     if (!output_->startScheduledPlayback(0, mode_.timeScale, 1.0)) {
         running_ = false;
         return "Falha ao iniciar a reprodução agendada.";
     }
     playing_ = true;
+    renderThread_ = std::thread([this] { renderLoop(); });
     return {};
 }
 
-void OutputSession::schedule(const std::shared_ptr<dlb::VideoFrame> &frame)
+std::int64_t OutputSession::claimSlot(const std::shared_ptr<dlb::VideoFrame> &frame)
 {
-    lastScheduled_ = frame;
-    output_->scheduleVideoFrame(frame, nextTime_, mode_.frameDuration, mode_.timeScale);
+    const std::int64_t time = nextTime_;
     nextTime_ += mode_.frameDuration;
+    lastScheduled_ = frame;
+    ++inDevice_;
+    return time;
+}
+
+void OutputSession::schedule(const std::shared_ptr<dlb::VideoFrame> &frame, std::int64_t time)
+{
+    output_->scheduleVideoFrame(frame, time, mode_.frameDuration, mode_.timeScale);
 }
 
 void OutputSession::fill(dlb::VideoFrame &frame)
@@ -215,13 +233,18 @@ void OutputSession::fill(dlb::VideoFrame &frame)
         clearFrame(bytes, frame.rowBytes(), frame.width(), frame.height(), frame.pixelFormat());
 }
 
+// A picture is rendered only when the device holds fewer than the pre-roll,
+// that is right after a completion: it goes out `prerollFrames` frames after
+// its render began, never later.
+bool OutputSession::wantsRender() const { return !freeFrames_.empty() && inDevice_ < prerollFrames; }
+
 void OutputSession::renderLoop()
 {
     pthread_setname_np(pthread_self(), "tavrixel.sdi");
     dlb::raiseThreadPriority();
     std::unique_lock guard(lock_);
     while (running_) {
-        if (freeFrames_.empty()) {
+        if (!wantsRender()) {
             frameFreed_.wait(guard);
             continue;
         }
@@ -230,7 +253,12 @@ void OutputSession::renderLoop()
         guard.unlock();
         fill(*frame);
         guard.lock();
-        readyFrames_.push_back(std::move(frame));
+        if (!running_)
+            break;
+        const std::int64_t time = claimSlot(frame);
+        guard.unlock();
+        schedule(frame, time);
+        guard.lock();
     }
 }
 
@@ -261,33 +289,54 @@ void OutputSession::scheduledFrameCompleted(dlb::VideoFrame *frame, dlb::Complet
     auto completed = owned(frame);
     if (!completed)
         return;
-    if (result == dlb::Completion::displayedLate || result == dlb::Completion::dropped)
-        nextTime_ += mode_.frameDuration;
 
-    std::shared_ptr<dlb::VideoFrame> next;
+    bool dry = false;
     {
         std::lock_guard guard(lock_);
-        if (!readyFrames_.empty()) {
-            next = readyFrames_.front();
-            readyFrames_.pop_front();
+        --inDevice_;
+        if (result == dlb::Completion::displayedLate || result == dlb::Completion::dropped)
+            nextTime_ += mode_.frameDuration;
+        // Only the picture on the wire is left: without a new one scheduled
+        // now, the next frame would find nothing.
+        dry = inDevice_ <= 1 && lastScheduled_ && lastScheduled_ != completed;
+        if (!dry)
             freeFrames_.push_back(completed);
-        }
     }
-    if (next) {
+    if (dry)
+        repeatLast(completed);
+    else
         frameFreed_.notify_one();
-        schedule(next);
-        return;
+}
+
+// No new picture in time: the last one goes out again, and the picture that
+// missed its slot counts as late.
+void OutputSession::repeatLast(const std::shared_ptr<dlb::VideoFrame> &completed)
+{
+    // The last scheduled frame stays in the device until a later completion,
+    // on this same thread, so nobody writes it during the copy.
+    std::shared_ptr<dlb::VideoFrame> from;
+    {
+        std::lock_guard guard(lock_);
+        from = lastScheduled_;
     }
-    // No new picture in time: the last one goes out again, and the picture
-    // that missed its slot counts as late.
-    ++lateFrames_;
-    if (lastScheduled_ && lastScheduled_ != completed) {
-        const std::uint8_t *from = lastScheduled_->bytes();
-        std::uint8_t *to = completed->bytes();
-        if (from && to)
-            std::memcpy(to, from, size_t(completed->rowBytes()) * size_t(completed->height()));
+    const std::uint8_t *source = from ? from->bytes() : nullptr;
+    std::uint8_t *target = completed->bytes();
+    if (source && target)
+        std::memcpy(target, source, size_t(completed->rowBytes()) * size_t(completed->height()));
+    std::int64_t time = -1;
+    {
+        std::lock_guard guard(lock_);
+        // The render may have delivered during the copy: its picture wins.
+        if (inDevice_ <= 1 && lastScheduled_ == from)
+            time = claimSlot(completed);
+        else
+            freeFrames_.push_back(completed);
     }
-    schedule(completed);
+    if (time >= 0) {
+        ++lateFrames_;
+        schedule(completed, time);
+    }
+    frameFreed_.notify_one();
 }
 
 void OutputSession::stop()
@@ -323,9 +372,9 @@ void OutputSession::stop()
     {
         std::lock_guard guard(lock_);
         freeFrames_.clear();
-        readyFrames_.clear();
+        lastScheduled_.reset();
+        inDevice_ = 0;
     }
-    lastScheduled_.reset();
     frames_.clear();
 }
 

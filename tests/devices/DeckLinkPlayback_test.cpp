@@ -97,6 +97,29 @@ TEST(DeckLinkPlayback, KeyedOutputCarriesTheFillAndItsAlphaAsKey)
     }
 }
 
+// A picture is rendered only when a slot in the device frees up, so it goes
+// on the wire at most three frames after the newest render: the device holds
+// the latency, no queue of finished pictures waits in front of it.
+TEST(DeckLinkPlayback, PicturesAreRenderedJustInTime)
+{
+    test::SimulatedDeckLink sim;
+    dlb_refresh_devices();
+    CountingFill fill;
+    char error[512] = {};
+    ASSERT_EQ(dlb_start(0, hi59, 0, &CountingFill::fill, &fill, error, sizeof error), 1) << error;
+    const auto output = sim.driver->output(0);
+    std::atomic<int> ahead{0};
+    output->setOnShow([&](dlb::VideoFrame &frame, double) {
+        std::uint32_t n = 0;
+        std::memcpy(&n, frame.bytes(), 3);
+        ahead = std::max(ahead.load(), int(fill.count.load()) - int(n));
+    });
+    ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > 20; }));
+    dlb_stop();
+    EXPECT_LE(ahead.load(), 3) << "rendered ahead of the picture on the wire";
+    EXPECT_GE(fill.count.load(), 20u);
+}
+
 // A fill slower than the frame rate never leaves the wire empty: the last
 // picture goes out again and the late counter rises; once the fill is fast
 // again every frame is new and the counter stays.
@@ -124,8 +147,15 @@ TEST(DeckLinkPlayback, SlowFillRepeatsTheLastPictureAndRecovers)
     EXPECT_GT(repeats, 0) << "the last picture went out again";
     const std::uint64_t lateWhileSlow = lateFrames();
     EXPECT_GT(lateWhileSlow, 0u);
+    // A picture on the wire and, beside the copy of a repeat in progress,
+    // at least one more scheduled.
     std::uint32_t buffered = 0;
-    dlb_get_stats(nullptr, nullptr, &buffered);
+    for (int i = 0; i < 5; ++i) {
+        std::uint32_t now = 0;
+        dlb_get_stats(nullptr, nullptr, &now);
+        buffered = std::max(buffered, now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    }
     EXPECT_GE(buffered, 1u) << "the device never ran dry";
 
     fill.sleepMs = 0;

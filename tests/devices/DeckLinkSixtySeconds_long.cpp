@@ -47,7 +47,9 @@ TEST(DeckLinkSixtySeconds, PlaysAMinuteWithNoLateOrDroppedFrames)
     dlb_stop();
     EXPECT_EQ(late, 0u);
     EXPECT_EQ(dropped, 0u);
-    EXPECT_GE(buffered, 3u) << "the pre-roll stayed in the device";
+    // Four frames in the device, one of them on the wire and at most one
+    // just completed and being replaced.
+    EXPECT_GE(buffered, 2u) << "the pre-roll stayed in the device";
     EXPECT_NEAR(double(shown), 60 * 29.97, 30) << "frames at the mode's rate";
     std::lock_guard guard(lock);
     int repeated = 0;
