@@ -64,17 +64,24 @@ TEST(GraphicsBus, SharesOneRenderPerSizeWithinTheWindow)
     clock.advance(0.015);
     EXPECT_EQ(bus.frame(1920, 1080), first);
     EXPECT_EQ(bus.renderCount(), 1u);
+    // An output whose tick woke early still gets a new picture, never the
+    // one it shows.
+    const auto early = bus.frame(1920, 1080, first.get());
+    EXPECT_NE(early, first);
+    EXPECT_EQ(bus.renderCount(), 2u);
+    clock.advance(0.001);
+    EXPECT_EQ(bus.frame(1920, 1080), early) << "the others share it";
 
     // Another size is its own entry.
     const auto portrait = bus.frame(1080, 1920);
     EXPECT_NE(portrait, first);
-    EXPECT_EQ(bus.renderCount(), 2u);
+    EXPECT_EQ(bus.renderCount(), 3u);
 
     // The age counts from the first request: 16 ms after it, a new render.
-    clock.set(500.016);
+    clock.set(500.015 + 0.016);
     const auto second = bus.frame(1920, 1080);
-    EXPECT_NE(second, first);
-    EXPECT_EQ(bus.renderCount(), 3u);
+    EXPECT_NE(second, early);
+    EXPECT_EQ(bus.renderCount(), 4u);
 }
 
 TEST(GraphicsBus, ThreeSixtyHertzConsumersCauseSixtyRenders)

@@ -41,7 +41,7 @@ void GraphicsJob::makeOpaque(uchar *bgra, int stride, int width, int height)
 
 void GraphicsJob::tick()
 {
-    const std::shared_ptr<const Frame> frame = bus_.frame(width_, height_);
+    const std::shared_ptr<const Frame> frame = bus_.frame(width_, height_, lastFrame_.get());
     if (!frame || frame == lastFrame_)
         return;  // nothing new: the windows keep their pictures
     lastFrame_ = frame;

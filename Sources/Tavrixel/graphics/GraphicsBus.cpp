@@ -13,7 +13,7 @@ std::shared_ptr<FramePool> GraphicsBus::makePool(int width, int height)
     return FramePool::make(width, height);
 }
 
-std::shared_ptr<const Frame> GraphicsBus::frame(int width, int height)
+std::shared_ptr<const Frame> GraphicsBus::frame(int width, int height, const Frame *shown)
 {
     if (width < 1 || height < 1)
         return nullptr;
@@ -22,7 +22,7 @@ std::shared_ptr<const Frame> GraphicsBus::frame(int width, int height)
     double now = clock_.now();
     for (;;) {
         const Cached &cached = cache_[k];
-        if (cached.frame && now - cached.time < reuseWindow)
+        if (cached.frame && cached.frame.get() != shown && now - cached.time < reuseWindow)
             return cached.frame;
         if (!cached.rendering)
             break;

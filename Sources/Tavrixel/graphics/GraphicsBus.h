@@ -28,7 +28,9 @@ public:
     // The shared frame of that size, or null for an empty size or when no
     // memory can be had. Callers only read it, and may keep it as long as they
     // like: a new render always takes another frame from the pool.
-    std::shared_ptr<const Frame> frame(int width, int height);
+    // `shown` is the frame the caller already has: it is never handed back,
+    // so an output whose tick woke a little early still gets a new picture.
+    std::shared_ptr<const Frame> frame(int width, int height, const Frame *shown = nullptr);
 
     static std::shared_ptr<FramePool> makePool(int width, int height);
 
