@@ -10,6 +10,7 @@
 #include "graphics/GraphicsBus.h"
 #include "graphics/OutputConversion.h"
 #include "graphics/Renderer.h"
+#include "streaming/StreamEngine.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -470,4 +471,38 @@ TEST(ScreenOutputControl, AnUnpluggedScreenStopsItsOutputAndLeavesTheSdiOutputRu
     EXPECT_TRUE(c.running()) << "the SDI output goes on";
     EXPECT_TRUE(sim.driver->output(0)->playing());
     c.toggleOutput();
+}
+
+// The programme and the multiview come from the engine: starting either with
+// the sources off turns them on, and the window shows the composed programme.
+TEST(ScreenOutputControl, TheProgrammeAndMultiviewShowTheEngineFrameWithTheSourcesOn)
+{
+    const QColor onAir(40, 170, 90);
+    struct Case {
+        ScreenContent content;
+        QPoint where;  // inside the programme picture
+    };
+    const Case cases[] = {{ScreenContent::program, {320, 180}}, {ScreenContent::multiview, {480, 90}}};
+    for (const Case &k : cases) {
+        test::ControllerFixture f;
+        AppController &c = f.start();
+        ScreenSettings settings;
+        settings.content = k.content;
+        settings.fillScreenName = QStringLiteral("HDMI-1");
+        c.setScreenSettings(settings);
+        ASSERT_FALSE(c.streamPipelineOn());
+        c.startScreenOutput();
+        ASSERT_TRUE(c.screenRunning());
+        EXPECT_TRUE(c.streamPipelineOn()) << "the sources came on";
+        c.streamEngine().setProgram(slotOf(onAir), 0);
+        OutputWindow *window = c.screenOutput().windows()[0];
+        const auto shows = [&] {
+            const QRgb p = window->grab().toImage().pixel(k.where);
+            return std::abs(qRed(p) - onAir.red()) <= 2 && std::abs(qGreen(p) - onAir.green()) <= 2
+                && std::abs(qBlue(p) - onAir.blue()) <= 2;
+        };
+        EXPECT_TRUE(test::waitFor(shows, 10)) << "the engine's programme on screen";
+        c.stopScreenOutput();
+        c.shutdown();
+    }
 }

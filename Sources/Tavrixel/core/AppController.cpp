@@ -78,7 +78,12 @@ AppController::AppController(Services services, QObject *parent)
     setProjectDirty(false);
 }
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    // The screen output's thread reads the engine, which goes first.
+    if (screenOutput_.running())
+        screenOutput_.stop();
+}
 
 void AppController::readStreamKeys()
 {

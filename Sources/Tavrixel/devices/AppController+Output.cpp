@@ -1,6 +1,8 @@
 // The controller's SDI output and screen outputs: device and display lists,
 // start and stop, the Esc way out and the SDI counters.
 #include "core/AppController.h"
+#include "devices/ScreenJob.h"
+#include "streaming/StreamEngine.h"
 
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
@@ -218,8 +220,10 @@ void AppController::startScreenOutput()
                     QStringLiteral("A tela escolhida é a mesma do Tavrixel: a saída vai cobrir tudo. Para sair, "
                                    "pressione Esc (ou Ctrl+Shift+T).")))
         return;
-    // The programme and the multiview need the sources on; that switch comes
-    // with the stream control.
+    // The engine composes the programme and describes the multiview only
+    // while the sources are on.
+    if (settings.content != ScreenContent::graphics && !streamPipelineOn())
+        startStreamPipeline();
     screenOutput_.onScreenLost = [this](const QString &name) {
         escapeMonitor.reset();
         setScreenRunning(false);
@@ -266,11 +270,33 @@ void AppController::stopScreenOutput()
     setScreenStatus(QStringLiteral("Saída em tela parada."));
 }
 
+namespace {
+
+MultiviewInfo multiviewOf(const StreamEngine::MultiviewInfo &engine)
+{
+    MultiviewInfo info;
+    for (const StreamEngine::MultiviewTile &t : engine.tiles)
+        info.tiles.push_back({t.name, t.slot, t.program, t.preview});
+    info.previewName = engine.previewName;
+    info.previewSlot = engine.previewSlot;
+    info.programName = engine.programName;
+    info.live = engine.live;
+    info.liveSince = engine.liveSince;
+    info.recording = engine.recording;
+    return info;
+}
+
+} // namespace
+
 ProgramFeed AppController::programFeed()
 {
-    // The programme engine does not publish its pictures yet: the programme
-    // and the multiview show black until it does.
-    return ProgramFeed{[] { return QImage(); }, [] { return MultiviewInfo{}; }};
+    // Graphics outputs read no programme: the engine is made only when needed.
+    if (screenSettings().content == ScreenContent::graphics)
+        return {};
+    // The controller stops the output before the engine goes away.
+    const StreamEngine *engine = &streamEngine();
+    return ProgramFeed{[engine] { return pictureOf(engine->lastH()); },
+                       [engine] { return multiviewOf(engine->multiviewInfo()); }};
 }
 
 } // namespace tvx

@@ -21,12 +21,15 @@ public:
 QImage pictureOf(std::shared_ptr<const Frame> frame);
 
 // The picture last handed to a window, so an unchanged one is not sent again.
+// Known by its pixels: a frame's picture is made anew for each tick, and the
+// window keeps the one it shows alive, so its memory cannot come back as
+// another picture meanwhile.
 struct HeldFrames {
-    qint64 current = 0;  // cache key of the picture shown; 0 for none
+    const uchar *current = nullptr;  // pixels of the picture shown; none for a blank window
     // True when `picture` differs from what is shown (and becomes it).
     bool show(const QImage &picture)
     {
-        const qint64 key = picture.isNull() ? 0 : picture.cacheKey();
+        const uchar *key = picture.isNull() ? nullptr : picture.constBits();
         if (key == current)
             return false;
         current = key;
