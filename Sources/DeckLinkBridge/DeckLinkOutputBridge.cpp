@@ -91,10 +91,10 @@ private:
     void fill(dlb::VideoFrame &frame);
     void renderLoop();
     bool wantsRender() const;
-    // Claims the next display time for `frame` under `lock_`; the caller
-    // hands it to the device after releasing the lock.
-    std::int64_t claimSlot(const std::shared_ptr<dlb::VideoFrame> &frame);
-    void schedule(const std::shared_ptr<dlb::VideoFrame> &frame, std::int64_t time);
+    // Under `lock_`: the next display time for `frame`, handed to the device
+    // at once, so the device gets the pictures in the order of their times
+    // even when the thread that claimed one is kept off the CPU.
+    void scheduleNext(const std::shared_ptr<dlb::VideoFrame> &frame);
     void repeatLast(const std::shared_ptr<dlb::VideoFrame> &completed);
     std::shared_ptr<dlb::VideoFrame> owned(dlb::VideoFrame *frame) const;
 
@@ -187,12 +187,8 @@ std::string OutputSession::start(const std::shared_ptr<OutputSession> &self, int
         const auto &frame = frames_[size_t(i)];
         if (i < prerollFrames) {
             fill(*frame);
-            std::int64_t time = 0;
-            {
-                std::lock_guard guard(lock_);
-                time = claimSlot(frame);
-            }
-            schedule(frame, time);
+            std::lock_guard guard(lock_);
+            scheduleNext(frame);
         } else {
             std::lock_guard guard(lock_);
             freeFrames_.push_back(frame);
@@ -208,18 +204,12 @@ std::string OutputSession::start(const std::shared_ptr<OutputSession> &self, int
     return {};
 }
 
-std::int64_t OutputSession::claimSlot(const std::shared_ptr<dlb::VideoFrame> &frame)
+void OutputSession::scheduleNext(const std::shared_ptr<dlb::VideoFrame> &frame)
 {
-    const std::int64_t time = nextTime_;
+    output_->scheduleVideoFrame(frame, nextTime_, mode_.frameDuration, mode_.timeScale);
     nextTime_ += mode_.frameDuration;
     lastScheduled_ = frame;
     ++inDevice_;
-    return time;
-}
-
-void OutputSession::schedule(const std::shared_ptr<dlb::VideoFrame> &frame, std::int64_t time)
-{
-    output_->scheduleVideoFrame(frame, time, mode_.frameDuration, mode_.timeScale);
 }
 
 void OutputSession::fill(dlb::VideoFrame &frame)
@@ -255,10 +245,7 @@ void OutputSession::renderLoop()
         guard.lock();
         if (!running_)
             break;
-        const std::int64_t time = claimSlot(frame);
-        guard.unlock();
-        schedule(frame, time);
-        guard.lock();
+        scheduleNext(frame);
     }
 }
 
@@ -323,18 +310,15 @@ void OutputSession::repeatLast(const std::shared_ptr<dlb::VideoFrame> &completed
     std::uint8_t *target = completed->bytes();
     if (source && target)
         std::memcpy(target, source, size_t(completed->rowBytes()) * size_t(completed->height()));
-    std::int64_t time = -1;
     {
         std::lock_guard guard(lock_);
         // The render may have delivered during the copy: its picture wins.
-        if (inDevice_ <= 1 && lastScheduled_ == from)
-            time = claimSlot(completed);
-        else
+        if (inDevice_ <= 1 && lastScheduled_ == from) {
+            ++lateFrames_;
+            scheduleNext(completed);
+        } else {
             freeFrames_.push_back(completed);
-    }
-    if (time >= 0) {
-        ++lateFrames_;
-        schedule(completed, time);
+        }
     }
     frameFreed_.notify_one();
 }

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <sstream>
 
+#include <unistd.h>
+
 using namespace tvx;
 
 namespace {
@@ -30,11 +32,13 @@ constexpr double frame = 1001.0 / 30000.0;
 struct Stamp {
     double at = 0;
     double queued = 0;
+    pid_t thread = 0;
 };
 
 Stamp stamp()
 {
     Stamp s;
+    s.thread = gettid();
     s.at = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (std::FILE *f = std::fopen("/proc/thread-self/schedstat", "r")) {
         unsigned long long running = 0, waiting = 0;
@@ -62,6 +66,8 @@ struct Timeline {
         std::lock_guard guard(lock);
         int frames = 0;
         for (size_t i = 1; i < stamps.size(); ++i) {
+            if (stamps[i].thread != stamps[i - 1].thread)
+                continue;  // the pre-roll is filled by the caller
             const double gap = stamps[i].at - stamps[i - 1].at;
             const double queued = stamps[i].queued - stamps[i - 1].queued;
             if (gap < 1.5 * frame)
