@@ -17,6 +17,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -443,4 +445,53 @@ TEST(Recorder, StalledDiskDropsWritesPastTheBound)
     // The frames queued before the bound (half the queue; sound took the
     // rest) reached the disk once it moved again.
     EXPECT_GT(drained.load(), 4 * 200000);
+}
+
+namespace {
+
+// Nice values of this process's threads whose name begins with `prefix`.
+std::vector<int> nicenessOfThreads(const QByteArray &prefix)
+{
+    std::vector<int> out;
+    for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/self/task/" + task + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < 0 || !line.mid(open + 1, close - open - 1).startsWith(prefix))
+            continue;
+        // After the name: state, then fields 4…; the nice value is field 19.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 16)
+            out.push_back(fields[16].toInt());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(RecorderPriority, TheRecordingsEncodeGivesWayToTheStreams)
+{
+    H264Tuning tuning;
+    tuning.name = QStringLiteral("s");
+    H264Encoder stream(320, 180, 30, 800, 2, tuning);
+    QString error;
+    const QString folder = freshFolder("prioridade");
+    auto recorder = Recorder::create(folder + "/r.mp4", RecordContainer::mp4, 320, 180, 30, 1600, &error);
+    ASSERT_TRUE(recorder) << error.toStdString();
+    const int base = getpriority(PRIO_PROCESS, 0);
+    // libx264's own threads are named after the worker that opened the session.
+    const std::vector<int> recording = nicenessOfThreads("tavrixel.h264.r");
+    const std::vector<int> streaming = nicenessOfThreads("tavrixel.h264.s");
+    ASSERT_FALSE(recording.empty());
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1)
+        EXPECT_GT(recording.size(), 1u) << "libx264's threads, not only the worker";
+    ASSERT_FALSE(streaming.empty());
+    for (int nice : recording)
+        EXPECT_EQ(nice, std::min(base + 10, 19));
+    for (int nice : streaming)
+        EXPECT_EQ(nice, base);
+    recorder->finish(nullptr);
 }

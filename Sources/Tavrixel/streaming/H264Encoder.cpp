@@ -12,6 +12,9 @@ extern "C" {
 #include <algorithm>
 #include <climits>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace tvx {
 
 namespace {
@@ -75,8 +78,15 @@ H264Encoder::H264Encoder(int width, int height, int fps, int kbps, int keyframeS
 {
     routeFFmpegLog();
     stats_.kbps = kbps;
-    ctx_ = openSession(kbps);
-    hasSession_ = ctx_ != nullptr;
+    // Opened on the worker: libx264 starts its threads there, and they take
+    // over the worker's priority.
+    queue_.post([this, kbps] {
+        if (tuning_.niceness != 0)
+            ::setpriority(PRIO_PROCESS, pid_t(::gettid()), ::getpriority(PRIO_PROCESS, id_t(::gettid())) + tuning_.niceness);
+        ctx_ = openSession(kbps);
+        hasSession_ = ctx_ != nullptr;
+    });
+    queue_.waitIdle();
 }
 
 H264Encoder::~H264Encoder()

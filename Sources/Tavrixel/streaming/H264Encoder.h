@@ -36,6 +36,9 @@ struct H264Tuning {
     int maxQueued = 3;        // pictures in hand (100 ms at 30 fps) before new ones are dropped
     // Runs on the worker before each picture is encoded; tests make a slow machine with it.
     std::function<void()> beforeEncode;
+    // Added to the nice value of the worker and of libx264's threads: an
+    // encode that must give way when the processor is short (0: none).
+    int niceness = 0;
 };
 
 class H264Encoder final {

@@ -142,6 +142,7 @@ bool Recorder::open(QString *error)
         tuning.name = QStringLiteral("rec");
         tuning.maxQueued = options_.maxQueuedPictures;
         tuning.beforeEncode = options_.beforeEncode;
+        tuning.niceness = options_.niceness;
         encoder_ = std::make_unique<H264Encoder>(width_, height_, fps_, kbps_, 2, tuning);
         if (!encoder_->hasSession())
             return false;

@@ -43,6 +43,10 @@ struct RecorderOptions {
     int maxQueuedWrites = 240;
     // See H264Tuning::beforeEncode.
     std::function<void()> beforeEncode;
+    // The recorder's own encode gives way to the streams' and to the
+    // programme's composition when the processor is short: the audience
+    // watching now comes first.
+    int niceness = 10;
 };
 
 class Recorder final {
