@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -32,8 +33,11 @@ void wait(int ms)
 // replace the prepared figures.
 bool shoot(QWidget &window, const QString &path)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QLayout *layout : window.findChildren<QLayout *>())
+            layout->activate();
+    }
     return window.grab().save(path, "PNG");
 }
 

@@ -115,17 +115,20 @@ void EngineTick(benchmark::State &state)
     double visible = 0, hidden = 0;
     int blocks = 0;
     for (auto _ : state) {
-        monitor->show();
-        visible += meanTick(p.engine, 30);
-        monitor->hide();
-        hidden += meanTick(p.engine, 30);
+        // Alternating which goes first, so a drifting load falls on both.
+        const bool visibleFirst = blocks % 2 == 0;
+        for (int half = 0; half < 2; ++half) {
+            const bool shown = (half == 0) == visibleFirst;
+            monitor->setVisible(shown);
+            (shown ? visible : hidden) += meanTick(p.engine, 30);
+        }
         ++blocks;
     }
     state.counters["visible_ms"] = visible / blocks;
     state.counters["hidden_ms"] = hidden / blocks;
     state.counters["ratio"] = visible / hidden;
 }
-BENCHMARK(EngineTick)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineTick)->Iterations(16)->Unit(benchmark::kMillisecond);
 
 void HiddenLooks(benchmark::State &state)
 {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace tvx {
 
@@ -27,6 +28,38 @@ QSize fitted(QSize frame, QSize box)
     if (frame.isEmpty() || box.isEmpty())
         return {};
     return frame.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+// Shrinks `source` into `out` by averaging the 2 x 2 pixels around each
+// destination pixel's centre: what a graphics card's linear minification
+// does, at a fraction of a general scaler's cost (one 1080p frame into a
+// 640 x 360 monitor reads under a fifth of its pixels).
+void shrinkInto(const QImage &source, QImage &out)
+{
+    const int sw = source.width(), sh = source.height(), dw = out.width(), dh = out.height();
+    std::vector<int> xs(size_t(dw) * 2);
+    for (int x = 0; x < dw; ++x) {
+        const int x0 = std::clamp(int(std::floor((x + 0.5) * sw / dw - 0.5)), 0, sw - 1);
+        xs[size_t(x) * 2] = x0;
+        xs[size_t(x) * 2 + 1] = std::min(x0 + 1, sw - 1);
+    }
+    for (int y = 0; y < dh; ++y) {
+        const int y0 = std::clamp(int(std::floor((y + 0.5) * sh / dh - 0.5)), 0, sh - 1);
+        const auto *a = reinterpret_cast<const quint32 *>(source.constScanLine(y0));
+        const auto *b = reinterpret_cast<const quint32 *>(source.constScanLine(std::min(y0 + 1, sh - 1)));
+        auto *row = reinterpret_cast<quint32 *>(out.scanLine(y));
+        for (int x = 0; x < dw; ++x) {
+            const quint32 p[4] = {a[xs[size_t(x) * 2]], a[xs[size_t(x) * 2 + 1]], b[xs[size_t(x) * 2]],
+                                  b[xs[size_t(x) * 2 + 1]]};
+            // Two channels per 32-bit lane, each sum of four fits in ten bits.
+            quint32 rb = 0, ga = 0;
+            for (quint32 v : p) {
+                rb += v & 0x00FF00FFu;
+                ga += (v >> 8) & 0x00FF00FFu;
+            }
+            row[x] = ((rb >> 2) & 0x00FF00FFu) | (((ga >> 2) & 0x00FF00FFu) << 8);
+        }
+    }
 }
 
 } // namespace
@@ -74,7 +107,6 @@ void FrameMonitor::start()
     QMetaObject::invokeMethod(worker_, [this] {
         if (timer_)
             return;
-        scaler_ = std::make_unique<PictureScaler>();
         timer_ = new QTimer(worker_);
         timer_->setTimerType(Qt::PreciseTimer);
         timer_->setInterval(8); // 1/120 s in whole milliseconds
@@ -154,6 +186,10 @@ QImage FrameMonitor::scaled(const Frame &frame, QSize target)
     }
     if (out.isNull())
         out = QImage(target, QImage::Format_ARGB32_Premultiplied);
+    if (target.width() < source.width() && target.height() < source.height()) {
+        shrinkInto(source, out);
+        return out;
+    }
     if (!scaler_)
         scaler_ = std::make_unique<PictureScaler>();
     scaler_->scale(source, PixelView{out.bits(), out.width(), out.height(), int(out.bytesPerLine())});

@@ -6,21 +6,11 @@
 
 namespace tvx {
 
-namespace {
-QFont keyFont()
-{
-    QFont f;
-    f.setPointSizeF(10);
-    f.setWeight(QFont::ExtraBold);
-    return f;
-}
-} // namespace
-
 MuteButton::MuteButton(QWidget *parent) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    tile_ = new TileButton({standardGray(), false, 18, keyFont(), 5});
+    tile_ = new TileButton({standardGray(), false, 18, designFont(10, QFont::ExtraBold), 5});
     tile_->setText(QStringLiteral("M"));
     tile_->setToolTip(QStringLiteral("Mudo"));
     tile_->setFocusPolicy(Qt::NoFocus);

@@ -169,6 +169,7 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     subtitle_->setWordWrap(true);
     subtitle_->setMaximumHeight(QFontMetrics(subtitle_->font()).lineSpacing() * 2 + 2); // two lines at most
     view::setSecondary(subtitle_);
+    subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // wraps rather than widening the card
     texts->addWidget(subtitle_);
     header->addLayout(texts, 1);
     rec_ = new QWidget;
@@ -183,13 +184,14 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     recFont.setBold(true);
     recText_->setFont(recFont);
     recRow->addWidget(recText_);
+    rec_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(rec_);
     col->addLayout(header);
 
     // 2. The three live tiles.
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    const QFont tileFont = boldFont(12);
+    const QFont tileFont = designFont(12, QFont::Bold);
     live_ = new TileButton({Tally::ready(), false, 32, tileFont, 8});
     live_->setToolTip(QStringLiteral("Ctrl+Shift+L")); // the menu command's keys; the tile binds none
     record_ = new TileButton({Tally::onAir(), false, 32, tileFont, 8});

@@ -26,19 +26,11 @@ constexpr int minColumn = 58;
 constexpr int gap = 4;
 constexpr int busLabelWidth = 30;
 
-QFont weighted(double points, QFont::Weight weight)
-{
-    QFont f;
-    f.setPointSizeF(points);
-    f.setWeight(weight);
-    return f;
-}
-
 QLabel *busLabel(const QString &text, const QColor &color)
 {
     auto *label = new QLabel(text);
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSizeF(10);
+    f.setPixelSize(10);
     f.setBold(true);
     label->setFont(f);
     QPalette pal = label->palette();
@@ -97,7 +89,7 @@ SwitcherPanel::SwitcherPanel(AppController &c, QWidget *parent) : CardFrame(pare
 
     auto *transitions = new QHBoxLayout;
     transitions->setSpacing(6);
-    const TileButtonStyle look{transitionGrey(), false, 34, weighted(14, QFont::ExtraBold), 8};
+    const TileButtonStyle look{transitionGrey(), false, 34, designFont(14, QFont::ExtraBold), 8};
     cut_ = new TileButton(look);
     cut_->setText(QStringLiteral("CUT"));
     cut_->setToolTip(QStringLiteral("Corte seco: a prévia (verde) entra no ar"));
@@ -169,7 +161,7 @@ void SwitcherPanel::rebuildTiles()
         delete t;
     programTiles_.clear();
     previewTiles_.clear();
-    const QFont font = weighted(10.5, QFont::DemiBold);
+    const QFont font = designFont(10.5, QFont::DemiBold);
     for (const auto &[id, name] : shownSources_) {
         auto *pgm = new TileButton({Tally::onAir(), false, 26, font, 6});
         pgm->setText(name);

@@ -9,6 +9,14 @@
 
 namespace tvx {
 
+QFont designFont(double size, QFont::Weight weight)
+{
+    QFont f;
+    f.setPixelSize(std::max(1, int(std::lround(size))));
+    f.setWeight(weight);
+    return f;
+}
+
 TileButton::TileButton(const TileButtonStyle &style, QWidget *parent) : QPushButton(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -20,6 +20,9 @@ struct TileButtonStyle {
     bool operator==(const TileButtonStyle &) const = default;
 };
 
+// The system font at `size` logical pixels (the design's points) and `weight`.
+QFont designFont(double size, QFont::Weight weight);
+
 // A button drawn as a tile: a faint tinted fill and border when off, a full
 // tint with white text and a glow when on; pressed, it shrinks to 97 % and
 // fades to 70 %. The switched-on look is the state display itself, so the
