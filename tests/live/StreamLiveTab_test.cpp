@@ -7,7 +7,7 @@
 #include "live/views/DestinationStatusList.h"
 #include "live/views/StreamLiveTab.h"
 #include "live/views/StreamPreview.h"
-#include "live/views/Tally.h"
+#include "graphics/views/Tally.h"
 #include "live/views/TileButton.h"
 #include "graphics/views/LabeledSlider.h"
 

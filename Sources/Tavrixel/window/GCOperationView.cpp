@@ -252,7 +252,7 @@ QWidget *GCOperationView::rundownCard()
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(6);
     footerIcon_ = new QLabel;
-    footerIcon_->setPixmap(symbol(QStringLiteral("link"), tally::ready()).pixmap(14, 14));
+    footerIcon_->setPixmap(symbol(QStringLiteral("link"), Tally::ready()).pixmap(14, 14));
     row->addWidget(footerIcon_);
     auto *text = new ElidedLabel;
     text->setFont(view::captionFont());
@@ -394,7 +394,7 @@ QMenu *GCOperationView::rowMenu(const QUuid &id)
     menu->addAction(QStringLiteral("Colocar no ar"), c, on(&AppController::takeLowerThird));
     menu->addAction(QStringLiteral("Duplicar"), c, on(&AppController::duplicateSelected));
     QAction *remove = menu->addAction(QStringLiteral("Excluir"), c, on(&AppController::deleteSelected));
-    remove->setIcon(symbol(QStringLiteral("minus"), tally::onAir()));
+    remove->setIcon(symbol(QStringLiteral("minus"), Tally::onAir()));
     return menu;
 }
 
@@ -447,7 +447,7 @@ void GCOperationView::refreshFooter()
     QPalette p = footer_->palette();
     if (linked) {
         text->setFullText(QFileInfo(*linked).fileName());
-        p.setColor(QPalette::WindowText, tally::ready().darker(115));
+        p.setColor(QPalette::WindowText, Tally::ready().darker(115));
         footer_->setPalette(p);
     } else {
         text->setFullText(c_.sheetStatus());
@@ -491,7 +491,7 @@ void GCOperationView::refreshOnAir()
     clear(row);
     auto *hbox = static_cast<QHBoxLayout *>(row);
     hbox->setSpacing(8);
-    hbox->addWidget(new Dot(item ? tally::onAir() : tally::off()), 0, Qt::AlignTop);
+    hbox->addWidget(new Dot(item ? Tally::onAir() : Tally::off()), 0, Qt::AlignTop);
     if (item) {
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -499,7 +499,7 @@ void GCOperationView::refreshOnAir()
         QFont mf = view::caption2Font();
         mf.setBold(true);
         mark->setFont(mf);
-        mark->setStyleSheet(QStringLiteral("color: %1;").arg(tally::onAir().name()));
+        mark->setStyleSheet(QStringLiteral("color: %1;").arg(Tally::onAir().name()));
         texts->addWidget(mark);
         auto *heading = new QLabel(item->title);
         heading->setObjectName(QStringLiteral("onAirTitle"));

@@ -124,14 +124,14 @@ void ActionButton::paintEvent(QPaintEvent *)
     int x = (width() - firstLineWidth()) / 2;
     if (lit_ && !look_.prominent) {
         const QPointF centre(x + kDot / 2.0, y + tm.height() / 2.0);
-        QColor glow = tally::onAir();
+        QColor glow = Tally::onAir();
         for (int r = 4; r >= 1; --r) {
             glow.setAlphaF(0.12f);
             p.setPen(Qt::NoPen);
             p.setBrush(glow);
             p.drawEllipse(centre, kDot / 2.0 + r, kDot / 2.0 + r);
         }
-        p.setBrush(tally::onAir());
+        p.setBrush(Tally::onAir());
         p.drawEllipse(centre, kDot / 2.0, kDot / 2.0);
         x += kDot + kGap;
     }

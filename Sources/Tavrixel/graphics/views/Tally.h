@@ -2,12 +2,26 @@
 
 #include <QColor>
 
-// The status colours of every light in the window: red on air, green ready
-// or running, grey off.
-namespace tvx::tally {
+class QWidget;
 
-inline QColor onAir() { return QColor(235, 59, 48); }
-inline QColor ready() { return QColor(52, 199, 89); }
-inline QColor off() { return QColor(142, 142, 147); }
+namespace tvx {
 
-} // namespace tvx::tally
+// The status colours every view of the show shares: on air, ready, warning
+// and off. Built once, read-only afterwards.
+struct Tally {
+    static const QColor &onAir();
+    static const QColor &ready();
+    static const QColor &warning();
+    static const QColor &off();
+};
+
+// The desktop's standard grey, fully opaque (mute keys, quiet lights).
+QColor standardGray();
+// The standard purple (a destination that failed for good).
+QColor standardPurple();
+// The secondary text colour of `w`'s palette at `opacity` (tracks, hairlines).
+QColor secondaryLabel(const QWidget *w, double opacity);
+// `c` with its alpha multiplied by `opacity`.
+QColor withOpacity(QColor c, double opacity);
+
+} // namespace tvx

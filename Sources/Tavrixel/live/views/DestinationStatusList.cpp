@@ -3,7 +3,7 @@
 #include "core/AppController.h"
 #include "graphics/views/ViewStyle.h"
 #include "live/StreamMonitor.h"
-#include "live/views/Tally.h"
+#include "graphics/views/Tally.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

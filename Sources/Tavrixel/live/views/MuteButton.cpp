@@ -1,6 +1,6 @@
 #include "live/views/MuteButton.h"
 
-#include "live/views/Tally.h"
+#include "graphics/views/Tally.h"
 
 #include <QHBoxLayout>
 

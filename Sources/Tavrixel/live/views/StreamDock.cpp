@@ -10,7 +10,7 @@
 #include "live/views/MuteButton.h"
 #include "live/views/StatusLamp.h"
 #include "live/views/StereoMeter.h"
-#include "live/views/Tally.h"
+#include "graphics/views/Tally.h"
 #include "live/views/TileButton.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "live/views/StreamPreview.h"
 #include "live/views/StreamSourcesTab.h"
 #include "live/views/StreamTabSupport.h"
-#include "live/views/Tally.h"
+#include "graphics/views/Tally.h"
 #include "live/views/TileButton.h"
 
 #include <QButtonGroup>

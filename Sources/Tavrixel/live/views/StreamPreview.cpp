@@ -3,7 +3,7 @@
 #include "core/AppController.h"
 #include "graphics/views/ViewStyle.h"
 #include "live/views/FrameMonitor.h"
-#include "live/views/Tally.h"
+#include "graphics/views/Tally.h"
 
 #include <QLabel>
 #include <QPainter>

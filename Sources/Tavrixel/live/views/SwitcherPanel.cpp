@@ -4,7 +4,7 @@
 #include "core/AppController.h"
 #include "graphics/views/SectionTitle.h"
 #include "graphics/views/ViewStyle.h"
-#include "live/views/Tally.h"
+#include "graphics/views/Tally.h"
 #include "live/views/TileButton.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,9 @@
-#include "live/views/Tally.h"
+#include "graphics/views/Tally.h"
 
 #include <QPalette>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tvx {
 
