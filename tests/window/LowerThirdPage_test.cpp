@@ -356,7 +356,7 @@ TEST_F(Frame, LowerThirdSettingsAreSectionsInTheirOrderWithOnlyStylesOpen)
     Inspector *inspector = content->inspector(AppPage::gc);
     QStringList shown;
     for (InspectorSection *s : inspector->sections())
-        shown << s->spec().key + "=" + s->spec().title + (s->isOpen() ? " (aberta)" : "");
+        shown << s->setup().key + "=" + s->setup().title + (s->isOpen() ? " (aberta)" : "");
     EXPECT_EQ(shown, (QStringList{"inspetor.gc.estilos=Estilos de tarja (aberta)",
                                   "inspetor.gc.letreiro=Letreiro (crawl)", "inspetor.gc.logo=Logo / bug",
                                   "inspetor.gc.relogio=Relógio",

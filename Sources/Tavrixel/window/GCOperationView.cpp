@@ -183,12 +183,12 @@ QWidget *GCOperationView::actionRow()
     AppController *c = &c_;
     const QColor accent = palette().color(QPalette::Highlight);
     const QColor red(255, 59, 48);
-    struct Spec {
+    struct Setup {
         ActionButton::Look look;
         std::function<bool()> lit;
         std::function<void()> action;
     };
-    const std::vector<Spec> specs{
+    const std::vector<Setup> setups{
         {{QStringLiteral("TAKE"), QStringLiteral("Ctrl+Enter  coloca no ar"), QStringLiteral("play.fill"), accent, true, 64},
          {},
          [c] { c->takeLowerThird(); }},
@@ -205,10 +205,10 @@ QWidget *GCOperationView::actionRow()
          [c] { return c->clockOn(); },
          [c] { c->toggleClock(); }},
     };
-    for (const Spec &spec : specs) {
-        auto *button = new ActionButton(spec.look, spec.action);
-        if (spec.lit)
-            button->follow(c_, spec.lit);
+    for (const Setup &setup : setups) {
+        auto *button = new ActionButton(setup.look, setup.action);
+        if (setup.lit)
+            button->follow(c_, setup.lit);
         buttons_.push_back(button);
         layout->addWidget(button);
     }

@@ -23,7 +23,7 @@ namespace tvx {
 
 namespace {
 
-std::vector<InspectorSection::Spec> lowerThirdSections(AppController &c)
+std::vector<InspectorSection::Setup> lowerThirdSections(AppController &c)
 {
     AppController *p = &c;
     const auto key = [](const char *id) { return QStringLiteral("inspetor.gc.") + QLatin1String(id); };
@@ -45,7 +45,7 @@ std::vector<InspectorSection::Spec> lowerThirdSections(AppController &c)
     };
 }
 
-std::vector<InspectorSection::Spec> sectionsOf(AppPage page, AppController &c)
+std::vector<InspectorSection::Setup> sectionsOf(AppPage page, AppController &c)
 {
     if (page == AppPage::gc)
         return lowerThirdSections(c);
@@ -93,8 +93,8 @@ Inspector::Inspector(AppController &controller, ViewSettings &settings, AppPage 
     auto *sections = new QVBoxLayout(column);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(0);
-    for (InspectorSection::Spec &spec : sectionsOf(page, controller)) {
-        auto *section = new InspectorSection(std::move(spec), tint(page), settings);
+    for (InspectorSection::Setup &setup : sectionsOf(page, controller)) {
+        auto *section = new InspectorSection(std::move(setup), tint(page), settings);
         sections_.push_back(section);
         sections->addWidget(section);
     }
@@ -115,7 +115,7 @@ Inspector::Inspector(AppController &controller, ViewSettings &settings, AppPage 
 InspectorSection *Inspector::section(const QString &key) const
 {
     for (InspectorSection *s : sections_)
-        if (s->spec().key == key)
+        if (s->setup().key == key)
             return s;
     return nullptr;
 }

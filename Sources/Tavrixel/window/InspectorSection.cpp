@@ -36,10 +36,10 @@ QPixmap badge(const QString &icon, QColor tint)
 
 } // namespace
 
-InspectorSection::InspectorSection(Spec spec, QColor tint, ViewSettings &settings, QWidget *parent)
-    : QWidget(parent), spec_(std::move(spec)), tint_(tint)
+InspectorSection::InspectorSection(Setup setup, QColor tint, ViewSettings &settings, QWidget *parent)
+    : QWidget(parent), setup_(std::move(setup)), tint_(tint)
 {
-    setObjectName(spec_.key);
+    setObjectName(setup_.key);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -55,9 +55,9 @@ InspectorSection::InspectorSection(Spec spec, QColor tint, ViewSettings &setting
     chevron_->setFixedWidth(10);
     row->addWidget(chevron_);
     auto *icon = new QLabel;
-    icon->setPixmap(badge(spec_.icon, tint_));
+    icon->setPixmap(badge(setup_.icon, tint_));
     row->addWidget(icon);
-    auto *title = new QLabel(spec_.title);
+    auto *title = new QLabel(setup_.title);
     QFont tf = title->font();
     tf.setWeight(QFont::DemiBold);
     title->setFont(tf);
@@ -89,15 +89,15 @@ InspectorSection::InspectorSection(Spec spec, QColor tint, ViewSettings &setting
     refresh();
 }
 
-bool InspectorSection::isOpen() const { return QSettings().value(spec_.key, spec_.openByDefault).toBool(); }
+bool InspectorSection::isOpen() const { return QSettings().value(setup_.key, setup_.openByDefault).toBool(); }
 
 void InspectorSection::setOpen(bool open)
 {
-    QSettings().setValue(spec_.key, open);
+    QSettings().setValue(setup_.key, open);
     refresh();
 }
 
-QString InspectorSection::summaryText() const { return spec_.summary ? spec_.summary() : QString(); }
+QString InspectorSection::summaryText() const { return setup_.summary ? setup_.summary() : QString(); }
 
 void InspectorSection::refresh()
 {
@@ -110,8 +110,8 @@ void InspectorSection::refresh()
     if (open)
         arrow = arrow.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
     chevron_->setPixmap(arrow);
-    if (open && !content_ && spec_.content) {
-        content_ = spec_.content();
+    if (open && !content_ && setup_.content) {
+        content_ = setup_.content();
         body_->addWidget(content_);
     }
     body_->parentWidget()->setVisible(open && content_);

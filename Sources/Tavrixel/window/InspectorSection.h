@@ -21,7 +21,7 @@ class ViewSettings;
 class InspectorSection final : public QWidget {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Setup {
         QString key; // "inspetor.gc.estilos"
         QString title;
         QString icon;
@@ -30,9 +30,9 @@ public:
         std::function<QWidget *()> content;
     };
 
-    InspectorSection(Spec spec, QColor tint, ViewSettings &settings, QWidget *parent = nullptr);
+    InspectorSection(Setup setup, QColor tint, ViewSettings &settings, QWidget *parent = nullptr);
 
-    const Spec &spec() const { return spec_; }
+    const Setup &setup() const { return setup_; }
     bool isOpen() const;
     void setOpen(bool open);
     // The hosted view; none until the section first opens.
@@ -43,7 +43,7 @@ public:
     void refreshSummary();
 
 private:
-    Spec spec_;
+    Setup setup_;
     QColor tint_;
     QToolButton *header_ = nullptr;
     QLabel *chevron_ = nullptr;
