@@ -22,7 +22,9 @@ inline QApplication &benchApplication()
                     (home.path() + "/" + sub).toUtf8());
         }
     }
-    static QApplication app(argc, argv);
+    // Never destroyed: at exit Qt's own globals may already be gone, and
+    // taking the application down after them crashes.
+    static QApplication *app = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    return app;
+    return *app;
 }

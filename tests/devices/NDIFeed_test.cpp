@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -117,6 +118,29 @@ TEST_F(NDIFeedTest, PicturesReachTheSlotAndTheToneArrivesAt48kHz)
     const double db = 20 * std::log10(std::sqrt(sum / double(left.size())) / (0.5 / std::sqrt(2.0)));
     EXPECT_LT(std::abs(db), 0.5) << db << " dB";
     EXPECT_NEAR(peakHz(left, 48000), 997.0, 2.0);
+}
+
+TEST_F(NDIFeedTest, NoSoundReachesTheSinkOnceStopHasReturned)
+{
+    // The sink's owner (the mixer, or this test's stack) may go as soon as
+    // stop() returns, so a call still running then would touch freed memory.
+    std::atomic<bool> stopped{false};
+    std::atomic<int> calls{0}, late{0};
+    auto feed = std::make_shared<NDIFeed>(QStringLiteral("ESTÚDIO (Câmera 1)"));
+    feed->setSink([&](const QString &, const std::vector<std::vector<float>> &) {
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (stopped)
+            ++late;
+    });
+    ASSERT_FALSE(feed->start());
+    ASSERT_TRUE(waitFor([&] { return calls >= 2; }));
+    feed->stop();
+    stopped = true;
+    const int atStop = calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(late.load(), 0);
+    EXPECT_EQ(calls.load(), atStop);
 }
 
 TEST_F(NDIFeedTest, PictureIsCopiedFromTheRuntimesFrame)

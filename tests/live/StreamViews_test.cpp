@@ -105,6 +105,29 @@ TEST_F(StreamViews, DockFollowsTheTransmissionState)
     }
 }
 
+TEST_F(StreamViews, TheLiveTileReadsWholeInTheNarrowLeftColumn)
+{
+    // The page's left column is 320 wide: the dock's row leaves the live tile
+    // about 164 points, less than its label needs at full size.
+    StreamDock dock(*c);
+    dock.setFixedWidth(320);
+    dock.show();
+    QCoreApplication::processEvents();
+    const TileButton *live = dock.liveButton();
+    ASSERT_LT(live->width(), live->sizeHint().width()) << "the label would be cut at full size";
+    const TileButton::LabelLayout label = live->labelLayout();
+    EXPECT_EQ(label.text, QStringLiteral("INICIAR TRANSMISSÃO"));
+    EXPECT_LT(label.font.pixelSize(), live->tileStyle().font.pixelSize());
+    EXPECT_GE(label.font.pixelSize() * 4, live->tileStyle().font.pixelSize() * 3);
+    EXPECT_LE(label.symbolSide + label.gap + QFontMetrics(label.font).horizontalAdvance(label.text), live->width() - 12);
+
+    // A tile far too narrow for even the smallest font ends in an ellipsis.
+    TileButton tiny({Tally::ready(), false, 32, live->tileStyle().font, 8});
+    tiny.setText(QStringLiteral("INICIAR TRANSMISSÃO"));
+    tiny.resize(90, 32);
+    EXPECT_TRUE(tiny.labelLayout().text.endsWith(QChar(0x2026)));
+}
+
 TEST_F(StreamViews, RecAndLampBlinkEveryHalfSecond)
 {
     StreamDock dock(*c);

@@ -12,7 +12,9 @@ extern "C" {
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -139,6 +141,38 @@ TEST(PixelKernels, SameSizeCopiesAndMissingSourcesGiveBlack)
     Picture untouched(4, 4);
     scaler.scale(source.view(), untouched.view(), QRectF(60, 0, 10, 10));
     EXPECT_EQ(untouched.at(0, 0, 0), 0xcd);
+}
+
+TEST(PixelKernels, StripesOfRowsJoinIntoTheWholePicture)
+{
+    // Threads each scale some rows of one picture; the seams must not show.
+    const struct {
+        const char *what;
+        int sw, sh, dw, dh;
+        QRectF part;
+    } cases[] = {
+        {"upscale", 64, 36, 97, 55, QRectF(0, 0, 64, 36)},
+        {"downscale of a part", 80, 60, 33, 21, QRectF(3.5, 2.25, 70, 50)},
+        {"whole-pixel copy", 40, 30, 20, 10, QRectF(5, 7, 20, 10)},
+        {"missing source", 0, 0, 17, 9, QRectF()},
+    };
+    for (const auto &c : cases) {
+        Picture source = c.sw ? noise(c.sw, c.sh, 9) : Picture(1, 1);
+        const PixelView from = c.sw ? source.view() : PixelView{};
+        const std::optional<QRectF> part = c.part.isNull() ? std::nullopt : std::optional(c.part);
+        Picture whole(c.dw, c.dh, 8), striped(c.dw, c.dh, 8);
+        PictureScaler().scale(from, whole.view(), part);
+        PictureScaler top, bottom;
+        const int split = c.dh * 2 / 5;
+        bottom.scale(from, striped.view(), part, {split, c.dh});
+        top.scale(from, striped.view(), part, {0, split});
+        EXPECT_EQ(whole.bytes, striped.bytes) << c.what;
+
+        Picture none(c.dw, c.dh, 8);
+        PictureScaler().scale(from, none.view(), part, {c.dh, c.dh + 4});
+        EXPECT_TRUE(std::all_of(none.bytes.begin(), none.bytes.end(), [](std::uint8_t b) { return b == 0xcd; }))
+            << c.what << ": rows outside the picture write nothing";
+    }
 }
 
 TEST(PixelKernels, FadeBlendIsTheWeightedMeanOfBothPictures)

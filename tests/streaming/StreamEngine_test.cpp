@@ -579,7 +579,11 @@ TEST(StreamEngineOverload, TheRecordingSkipsPicturesSoTheStreamKeepsAllOfItsOwn)
     machine.runFreely();
     const int relieved = 6;
     for (int tick = 0; tick < relieved; ++tick) {
-        for (int i = 0; i < 20000 && e.engine.outputStats(Output::streamH).backlog > 0; ++i)
+        // A loaded machine may still be encoding: wait for both, or the
+        // recording rightly gives way again.
+        for (int i = 0; i < 20000 && (e.engine.outputStats(Output::streamH).backlog > 0 ||
+                                      e.engine.outputStats(Output::recordH).backlog > 0);
+             ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         e.engine.runVideoTick();
         e.clock.advance(1.0 / 30);

@@ -28,6 +28,7 @@ std::optional<CaptureError> NDIFeed::start()
         if (running_)
             return std::nullopt;
         running_ = true;
+        stopped_ = false;
     }
     std::weak_ptr<NDIFeed> weak = weak_from_this();
     // Nobody joins the thread: it holds the feed until it ends by itself.
@@ -44,7 +45,10 @@ void NDIFeed::stop()
     {
         std::lock_guard guard(lock_);
         running_ = false;
+        stopped_ = true;
     }
+    // The owner of the sink may go once this returns.
+    std::lock_guard wait(sinkCall_);
     slot_->clear();
 }
 
@@ -102,9 +106,12 @@ void NDIFeed::picture(const ndib_frame &frame)
 
 void NDIFeed::audio(const ndib_frame &frame)
 {
+    std::lock_guard call(sinkCall_);
     AudioSink sink;
     {
         std::lock_guard guard(lock_);
+        if (stopped_)
+            return;
         sink = sink_;
     }
     if (!sink || frame.audio_samples < 1 || frame.audio_channels < 1 || !frame.audio_data)

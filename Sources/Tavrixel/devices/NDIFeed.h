@@ -24,8 +24,8 @@ public:
 
     // Fails with code 3 when the NDI runtime cannot be loaded.
     std::optional<CaptureError> start();
-    // Returns at once; the thread ends within one capture wait or retry pause,
-    // keeping the feed alive until then.
+    // Returns once no sound can reach the sink any more; the thread ends
+    // within one capture wait or retry pause, keeping the feed alive until then.
     void stop();
 
     void setSink(AudioSink sink);
@@ -46,9 +46,11 @@ private:
     std::shared_ptr<FrameSlot> slot_ = std::make_shared<FrameSlot>();
     QString key_;
     QString name_;
-    mutable std::mutex lock_; // guards sink_ and running_
+    mutable std::mutex lock_; // guards sink_, running_ and stopped_
+    std::mutex sinkCall_;     // held while the sink runs, so stop() can wait for it
     AudioSink sink_;
     bool running_ = false;
+    bool stopped_ = false;
     PicturePool pool_; // receive thread only
     std::atomic<int> channelCount_{2};
 };

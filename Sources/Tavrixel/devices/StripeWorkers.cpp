@@ -7,9 +7,9 @@ namespace tvx {
 StripeWorkers::StripeWorkers(int helpers, const char *threadName)
 {
     for (int i = 0; i < helpers; ++i)
-        threads_.emplace_back([this, i, threadName] {
+        threads_.emplace_back([this, threadName] {
             pthread_setname_np(pthread_self(), threadName);
-            loop(i + 1);
+            loop();
         });
 }
 
@@ -30,17 +30,34 @@ void StripeWorkers::run(const std::function<void(int, int)> &work)
     {
         std::lock_guard guard(lock_);
         work_ = &work;
-        pending_ = int(threads_.size());
+        next_ = 0;
+        pending_ = count;
         ++generation_;
     }
     start_.notify_all();
-    work(0, count);
     std::unique_lock lock(lock_);
+    runStripes(lock);
     done_.wait(lock, [this] { return pending_ == 0; });
     work_ = nullptr;
 }
 
-void StripeWorkers::loop(int stripe)
+// Takes stripes not yet taken, so a helper the scheduler keeps waiting costs
+// its stripe's time and no more: the caller does the work itself.
+void StripeWorkers::runStripes(std::unique_lock<std::mutex> &lock)
+{
+    const int count = int(threads_.size()) + 1;
+    while (work_ && next_ < count) {
+        const int stripe = next_++;
+        const auto *work = work_;
+        lock.unlock();
+        (*work)(stripe, count);
+        lock.lock();
+        if (--pending_ == 0)
+            done_.notify_all();
+    }
+}
+
+void StripeWorkers::loop()
 {
     unsigned long seen = 0;
     std::unique_lock lock(lock_);
@@ -49,13 +66,7 @@ void StripeWorkers::loop(int stripe)
         if (quit_)
             return;
         seen = generation_;
-        const auto *work = work_;
-        const int count = int(threads_.size()) + 1;
-        lock.unlock();
-        (*work)(stripe, count);
-        lock.lock();
-        if (--pending_ == 0)
-            done_.notify_all();
+        runStripes(lock);
     }
 }
 

@@ -112,23 +112,30 @@ int PictureScaler::ensureRow(const PixelView &source, int row, int keep)
     return s;
 }
 
-void PictureScaler::scale(const QImage &source, const PixelView &destination, std::optional<QRectF> sourceRect)
+void PictureScaler::scale(const QImage &source, const PixelView &destination, std::optional<QRectF> sourceRect,
+                          RowRange rows)
 {
     if (source.isNull() || !isBgra(source)) {
-        scale(PixelView{}, destination, sourceRect);
+        scale(PixelView{}, destination, sourceRect, rows);
         return;
     }
     const PixelView view{const_cast<std::uint8_t *>(source.constBits()), source.width(), source.height(),
                          int(source.bytesPerLine())};
-    scale(view, destination, sourceRect);
+    scale(view, destination, sourceRect, rows);
 }
 
-void PictureScaler::scale(const PixelView &source, const PixelView &destination, std::optional<QRectF> sourceRect)
+void PictureScaler::scale(const PixelView &source, const PixelView &destination, std::optional<QRectF> sourceRect,
+                          RowRange rows)
 {
     if (!destination.data || destination.width < 1 || destination.height < 1)
         return;
+    const int y0 = std::clamp(rows.first, 0, destination.height);
+    const int y1 = std::clamp(rows.end, y0, destination.height);
+    if (y0 == y1)
+        return;
     if (!source.data || source.width < 1 || source.height < 1) {
-        fillOpaqueBlack(destination);
+        fillOpaqueBlack(PixelView{reinterpret_cast<std::uint8_t *>(destination.row(y0)), destination.width, y1 - y0,
+                                  destination.bytesPerLine});
         return;
     }
     const QRectF all(0, 0, source.width, source.height);
@@ -138,9 +145,10 @@ void PictureScaler::scale(const PixelView &source, const PixelView &destination,
     const int dw = destination.width, dh = destination.height;
     if (whole(wanted.left()) && whole(wanted.top()) && std::abs(wanted.width() - dw) < 1e-6 &&
         std::abs(wanted.height() - dh) < 1e-6) {
-        const int x0 = int(std::lround(wanted.left())), y0 = int(std::lround(wanted.top()));
-        for (int y = 0; y < dh; ++y)
-            std::memcpy(destination.row(y), source.row(y0 + y) + x0, size_t(dw) * 4);
+        const int x0 = int(std::lround(wanted.left()));
+        const int top = int(std::lround(wanted.top()));
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(destination.row(y), source.row(top + y) + x0, size_t(dw) * 4);
         return;
     }
     const double key[8] = {double(source.width), double(source.height), wanted.left(), wanted.top(),
@@ -153,7 +161,7 @@ void PictureScaler::scale(const PixelView &source, const PixelView &destination,
     for (auto &r : rows_)
         r.resize(size_t(dw) * 4);
     rowOf_[0] = rowOf_[1] = -1; // a new picture each call
-    for (int y = 0; y < dh; ++y) {
+    for (int y = y0; y < y1; ++y) {
         const int a = ensureRow(source, ys_.first[size_t(y)], ys_.second[size_t(y)]);
         const int b = ensureRow(source, ys_.second[size_t(y)], ys_.first[size_t(y)]);
         columnPass(rows_[a].data(), rows_[b].data(), ys_.weights[size_t(y)],

@@ -6,10 +6,18 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
 namespace tvx {
+
+// The destination rows a scale writes, each exactly as a whole-picture scale
+// writes it, so scalers on several threads can share one picture.
+struct RowRange {
+    int first = 0;
+    int end = std::numeric_limits<int>::max();
+};
 
 // Stretches BGRA pictures (premultiplied alpha) into views with bilinear
 // filtering, in fixed point: every channel within half a level of the exact
@@ -22,8 +30,10 @@ public:
     // `destination`; a whole-pixel part of the destination's size is copied
     // bit for bit. A missing or non-BGRA source gives opaque black; an empty
     // part leaves the destination as it was.
-    void scale(const QImage &source, const PixelView &destination, std::optional<QRectF> sourceRect = std::nullopt);
-    void scale(const PixelView &source, const PixelView &destination, std::optional<QRectF> sourceRect = std::nullopt);
+    void scale(const QImage &source, const PixelView &destination, std::optional<QRectF> sourceRect = std::nullopt,
+               RowRange rows = {});
+    void scale(const PixelView &source, const PixelView &destination, std::optional<QRectF> sourceRect = std::nullopt,
+               RowRange rows = {});
 
 private:
     struct Axis {

@@ -3,6 +3,7 @@
 #include "core/CallTrace.h"
 #include "devices/CaptureHub.h"
 #include "devices/FrameSlot.h"
+#include "devices/StripeWorkers.h"
 #include "graphics/Frame.h"
 #include "graphics/GraphicsBus.h"
 #include "graphics/Renderer.h"
@@ -34,6 +35,11 @@ PixelView viewOf(const Frame &frame)
     return {const_cast<std::uint8_t *>(frame.bits()), frame.width(), frame.height(), frame.bytesPerLine()};
 }
 
+PixelView rowsOf(const PixelView &view, int first, int end)
+{
+    return {reinterpret_cast<std::uint8_t *>(view.row(first)), view.width, end - first, view.bytesPerLine};
+}
+
 std::chrono::nanoseconds seconds(double s)
 {
     return std::chrono::nanoseconds(qint64(s * 1e9));
@@ -62,7 +68,9 @@ StreamEngine::StreamEngine(Renderer &renderer)
       hub_(std::make_unique<CaptureHub>([this](const QString &key, const std::vector<std::vector<float>> &channels) {
           mixer_.push(key, channels);
       })),
-      statSince_(renderer.clock().now()), scaler_(std::make_unique<PictureScaler>()),
+      statSince_(renderer.clock().now()),
+      scalers_{std::make_unique<PictureScaler>(), std::make_unique<PictureScaler>()},
+      stripes_(std::make_unique<StripeWorkers>(1, "tavrixel.video")),
       hConverter_(std::make_unique<YuvConverter>()), vConverter_(std::make_unique<YuvConverter>()),
       yield_(std::make_unique<RecordingYield>()),
       videoQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.video"))),
@@ -245,6 +253,15 @@ void StreamEngine::repeatPicture(const YuvPicture &picture, H264Encoder *encoder
         recorder->skipPicture();
 }
 
+void StreamEngine::inStripes(int height, const std::function<void(PictureScaler &, int first, int end)> &work)
+{
+    stripes_->run([&](int stripe, int count) {
+        const int first = height * stripe / count, end = height * (stripe + 1) / count;
+        if (first < end)
+            work(*scalers_[size_t(stripe)], first, end);
+    });
+}
+
 void StreamEngine::videoTick(qint64 ms)
 {
     const double tickStart = now();
@@ -272,19 +289,26 @@ void StreamEngine::videoTick(qint64 ms)
     if (frame) {
         const PixelView out = viewOf(*frame);
         const double p = fadeDuration > 0 ? (t - fadeStart) / fadeDuration : 1.0;
-        if (p < 1.0) {
-            scaler_->scale(previous ? previous->buffer() : QImage(), out);
-            if (std::shared_ptr<Frame> scratch = makeBuffer(tmpPool_, config.width, config.height)) {
-                scaler_->scale(program ? program->buffer() : QImage(), viewOf(*scratch));
-                const double eased = p < 0.5 ? 2 * p * p : 1 - (2 - 2 * p) * (2 - 2 * p) / 2;
-                blendInto(out, viewOf(*scratch), eased);
-            }
-        } else {
-            scaler_->scale(program ? program->buffer() : QImage(), out);
-        }
+        const QImage current = program ? program->buffer() : QImage();
+        const QImage before = p < 1.0 && previous ? previous->buffer() : QImage();
+        const std::shared_ptr<Frame> scratch = p < 1.0 ? makeBuffer(tmpPool_, config.width, config.height) : nullptr;
+        const double eased = p < 0.5 ? 2 * p * p : 1 - (2 - 2 * p) * (2 - 2 * p) / 2;
+        std::shared_ptr<const Frame> graphics;
         if (config.burnGraphics)
-            if (std::shared_ptr<const Frame> graphics = renderer_.bus().frame(config.width, config.height))
-                compositeOver(out, viewOf(*graphics));
+            graphics = renderer_.bus().frame(config.width, config.height);
+        inStripes(out.height, [&](PictureScaler &scaler, int first, int end) {
+            if (p < 1.0) {
+                scaler.scale(before, out, std::nullopt, {first, end});
+                if (scratch) {
+                    scaler.scale(current, viewOf(*scratch), std::nullopt, {first, end});
+                    blendInto(rowsOf(out, first, end), rowsOf(viewOf(*scratch), first, end), eased);
+                }
+            } else {
+                scaler.scale(current, out, std::nullopt, {first, end});
+            }
+            if (graphics)
+                compositeOver(rowsOf(out, first, end), rowsOf(viewOf(*graphics), first, end));
+        });
         {
             std::lock_guard guard(lock_);
             lastH_ = frame;

@@ -45,6 +45,7 @@ class H264Encoder;
 class PictureScaler;
 class Recorder;
 class RecordingYield;
+class StripeWorkers;
 class Renderer;
 class RTMPPublisher;
 class TickQueue;
@@ -242,6 +243,9 @@ private:
                      BitrateMode mode, double now);
     std::shared_ptr<Frame> makeBuffer(std::shared_ptr<FramePool> &pool, int width, int height);
     std::shared_ptr<Frame> composeVertical(const Frame &frame, const VideoConfig &config);
+    // Splits a picture's rows between this thread and a helper, each with a
+    // scaler of its own, and returns when both halves are done.
+    void inStripes(int height, const std::function<void(PictureScaler &, int first, int end)> &work);
     void ensureEncoders(const StreamSettings &settings, bool horizontal, bool vertical);
     void fanOut(const struct EncodedVideo &video, StreamFormat format);
     // Converts one composed picture once and hands it to the format's stream
@@ -297,7 +301,8 @@ private:
     std::shared_ptr<FramePool> hPool_, vPool_, tmpPool_;
     std::vector<std::uint8_t> vBackground_;
     QString vBackgroundKey_;
-    std::unique_ptr<PictureScaler> scaler_;
+    std::array<std::unique_ptr<PictureScaler>, 2> scalers_;
+    std::unique_ptr<StripeWorkers> stripes_;
     std::unique_ptr<YuvConverter> hConverter_, vConverter_;
     std::unique_ptr<RecordingYield> yield_;
 

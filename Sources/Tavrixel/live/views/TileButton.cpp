@@ -101,6 +101,27 @@ QSize TileButton::minimumSizeHint() const
     return {int(std::lround(style_.height)), int(std::lround(style_.height))};
 }
 
+TileButton::LabelLayout TileButton::labelLayout() const
+{
+    // Symbol and text on one line, centred; a label too long for a narrow
+    // column first gets a smaller font (down to 3/4), then an ellipsis.
+    LabelLayout l;
+    const QFontMetrics fm(style_.font);
+    const double boxW = width() - 1.0, boxH = height() - 1.0;
+    l.symbolSide = symbol_.isEmpty() ? 0 : std::min<double>(fm.height(), boxH - 4);
+    l.gap = l.symbolSide > 0 && !text().isEmpty() ? 5 : 0;
+    const int room = std::max(0, int(boxW - 12 - l.symbolSide - l.gap));
+    l.font = style_.font;
+    const int full = l.font.pixelSize();
+    for (int size = full; full > 0 && size >= (full * 3 + 3) / 4; --size) {
+        l.font.setPixelSize(size);
+        if (QFontMetrics(l.font).horizontalAdvance(text()) <= room)
+            break;
+    }
+    l.text = QFontMetrics(l.font).elidedText(text(), Qt::ElideRight, room);
+    return l;
+}
+
 void TileButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -125,21 +146,19 @@ void TileButton::paintEvent(QPaintEvent *)
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 
-    // The label: symbol and text on one line, centred, elided to the width.
     const QColor ink = labelColor();
-    const QFontMetrics fm(style_.font);
-    const double side = symbol_.isEmpty() ? 0 : std::min<double>(fm.height(), box.height() - 4);
-    const double gap = side > 0 && !text().isEmpty() ? 5 : 0;
-    const int room = std::max(0, int(box.width() - 12 - side - gap));
-    const QString shown = fm.elidedText(text(), Qt::ElideRight, room);
-    const double textW = shown.isEmpty() ? 0 : fm.horizontalAdvance(shown);
+    const LabelLayout label = labelLayout();
+    const double side = label.symbolSide, gap = label.gap;
+    const QFont &font = label.font;
+    const QString &shown = label.text;
+    const double textW = shown.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(shown);
     double x = box.center().x() - (side + gap + textW) / 2;
     if (side > 0) {
         drawSymbol(p, QRectF(x, box.center().y() - side / 2, side, side), symbol_, ink);
         x += side + gap;
     }
     if (!shown.isEmpty()) {
-        p.setFont(style_.font);
+        p.setFont(font);
         p.setPen(ink);
         p.drawText(QRectF(x, box.top(), textW + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
     }

@@ -53,6 +53,15 @@ public:
     // The label's colour for the current look.
     QColor labelColor() const;
 
+    // How the label is drawn at the tile's present size.
+    struct LabelLayout {
+        QFont font;
+        QString text; // elided when even the smallest font is too wide
+        double symbolSide = 0;
+        double gap = 0;
+    };
+    LabelLayout labelLayout() const;
+
 protected:
     void paintEvent(QPaintEvent *) override;
 
