@@ -184,8 +184,9 @@ TEST_F(NDIFeedTest, SoundFramesOfAnyShape)
         frame.audio_stride = c.stride, frame.audio_data = data.data();
         feed.audio(frame);
         EXPECT_EQ(got.size(), c.gotChannels) << c.what;
-        if (!got.empty())
+        if (!got.empty()) {
             EXPECT_EQ(got[0].size(), c.gotSamples) << c.what;
+        }
         EXPECT_EQ(feed.channelCount(), c.count) << c.what;
     }
 }

@@ -99,9 +99,14 @@ void StreamEngine::ensureEncoders(const StreamSettings &s, bool horizontal, bool
             return {};
         return [hook, output] { hook(output); };
     };
+    // A stream keeps its pictures through a slow moment (a keyframe, a busy
+    // core): the recordings give way from the second picture waiting, and
+    // the stream drops only past 200 ms of pictures in hand.
+    constexpr int streamQueue = 6;
     if (needH) {
         H264Tuning tuning;
         tuning.name = QStringLiteral("h");
+        tuning.maxQueued = streamQueue;
         tuning.beforeEncode = hooked(Output::streamH);
         h = std::make_shared<H264Encoder>(int(s.width), int(s.height), int(s.fps), int(s.videoKbps),
                                           int(s.keyframeSeconds), tuning);
@@ -110,6 +115,7 @@ void StreamEngine::ensureEncoders(const StreamSettings &s, bool horizontal, bool
     if (needV) {
         H264Tuning tuning;
         tuning.name = QStringLiteral("v");
+        tuning.maxQueued = streamQueue;
         tuning.beforeEncode = hooked(Output::streamV);
         v = std::make_shared<H264Encoder>(int(std::max<qint64>(s.vertical.width, 16)),
                                           int(std::max<qint64>(s.vertical.height, 16)), int(s.fps),
