@@ -89,10 +89,10 @@ protected:
 
 } // namespace
 
-// Needs a machine that holds four 1080p encodes in real time beside the
-// composition (ASan build included); on a shared, loaded machine the
-// recordings give way to the streams and the frame counts cannot hold. Run
-// with --gtest_also_run_disabled_tests.
+// Needs an optimised build and a machine that holds four 1080p encodes in
+// real time beside the composition; on a loaded machine, or under the
+// sanitizers, the recordings rightly give way to the streams and the frame
+// counts cannot hold. scripts/test-realtime runs it.
 TEST_F(EngineLive, DISABLED_SixtySecondsToTwoDestinationsWhileRecordingBothFormats)
 {
     trustTestCA(nginx.caCertificate());
