@@ -145,8 +145,9 @@ TEST_F(StreamViews, RecAndLampBlinkEveryHalfSecond)
         const QColor dot = dock.recDot()->property("color").value<QColor>();
         EXPECT_EQ(dot.alphaF() > 0.5, dock.lamp()->lit());
         lit.push_back(dock.lamp()->lit());
-        if (step == 0)
+        if (step == 0) {
             EXPECT_EQ(dock.recText()->text(), "REC 00:00:03");
+        }
         now = now.addMSecs(500);
     }
     EXPECT_EQ(lit, (std::vector<bool>{true, false, true, false}));

@@ -81,8 +81,8 @@ std::shared_ptr<Frame> StreamEngine::composeVertical(const Frame &frame, const V
             const PixelView view{out->bits() + std::ptrdiff_t(vy0) * R + std::ptrdiff_t(vx0) * 4, vx1 - vx0, vy1 - vy0, R};
             const QRectF source((vx0 - x) / dw * sw, (vy0 - y) / dh * sh, (vx1 - vx0) / dw * sw, (vy1 - vy0) / dh * sh);
             const QImage programme = frame.constImage();
-            inStripes(view.height, [&](PictureScaler &scaler, int first, int end) {
-                scaler.scale(programme, view, source, {first, end});
+            inStripes(view.height, [&](StripeScalers &scalers, int first, int end) {
+                scalers.programme.scale(programme, view, source, {first, end});
             });
         }
     }

@@ -69,7 +69,7 @@ StreamEngine::StreamEngine(Renderer &renderer)
           mixer_.push(key, channels);
       })),
       statSince_(renderer.clock().now()),
-      scalers_{std::make_unique<PictureScaler>(), std::make_unique<PictureScaler>()},
+      scalers_{std::make_unique<StripeScalers>(), std::make_unique<StripeScalers>()},
       stripes_(std::make_unique<StripeWorkers>(1, "tavrixel.video")),
       hConverter_(std::make_unique<YuvConverter>()), vConverter_(std::make_unique<YuvConverter>()),
       yield_(std::make_unique<RecordingYield>()),
@@ -253,7 +253,7 @@ void StreamEngine::repeatPicture(const YuvPicture &picture, H264Encoder *encoder
         recorder->skipPicture();
 }
 
-void StreamEngine::inStripes(int height, const std::function<void(PictureScaler &, int first, int end)> &work)
+void StreamEngine::inStripes(int height, const std::function<void(StripeScalers &, int first, int end)> &work)
 {
     stripes_->run([&](int stripe, int count) {
         const int first = height * stripe / count, end = height * (stripe + 1) / count;
@@ -296,15 +296,15 @@ void StreamEngine::videoTick(qint64 ms)
         std::shared_ptr<const Frame> graphics;
         if (config.burnGraphics)
             graphics = renderer_.bus().frame(config.width, config.height);
-        inStripes(out.height, [&](PictureScaler &scaler, int first, int end) {
+        inStripes(out.height, [&](StripeScalers &scalers, int first, int end) {
             if (p < 1.0) {
-                scaler.scale(before, out, std::nullopt, {first, end});
+                scalers.previous.scale(before, out, std::nullopt, {first, end});
                 if (scratch) {
-                    scaler.scale(current, viewOf(*scratch), std::nullopt, {first, end});
+                    scalers.programme.scale(current, viewOf(*scratch), std::nullopt, {first, end});
                     blendInto(rowsOf(out, first, end), rowsOf(viewOf(*scratch), first, end), eased);
                 }
             } else {
-                scaler.scale(current, out, std::nullopt, {first, end});
+                scalers.programme.scale(current, out, std::nullopt, {first, end});
             }
             if (graphics)
                 compositeOver(rowsOf(out, first, end), rowsOf(viewOf(*graphics), first, end));

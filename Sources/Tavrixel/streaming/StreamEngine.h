@@ -2,6 +2,7 @@
 
 #include "streaming/AudioMixer.h"
 #include "streaming/BitrateState.h"
+#include "streaming/PictureScaler.h"
 #include "streaming/RTMPEndpoint.h"
 #include "streaming/RTMPSession.h"
 #include "streaming/StreamSettings.h"
@@ -42,7 +43,6 @@ class Frame;
 class FramePool;
 class FrameSlot;
 class H264Encoder;
-class PictureScaler;
 class Recorder;
 class RecordingYield;
 class StripeWorkers;
@@ -243,9 +243,13 @@ private:
                      BitrateMode mode, double now);
     std::shared_ptr<Frame> makeBuffer(std::shared_ptr<FramePool> &pool, int width, int height);
     std::shared_ptr<Frame> composeVertical(const Frame &frame, const VideoConfig &config);
-    // Splits a picture's rows between this thread and a helper, each with a
-    // scaler of its own, and returns when both halves are done.
-    void inStripes(int height, const std::function<void(PictureScaler &, int first, int end)> &work);
+    // Each stripe's own scalers: the programme's, and the picture it fades from.
+    struct StripeScalers {
+        PictureScaler programme, previous;
+    };
+    // Splits a picture's rows between this thread and a helper, each with
+    // scalers of its own, and returns when both halves are done.
+    void inStripes(int height, const std::function<void(StripeScalers &, int first, int end)> &work);
     void ensureEncoders(const StreamSettings &settings, bool horizontal, bool vertical);
     void fanOut(const struct EncodedVideo &video, StreamFormat format);
     // Converts one composed picture once and hands it to the format's stream
@@ -301,7 +305,7 @@ private:
     std::shared_ptr<FramePool> hPool_, vPool_, tmpPool_;
     std::vector<std::uint8_t> vBackground_;
     QString vBackgroundKey_;
-    std::array<std::unique_ptr<PictureScaler>, 2> scalers_;
+    std::array<std::unique_ptr<StripeScalers>, 2> scalers_;
     std::unique_ptr<StripeWorkers> stripes_;
     std::unique_ptr<YuvConverter> hConverter_, vConverter_;
     std::unique_ptr<RecordingYield> yield_;
