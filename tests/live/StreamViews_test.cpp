@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -471,6 +473,20 @@ TEST_F(StreamViews, PageTabsAndSwitcherVisibility)
     EXPECT_TRUE(page->switcher()->isVisible());
     // The dock sits below the switcher, at the foot of the column.
     EXPECT_GT(page->dock()->y(), page->switcher()->y());
+
+    // In the narrowest window every tab's right-hand side can still be reached.
+    content.resize(1440, 860);
+    for (int i = 0; i < page->tabs()->count(); ++i) {
+        page->tabs()->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        auto *scroll = qobject_cast<QScrollArea *>(page->tabs()->widget(i));
+        ASSERT_TRUE(scroll);
+        const int hidden = scroll->widget()->width() - scroll->viewport()->width();
+        if (hidden > 0) {
+            EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible()) << page->tabs()->tabText(i).toStdString();
+            EXPECT_GE(scroll->horizontalScrollBar()->maximum(), hidden);
+        }
+    }
 }
 
 } // namespace
