@@ -270,24 +270,6 @@ void AppController::stopScreenOutput()
     setScreenStatus(QStringLiteral("Saída em tela parada."));
 }
 
-namespace {
-
-MultiviewInfo multiviewOf(const StreamEngine::MultiviewInfo &engine)
-{
-    MultiviewInfo info;
-    for (const StreamEngine::MultiviewTile &t : engine.tiles)
-        info.tiles.push_back({t.name, t.slot, t.program, t.preview});
-    info.previewName = engine.previewName;
-    info.previewSlot = engine.previewSlot;
-    info.programName = engine.programName;
-    info.live = engine.live;
-    info.liveSince = engine.liveSince;
-    info.recording = engine.recording;
-    return info;
-}
-
-} // namespace
-
 ProgramFeed AppController::programFeed()
 {
     // Graphics outputs read no programme: the engine is made only when needed.
@@ -296,7 +278,7 @@ ProgramFeed AppController::programFeed()
     // The controller stops the output before the engine goes away.
     const StreamEngine *engine = &streamEngine();
     return ProgramFeed{[engine] { return pictureOf(engine->lastH()); },
-                       [engine] { return multiviewOf(engine->multiviewInfo()); }};
+                       [engine] { return engine->multiviewInfo(); }};
 }
 
 } // namespace tvx

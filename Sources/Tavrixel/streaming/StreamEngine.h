@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/MultiviewInfo.h"
 #include "streaming/AudioMixer.h"
 #include "streaming/BitrateState.h"
 #include "streaming/PictureScaler.h"
@@ -70,23 +71,10 @@ public:
         bool operator==(const VideoConfig &) const = default;
     };
 
-    struct MultiviewTile {
-        QString name;
-        std::shared_ptr<FrameSlot> slot;
-        bool program = false;
-        bool preview = false;
-    };
-
-    // What the multiview screen shows; written whole by the stream control.
-    struct MultiviewInfo {
-        std::vector<MultiviewTile> tiles;
-        QString previewName;
-        std::shared_ptr<FrameSlot> previewSlot;
-        QString programName;
-        bool live = false;
-        std::optional<QDateTime> liveSince;
-        bool recording = false;
-    };
+    // What the multiview screen shows; written whole by the stream control,
+    // read as it stands by the screen output.
+    using MultiviewTile = tvx::MultiviewTile;
+    using MultiviewInfo = tvx::MultiviewInfo;
 
     struct VideoStats {
         double fps = 0;
