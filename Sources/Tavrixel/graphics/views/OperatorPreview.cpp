@@ -3,6 +3,7 @@
 #include "core/AppController.h"
 #include "graphics/Renderer.h"
 #include "graphics/views/PreviewDriver.h"
+#include "graphics/views/WindowWatch.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -83,13 +84,7 @@ void OperatorPreview::paintEvent(QPaintEvent *)
 void OperatorPreview::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (watchedWindow_ != window()) {
-        if (watchedWindow_)
-            watchedWindow_->removeEventFilter(this);
-        watchedWindow_ = window();
-        if (watchedWindow_ && watchedWindow_ != this)
-            watchedWindow_->installEventFilter(this);
-    }
+    followWindow(*this, watchedWindow_);
     updateVisibility();
     driver_->start();
 }

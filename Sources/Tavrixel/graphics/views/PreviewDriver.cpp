@@ -2,9 +2,6 @@
 
 #include "graphics/Renderer.h"
 
-#include <QMetaObject>
-#include <QTimer>
-
 namespace tvx {
 
 void keyFromAlpha(QImage &frame)
@@ -16,52 +13,18 @@ void keyFromAlpha(QImage &frame)
     }
 }
 
-PreviewDriver::PreviewDriver(Renderer &renderer, QObject *parent) : QObject(parent), renderer_(renderer)
+PreviewDriver::PreviewDriver(Renderer &renderer, QObject *parent)
+    : QObject(parent), renderer_(renderer), timer_(QStringLiteral("tavrixel.preview"), 1000 / 30, [this] { tick(); })
 {
-    thread_.setObjectName(QStringLiteral("tavrixel.preview"));
-    worker_ = new QObject;
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start(QThread::HighPriority);
 }
 
-PreviewDriver::~PreviewDriver()
-{
-    stop();
-    thread_.quit();
-    thread_.wait();
-}
+PreviewDriver::~PreviewDriver() { stop(); }
 
-void PreviewDriver::start()
-{
-    if (running_.exchange(true))
-        return;
-    QMetaObject::invokeMethod(worker_, [this] {
-        if (timer_)
-            return;
-        timer_ = new QTimer(worker_);
-        timer_->setTimerType(Qt::PreciseTimer);
-        timer_->setInterval(1000 / 30);
-        connect(timer_, &QTimer::timeout, worker_, [this] { tick(); });
-        timer_->start();
-        tick();
-    });
-}
+void PreviewDriver::start() { timer_.start(); }
 
-void PreviewDriver::stop()
-{
-    if (!running_.exchange(false))
-        return;
-    QMetaObject::invokeMethod(
-        worker_,
-        [this] {
-            delete timer_;
-            timer_ = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
-}
+void PreviewDriver::stop() { timer_.stop(); }
 
-bool PreviewDriver::running() const { return running_.load(); }
+bool PreviewDriver::running() const { return timer_.running(); }
 
 void PreviewDriver::setMode(PreviewMode mode)
 {

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "core/ShowEnums.h"
+#include "graphics/views/WorkerTimer.h"
 
 #include <QImage>
 #include <QObject>
-#include <QThread>
 
 #include <atomic>
 #include <mutex>
-
-class QTimer;
 
 namespace tvx {
 
@@ -53,9 +51,6 @@ private:
     QImage takeBuffer();
 
     Renderer &renderer_;
-    QThread thread_;
-    QObject *worker_ = nullptr; // lives on thread_; owns the timer
-    QTimer *timer_ = nullptr;   // touched on the worker only
 
     mutable std::mutex lock_; // pending, mode, visible, shown, previous
     bool pending_ = false;
@@ -63,8 +58,8 @@ private:
     bool visible_ = true;
     QImage shown_;
     QImage previous_;
-    std::atomic<bool> running_{false};
     std::atomic<quint64> renders_{0};
+    WorkerTimer timer_; // last: its thread ends before the fields it ticks on go
 };
 
 // Turns a premultiplied frame into its key signal in place: opacity as grey,

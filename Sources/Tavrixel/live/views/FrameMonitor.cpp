@@ -1,13 +1,13 @@
 #include "live/views/FrameMonitor.h"
 
 #include "graphics/Frame.h"
+#include "graphics/views/WindowWatch.h"
 #include "streaming/PictureOps.h"
 #include "streaming/StreamEngine.h"
 
 #include <QEvent>
 #include <QMetaObject>
 #include <QPainter>
-#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -65,23 +65,14 @@ void shrinkInto(const QImage &source, QImage &out)
 } // namespace
 
 FrameMonitor::FrameMonitor(FrameSource source, bool vertical, QWidget *parent)
-    : QWidget(parent), source_(std::move(source)), vertical_(vertical)
+    : QWidget(parent), source_(std::move(source)), vertical_(vertical),
+      timer_(QStringLiteral("tavrixel.monitor"), 8 /* 1/120 s in whole milliseconds */, [this] { tick(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMinimumSize(64, 36);
-    thread_.setObjectName(QStringLiteral("tavrixel.monitor"));
-    worker_ = new QObject;
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start(QThread::HighPriority);
 }
 
-FrameMonitor::~FrameMonitor()
-{
-    stop();
-    thread_.quit();
-    thread_.wait();
-}
+FrameMonitor::~FrameMonitor() { stop(); }
 
 FrameSource FrameMonitor::engineSource(StreamEngine &engine)
 {
@@ -100,34 +91,12 @@ bool FrameMonitor::vertical() const
     return vertical_;
 }
 
-void FrameMonitor::start()
-{
-    if (running_.exchange(true))
-        return;
-    QMetaObject::invokeMethod(worker_, [this] {
-        if (timer_)
-            return;
-        timer_ = new QTimer(worker_);
-        timer_->setTimerType(Qt::PreciseTimer);
-        timer_->setInterval(8); // 1/120 s in whole milliseconds
-        connect(timer_, &QTimer::timeout, worker_, [this] { tick(); });
-        timer_->start();
-        tick();
-    });
-}
+void FrameMonitor::start() { timer_.start(); }
 
 void FrameMonitor::stop()
 {
-    if (!running_.exchange(false))
+    if (!timer_.stop([this] { scaler_.reset(); }))
         return;
-    QMetaObject::invokeMethod(
-        worker_,
-        [this] {
-            delete timer_;
-            timer_ = nullptr;
-            scaler_.reset();
-        },
-        Qt::BlockingQueuedConnection);
     std::lock_guard guard(lock_);
     shown_.reset();
     previous_.reset();
@@ -262,13 +231,7 @@ void FrameMonitor::resizeEvent(QResizeEvent *event)
 void FrameMonitor::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (watchedWindow_ != window()) {
-        if (watchedWindow_)
-            watchedWindow_->removeEventFilter(this);
-        watchedWindow_ = window();
-        if (watchedWindow_ && watchedWindow_ != this)
-            watchedWindow_->installEventFilter(this);
-    }
+    followWindow(*this, watchedWindow_);
     updateFlags();
     start();
 }

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "graphics/views/WorkerTimer.h"
+
 #include <QImage>
-#include <QThread>
+#include <QPointer>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
-
-class QTimer;
 
 namespace tvx {
 
@@ -46,7 +45,7 @@ public:
     // Stops the timer; returns after a look that was running has ended, and
     // lets go of the held frames. The picture on screen stays.
     void stop();
-    bool running() const { return running_.load(); }
+    bool running() const { return timer_.running(); }
 
     // One look for a new frame; runs on the worker, callable from tests.
     void tick();
@@ -77,11 +76,7 @@ private:
     QImage scaled(const Frame &frame, QSize target);
 
     const FrameSource source_;
-    QThread thread_;
-    QObject *worker_ = nullptr; // lives on thread_; owns the timer
-    QTimer *timer_ = nullptr;   // worker only
-    std::atomic<bool> running_{false};
-    QWidget *watchedWindow_ = nullptr;
+    QPointer<QWidget> watchedWindow_;
 
     // Worker only.
     std::unique_ptr<PictureScaler> scaler_;
@@ -97,6 +92,8 @@ private:
     QImage spare_; // the picture before, reused when nobody holds it
     double arrivedAt_ = 0;
     int staleShown_ = 0;
+
+    WorkerTimer timer_; // last: its thread ends before the fields it ticks on go
 };
 
 } // namespace tvx
