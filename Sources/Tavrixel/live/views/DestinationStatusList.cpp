@@ -4,48 +4,17 @@
 #include "graphics/views/ViewStyle.h"
 #include "live/StreamMonitor.h"
 #include "graphics/views/Tally.h"
+#include "live/views/StatusDot.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tvx {
 
 namespace {
-
-// A destination's light: a 9-point dot.
-class Light final : public QWidget {
-public:
-    explicit Light(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("luz"));
-        setFixedSize(9, 9);
-    }
-    void setColor(const QColor &c)
-    {
-        if (c != color_) {
-            color_ = c;
-            update();
-        }
-    }
-    QColor color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor color_;
-};
 
 QColor lightColor(const QWidget *w, std::optional<DestLight> light)
 {
@@ -83,7 +52,8 @@ public:
             c_.setDestinationEnabled(id_, on);
             refresh();
         });
-        light_ = new Light(this);
+        light_ = new StatusDot(9, this);
+        light_->setObjectName(QStringLiteral("luz"));
         name_ = new QLabel(this);
         name_->setObjectName(QStringLiteral("nome"));
         QFont callout = view::calloutFont();
@@ -151,7 +121,7 @@ private:
     AppController &c_;
     QUuid id_;
     QCheckBox *enabled_ = nullptr;
-    Light *light_ = nullptr;
+    StatusDot *light_ = nullptr;
     QLabel *name_ = nullptr;
     QLabel *format_ = nullptr;
     QLabel *status_ = nullptr;

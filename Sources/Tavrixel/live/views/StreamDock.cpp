@@ -6,8 +6,10 @@
 #include "graphics/views/ViewStyle.h"
 #include "live/views/BufferBar.h"
 #include "live/views/ElapsedString.h"
+#include "live/views/LiveTiles.h"
 #include "live/views/MiniChannelRow.h"
 #include "live/views/MuteButton.h"
+#include "live/views/StatusDot.h"
 #include "live/views/StatusLamp.h"
 #include "live/views/StereoMeter.h"
 #include "graphics/views/Tally.h"
@@ -17,7 +19,6 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -29,33 +30,6 @@ namespace tvx {
 std::function<QDateTime()> StreamDock::clock = [] { return QDateTime::currentDateTimeUtc(); };
 
 namespace {
-
-// A filled circle: a destination's light, the REC dot.
-class Dot final : public QWidget {
-public:
-    explicit Dot(int side, QWidget *parent = nullptr) : QWidget(parent) { setFixedSize(side, side); }
-    void setColor(const QColor &c)
-    {
-        if (c == color_)
-            return;
-        color_ = c;
-        setProperty("color", c);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor color_;
-};
 
 QColor lightColor(DestLight light)
 {
@@ -99,7 +73,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        light_ = new Dot(7);
+        light_ = new StatusDot(7);
         light_->setObjectName(QStringLiteral("light"));
         row->addWidget(light_);
         name_ = new QLabel;
@@ -138,7 +112,7 @@ public:
 private:
     AppController &c_;
     QUuid id_;
-    Dot *light_ = nullptr;
+    StatusDot *light_ = nullptr;
     QLabel *name_ = nullptr;
     QLabel *kbps_ = nullptr;
     BufferBar *buffer_ = nullptr;
@@ -176,8 +150,7 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     auto *recRow = new QHBoxLayout(rec_);
     recRow->setContentsMargins(0, 0, 0, 0);
     recRow->setSpacing(4);
-    auto *dot = new Dot(8);
-    recDot_ = dot;
+    recDot_ = new StatusDot(8);
     recRow->addWidget(recDot_);
     recText_ = new QLabel;
     QFont recFont = monospaced(view::captionFont());
@@ -204,18 +177,7 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
         buttons->addWidget(t);
     }
     buttons->setStretch(0, 1);
-    connect(live_, &QPushButton::clicked, this, [this] {
-        if (c_.streamLive())
-            c_.stopLive(true);
-        else
-            c_.goLive();
-    });
-    connect(record_, &QPushButton::clicked, this, [this] {
-        if (c_.recording())
-            c_.stopRecording();
-        else
-            c_.startRecording();
-    });
+    connectLiveTiles(c_, live_, record_);
     connect(sources_, &QPushButton::clicked, this, [this] {
         if (c_.streamPipelineOn())
             c_.stopStreamPipeline();
@@ -353,7 +315,7 @@ void StreamDock::refreshHeader()
         subtitle_->setText(sub);
     rec_->setVisible(c_.recording());
     if (c_.recording()) {
-        static_cast<Dot *>(recDot_)->setColor(withOpacity(Tally::onAir(), blink ? 1.0 : 0.25));
+        static_cast<StatusDot *>(recDot_)->setColor(withOpacity(Tally::onAir(), blink ? 1.0 : 0.25));
         recText_->setText(QStringLiteral("REC ") + elapsedString(c_.recordStartedAt(), now));
     }
 }

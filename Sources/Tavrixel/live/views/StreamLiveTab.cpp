@@ -6,6 +6,7 @@
 #include "graphics/views/ViewStyle.h"
 #include "live/StreamMonitor.h"
 #include "live/views/DestinationStatusList.h"
+#include "live/views/LiveTiles.h"
 #include "live/views/StereoMeter.h"
 #include "live/views/StreamPreview.h"
 #include "live/views/StreamSourcesTab.h"
@@ -110,19 +111,7 @@ QWidget *StreamLiveTab::buildButtons()
     stream_ = new TileButton({Tally::ready(), false, 40, boldFont(14), 10}, row);
     record_ = new TileButton({Tally::onAir(), false, 40, boldFont(14), 10}, row);
     record_->setFixedWidth(140);
-    // Stopping a live transmission always asks first; a recording stops at once.
-    connect(stream_, &QPushButton::clicked, this, [this] {
-        if (c_.streamLive())
-            c_.stopLive(true);
-        else
-            c_.goLive();
-    });
-    connect(record_, &QPushButton::clicked, this, [this] {
-        if (c_.recording())
-            c_.stopRecording();
-        else
-            c_.startRecording();
-    });
+    connectLiveTiles(c_, stream_, record_);
     h->addWidget(stream_, 1);
     h->addWidget(record_);
     return row;

@@ -1,0 +1,25 @@
+#include "live/views/LiveTiles.h"
+
+#include "core/AppController.h"
+
+#include <QAbstractButton>
+
+namespace tvx {
+
+void connectLiveTiles(AppController &c, QAbstractButton *live, QAbstractButton *record)
+{
+    QObject::connect(live, &QAbstractButton::clicked, live, [&c] {
+        if (c.streamLive())
+            c.stopLive(true);
+        else
+            c.goLive();
+    });
+    QObject::connect(record, &QAbstractButton::clicked, record, [&c] {
+        if (c.recording())
+            c.stopRecording();
+        else
+            c.startRecording();
+    });
+}
+
+} // namespace tvx
