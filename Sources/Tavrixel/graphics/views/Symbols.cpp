@@ -65,7 +65,8 @@ struct Pen {
 
 using Drawing = std::function<void(const Pen &)>;
 
-QPainterPath polygon(std::initializer_list<QPointF> points)
+// An open run of straight lines through `points`.
+QPainterPath through(std::initializer_list<QPointF> points)
 {
     QPainterPath path;
     bool first = true;
@@ -73,8 +74,32 @@ QPainterPath polygon(std::initializer_list<QPointF> points)
         first ? path.moveTo(pt) : path.lineTo(pt);
         first = false;
     }
+    return path;
+}
+
+QPainterPath polygon(std::initializer_list<QPointF> points)
+{
+    QPainterPath path = through(points);
     path.closeSubpath();
     return path;
+}
+
+// Adds the arc of the ellipse in `box` from `start` degrees over `sweep`, on its own.
+void arc(QPainterPath &path, const QRectF &box, double start, double sweep)
+{
+    path.arcMoveTo(box, start);
+    path.arcTo(box, start, sweep);
+}
+
+// An almond outline with its pupil.
+void eye(const Pen &s)
+{
+    QPainterPath lid;
+    lid.moveTo(2.5, 12);
+    lid.cubicTo(6, 5.5, 18, 5.5, 21.5, 12);
+    lid.cubicTo(18, 18.5, 6, 18.5, 2.5, 12);
+    s.stroke(lid);
+    s.dot(12, 12, 3);
 }
 
 void sliders(const Pen &s, bool vertical)
@@ -102,13 +127,7 @@ const std::map<QString, Drawing> &drawings()
         {"plus.square.on.square",
          [](const Pen &s) {
              s.rect(8, 8, 12, 12, 2.5);
-             QPainterPath back;
-             back.moveTo(5, 16);
-             back.lineTo(4, 16);
-             back.lineTo(4, 4);
-             back.lineTo(16, 4);
-             back.lineTo(16, 5);
-             s.stroke(back);
+             s.stroke(through({{5, 16}, {4, 16}, {4, 4}, {16, 4}, {16, 5}}));
              s.line(14, 11, 14, 17);
              s.line(11, 14, 17, 14);
          }},
@@ -129,13 +148,7 @@ const std::map<QString, Drawing> &drawings()
              s.rect(3, 5, 18, 14, 2.5);
              s.line(14.5, 5, 14.5, 19);
          }},
-        {"chevron.right", [](const Pen &s) {
-             QPainterPath path;
-             path.moveTo(9, 5);
-             path.lineTo(16, 12);
-             path.lineTo(9, 19);
-             s.stroke(path);
-         }},
+        {"chevron.right", [](const Pen &s) { s.stroke(through({{9, 5}, {16, 12}, {9, 19}})); }},
         {"rectangle.bottomthird.inset.filled",
          [](const Pen &s) {
              s.rect(3, 5, 18, 14, 2.5);
@@ -162,14 +175,10 @@ const std::map<QString, Drawing> &drawings()
          [](const Pen &s) {
              s.dot(12, 12, 2.2);
              QPainterPath waves;
-             waves.arcMoveTo(QRectF(6.5, 6.5, 11, 11), 135);
-             waves.arcTo(QRectF(6.5, 6.5, 11, 11), 135, 90);
-             waves.arcMoveTo(QRectF(6.5, 6.5, 11, 11), -45);
-             waves.arcTo(QRectF(6.5, 6.5, 11, 11), -45, 90);
-             waves.arcMoveTo(QRectF(2.5, 2.5, 19, 19), 135);
-             waves.arcTo(QRectF(2.5, 2.5, 19, 19), 135, 90);
-             waves.arcMoveTo(QRectF(2.5, 2.5, 19, 19), -45);
-             waves.arcTo(QRectF(2.5, 2.5, 19, 19), -45, 90);
+             for (const QRectF box : {QRectF(6.5, 6.5, 11, 11), QRectF(2.5, 2.5, 19, 19)}) {
+                 arc(waves, box, 135, 90);
+                 arc(waves, box, -45, 90);
+             }
              s.stroke(waves);
          }},
         {"paintpalette",
@@ -220,33 +229,16 @@ const std::map<QString, Drawing> &drawings()
          }},
         {"textformat",
          [](const Pen &s) {
-             QPainterPath big;
-             big.moveTo(3, 19);
-             big.lineTo(8, 5);
-             big.lineTo(13, 19);
-             big.moveTo(5, 14);
-             big.lineTo(11, 14);
+             QPainterPath big = through({{3, 19}, {8, 5}, {13, 19}});
+             big.addPath(through({{5, 14}, {11, 14}}));
              s.stroke(big);
              s.circle(17.5, 15.5, 3);
              s.line(20.5, 12.5, 20.5, 19);
          }},
-        {"eye",
-         [](const Pen &s) {
-             QPainterPath lid;
-             lid.moveTo(2.5, 12);
-             lid.cubicTo(6, 5.5, 18, 5.5, 21.5, 12);
-             lid.cubicTo(18, 18.5, 6, 18.5, 2.5, 12);
-             s.stroke(lid);
-             s.dot(12, 12, 3);
-         }},
+        {"eye", eye},
         {"eye.slash",
          [](const Pen &s) {
-             QPainterPath lid;
-             lid.moveTo(2.5, 12);
-             lid.cubicTo(6, 5.5, 18, 5.5, 21.5, 12);
-             lid.cubicTo(18, 18.5, 6, 18.5, 2.5, 12);
-             s.stroke(lid);
-             s.dot(12, 12, 3);
+             eye(s);
              s.line(4, 20, 20, 4);
          }},
         {"trash",
@@ -283,21 +275,15 @@ const std::map<QString, Drawing> &drawings()
         {"square.stack.3d.up",
          [](const Pen &s) {
              s.stroke(polygon({{12, 3}, {21, 7.5}, {12, 12}, {3, 7.5}}));
-             QPainterPath lower;
-             lower.moveTo(3, 12);
-             lower.lineTo(12, 16.5);
-             lower.lineTo(21, 12);
-             lower.moveTo(3, 16.5);
-             lower.lineTo(12, 21);
-             lower.lineTo(21, 16.5);
+             QPainterPath lower = through({{3, 12}, {12, 16.5}, {21, 12}});
+             lower.addPath(through({{3, 16.5}, {12, 21}, {21, 16.5}}));
              s.stroke(lower);
          }},
         {"arrow.clockwise",
          [](const Pen &s) {
-             QPainterPath arc;
-             arc.arcMoveTo(QRectF(4, 4, 16, 16), 60);
-             arc.arcTo(QRectF(4, 4, 16, 16), 60, 300);
-             s.stroke(arc);
+             QPainterPath circle;
+             arc(circle, QRectF(4, 4, 16, 16), 60, 300);
+             s.stroke(circle);
              s.fill(polygon({{14.5, 2.5}, {19.5, 5.2}, {14.8, 8.8}}));
          }},
         {"folder.fill",
@@ -341,10 +327,9 @@ const std::map<QString, Drawing> &drawings()
          }},
         {"gauge.with.dots.needle.33percent",
          [](const Pen &s) {
-             QPainterPath arc;
-             arc.arcMoveTo(QRectF(3, 4, 18, 18), 200);
-             arc.arcTo(QRectF(3, 4, 18, 18), 200, -220);
-             s.stroke(arc);
+             QPainterPath dial;
+             arc(dial, QRectF(3, 4, 18, 18), 200, -220);
+             s.stroke(dial);
              s.dot(7, 15, 1.2);
              s.dot(8.5, 9.5, 1.2);
              s.dot(15.5, 9.5, 1.2);
