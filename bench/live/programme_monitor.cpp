@@ -3,17 +3,21 @@
 //    640 x 360 monitor, p95 < 4 ms.
 //  - EngineTick: the engine's mean 1080p video tick with the monitor on
 //    screen (its own thread looking 120 times a second) at most 1.05 x the
-//    tick with it hidden; blocks of each alternate so load spikes fall on both.
+//    tick with it hidden, for the barest tick (a copy of the camera) and for
+//    the usual one (a lower third burnt in); blocks of each alternate so
+//    load spikes fall on both.
 //  - HiddenLooks: a hidden monitor never asks the engine for a frame
 //    (engine_reads must be 0).
 #include "BenchApplication.h"
 
+#include "core/LTStyle.h"
+
 #include "devices/FrameSlot.h"
 #include "graphics/Frame.h"
+#include "graphics/Renderer.h"
 #include "live/views/FrameMonitor.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/TestSource.h"
-#include "graphics/Renderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,23 +77,39 @@ struct Programme {
     StreamEngine engine{renderer};
     std::shared_ptr<FrameSlot> slot = std::make_shared<FrameSlot>();
 
-    Programme()
+    // withLowerThird: the show's usual tick, a lower third burnt in; else the
+    // barest tick there is, a copy of the camera.
+    explicit Programme(bool withLowerThird = false)
     {
         StreamEngine::VideoConfig config; // 1080p30
-        config.burnGraphics = false;
+        config.burnGraphics = withLowerThird;
+        if (withLowerThird)
+            renderer.write([](GraphicsState &s) {
+                s.lowerTitle = QStringLiteral("Mariana Albuquerque");
+                s.lowerSubtitle = QStringLiteral("Repórter");
+                s.lowerStyle = LTStyle::presets().front();
+                s.lower = Fade{1, 1, 0, 0};
+            });
         engine.configure(config);
         engine.setProgram(slot, 0);
         engine.resetClock();
-        slot->set(TestSource::picture(1920, 1080, 0));
+        for (int i = 0; i < 6; ++i)
+            camera.push_back(TestSource::picture(1920, 1080, quint64(i)));
+        slot->set(camera.front());
     }
+
+    std::vector<QImage> camera;
 };
 
 // Mean milliseconds of `ticks` engine ticks paced at 30 a second, with the
-// main loop serving the monitor's repaints in between.
-double meanTick(StreamEngine &engine, int ticks)
+// main loop serving the monitor's repaints in between. A camera delivers a
+// new picture for every tick, so no tick finds its source still in the cache.
+double meanTick(Programme &p, int ticks)
 {
+    StreamEngine &engine = p.engine;
     double total = 0;
     for (int i = 0; i < ticks; ++i) {
+        p.slot->set(p.camera[size_t(i) % p.camera.size()]);
         QElapsedTimer t;
         t.start();
         engine.runVideoTick();
@@ -105,7 +125,7 @@ double meanTick(StreamEngine &engine, int ticks)
 void EngineTick(benchmark::State &state)
 {
     benchApplication();
-    Programme p;
+    Programme p(state.range(0) != 0);
     QWidget page;
     page.resize(660, 380);
     auto *monitor = new FrameMonitor(FrameMonitor::engineSource(p.engine), false, &page);
@@ -120,7 +140,13 @@ void EngineTick(benchmark::State &state)
         for (int half = 0; half < 2; ++half) {
             const bool shown = (half == 0) == visibleFirst;
             monitor->setVisible(shown);
-            (shown ? visible : hidden) += meanTick(p.engine, 30);
+            // Showing starts the monitor's thread and its first look; the
+            // steady state is what is measured.
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 100)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            (shown ? visible : hidden) += meanTick(p, 30);
         }
         ++blocks;
     }
@@ -128,7 +154,7 @@ void EngineTick(benchmark::State &state)
     state.counters["hidden_ms"] = hidden / blocks;
     state.counters["ratio"] = visible / hidden;
 }
-BENCHMARK(EngineTick)->Iterations(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineTick)->ArgName("lower_third")->Arg(0)->Arg(1)->Iterations(16)->Unit(benchmark::kMillisecond);
 
 void HiddenLooks(benchmark::State &state)
 {
