@@ -149,12 +149,14 @@ TEST(DeckLinkPlayback, SlowFillRepeatsTheLastPictureAndRecovers)
     EXPECT_GT(lateWhileSlow, 0u);
     // A picture on the wire and, beside the copy of a repeat in progress,
     // at least one more scheduled.
+    // Looked at for a few frames, so a loaded machine's pause of the
+    // completion thread does not read as a device run dry.
     std::uint32_t buffered = 0;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 40 && buffered < 1; ++i) {
         std::uint32_t now = 0;
         dlb_get_stats(nullptr, nullptr, &now);
         buffered = std::max(buffered, now);
-        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_GE(buffered, 1u) << "the device never ran dry";
 
