@@ -132,6 +132,12 @@ void EngineTick(benchmark::State &state)
     monitor->setGeometry(10, 10, 640, 360);
     page.show();
     QCoreApplication::processEvents();
+    // The first ticks allocate the engine's frames and fault their pages in;
+    // left out of both sides.
+    for (bool shown : {true, false}) {
+        monitor->setVisible(shown);
+        meanTick(p, 30);
+    }
     double visible = 0, hidden = 0;
     int blocks = 0;
     for (auto _ : state) {
@@ -154,7 +160,7 @@ void EngineTick(benchmark::State &state)
     state.counters["hidden_ms"] = hidden / blocks;
     state.counters["ratio"] = visible / hidden;
 }
-BENCHMARK(EngineTick)->ArgName("lower_third")->Arg(0)->Arg(1)->Iterations(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineTick)->ArgName("lower_third")->Arg(0)->Arg(1)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void HiddenLooks(benchmark::State &state)
 {
