@@ -5,7 +5,8 @@
 //    screen (its own thread looking 120 times a second) at most 1.05 x the
 //    tick with it hidden, for the barest tick (a copy of the camera) and for
 //    the usual one (a lower third burnt in); blocks of each alternate so
-//    load spikes fall on both.
+//    load spikes fall on both. With `control` the monitor stays hidden on
+//    both sides: the spread of that ratio around 1 is the measurement's own.
 //  - HiddenLooks: a hidden monitor never asks the engine for a frame
 //    (engine_reads must be 0).
 #include "BenchApplication.h"
@@ -126,6 +127,7 @@ void EngineTick(benchmark::State &state)
 {
     benchApplication();
     Programme p(state.range(0) != 0);
+    const bool control = state.range(1) != 0;
     QWidget page;
     page.resize(660, 380);
     auto *monitor = new FrameMonitor(FrameMonitor::engineSource(p.engine), false, &page);
@@ -145,7 +147,7 @@ void EngineTick(benchmark::State &state)
         const bool visibleFirst = blocks % 2 == 0;
         for (int half = 0; half < 2; ++half) {
             const bool shown = (half == 0) == visibleFirst;
-            monitor->setVisible(shown);
+            monitor->setVisible(shown && !control);
             // Showing starts the monitor's thread and its first look; the
             // steady state is what is measured.
             QElapsedTimer settle;
@@ -160,7 +162,12 @@ void EngineTick(benchmark::State &state)
     state.counters["hidden_ms"] = hidden / blocks;
     state.counters["ratio"] = visible / hidden;
 }
-BENCHMARK(EngineTick)->ArgName("lower_third")->Arg(0)->Arg(1)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineTick)
+    ->ArgNames({"lower_third", "control"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void HiddenLooks(benchmark::State &state)
 {
