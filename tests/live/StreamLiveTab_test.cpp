@@ -108,6 +108,18 @@ TEST_F(StreamLiveTabTest, TheDurationShowsOnlyForAFade)
     EXPECT_EQ(tab.duration()->valueText(), "0.6 s");
     tab.duration()->slider()->setValue(LabeledSlider::steps);
     EXPECT_DOUBLE_EQ(c().stream().fadeSeconds, 2.0);
+
+    // At the tab's narrowest the slider keeps a groove to drag, and its value shows.
+    tab.resize(200, 700);
+    tab.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(tab.duration()->slider()->width(), LabeledSlider::minimumSliderWidth);
+    const QLabel *value = nullptr;
+    for (const QLabel *label : tab.duration()->findChildren<QLabel *>())
+        if (label->text() == "2.0 s")
+            value = label;
+    ASSERT_NE(value, nullptr);
+    EXPECT_LE(value->geometry().right(), tab.duration()->width());
 }
 
 TEST_F(StreamLiveTabTest, StoppingTheStreamAsksAndStoppingARecordingDoesNot)

@@ -25,6 +25,9 @@ LabeledSlider::LabeledSlider(const QString &title, Binding<double> value, double
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setRange(0, steps);
     slider_->setTracking(true);
+    // A narrow column would squeeze the groove down to its handle, which can
+    // then neither be read nor dragged; the column scrolls instead.
+    slider_->setMinimumWidth(minimumSliderWidth);
     WheelGuard::guard(slider_);
     valueLabel_ = new QLabel(this);
     valueLabel_->setFixedWidth(64);

@@ -25,6 +25,7 @@ public:
     double sliderValue() const;
 
     static constexpr int steps = 10000;
+    static constexpr int minimumSliderWidth = 80;
     static QString formatted(const QString &format, double v);
 
 private:
