@@ -17,6 +17,11 @@ struct PixelView {
     int bytesPerLine = 0;
 
     std::uint32_t *row(int y) const { return reinterpret_cast<std::uint32_t *>(data + std::ptrdiff_t(y) * bytesPerLine); }
+    // Rows [first, end) as a view of their own.
+    PixelView rows(int first, int end) const
+    {
+        return {data + std::ptrdiff_t(first) * bytesPerLine, width, end - first, bytesPerLine};
+    }
 };
 
 // Whether a source picture can be used as it is (BGRA in memory).

@@ -134,8 +134,7 @@ void PictureScaler::scale(const PixelView &source, const PixelView &destination,
     if (y0 == y1)
         return;
     if (!source.data || source.width < 1 || source.height < 1) {
-        fillOpaqueBlack(PixelView{reinterpret_cast<std::uint8_t *>(destination.row(y0)), destination.width, y1 - y0,
-                                  destination.bytesPerLine});
+        fillOpaqueBlack(destination.rows(y0, y1));
         return;
     }
     const QRectF all(0, 0, source.width, source.height);

@@ -35,11 +35,6 @@ PixelView viewOf(const Frame &frame)
     return {const_cast<std::uint8_t *>(frame.bits()), frame.width(), frame.height(), frame.bytesPerLine()};
 }
 
-PixelView rowsOf(const PixelView &view, int first, int end)
-{
-    return {reinterpret_cast<std::uint8_t *>(view.row(first)), view.width, end - first, view.bytesPerLine};
-}
-
 std::chrono::nanoseconds seconds(double s)
 {
     return std::chrono::nanoseconds(qint64(s * 1e9));
@@ -301,13 +296,13 @@ void StreamEngine::videoTick(qint64 ms)
                 scalers.previous.scale(before, out, std::nullopt, {first, end});
                 if (scratch) {
                     scalers.programme.scale(current, viewOf(*scratch), std::nullopt, {first, end});
-                    blendInto(rowsOf(out, first, end), rowsOf(viewOf(*scratch), first, end), eased);
+                    blendInto(out.rows(first, end), viewOf(*scratch).rows(first, end), eased);
                 }
             } else {
                 scalers.programme.scale(current, out, std::nullopt, {first, end});
             }
             if (graphics)
-                compositeOver(rowsOf(out, first, end), rowsOf(viewOf(*graphics), first, end));
+                compositeOver(out.rows(first, end), viewOf(*graphics).rows(first, end));
         });
         {
             std::lock_guard guard(lock_);
