@@ -4,7 +4,7 @@
 // Writes transmissao-fora-do-ar.png, transmissao-ao-vivo.png and
 // transmissao-fusao.png into the folder.
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "live/StreamMonitor.h"
 #include "live/views/SwitcherPanel.h"
 #include "window/MainWindow.h"

@@ -2,7 +2,7 @@
 // (16 mixer channels, 6 destinations publishing) and a settings push whose
 // source and channel lists did not change. Targets: a pass p99 < 2 ms (the
 // once-a-second statistics passes included); a push < 2 ms.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "core/Scheduler.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamKeys.h"

@@ -5,7 +5,7 @@
 // finish, and an empty Bibles folder.
 
 #include "church/Bible.h"
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "core/MediaClock.h"
 #include "core/Scheduler.h"
 #include "graphics/GraphicsState.h"

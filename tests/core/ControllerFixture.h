@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "core/CallTrace.h"
 #include "core/Scheduler.h"
 #include "core/StateStore.h"

@@ -3,7 +3,7 @@
 // A controller on a hand-driven media clock and scheduler, with a private
 // state file and remote control off.
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "core/MediaClock.h"
 #include "core/Scheduler.h"
 #include "graphics/GraphicsState.h"

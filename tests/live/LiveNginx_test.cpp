@@ -5,7 +5,7 @@
 #include "../streaming/NoiseSource.h"
 #include "../streaming/ThrottleProxy.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamKeys.h"
 #include "streaming/StreamLog.h"

@@ -2,7 +2,7 @@
 // "Planilha" menu, a row taken on air by the mouse, the file saved again with
 // a new role, and the rundown exported. Also runs under xvfb-run (see
 // CMakeLists.txt); TVX_SHOTS_DIR, when set, receives pictures of the page.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 #include "graphics/views/ActionButton.h"

@@ -1,6 +1,6 @@
 // The main window, its quit questions and its menus, driven as the operator
 // drives them.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "core/SavedState.h"
 #include "support/TestSupport.h"
 #include "window/AboutWindow.h"

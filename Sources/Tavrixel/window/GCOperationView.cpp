@@ -1,6 +1,6 @@
 #include "window/GCOperationView.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/ActionButton.h"
 #include "graphics/views/ItemEditor.h"
 #include "graphics/views/OpCard.h"

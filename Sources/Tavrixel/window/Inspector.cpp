@@ -1,6 +1,6 @@
 #include "window/Inspector.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/AnimationSettings.h"
 #include "graphics/views/ClockSettings.h"
 #include "graphics/views/CrawlSettings.h"

@@ -1,6 +1,6 @@
 #include "window/LeftRail.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/OperatorPreview.h"
 #include "graphics/views/SectionTitle.h"
 

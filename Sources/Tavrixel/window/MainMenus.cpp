@@ -1,6 +1,6 @@
 #include "window/MainMenus.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "window/AboutWindow.h"
 #include "window/ViewSettings.h"
 

@@ -1,6 +1,6 @@
 #include "window/MainWindow.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "window/ContentView.h"
 #include "window/MediaCopyDialog.h"
 

@@ -1,6 +1,6 @@
 #include "window/MediaCopyDialog.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "core/MediaCopy.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "window/StreamPage.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/ViewStyle.h"
 #include "live/views/DestinationsTab.h"
 #include "live/views/QualityTab.h"

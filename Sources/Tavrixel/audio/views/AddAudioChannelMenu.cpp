@@ -1,6 +1,6 @@
 #include "audio/views/AddAudioChannelMenu.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include <QMenu>
 

@@ -4,7 +4,7 @@
 #include "audio/views/ChannelStrip.h"
 #include "audio/views/MasterStrip.h"
 #include "audio/views/MonitorStrip.h"
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/ViewStyle.h"
 #include "live/StreamMonitor.h"
 

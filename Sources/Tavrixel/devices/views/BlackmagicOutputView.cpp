@@ -1,6 +1,6 @@
 #include "devices/views/BlackmagicOutputView.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "devices/views/FocusWheel.h"
 #include "graphics/views/ViewStyle.h"
 

@@ -1,6 +1,6 @@
 #include "devices/views/ScreenOutputView.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "devices/views/FocusWheel.h"
 #include "graphics/views/ColorRow.h"
 #include "graphics/views/ViewStyle.h"

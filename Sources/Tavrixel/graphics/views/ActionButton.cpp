@@ -1,6 +1,6 @@
 #include "graphics/views/ActionButton.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/Symbols.h"
 #include "graphics/views/Tally.h"
 #include "graphics/views/ViewStyle.h"

@@ -1,6 +1,6 @@
 #include "graphics/views/BoundForm.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/ColorRow.h"
 #include "graphics/views/FontPicker.h"
 #include "graphics/views/LabeledSlider.h"

@@ -1,6 +1,6 @@
 #include "graphics/views/ControllerBindings.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include <QPointer>
 

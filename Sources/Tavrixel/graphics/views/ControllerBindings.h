@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "core/GlobalStyle.h"
 #include "core/LTStyle.h"
 #include "core/LowerThird.h"

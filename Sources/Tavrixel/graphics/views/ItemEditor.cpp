@@ -1,6 +1,6 @@
 #include "graphics/views/ItemEditor.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/ControllerBindings.h"
 #include "graphics/views/ViewStyle.h"
 #include "graphics/views/WheelGuard.h"

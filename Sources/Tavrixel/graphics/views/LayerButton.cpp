@@ -1,6 +1,6 @@
 #include "graphics/views/LayerButton.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/Symbols.h"
 
 namespace tvx {

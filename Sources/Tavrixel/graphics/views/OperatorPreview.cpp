@@ -1,6 +1,6 @@
 #include "graphics/views/OperatorPreview.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/Renderer.h"
 #include "graphics/views/PreviewDriver.h"
 #include "graphics/views/WindowWatch.h"

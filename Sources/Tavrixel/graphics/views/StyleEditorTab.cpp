@@ -1,6 +1,6 @@
 #include "graphics/views/StyleEditorTab.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/StyleForm.h"
 #include "graphics/views/Symbols.h"
 #include "graphics/views/WheelGuard.h"

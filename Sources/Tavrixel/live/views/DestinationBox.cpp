@@ -1,6 +1,6 @@
 #include "live/views/DestinationBox.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/Binding.h"
 #include "graphics/views/Symbols.h"
 #include "graphics/views/ViewStyle.h"

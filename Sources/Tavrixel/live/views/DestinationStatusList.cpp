@@ -1,6 +1,6 @@
 #include "live/views/DestinationStatusList.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/ViewStyle.h"
 #include "live/StreamMonitor.h"
 #include "graphics/views/Tally.h"

@@ -1,7 +1,7 @@
 #include "live/views/DestinationsTab.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/SectionTitle.h"
 #include "graphics/views/Symbols.h"
 #include "live/views/DestinationBox.h"

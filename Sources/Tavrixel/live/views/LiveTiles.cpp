@@ -1,6 +1,6 @@
 #include "live/views/LiveTiles.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include <QAbstractButton>
 

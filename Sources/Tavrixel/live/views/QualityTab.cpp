@@ -1,7 +1,7 @@
 #include "live/views/QualityTab.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/ViewStyle.h"
 #include "graphics/views/WheelGuard.h"
 #include "live/views/Stepper.h"

@@ -1,7 +1,7 @@
 #include "live/views/StreamDock.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/Symbols.h"
 #include "graphics/views/ViewStyle.h"
 #include "live/views/BufferBar.h"

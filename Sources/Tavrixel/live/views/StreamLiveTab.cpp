@@ -1,7 +1,7 @@
 #include "live/views/StreamLiveTab.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/LabeledSlider.h"
 #include "graphics/views/ViewStyle.h"
 #include "live/StreamMonitor.h"

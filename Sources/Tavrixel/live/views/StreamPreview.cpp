@@ -1,6 +1,6 @@
 #include "live/views/StreamPreview.h"
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/ViewStyle.h"
 #include "live/views/FrameMonitor.h"
 #include "graphics/views/Tally.h"

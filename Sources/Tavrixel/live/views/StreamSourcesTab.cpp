@@ -1,7 +1,7 @@
 #include "live/views/StreamSourcesTab.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/SectionTitle.h"
 #include "graphics/views/Symbols.h"
 #include "graphics/views/ViewStyle.h"

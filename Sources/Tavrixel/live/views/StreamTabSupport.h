@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/Binding.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "live/views/VerticalTab.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "graphics/views/ColorRow.h"
 #include "graphics/views/ControllerBindings.h"
 #include "graphics/views/LabeledSlider.h"

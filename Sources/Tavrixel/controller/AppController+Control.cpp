@@ -1,5 +1,5 @@
 // The controller's remote-control start and stop.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "remote/ControlServer.h"
 

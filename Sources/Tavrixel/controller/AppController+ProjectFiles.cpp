@@ -1,6 +1,6 @@
 // Project files on the controller: new, open and save with the media folder.
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "core/MediaCopy.h"
 

@@ -1,6 +1,6 @@
 // The one road from the stream settings into the engine, the mixer, the
 // headphones and the capture side, and the sources on and off.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "NDIBridge/NDIBridge.h"
 #include "audio/MonitorOutput.h"

@@ -1,6 +1,6 @@
 // Preview and programme: which source is lined up, which is on air, and the
 // automatic switch while Holyrics plays a video.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "devices/CaptureHub.h"
 #include "streaming/StreamEngine.h"

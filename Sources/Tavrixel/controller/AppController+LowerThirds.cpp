@@ -2,7 +2,7 @@
 // out, auto-advance, rundown and style-list edits, the crawl, logo and clock
 // switches and clearing every graphic at once.
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"

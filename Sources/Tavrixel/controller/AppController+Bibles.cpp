@@ -1,6 +1,6 @@
 // The Bibles the operator can choose: the imported files of the "Biblias"
 // folder and the built-in one, loaded on a worker thread.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "core/FileError.h"
 #include "core/SafeFile.h"

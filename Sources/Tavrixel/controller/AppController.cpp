@@ -1,4 +1,4 @@
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "live/SendStatistics.h"
 #include "live/StreamHealthEvaluation.h"

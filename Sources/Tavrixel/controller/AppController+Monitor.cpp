@@ -1,7 +1,7 @@
 // The monitor loop: while the sources are on it samples the engine about 15
 // times a second for the meters, once a second for the send figures and the
 // health, and every 30 s writes a performance line to the stream log.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "audio/MonitorOutput.h"
 #include "live/SendStatistics.h"

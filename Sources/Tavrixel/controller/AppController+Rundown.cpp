@@ -1,7 +1,7 @@
 // Rundown spreadsheets on the controller: importing a sheet, the linked sheet
 // that is re-read whenever it is saved again, and the CSV export.
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "graphics/LinkedSheetWatcher.h"
 #include "graphics/RundownImport.h"

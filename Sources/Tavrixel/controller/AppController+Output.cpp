@@ -1,6 +1,6 @@
 // The controller's SDI output and screen outputs: device and display lists,
 // start and stop, the Esc way out and the SDI counters.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 #include "devices/ScreenJob.h"
 #include "streaming/StreamEngine.h"
 

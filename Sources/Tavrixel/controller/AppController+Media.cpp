@@ -1,6 +1,6 @@
 // The controller's media set-up. The player and its graphics are not built
 // yet, so there is nothing to push.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "graphics/Renderer.h"
 #include "media/MediaEngine.h"

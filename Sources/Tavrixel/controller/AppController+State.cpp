@@ -1,6 +1,6 @@
 // The state file: the coalesced save, the snapshot of the controller and
 // applying a saved state back.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "core/StateStore.h"
 #include "graphics/Renderer.h"

@@ -1,7 +1,7 @@
 // Live editing in the studio preview: the edited look stays off air until it
 // is applied in one step, or comes back from the backup on cancel.
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"

@@ -1,6 +1,6 @@
 // Verse cards: built from a reference, put on air one at a time. A change of
 // card fades the old one out first and brings the new one up after it.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "graphics/EditTarget.h"
 #include "graphics/GraphicsState.h"

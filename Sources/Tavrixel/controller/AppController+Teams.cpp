@@ -2,7 +2,7 @@
 // captains, a new match with the same teams, swapped sides, and where each
 // football graphic sits.
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "graphics/SpreadsheetReader.h"
 #include "graphics/SquadSheet.h"

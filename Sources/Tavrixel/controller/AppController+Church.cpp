@@ -1,6 +1,6 @@
 // The church side of the controller: the one road from the settings to the
 // air, the start-up, the layer switches and the clear.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "church/WebSource.h"
 #include "core/CallTrace.h"

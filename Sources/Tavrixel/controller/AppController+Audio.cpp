@@ -2,7 +2,7 @@
 // into the mixer, the meter loop, the device lists and the mixer channels.
 // The channel and device operations stand here until the live-control work
 // gathers the sources; they keep its declared forms.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "audio/AudioRouter.h"
 #include "audio/MonitorOutput.h"

@@ -1,6 +1,6 @@
 // Project files: the recent list, the window title, the discard question and
 // saving; opening and the media folder are in AppController+ProjectFiles.cpp.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include <QApplication>
 #include <QFileDialog>

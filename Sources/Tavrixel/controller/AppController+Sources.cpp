@@ -1,7 +1,7 @@
 // The list of video sources the operator builds (the mixer channels are the
 // audio code's). Every change writes the stream settings, so a feed opens or
 // closes at once while the sources are on.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include <algorithm>
 

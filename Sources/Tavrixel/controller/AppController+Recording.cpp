@@ -1,5 +1,5 @@
 // Recording the programme to files, live or not, in 16:9, 9:16 or both.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "core/FileError.h"
 

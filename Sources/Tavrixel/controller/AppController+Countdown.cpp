@@ -1,6 +1,6 @@
 // The service countdown (its end is wall-clock time, so a time of day stays
 // right) and the rotating announcements (on the media clock).
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "graphics/EditTarget.h"
 #include "graphics/GraphicsState.h"

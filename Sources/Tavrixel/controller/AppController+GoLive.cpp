@@ -1,6 +1,6 @@
 // Going live: one publisher per enabled destination while the programme is
 // live, each reporting into its destination's light and text.
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "streaming/RTMPEndpoint.h"
 #include "streaming/RTMPPublisher.h"

@@ -3,7 +3,7 @@
 // layers off air with the edit-aware write and nothing more. Remove a
 // function here when its domain defines it.
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"

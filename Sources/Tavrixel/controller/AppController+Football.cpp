@@ -2,7 +2,7 @@
 // the match clock and events, the football layers on and off air with their
 // fades, generations and stings, and the banner and ticker texts.
 
-#include "core/AppController.h"
+#include "controller/AppController.h"
 
 #include "graphics/Renderer.h"
 
