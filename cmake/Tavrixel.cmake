@@ -1,28 +1,71 @@
-# One static library per subsystem folder, built from every source file in it.
+# A static library per folder: tvx_<folder>, with "/" and "-" turned to "_".
+#
+#   tvx_library(name [SOURCES file...] [EXCLUDE file...] [LINKS lib...])
+#
+# Built from every source under the calling folder except its views/ folder
+# (a library of its own, above the controller) and EXCLUDE, or from SOURCES
+# alone. LINKS names the project's libraries whose headers it includes:
+# scripts/check-layers fails on a circle between them and on an include of a
+# library not linked.
 set(TVX_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/Sources/Tavrixel)
+set_property(GLOBAL PROPERTY TVX_LIBRARIES "")
 
 function(tvx_library name)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;LINKS" ${ARGN})
+  if(ARG_SOURCES)
+    set(srcs ${ARG_SOURCES})
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    list(FILTER srcs EXCLUDE REGEX "^views/")
+    if(ARG_EXCLUDE)
+      list(REMOVE_ITEM srcs ${ARG_EXCLUDE})
+    endif()
+  endif()
   if(NOT srcs)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  string(REPLACE "-" "_" name ${name})
+  string(REGEX REPLACE "[-/]" "_" name ${name})
   add_library(tvx_${name} STATIC ${srcs})
   target_include_directories(tvx_${name} PUBLIC ${TVX_SOURCE_ROOT} ${PROJECT_SOURCE_DIR}/Sources
                              ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(tvx_${name} PUBLIC ${TVX_EXTERNAL_LIBS})
+  target_link_libraries(tvx_${name} PUBLIC ${ARG_LINKS} ${TVX_EXTERNAL_LIBS})
+  set_property(GLOBAL APPEND PROPERTY TVX_LIBRARIES tvx_${name})
+endfunction()
+
+# Sources of a folder built into a library of another folder (see the callers).
+function(tvx_library_sources target)
+  target_sources(${target} PRIVATE ${ARGN})
+endfunction()
+
+# Writes every project library's files, one "library<TAB>path" a line, for
+# scripts/check-layers.
+function(tvx_write_layer_map file)
+  get_property(libs GLOBAL PROPERTY TVX_LIBRARIES)
+  set(out "")
+  foreach(lib ${libs})
+    get_target_property(srcs ${lib} SOURCES)
+    get_target_property(dir ${lib} SOURCE_DIR)
+    foreach(s ${srcs})
+      if(NOT IS_ABSOLUTE ${s})
+        set(s ${dir}/${s})
+      endif()
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${s})
+      string(APPEND out "${lib}\t${rel}\n")
+    endforeach()
+  endforeach()
+  file(WRITE ${file} "${out}")
 endfunction()
 
 # Every *_test.cpp in the calling folder becomes its own test program, so one
 # broken test file never stops the others from building.
-# LIBS narrows what the tests link (default: every subsystem), so a folder's
-# tests can build while an unrelated subsystem is mid-change. LONG names the
-# programs that run in real time for a minute or more (ctest label "long").
+# LIBS names the libraries the folder's tests link: only what they test (a
+# test program needing more adds it with target_link_libraries). LONG names
+# the programs that run in real time for a minute or more (ctest label "long").
 function(tvx_tests)
   cmake_parse_arguments(ARG "" "" "LIBS;LONG" ${ARGN})
   if(NOT ARG_LIBS)
-    set(ARG_LIBS tvx_all)
+    message(FATAL_ERROR "tvx_tests: LIBS names the libraries the tests link")
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -42,15 +85,29 @@ function(tvx_tests)
   endforeach()
 endfunction()
 
+# Adds LIBS to the named test programs of the calling folder, for the tests
+# that reach further than the folder's own library (through the controller,
+# a page, the window).
+function(tvx_tests_link)
+  cmake_parse_arguments(ARG "" "" "LIBS;TESTS" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  string(REPLACE "-" "_" folder ${folder})
+  foreach(n ${ARG_TESTS})
+    target_link_libraries(${folder}_${n} PRIVATE ${ARG_LIBS})
+  endforeach()
+endfunction()
+
 # Benchmarks: every *.cpp in bench/<folder> becomes bench_<folder>_<name>.
+# LIBS names the libraries they link.
 function(tvx_benchmarks)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   string(REPLACE "-" "_" folder ${folder})
   foreach(b ${benches})
     get_filename_component(n ${b} NAME_WE)
     add_executable(bench_${folder}_${n} ${b})
-    target_link_libraries(bench_${folder}_${n} PRIVATE tvx_all benchmark::benchmark)
+    target_link_libraries(bench_${folder}_${n} PRIVATE ${ARG_LIBS} ${TVX_EXTERNAL_LIBS} benchmark::benchmark)
     target_include_directories(bench_${folder}_${n} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
     set_target_properties(bench_${folder}_${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
   endforeach()

@@ -5,7 +5,7 @@
 #include "audio/AudioOutputDevice.h"
 #include "audio/MonitorOutput.h"
 #include "audio/SteadyPull.h"
-#include "streaming/AudioMixer.h"
+#include "audio/AudioMixer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "audio/AudioFileDecoder.h"
 #include "audio/AudioRouter.h"
 #include "audio/SoundBoard.h"
-#include "streaming/AudioMixer.h"
+#include "audio/AudioMixer.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>

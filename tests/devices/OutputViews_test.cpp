@@ -4,7 +4,7 @@
 #include "core/ControllerFixture.h"
 #include "devices/views/BlackmagicOutputView.h"
 #include "devices/views/ScreenOutputView.h"
-#include "graphics/views/ColorRow.h"
+#include "widgets/ColorRow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "graphics/views/ColorRow.h"
-#include "graphics/views/FontPicker.h"
-#include "graphics/views/LabeledSlider.h"
+#include "widgets/ColorRow.h"
+#include "widgets/FontPicker.h"
+#include "widgets/LabeledSlider.h"
 #include "graphics/views/LayerButton.h"
-#include "graphics/views/SectionTitle.h"
+#include "widgets/SectionTitle.h"
 
 #include <QColorDialog>
 #include <QMenu>

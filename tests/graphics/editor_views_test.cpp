@@ -5,7 +5,7 @@
 #include "graphics/views/CrawlSettings.h"
 #include "graphics/views/GlobalStyleTab.h"
 #include "graphics/views/ItemEditor.h"
-#include "graphics/views/LabeledSlider.h"
+#include "widgets/LabeledSlider.h"
 #include "graphics/views/LogoSettings.h"
 #include "graphics/views/RundownRow.h"
 #include "graphics/views/StyleEditorTab.h"

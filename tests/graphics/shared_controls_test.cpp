@@ -4,9 +4,9 @@
 #include "ltops_support.h"
 
 #include "graphics/views/ItemEditor.h"
-#include "graphics/views/LabeledSlider.h"
+#include "widgets/LabeledSlider.h"
 #include "graphics/views/LayerButton.h"
-#include "graphics/views/WheelGuard.h"
+#include "widgets/WheelGuard.h"
 #include "support/WheelInput.h"
 
 #include <QComboBox>

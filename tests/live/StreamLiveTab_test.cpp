@@ -7,9 +7,9 @@
 #include "live/views/DestinationStatusList.h"
 #include "live/views/StreamLiveTab.h"
 #include "live/views/StreamPreview.h"
-#include "graphics/views/Tally.h"
+#include "widgets/Tally.h"
 #include "live/views/TileButton.h"
-#include "graphics/views/LabeledSlider.h"
+#include "widgets/LabeledSlider.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

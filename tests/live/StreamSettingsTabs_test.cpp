@@ -9,8 +9,8 @@
 #include "live/views/Stepper.h"
 #include "live/views/StreamSourcesTab.h"
 #include "live/views/VerticalTab.h"
-#include "graphics/views/ColorRow.h"
-#include "graphics/views/LabeledSlider.h"
+#include "widgets/ColorRow.h"
+#include "widgets/LabeledSlider.h"
 #include "streaming/StreamKeys.h"
 
 #include <QCheckBox>

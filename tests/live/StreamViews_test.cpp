@@ -12,7 +12,7 @@
 #include "live/views/StreamDock.h"
 #include "live/views/StreamPreview.h"
 #include "live/views/SwitcherPanel.h"
-#include "graphics/views/Tally.h"
+#include "widgets/Tally.h"
 #include "live/views/TileButton.h"
 #include "streaming/StreamEngine.h"
 #include "window/ContentView.h"

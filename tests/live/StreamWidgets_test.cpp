@@ -7,7 +7,7 @@
 #include "live/views/FrameMonitor.h"
 #include "live/views/MuteButton.h"
 #include "live/views/StatusLamp.h"
-#include "graphics/views/Tally.h"
+#include "widgets/Tally.h"
 #include "live/views/TileButton.h"
 
 #include <QCoreApplication>

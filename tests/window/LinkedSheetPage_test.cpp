@@ -5,7 +5,7 @@
 #include "controller/AppController.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
-#include "graphics/views/ActionButton.h"
+#include "widgets/ActionButton.h"
 #include "support/TestSupport.h"
 #include "window/GCOperationView.h"
 #include "window/MainWindow.h"

@@ -2,9 +2,9 @@
 // page and the lower-third settings column, driven offscreen.
 #include "graphics/ltops_support.h"
 
-#include "graphics/views/ActionButton.h"
+#include "widgets/ActionButton.h"
 #include "graphics/views/ItemEditor.h"
-#include "graphics/views/OpCard.h"
+#include "widgets/OpCard.h"
 #include "graphics/views/RundownRow.h"
 #include "window/ContentView.h"
 #include "window/GCOperationView.h"

@@ -5,7 +5,7 @@
 #include "support/TestSupport.h"
 #include "window/AboutWindow.h"
 #include "window/GCOperationView.h"
-#include "graphics/views/ActionButton.h"
+#include "widgets/ActionButton.h"
 #include "window/InspectorSection.h"
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"

@@ -2,7 +2,7 @@
 
 #include "audio/HeadphoneSink.h"
 #include "core/MediaClock.h"
-#include "streaming/AudioMixer.h"
+#include "audio/AudioMixer.h"
 
 #include <QString>
 

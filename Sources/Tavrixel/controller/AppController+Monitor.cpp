@@ -6,7 +6,7 @@
 #include "audio/MonitorOutput.h"
 #include "live/SendStatistics.h"
 #include "live/StreamHealthEvaluation.h"
-#include "streaming/AudioMixer.h"
+#include "audio/AudioMixer.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamLog.h"
 

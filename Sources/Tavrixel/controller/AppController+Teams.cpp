@@ -5,7 +5,7 @@
 #include "controller/AppController.h"
 
 #include "graphics/SpreadsheetReader.h"
-#include "graphics/SquadSheet.h"
+#include "football/SquadSheet.h"
 
 #include <algorithm>
 #include <set>

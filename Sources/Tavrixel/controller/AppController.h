@@ -17,7 +17,7 @@
 #include "devices/ScreenOutput.h"
 #include "football/SportsState.h"
 #include "live/StreamMonitor.h"
-#include "streaming/StreamSettings.h"
+#include "core/StreamSettings.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -8,7 +8,7 @@
 #include "core/ScreenSettings.h"
 #include "core/ShowEnums.h"
 #include "football/Match.h"
-#include "streaming/StreamSettings.h"
+#include "core/StreamSettings.h"
 
 #include <QByteArray>
 #include <QJsonObject>

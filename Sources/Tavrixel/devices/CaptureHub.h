@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/FrameSlot.h"
-#include "streaming/StreamSettings.h"
+#include "core/StreamSettings.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "live/StreamMonitor.h"
-#include "streaming/StreamSettings.h"
+#include "core/StreamSettings.h"
 
 #include <QDateTime>
 #include <QMap>

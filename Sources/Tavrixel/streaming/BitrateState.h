@@ -1,6 +1,6 @@
 #pragma once
 
-#include "streaming/StreamSettings.h"
+#include "core/StreamSettings.h"
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 #include "streaming/EncodedVideo.h"
 #include "streaming/H264Encoder.h"
 #include "streaming/SerialQueue.h"
-#include "streaming/StreamSettings.h"
+#include "core/StreamSettings.h"
 #include "streaming/YuvPicture.h"
 
 #include <QString>

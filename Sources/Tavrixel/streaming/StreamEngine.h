@@ -1,12 +1,12 @@
 #pragma once
 
 #include "devices/MultiviewInfo.h"
-#include "streaming/AudioMixer.h"
+#include "audio/AudioMixer.h"
 #include "streaming/BitrateState.h"
 #include "streaming/PictureScaler.h"
 #include "streaming/RTMPEndpoint.h"
 #include "streaming/RTMPSession.h"
-#include "streaming/StreamSettings.h"
+#include "core/StreamSettings.h"
 
 #include <QDateTime>
 #include <QString>

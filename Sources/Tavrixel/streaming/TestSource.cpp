@@ -1,7 +1,7 @@
 #include "streaming/TestSource.h"
 
 #include "devices/FrameSlot.h"
-#include "streaming/AudioMixer.h"
+#include "audio/AudioMixer.h"
 
 #include <QPainter>
 

@@ -19,7 +19,7 @@ inline constexpr std::array<AppPage, 7> allPages{AppPage::gc,    AppPage::footba
 QString rawValue(AppPage page);
 std::optional<AppPage> pageFromRaw(const QString &raw);
 QString title(AppPage page);
-// The page's symbol (see graphics/views/Symbols.h) and accent colour, shared by
+// The page's symbol (see widgets/Symbols.h) and accent colour, shared by
 // its page button, title strip, inspector and operation view.
 QString icon(AppPage page);
 QColor tint(AppPage page);

@@ -2,7 +2,7 @@
 
 #include "audio/views/AudioMixerView.h"
 #include "audio/views/AudioSettingsSections.h"
-#include "graphics/views/SectionTitle.h"
+#include "widgets/SectionTitle.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -1,13 +1,13 @@
 #include "window/GCOperationView.h"
 
 #include "controller/AppController.h"
-#include "graphics/views/ActionButton.h"
+#include "widgets/ActionButton.h"
 #include "graphics/views/ItemEditor.h"
-#include "graphics/views/OpCard.h"
+#include "widgets/OpCard.h"
 #include "graphics/views/RundownRow.h"
-#include "graphics/views/Symbols.h"
-#include "graphics/views/Tally.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/Symbols.h"
+#include "widgets/Tally.h"
+#include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
 #include <QDropEvent>
@@ -208,7 +208,7 @@ QWidget *GCOperationView::actionRow()
     for (const Setup &setup : setups) {
         auto *button = new ActionButton(setup.look, setup.action);
         if (setup.lit)
-            button->follow(c_, setup.lit);
+            button->follow(&c_, &AppController::changed, setup.lit);
         buttons_.push_back(button);
         layout->addWidget(button);
     }

@@ -7,8 +7,8 @@
 #include "graphics/views/GlobalStyleTab.h"
 #include "graphics/views/LogoSettings.h"
 #include "graphics/views/StyleEditorTab.h"
-#include "graphics/views/Symbols.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/Symbols.h"
+#include "widgets/ViewStyle.h"
 #include "window/InspectorSection.h"
 #include "window/ViewSettings.h"
 

@@ -2,7 +2,7 @@
 
 #include "controller/AppController.h"
 #include "graphics/views/OperatorPreview.h"
-#include "graphics/views/SectionTitle.h"
+#include "widgets/SectionTitle.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

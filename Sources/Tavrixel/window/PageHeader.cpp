@@ -1,7 +1,7 @@
 #include "window/PageHeader.h"
 
-#include "graphics/views/Symbols.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/Symbols.h"
+#include "widgets/ViewStyle.h"
 #include "window/ViewSettings.h"
 
 #include <QHBoxLayout>

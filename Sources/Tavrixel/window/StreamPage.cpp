@@ -1,7 +1,7 @@
 #include "window/StreamPage.h"
 
 #include "controller/AppController.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 #include "live/views/DestinationsTab.h"
 #include "live/views/QualityTab.h"
 #include "live/views/StreamDock.h"

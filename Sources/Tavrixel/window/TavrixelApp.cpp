@@ -1,7 +1,7 @@
 #include "window/TavrixelApp.h"
 
 #include "Version.h"
-#include "graphics/views/WheelGuard.h"
+#include "widgets/WheelGuard.h"
 #include "streaming/StreamLog.h"
 #include "window/EditingKeys.h"
 #include "window/MainMenus.h"

@@ -5,7 +5,7 @@
 #include "audio/views/MasterStrip.h"
 #include "audio/views/MonitorStrip.h"
 #include "controller/AppController.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 #include "live/StreamMonitor.h"
 
 #include <QHBoxLayout>

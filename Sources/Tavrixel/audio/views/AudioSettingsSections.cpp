@@ -3,7 +3,7 @@
 #include "audio/views/AddAudioChannelMenu.h"
 #include "audio/views/ChannelBinding.h"
 #include "audio/views/ChannelInputForm.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

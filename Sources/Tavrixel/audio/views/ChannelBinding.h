@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/AppController.h"
-#include "graphics/views/Binding.h"
+#include "widgets/Binding.h"
 #include "graphics/views/ControllerBindings.h"
 
 #include <QColor>

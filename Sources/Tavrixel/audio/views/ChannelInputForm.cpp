@@ -1,7 +1,7 @@
 #include "audio/views/ChannelInputForm.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/views/StripFrame.h"
-#include "streaming/MeterLevel.h"
+#include "audio/MeterLevel.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 #include "audio/views/DBReadout.h"
 
 #include "audio/views/LiveDB.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 
 namespace tvx {
 

@@ -6,7 +6,7 @@
 #include "audio/views/LiveDB.h"
 #include "audio/views/MeterBar.h"
 #include "audio/views/VerticalFader.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 #include "streaming/StreamEngine.h"
 
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "audio/views/DBReadout.h"
 #include "audio/views/LiveDB.h"
 #include "audio/views/VerticalFader.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/views/Binding.h"
+#include "widgets/Binding.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "controller/AppController.h"
 #include "devices/views/FocusWheel.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

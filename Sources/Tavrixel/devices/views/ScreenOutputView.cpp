@@ -2,8 +2,8 @@
 
 #include "controller/AppController.h"
 #include "devices/views/FocusWheel.h"
-#include "graphics/views/ColorRow.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ColorRow.h"
+#include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

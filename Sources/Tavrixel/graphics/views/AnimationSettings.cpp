@@ -1,8 +1,8 @@
 #include "graphics/views/AnimationSettings.h"
 
 #include "graphics/views/ControllerBindings.h"
-#include "graphics/views/LabeledSlider.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/LabeledSlider.h"
+#include "widgets/ViewStyle.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

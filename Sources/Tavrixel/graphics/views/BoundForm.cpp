@@ -1,9 +1,9 @@
 #include "graphics/views/BoundForm.h"
 
 #include "controller/AppController.h"
-#include "graphics/views/ColorRow.h"
-#include "graphics/views/FontPicker.h"
-#include "graphics/views/LabeledSlider.h"
+#include "widgets/ColorRow.h"
+#include "widgets/FontPicker.h"
+#include "widgets/LabeledSlider.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

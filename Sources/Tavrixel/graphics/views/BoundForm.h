@@ -2,8 +2,8 @@
 
 #include "core/ShowEnums.h"
 #include "core/RGBA.h"
-#include "graphics/views/Binding.h"
-#include "graphics/views/WheelGuard.h"
+#include "widgets/Binding.h"
+#include "widgets/WheelGuard.h"
 
 #include <QComboBox>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "core/GlobalStyle.h"
 #include "core/LTStyle.h"
 #include "core/LowerThird.h"
-#include "graphics/views/Binding.h"
+#include "widgets/Binding.h"
 
 #include <QPointer>
 #include <QUuid>

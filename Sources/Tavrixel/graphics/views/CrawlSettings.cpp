@@ -1,7 +1,7 @@
 #include "graphics/views/CrawlSettings.h"
 
 #include "graphics/views/ControllerBindings.h"
-#include "graphics/views/LabeledSlider.h"
+#include "widgets/LabeledSlider.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

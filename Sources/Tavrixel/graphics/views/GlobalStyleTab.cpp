@@ -1,9 +1,9 @@
 #include "graphics/views/GlobalStyleTab.h"
 
 #include "graphics/views/ControllerBindings.h"
-#include "graphics/views/ColorRow.h"
-#include "graphics/views/FontPicker.h"
-#include "graphics/views/LabeledSlider.h"
+#include "widgets/ColorRow.h"
+#include "widgets/FontPicker.h"
+#include "widgets/LabeledSlider.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

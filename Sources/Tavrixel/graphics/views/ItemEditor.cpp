@@ -2,8 +2,8 @@
 
 #include "controller/AppController.h"
 #include "graphics/views/ControllerBindings.h"
-#include "graphics/views/ViewStyle.h"
-#include "graphics/views/WheelGuard.h"
+#include "widgets/ViewStyle.h"
+#include "widgets/WheelGuard.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "graphics/views/LayerButton.h"
 
 #include "controller/AppController.h"
-#include "graphics/views/Symbols.h"
+#include "widgets/Symbols.h"
 
 namespace tvx {
 

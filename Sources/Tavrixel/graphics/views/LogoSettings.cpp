@@ -1,8 +1,8 @@
 #include "graphics/views/LogoSettings.h"
 
 #include "graphics/views/ControllerBindings.h"
-#include "graphics/views/LabeledSlider.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/LabeledSlider.h"
+#include "widgets/ViewStyle.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "controller/AppController.h"
 #include "graphics/Renderer.h"
 #include "graphics/views/PreviewDriver.h"
-#include "graphics/views/WindowWatch.h"
+#include "widgets/WindowWatch.h"
 
 #include <QEvent>
 #include <QPainter>

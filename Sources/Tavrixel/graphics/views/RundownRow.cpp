@@ -1,6 +1,6 @@
 #include "graphics/views/RundownRow.h"
 
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

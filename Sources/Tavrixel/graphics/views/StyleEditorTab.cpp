@@ -2,8 +2,8 @@
 
 #include "controller/AppController.h"
 #include "graphics/views/StyleForm.h"
-#include "graphics/views/Symbols.h"
-#include "graphics/views/WheelGuard.h"
+#include "widgets/Symbols.h"
+#include "widgets/WheelGuard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

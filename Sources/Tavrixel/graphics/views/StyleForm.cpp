@@ -2,12 +2,12 @@
 
 #include "graphics/Renderer.h"
 #include "graphics/views/ControllerBindings.h"
-#include "graphics/views/ColorRow.h"
-#include "graphics/views/FontPicker.h"
-#include "graphics/views/LabeledSlider.h"
+#include "widgets/ColorRow.h"
+#include "widgets/FontPicker.h"
+#include "widgets/LabeledSlider.h"
 #include "graphics/views/LogoSettings.h"
-#include "graphics/views/Symbols.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/Symbols.h"
+#include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

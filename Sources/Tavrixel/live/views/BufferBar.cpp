@@ -1,6 +1,6 @@
 #include "live/views/BufferBar.h"
 
-#include "graphics/views/Tally.h"
+#include "widgets/Tally.h"
 
 #include <QPainter>
 #include <QPainterPath>

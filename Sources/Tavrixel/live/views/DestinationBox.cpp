@@ -1,10 +1,10 @@
 #include "live/views/DestinationBox.h"
 
 #include "controller/AppController.h"
-#include "graphics/views/Binding.h"
-#include "graphics/views/Symbols.h"
-#include "graphics/views/ViewStyle.h"
-#include "graphics/views/WheelGuard.h"
+#include "widgets/Binding.h"
+#include "widgets/Symbols.h"
+#include "widgets/ViewStyle.h"
+#include "widgets/WheelGuard.h"
 #include "live/views/DestinationsTab.h"
 #include "live/views/StreamTabSupport.h"
 

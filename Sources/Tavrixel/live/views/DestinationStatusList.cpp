@@ -1,9 +1,9 @@
 #include "live/views/DestinationStatusList.h"
 
 #include "controller/AppController.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 #include "live/StreamMonitor.h"
-#include "graphics/views/Tally.h"
+#include "widgets/Tally.h"
 #include "live/views/StatusDot.h"
 
 #include <QCheckBox>

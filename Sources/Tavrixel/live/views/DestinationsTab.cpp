@@ -2,8 +2,8 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
-#include "graphics/views/SectionTitle.h"
-#include "graphics/views/Symbols.h"
+#include "widgets/SectionTitle.h"
+#include "widgets/Symbols.h"
 #include "live/views/DestinationBox.h"
 #include "live/views/StreamTabSupport.h"
 

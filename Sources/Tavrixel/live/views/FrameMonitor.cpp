@@ -1,7 +1,7 @@
 #include "live/views/FrameMonitor.h"
 
 #include "graphics/Frame.h"
-#include "graphics/views/WindowWatch.h"
+#include "widgets/WindowWatch.h"
 #include "streaming/PictureOps.h"
 #include "streaming/StreamEngine.h"
 

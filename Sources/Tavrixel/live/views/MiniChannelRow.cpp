@@ -1,8 +1,8 @@
 #include "live/views/MiniChannelRow.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "graphics/views/ViewStyle.h"
-#include "graphics/views/WheelGuard.h"
+#include "widgets/ViewStyle.h"
+#include "widgets/WheelGuard.h"
 #include "live/views/MuteButton.h"
 #include "live/views/StereoMeter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "streaming/MeterLevel.h"
+#include "audio/MeterLevel.h"
 
 #include <QUuid>
 #include <QWidget>

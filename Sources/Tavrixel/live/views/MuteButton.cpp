@@ -1,6 +1,6 @@
 #include "live/views/MuteButton.h"
 
-#include "graphics/views/Tally.h"
+#include "widgets/Tally.h"
 
 #include <QHBoxLayout>
 

@@ -2,8 +2,8 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
-#include "graphics/views/ViewStyle.h"
-#include "graphics/views/WheelGuard.h"
+#include "widgets/ViewStyle.h"
+#include "widgets/WheelGuard.h"
 #include "live/views/Stepper.h"
 #include "live/views/StreamTabSupport.h"
 

@@ -1,6 +1,6 @@
 #include "live/views/StatusLamp.h"
 
-#include "graphics/views/Tally.h"
+#include "widgets/Tally.h"
 
 #include <QPainter>
 #include <QRadialGradient>

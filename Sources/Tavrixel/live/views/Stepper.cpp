@@ -1,6 +1,6 @@
 #include "live/views/Stepper.h"
 
-#include "graphics/views/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

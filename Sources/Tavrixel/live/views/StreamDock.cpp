@@ -2,8 +2,8 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
-#include "graphics/views/Symbols.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/Symbols.h"
+#include "widgets/ViewStyle.h"
 #include "live/views/BufferBar.h"
 #include "live/views/ElapsedString.h"
 #include "live/views/LiveTiles.h"
@@ -12,7 +12,7 @@
 #include "live/views/StatusDot.h"
 #include "live/views/StatusLamp.h"
 #include "live/views/StereoMeter.h"
-#include "graphics/views/Tally.h"
+#include "widgets/Tally.h"
 #include "live/views/TileButton.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
-#include "graphics/views/LabeledSlider.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/LabeledSlider.h"
+#include "widgets/ViewStyle.h"
 #include "live/StreamMonitor.h"
 #include "live/views/DestinationStatusList.h"
 #include "live/views/LiveTiles.h"
@@ -11,7 +11,7 @@
 #include "live/views/StreamPreview.h"
 #include "live/views/StreamSourcesTab.h"
 #include "live/views/StreamTabSupport.h"
-#include "graphics/views/Tally.h"
+#include "widgets/Tally.h"
 #include "live/views/TileButton.h"
 
 #include <QButtonGroup>

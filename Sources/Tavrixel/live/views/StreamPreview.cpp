@@ -1,9 +1,9 @@
 #include "live/views/StreamPreview.h"
 
 #include "controller/AppController.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 #include "live/views/FrameMonitor.h"
-#include "graphics/views/Tally.h"
+#include "widgets/Tally.h"
 
 #include <QLabel>
 #include <QPainter>

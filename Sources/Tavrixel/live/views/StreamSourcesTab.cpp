@@ -2,10 +2,10 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
-#include "graphics/views/SectionTitle.h"
-#include "graphics/views/Symbols.h"
-#include "graphics/views/ViewStyle.h"
-#include "graphics/views/WheelGuard.h"
+#include "widgets/SectionTitle.h"
+#include "widgets/Symbols.h"
+#include "widgets/ViewStyle.h"
+#include "widgets/WheelGuard.h"
 #include "live/views/StreamTabSupport.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "audio/views/AudioSettingsSections.h"
 #include "audio/views/ChannelBinding.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 
 #include <QLabel>
 #include <QPalette>

@@ -2,9 +2,9 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
-#include "graphics/views/SectionTitle.h"
-#include "graphics/views/ViewStyle.h"
-#include "graphics/views/Tally.h"
+#include "widgets/SectionTitle.h"
+#include "widgets/ViewStyle.h"
+#include "widgets/Tally.h"
 #include "live/views/TileButton.h"
 
 #include <QFontDatabase>

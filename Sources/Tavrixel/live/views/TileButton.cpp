@@ -1,7 +1,7 @@
 #include "live/views/TileButton.h"
 
-#include "graphics/views/Symbols.h"
-#include "graphics/views/Tally.h"
+#include "widgets/Symbols.h"
+#include "widgets/Tally.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphics/views/BoundForm.h"
-#include "streaming/StreamSettings.h"
+#include "core/StreamSettings.h"
 
 #include <optional>
 

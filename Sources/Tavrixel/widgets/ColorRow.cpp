@@ -1,4 +1,4 @@
-#include "graphics/views/ColorRow.h"
+#include "widgets/ColorRow.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "graphics/views/WindowWatch.h"
+#include "widgets/WindowWatch.h"
 
 namespace tvx {
 

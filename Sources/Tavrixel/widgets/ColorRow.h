@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/RGBA.h"
-#include "graphics/views/Binding.h"
+#include "widgets/Binding.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "streaming/MeterLevel.h"
-#include "streaming/StreamSettings.h"
+#include "audio/MeterLevel.h"
+#include "core/StreamSettings.h"
 
 #include <QHash>
 #include <QUuid>

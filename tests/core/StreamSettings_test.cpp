@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "streaming/StreamSettings.h"
+#include "core/StreamSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "graphics/views/OpCard.h"
+#include "widgets/OpCard.h"
 
-#include "graphics/views/SectionTitle.h"
+#include "widgets/SectionTitle.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,9 +1,8 @@
-#include "graphics/views/ActionButton.h"
+#include "widgets/ActionButton.h"
 
-#include "controller/AppController.h"
-#include "graphics/views/Symbols.h"
-#include "graphics/views/Tally.h"
-#include "graphics/views/ViewStyle.h"
+#include "widgets/Symbols.h"
+#include "widgets/Tally.h"
+#include "widgets/ViewStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -36,13 +35,6 @@ void ActionButton::setLit(bool lit)
     lit_ = lit;
     updateGeometry();
     update();
-}
-
-void ActionButton::follow(AppController &c, std::function<bool()> lit)
-{
-    follow_ = std::move(lit);
-    connect(&c, &AppController::changed, this, [this] { setLit(follow_()); });
-    setLit(follow_());
 }
 
 QFont ActionButton::titleFont() const

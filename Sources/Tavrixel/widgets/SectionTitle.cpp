@@ -1,6 +1,6 @@
-#include "graphics/views/SectionTitle.h"
+#include "widgets/SectionTitle.h"
 
-#include "graphics/views/ViewStyle.h"
+#include "widgets/ViewStyle.h"
 
 namespace tvx {
 

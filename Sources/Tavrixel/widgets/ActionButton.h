@@ -7,12 +7,10 @@
 
 namespace tvx {
 
-class AppController;
-
 // The large tinted button with which the operator takes and clears things:
 // a bold title (with an optional symbol and, while lit, a red light) over an
 // optional small second line. It calls nothing by itself; `follow` keeps its
-// light on the controller's state whatever changed it.
+// light on the state it shows whatever changed it.
 class ActionButton final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -30,8 +28,14 @@ public:
     const Look &look() const { return look_; }
     bool lit() const { return lit_; }
     void setLit(bool lit);
-    // Lights the button from `lit` now and after every change of `c`.
-    void follow(AppController &c, std::function<bool()> lit);
+    // Lights the button from `lit` now and after every `changed` of `source`.
+    template <class Source, class Signal>
+    void follow(const Source *source, Signal changed, std::function<bool()> lit)
+    {
+        follow_ = std::move(lit);
+        connect(source, changed, this, [this] { setLit(follow_()); });
+        setLit(follow_());
+    }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

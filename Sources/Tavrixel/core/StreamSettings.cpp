@@ -1,4 +1,4 @@
-#include "streaming/StreamSettings.h"
+#include "core/StreamSettings.h"
 
 #include <QSet>
 

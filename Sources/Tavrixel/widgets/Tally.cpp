@@ -1,4 +1,4 @@
-#include "graphics/views/Tally.h"
+#include "widgets/Tally.h"
 
 #include <QPalette>
 #include <QWidget>

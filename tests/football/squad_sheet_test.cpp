@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "graphics/SquadSheet.h"
+#include "football/SquadSheet.h"
 
 using tvx::SheetRows;
 using tvx::SquadSheet;

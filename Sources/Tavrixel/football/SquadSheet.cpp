@@ -1,4 +1,4 @@
-#include "graphics/SquadSheet.h"
+#include "football/SquadSheet.h"
 
 #include "graphics/SheetText.h"
 

@@ -1,4 +1,4 @@
-#include "streaming/AudioMixer.h"
+#include "audio/AudioMixer.h"
 
 #include <algorithm>
 #include <cmath>

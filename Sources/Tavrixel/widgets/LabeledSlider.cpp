@@ -1,7 +1,7 @@
-#include "graphics/views/LabeledSlider.h"
+#include "widgets/LabeledSlider.h"
 
-#include "graphics/views/ViewStyle.h"
-#include "graphics/views/WheelGuard.h"
+#include "widgets/ViewStyle.h"
+#include "widgets/WheelGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "streaming/AudioMixer.h"
+#include "audio/AudioMixer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Mixing 16 stereo channels for 10 ms (480 frames at 48 kHz): target ≤ 50 µs.
 
-#include "streaming/AudioMixer.h"
+#include "audio/AudioMixer.h"
 
 #include <benchmark/benchmark.h>
 

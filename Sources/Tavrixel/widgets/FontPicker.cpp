@@ -1,4 +1,4 @@
-#include "graphics/views/FontPicker.h"
+#include "widgets/FontPicker.h"
 
 #include <QCollator>
 #include <QFontDatabase>

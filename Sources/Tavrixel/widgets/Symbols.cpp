@@ -1,4 +1,4 @@
-#include "graphics/views/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "graphics/views/WheelGuard.h"
+#include "widgets/WheelGuard.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
