@@ -33,11 +33,6 @@ function(tvx_library name)
   set_property(GLOBAL APPEND PROPERTY TVX_LIBRARIES tvx_${name})
 endfunction()
 
-# Sources of a folder built into a library of another folder (see the callers).
-function(tvx_library_sources target)
-  target_sources(${target} PRIVATE ${ARGN})
-endfunction()
-
 # Writes every project library's files, one "library<TAB>path" a line, for
 # scripts/check-layers.
 function(tvx_write_layer_map file)
@@ -60,7 +55,7 @@ endfunction()
 # Every *_test.cpp in the calling folder becomes its own test program, so one
 # broken test file never stops the others from building.
 # LIBS names the libraries the folder's tests link: only what they test (a
-# test program needing more adds it with target_link_libraries). LONG names
+# test program needing more adds it with tvx_tests_link). LONG names
 # the programs that run in real time for a minute or more (ctest label "long").
 function(tvx_tests)
   cmake_parse_arguments(ARG "" "" "LIBS;LONG" ${ARGN})

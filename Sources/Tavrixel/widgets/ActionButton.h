@@ -4,6 +4,7 @@
 #include <QColor>
 
 #include <functional>
+#include <utility>
 
 namespace tvx {
 
