@@ -1,0 +1,118 @@
+#include "core/SerialWorker.h"
+
+#include <pthread.h>
+
+namespace tvx {
+
+SerialWorker::SerialWorker(QString name) : name_(std::move(name))
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+SerialWorker::~SerialWorker()
+{
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        alarm_ = nullptr;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void SerialWorker::post(Job job)
+{
+    {
+        std::lock_guard guard(lock_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_all();
+}
+
+bool SerialWorker::tryPost(Job job, int maxPending)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (int(jobs_.size()) + running_ >= maxPending)
+            return false;
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_all();
+    return true;
+}
+
+int SerialWorker::pending() const
+{
+    std::lock_guard guard(lock_);
+    return int(jobs_.size()) + running_;
+}
+
+void SerialWorker::waitIdle()
+{
+    std::unique_lock guard(lock_);
+    idle_.wait(guard, [this] { return jobs_.empty() && running_ == 0; });
+}
+
+void SerialWorker::setAlarm(Clock::time_point due, Job job)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (stopping_)
+            return;
+        alarm_ = std::move(job);
+        alarmDue_ = due;
+    }
+    wake_.notify_all();
+}
+
+void SerialWorker::clearAlarm()
+{
+    Job old;
+    {
+        std::lock_guard guard(lock_);
+        old = std::move(alarm_);
+        alarm_ = nullptr;
+    }
+    wake_.notify_all();
+}
+
+void SerialWorker::runUnlocked(Job &job, std::unique_lock<std::mutex> &guard)
+{
+    running_ = 1;
+    guard.unlock();
+    job();
+    job = nullptr; // what it holds goes before anyone waiting is told
+    guard.lock();
+    running_ = 0;
+    if (jobs_.empty())
+        idle_.notify_all();
+}
+
+void SerialWorker::run()
+{
+    pthread_setname_np(pthread_self(), name_.left(15).toUtf8().constData());
+    std::unique_lock guard(lock_);
+    for (;;) {
+        if (!jobs_.empty()) {
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            runUnlocked(job, guard);
+            continue;
+        }
+        if (stopping_)
+            return; // everything posted has run
+        if (!alarm_) {
+            wake_.wait(guard);
+            continue;
+        }
+        if (Clock::now() < alarmDue_) {
+            wake_.wait_until(guard, alarmDue_);
+            continue; // a job or a new alarm may have come meanwhile
+        }
+        Job job = std::move(alarm_);
+        alarm_ = nullptr;
+        runUnlocked(job, guard);
+    }
+}
+
+} // namespace tvx

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// A named thread that runs posted jobs one after another, in the order they
+// were posted, so whoever posts never waits on the work itself. Its one lock
+// guards the queue and the alarm only; jobs run outside it, so a job may post
+// to its own worker (but never wait for it). The alarm is one job that waits
+// for its time; jobs posted meanwhile run first. The destructor runs what is
+// posted, drops an alarm not yet due, and joins.
+namespace tvx {
+
+class SerialWorker final {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Job = std::function<void()>;
+
+    // Linux keeps the first 15 characters of `name` (tools and /proc show it).
+    explicit SerialWorker(QString name);
+    ~SerialWorker();
+    SerialWorker(const SerialWorker &) = delete;
+    SerialWorker &operator=(const SerialWorker &) = delete;
+
+    void post(Job job);
+    // Posts only while fewer than `maxPending` jobs wait or run; false when full.
+    bool tryPost(Job job, int maxPending);
+    // Jobs posted and not finished yet (the running one included).
+    int pending() const;
+    // True on the worker's own thread (a job asking about itself).
+    bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+    // Blocks until every job posted before the call, and an alarm running, have run.
+    void waitIdle();
+
+    // Runs `job` once `due` has come, replacing an alarm still waiting.
+    void setAlarm(Clock::time_point due, Job job);
+    void clearAlarm();
+
+private:
+    void run();
+    void runUnlocked(Job &job, std::unique_lock<std::mutex> &guard);
+
+    const QString name_;
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Job> jobs_;     // guarded by lock_
+    Job alarm_;                // guarded by lock_
+    Clock::time_point alarmDue_; // guarded by lock_
+    int running_ = 0;          // guarded by lock_
+    bool stopping_ = false;    // guarded by lock_
+    std::thread thread_;
+};
+
+} // namespace tvx
