@@ -2,14 +2,12 @@
 
 #include "football/SportsState.h"
 
-// The football layers are drawn by the football graphics; until they are
-// built these keep the draw pass whole and draw nothing.
+// The full-screen panels are drawn by the football graphics; until they
+// are built these keep the draw pass whole and draw nothing. The other
+// layers live in their own files (Scorebug, EventBanner, LineupTicker,
+// GoalAnimation).
 namespace tvx {
 
-void drawScorebug(DrawContext &, const GraphicsState &) {}
-void drawSportsTicker(DrawContext &, const GraphicsState &) {}
-void drawSportsBanner(DrawContext &, const GraphicsState &) {}
-void drawGoalAnimation(DrawContext &, const GraphicsState &) {}
 void drawIntro(DrawContext &, const Match &, double, double) {}
 void drawLineup(DrawContext &, const Match &, Side, double, double) {}
 void drawList(DrawContext &, const Match &, const QString &, const std::vector<Official> &, double, double) {}

@@ -108,7 +108,25 @@ void layer(DrawContext &dc, Layer &&draw)
     dc.painter.restore();
 }
 
-void drawGlassCard(QPainter &p, const QRectF &card, double radius, const RGBA &tint, double k, bool shadow)
+// The shade under a glass card: a drop shadow, or a glow around it.
+struct CardShade {
+    double dy = 0;
+    double blur = 0;
+    QColor color;
+};
+
+std::optional<CardShade> cardShade(double k, bool shadow, const std::optional<Renderer::GlassGlow> &glow)
+{
+    if (glow)
+        return CardShade{0, 46 * k * glow->amount,
+                         Renderer::color(RGBA{glow->color.r, glow->color.g, glow->color.b, std::min(glow->amount, 1.0)})};
+    if (shadow)
+        return CardShade{10 * k, 32 * k, QColor::fromRgbF(0, 0, 0, 0.45f)};
+    return std::nullopt;
+}
+
+void drawGlassCard(QPainter &p, const QRectF &card, double radius, const RGBA &tint, double k,
+                   const std::optional<CardShade> &shade)
 {
     const double r = std::min({radius, card.width() / 2, card.height() / 2});
     QPainterPath path;
@@ -117,23 +135,23 @@ void drawGlassCard(QPainter &p, const QRectF &card, double radius, const RGBA &t
     else
         path.addRect(card);
 
-    if (shadow) {
+    if (shade) {
         // Drawn on its own picture, blurred, then laid under the body.
         const QRect area = p.device() ? QRect(0, 0, p.device()->width(), p.device()->height()) : QRect();
         if (!area.isEmpty()) {
-            QImage shade(area.size(), QImage::Format_ARGB32_Premultiplied);
-            shade.fill(Qt::transparent);
+            QImage under(area.size(), QImage::Format_ARGB32_Premultiplied);
+            under.fill(Qt::transparent);
             {
-                QPainter sp(&shade);
+                QPainter sp(&under);
                 prepare(sp);
                 sp.setTransform(p.transform());
-                sp.translate(0, 10 * k);
-                sp.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.45f));
+                sp.translate(0, shade->dy);
+                sp.fillPath(path, shade->color);
             }
-            blurImage(shade, 32 * k / 2);
+            blurImage(under, shade->blur / 2);
             p.save();
             p.resetTransform();
-            p.drawImage(0, 0, shade);
+            p.drawImage(0, 0, under);
             p.restore();
         }
     }
@@ -576,23 +594,39 @@ QImage Renderer::layerImage(const QString &key, QSizeF size, const std::function
 void Renderer::glass(QPainter &painter, const QRectF &rect, double radius, const RGBA &tint, double k, double alpha,
                      bool shadow)
 {
-    if (!(rect.width() > 1) || !(rect.height() > 1))
+    glass(painter, rect, radius, tint, k, alpha, std::nullopt, shadow);
+}
+
+void Renderer::glass(QPainter &painter, const QRectF &rect, double radius, const RGBA &tint, double k, double alpha,
+                     std::optional<GlassGlow> glow, bool shadow)
+{
+    if (!(rect.width() > 1) || !(rect.height() > 1) || !(alpha > 0.001))
         return;
+    // The amount is taken in hundredths once, so the cached picture under a
+    // key is the very picture its key describes at every scale.
+    if (glow)
+        glow->amount = std::round(glow->amount * 100) / 100;
+    if (glow && !(glow->amount > 0))
+        glow.reset();
     const double rw = std::round(rect.width());
     const double rh = std::round(rect.height());
-    const double pad = std::ceil(50 * k) + 2;
-    const QString key = "glass|" + keyNumber(rw) + '|' + keyNumber(rh) + '|' + QString::number(qint64(radius * 10))
+    const double pad = glow ? std::ceil(k * (50 + 50 * glow->amount)) + 2 : std::ceil(50 * k) + 2;
+    QString key = "glass|" + keyNumber(rw) + '|' + keyNumber(rh) + '|' + QString::number(qint64(radius * 10))
         + '|' + QString::number(qint64(k * 1000)) + '|' + keyNumber(tint.r) + ',' + keyNumber(tint.g) + ','
         + keyNumber(tint.b) + ',' + keyNumber(tint.a) + '|' + (shadow ? "true" : "false");
+    if (glow)
+        key += '|' + keyNumber(glow->color.r) + ',' + keyNumber(glow->color.g) + ',' + keyNumber(glow->color.b)
+            + '|' + QString::number(qRound64(glow->amount * 100));
+    const auto shade = cardShade(k, shadow, glow);
     const QImage card = layerImage(key, QSizeF(rw + 2 * pad, rh + 2 * pad), [&](QPainter &p) {
-        drawGlassCard(p, QRectF(pad, pad, rw, rh), radius, tint, k, shadow);
+        drawGlassCard(p, QRectF(pad, pad, rw, rh), radius, tint, k, shade);
     });
     painter.save();
     painter.setOpacity(painter.opacity() * alpha);
     if (!card.isNull()) {
         painter.drawImage(QPointF(std::round(rect.left() - pad), std::round(rect.top() - pad)), card);
     } else {
-        drawGlassCard(painter, QRectF(rect.left(), rect.top(), rw, rh), radius, tint, k, shadow);
+        drawGlassCard(painter, QRectF(rect.left(), rect.top(), rw, rh), radius, tint, k, shade);
     }
     painter.restore();
 }

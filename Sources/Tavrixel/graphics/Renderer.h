@@ -149,9 +149,16 @@ public:
     // of 1...8192.
     QImage layerImage(const QString &key, QSizeF size, const std::function<void(QPainter &)> &draw);
 
-    // The glass card behind offering and line-up panels.
+    // The glass card the football and church graphics stand on; nothing
+    // for a card 1 pixel or less wide or high, or at alpha 0.001 or less.
+    struct GlassGlow {
+        RGBA color;     // its alpha is replaced by min(amount, 1)
+        double amount;  // taken in hundredths; 0 or less is no glow
+    };
     void glass(QPainter &painter, const QRectF &rect, double radius, const RGBA &tint, double k,
                double alpha, bool shadow);
+    void glass(QPainter &painter, const QRectF &rect, double radius, const RGBA &tint, double k,
+               double alpha, std::optional<GlassGlow> glow, bool shadow);
     // A full-frame background image (aspect fill, dimmed by black at `dim`).
     QImage filledBackground(const std::optional<QString> &path, double width, double height, double dim);
 

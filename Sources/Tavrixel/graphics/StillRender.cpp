@@ -81,17 +81,30 @@ GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take)
         on(s.clock);
     if (take.logo)
         on(s.logo);
+    s.sports.match = std::make_shared<const Match>(saved.match);
+    if (take.scorebug)
+        on(s.sports.scorebug);
+    if (take.goal) {
+        // As the goal action starts it: the scorebug style flashes the new
+        // score when its pass hands over.
+        s.sports.goalAnimStart = 0;
+        s.sports.goalAnimSide = Side::home;
+        if (saved.match.theme.goalStyle == GoalAnimStyle::scorebug)
+            s.sports.homeScoreAt = 2.1;
+    }
     return s;
 }
 
 QString stillUsage()
 {
     return QStringLiteral(
-        "Uso: tavrixel-render (--state ARQUIVO | --saved ARQUIVO [--take N] [--crawl] [--clock] [--logo])\n"
+        "Uso: tavrixel-render (--state ARQUIVO | --saved ARQUIVO [--take N] [--crawl] [--clock] [--logo]\n"
+        "                      [--scorebug] [--goal])\n"
         "                     [--size LxA] [--time SEGUNDOS] [--wall AAAA-MM-DDTHH:MM:SS] -o SAIDA.png\n"
         "  --state   estado do grafismo em JSON (\"-\" lê da entrada padrão)\n"
         "  --saved   arquivo de estado ou de projeto; --take N coloca no ar a tarja N do roteiro (a partir de 1)\n"
-        "            e --crawl, --clock, --logo ligam o letreiro, o relógio e o logo; tudo entra no tempo 0\n"
+        "            e --crawl, --clock, --logo ligam o letreiro, o relógio e o logo; --scorebug liga o placar\n"
+        "            da partida e --goal comemora um gol do mandante no estilo do tema; tudo entra no tempo 0\n"
         "  --size    tamanho da imagem (padrão 1920x1080)\n"
         "  --time    instante do relógio de mídia em segundos (padrão 10)\n"
         "  --wall    data e hora mostradas pelo relógio (padrão: agora)\n");
@@ -122,6 +135,10 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
             take.clock = true;
         else if (arg == "--logo")
             take.logo = true;
+        else if (arg == "--scorebug")
+            take.scorebug = true;
+        else if (arg == "--goal")
+            take.goal = true;
         else if (arg == "--state" || arg == "--saved" || arg == "--take" || arg == "--size" || arg == "--time"
                  || arg == "--wall" || arg == "-o" || arg == "--output") {
             const auto v = value();

@@ -32,6 +32,8 @@ struct StillTake {
     bool crawl = false;
     bool clock = false;
     bool logo = false;
+    bool scorebug = false;  // the saved match's scorebug
+    bool goal = false;      // the home side's goal, in the match's goal style, from time 0
 };
 
 // The graphics state of a saved show with the chosen layers on air; the

@@ -1,0 +1,205 @@
+#include "football/SportsLayers.h"
+
+#include "football/Crest.h"
+#include "football/Easing.h"
+#include "football/FootballPaint.h"
+#include "graphics/DrawContext.h"
+#include "graphics/GraphicsState.h"
+#include "graphics/Renderer.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+// The full-screen goal celebration: glow, rays, stripes, crest, the goal
+// word letter by letter and the side's name, for 3.4 s.
+namespace tvx {
+
+namespace {
+
+constexpr double animationLength = 3.4;
+
+QStringList characters(const QString &text)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        out << text.mid(from, at - from);
+        from = at;
+    }
+    return out;
+}
+
+void scaleAbout(QPainter &p, QPointF centre, double s)
+{
+    p.translate(centre);
+    p.scale(s, s);
+    p.translate(-centre);
+}
+
+struct Goal {
+    DrawContext &dc;
+    const Team &team;
+    const SportsTheme &theme;
+    double e;
+    double in;
+    double out;
+    double envelope;
+};
+
+void drawGlowAndRays(Goal &g)
+{
+    QPainter &p = g.dc.painter;
+    const double W = g.dc.width, H = g.dc.height;
+    const QPointF mid(W / 2, H / 2);
+    if (0.9 * g.envelope > 0.001) {
+        QRadialGradient glow(mid, 0.75 * H);
+        glow.setColorAt(0, Renderer::color(withAlpha(g.team.primary, 0.75)));
+        glow.setColorAt(1, Renderer::color(withAlpha(g.team.primary, 0)));
+        p.save();
+        p.setOpacity(p.opacity() * 0.9 * g.envelope);
+        p.fillRect(QRectF(0, 0, W, H), glow);
+        p.restore();
+    }
+    if (!(0.22 * g.envelope > 0.001))
+        return;
+    QPainterPath rays;
+    for (int i = 0; i < 18; ++i) {
+        const double a0 = (20.0 * i) * M_PI / 180, a1 = (20.0 * i + 6) * M_PI / 180;
+        rays.moveTo(0, 0);
+        rays.lineTo(W * std::cos(a0), W * std::sin(a0));
+        rays.lineTo(W * std::cos(a1), W * std::sin(a1));
+        rays.closeSubpath();
+    }
+    p.save();
+    p.setOpacity(p.opacity() * 0.22 * g.envelope);
+    p.translate(mid);
+    p.rotate(0.5 * g.e * 180 / M_PI);
+    p.fillPath(rays, Renderer::color(g.team.tertiary));
+    p.restore();
+}
+
+void drawStripes(Goal &g)
+{
+    QPainter &p = g.dc.painter;
+    const double W = g.dc.width, H = g.dc.height;
+    const struct {
+        double delay, width;
+        RGBA color;
+    } stripes[] = {{0.02, 0.34 * W, g.team.primary}, {0.09, 0.26 * W, g.team.tertiary},
+                   {0.16, 0.18 * W, g.team.secondary}};
+    const double s = 0.45 * H;
+    for (const auto &stripe : stripes) {
+        const double P = easing::outCubic((g.e - stripe.delay) / 0.88);
+        if (!(P > 0 && P < 1))
+            continue;
+        const double w = stripe.width;
+        const double x = -0.4 * W - w + P * (1.8 * W + w);
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.moveTo(x + s, -10);
+        path.lineTo(x + w, -10);
+        path.lineTo(x + w - s, H + 10);
+        path.lineTo(x, H + 10);
+        path.closeSubpath();
+        p.fillPath(path, Renderer::color(withAlpha(stripe.color, 0.92)));
+    }
+}
+
+void drawGoalCrest(Goal &g)
+{
+    const double k = g.dc.k;
+    const double q = easing::outBack((g.e - 0.55) / 0.45);
+    const double m = (1 + 0.3 * g.out) * q;
+    if (!(m > 0.001))
+        return;
+    const QRectF square(g.dc.width / 2 - 100 * k, g.dc.height / 2 - 300 * k, 200 * k, 200 * k);
+    QPainter &p = g.dc.painter;
+    p.save();
+    scaleAbout(p, square.center(), m);
+    drawCrest(g.dc, g.team, square, k, (1 - g.out) * std::min(q, 1.0));
+    p.restore();
+}
+
+// Returns the letter size, which places the name bar below the word.
+double drawWord(Goal &g)
+{
+    const double k = g.dc.k, W = g.dc.width;
+    const QStringList letters =
+        characters(g.theme.goalText.isEmpty() ? QStringLiteral("GOL") : g.theme.goalText.toUpper());
+    const qsizetype n = letters.size();
+    const double z = std::min(1.125 * W / double(std::max<qsizetype>(n, 1)), 300 * k);
+    std::vector<double> widths;
+    double total = 10 * k * double(std::max<qsizetype>(n - 1, 0));
+    for (const QString &c : letters) {
+        widths.push_back(textWidth(g.dc.renderer, c, g.theme.boldFont, z));
+        total += widths.back();
+    }
+    const double y = g.dc.height / 2 + 40 * k;
+    QPainter &p = g.dc.painter;
+    double x = W / 2 - total / 2;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double w = widths[size_t(i)];
+        const double s = easing::outBack((g.e - 0.35 - 0.09 * double(i)) / 0.45);
+        const QPointF centre(x + w / 2, y);
+        x += w + 10 * k;
+        if (!(s > 0.001))
+            continue;
+        const double scale = std::max((1 + 0.5 * g.out) * (2.6 - 1.6 * std::min(s, 1.2)), 0.01);
+        p.save();
+        scaleAbout(p, centre, scale);
+        p.setOpacity(p.opacity() * (1 - g.out) * std::min(1.5 * s, 1.0));
+        const QRectF bounds(centre.x() - w, centre.y() - z, 2 * w + 1, 2 * z);
+        drawWithShadow(p, bounds, Shadow{0, 0, 40 * k, g.team.primary}, [&](QPainter &target) {
+            drawText(g.dc.renderer, target, letters[i], g.theme.boldFont, z, g.theme.textColor, centre.x(),
+                     centre.y(), TextAlign::center, 0, true);
+        });
+        p.restore();
+    }
+    return z;
+}
+
+void drawNameBar(Goal &g, double z)
+{
+    const double k = g.dc.k, W = g.dc.width, H = g.dc.height;
+    const double b = easing::outCubic((g.e - 0.9) / 0.4);
+    const double alpha = (1 - g.out) * b;
+    if (!(alpha > 0.001))
+        return;
+    const QString name = g.team.name.toUpper();
+    const double w = textWidth(g.dc.renderer, name, g.theme.boldFont, 54 * k);
+    const double barW = std::min(w + 90 * k, 0.7 * W);
+    const QRectF bar(W / 2 - barW / 2, H / 2 + 40 * k + 0.42 * z + 20 * k + 30 * k * (1 - b), barW, 76 * k);
+    QPainter &p = g.dc.painter;
+    p.save();
+    p.setOpacity(p.opacity() * alpha);
+    drawSlantedTag(g.dc, bar, 22 * k, g.team.tertiary, name, g.theme.boldFont, 54 * k, barW - 60 * k);
+    p.restore();
+}
+
+} // namespace
+
+void drawGoalAnimation(DrawContext &dc, const GraphicsState &state)
+{
+    using easing::clamp01;
+    const SportsState &sports = state.sports;
+    const Match &match = *sports.match;
+    const double e = dc.time - sports.goalAnimStart;
+    if (match.theme.goalStyle != GoalAnimStyle::fullscreen || !(e >= 0 && e < animationLength))
+        return;
+    const double in = clamp01((e - 0.1) / 0.35);
+    const double out = clamp01((e - 2.8) / 0.6);
+    Goal g{dc, match.team(sports.goalAnimSide), match.theme, e, in, out, in * (1 - out)};
+    drawGlowAndRays(g);
+    drawStripes(g);
+    drawGoalCrest(g);
+    const double z = drawWord(g);
+    drawNameBar(g, z);
+}
+
+} // namespace tvx

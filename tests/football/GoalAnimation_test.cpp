@@ -1,0 +1,148 @@
+#include "support/TestSupport.h"
+
+#include "football/Crest.h"
+#include "football/SportsLayers.h"
+#include "football_drawing.h"
+#include "graphics/DrawContext.h"
+#include "core/SavedState.h"
+#include "graphics/Renderer.h"
+#include "graphics/StillRender.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+struct GoalAnimation : ::testing::Test {
+    Renderer renderer;
+
+    QImage at(double e, GoalAnimStyle style = GoalAnimStyle::fullscreen, QSize size = QSize(1920, 1080))
+    {
+        Match m = probeMatch();
+        m.theme.goalStyle = style;
+        GraphicsState s = onAir(m);
+        s.sports.goalAnimStart = 100;
+        s.sports.goalAnimSide = Side::home;
+        return renderFrame(renderer, s, size.width(), size.height(), 100 + e);
+    }
+
+    // One crest drawn on its own into a 200 x 200 picture.
+    QImage crest(const Team &team, const QRectF &rect)
+    {
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        DrawContext dc{p, 200, 200, 1, 0, QDateTime::currentDateTime(), renderer};
+        drawCrest(dc, team, rect, 1, 1);
+        return image;
+    }
+};
+
+} // namespace
+
+TEST_F(GoalAnimation, DrawsOnlyInTheFullScreenStyleInsideItsWindow)
+{
+    const struct {
+        double e;
+        GoalAnimStyle style;
+        bool painted;
+    } cases[] = {
+        {1.0, GoalAnimStyle::fullscreen, true}, {1.0, GoalAnimStyle::scorebug, false},
+        {1.0, GoalAnimStyle::off, false},       {-0.01, GoalAnimStyle::fullscreen, false},
+        {3.4, GoalAnimStyle::fullscreen, false}, {3.39, GoalAnimStyle::fullscreen, true},
+        {1100, GoalAnimStyle::fullscreen, false},  // the idle start, long ago
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(!isTransparent(at(c.e, c.style, QSize(480, 270))), c.painted) << c.e << " " << int(c.style);
+}
+
+TEST_F(GoalAnimation, FirstStripeSweepsAtItsPlaceAtEverySize)
+{
+    // e = 0.15: stripe 1 at P = E(0.1477); its band at mid-height runs from
+    // x + s/2 to x + w - s/2 with s = 0.45 H.
+    const double P = 1 - std::pow(1 - 0.13 / 0.88, 3);
+    for (QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+        const double W = size.width(), H = size.height(), w = 0.34 * W, s = 0.45 * H;
+        const double x = -0.4 * W - w + P * (1.8 * W + w);
+        const QImage image = at(0.15, GoalAnimStyle::fullscreen, size);
+        const int mid = int(H / 2);
+        const QRgb inside = rawPixel(image, int(x + w / 2), mid);
+        EXPECT_GT(qRed(inside), 220) << H;
+        EXPECT_LT(qGreen(inside), 30) << H;
+        EXPECT_GT(qAlpha(inside), 225) << H;
+        EXPECT_LT(qAlpha(rawPixel(image, int(x + s / 2) - 6, mid)), 200) << H;
+        EXPECT_LT(qAlpha(rawPixel(image, int(x + w - s / 2) + 6, mid)), 200) << H;
+    }
+}
+
+TEST_F(GoalAnimation, CrestWithoutAReadableImageIsADiscAndIsReportedOnce)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("escudo.png");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("não é uma imagem");
+    }
+    int reports = 0;
+    renderer.setImageProblemHandler([&](const QString &, const QString &reason) {
+        ++reports;
+        EXPECT_FALSE(reason.isEmpty());
+    });
+    Team team = probeMatch().home;
+    team.crestPath = broken;
+    team.short_ = QStringLiteral("fla");
+    QImage image;
+    for (int i = 0; i < 3; ++i)
+        image = crest(team, QRectF(40, 20, 120, 160));  // not square: the disc takes the shorter side
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(near(rawPixel(image, 100 - 42, 100), premultiplied(team.primary)));   // disc body
+    EXPECT_TRUE(near(rawPixel(image, 100 - 55, 100), premultiplied(team.tertiary), 40));  // its ring
+    EXPECT_EQ(alphaAt(image, 100, 100 - 65), 0);  // outside the 120 disc
+    EXPECT_EQ(alphaAt(image, 100, 100 + 65), 0);
+
+    // A readable image is fitted into the rectangle.
+    const QString good = dir.filePath("bom.png");
+    QImage square(50, 50, QImage::Format_ARGB32);
+    square.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(square.save(good));
+    team.crestPath = good;
+    const QImage drawn = crest(team, QRectF(40, 20, 120, 160));
+    EXPECT_TRUE(near(rawPixel(drawn, 100, 100), qRgba(0, 0, 255, 255)));
+    EXPECT_TRUE(near(rawPixel(drawn, 45, 100), qRgba(0, 0, 255, 255)));
+    EXPECT_FALSE(near(rawPixel(drawn, 100, 35), qRgba(0, 0, 255, 255), 60));  // above the fitted square
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(GoalAnimation, RenderToolPutsTheSavedMatchsGraphicsOnAir)
+{
+    SavedState saved;
+    saved.match = probeMatch();
+    saved.match.theme.goalStyle = GoalAnimStyle::fullscreen;
+    saved.transition = 0.5;
+    StillRequest request;
+    request.size = QSize(480, 270);
+    request.time = 1.0;
+    request.state = stateFromSaved(saved, StillTake{});
+    EXPECT_TRUE(isTransparent(renderStill(renderer, request)));
+
+    StillTake take;
+    take.goal = true;
+    request.state = stateFromSaved(saved, take);
+    const QImage goal = renderStill(renderer, request);
+    EXPECT_GT(qRed(rawPixel(goal, 240, 135)), 100);  // the home side's glow at the centre
+
+    take = StillTake{};
+    take.scorebug = true;
+    request.state = stateFromSaved(saved, take);
+    const QImage bug = renderStill(renderer, request);
+    const double u = 270 / 1080.0;
+    EXPECT_TRUE(near(rawPixel(bug, int(480 * 0.06 + 100 * u), int(270 * 0.06 + 57.5 * u)),
+                     premultiplied(saved.match.home.primary)));
+}

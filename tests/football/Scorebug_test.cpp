@@ -1,0 +1,229 @@
+#include "support/TestSupport.h"
+
+#include "football/SportsLayers.h"
+#include "football_drawing.h"
+#include "graphics/Renderer.h"
+#include "graphics/StillRender.h"
+#include "graphics/TextLines.h"
+
+#include <gtest/gtest.h>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+struct Scorebug : ::testing::Test {
+    Renderer renderer;
+
+    QImage frame(const GraphicsState &state, int w = 1920, int h = 1080, double time = 0)
+    {
+        return renderFrame(renderer, state, w, h, time);
+    }
+};
+
+GraphicsState bugAt(double v, const Match &match = probeMatch())
+{
+    GraphicsState s = onAir(match);
+    s.sports.scorebug = standing(v);
+    return s;
+}
+
+// Card origin and unit at an output size (margin 0.06, scale 1).
+struct Card {
+    double x0, y0, u;
+    QPoint at(double x, double y) const { return QPoint(int(std::floor(x0 + x * u)), int(std::floor(y0 + y * u))); }
+};
+
+Card cardFor(int w, int h)
+{
+    return {w * 0.06, h * 0.06, h / 1080.0};
+}
+
+} // namespace
+
+TEST_F(Scorebug, DrawsNothingAtOrBelowTheThresholdEvenDuringAGoalPass)
+{
+    GraphicsState s = bugAt(0.001);
+    s.sports.goalAnimStart = 0;
+    EXPECT_TRUE(isTransparent(frame(s, 1920, 1080, 0.5)));
+}
+
+TEST_F(Scorebug, ElementsEnterInTheirPhasesOfTheFade)
+{
+    Match m = probeMatch();
+    m.period = MatchPeriod::first;
+    m.stoppage = 3;
+    const Card c = cardFor(1920, 1080);
+    const QString bold = m.theme.boldFont;
+    const double clockW = std::max(130.0, textWidth(renderer, "00:00", bold, 32) + textWidth(renderer, "1T", bold, 24)
+                                              + 12 + 40);
+    const QPoint cardLeft = c.at(3, 30), cardInner = c.at(60, 30), clockBox = c.at(420 + 65, 30),
+                 stoppage = c.at(420 + clockW + 6 + 8, 30);
+    struct Case {
+        double v;
+        QPoint probe;
+        bool painted;
+    } cases[] = {
+        {0.2, cardInner, true},   {0.2, c.at(20, 30), false}, // the card opens from its middle
+        {0.3, cardLeft, false},   {0.45, cardLeft, true},     // fully revealed at 0.45
+        {0.55, clockBox, false},  {0.7, clockBox, true},      // clock box from 0.55
+    };
+    for (const Case &k : cases) {
+        const QImage image = frame(bugAt(k.v, m));
+        EXPECT_EQ(alphaAt(image, k.probe.x(), k.probe.y()) > 0, k.painted) << "v " << k.v << " at " << k.probe.x();
+    }
+    // The stoppage box from 0.7 (the clock box's shadow lies there before).
+    const QRgb accent = premultiplied(m.theme.accentColor);
+    EXPECT_FALSE(near(rawPixel(frame(bugAt(0.7, m)), stoppage.x(), stoppage.y()), accent, 60));
+    EXPECT_TRUE(near(rawPixel(frame(bugAt(1, m)), stoppage.x(), stoppage.y()), accent));
+}
+
+TEST_F(Scorebug, ColourStripsStandAlongTheBottomAtEveryOutputSize)
+{
+    const Match m = probeMatch();
+    for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(3840, 2160)}) {
+        const Card c = cardFor(size.width(), size.height());
+        const QImage image = frame(bugAt(1, m), size.width(), size.height());
+        const struct {
+            double x;
+            RGBA color;
+        } probes[] = {{100, m.home.primary}, {189, m.home.tertiary}, {310, m.away.primary}, {221, m.away.tertiary}};
+        for (const auto &p : probes) {
+            const QPoint at = c.at(p.x, 57.5);
+            EXPECT_TRUE(near(rawPixel(image, at.x(), at.y()), premultiplied(p.color)))
+                << size.height() << "p at x " << p.x;
+        }
+        // Above the strip the card is the panel, not a team colour.
+        const QPoint above = c.at(100, 40);
+        EXPECT_FALSE(near(rawPixel(image, above.x(), above.y()), premultiplied(m.home.primary), 60));
+    }
+}
+
+TEST_F(Scorebug, ANameOfAnyLengthStaysInsideItsArea)
+{
+    const Card c = cardFor(1920, 1080);
+    Match plain = probeMatch();
+    plain.home.short_ = QStringLiteral("C");  // the crest letter stays the same
+    const QImage reference = frame(bugAt(1, plain));
+    const QString names[] = {QStringLiteral("CASABLANCA ESPORTE CLUBE"), QString(200, QChar('W')),
+                             QString::fromUtf8("Ç⚽😀ÁÉÍ") + QString(60, QChar(0x00C7))};
+    for (const QString &name : names) {
+        Match m = plain;
+        m.home.short_ = QStringLiteral("C") + name;
+        const auto [left, right] =
+            differingColumns(reference, frame(bugAt(1, m)), QRect(c.at(55, 0), c.at(205, 60)));
+        ASSERT_LE(left, right) << name.left(10).toStdString();
+        EXPECT_GE(left, int(c.x0 + 66) - 1) << name.left(10).toStdString();
+        EXPECT_LE(right, int(c.x0 + 146) + 1) << name.left(10).toStdString();
+        EXPECT_GT(right - left, 40);  // shrunk, not dropped
+    }
+}
+
+TEST_F(Scorebug, ScoreBoxFlashesFromItsChangeTime)
+{
+    const Match m = probeMatch();
+    const Card c = cardFor(1920, 1080);
+    const QPoint inside = c.at(153, 30), grown = c.at(150, 30);
+    const QRgb accent = premultiplied(m.theme.accentColor), box = premultiplied(m.theme.scoreBoxColor);
+    const double at = 5;
+    struct Case {
+        double time;
+        QRgb inside;
+        bool grown;  // the box covers the probe 1 unit outside its rest size
+    } cases[] = {
+        {at - 0.01, box, false},  // stamped ahead by a goal pass: no flash yet
+        {at, accent, true},       // 1.22 times its size, accent
+        {at + 0.61, box, true},   // back to its colour, still larger
+        {at + 1.2, box, false},   // back to its size
+    };
+    for (const Case &k : cases) {
+        GraphicsState s = bugAt(1, m);
+        s.sports.homeScoreAt = at;
+        const QImage image = frame(s, 1920, 1080, k.time);
+        EXPECT_TRUE(near(rawPixel(image, inside.x(), inside.y()), k.inside)) << k.time;
+        const QRgb edge = rawPixel(image, grown.x(), grown.y());
+        EXPECT_EQ(near(edge, accent) || near(edge, box), k.grown) << k.time;
+    }
+}
+
+TEST_F(Scorebug, GoalPassSweepsTheScoringHalfOnlyAndEnds)
+{
+    const Match m = probeMatch();
+    const Card c = cardFor(1920, 1080);
+    GraphicsState idle = bugAt(1, m);
+    auto passAt = [&](Side side, double e, GoalAnimStyle style = GoalAnimStyle::scorebug) {
+        Match styled = m;
+        styled.theme.goalStyle = style;
+        GraphicsState s = bugAt(1, styled);
+        s.sports.goalAnimStart = 10;
+        s.sports.goalAnimSide = side;
+        return frame(s, 1920, 1080, 10 + e);
+    };
+    const QImage still = frame(idle, 1920, 1080, 10.5);
+
+    const QImage home = passAt(Side::home, 0.5);
+    const QPoint homeProbe = c.at(8, 45);  // left of the word and its shadow
+    EXPECT_TRUE(near(rawPixel(home, homeProbe.x(), homeProbe.y()), premultiplied(m.home.primary), 40));
+    EXPECT_TRUE(sameIn(home, still, QRect(c.at(215, 0), c.at(410, 60))));  // the away half untouched
+
+    const QImage away = passAt(Side::away, 0.1);  // coming in from the card's right edge
+    const QPoint awayIn = c.at(380, 45), awayNotYet = c.at(225, 45);
+    EXPECT_TRUE(near(rawPixel(away, awayIn.x(), awayIn.y()), premultiplied(m.away.primary), 40));
+    EXPECT_TRUE(near(rawPixel(away, awayNotYet.x(), awayNotYet.y()), rawPixel(still, awayNotYet.x(), awayNotYet.y())));
+
+    EXPECT_EQ(passAt(Side::home, 2.6), still);                          // over
+    EXPECT_EQ(passAt(Side::home, -0.1), frame(idle, 1920, 1080, 9.9));  // not started
+    EXPECT_EQ(passAt(Side::home, 0.5, GoalAnimStyle::off), still);
+}
+
+// Everything is laid out in design units, so a frame drawn at 720 lines is
+// the 1080-line frame scaled down. Not bit-exact: glyphs are rasterised at
+// each size and their advances are whole pixels, so long runs of text (the
+// ticker's next cycle) drift by a few pixels.
+TEST_F(Scorebug, StandingFrameAgreesAcrossOutputSizes)
+{
+    Match m = probeMatch();
+    m.period = MatchPeriod::second;
+    m.stoppage = 2;
+    m.homeScore = 2;
+    MatchEvent sentOff;
+    sentOff.kind = EventKind::red;
+    sentOff.side = Side::away;
+    m.events.push_back(sentOff);
+    StillRequest request;
+    request.state = bugAt(1, m);
+    request.state.sports.ticker = standing(1);
+    request.state.sports.tickerSegments = {{QStringLiteral("CAS"), red}, {QStringLiteral("1 GOLEIRO  ·  9 CAMISA"), {}}};
+    request.state.sports.banner = standing(1);
+    request.state.sports.bannerData = SportsBanner{EventKind::yellow, Side::away, QStringLiteral("CARTÃO AMARELO"),
+                                                   QStringLiteral("5  ZAGUEIRO"), QStringLiteral("Visitante"),
+                                                   QStringLiteral("12' 2T"), QStringLiteral("CAS 2 × 0 VIS"), {}};
+    request.time = 7.3;
+    request.wallTime = QDateTime(QDate(2026, 5, 1), QTime(16, 0));
+    request.size = QSize(1920, 1080);
+    // The glass cards are drawn once, then only copied.
+    Renderer::layerCache().clear();
+    renderStill(renderer, request);
+    const qsizetype cards = Renderer::layerCache().count();
+    EXPECT_GE(cards, 3);
+    request.time += 0.8;
+    renderStill(renderer, request);
+    EXPECT_EQ(Renderer::layerCache().count(), cards);
+    request.time -= 0.8;
+    const QImage large = renderStill(renderer, request)
+                             .scaled(1280, 720, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    request.size = QSize(1280, 720);
+    const QImage small = renderStill(renderer, request);
+    const QRect box = small.rect();
+    double sum = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb a = rawPixel(large, x, y), b = rawPixel(small, x, y);
+            for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b), qAlpha(a) - qAlpha(b)})
+                sum += double(d) * d;
+        }
+    const double mse = sum / (4.0 * box.width() * box.height());
+    EXPECT_GE(10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9)), 25.0);
+}
