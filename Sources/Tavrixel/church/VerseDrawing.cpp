@@ -90,8 +90,11 @@ void drawVerse(DrawContext &dc, const GraphicsState &state)
     const double u = church::placementUnit(dc.k, c.versePlacement.scale);
     VerseLines v = fitVerse(renderer, c.verseText, theme.font, u);
     const double lh = 1.3 * v.size;
-    // A passage too long for the frame keeps the lines that fit.
-    const double room = 0.94 * dc.height - 60 * u - 0.55 * 46 * u;
+    // A passage too long for the frame keeps the lines that fit around the
+    // card's centre, its tag included, inside 3 % of the frame's edges.
+    const double cy = dc.height * c.versePlacement.y;
+    const double half = std::min(cy - 0.03 * dc.height - 0.55 * 46 * u, 0.97 * dc.height - cy);
+    const double room = 2 * half - 60 * u;
     if (lh > 0 && v.lines.size() > std::max(int(room / lh), 1))
         v.lines = church::keepLines(renderer, v.lines, int(room / lh), theme.font, v.size, 1180 * u);
     const qsizetype n = v.lines.size();
