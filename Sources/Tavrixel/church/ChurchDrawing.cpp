@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,20 @@ void lightSweep(QPainter &painter, const QRectF &rect, double radius, double pro
     gradient.setColorAt(0.5, QColor::fromRgbF(1, 1, 1, 0.32f));
     gradient.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
     painter.fillRect(rect, gradient);
+    painter.restore();
+}
+
+void accentGlow(QPainter &painter, const QSizeF &frame, const QPointF &centre, double radius, const RGBA &accent,
+                double opacity)
+{
+    if (!(radius > 0))
+        return;
+    QRadialGradient glow(centre, radius);
+    glow.setColorAt(0, QColor::fromRgbF(float(accent.r), float(accent.g), float(accent.b), 0.75f));
+    glow.setColorAt(1, QColor::fromRgbF(float(accent.r), float(accent.g), float(accent.b), 0));
+    painter.save();
+    painter.setOpacity(opacity);
+    painter.fillRect(QRectF(QPointF(0, 0), frame), glow);
     painter.restore();
 }
 

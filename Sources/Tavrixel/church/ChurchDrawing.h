@@ -35,6 +35,11 @@ double placementUnit(double k, double scale);
 // goes from 0 to 1, clipped to its rounded outline; nothing outside 0 < progress < 1.
 void lightSweep(QPainter &painter, const QRectF &rect, double radius, double progress, double alpha);
 
+// A soft accent light over the whole frame, from `centre` out to `radius`,
+// at a fixed `opacity` that replaces the painter's.
+void accentGlow(QPainter &painter, const QSizeF &frame, const QPointF &centre, double radius, const RGBA &accent,
+                double opacity);
+
 // Paints `draw` on the painter's device over a soft black shadow of what it
 // paints, `dy` lower, `blur` wide, at `alpha`. For cached layer images only:
 // it costs a blur of the whole device.

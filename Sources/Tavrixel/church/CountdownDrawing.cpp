@@ -10,7 +10,6 @@
 #include "graphics/TextLines.h"
 
 #include <QPainter>
-#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -99,16 +98,8 @@ void drawFullBackground(const CountdownFrame &f)
     Renderer::fill(dc.painter, QRectF(0, 0, dc.width, dc.height), RGBA{panel.r, panel.g, panel.b, 1});
     // Breathes on the media clock, at a fixed strength whatever the fade.
     const double radius = dc.height * (0.75 + 0.05 * (0.5 + 0.5 * std::sin(0.8 * dc.time)));
-    if (!(radius > 0))
-        return;
-    const RGBA &accent = theme.accentColor;
-    QRadialGradient glow(QPointF(dc.width / 2, 0.42 * dc.height), radius);
-    glow.setColorAt(0, QColor::fromRgbF(float(accent.r), float(accent.g), float(accent.b), 0.75f));
-    glow.setColorAt(1, QColor::fromRgbF(float(accent.r), float(accent.g), float(accent.b), 0));
-    dc.painter.save();
-    dc.painter.setOpacity(0.28);
-    dc.painter.fillRect(QRectF(0, 0, dc.width, dc.height), glow);
-    dc.painter.restore();
+    church::accentGlow(dc.painter, QSizeF(dc.width, dc.height), QPointF(dc.width / 2, 0.42 * dc.height), radius,
+                       theme.accentColor, 0.28);
 }
 
 void drawFullFrame(const CountdownFrame &f)

@@ -159,14 +159,17 @@ void drawOffering(DrawContext &dc, const GraphicsState &state)
     if (!(v > Fade::shownThreshold))
         return;
     const OfferingSettings &o = c.offeringSettings;
-    OfferingFrame f{dc, c, o, v};
-    f.qr = qrImageOf(dc.renderer, c);
-    f.title = church::upper(o.title);
-    f.message = o.message.trimmed();
-    f.rows = o.infoLines();
-    f.slide = v > 0 ? church::easeOut(v / 0.8) : 0;
-    f.pop = popProgress(v);
-    f.text = church::clamp01((v - 0.4) / 0.6);
+    const OfferingFrame f{dc,
+                          c,
+                          o,
+                          v,
+                          qrImageOf(dc.renderer, c),
+                          church::upper(o.title),
+                          o.message.trimmed(),
+                          o.infoLines(),
+                          v > 0 ? church::easeOut(v / 0.8) : 0,
+                          popProgress(v),
+                          church::clamp01((v - 0.4) / 0.6)};
     switch (o.layout) {
     case OfferingLayout::card: drawCard(f); break;
     case OfferingLayout::side: drawOfferingSide(f, state.global.margin); break;

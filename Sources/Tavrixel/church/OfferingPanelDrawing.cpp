@@ -8,7 +8,6 @@
 #include "graphics/TextLines.h"
 
 #include <QPainter>
-#include <QRadialGradient>
 
 #include <algorithm>
 
@@ -79,17 +78,9 @@ void drawPageBackground(const OfferingFrame &f)
     }
     const RGBA &panel = f.c.theme.panelColor;
     Renderer::fill(p, QRectF(0, 0, dc.width, dc.height), RGBA{panel.r, panel.g, panel.b, 1});
-    if (!(0.7 * dc.height > 0))
-        return;
-    const RGBA &accent = f.c.theme.accentColor;
-    QRadialGradient glow(QPointF(0.3 * dc.width, 0.5 * dc.height), 0.7 * dc.height);
-    glow.setColorAt(0, QColor::fromRgbF(float(accent.r), float(accent.g), float(accent.b), 0.75f));
-    glow.setColorAt(1, QColor::fromRgbF(float(accent.r), float(accent.g), float(accent.b), 0));
-    p.save();
     // Replaces the layer alpha: the glow shows at its own strength from the first frame.
-    p.setOpacity(0.22);
-    p.fillRect(QRectF(0, 0, dc.width, dc.height), glow);
-    p.restore();
+    church::accentGlow(p, QSizeF(dc.width, dc.height), QPointF(0.3 * dc.width, 0.5 * dc.height), 0.7 * dc.height,
+                       f.c.theme.accentColor, 0.22);
 }
 
 } // namespace
