@@ -78,9 +78,23 @@ void drawPageBackground(const OfferingFrame &f)
     }
     const RGBA &panel = f.c.theme.panelColor;
     Renderer::fill(p, QRectF(0, 0, dc.width, dc.height), RGBA{panel.r, panel.g, panel.b, 1});
+    // A still glow over the whole frame: painted once, then only copied.
+    const RGBA &accent = f.c.theme.accentColor;
+    const QSizeF frame(dc.width, dc.height);
+    const QString key = "offerglow|" + QString::number(accent.r) + ',' + QString::number(accent.g) + ',' +
+                        QString::number(accent.b) + ',' + QString::number(accent.a);
+    const QImage glow = dc.renderer.layerImage(key, frame, [&](QPainter &g) {
+        church::accentGlow(g, frame, QPointF(0.3 * dc.width, 0.5 * dc.height), 0.7 * dc.height, accent, 1);
+    });
     // Replaces the layer alpha: the glow shows at its own strength from the first frame.
-    church::accentGlow(p, QSizeF(dc.width, dc.height), QPointF(0.3 * dc.width, 0.5 * dc.height), 0.7 * dc.height,
-                       f.c.theme.accentColor, 0.22);
+    if (glow.isNull()) {
+        church::accentGlow(p, frame, QPointF(0.3 * dc.width, 0.5 * dc.height), 0.7 * dc.height, accent, 0.22);
+        return;
+    }
+    p.save();
+    p.setOpacity(0.22);
+    p.drawImage(QPointF(0, 0), glow);
+    p.restore();
 }
 
 } // namespace
