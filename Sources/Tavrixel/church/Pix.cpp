@@ -182,22 +182,16 @@ QImage Pix::qrImage(const QString &text, int pixels)
         return {};
     const int modules = code->width;
     const int scale = std::max(pixels / modules, 1);
-    QImage image(modules * scale, modules * scale, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+    QImage grid(modules, modules, QImage::Format_ARGB32_Premultiplied);
+    if (grid.isNull())
         return {};
-    image.fill(Qt::white);
-    const QRgb dark = qRgb(0, 0, 0);
-    for (int my = 0; my < modules; ++my) {
-        for (int mx = 0; mx < modules; ++mx) {
-            if (!(code->data[my * modules + mx] & 1))
-                continue;
-            for (int y = my * scale; y < (my + 1) * scale; ++y) {
-                auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-                std::fill(row + mx * scale, row + (mx + 1) * scale, dark);
-            }
-        }
+    for (int y = 0; y < modules; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(grid.scanLine(y));
+        for (int x = 0; x < modules; ++x)
+            row[x] = (code->data[y * modules + x] & 1) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
     }
-    return image;
+    // A whole-number nearest-neighbour scale keeps every module sharp and equal.
+    return grid.scaled(modules * scale, modules * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 } // namespace tvx
