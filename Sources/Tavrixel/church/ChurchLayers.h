@@ -6,7 +6,8 @@ struct DrawContext;
 struct GraphicsState;
 
 // The church layers of the draw pass; each draws nothing while its fade is at
-// or below the shown threshold.
+// or below the shown threshold. Each lives in its own file: LyricsDrawing,
+// VerseDrawing, AnnouncementsDrawing, OfferingDrawing, CountdownDrawing.
 void drawLyrics(DrawContext &dc, const GraphicsState &state);
 void drawVerse(DrawContext &dc, const GraphicsState &state);
 void drawAnnouncements(DrawContext &dc, const GraphicsState &state);

@@ -1,0 +1,143 @@
+// Each church layer alone on a cleared frame with warm caches, at 1080p and
+// 2160p; the lyrics layer during a change of slide; and one PIX QR build.
+
+#include "graphics/BenchSupport.h"
+
+#include "church/Pix.h"
+#include "graphics/Renderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace tvx;
+
+namespace {
+
+constexpr Fade on{1, 1, 0, 0};
+
+OfferingSettings offering()
+{
+    OfferingSettings o;
+    o.pixKey = QStringLiteral("12.345.678/0001-95");
+    o.pixName = QStringLiteral("Igreja Batista Central");
+    o.pixCity = QStringLiteral("São Paulo");
+    o.bank = QStringLiteral("Banco do Brasil");
+    o.agency = QStringLiteral("0001");
+    o.account = QStringLiteral("12345-6");
+    return o;
+}
+
+GraphicsState layer(int which)
+{
+    GraphicsState s;
+    ChurchGraphics &c = s.church;
+    switch (which) {
+    case 0:
+        c.lyrics = on;
+        c.lyricsTitle = QStringLiteral("Grande é o Senhor");
+        c.lyricsText = QStringLiteral("Grande é o Senhor e mui digno de louvor\nNa cidade do nosso Deus");
+        break;
+    case 1:
+        c.verse = on;
+        c.verseReference = QStringLiteral("Salmos 23:1-4");
+        c.verseText = QStringLiteral("O Senhor é o meu pastor; nada me faltará. Deitar-me faz em verdes pastos, "
+                                     "guia-me mansamente a águas tranquilas.");
+        break;
+    case 2:
+        c.countdown = on;
+        c.countdownEnd = double(QDateTime::currentSecsSinceEpoch()) + 600;
+        break;
+    case 3:
+        c.announce = on;
+        c.announcements = {Announcement{{}, "Culto de oração", "Toda quarta-feira, às 19h30. Traga sua família!", {}},
+                           Announcement{{}, "Santa ceia", "Domingo, no culto da noite.", {}}};
+        break;
+    case 4:
+    case 5:
+        c.offering = on;
+        c.offeringSettings = offering();
+        c.offeringSettings.layout = which == 4 ? OfferingLayout::card : OfferingLayout::fullscreen;
+        c.offeringQR = Pix::qrImage(*Pix::payload(c.offeringSettings), 900);
+        break;
+    }
+    return s;
+}
+
+void run(benchmark::State &state, int height, const std::function<GraphicsState(int)> &stateAt,
+         const std::function<double(int)> &timeAt)
+{
+    ensureGuiApp();
+    Renderer renderer;
+    QImage frame(height * 16 / 9, height, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> all;
+    int i = 0;
+    for (int warm = 0; warm < 20; ++warm, ++i) {
+        frame.fill(Qt::transparent);
+        renderer.draw(frame, stateAt(i), timeAt(i));
+    }
+    for (auto _ : state) {
+        const GraphicsState s = stateAt(i);
+        frame.fill(Qt::transparent);
+        const auto start = std::chrono::steady_clock::now();
+        renderer.draw(frame, s, timeAt(i));
+        all.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(frame.constBits());
+        ++i;
+    }
+    state.counters["median_ms"] = quantile(all, 0.5);
+    state.counters["p99_ms"] = quantile(all, 0.99);
+}
+
+// Args: layer (0 lyrics, 1 verse, 2 countdown, 3 announcements, 4 offering
+// card, 5 offering full screen), output height.
+void BM_ChurchLayerWarm(benchmark::State &state)
+{
+    const GraphicsState s = layer(int(state.range(0)));
+    run(state, int(state.range(1)), [&](int) { return s; }, [](int i) { return 100 + i / 60.0; });
+}
+BENCHMARK(BM_ChurchLayerWarm)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1080, 2160}})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+
+// A new slide every 0.35 s: the box eases and both blocks are drawn.
+void BM_LyricsChange(benchmark::State &state)
+{
+    GraphicsState s = layer(0);
+    s.church.lyricsPrev = QStringLiteral("Santo, santo, santo\nDeus todo-poderoso");
+    run(state, int(state.range(0)), [&](int i) {
+            s.church.lyricsChanged = 100 + (i / 21) * 0.35;
+            return s;
+        },
+        [](int i) { return 100 + i / 60.0; });
+}
+BENCHMARK(BM_LyricsChange)->Arg(1080)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+void BM_PixQrBuild(benchmark::State &state)
+{
+    const QString text = *Pix::payload(offering());
+    std::vector<double> all;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Pix::qrImage(text, 900));
+        all.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["p99_ms"] = quantile(all, 0.99);
+}
+BENCHMARK(BM_PixQrBuild)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// The application lives on main's stack, so it goes before the program's
+// statics do (a static one outlives Qt's thread storage and crashes at exit).
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,330 @@
+// The church layers drawn through the renderer, probed at their geometry;
+// the offering's QR read back from the rendered frames with zbarimg.
+
+#include "church/CountdownDrawing.h"
+#include "church/LyricsDrawing.h"
+#include "church/Pix.h"
+#include "graphics/GraphicsState.h"
+#include "graphics/Renderer.h"
+#include "graphics/TextLines.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace tvx;
+
+namespace {
+
+constexpr Fade on{1, 1, 0, 0};
+
+Fade at(double value)
+{
+    return {value, value, 0, 0};
+}
+
+const QDateTime wall = QDateTime::fromSecsSinceEpoch(1'797'000'000);
+
+struct Span {
+    int first = -1;
+    int last = -1;
+};
+
+bool opaque(QRgb px)
+{
+    return qAlpha(px) > 128;
+}
+
+bool bright(QRgb px)
+{
+    return qAlpha(px) > 200 && qRed(px) > 200 && qGreen(px) > 200 && qBlue(px) > 200;
+}
+
+// Where a row (or a column) first and last meets a pixel that passes `test`.
+template <typename Test>
+Span rowSpan(const QImage &image, int y, Test test, int from = 0, int to = 1 << 30)
+{
+    Span s;
+    for (int x = from; x < std::min(to, image.width()); ++x)
+        if (test(image.pixel(x, y))) {
+            s.first = s.first < 0 ? x : s.first;
+            s.last = x;
+        }
+    return s;
+}
+
+template <typename Test>
+Span columnSpan(const QImage &image, int x, Test test, int from = 0, int to = 1 << 30)
+{
+    Span s;
+    for (int y = from; y < std::min(to, image.height()); ++y)
+        if (test(image.pixel(x, y))) {
+            s.first = s.first < 0 ? y : s.first;
+            s.last = y;
+        }
+    return s;
+}
+
+bool anyIn(const QImage &image, const QRect &area, bool (*test)(QRgb))
+{
+    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), image.height() - 1); ++y)
+        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), image.width() - 1); ++x)
+            if (test(image.pixel(x, y)))
+                return true;
+    return false;
+}
+
+class ChurchDrawing : public ::testing::Test {
+protected:
+    QImage render(const GraphicsState &state, int w, int h, double time = 100, const QColor &ground = Qt::transparent)
+    {
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(ground);
+        renderer.draw(image, state, time, wall);
+        return image;
+    }
+
+    GraphicsState offeringState(OfferingLayout layout)
+    {
+        GraphicsState s;
+        s.church.offering = on;
+        OfferingSettings &o = s.church.offeringSettings;
+        o.layout = layout;
+        o.pixKeyType = PixKeyType::cnpj;
+        o.pixKey = QStringLiteral("12.345.678/0001-95");
+        o.pixName = QStringLiteral("Igreja Batista Central");
+        o.pixCity = QStringLiteral("São Paulo");
+        o.bank = QStringLiteral("Banco do Brasil");
+        o.agency = QStringLiteral("0001");
+        o.account = QStringLiteral("12345-6");
+        s.church.offeringQR = Pix::qrImage(*Pix::payload(o), 900);
+        return s;
+    }
+
+    Renderer renderer;
+};
+
+} // namespace
+
+TEST_F(ChurchDrawing, NothingIsDrawnAtOrBelowTheThreshold)
+{
+    GraphicsState s = offeringState(OfferingLayout::card);
+    ChurchGraphics &c = s.church;
+    c.offering = c.lyrics = c.verse = c.countdown = c.announce = at(0.001);
+    c.lyricsText = QStringLiteral("Santo, santo, santo");
+    c.verseText = QStringLiteral("O Senhor é o meu pastor");
+    c.verseReference = QStringLiteral("Salmos 23:1");
+    c.announcements = {Announcement{}};
+    c.countdownEnd = wall.toSecsSinceEpoch() + 60.0;
+    const QImage image = render(s, 640, 360);
+    EXPECT_FALSE(anyIn(image, image.rect(), [](QRgb px) { return qAlpha(px) > 0; }));
+}
+
+TEST_F(ChurchDrawing, OfferingCardWidthsFollowTheQrAndTheScale)
+{
+    struct Case {
+        OfferingQRSource source;
+        double scale;
+        double width;
+    };
+    const Case cases[] = {
+        {OfferingQRSource::pix, 1, 1108},
+        {OfferingQRSource::none, 1, 840},
+        {OfferingQRSource::pix, 0.1, 1108 * 0.3},
+    };
+    for (const Case &c : cases) {
+        GraphicsState s = offeringState(OfferingLayout::card);
+        s.church.offeringSettings.qrSource = c.source;
+        s.church.offeringSettings.placement.scale = c.scale;
+        const QImage image = render(s, 1920, 1080);
+        const Span row = rowSpan(image, int(0.78 * 1080), opaque);
+        EXPECT_NEAR(row.first, 960 - c.width / 2, 2) << c.width;
+        EXPECT_NEAR(row.last + 1, 960 + c.width / 2, 2) << c.width;
+    }
+}
+
+TEST_F(ChurchDrawing, SidePanelKeepsTheMarginFreeAtTheRightEdge)
+{
+    GraphicsState s = offeringState(OfferingLayout::side);
+    const QImage image = render(s, 1920, 1080);
+    const Span row = rowSpan(image, int(0.78 * 1080), opaque);
+    EXPECT_NEAR(row.first, 1244.8, 2);
+    EXPECT_NEAR(row.last + 1, 1804.8, 2);
+    // Tall panels stay inside the 3 % to 97 % band.
+    const Span column = columnSpan(image, 1500, opaque);
+    EXPECT_LE(column.last + 1, 0.97 * 1080 + 2);
+    EXPECT_GE(column.first, 0.03 * 1080 - 2);
+}
+
+TEST_F(ChurchDrawing, FullScreenQrSitsLeftOfCentreWithItsCaption)
+{
+    const QImage image = render(offeringState(OfferingLayout::fullscreen), 1920, 1080);
+    // Left of the text column, above the caption.
+    const Span plate = rowSpan(image, 540, bright, 0, 960);
+    EXPECT_NEAR(plate.first, 518.4 - 302.4, 2);
+    EXPECT_NEAR(plate.last + 1, 518.4 + 302.4, 2);
+    const Span tall = columnSpan(image, 518, bright, 0, 860);
+    EXPECT_NEAR(tall.first, 540 - 302.4, 2);
+    EXPECT_NEAR(tall.last + 1, 540 + 302.4, 2);
+    EXPECT_TRUE(anyIn(image, QRect(400, 872, 240, 20), bright)) << "the caption under the QR";
+    EXPECT_TRUE(anyIn(image, QRect(960, 300, 800, 480), bright)) << "the text column from the middle";
+}
+
+TEST_F(ChurchDrawing, TheQrReadsBackFromEveryLayoutAtEverySize)
+{
+    const QString zbar = test::findProgram("zbarimg");
+    ASSERT_FALSE(zbar.isEmpty()) << "zbarimg (zbar-tools) is needed";
+    QTemporaryDir dir;
+    for (OfferingLayout layout : {OfferingLayout::card, OfferingLayout::side, OfferingLayout::fullscreen}) {
+        for (int height : {1080, 720}) {
+            const GraphicsState s = offeringState(layout);
+            const QString expected = *Pix::payload(s.church.offeringSettings);
+            const QString path = dir.filePath(QStringLiteral("oferta-%1-%2.png").arg(int(layout)).arg(height));
+            ASSERT_TRUE(render(s, height * 16 / 9, height, 100, QColor(40, 60, 90)).save(path));
+            QProcess p;
+            p.start(zbar, {"--quiet", "--raw", path});
+            ASSERT_TRUE(p.waitForFinished(30000));
+            const QString read = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+            EXPECT_EQ(read, expected) << path.toStdString();
+            EXPECT_EQ(QStringLiteral("%1").arg(Pix::crc16(read.chopped(4)), 4, 16, QChar(u'0')).toUpper(),
+                      read.right(4));
+        }
+    }
+    // The card at scale 1 on the smallest output: every module at least 2 pixels.
+    const QImage qr = offeringState(OfferingLayout::card).church.offeringQR;
+    int finder = 0;
+    while (finder < qr.width() && qGray(qr.pixel(finder, 0)) < 128)
+        ++finder;
+    const int modules = qr.width() / (finder / 7);
+    EXPECT_GE(236 * (720 / 1080.0) * 0.88 / modules, 2.0);
+}
+
+TEST_F(ChurchDrawing, LyricsBoxEasesFromThePreviousSizeToTheNew)
+{
+    GraphicsState s;
+    ChurchGraphics &c = s.church;
+    c.lyrics = on;
+    c.lyricsPrev = QStringLiteral("Paz");
+    c.lyricsText = QStringLiteral("Graça e paz a vós da parte de Deus");
+    c.lyricsChanged = 10;
+    const double maxW = 1920 * c.lyricsStyle.maxWidth - 92;
+    const double prevW = lyricsLayout(renderer, c.lyricsPrev, c.lyricsStyle, c.theme.font, 1, maxW, 1920).width;
+    const double curW = lyricsLayout(renderer, c.lyricsText, c.lyricsStyle, c.theme.font, 1, maxW, 1920).width;
+    ASSERT_GT(curW, prevW + 100);
+    const int row = int(1080 - 0.06 * 1080 - 24);  // below the rounded corners
+    const double p = 1 - std::pow(0.5, 3);
+    const std::pair<double, double> cases[] = {
+        {10, prevW}, {10.175, prevW + (curW - prevW) * p}, {10.35, curW}, {12, curW}};
+    for (const auto &[time, textW] : cases) {
+        const Span box = rowSpan(render(s, 1920, 1080, time), row, opaque);
+        EXPECT_NEAR(box.last + 1 - box.first, textW + 92, 3) << time;
+        EXPECT_NEAR((box.first + box.last + 1) / 2.0, 960, 2) << time;
+    }
+}
+
+TEST_F(ChurchDrawing, LongTextsStayInsideTheFrame)
+{
+    QString lyric;
+    for (int i = 1; i <= 40; ++i)
+        lyric += QStringLiteral("Linha %1 do louvor\n").arg(i);
+    GraphicsState lyrics;
+    lyrics.church.lyrics = on;
+    lyrics.church.lyricsText = lyric;
+    GraphicsState verse;
+    verse.church.verse = on;
+    verse.church.verseReference = QStringLiteral("Salmos 119");
+    verse.church.verseText = QStringLiteral("Bem-aventurados os retos em seus caminhos ").repeated(400);
+    for (const GraphicsState &s : {lyrics, verse}) {
+        const QImage image = render(s, 1920, 1080);
+        const Span column = columnSpan(image, 960, opaque);
+        ASSERT_GE(column.first, 0);
+        EXPECT_GT(column.first, 2);
+        EXPECT_LT(column.last, 1077);
+    }
+}
+
+TEST_F(ChurchDrawing, EveryVerseLineAppearsHoweverManyThereAre)
+{
+    GraphicsState s;
+    s.church.verse = on;
+    s.church.versePlacement.y = 0.5;
+    s.church.verseReference = QStringLiteral("Salmos 23");
+    s.church.verseText = QStringLiteral("O Senhor é o meu pastor nada me faltará ").repeated(30);
+    const QImage image = render(s, 1920, 1080);
+    const Span card = columnSpan(image, 960, opaque);
+    ASSERT_GT(card.last - card.first, 12 * 26) << "a card of ten lines or more";
+    // The last line stands 30 design pixels above the card's bottom edge.
+    EXPECT_TRUE(anyIn(image, QRect(300, card.last - 30 - 24, 1320, 24), bright));
+}
+
+TEST_F(ChurchDrawing, CountdownStringRoundsUp)
+{
+    const std::pair<double, QString> cases[] = {{0.2, "00:01"},     {59.5, "01:00"},      {754, "12:34"},
+                                                {3599, "59:59"},    {3599.4, "1:00:00"},  {3600, "1:00:00"},
+                                                {36000, "10:00:00"}, {0, "00:00"},         {NAN, "00:00"}};
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(countdownString(seconds), text) << seconds;
+}
+
+TEST_F(ChurchDrawing, CountdownBarIsMeasuredOnATemplateAndNarrowsAtTheEnd)
+{
+    GraphicsState s;
+    ChurchGraphics &c = s.church;
+    c.countdown = on;
+    const QString bold = c.theme.boldFont;
+    const double title = textWidth(renderer, QStringLiteral("O CULTO COMEÇA EM"), bold, 26);
+    const int row = int(0.86 * 1080);
+    const std::pair<double, double> cases[] = {
+        {125.5, title + textWidth(renderer, "00:00", bold, 54) + 110},
+        {3600, title + textWidth(renderer, "0:00:00", bold, 54) + 110},
+        {0, title + textWidth(renderer, "BEM-VINDOS", bold, 40) + 110},
+    };
+    for (const auto &[left, width] : cases) {
+        c.countdownEnd = double(wall.toSecsSinceEpoch()) + left;
+        const Span bar = rowSpan(render(s, 1920, 1080), row, opaque);
+        EXPECT_NEAR(bar.last + 1 - bar.first, width, 2) << left;
+    }
+}
+
+TEST_F(ChurchDrawing, FullFrameCountdownShrinksItsBarInTheLastMinute)
+{
+    GraphicsState s;
+    s.church.countdown = on;
+    s.church.countdownSettings.fullscreen = true;
+    auto accent = [](QRgb px) { return qRed(px) > 200 && qGreen(px) > 150 && qBlue(px) < 140; };
+    const double left = (1920 - 0.36 * 1920) / 2;
+    const double track = 0.36 * 1920;
+    const int row = int(0.7 * 1080 + 3);
+    s.church.countdownEnd = double(wall.toSecsSinceEpoch()) + 30;
+    QImage image = render(s, 1920, 1080);
+    EXPECT_TRUE(accent(image.pixel(int(left + 0.25 * track), row)));
+    EXPECT_FALSE(accent(image.pixel(int(left + 0.75 * track), row)));
+    s.church.countdownEnd = double(wall.toSecsSinceEpoch()) + 75;
+    image = render(s, 1920, 1080);
+    EXPECT_FALSE(accent(image.pixel(int(left + 0.25 * track), row))) << "no bar before the last minute";
+}
+
+TEST_F(ChurchDrawing, AnnouncementProgressBarOnlyWithSeveralCards)
+{
+    GraphicsState s;
+    ChurchGraphics &c = s.church;
+    c.announce = on;
+    c.announceStart = 100;
+    c.announcements = {Announcement{{}, "Culto", "Quarta às 19h30", {}}};
+    auto accent = [](QRgb px) { return qRed(px) > 200 && qGreen(px) > 150 && qBlue(px) < 140; };
+    const int row = int(0.8 * 1080 + 100 - 12 + 1);
+    const double left = 960 - 560 + 22;
+    const double track = 1120 - 44;
+    EXPECT_FALSE(accent(render(s, 1920, 1080, 104).pixel(int(left + 0.25 * track), row)));
+    c.announcements.push_back(Announcement{{}, "Ceia", "Domingo", {}});
+    const QImage half = render(s, 1920, 1080, 104);
+    EXPECT_TRUE(accent(half.pixel(int(left + 0.25 * track), row)));
+    EXPECT_FALSE(accent(half.pixel(int(left + 0.75 * track), row)));
+}
