@@ -48,6 +48,34 @@ TEST(MediaFiles, TellsStillsFromVideos)
         EXPECT_EQ(MediaFiles::kindForPath(path), kind) << path;
 }
 
+TEST(MediaFiles, ItemsCarryNameKindAndLength)
+{
+    const QString dir = freshFolder("picked");
+    ASSERT_TRUE(QFile::copy(clip("a43.mp4"), dir + "/Clip.MOV"));
+    QImage(16, 16, QImage::Format_RGB32).save(dir + "/Foto.JPG", "JPEG");
+    QFile text(dir + "/semextensao");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just words");
+    text.close();
+
+    std::vector<std::pair<int, int>> steps;
+    const auto items = MediaFiles::itemsFor({dir + "/Clip.MOV", dir + "/Foto.JPG", dir + "/semextensao",
+                                             clip("unknown.mkv")},
+                                            8, [&](int done, int total) { steps.emplace_back(done, total); });
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].name, "Clip");
+    EXPECT_EQ(items[0].kind, MediaKind::video);
+    EXPECT_NEAR(items[0].duration, probedDuration(clip("a43.mp4")), 1.0 / 25);
+    EXPECT_EQ(items[1].name, "Foto");
+    EXPECT_EQ(items[1].kind, MediaKind::image);
+    EXPECT_EQ(items[1].duration, 8);
+    EXPECT_EQ(items[2].kind, MediaKind::video);
+    EXPECT_EQ(items[2].duration, 0);
+    EXPECT_EQ(items[3].duration, 0);
+    EXPECT_NE(items[0].id, items[1].id);
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+}
+
 TEST(MediaEngine, LengthsMatchFfprobe)
 {
     struct Case {
