@@ -177,3 +177,58 @@ TEST(MediaSettings, WritesEveryKeyAndReadsBackEqual)
     EXPECT_EQ(m.toJson()["lframe"].toObject()["bgImagePath"].toString(), "/l/bg.png");
     EXPECT_NE(qHash(m), qHash(back));
 }
+
+TEST(MediaGraphics, TakesTheLookWithoutRestartingAnything)
+{
+    MediaGraphics g;
+    g.showSponsors(true, 100, 1);
+    g.countdownOn = true;
+    g.countdownEnd = 165;
+    MediaSettings m;
+    m.sponsorLabel = "APOIO";
+    m.sponsorStyle = SponsorStyle::clean;
+    m.sponsors = {"/s/a.png"};
+    m.layout = MediaLayout::window;
+    m.adCountdownText = "JÁ VOLTAMOS";
+    m.lframe.bottomText = "Oferta";
+    const Fade before = g.sponsors;
+    g.takeLook(m);
+    EXPECT_EQ(g.sponsorLabel, "APOIO");
+    EXPECT_EQ(g.sponsorStyle, SponsorStyle::clean);
+    EXPECT_EQ(g.sponsorPaths, m.sponsors);
+    EXPECT_EQ(g.layout, MediaLayout::window);
+    EXPECT_EQ(g.countdownText, "JÁ VOLTAMOS");
+    EXPECT_EQ(g.l, m.lframe);
+    EXPECT_DOUBLE_EQ(g.sponsors.start, before.start);
+    EXPECT_DOUBLE_EQ(g.sponsorStart, 100);
+    EXPECT_TRUE(g.countdownOn);
+    EXPECT_DOUBLE_EQ(g.countdownEnd, 165);
+}
+
+TEST(MediaGraphics, OverlaysFadeByTheThemesAnimationTime)
+{
+    struct Case {
+        double anim, sponsorIn, sponsorOut, lIn, lOut;
+    };
+    for (const Case c : {Case{1, 1, 0.6, 1, 0.7}, Case{0.1, 0.3, 0.18, 0.4, 0.28},
+                         Case{std::nan(""), 0.3, 0.18, 0.4, 0.28}}) {
+        EXPECT_DOUBLE_EQ(MediaGraphics::sponsorFadeSeconds(true, c.anim), c.sponsorIn);
+        EXPECT_DOUBLE_EQ(MediaGraphics::sponsorFadeSeconds(false, c.anim), c.sponsorOut);
+        EXPECT_DOUBLE_EQ(MediaGraphics::lframeFadeSeconds(true, c.anim), c.lIn);
+        EXPECT_DOUBLE_EQ(MediaGraphics::lframeFadeSeconds(false, c.anim), c.lOut);
+    }
+    // Off and on again within the fade-out: a new fade from nothing, the
+    // rotation from the first logo.
+    MediaGraphics g;
+    g.showSponsors(true, 10, 1);
+    g.showSponsors(false, 12, 1);
+    EXPECT_GT(g.sponsors.value(12.3), 0.1);
+    g.showSponsors(true, 12.3, 1);
+    EXPECT_DOUBLE_EQ(g.sponsors.value(12.3), 0);
+    EXPECT_DOUBLE_EQ(g.sponsors.value(13.3), 1);
+    EXPECT_DOUBLE_EQ(g.sponsorStart, 12.3);
+    g.showLFrame(true, 20, 1);
+    g.showLFrame(false, 21, 1);
+    EXPECT_DOUBLE_EQ(g.lframe.value(21.7), 0);
+    EXPECT_DOUBLE_EQ(g.lStart, 20);
+}

@@ -10,6 +10,8 @@
 
 namespace tvx {
 
+struct MediaSettings;
+
 // The media part of the on-air graphics state; never saved. The look fields
 // are copies of the media settings; every time is media-clock seconds.
 struct MediaGraphics {
@@ -30,6 +32,19 @@ struct MediaGraphics {
     Fade lframe;
     LFrameSettings l;
     double lStart = 0;  // the side-image rotation counts from here
+
+    // Copies the settings' look; fades, the countdown and the rotations' start
+    // times are left alone, so a settings change never restarts an animation.
+    void takeLook(const MediaSettings &settings);
+    // The sponsor box on or off air at `now`: on starts from nothing and from
+    // the first logo, off fades from wherever it stands. `animSeconds` is the
+    // football theme's animation time.
+    void showSponsors(bool on, double now, double animSeconds);
+    void showLFrame(bool on, double now, double animSeconds);
+
+    // Fade lengths of the two overlays, in and out.
+    static double sponsorFadeSeconds(bool on, double animSeconds);
+    static double lframeFadeSeconds(bool on, double animSeconds);
 };
 
 } // namespace tvx
