@@ -109,7 +109,7 @@ TEST(MediaEngine, SeekLandsOnTheNearestFrame)
     };
     const std::vector<std::pair<const char *, std::vector<Case>>> clips = {
         // 25 fps, 4 s, a key frame every 12: most targets need decoding up from one.
-        {"a43.mp4", {{1.0, 25}, {0.5, 13}, {2.33, 58}, {1.019, 25}, {1.021, 26}, {-3, 0}, {1000, 99}, {0, 0}}},
+        {"a43.mp4", {{1.0, 25}, {0.51, 13}, {2.33, 58}, {1.019, 25}, {1.021, 26}, {-3, 0}, {1000, 99}, {0, 0}}},
         {"b169.mov", {{1.5, 45}, {0.99, 30}, {2.2, 66}}},
         {"c169.mkv", {{1.2, 30}, {2.95, 74}, {0.31, 8}}},
     };

@@ -2,6 +2,8 @@
 
 #include <QTransform>
 
+#include <cstring>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -55,15 +57,14 @@ QImage FrameConverter::convert(const AVFrame *f, int rotation)
         const int matrix = colorMatrix(f);
         const int full = (f->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
                           format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P) ? 1 : 0;
-        // Setting the tables is not free; a cached context keeps them.
+        // Setting the tables is not free; a cached context keeps them, and a
+        // new one (the picture size changed) starts from the library's own.
         int *inv = nullptr, *table = nullptr, srcRange = 0, dstRange = 0, b = 0, c = 0, s = 0;
         sws_getColorspaceDetails(sws_, &inv, &srcRange, &table, &dstRange, &b, &c, &s);
-        if (matrix != matrix_ || full != fullRange_ || srcRange != full || dstRange != 1) {
-            sws_setColorspaceDetails(sws_, sws_getCoefficients(matrix), full, sws_getCoefficients(SWS_CS_DEFAULT),
-                                     1, 0, 1 << 16, 1 << 16);
-            matrix_ = matrix;
-            fullRange_ = full;
-        }
+        const int *wanted = sws_getCoefficients(matrix);
+        if (!inv || std::memcmp(inv, wanted, 4 * sizeof(int)) != 0 || srcRange != full || dstRange != 1)
+            sws_setColorspaceDetails(sws_, wanted, full, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                     1 << 16);
     }
     QImage &out = target(f->width, f->height);
     uint8_t *dst[4] = {out.bits(), nullptr, nullptr, nullptr};

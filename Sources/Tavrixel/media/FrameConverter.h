@@ -30,8 +30,6 @@ private:
     QImage &target(int width, int height);
 
     SwsContext *sws_ = nullptr;
-    int matrix_ = -1;
-    int fullRange_ = -1;
     // Pictures handed out are shared with the outputs; one is written again
     // only once nobody else holds it, so a frame costs no allocation.
     std::array<QImage, 4> pool_;
