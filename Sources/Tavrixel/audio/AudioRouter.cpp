@@ -2,6 +2,7 @@
 
 #include "devices/AudioResample.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tvx {
@@ -41,6 +42,39 @@ void AudioRouter::push(const QString &key, const Channels &channels, double samp
         return;
     }
     (*sink)(key, channels);
+}
+
+AudioRouter::Channels AudioRouter::channels(const std::vector<Buffer> &buffers, int frames,
+                                            const BufferFormat &format)
+{
+    Channels out;
+    if (frames < 1 || !format.isFloat || format.bitsPerChannel != 32)
+        return out;
+    if (format.nonInterleaved) {
+        for (const Buffer &b : buffers) {
+            if (!b.data)
+                continue;
+            const int n = b.byteSize < 4 ? 0 : std::min(frames, b.byteSize / 4);
+            const auto *s = static_cast<const float *>(b.data);
+            out.emplace_back(s, s + n);
+        }
+        return out;
+    }
+    if (buffers.empty() || !buffers.front().data)
+        return out;
+    const int ch = std::max(format.channelsPerFrame, 1);
+    const int total = std::max(buffers.front().byteSize, 0) / 4;
+    const int m = std::min(frames, total / ch);
+    const auto *s = static_cast<const float *>(buffers.front().data);
+    out.resize(size_t(ch));
+    if (ch > total)
+        return out;
+    for (int k = 0; k < ch; ++k) {
+        out[size_t(k)].resize(size_t(m));
+        for (int i = 0; i < m; ++i)
+            out[size_t(k)][size_t(i)] = s[i * ch + k];
+    }
+    return out;
 }
 
 } // namespace tvx

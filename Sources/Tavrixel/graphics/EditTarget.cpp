@@ -69,8 +69,6 @@ Fade editTestFade(std::optional<double> testStart, double duration)
     return Fade{0, 1, *testStart, std::max(duration, 0.1)};
 }
 
-// The media looks (sponsors, L-frame settings) join these copies as their
-// fields land in MediaGraphics.
 void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsState &target)
 {
     switch (which) {
@@ -115,7 +113,14 @@ void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsSta
         target.church.lyricsStyle = source.church.lyricsStyle;
         break;
     case EditTarget::sponsors:
+        target.media.sponsorPaths = source.media.sponsorPaths;
+        target.media.sponsorSeconds = source.media.sponsorSeconds;
+        target.media.sponsorPlacement = source.media.sponsorPlacement;
+        target.media.sponsorLabel = source.media.sponsorLabel;
+        target.media.sponsorStyle = source.media.sponsorStyle;
+        break;
     case EditTarget::lframe:
+        target.media.l = source.media.l;
         break;
     }
 }

@@ -1,21 +1,181 @@
 #include "media/MediaEngine.h"
 
 #include "core/CallTrace.h"
+#include "media/MediaAudioTap.h"
+#include "media/MediaFiles.h"
+#include "media/MediaPlayer.h"
+#include "media/StillImage.h"
+
+#include <pthread.h>
+
+#include <cmath>
 
 namespace tvx {
 
-QImage MediaEngine::currentFrame(double)
+namespace {
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
+} // namespace
+
+MediaEngine::MediaEngine(MediaClock &clock) : clock_(clock)
 {
+    stillWorker_ = std::thread([this] { decodeStills(); });
+}
+
+MediaEngine::~MediaEngine()
+{
+    std::shared_ptr<MediaPlayer> player;
+    {
+        std::lock_guard guard(lock_);
+        quit_ = true;
+        player = std::move(player_);
+    }
+    stillWake_.notify_all();
+    stillWorker_.join();
+}
+
+void MediaEngine::setItemEnded(std::function<void(quint64)> ended)
+{
+    auto shared = std::make_shared<const std::function<void(quint64)>>(std::move(ended));
     std::lock_guard guard(lock_);
-    return still_.isNull() ? lastFrame_ : still_;
+    itemEnded_ = std::move(shared);
+}
+
+std::optional<QString> MediaEngine::loadVideo(const QString &path, double volume)
+{
+    if (MediaFiles::isStill(path))
+        return showStill(path);
+    QString why;
+    std::shared_ptr<MediaPlayer> next = MediaPlayer::open(path, clock_, &why);
+    if (!next)
+        return why;
+    next->setVolume(volume);
+    MediaAudioTap::attach(*next, audioKey);
+    std::shared_ptr<const std::function<void(quint64)>> ended;
+    {
+        std::lock_guard guard(lock_);
+        ended = itemEnded_;
+    }
+    // The relay holds no reference to the engine, so a player that outlives
+    // it (held by a drawing thread) never calls into it.
+    next->setEnded([ended, serial = next->serial()] {
+        if (ended && *ended)
+            (*ended)(serial);
+    });
+    std::shared_ptr<MediaPlayer> previous;
+    {
+        std::lock_guard guard(lock_);
+        previous = std::exchange(player_, next);
+        still_ = QImage();
+        ++stillGeneration_;
+        // A sound file has no picture of its own; an older one would
+        // otherwise stay on air for its whole length.
+        if (!next->hasVideo())
+            lastFrame_ = QImage();
+    }
+    if (previous)
+        previous->pause();
+    return std::nullopt;
+}
+
+std::optional<QString> MediaEngine::showStill(const QString &path)
+{
+    if (std::optional<QString> why = StillImage::check(path))
+        return why;
+    std::shared_ptr<MediaPlayer> previous;
+    {
+        std::lock_guard guard(lock_);
+        previous = std::move(player_);
+        ++stillGeneration_;
+        stillRequest_ = path;
+    }
+    stillWake_.notify_all();
+    if (previous)
+        previous->pause();
+    return std::nullopt;
+}
+
+void MediaEngine::decodeStills()
+{
+    pthread_setname_np(pthread_self(), "tavrixel.still");
+    std::unique_lock guard(lock_);
+    for (;;) {
+        stillWake_.wait(guard, [this] { return quit_ || stillRequest_.has_value(); });
+        if (quit_)
+            return;
+        const QString path = *std::exchange(stillRequest_, std::nullopt);
+        const quint64 generation = stillGeneration_;
+        guard.unlock();
+        const QImage image = StillImage::load(path);
+        guard.lock();
+        if (generation == stillGeneration_) {
+            still_ = image;
+            lastFrame_ = image;
+        }
+    }
 }
 
 void MediaEngine::stop()
 {
     calltrace::note(QStringLiteral("media.stop"));
+    std::shared_ptr<MediaPlayer> player;
+    {
+        std::lock_guard guard(lock_);
+        player = std::move(player_);
+        still_ = QImage();
+        lastFrame_ = QImage();
+        ++stillGeneration_;
+        stillRequest_.reset();
+    }
+    if (player)
+        player->pause();
+}
+
+MediaEngine::Position MediaEngine::position() const
+{
+    const std::shared_ptr<MediaPlayer> p = player();
+    if (!p)
+        return {};
+    return {finiteOrZero(p->currentTime()), finiteOrZero(p->duration())};
+}
+
+void MediaEngine::seek(double seconds)
+{
+    if (const std::shared_ptr<MediaPlayer> p = player())
+        p->seek(seconds);
+}
+
+std::shared_ptr<MediaPlayer> MediaEngine::player() const
+{
     std::lock_guard guard(lock_);
-    still_ = QImage();
-    lastFrame_ = QImage();
+    return player_;
+}
+
+QImage MediaEngine::currentFrame(double)
+{
+    std::shared_ptr<MediaPlayer> player;
+    {
+        std::lock_guard guard(lock_);
+        if (!still_.isNull())
+            return still_;
+        if (!player_)
+            return lastFrame_;
+        player = player_;
+    }
+    {
+        std::lock_guard fetch(fetchLock_);
+        const MediaPlayer::Picture picture = player->frameNow();
+        if (picture.frame && (picture.number != fetchedNumber_ || player->serial() != fetchedSerial_)) {
+            fetchedNumber_ = picture.number;
+            fetchedSerial_ = player->serial();
+            const QImage image = converter_.convert(picture.frame.get(), player->rotation());
+            std::lock_guard guard(lock_);
+            // A stop or a new load meanwhile wins over this late frame.
+            if (!image.isNull() && player_ == player)
+                lastFrame_ = image;
+        }
+    }
+    std::lock_guard guard(lock_);
+    return lastFrame_;
 }
 
 } // namespace tvx

@@ -1,27 +1,87 @@
 #pragma once
 
+#include "core/MediaClock.h"
 #include "graphics/MediaFrameSource.h"
+#include "media/FrameConverter.h"
 
 #include <QImage>
+#include <QString>
 
+#include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace tvx {
 
-// The one media player. Playback is not built yet: it has no player, so it
-// gives no picture.
+class MediaPlayer;
+
+// The one media player: one video (through a MediaPlayer) or one still at a
+// time. It hands the renderer the newest picture, converting each source
+// frame once for every output and size, and sends the sound to the mixer
+// through the audio router under "media:player".
+//
+// lock_ guards the references below it and is held only to read or swap
+// them; decoding, conversion and file reads happen outside it. fetchLock_
+// lets one frame fetch run at a time and is always taken before lock_.
 class MediaEngine final : public MediaFrameSource {
 public:
-    MediaEngine() = default;
+    struct Position {
+        double current = 0;
+        double duration = 0;
+    };
+    static inline const QString audioKey = QStringLiteral("media:player");
 
-    QImage currentFrame(double time) override;
-    // Drops the player and its pictures; safe when nothing plays.
+    explicit MediaEngine(MediaClock &clock = MediaClock::system());
+    ~MediaEngine() override;
+    MediaEngine(const MediaEngine &) = delete;
+    MediaEngine &operator=(const MediaEngine &) = delete;
+
+    // Called on the player's thread with the player's serial when a video
+    // plays to its end. Set once, before the first load.
+    void setItemEnded(std::function<void(quint64 serial)> ended);
+
+    // Prepares a video, paused; the previous picture stays until its first
+    // frame. A still file is shown as a still. A file that cannot be played
+    // is refused with the reason in Portuguese and nothing changes.
+    std::optional<QString> loadVideo(const QString &path, double volume);
+    // Drops any player and shows the picture once it is decoded, off the
+    // caller's thread. A file that is no picture is refused with the reason
+    // and nothing changes; one that fails later leaves no picture.
+    std::optional<QString> showStill(const QString &path);
     void stop();
 
+    Position position() const;
+    void seek(double seconds);
+    // The current video's player, to play, pause or set the volume of.
+    std::shared_ptr<MediaPlayer> player() const;
+
+    QImage currentFrame(double time = 0) override;
+
 private:
-    std::mutex lock_;
+    void decodeStills();
+
+    MediaClock &clock_;
+    std::mutex fetchLock_;
+    // Guarded by fetchLock_:
+    FrameConverter converter_;
+    quint64 fetchedSerial_ = 0;
+    quint64 fetchedNumber_ = 0;
+
+    mutable std::mutex lock_;
+    // Guarded by lock_:
+    std::shared_ptr<MediaPlayer> player_;
     QImage still_;
     QImage lastFrame_;
+    quint64 stillGeneration_ = 0;
+    std::optional<QString> stillRequest_;
+    bool quit_ = false;
+    std::shared_ptr<const std::function<void(quint64)>> itemEnded_;
+
+    std::condition_variable stillWake_;
+    std::thread stillWorker_;  // "tavrixel.still"
 };
 
 } // namespace tvx

@@ -1,14 +1,50 @@
 #pragma once
 
 #include "core/Fade.h"
+#include "graphics/Placement.h"
+#include "media/LFrameSettings.h"
+#include "media/MediaEnums.h"
+
+#include <QString>
+#include <QStringList>
 
 namespace tvx {
 
-// The media part of the graphics state.
+struct MediaSettings;
+
+// The media part of the on-air graphics state; never saved. The look fields
+// are copies of the media settings; every time is media-clock seconds.
 struct MediaGraphics {
-    Fade media;
-    Fade lframe;
+    Fade media;  // the picture's alpha; the break countdown is drawn with it too
+    MediaLayout layout = MediaLayout::fullscreen;
+    Placement window{0.66, 0.4, 0.5};
+    bool border = true;
+    bool countdownOn = false;
+    double countdownEnd = 0;  // when the break ends
+    QString countdownText = QStringLiteral("VOLTAMOS EM");
     Fade sponsors;
+    QStringList sponsorPaths;
+    double sponsorSeconds = 6.0;
+    double sponsorStart = 0;  // the logo rotation counts from here
+    Placement sponsorPlacement{0.87, 0.13, 1.0};
+    QString sponsorLabel = QStringLiteral("PATROCÍNIO");
+    SponsorStyle sponsorStyle = SponsorStyle::glass;
+    Fade lframe;
+    LFrameSettings l;
+    double lStart = 0;  // the side-image rotation counts from here
+
+    // Copies the settings' look; fades, the countdown and the rotations' start
+    // times are left alone, so a settings change never restarts an animation.
+    void takeLook(const MediaSettings &settings);
+    // The sponsor box on or off air at `now`: on starts from nothing and from
+    // the first logo, off fades from wherever it stands. `animSeconds` is the
+    // football theme's animation time.
+    void showSponsors(bool on, double now, double animSeconds);
+    void showLFrame(bool on, double now, double animSeconds);
+
+    // Fade lengths of the two overlays, in and out.
+    static double sponsorFadeSeconds(bool on, double animSeconds);
+    static double lframeFadeSeconds(bool on, double animSeconds);
 };
 
 } // namespace tvx

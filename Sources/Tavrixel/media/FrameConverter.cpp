@@ -1,0 +1,87 @@
+#include "media/FrameConverter.h"
+
+#include <QTransform>
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace tvx {
+
+FrameConverter::~FrameConverter() { sws_freeContext(sws_); }
+
+int FrameConverter::colorMatrix(const AVFrame *f)
+{
+    switch (f->colorspace) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_FCC: return SWS_CS_FCC;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    default:
+        // The library would take BT.601 for everything, which turns an HD
+        // broadcast red into another red.
+        return (f->width >= 1280 || f->height >= 720) ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+QImage &FrameConverter::target(int width, int height)
+{
+    for (QImage &image : pool_)
+        if (image.width() == width && image.height() == height && image.isDetached())
+            return image;
+    QImage &image = pool_[next_++ % pool_.size()];
+    image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+QImage FrameConverter::convert(const AVFrame *f, int rotation)
+{
+    if (!f || f->width < 1 || f->height < 1)
+        return {};
+    const auto format = AVPixelFormat(f->format);
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(format);
+    if (!desc)
+        return {};
+    sws_ = sws_getCachedContext(sws_, f->width, f->height, format, f->width, f->height, AV_PIX_FMT_BGRA,
+                                SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws_)
+        return {};
+    if (!(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
+        const int matrix = colorMatrix(f);
+        const int full = (f->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+                          format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P) ? 1 : 0;
+        // Setting the tables is not free; a cached context keeps them, and a
+        // new one (the picture size changed) starts from the library's own.
+        int *inv = nullptr, *table = nullptr, srcRange = 0, dstRange = 0, b = 0, c = 0, s = 0;
+        sws_getColorspaceDetails(sws_, &inv, &srcRange, &table, &dstRange, &b, &c, &s);
+        const int *wanted = sws_getCoefficients(matrix);
+        if (!inv || std::memcmp(inv, wanted, 4 * sizeof(int)) != 0 || srcRange != full || dstRange != 1)
+            sws_setColorspaceDetails(sws_, wanted, full, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                     1 << 16);
+    }
+    QImage &out = target(f->width, f->height);
+    uint8_t *dst[4] = {out.bits(), nullptr, nullptr, nullptr};
+    const int stride[4] = {int(out.bytesPerLine()), 0, 0, 0};
+    sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, stride);
+    QImage result = out;
+    if (desc->flags & AV_PIX_FMT_FLAG_ALPHA) {
+        // The converter gives straight alpha; the renderer draws premultiplied.
+        result = QImage(out.constBits(), out.width(), out.height(), out.bytesPerLine(), QImage::Format_ARGB32)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (rotation % 360 != 0) {
+        QTransform turn;
+        turn.rotate(rotation);
+        result = result.transformed(turn);
+    }
+    return result;
+}
+
+} // namespace tvx

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+
+#include <array>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace tvx {
+
+// Turns decoded video frames into premultiplied BGRA pictures: untagged HD
+// is read as BT.709 and SD as BT.601, limited or full range as tagged, and
+// the stream's rotation is applied so a phone's portrait clip stands upright.
+// Not thread-safe: one caller at a time.
+class FrameConverter final {
+public:
+    FrameConverter() = default;
+    ~FrameConverter();
+    FrameConverter(const FrameConverter &) = delete;
+    FrameConverter &operator=(const FrameConverter &) = delete;
+
+    // Clockwise degrees: 0, 90, 180 or 270.
+    QImage convert(const AVFrame *frame, int rotation);
+
+    // The matrix a frame is read with (an SWS_CS_* value).
+    static int colorMatrix(const AVFrame *frame);
+
+private:
+    QImage &target(int width, int height);
+
+    SwsContext *sws_ = nullptr;
+    // Pictures handed out are shared with the outputs; one is written again
+    // only once nobody else holds it, so a frame costs no allocation.
+    std::array<QImage, 4> pool_;
+    size_t next_ = 0;
+};
+
+} // namespace tvx

@@ -1,0 +1,76 @@
+// Decode + BGRA of 1080p H.264 on two decoding threads: our player driven
+// frame by frame against `ffmpeg -threads 2 -i f.mp4 -pix_fmt bgra -f null -`
+// on the same file. Both report frames per second.
+
+#include "BenchMedia.h"
+
+#include "core/MediaClock.h"
+#include "media/FrameConverter.h"
+#include "media/MediaPlayer.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kFrames = 300;
+
+void BM_PlayerDecodeToBgra(benchmark::State &state)
+{
+    const QString clip = bench::media::hdClip();
+    if (clip.isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    for (auto _ : state) {
+        tvx::ManualClock clock(0);
+        auto player = tvx::MediaPlayer::open(clip, clock, nullptr, 2);
+        tvx::FrameConverter converter;
+        QElapsedTimer timer;
+        timer.start();
+        quint64 last = 0;
+        int frames = 0;
+        player->play();
+        for (int i = 0; i < kFrames; ++i) {
+            clock.set(i / 30.0);
+            tvx::MediaPlayer::Picture p;
+            do {
+                p = player->frameNow();
+            } while (!p.frame || p.number == last);
+            last = p.number;
+            benchmark::DoNotOptimize(converter.convert(p.frame.get(), 0).constBits());
+            ++frames;
+        }
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.counters["fps"] = frames / (timer.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_PlayerDecodeToBgra)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_FfmpegDecodeToBgra(benchmark::State &state)
+{
+    const QString clip = bench::media::hdClip();
+    if (clip.isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess p;
+        QElapsedTimer timer;
+        timer.start();
+        p.start(QStandardPaths::findExecutable("ffmpeg"),
+                {"-v", "error", "-threads", "2", "-i", clip, "-frames:v", QString::number(kFrames), "-an",
+                 "-pix_fmt", "bgra", "-f", "null", "-"});
+        p.waitForFinished(600000);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.counters["fps"] = kFrames / (timer.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_FfmpegDecodeToBgra)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,319 @@
+// The media engine on real files made with ffmpeg: lengths, frame-exact
+// seeks, playback to the end, stills, rotation, colour and refusals.
+#include "MediaFixtures.h"
+
+#include "core/MediaClock.h"
+#include "media/MediaEngine.h"
+#include "media/MediaFiles.h"
+#include "media/MediaPlayer.h"
+
+#include <QBuffer>
+#include <QThread>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace tvx;
+using namespace tvx::test;
+using namespace tvx::test::media;
+
+namespace {
+
+// Loads, waits for the seek to land and reads the burnt-in number.
+int numberAfterSeek(MediaEngine &engine, double t)
+{
+    engine.seek(t);
+    const auto player = engine.player();
+    EXPECT_TRUE(waitFor([&] { return !player->seeking(); }));
+    return frameNumber(engine.currentFrame());
+}
+
+QString threadName()
+{
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+TEST(MediaFiles, TellsStillsFromVideos)
+{
+    const std::vector<std::pair<const char *, MediaKind>> cases = {
+        {"/a/Clip.MOV", MediaKind::video}, {"/a/Foto.JPG", MediaKind::image}, {"/a/anim.gif", MediaKind::image},
+        {"/a/logo.svg", MediaKind::image}, {"/a/semextensao", MediaKind::video}, {"/a/b.mkv", MediaKind::video},
+        {"/a/c.webp", MediaKind::image}};
+    for (const auto &[path, kind] : cases)
+        EXPECT_EQ(MediaFiles::kindForPath(path), kind) << path;
+}
+
+TEST(MediaFiles, ItemsCarryNameKindAndLength)
+{
+    const QString dir = freshFolder("picked");
+    ASSERT_TRUE(QFile::copy(clip("a43.mp4"), dir + "/Clip.MOV"));
+    QImage(16, 16, QImage::Format_RGB32).save(dir + "/Foto.JPG", "JPEG");
+    QFile text(dir + "/semextensao");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just words");
+    text.close();
+
+    std::vector<std::pair<int, int>> steps;
+    const auto items = MediaFiles::itemsFor({dir + "/Clip.MOV", dir + "/Foto.JPG", dir + "/semextensao",
+                                             clip("unknown.mkv")},
+                                            8, [&](int done, int total) { steps.emplace_back(done, total); });
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].name, "Clip");
+    EXPECT_EQ(items[0].kind, MediaKind::video);
+    EXPECT_NEAR(items[0].duration, probedDuration(clip("a43.mp4")), 1.0 / 25);
+    EXPECT_EQ(items[1].name, "Foto");
+    EXPECT_EQ(items[1].kind, MediaKind::image);
+    EXPECT_EQ(items[1].duration, 8);
+    EXPECT_EQ(items[2].kind, MediaKind::video);
+    EXPECT_EQ(items[2].duration, 0);
+    EXPECT_EQ(items[3].duration, 0);
+    EXPECT_NE(items[0].id, items[1].id);
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+}
+
+TEST(MediaEngine, LengthsMatchFfprobe)
+{
+    struct Case {
+        const char *name;
+        double fps;
+    };
+    for (const Case c : {Case{"a43.mp4", 25}, Case{"b169.mov", 30}, Case{"c169.mkv", 25}, Case{"rot.mp4", 25}}) {
+        SCOPED_TRACE(c.name);
+        MediaEngine engine;
+        const QString path = clip(c.name);
+        ASSERT_EQ(engine.loadVideo(path, 1), std::nullopt);
+        const double probed = probedDuration(path);
+        ASSERT_TRUE(std::isfinite(probed));
+        EXPECT_NEAR(engine.position().duration, probed, 1.0 / c.fps);
+        EXPECT_EQ(engine.position().current, 0);
+    }
+    MediaEngine engine;
+    ASSERT_EQ(engine.loadVideo(clip("unknown.mkv"), 1), std::nullopt);
+    EXPECT_TRUE(std::isnan(probedDuration(clip("unknown.mkv"))));
+    EXPECT_EQ(engine.position().duration, 0);
+    // No known length: no upper bound on a seek.
+    engine.seek(1000);
+    EXPECT_DOUBLE_EQ(engine.position().current, 1000);
+}
+
+TEST(MediaEngine, SeekLandsOnTheNearestFrame)
+{
+    struct Case {
+        double t;
+        int frame;
+    };
+    const std::vector<std::pair<const char *, std::vector<Case>>> clips = {
+        // 25 fps, 4 s, a key frame every 12: most targets need decoding up from one.
+        {"a43.mp4", {{1.0, 25}, {0.51, 13}, {2.33, 58}, {1.019, 25}, {1.021, 26}, {-3, 0}, {1000, 99}, {0, 0}}},
+        {"b169.mov", {{1.5, 45}, {0.99, 30}, {2.2, 66}}},
+        {"c169.mkv", {{1.2, 30}, {2.95, 74}, {0.31, 8}}},
+    };
+    for (const auto &[name, cases] : clips) {
+        MediaEngine engine;
+        ASSERT_EQ(engine.loadVideo(clip(name), 1), std::nullopt);
+        EXPECT_EQ(frameNumber(engine.currentFrame()), 0) << name;
+        for (const Case &c : cases)
+            EXPECT_EQ(numberAfterSeek(engine, c.t), c.frame) << name << " at " << c.t;
+    }
+}
+
+TEST(MediaEngine, PlaysByTheClockToTheEndFromSeveralOutputs)
+{
+    ManualClock clock;
+    MediaEngine engine(clock);
+    std::promise<std::pair<quint64, QString>> ended;
+    std::atomic<int> endings{0};
+    engine.setItemEnded([&](quint64 serial) {
+        // Called on the player's own thread; the engine may be asked anything there.
+        if (endings++ == 0)
+            ended.set_value({serial, threadName()});
+        (void)engine.position();
+    });
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), 1), std::nullopt);
+    const auto player = engine.player();
+    player->play();
+
+    // Three outputs pull pictures while the clock runs; each sees the numbers
+    // only go up.
+    std::atomic<bool> done{false};
+    std::atomic<int> backwards{0};
+    std::vector<std::thread> outputs;
+    for (int i = 0; i < 3; ++i)
+        outputs.emplace_back([&] {
+            int last = -1;
+            while (!done) {
+                const int n = frameNumber(engine.currentFrame());
+                if (n < last)
+                    ++backwards;
+                last = std::max(last, n);
+            }
+        });
+    for (int step = 1; step <= 20; ++step) {
+        clock.advance(0.2);
+        const int expected = int(std::lround(step * 0.2 * 25));
+        if (expected <= 99)
+            EXPECT_TRUE(waitFor([&] { return frameNumber(engine.currentFrame()) == expected; }))
+                << "at " << step * 0.2 << " s";
+    }
+    clock.advance(0.5);
+    auto result = ended.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    done = true;
+    for (std::thread &t : outputs)
+        t.join();
+    const auto [serial, thread] = result.get();
+    EXPECT_EQ(serial, player->serial());
+    EXPECT_EQ(thread, "tavrixel.media");
+    EXPECT_EQ(endings, 1);
+    EXPECT_EQ(backwards, 0);
+    // Paused on the last frame, which stays.
+    EXPECT_FALSE(player->playing());
+    EXPECT_EQ(frameNumber(engine.currentFrame()), 99);
+    EXPECT_NEAR(engine.position().current, 4.0, 0.05);
+}
+
+TEST(MediaEngine, ACutOffFileEndsWhereItsDataEnds)
+{
+    ManualClock clock;
+    MediaEngine engine(clock);
+    std::promise<void> ended;
+    engine.setItemEnded([&](quint64) { ended.set_value(); });
+    ASSERT_EQ(engine.loadVideo(clip("cut.mkv"), 1), std::nullopt);
+    engine.player()->play();
+    clock.advance(10);
+    ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const int last = frameNumber(engine.currentFrame());
+    EXPECT_GT(last, 5);
+    EXPECT_LT(last, 74);
+}
+
+TEST(MediaEngine, RefusesWhatItCannotPlayAndKeepsThePicture)
+{
+    const QString dir = freshFolder("refused");
+    QFile junk(dir + "/lixo.mp4");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    QFile badPng(dir + "/quebrada.png");
+    ASSERT_TRUE(badPng.open(QIODevice::WriteOnly));
+    badPng.write("not a picture");
+    badPng.close();
+
+    MediaEngine engine;
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), 1), std::nullopt);
+    ASSERT_EQ(numberAfterSeek(engine, 1.0), 25);
+    for (const QString &path : {dir + "/lixo.mp4", clip("cut.mp4"), dir + "/nao-existe.mov", dir + "/quebrada.png"}) {
+        const std::optional<QString> why = path.endsWith(".png") ? engine.showStill(path) : engine.loadVideo(path, 1);
+        ASSERT_TRUE(why.has_value()) << path.toStdString();
+        EXPECT_FALSE(why->isEmpty());
+        EXPECT_EQ(frameNumber(engine.currentFrame()), 25) << path.toStdString();
+    }
+
+    engine.stop();
+    EXPECT_TRUE(engine.currentFrame().isNull());
+    EXPECT_EQ(engine.position().current, 0);
+    EXPECT_EQ(engine.position().duration, 0);
+    EXPECT_EQ(engine.player(), nullptr);
+}
+
+TEST(MediaEngine, PhonePortraitStandsUpright)
+{
+    MediaEngine engine;
+    ASSERT_EQ(engine.loadVideo(clip("rot.mp4"), 1), std::nullopt);
+    const QImage ours = engine.currentFrame();
+    // ffmpeg's own reading, which turns the picture by its tag.
+    const QString png = freshFolder("rot") + "/first.png";
+    ASSERT_TRUE(run("ffmpeg", {"-v", "error", "-y", "-i", clip("rot.mp4"), "-frames:v", "1", png}));
+    const QImage theirs(png);
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_EQ(ours.size(), QSize(180, 320));
+    for (const QPoint p : {QPoint(20, 20), QPoint(160, 20), QPoint(20, 300), QPoint(160, 300)}) {
+        const QColor a = ours.pixelColor(p), b = theirs.pixelColor(p);
+        EXPECT_NEAR(a.red(), b.red(), 12) << p.x() << "," << p.y();
+        EXPECT_NEAR(a.blue(), b.blue(), 12) << p.x() << "," << p.y();
+    }
+}
+
+TEST(MediaEngine, UntaggedHdIsReadAsBt709)
+{
+    QByteArray tags;
+    ASSERT_TRUE(run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=color_space",
+                                "-of", "default=nw=1:nk=1", clip("red720.mp4")}, &tags));
+    EXPECT_TRUE(tags.trimmed() == "unknown" || tags.trimmed().isEmpty()) << tags.toStdString();
+    MediaEngine engine;
+    ASSERT_EQ(engine.loadVideo(clip("red720.mp4"), 1), std::nullopt);
+    const QColor c = engine.currentFrame().pixelColor(640, 360);
+    EXPECT_GE(c.red(), 245);
+    EXPECT_LE(c.green(), 10);
+    EXPECT_LE(c.blue(), 10);
+}
+
+TEST(MediaEngine, StillsAreTurnedBoundedAndNeverPlayedAsVideo)
+{
+    const QString dir = freshFolder("stills");
+    // 6000 × 4000 with a red top-left corner, marked by EXIF to be turned a
+    // quarter clockwise.
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            photo.setPixelColor(x, y, Qt::red);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&buffer, "JPEG", 85));
+    }
+    const QByteArray exif = QByteArray::fromHex("FFE10022" "457869660000" "49492A0008000000" "0100"
+                                                "120103000100000006000000" "00000000");
+    QFile file(dir + "/retrato.jpg");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg.left(2) + exif + jpeg.mid(2));
+    file.close();
+    QFile svg(dir + "/logo.svg");
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect width="200" height="100" fill="#00ff00"/></svg>)");
+    svg.close();
+
+    MediaEngine engine;
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), 1), std::nullopt);
+    ASSERT_FALSE(engine.currentFrame().isNull());
+    ASSERT_EQ(engine.showStill(dir + "/retrato.jpg"), std::nullopt);
+    EXPECT_EQ(engine.player(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return engine.currentFrame().height() == 3840; }));
+    const QImage still = engine.currentFrame();
+    EXPECT_EQ(still.size(), QSize(2560, 3840));
+    EXPECT_EQ(still.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_GT(still.pixelColor(2500, 50).red(), 200);  // the red corner is now top right
+    EXPECT_GT(still.pixelColor(50, 50).blue(), 200);
+
+    // A vector drawing stored as a video item is still shown as a still.
+    ASSERT_EQ(engine.loadVideo(dir + "/logo.svg", 1), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return engine.currentFrame().width() == 200; }));
+    EXPECT_GT(engine.currentFrame().pixelColor(100, 50).green(), 200);
+    EXPECT_EQ(engine.player(), nullptr);
+}
+
+TEST(MediaEngine, SoundOnlyFileShowsNoPicture)
+{
+    MediaEngine engine;
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), 1), std::nullopt);
+    ASSERT_FALSE(engine.currentFrame().isNull());
+    ASSERT_EQ(engine.loadVideo(clip("surround.mkv"), 1), std::nullopt);
+    EXPECT_TRUE(engine.currentFrame().isNull());
+    EXPECT_NEAR(engine.position().duration, 2.0, 0.05);
+}
+
+TEST(MediaEngine, VolumeIsKeptWithinRange)
+{
+    MediaEngine engine;
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), 1.7), std::nullopt);
+    EXPECT_EQ(engine.player()->volume(), 1.0);
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), -0.2), std::nullopt);
+    EXPECT_EQ(engine.player()->volume(), 0.0);
+}
