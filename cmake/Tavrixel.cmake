@@ -107,3 +107,12 @@ function(tvx_benchmarks)
     set_target_properties(bench_${folder}_${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
   endforeach()
 endfunction()
+
+# A domain folder's drawings: every source of the calling folder but the
+# named model files, built into the renderer, whose draw pass calls them.
+function(tvx_drawings)
+  file(GLOB srcs CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(REMOVE_ITEM srcs ${ARGN})
+  target_sources(tvx_renderer PRIVATE ${srcs})
+endfunction()
