@@ -25,6 +25,7 @@ struct ControllerFixture {
 
     AppController &start()
     {
+        calltrace::setRecording(true);
         calltrace::take();
         AppController::Services services;
         services.scheduler = &scheduler;
