@@ -7,9 +7,12 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace tvx::test {
 
@@ -25,6 +28,7 @@ struct ControllerFixture {
 
     AppController &start()
     {
+        calltrace::setRecording(true);
         calltrace::take();
         AppController::Services services;
         services.scheduler = &scheduler;
@@ -63,5 +67,20 @@ struct ControllerFixture {
         return SavedState::decode(file.readAll()).value_or(SavedState{});
     }
 };
+
+// Saves the project at `url` and waits for the save to end, however long its
+// media copy runs; whether the project file was written.
+inline bool saveProject(AppController &controller, const QUrl &url)
+{
+    std::optional<bool> result;
+    QEventLoop loop;
+    controller.writeProjectWithMedia(url, [&](bool ok) {
+        result = ok;
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    return *result;
+}
 
 } // namespace tvx::test

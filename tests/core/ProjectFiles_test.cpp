@@ -6,6 +6,7 @@
 #include "graphics/Renderer.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -48,7 +49,7 @@ TEST_F(ProjectOnController, SavedMovedAndOpenedAgain)
             progress.push_back(*c().mediaCopyProgress());
     });
     const QString saved = freshFolder("eventos") + "/Culto.tavrixel";
-    ASSERT_TRUE(c().writeProjectWithMedia(QUrl::fromLocalFile(saved)));
+    ASSERT_TRUE(saveProject(c(), QUrl::fromLocalFile(saved)));
     EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(saved));
     EXPECT_FALSE(c().projectDirty());
     EXPECT_EQ(c().status(), "Projeto salvo: Culto");
@@ -80,7 +81,7 @@ TEST_F(ProjectOnController, SavedMovedAndOpenedAgain)
 TEST_F(ProjectOnController, ACancelledSaveLeavesTheProjectUnsavedAndSaysSo)
 {
     const QString saved = freshFolder("eventos") + "/Culto.tavrixel";
-    ASSERT_TRUE(c().writeProjectWithMedia(QUrl::fromLocalFile(saved)));
+    ASSERT_TRUE(saveProject(c(), QUrl::fromLocalFile(saved)));
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
@@ -93,7 +94,7 @@ TEST_F(ProjectOnController, ACancelledSaveLeavesTheProjectUnsavedAndSaysSo)
         if (copy && !copy->file.isEmpty())
             cancelMediaCopy(c());
     });
-    EXPECT_FALSE(c().writeProjectWithMedia(QUrl::fromLocalFile(saved)));
+    EXPECT_FALSE(saveProject(c(), QUrl::fromLocalFile(saved)));
     EXPECT_EQ(c().errorMessage(), "O projeto não foi salvo: a cópia das mídias foi cancelada.");
     EXPECT_TRUE(c().projectDirty());
     EXPECT_FALSE(mediaCopyUnderWay(c()));
@@ -101,6 +102,80 @@ TEST_F(ProjectOnController, ACancelledSaveLeavesTheProjectUnsavedAndSaysSo)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_TRUE(QDir(ProjectFile::mediaFolder(saved)).isEmpty());
+}
+
+// The copy runs while the show goes on: edits are taken (and stay out of the
+// snapshot being saved), but nothing that would change the project is.
+TEST_F(ProjectOnController, WhileTheMediaAreCopiedProjectOperationsAreRefused)
+{
+    const QString first = freshFolder("eventos") + "/Antes.tavrixel";
+    ASSERT_TRUE(saveProject(c(), QUrl::fromLocalFile(first)));
+    c().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", QByteArray(12 << 20, 'L')));
+    const auto rundown = c().rundown();
+
+    const QString saved = freshFolder("eventos") + "/Culto.tavrixel";
+    std::optional<bool> result;
+    QEventLoop loop;
+    EXPECT_FALSE(c().writeProjectWithMedia(QUrl::fromLocalFile(saved), [&](bool ok) {
+        result = ok;
+        loop.quit();
+    }));
+    ASSERT_TRUE(mediaCopyUnderWay(c()));
+    EXPECT_EQ(c().mediaCopyProgress(), 0.0);
+
+    std::optional<bool> refusedSave;
+    const std::vector<std::pair<const char *, std::function<void()>>> operations{
+        {"novo", [&] { c().newProject(); }},
+        {"abrir", [&] { c().openProject(QUrl::fromLocalFile(first), false); }},
+        {"abrir recente", [&] { c().openProject(QUrl::fromLocalFile(first), true); }},
+        {"abrir painel", [&] { c().openProjectPanel(); }},
+        {"salvar", [&] { EXPECT_FALSE(c().writeProject(QUrl::fromLocalFile(first), [&](bool ok) { refusedSave = ok; })); }},
+        {"salvar como", [&] { EXPECT_FALSE(c().saveProjectAs()); }},
+        {"pergunta ao sair", [&] { EXPECT_FALSE(c().confirmDiscardChanges()); }},
+    };
+    for (const auto &[name, operation] : operations) {
+        c().setStatus(QString());
+        operation();
+        EXPECT_EQ(c().status(), "Aguarde: as mídias do projeto ainda estão sendo copiadas.") << name;
+        EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(first)) << name;
+        EXPECT_EQ(c().rundown(), rundown) << name;
+    }
+    EXPECT_EQ(refusedSave, false);
+    c().setCrawlText("mudou durante a cópia");
+
+    if (!result)
+        loop.exec();
+    EXPECT_EQ(result, true);
+    EXPECT_FALSE(mediaCopyUnderWay(c()));
+    EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(saved));
+    EXPECT_EQ(c().status(), "Projeto salvo: Culto");
+    EXPECT_TRUE(c().projectDirty()) << "the edit made during the copy is not in the project";
+    EXPECT_NE(ProjectFile::read(saved).state->crawlText, "mudou durante a cópia");
+    EXPECT_TRUE(saveProject(c(), QUrl::fromLocalFile(saved))) << "a save after the copy is taken";
+    EXPECT_FALSE(c().projectDirty());
+}
+
+// Quitting while a save copies its media: the copy stops and takes its files
+// away, the project file is not written, and the state file is.
+TEST_F(ProjectOnController, QuittingDuringTheCopyKeepsTheStateFileAndLeavesNoProject)
+{
+    c().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", QByteArray(12 << 20, 'L')));
+    c().setCrawlText("na saída");
+    const QString saved = freshFolder("eventos") + "/Culto.tavrixel";
+    bool ended = false;
+    c().writeProjectWithMedia(QUrl::fromLocalFile(saved), [&](bool) { ended = true; });
+    ASSERT_TRUE(mediaCopyUnderWay(c()));
+
+    c().shutdown();
+    EXPECT_EQ(stateOnDisk().crawlText, "na saída");
+    EXPECT_FALSE(QFileInfo::exists(saved));
+    EXPECT_FALSE(QFileInfo::exists(ProjectFile::mediaFolder(saved)));
+    EXPECT_EQ(c().errorMessage(), "O projeto não foi salvo: a cópia das mídias foi cancelada.");
+    EXPECT_FALSE(mediaCopyUnderWay(c()));
+    EXPECT_FALSE(c().mediaCopyProgress());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(c().projectURL().isEmpty());
 }
 
 TEST_F(ProjectOnController, RecentListKeepsTenNewestFirstWithoutRepeats)
@@ -141,11 +216,11 @@ TEST_F(ProjectOnController, MediaThatCannotBeCopiedIsNamedButTheProjectIsSaved)
     const QString folder = freshFolder("falha");
     c().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", "x"));
     makeFile(folder + "/Evento - mídias", "um arquivo no lugar da pasta");
-    ASSERT_TRUE(c().writeProjectWithMedia(QUrl::fromLocalFile(folder + "/Evento.tavrixel")));
+    ASSERT_TRUE(saveProject(c(), QUrl::fromLocalFile(folder + "/Evento.tavrixel")));
     EXPECT_EQ(c().errorMessage(), "Projeto salvo, mas não consegui copiar: logo.png (pasta não encontrada).");
 
     c().setErrorMessage(std::nullopt);
-    EXPECT_FALSE(c().writeProjectWithMedia(QUrl::fromLocalFile(folder + "/Evento - mídias/x.tavrixel")));
+    EXPECT_FALSE(saveProject(c(), QUrl::fromLocalFile(folder + "/Evento - mídias/x.tavrixel")));
     EXPECT_EQ(c().errorMessage(), "Não consegui salvar o projeto \"x\": pasta não encontrada.");
     EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(folder + "/Evento.tavrixel"));
 }
@@ -153,7 +228,7 @@ TEST_F(ProjectOnController, MediaThatCannotBeCopiedIsNamedButTheProjectIsSaved)
 TEST_F(ProjectOnController, NewProjectKeepsTheRoomsOutputAndForgetsTheProject)
 {
     const QString saved = freshFolder("novo") + "/Velho.tavrixel";
-    ASSERT_TRUE(c().writeProjectWithMedia(QUrl::fromLocalFile(saved)));
+    ASSERT_TRUE(saveProject(c(), QUrl::fromLocalFile(saved)));
     c().setKeyMode(KeyMode::internalKey);
     c().setPremultiplied(false);
     ScreenSettings screen = c().screenSettings();

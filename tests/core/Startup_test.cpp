@@ -143,6 +143,17 @@ TEST(Startup, StreamEngineIsBuiltOnceDuringStartUp)
     EXPECT_EQ(calltrace::take().count(QStringLiteral("streamEngine.build")), 1);
 }
 
+// Only a test turns the trace on; the shipped program keeps nothing of it.
+TEST(Startup, CallTraceKeepsNothingUntilATestTurnsItOn)
+{
+    calltrace::setRecording(false);
+    calltrace::note(QStringLiteral("decklink.stop"));
+    EXPECT_TRUE(calltrace::take().isEmpty());
+    calltrace::setRecording(true);
+    calltrace::note(QStringLiteral("decklink.stop"));
+    EXPECT_EQ(calltrace::take(), QStringList{QStringLiteral("decklink.stop")});
+}
+
 struct ShutdownCase {
     bool sdi, screen, live, recording;
     QStringList expected;

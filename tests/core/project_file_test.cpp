@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/ProjectFile.h"
+#include "core/ProjectSave.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -12,8 +14,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 
 using tvx::ProjectFile;
+using tvx::ProjectSave;
 using tvx::SavedState;
 
 namespace {
@@ -37,6 +41,28 @@ QJsonObject onDisk(const QString &path)
 QStringList mediaFiles(const QString &project)
 {
     return QDir(ProjectFile::mediaFolder(project)).entryList(QDir::Files, QDir::Name);
+}
+
+using OnProgress = std::function<void(ProjectSave &, const ProjectFile::Progress &)>;
+
+// A save run as the controller runs it: the copy on its worker, its reports
+// and its end through this thread's event loop.
+ProjectFile::Written saved(const SavedState &state, const QString &project, const OnProgress &onProgress = {})
+{
+    ProjectSave save(state, project);
+    std::optional<ProjectFile::Written> written;
+    QEventLoop loop;
+    save.start(
+        [&](const ProjectFile::Progress &p) {
+            if (onProgress)
+                onProgress(save, p);
+        },
+        [&](const ProjectFile::Written &w) {
+            written = w;
+            loop.quit();
+        });
+    loop.exec();
+    return *written;
 }
 
 } // namespace
@@ -68,7 +94,7 @@ TEST(ProjectFile, SavedWithMediaMovedAndOpenedResolvesMediaPaths)
     const SavedState state = SavedState::fromJson(document);
 
     const QString first = tvx::test::freshFolder("eventos") + "/Culto de domingo.tavrixel";
-    const auto written = ProjectFile::write(state, first);
+    const auto written = saved(state, first);
     ASSERT_TRUE(written.ok) << written.error.toStdString();
     EXPECT_TRUE(written.failed.isEmpty());
 
@@ -117,7 +143,7 @@ TEST(ProjectFile, SameNameDifferentContentsGetsANewNameSameContentsIsReused)
     QJsonObject document = SavedState().toJson();
     document["media"] = QJsonObject{{"sponsors", QJsonArray{a, b, c}}};
     const SavedState state = SavedState::fromJson(document);
-    ASSERT_TRUE(ProjectFile::write(state, project).ok);
+    ASSERT_TRUE(ProjectSave(state, project).run().ok);
     EXPECT_EQ(onDisk(project).value("media").toObject().value("sponsors").toArray(),
               (QJsonArray{"@midia/foto.png", "@midia/foto 2.png", "@midia/foto.png"}));
     EXPECT_EQ(mediaFiles(project), (QStringList{"foto 2.png", "foto.png"}));
@@ -125,14 +151,14 @@ TEST(ProjectFile, SameNameDifferentContentsGetsANewNameSameContentsIsReused)
     // Saving again copies nothing: every destination is the same file.
     const QDateTime before = QFileInfo(ProjectFile::mediaFolder(project) + "/foto 2.png").lastModified();
     QThread::msleep(20);
-    ASSERT_TRUE(ProjectFile::write(state, project).ok);
+    ASSERT_TRUE(ProjectSave(state, project).run().ok);
     EXPECT_EQ(mediaFiles(project), (QStringList{"foto 2.png", "foto.png"}));
     EXPECT_EQ(QFileInfo(ProjectFile::mediaFolder(project) + "/foto 2.png").lastModified(), before);
 
     // A file already in the media folder is referred to, not copied.
     SavedState inside;
     inside.logoPath = ProjectFile::mediaFolder(project) + "/foto 2.png";
-    ASSERT_TRUE(ProjectFile::write(inside, project).ok);
+    ASSERT_TRUE(ProjectSave(inside, project).run().ok);
     EXPECT_EQ(onDisk(project).value("logoPath").toString(), "@midia/foto 2.png");
     EXPECT_EQ(mediaFiles(project).size(), 2);
 }
@@ -145,12 +171,12 @@ TEST(ProjectFile, FailuresAreReported)
     makeFile(folder + "/Evento - mídias", "no caminho");
     SavedState state;
     state.logoPath = logo;
-    const auto written = ProjectFile::write(state, folder + "/Evento.tavrixel");
+    const auto written = ProjectSave(state, folder + "/Evento.tavrixel").run();
     EXPECT_TRUE(written.ok);
     EXPECT_EQ(written.failed, QStringList{"logo.png (pasta não encontrada)"});
     EXPECT_EQ(onDisk(folder + "/Evento.tavrixel").value("logoPath").toString(), logo);
 
-    const auto refused = ProjectFile::write(SavedState(), folder + "/Evento - mídias/x.tavrixel");
+    const auto refused = ProjectSave(SavedState(), folder + "/Evento - mídias/x.tavrixel").run();
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error, "Não consegui salvar o projeto \"x\": pasta não encontrada.");
 
@@ -172,7 +198,7 @@ TEST(ProjectFile, LargeMediaCopiesOnAWorkerWithProgressWhileTheWindowKeepsRunnin
     timer.start(0);
     std::vector<ProjectFile::Progress> reports;
     const QString project = tvx::test::freshFolder("p") + "/Show.tavrixel";
-    ASSERT_TRUE(ProjectFile::write(state, project, [&](const ProjectFile::Progress &p) { reports.push_back(p); }).ok);
+    ASSERT_TRUE(saved(state, project, [&](ProjectSave &, const ProjectFile::Progress &p) { reports.push_back(p); }).ok);
     timer.stop();
 
     EXPECT_GT(ticks, 0);  // the main thread's timers ran during the copy
@@ -219,10 +245,11 @@ TEST(ProjectFile, ACancelledSaveKeepsThePreviousProject)
     const SavedState state = SavedState::fromJson(document);
 
     for (int cancelAt : {1, 2, 3}) {
-        std::atomic<bool> cancel{false};
         int reports = 0;
-        const auto written = ProjectFile::write(
-            state, project, [&](const ProjectFile::Progress &) { cancel = cancel || ++reports == cancelAt; }, &cancel);
+        const auto written = saved(state, project, [&](ProjectSave &save, const ProjectFile::Progress &) {
+            if (++reports == cancelAt)
+                save.cancel();
+        });
         EXPECT_FALSE(written.ok);
         EXPECT_TRUE(written.cancelled);
         EXPECT_EQ(written.error, "O projeto não foi salvo: a cópia das mídias foi cancelada.");
@@ -233,9 +260,10 @@ TEST(ProjectFile, ACancelledSaveKeepsThePreviousProject)
     }
 
     // A new project's media folder goes again with the save.
-    std::atomic<bool> cancel{true};
     const QString fresh = folder + "/Novo.tavrixel";
-    EXPECT_TRUE(ProjectFile::write(state, fresh, {}, &cancel).cancelled);
+    ProjectSave cancelled(state, fresh);
+    cancelled.cancel();
+    EXPECT_TRUE(cancelled.run().cancelled);
     EXPECT_FALSE(QFileInfo::exists(fresh));
     EXPECT_FALSE(QFileInfo::exists(ProjectFile::mediaFolder(fresh)));
 }

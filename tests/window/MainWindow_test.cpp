@@ -1,6 +1,7 @@
 // The main window, its quit questions and its menus, driven as the operator
 // drives them.
 #include "controller/AppController.h"
+#include "core/ControllerFixture.h"
 #include "core/SavedState.h"
 #include "support/TestSupport.h"
 #include "window/AboutWindow.h"
@@ -458,7 +459,7 @@ TEST_F(Window, MediaCopyShowsItsProgressAndCancelarStopsTheSave)
     });
 
     const QString project = test::freshFolder(QStringLiteral("salvar")) + QStringLiteral("/Culto.tavrixel");
-    ASSERT_TRUE(controller().writeProjectWithMedia(QUrl::fromLocalFile(project)));
+    ASSERT_TRUE(test::saveProject(controller(), QUrl::fromLocalFile(project)));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front().file, QStringLiteral("Arquivo: abertura.mov"));
     EXPECT_TRUE(seen.front().bytes.endsWith(QStringLiteral("de 25,2 MB copiados"))) << seen.front().bytes.toStdString();
@@ -468,13 +469,42 @@ TEST_F(Window, MediaCopyShowsItsProgressAndCancelarStopsTheSave)
     seen.clear();
     cancelOnFirstReport = true;
     const QString other = test::freshFolder(QStringLiteral("salvar")) + QStringLiteral("/Outro.tavrixel");
-    EXPECT_FALSE(controller().writeProjectWithMedia(QUrl::fromLocalFile(other)));
+    EXPECT_FALSE(test::saveProject(controller(), QUrl::fromLocalFile(other)));
     EXPECT_FALSE(seen.empty());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(QFileInfo::exists(other));
     EXPECT_FALSE(QFileInfo::exists(ProjectFile::mediaFolder(other)));
     EXPECT_EQ(controller().errorMessage(), QStringLiteral("O projeto não foi salvo: a cópia das mídias foi cancelada."));
     EXPECT_EQ(controller().projectURL(), QUrl::fromLocalFile(project));
+}
+
+// "Salvar" at quit starts the media copy; the quit waits for it, is refused
+// while it runs, and goes on by itself once the project is saved.
+TEST_F(Window, QuitWithUnsavedMediaGoesOnOnceTheCopyHasSavedTheProject)
+{
+    const QString sources = test::freshFolder(QStringLiteral("fontes"));
+    QFile video(sources + QStringLiteral("/abertura.mov"));
+    ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+    video.write(QByteArray(24 << 20, 'v'));
+    video.close();
+    const QString project = test::freshFolder(QStringLiteral("sair")) + QStringLiteral("/Culto.tavrixel");
+    controller().setProjectURL(QUrl::fromLocalFile(project));
+    controller().setLogoPath(video.fileName());
+    controller().setStreamLive(true);
+    ASSERT_TRUE(controller().projectDirty());
+
+    ModalAnswers answers({QStringLiteral("Sim"), QStringLiteral("Salvar"), QStringLiteral("Sim")});
+    EXPECT_FALSE(window().close());
+    ASSERT_TRUE(mediaCopyUnderWay(controller()));
+    EXPECT_FALSE(window().close());
+    EXPECT_EQ(controller().status(), QStringLiteral("Aguarde: as mídias do projeto ainda estão sendo copiadas."));
+    EXPECT_TRUE(window().isVisible());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }, 120000));
+    EXPECT_EQ(answers.texts, (QStringList{QStringLiteral("Sair com a transmissão/gravação em andamento?"),
+                                          QStringLiteral("Salvar as alterações em \"Culto\"?")}));
+    EXPECT_TRUE(QFileInfo::exists(project));
+    EXPECT_FALSE(controller().projectDirty());
 }
 
 TEST_F(Window, QtsOwnDialogsAndButtonsSpeakPortuguese)

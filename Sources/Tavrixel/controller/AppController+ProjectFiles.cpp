@@ -3,6 +3,7 @@
 #include "controller/AppController.h"
 
 #include "core/MediaCopy.h"
+#include "core/ProjectSave.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -13,19 +14,55 @@
 namespace tvx {
 
 namespace {
-// The one project save whose media are being copied; it lives on the stack of
-// writeProjectWithMedia, on the main thread.
-struct CopyUnderWay {
-    const AppController *controller;
-    std::atomic<bool> cancel{false};
+// The one project save whose media are being copied. A child of its
+// controller, so a controller that goes first takes the copy with it.
+struct CopyUnderWay final : QObject {
+    CopyUnderWay(AppController &c, const QUrl &target, std::unique_ptr<ProjectSave> s, std::function<void(bool)> d)
+        : QObject(&c), controller(c), url(target), save(std::move(s)), done(std::move(d)),
+          generation(c.saveGeneration())
+    {
+    }
+    ~CopyUnderWay() override;
+
+    AppController &controller;
+    QUrl url;
+    std::unique_ptr<ProjectSave> save;
+    std::function<void(bool)> done;
+    int generation;  // the controller's save requests when the snapshot was taken
     ProjectFile::Progress progress;
 };
 CopyUnderWay *underWay = nullptr;
+
+CopyUnderWay::~CopyUnderWay()
+{
+    if (underWay == this)
+        underWay = nullptr;
+}
+
+const QString kWaitForCopy = QStringLiteral("Aguarde: as mídias do projeto ainda estão sendo copiadas.");
+
+// The end of a save: the project file is written, or the operator told why not.
+bool projectWritten(AppController &c, const QUrl &url, const ProjectFile::Written &written, bool changedSince)
+{
+    if (!written.ok) {
+        c.setErrorMessage(written.error);
+        return false;
+    }
+    c.setProjectURL(url);
+    c.remember(url);
+    // A change made while the media were copied is not in the project.
+    if (!changedSince)
+        c.setProjectDirty(false);
+    c.setStatus(QStringLiteral("Projeto salvo: ") + ProjectFile::projectName(url.toLocalFile()));
+    if (!written.failed.isEmpty())
+        c.setErrorMessage(QStringLiteral("Projeto salvo, mas não consegui copiar: ") + written.failed.join(", ") + ".");
+    return true;
+}
 } // namespace
 
 void AppController::newProject()
 {
-    if (underWay || !confirmDiscardChanges())
+    if (refusedWhileCopying(*this) || !confirmDiscardChanges([this] { newProject(); }))
         return;
     SavedState state;
     // The output set-up belongs to the room, not to the event.
@@ -44,7 +81,7 @@ void AppController::newProject()
 
 void AppController::openProjectPanel()
 {
-    if (underWay || !confirmDiscardChanges())
+    if (refusedWhileCopying(*this) || !confirmDiscardChanges([this] { openProjectPanel(); }))
         return;
     const QString path = QFileDialog::getOpenFileName(
         QApplication::activeWindow(), QStringLiteral("Abrir projeto do Tavrixel"), QString(),
@@ -55,7 +92,7 @@ void AppController::openProjectPanel()
 
 void AppController::openProject(const QUrl &url, bool askFirst)
 {
-    if (underWay || (askFirst && !confirmDiscardChanges()))
+    if (refusedWhileCopying(*this) || (askFirst && !confirmDiscardChanges([this, url] { openProject(url, true); })))
         return;
     const QString path = url.toLocalFile();
     const QString fileName = QFileInfo(path).fileName();
@@ -86,47 +123,71 @@ void AppController::revealProjectInFinder()
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(projectURL().toLocalFile()).absolutePath()));
 }
 
-bool AppController::writeProjectWithMedia(const QUrl &url)
+bool AppController::writeProjectWithMedia(const QUrl &url, std::function<void(bool)> done)
 {
-    // Events run during the copy; a second save must not start inside it.
-    if (underWay)
-        return false;
-    const QString path = url.toLocalFile();
-    CopyUnderWay copy{this};
-    underWay = &copy;
-    const ProjectFile::Written written = ProjectFile::write(
-        currentState(), path,
-        [this, &copy](const ProjectFile::Progress &p) {
-            copy.progress = p;
-            setMediaCopyProgress(p.total > 0 ? double(p.done) / double(p.total) : 0.0);
+    const auto tell = [&done](bool ok) {
+        if (done)
+            done(ok);
+        return ok;
+    };
+    if (refusedWhileCopying(*this))
+        return tell(false);
+    auto save = std::make_unique<ProjectSave>(currentState(), url.toLocalFile());
+    if (!save->hasMedia())
+        return tell(projectWritten(*this, url, save->run(), false));
+
+    // The copy runs on its worker; this returns now and the save ends when
+    // the worker reports back.
+    auto *copy = new CopyUnderWay(*this, url, std::move(save), std::move(done));
+    copy->progress.total = copy->save->mediaBytes();
+    underWay = copy;
+    copy->save->start(
+        [copy](const ProjectFile::Progress &p) {
+            copy->progress = p;
+            copy->controller.setMediaCopyProgress(p.total > 0 ? double(p.done) / double(p.total) : 0.0);
         },
-        &copy.cancel);
-    underWay = nullptr;
-    setMediaCopyProgress(std::nullopt);
-    if (!written.ok) {
-        setErrorMessage(written.error);
-        return false;
-    }
-    setProjectURL(url);
-    remember(url);
-    setProjectDirty(false);
-    setStatus(QStringLiteral("Projeto salvo: ") + ProjectFile::projectName(path));
-    if (!written.failed.isEmpty())
-        setErrorMessage(QStringLiteral("Projeto salvo, mas não consegui copiar: ") + written.failed.join(", ") + ".");
-    return true;
+        [copy](const ProjectFile::Written &written) {
+            AppController &c = copy->controller;
+            const std::function<void(bool)> then = std::move(copy->done);
+            underWay = nullptr;
+            copy->deleteLater();  // its save is still returning from this call
+            c.setMediaCopyProgress(std::nullopt);
+            const bool ok = projectWritten(c, copy->url, written, c.saveGeneration() != copy->generation);
+            if (then)
+                then(ok);
+        });
+    setMediaCopyProgress(0.0);
+    return false;
 }
 
 std::optional<ProjectFile::Progress> mediaCopyUnderWay(const AppController &controller)
 {
-    if (underWay && underWay->controller == &controller)
+    if (underWay && &underWay->controller == &controller)
         return underWay->progress;
     return std::nullopt;
 }
 
 void cancelMediaCopy(const AppController &controller)
 {
-    if (underWay && underWay->controller == &controller)
-        underWay->cancel = true;
+    if (underWay && &underWay->controller == &controller)
+        underWay->save->cancel();
+}
+
+bool refusedWhileCopying(AppController &controller)
+{
+    if (!mediaCopyUnderWay(controller))
+        return false;
+    controller.setStatus(kWaitForCopy);
+    return true;
+}
+
+bool abandonMediaCopy(AppController &controller)
+{
+    if (!underWay || &underWay->controller != &controller)
+        return false;
+    delete underWay;
+    controller.setMediaCopyProgress(std::nullopt);
+    return true;
 }
 
 } // namespace tvx

@@ -2,6 +2,8 @@
 // saving; opening and the media folder are in AppController+ProjectFiles.cpp.
 #include "controller/AppController.h"
 
+#include "core/MediaCopy.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,8 +38,10 @@ QString AppController::projectTitle() const
     return QStringLiteral("Tavrixel — ") + name + (mark ? QStringLiteral(" •") : QString());
 }
 
-bool AppController::confirmDiscardChanges()
+bool AppController::confirmDiscardChanges(std::function<void()> resume)
 {
+    if (refusedWhileCopying(*this))
+        return false;
     // Changes without an open project live on in the state file.
     if (!projectDirty() || projectURL().isEmpty())
         return true;
@@ -53,26 +57,46 @@ bool AppController::confirmDiscardChanges()
     box.setDefaultButton(saveButton);
     box.setEscapeButton(cancel);
     box.exec();
-    if (box.clickedButton() == saveButton)
-        return projectURL().isEmpty() ? saveProjectAs() : writeProject(projectURL());
-    return box.clickedButton() == discard;
+    if (box.clickedButton() != saveButton)
+        return box.clickedButton() == discard;
+    // A save that copies media ends later: the operation asked for goes on
+    // then, when the project was saved.
+    auto later = std::make_shared<bool>(false);
+    const auto then = [later, resume](bool ok) {
+        if (ok && *later && resume)
+            resume();
+    };
+    const bool saved = projectURL().isEmpty() ? saveProjectAs(then) : writeProject(projectURL(), then);
+    *later = true;
+    return saved;
 }
 
-bool AppController::writeProject(const QUrl &url) { return writeProjectWithMedia(url); }
-
-bool AppController::saveProjectAs()
+bool AppController::writeProject(const QUrl &url, std::function<void(bool)> done)
 {
+    return writeProjectWithMedia(url, std::move(done));
+}
+
+bool AppController::saveProjectAs(std::function<void(bool)> done)
+{
+    if (refusedWhileCopying(*this)) {
+        if (done)
+            done(false);
+        return false;
+    }
     const QString proposed =
         (projectURL().isEmpty() ? QStringLiteral("Meu evento") : projectName(projectURL())) + ".tavrixel";
     QString path = QFileDialog::getSaveFileName(
         QApplication::activeWindow(),
         QStringLiteral("As mídias usadas serão copiadas para uma pasta \"– mídias\" ao lado do projeto."), proposed,
         QStringLiteral("Projeto do Tavrixel (*.tavrixel)"));
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (done)
+            done(false);
         return false;
+    }
     if (QFileInfo(path).suffix().toLower() != QStringLiteral("tavrixel"))
         path += QStringLiteral(".tavrixel");
-    return writeProject(QUrl::fromLocalFile(path));
+    return writeProject(QUrl::fromLocalFile(path), std::move(done));
 }
 
 void AppController::remember(const QUrl &url)

@@ -6,6 +6,8 @@
 #include "audio/MonitorOutput.h"
 #include "audio/SoundBoard.h"
 #include "church/WebSource.h"
+#include "core/MediaCopy.h"
+#include "core/ProjectSave.h"
 #include "core/StateStore.h"
 #include "graphics/Renderer.h"
 #include "live/StreamMonitor.h"
@@ -133,6 +135,10 @@ void AppController::startPeriodic(double period, void (AppController::*operation
 
 void AppController::shutdown()
 {
+    // A project save still copying its media ends here, leaving no copies and
+    // the project file as it was; the state file is written below all the same.
+    if (abandonMediaCopy(*this))
+        tellOperator(ProjectSave::cancelledMessage());
     if (running())
         DeckLinkOutput::stop();
     if (screenRunning())

@@ -371,10 +371,14 @@ public:
     // ---- projects (AppController+Projects.cpp) -------------------------
     void loadProjectPrefs();
     QString projectTitle() const;
-    // Asks about unsaved project changes; true means go on.
-    bool confirmDiscardChanges();
-    bool writeProject(const QUrl &url);
-    bool saveProjectAs();
+    // Asks about unsaved project changes; true means go on. When "Salvar"
+    // starts a media copy it is false, and `resume` runs once that save ends
+    // well.
+    bool confirmDiscardChanges(std::function<void()> resume = {});
+    // True when the file was written at once. `done` gets the result once,
+    // at once or when a media copy ends; refused while another copy runs.
+    bool writeProject(const QUrl &url, std::function<void(bool)> done = {});
+    bool saveProjectAs(std::function<void(bool)> done = {});
     void remember(const QUrl &url);
 
     // ---- SDI and screen outputs (devices/AppController+Output.cpp) -----
@@ -600,7 +604,7 @@ public:
     void revealProjectInFinder();
     // Saves the working state as the project at `url`, gathering its media
     // into the media folder (the body of `writeProject`).
-    bool writeProjectWithMedia(const QUrl &url);
+    bool writeProjectWithMedia(const QUrl &url, std::function<void(bool)> done = {});
     // Share of the media copied while a project is saved; none otherwise.
     TVX_PUBLISHED(std::optional<double>, mediaCopyProgress, setMediaCopyProgress, projectChanged);
 

@@ -16,4 +16,12 @@ std::optional<ProjectFile::Progress> mediaCopyUnderWay(const AppController &cont
 // Stops that copy; the save then saves nothing and says so.
 void cancelMediaCopy(const AppController &controller);
 
+// While a copy runs, an operation that would change the project is refused:
+// true, and the status line says why.
+bool refusedWhileCopying(AppController &controller);
+
+// At quit: stops the copy and waits for its worker, leaving nothing behind
+// and the project file as it was. True when a copy was running.
+bool abandonMediaCopy(AppController &controller);
+
 } // namespace tvx

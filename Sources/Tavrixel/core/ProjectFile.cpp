@@ -1,19 +1,12 @@
 #include "core/ProjectFile.h"
 
 #include "core/FileError.h"
-#include "core/SafeFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QThread>
 
-#include <atomic>
 #include <cerrno>
 
 namespace tvx {
@@ -273,164 +266,13 @@ ProjectFile::Copied ProjectFile::copyMedia(const QString &source, const QString 
     return {true, QString()};
 }
 
-namespace {
-
-bool sameFolder(const QString &a, const QString &b)
+QJsonObject ProjectFile::projectDocument(const SavedState &state)
 {
-    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty())
-        return ca == cb;
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
-}
-
-// Where each media file ends up: "@midia/<name>", or the reason it could not
-// be copied (its absolute path then stays in the project).
-struct Gathering {
-    struct Result {
-        std::optional<QString> path;
-        QString why;
-    };
-    QString folder;
-    QStringList sources;  // existing files, in the order of the media table, once each
-    QHash<QString, Result> results;
-    std::atomic<qint64> done{0};
-    qint64 total = 0;
-    const std::atomic<bool> *cancel = nullptr;
-    // What this save made, taken away again when it is cancelled.
-    QStringList madeFiles;
-    bool madeFolder = false;
-
-    bool cancelled() const { return cancel && cancel->load(); }
-
-    std::function<void(const QString &)> report;  // the file being copied
-
-    void run()
-    {
-        for (const QString &p : std::as_const(sources)) {
-            if (cancelled())
-                return;
-            report(QFileInfo(p).fileName());
-            results.insert(p, gather(p));
-        }
-        report(QString());
-    }
-
-    Result gather(const QString &p)
-    {
-        const qint64 size = QFileInfo(p).size();
-        if (sameFolder(QFileInfo(p).absolutePath(), folder)) {
-            done += size;
-            return {ProjectFile::mediaPrefix + QFileInfo(p).fileName(), {}};
-        }
-        if (!QFileInfo(folder).isDir()) {
-            if (!QDir().mkpath(folder)) {
-                const int err = errno;
-                return {std::nullopt, fileerror::reason(folder + QStringLiteral("/x"), fileerror::Access::write, err)};
-            }
-            madeFolder = true;
-        }
-        const QString destination = ProjectFile::uniqueDestination(p, folder);
-        if (QFileInfo::exists(destination)) {
-            done += size;  // the same file is already there: reused
-        } else {
-            const ProjectFile::Copied copied = ProjectFile::copyMedia(
-                p, destination,
-                [&](qint64 n) {
-                    done += n;
-                    report(QFileInfo(p).fileName());
-                },
-                cancel);
-            if (!copied.ok)
-                return {std::nullopt, copied.why};
-            madeFiles << destination;
-        }
-        return {ProjectFile::mediaPrefix + QFileInfo(destination).fileName(), {}};
-    }
-
-    void undo()
-    {
-        for (const QString &f : std::as_const(madeFiles))
-            QFile::remove(f);
-        if (madeFolder)
-            QDir().rmdir(folder);  // only when nothing else went in
-    }
-};
-
-} // namespace
-
-ProjectFile::Written ProjectFile::write(const SavedState &state, const QString &projectPath,
-                                        const ProgressHandler &progress, const std::atomic<bool> *cancel)
-{
-    Written written;
-    // Paths are rewritten in the document, so sections still kept as plain
-    // JSON and those with records of their own are handled alike.
+    // Rewritten in the document, so sections still kept as plain JSON and
+    // those with records of their own are handled alike.
     QJsonObject document = state.toJson();
     editObject(document, {"church", "holyrics"}, [](QJsonObject &o) { o.insert("token", QString()); });
-
-    Gathering gathering;
-    gathering.folder = mediaFolder(projectPath);
-    gathering.cancel = cancel;
-    mapMedia(document, [&](const std::optional<QString> &p) {
-        if (p && !p->isEmpty() && QFileInfo(*p).isFile() && !gathering.sources.contains(*p)) {
-            gathering.sources << *p;
-            gathering.total += QFileInfo(*p).size();
-        }
-        return p;
-    });
-
-    if (!gathering.sources.isEmpty()) {
-        // Progress is posted to the calling thread and delivered while it
-        // waits; user input is delivered too, so a "Cancelar" can be clicked.
-        QObject receiver;
-        gathering.report = [&](const QString &file) {
-            const Progress now{gathering.done.load(), gathering.total, file};
-            QMetaObject::invokeMethod(
-                &receiver, [progress, now] { if (progress) progress(now); }, Qt::QueuedConnection);
-        };
-        QThread *worker = QThread::create([&] { gathering.run(); });
-        worker->setObjectName(QStringLiteral("tavrixel.projeto"));
-        QEventLoop loop;
-        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        worker->start();
-        loop.exec();
-        worker->wait();
-        delete worker;
-        // Reports still queued belong to this save only.
-        QCoreApplication::sendPostedEvents(&receiver);
-    }
-
-    // A cancel that came at any moment before the project file is written
-    // leaves everything as it was.
-    if (cancel && cancel->load()) {
-        gathering.undo();
-        written.cancelled = true;
-        written.error = QStringLiteral("O projeto não foi salvo: a cópia das mídias foi cancelada.");
-        return written;
-    }
-
-    mapMedia(document, [&](const std::optional<QString> &p) -> std::optional<QString> {
-        if (!p || p->isEmpty())
-            return std::nullopt;
-        const auto found = gathering.results.constFind(*p);
-        if (found == gathering.results.constEnd())
-            return p;  // not a file: the path stays as it is
-        if (!found->path) {
-            const QString entry = QStringLiteral("%1 (%2)").arg(QFileInfo(*p).fileName(), found->why);
-            if (!written.failed.contains(entry))
-                written.failed << entry;
-            return p;
-        }
-        return found->path;
-    });
-
-    QString why;
-    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
-    if (!safefile::write(projectPath, bytes, safefile::Privacy::Normal, &why)) {
-        written.error = QStringLiteral("Não consegui salvar o projeto \"%1\": %2.").arg(projectName(projectPath), why);
-        return written;
-    }
-    written.ok = true;
-    return written;
+    return document;
 }
 
 } // namespace tvx

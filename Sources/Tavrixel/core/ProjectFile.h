@@ -56,18 +56,13 @@ public:
 
     struct Written {
         bool ok = false;
-        bool cancelled = false;  // stopped by `cancel`: nothing was saved
+        bool cancelled = false;  // stopped by a cancel: nothing was saved
         QString error;           // the operator's message when the file was not written
         QStringList failed;      // "name (reason)" of media files that could not be copied
     };
-    // Writes `state` as the project at `projectPath`: the Holyrics token
-    // emptied, media copied into the media folder and their paths rewritten.
-    // The copies run on the worker thread "tavrixel.projeto"; meanwhile the
-    // calling thread keeps handling its events and gets `progress` calls.
-    // Setting `cancel` stops the copy: the partial file and the copies this
-    // save made are removed and the project file is not touched.
-    static Written write(const SavedState &state, const QString &projectPath, const ProgressHandler &progress = {},
-                         const std::atomic<bool> *cancel = nullptr);
+    // `state` as a project document, before its media are gathered: the
+    // Holyrics token emptied. Saving is ProjectSave's.
+    static QJsonObject projectDocument(const SavedState &state);
 
     // One media copy through "<destination>.parcial", renamed when whole;
     // `copied` gets the bytes of each chunk. On failure or cancel nothing is

@@ -1,6 +1,7 @@
 #include "window/TavrixelApp.h"
 
 #include "Version.h"
+#include "core/MediaCopy.h"
 #include "widgets/WheelGuard.h"
 #include "streaming/StreamLog.h"
 #include "window/EditingKeys.h"
@@ -47,12 +48,20 @@ bool TavrixelApp::shouldTerminate()
 {
     if (!controller_)
         return true;
-    if (controller_->streamLive() || controller_->recording()) {
+    if (refusedWhileCopying(*controller_))
+        return false;
+    if (!liveQuitAgreed_ && (controller_->streamLive() || controller_->recording())) {
         if (!controller_->confirm(QStringLiteral("Sair com a transmissão/gravação em andamento?"),
                                   QStringLiteral("A transmissão será encerrada e a gravação finalizada.")))
             return false;
     }
-    return controller_->confirmDiscardChanges();
+    // "Salvar" with media to copy: the quit goes on once the project is saved,
+    // without asking about the transmission again.
+    return controller_->confirmDiscardChanges([this] {
+        liveQuitAgreed_ = true;
+        window_->close();
+        liveQuitAgreed_ = false;
+    });
 }
 
 void TavrixelApp::terminate()

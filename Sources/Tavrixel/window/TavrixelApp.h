@@ -42,6 +42,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     MainMenus *menus_ = nullptr;
     bool terminated_ = false;
+    bool liveQuitAgreed_ = false;
 };
 
 } // namespace tvx
