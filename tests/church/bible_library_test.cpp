@@ -32,9 +32,9 @@ protected:
     QString folder() const { return AppController::biblesFolder(); }
     void choose(const QString &file)
     {
-        ChurchSettings s = c->church();
+        ChurchSettings s = c->church().settings();
         s.bibleFile = file;
-        c->setChurch(s);
+        c->church().setSettings(s);
     }
 };
 
@@ -46,12 +46,12 @@ TEST_F(Bibles, TheListHoldsBibleFilesInPlainOrder)
         writeFile(folder() + "/" + name, "[]");
     QDir().mkpath(folder() + "/pasta.json");
     c->refreshBibleList();
-    EXPECT_EQ(c->bibleNames(), (QStringList{"C.json", "a.xml", "b.JSON"}));
+    EXPECT_EQ(c->church().bibleNames(), (QStringList{"C.json", "a.xml", "b.JSON"}));
 }
 
 TEST_F(Bibles, StatusLines)
 {
-    EXPECT_EQ(c->bibleStatus(), "Arquivo biblia-almeida.json não encontrado") << "nothing is shipped";
+    EXPECT_EQ(c->church().bibleStatus(), "Arquivo biblia-almeida.json não encontrado") << "nothing is shipped";
     EXPECT_FALSE(c->bible);
 
     writeFile(folder() + "/teste.json", jsonBible("Teste", 2, 3));
@@ -72,10 +72,10 @@ TEST_F(Bibles, StatusLines)
         choose(k.file);
         EXPECT_EQ(c->loadedBibleFile, QString(k.file));
         if (!pendingLoads.empty()) {
-            EXPECT_EQ(c->bibleStatus(), "Carregando a Bíblia…");
+            EXPECT_EQ(c->church().bibleStatus(), "Carregando a Bíblia…");
             finishLoad(0);
         }
-        EXPECT_EQ(c->bibleStatus(), QString::fromUtf8(k.status)) << k.file;
+        EXPECT_EQ(c->church().bibleStatus(), QString::fromUtf8(k.status)) << k.file;
         EXPECT_EQ(bool(c->bible), k.loaded) << k.file;
     }
     // The same choice again loads nothing.
@@ -91,7 +91,7 @@ TEST_F(Bibles, TheBuiltInBibleIsFoundInTheDataFolder)
     ASSERT_EQ(pendingLoads.size(), 1u);
     EXPECT_EQ(pendingLoads[0].first, builtInPlace());
     finishLoad(0);
-    EXPECT_EQ(c->bibleStatus(), "Embutida: 1 livros, 2 versículos");
+    EXPECT_EQ(c->church().bibleStatus(), "Embutida: 1 livros, 2 versículos");
 }
 
 TEST_F(Bibles, AnOverlappedLoadEndsWithTheChosenBible)
@@ -105,7 +105,7 @@ TEST_F(Bibles, AnOverlappedLoadEndsWithTheChosenBible)
     finishLoad(0);
     ASSERT_TRUE(c->bible);
     EXPECT_EQ(c->bible->name(), "AT");
-    EXPECT_EQ(c->bibleStatus(), "AT: 2 livros, 2 versículos");
+    EXPECT_EQ(c->church().bibleStatus(), "AT: 2 livros, 2 versículos");
 }
 
 TEST_F(Bibles, TheWorkerThreadLoadsAndReportsOnTheMainThread)
@@ -114,9 +114,9 @@ TEST_F(Bibles, TheWorkerThreadLoadsAndReportsOnTheMainThread)
     c->bibleLoader = nullptr;
     choose("real.json");
     QDeadlineTimer deadline(20000);
-    while (c->bibleStatus() == "Carregando a Bíblia…" && !deadline.hasExpired())
+    while (c->church().bibleStatus() == "Carregando a Bíblia…" && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(c->bibleStatus(), "Real: 3 livros, 6 versículos");
+    EXPECT_EQ(c->church().bibleStatus(), "Real: 3 livros, 6 versículos");
 }
 
 TEST_F(Bibles, ImportChecksCopiesAndChooses)
@@ -125,7 +125,7 @@ TEST_F(Bibles, ImportChecksCopiesAndChooses)
     writeFile(outside + "/numeros.json", "[1, 2]");
     writeFile(outside + "/letras.json", "abc");
     writeFile(outside + "/nova.json", jsonBible("Nova", 1, 1));
-    const QString before = c->church().bibleFile;
+    const QString before = c->church().settings().bibleFile;
 
     c->importBible(outside + "/numeros.json");
     EXPECT_EQ(c->errorMessage(), "Não consegui importar a Bíblia: " + Bible::unknownFormatText());
@@ -134,12 +134,12 @@ TEST_F(Bibles, ImportChecksCopiesAndChooses)
     ASSERT_TRUE(c->errorMessage());
     EXPECT_TRUE(c->errorMessage()->startsWith("Não consegui importar a Bíblia: O arquivo não é JSON válido"));
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing copied";
-    EXPECT_EQ(c->church().bibleFile, before);
+    EXPECT_EQ(c->church().settings().bibleFile, before);
 
     c->bibleChooser = [&] { return std::optional<QString>(outside + "/nova.json"); };
     c->importBible();
-    EXPECT_EQ(c->bibleNames(), QStringList{"nova.json"});
-    EXPECT_EQ(c->church().bibleFile, "nova.json");
+    EXPECT_EQ(c->church().bibleNames(), QStringList{"nova.json"});
+    EXPECT_EQ(c->church().settings().bibleFile, "nova.json");
     ASSERT_EQ(pendingLoads.size(), 1u);
     finishLoad(0);
     EXPECT_EQ(c->bible->name(), "Nova");
@@ -175,28 +175,28 @@ TEST_F(Bibles, VerseCardsFromAReference)
     std::vector<int> psalms(23, 1);
     psalms[22] = 6;
     c->bible = placeholderBible("T", {{"PSA", psalms}, {"JHN", {1, 1, 18}}});
-    ChurchSettings s = c->church();
+    ChurchSettings s = c->church().settings();
     s.verses.clear();
-    c->setChurch(s);
+    c->church().setSettings(s);
 
     EXPECT_EQ(c->addVersesFromBible("xyz", false, false),
               "Não encontrei \"xyz\". Ex.: Jo 3:16, Sl 23:1-4, 1 Co 13:4-7");
-    EXPECT_TRUE(c->church().verses.empty());
+    EXPECT_TRUE(c->church().settings().verses.empty());
 
     EXPECT_FALSE(c->addVersesFromBible("Sl 23:1-4", false, false));
-    ASSERT_EQ(c->church().verses.size(), 1u);
-    EXPECT_EQ(c->church().verses[0].reference, "Salmos 23:1-4");
-    EXPECT_TRUE(c->church().verses[0].text.startsWith("¹ PSA 23:1"));
+    ASSERT_EQ(c->church().settings().verses.size(), 1u);
+    EXPECT_EQ(c->church().settings().verses[0].reference, "Salmos 23:1-4");
+    EXPECT_TRUE(c->church().settings().verses[0].text.startsWith("¹ PSA 23:1"));
 
     EXPECT_FALSE(c->addVersesFromBible("Sl 23:1-4", true, false));
-    ASSERT_EQ(c->church().verses.size(), 5u);
-    EXPECT_EQ(c->church().verses[1].reference, "Salmos 23:1");
-    EXPECT_EQ(c->church().verses[4].reference, "Salmos 23:4");
-    EXPECT_EQ(c->church().verses[4].text, "PSA 23:4 T");
+    ASSERT_EQ(c->church().settings().verses.size(), 5u);
+    EXPECT_EQ(c->church().settings().verses[1].reference, "Salmos 23:1");
+    EXPECT_EQ(c->church().settings().verses[4].reference, "Salmos 23:4");
+    EXPECT_EQ(c->church().settings().verses[4].text, "PSA 23:4 T");
 
     EXPECT_FALSE(c->addVersesFromBible("Jo 3:16", true, true));
-    EXPECT_EQ(c->church().verses.back().reference, "João 3:16");
-    EXPECT_EQ(c->verseOnID(), c->church().verses.back().id) << "go live";
+    EXPECT_EQ(c->church().settings().verses.back().reference, "João 3:16");
+    EXPECT_EQ(c->church().verseOnID(), c->church().settings().verses.back().id) << "go live";
     EXPECT_EQ(church().verseText, "JHN 3:16 T");
 }
 

@@ -75,7 +75,7 @@ void AppController::setStreamKey(const QUuid &id, const QString &key)
 
 double AppController::uploadNeededMbps() const
 {
-    const StreamSettings &s = stream();
+    const StreamSettings &s = stream_.settings();
     double kbps = 0;
     for (const StreamDestination &d : enabledDestinations(s)) {
         const double video = d.format == StreamFormat::vertical ? double(s.vertical.videoKbps) : double(s.videoKbps);
@@ -86,16 +86,16 @@ double AppController::uploadNeededMbps() const
 
 void AppController::goLive()
 {
-    if (streamLive())
+    if (stream_.live())
         return;
-    const StreamSettings &s = stream();
+    const StreamSettings &s = stream_.settings();
     StreamLog::log(QStringLiteral("goLive — %1x%2@%3 %4 kbps, qualidade %5, sinal %6 — v%7")
                        .arg(s.width)
                        .arg(s.height)
                        .arg(s.fps)
                        .arg(s.videoKbps)
                        .arg(bitrateModeLabel(s.bitrateMode),
-                            streamPipelineOn() ? QStringLiteral("ligado") : QStringLiteral("desligado"),
+                            stream_.pipelineOn() ? QStringLiteral("ligado") : QStringLiteral("desligado"),
                             StreamLog::appVersion()));
     const std::vector<StreamDestination> enabled = enabledDestinations(s);
     if (enabled.empty()) {
@@ -111,10 +111,10 @@ void AppController::goLive()
                         + QLatin1Char('.'));
         return;
     }
-    setStreamLive(true);
-    setStreamStartedAt(QDateTime::currentDateTime());
+    stream_.setLive(true);
+    stream_.setStartedAt(QDateTime::currentDateTime());
     pushMultiview();
-    if (streamPipelineOn()) {
+    if (stream_.pipelineOn()) {
         connectDestinations();
     } else {
         startStreamPipeline();
@@ -124,20 +124,20 @@ void AppController::goLive()
 
 void AppController::connectDestinations()
 {
-    if (!streamLive())
+    if (!stream_.live())
         return;
-    for (const StreamDestination &d : enabledDestinations(stream()))
+    for (const StreamDestination &d : enabledDestinations(stream_.settings()))
         startDestination(d);
 }
 
 void AppController::setDestLight(const QUuid &id, DestLight light, const QString &text)
 {
-    DestinationLights lights = destState();
+    QMap<QUuid, DestLight> lights = stream_.destState();
     lights.insert(id, light);
-    setDestState(lights);
-    DestinationTexts texts = destStatus();
+    stream_.setDestState(lights);
+    QMap<QUuid, QString> texts = stream_.destStatus();
     texts.insert(id, text);
-    setDestStatus(texts);
+    stream_.setDestStatus(texts);
 }
 
 void AppController::startDestination(const StreamDestination &destination)
@@ -160,7 +160,7 @@ void AppController::startDestination(const StreamDestination &destination)
     QPointer<AppController> self(this);
     const QUuid id = destination.id;
     const QString name = destination.name;
-    streamEngine().startPublisher(id, name, *endpoint, destination.format, stream(),
+    streamEngine().startPublisher(id, name, *endpoint, destination.format, stream_.settings(),
                                   [self, id, name, token](const RTMPPublisher::State &state) {
                                       // Reports arrive on the publisher's thread.
                                       QMetaObject::invokeMethod(
@@ -200,16 +200,16 @@ void AppController::stopPublisher(const QUuid &id, const QString &reason, const 
 
 void AppController::reconnectDestination(QUuid id)
 {
-    if (!streamLive())
+    if (!stream_.live())
         return;
-    for (const StreamDestination &d : stream().destinations) {
+    for (const StreamDestination &d : stream_.settings().destinations) {
         if (d.id != id)
             continue;
         if (!d.enabled)
             return;
         stopPublisher(id, QStringLiteral("reconectar"), __FILE__, __LINE__);
         scheduler().after(0.5, this, [this, d] {
-            if (streamLive())
+            if (stream_.live())
                 startDestination(d);
         });
         return;
@@ -218,9 +218,9 @@ void AppController::reconnectDestination(QUuid id)
 
 void AppController::ensureDestinationsRunning()
 {
-    if (!streamLive() || !streamStartedAt() || streamStartedAt()->msecsTo(QDateTime::currentDateTime()) <= 4000)
+    if (!stream_.live() || !stream_.startedAt() || stream_.startedAt()->msecsTo(QDateTime::currentDateTime()) <= 4000)
         return;
-    for (const StreamDestination &d : enabledDestinations(stream())) {
+    for (const StreamDestination &d : enabledDestinations(stream_.settings())) {
         if (streamEngine().hasPublisher(d.id))
             continue;
         StreamLog::log(QStringLiteral("vigia: ") + d.name
@@ -231,32 +231,32 @@ void AppController::ensureDestinationsRunning()
 
 void AppController::addDestination(StreamPlatform platform)
 {
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     s.destinations.push_back(StreamDestination::make(platform));
-    setStream(s);
+    stream_.setSettings(s);
 }
 
 void AppController::removeDestination(QUuid id)
 {
-    if (streamLive())
+    if (stream_.live())
         stopPublisher(id, QString(), __FILE__, __LINE__);
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     std::erase_if(s.destinations, [&](const StreamDestination &d) { return d.id == id; });
-    setStream(s);
+    stream_.setSettings(s);
     setStreamKey(id, QString());
 }
 
 void AppController::setDestinationEnabled(QUuid id, bool on)
 {
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     auto it = std::find_if(s.destinations.begin(), s.destinations.end(),
                            [&](const StreamDestination &d) { return d.id == id; });
     if (it == s.destinations.end())
         return;
     it->enabled = on;
     const StreamDestination destination = *it;
-    setStream(s);
-    if (!streamLive())
+    stream_.setSettings(s);
+    if (!stream_.live())
         return;
     if (on)
         startDestination(destination);
@@ -266,7 +266,7 @@ void AppController::setDestinationEnabled(QUuid id, bool on)
 
 void AppController::stopLive(bool ask)
 {
-    if (!streamLive())
+    if (!stream_.live())
         return;
     if (ask && !confirm(QStringLiteral("Encerrar a transmissão?"), QStringLiteral("Todos os destinos serão desconectados.")))
         return;
@@ -277,8 +277,8 @@ void AppController::stopLive(bool ask)
     for (auto it = destToken.cbegin(); it != destToken.cend(); ++it)
         setDestLight(it.key(), DestLight::idle, QStringLiteral("Encerrado"));
     destToken.clear();
-    setStreamLive(false);
-    setStreamStartedAt(std::nullopt);
+    stream_.setLive(false);
+    stream_.setStartedAt(std::nullopt);
     pushMultiview();
 }
 

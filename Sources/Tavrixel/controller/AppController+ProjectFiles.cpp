@@ -29,17 +29,17 @@ void AppController::newProject()
         return;
     SavedState state;
     // The output set-up belongs to the room, not to the event.
-    state.keyMode = keyMode_;
-    state.premultiplied = premultiplied_;
+    state.keyMode = sdi_.keyMode();
+    state.premultiplied = sdi_.premultiplied();
     const VideoDevice *device = selectedDevice();
     state.lastDeviceName = device ? std::optional<QString>(device->name) : std::nullopt;
-    state.lastModeID = modeID_;
-    state.screen = screenSettings_;
+    state.lastModeID = sdi_.modeID();
+    state.screen = screen_.settings();
     clearAll();
     apply(state);
-    setProjectURL(QUrl());
+    project_.setUrl(QUrl());
     QSettings().remove(QStringLiteral("ultimoProjeto"));
-    setProjectDirty(false);
+    project_.setDirty(false);
 }
 
 void AppController::openProjectPanel()
@@ -62,9 +62,9 @@ void AppController::openProject(const QUrl &url, bool askFirst)
     const ProjectFile::Opened opened = ProjectFile::read(path);
     if (opened.error == ProjectFile::OpenError::unreadable) {
         setErrorMessage(QStringLiteral("Não consegui abrir %1: %2.").arg(fileName, opened.why));
-        QStringList list = recentProjects();
+        QStringList list = project_.recentProjects();
         list.removeAll(path);
-        setRecentProjects(list);
+        project_.setRecentProjects(list);
         QSettings().setValue(QStringLiteral("projetosRecentes"), list);
         return;
     }
@@ -73,17 +73,17 @@ void AppController::openProject(const QUrl &url, bool askFirst)
         return;
     }
     apply(*opened.state);
-    setProjectURL(url);
+    project_.setUrl(url);
     remember(url);
-    setProjectDirty(false);
-    setSheetStatus(QString());
-    setStatus(QStringLiteral("Projeto aberto: ") + ProjectFile::projectName(path));
+    project_.setDirty(false);
+    lowerThirds_.setSheetStatus(QString());
+    sdi_.setStatus(QStringLiteral("Projeto aberto: ") + ProjectFile::projectName(path));
 }
 
 void AppController::revealProjectInFinder()
 {
-    if (!projectURL().isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(projectURL().toLocalFile()).absolutePath()));
+    if (!project_.url().isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(project_.url().toLocalFile()).absolutePath()));
 }
 
 bool AppController::writeProjectWithMedia(const QUrl &url)
@@ -98,19 +98,19 @@ bool AppController::writeProjectWithMedia(const QUrl &url)
         currentState(), path,
         [this, &copy](const ProjectFile::Progress &p) {
             copy.progress = p;
-            setMediaCopyProgress(p.total > 0 ? double(p.done) / double(p.total) : 0.0);
+            project_.setMediaCopyProgress(p.total > 0 ? double(p.done) / double(p.total) : 0.0);
         },
         &copy.cancel);
     underWay = nullptr;
-    setMediaCopyProgress(std::nullopt);
+    project_.setMediaCopyProgress(std::nullopt);
     if (!written.ok) {
         setErrorMessage(written.error);
         return false;
     }
-    setProjectURL(url);
+    project_.setUrl(url);
     remember(url);
-    setProjectDirty(false);
-    setStatus(QStringLiteral("Projeto salvo: ") + ProjectFile::projectName(path));
+    project_.setDirty(false);
+    sdi_.setStatus(QStringLiteral("Projeto salvo: ") + ProjectFile::projectName(path));
     if (!written.failed.isEmpty())
         setErrorMessage(QStringLiteral("Projeto salvo, mas não consegui copiar: ") + written.failed.join(", ") + ".");
     return true;

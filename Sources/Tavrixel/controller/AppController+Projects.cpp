@@ -21,28 +21,28 @@ QString projectName(const QUrl &url) { return QFileInfo(url.toLocalFile()).compl
 void AppController::loadProjectPrefs()
 {
     QSettings settings;
-    setRecentProjects(settings.value(kRecentKey).toStringList());
+    project_.setRecentProjects(settings.value(kRecentKey).toStringList());
     const QString last = settings.value(kLastKey).toString();
     // Only remembered as the open project; the working state comes from the
     // state file.
     if (!last.isEmpty() && QFileInfo::exists(last))
-        setProjectURL(QUrl::fromLocalFile(last));
+        project_.setUrl(QUrl::fromLocalFile(last));
 }
 
 QString AppController::projectTitle() const
 {
-    const QString name = projectURL().isEmpty() ? QStringLiteral("Sem projeto") : projectName(projectURL());
-    const bool mark = projectDirty() && !projectURL().isEmpty();
+    const QString name = project_.url().isEmpty() ? QStringLiteral("Sem projeto") : projectName(project_.url());
+    const bool mark = project_.dirty() && !project_.url().isEmpty();
     return QStringLiteral("Tavrixel — ") + name + (mark ? QStringLiteral(" •") : QString());
 }
 
 bool AppController::confirmDiscardChanges()
 {
     // Changes without an open project live on in the state file.
-    if (!projectDirty() || projectURL().isEmpty())
+    if (!project_.dirty() || project_.url().isEmpty())
         return true;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavrixel"),
-                    QStringLiteral("Salvar as alterações em \"%1\"?").arg(projectName(projectURL())),
+                    QStringLiteral("Salvar as alterações em \"%1\"?").arg(projectName(project_.url())),
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setInformativeText(QStringLiteral(
         "Se não salvar, as alterações feitas desde a última gravação deste projeto serão perdidas."));
@@ -54,7 +54,7 @@ bool AppController::confirmDiscardChanges()
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == saveButton)
-        return projectURL().isEmpty() ? saveProjectAs() : writeProject(projectURL());
+        return project_.url().isEmpty() ? saveProjectAs() : writeProject(project_.url());
     return box.clickedButton() == discard;
 }
 
@@ -63,7 +63,7 @@ bool AppController::writeProject(const QUrl &url) { return writeProjectWithMedia
 bool AppController::saveProjectAs()
 {
     const QString proposed =
-        (projectURL().isEmpty() ? QStringLiteral("Meu evento") : projectName(projectURL())) + ".tavrixel";
+        (project_.url().isEmpty() ? QStringLiteral("Meu evento") : projectName(project_.url())) + ".tavrixel";
     QString path = QFileDialog::getSaveFileName(
         QApplication::activeWindow(),
         QStringLiteral("As mídias usadas serão copiadas para uma pasta \"– mídias\" ao lado do projeto."), proposed,
@@ -78,12 +78,12 @@ bool AppController::saveProjectAs()
 void AppController::remember(const QUrl &url)
 {
     const QString path = url.toLocalFile();
-    QStringList list = recentProjects();
+    QStringList list = project_.recentProjects();
     list.removeAll(path);
     list.prepend(path);
     while (list.size() > 10)
         list.removeLast();
-    setRecentProjects(list);
+    project_.setRecentProjects(list);
     QSettings settings;
     settings.setValue(kRecentKey, list);
     settings.setValue(kLastKey, path);

@@ -47,7 +47,7 @@ bool TavrixelApp::shouldTerminate()
 {
     if (!controller_)
         return true;
-    if (controller_->streamLive() || controller_->recording()) {
+    if (controller_->stream().live() || controller_->stream().recording()) {
         if (!controller_->confirm(QStringLiteral("Sair com a transmissão/gravação em andamento?"),
                                   QStringLiteral("A transmissão será encerrada e a gravação finalizada.")))
             return false;
