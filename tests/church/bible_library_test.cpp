@@ -1,6 +1,7 @@
 // The Bibles folder, the built-in Bible, loading with its status line, the
 // import, and the verse cards built from a loaded Bible.
 
+#include "AppControllerTestAccess.h"
 #include "church_support.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ TEST_F(Bibles, TheListHoldsBibleFilesInPlainOrder)
 TEST_F(Bibles, StatusLines)
 {
     EXPECT_EQ(c->church().bibleStatus(), "Arquivo biblia-almeida.json não encontrado") << "nothing is shipped";
-    EXPECT_FALSE(c->bible);
+    EXPECT_FALSE(AppControllerTestAccess::bible(*c));
 
     writeFile(folder() + "/teste.json", jsonBible("Teste", 2, 3));
     writeFile(folder() + "/ruim.json", "abc");
@@ -70,13 +71,13 @@ TEST_F(Bibles, StatusLines)
     for (const Case &k : cases) {
         pendingLoads.clear();
         choose(k.file);
-        EXPECT_EQ(c->loadedBibleFile, QString(k.file));
+        EXPECT_EQ(AppControllerTestAccess::loadedBibleFile(*c), QString(k.file));
         if (!pendingLoads.empty()) {
             EXPECT_EQ(c->church().bibleStatus(), "Carregando a Bíblia…");
             finishLoad(0);
         }
         EXPECT_EQ(c->church().bibleStatus(), QString::fromUtf8(k.status)) << k.file;
-        EXPECT_EQ(bool(c->bible), k.loaded) << k.file;
+        EXPECT_EQ(bool(AppControllerTestAccess::bible(*c)), k.loaded) << k.file;
     }
     // The same choice again loads nothing.
     pendingLoads.clear();
@@ -103,8 +104,8 @@ TEST_F(Bibles, AnOverlappedLoadEndsWithTheChosenBible)
     ASSERT_EQ(pendingLoads.size(), 2u);
     finishLoad(1);
     finishLoad(0);
-    ASSERT_TRUE(c->bible);
-    EXPECT_EQ(c->bible->name(), "AT");
+    ASSERT_TRUE(AppControllerTestAccess::bible(*c));
+    EXPECT_EQ(AppControllerTestAccess::bible(*c)->name(), "AT");
     EXPECT_EQ(c->church().bibleStatus(), "AT: 2 livros, 2 versículos");
 }
 
@@ -142,7 +143,7 @@ TEST_F(Bibles, ImportChecksCopiesAndChooses)
     EXPECT_EQ(c->church().settings().bibleFile, "nova.json");
     ASSERT_EQ(pendingLoads.size(), 1u);
     finishLoad(0);
-    EXPECT_EQ(c->bible->name(), "Nova");
+    EXPECT_EQ(AppControllerTestAccess::bible(*c)->name(), "Nova");
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"nova.json"}) << "no leftovers";
 }
 
@@ -165,7 +166,7 @@ TEST_F(Bibles, ReimportingTheBibleInUseNeverLosesIt)
     c->importBible(outside + "/uso.json");
     EXPECT_EQ(pendingLoads.size(), 1u);
     EXPECT_EQ(Bible::load(folder() + "/uso.json").bible->name(), "Segunda");
-    EXPECT_EQ(c->bible->name(), "Primeira");
+    EXPECT_EQ(AppControllerTestAccess::bible(*c)->name(), "Primeira");
 }
 
 TEST_F(Bibles, VerseCardsFromAReference)
@@ -174,7 +175,7 @@ TEST_F(Bibles, VerseCardsFromAReference)
     // Psalm 23 with six verses.
     std::vector<int> psalms(23, 1);
     psalms[22] = 6;
-    c->bible = placeholderBible("T", {{"PSA", psalms}, {"JHN", {1, 1, 18}}});
+    AppControllerTestAccess::bible(*c) = placeholderBible("T", {{"PSA", psalms}, {"JHN", {1, 1, 18}}});
     ChurchSettings s = c->church().settings();
     s.verses.clear();
     c->church().setSettings(s);
@@ -203,10 +204,10 @@ TEST_F(Bibles, VerseCardsFromAReference)
 TEST_F(Bibles, TheLookUpCacheServesOneReferenceUntilTheBibleChanges)
 {
     writeFile(folder() + "/b.json", jsonBible("B", 1, 3));
-    c->bible = placeholderBible("A", {{"GEN", {3}}});
+    AppControllerTestAccess::bible(*c) = placeholderBible("A", {{"GEN", {3}}});
     const auto first = c->cachedLookup("Gn 1:2");
     ASSERT_TRUE(first);
-    c->bible = placeholderBible("Outra", {{"GEN", {3}}});
+    AppControllerTestAccess::bible(*c) = placeholderBible("Outra", {{"GEN", {3}}});
     EXPECT_EQ(c->cachedLookup("Gn 1:2"), first) << "served from the cache";
     choose("b.json");
     finishLoad(0);

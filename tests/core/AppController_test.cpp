@@ -1,4 +1,5 @@
 // The controller's fields, lookups and the rules of applying a saved state.
+#include "AppControllerTestAccess.h"
 #include "ControllerFixture.h"
 
 #include "graphics/Renderer.h"
@@ -71,11 +72,11 @@ TEST_F(Controller, RenamingTheItemOnAirChangesItOnAirWithoutANewFade)
 TEST_F(Controller, RundownChangesWhileLoadingOrWithNothingOnAirLeaveTheAirAlone)
 {
     takeFirst();
-    controller->loading = true;
+    AppControllerTestAccess::loading(*controller) = true;
     std::vector<LowerThird> rundown = controller->lowerThirds().rundown();
     rundown.front().title = QStringLiteral("durante a carga");
     controller->lowerThirds().setRundown(rundown);
-    controller->loading = false;
+    AppControllerTestAccess::loading(*controller) = false;
     EXPECT_NE(onAir().lowerTitle, QStringLiteral("durante a carga"));
 
     controller->lowerThirds().setOnAirID(std::nullopt);
@@ -130,7 +131,7 @@ TEST_F(Controller, ApplyKeepsWhatRuns)
     controller->stream().setRecording(true);
     controller->apply(state);
     EXPECT_EQ(controller->sdi().modeID(), modeBefore);
-    EXPECT_EQ(controller->lastModeID, 7u);
+    EXPECT_EQ(AppControllerTestAccess::lastModeID(*controller), 7u);
     EXPECT_EQ(controller->screen().settings(), screenBefore);
     EXPECT_EQ(controller->stream().settings(), streamBefore);
 
@@ -175,12 +176,12 @@ TEST_F(Controller, ApplyOfAnEmptyShowClearsSelectionAndEditedStyle)
 
 TEST_F(Controller, NestedApplyLeavesLoadingSetAndRequestsNoSave)
 {
-    controller->loading = true;
+    AppControllerTestAccess::loading(*controller) = true;
     const int generation = controller->saveGeneration();
     controller->apply(SavedState{});
-    EXPECT_TRUE(controller->loading);
+    EXPECT_TRUE(AppControllerTestAccess::loading(*controller));
     EXPECT_EQ(controller->saveGeneration(), generation);
-    controller->loading = false;
+    AppControllerTestAccess::loading(*controller) = false;
 }
 
 // Without an SDI device the stored device and mode stay, so starting once

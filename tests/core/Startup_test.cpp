@@ -1,4 +1,5 @@
 // Start-up and shut-down of the controller.
+#include "AppControllerTestAccess.h"
 #include "ControllerFixture.h"
 
 #include "graphics/Renderer.h"
@@ -34,7 +35,7 @@ TEST(Startup, WithoutStateFileShowsTheDefaultShowUnchanged)
     EXPECT_EQ(c.lowerThirds().selection(), c.lowerThirds().rundown().front().id);
     EXPECT_EQ(c.lowerThirds().editingStyleID(), c.lowerThirds().styles().front().id);
     EXPECT_FALSE(c.project().dirty());
-    EXPECT_FALSE(c.loading);
+    EXPECT_FALSE(AppControllerTestAccess::loading(c));
     EXPECT_FALSE(c.errorMessage().has_value());
     // The start-up apply asks for no save of its own.
     f.advance(3);
@@ -110,7 +111,7 @@ TEST(Startup, StreamKeysComeFromTheKeyFile)
         file.close();
         ControllerFixture f;
         AppController &c = f.start();
-        EXPECT_EQ(c.streamKeys.size(), k.keys);
+        EXPECT_EQ(AppControllerTestAccess::streamKeys(c).size(), k.keys);
         EXPECT_EQ(c.errorMessage().has_value(), k.told);
         QFile::remove(keysPath);
     }

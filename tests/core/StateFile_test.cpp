@@ -1,4 +1,5 @@
 // The coalesced save of the state file.
+#include "AppControllerTestAccess.h"
 #include "ControllerFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,10 @@ TEST_F(StateFile, SaveWhileLoadingMarksNothingAndWritesNothing)
 {
     controller->project().setDirty(false);
     const int generation = controller->saveGeneration();
-    controller->loading = true;
+    AppControllerTestAccess::loading(*controller) = true;
     controller->lowerThirds().setRundown({});
     controller->lowerThirds().setTransition(2);
-    controller->loading = false;
+    AppControllerTestAccess::loading(*controller) = false;
     EXPECT_EQ(controller->saveGeneration(), generation);
     EXPECT_FALSE(controller->project().dirty());
     advance(2);

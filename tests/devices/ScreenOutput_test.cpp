@@ -2,6 +2,7 @@
 // a screen list): the display list, graphics as fill and key or over a solid
 // colour, the multiview picture, the controller's start, Esc and an unplugged
 // screen.
+#include "AppControllerTestAccess.h"
 #include "SimulatedDeckLinkSupport.h"
 #include "core/ControllerFixture.h"
 #include "devices/GraphicsJob.h"
@@ -444,7 +445,7 @@ TEST(ScreenOutputControl, AnOutputOverTheWindowAsksFirstAndEscLeavesIt)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(c.screen().running());
     EXPECT_EQ(c.screen().status(), QStringLiteral("Saída em tela parada."));
-    EXPECT_EQ(c.escapeMonitor, nullptr);
+    EXPECT_EQ(AppControllerTestAccess::escapeMonitor(c), nullptr);
 
     // Elsewhere, Esc is the window's own key again.
     c.screen().setSettings(graphics(ScreenMode::solid, "HDMI-1"));

@@ -1,6 +1,7 @@
 // The controller's SDI output over the simulated device: the default device
 // and format, the checks before a start, its status texts, the counters, and
 // the fill and key that reach the wire.
+#include "AppControllerTestAccess.h"
 #include "SimulatedDeckLinkSupport.h"
 #include "core/ControllerFixture.h"
 #include "graphics/GraphicsBus.h"
@@ -186,7 +187,7 @@ TEST(SdiOutputControl, StartStatusNamesTheFormatAndTheKeyAndStopSaysSo)
         c.toggleOutput();
         EXPECT_TRUE(c.sdi().running());
         EXPECT_EQ(c.sdi().status(), status);
-        EXPECT_EQ(c.lastDeviceName, QStringLiteral("DeckLink Duo (simulado)"));
+        EXPECT_EQ(AppControllerTestAccess::lastDeviceName(c), QStringLiteral("DeckLink Duo (simulado)"));
         EXPECT_EQ(sim.driver->output(0)->keyerOn(), key != KeyMode::fillOnly);
         c.toggleOutput();
         EXPECT_FALSE(c.sdi().running());

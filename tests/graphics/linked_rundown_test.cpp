@@ -1,4 +1,5 @@
 // Importing, linking and exporting the rundown through the controller.
+#include "AppControllerTestAccess.h"
 #include "core/ControllerFixture.h"
 
 #include "graphics/LinkedSheetWatcher.h"
@@ -164,7 +165,7 @@ TEST_F(LinkedRundown, AMissingFileIsReportedAndAnOlderCopyIsNotRead)
     c().unlinkSheet();
     EXPECT_FALSE(c().lowerThirds().linkedSheetPath());
     EXPECT_EQ(c().lowerThirds().sheetStatus(), "Planilha desvinculada.");
-    EXPECT_FALSE(c().sheetModified);
+    EXPECT_FALSE(AppControllerTestAccess::sheetModified(c()));
     EXPECT_EQ(titles(), QStringList{"Nova"});
 }
 

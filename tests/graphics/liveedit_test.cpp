@@ -1,3 +1,4 @@
+#include "AppControllerTestAccess.h"
 #include "ltops_support.h"
 
 #include "graphics/EditTarget.h"
@@ -196,7 +197,7 @@ TEST_P(LiveEditTarget, FreezeKeepsTheOnAirLookAndCancelRestoresTheSavedLook)
 
     c->beginEdit(GetParam());
     ASSERT_EQ(c->liveEdit().editing(), GetParam());
-    ASSERT_TRUE(c->editBackup);
+    ASSERT_TRUE(AppControllerTestAccess::editBackup(*c));
     row.change(*c);
     const QByteArray edited = row.settings(*c);
     ASSERT_NE(edited, settingsBefore);
@@ -207,7 +208,7 @@ TEST_P(LiveEditTarget, FreezeKeepsTheOnAirLookAndCancelRestoresTheSavedLook)
 
     c->cancelEdit();
     EXPECT_FALSE(c->liveEdit().editing());
-    EXPECT_FALSE(c->editBackup);
+    EXPECT_FALSE(AppControllerTestAccess::editBackup(*c));
     EXPECT_FALSE(c->renderer()->editOpen());
     EXPECT_EQ(row.settings(*c), settingsBefore);
     if (row.onAir) {
@@ -346,11 +347,11 @@ TEST_F(LiveEdit, BeginningAnotherEditAppliesTheOpenOne)
     c->beginEdit(EditTarget::crawl);
     c->layers().setCrawlText("primeiro");
     c->beginEdit(EditTarget::crawl); // same target: nothing, backup kept
-    EXPECT_NE(c->editBackup->crawlText, "primeiro");
+    EXPECT_NE(AppControllerTestAccess::editBackup(*c)->crawlText, "primeiro");
     c->beginEdit(EditTarget::logo);
     EXPECT_EQ(onAir().crawlText, "primeiro");
     EXPECT_EQ(c->liveEdit().editing(), EditTarget::logo);
-    EXPECT_EQ(c->editBackup->crawlText, "primeiro");
+    EXPECT_EQ(AppControllerTestAccess::editBackup(*c)->crawlText, "primeiro");
 }
 
 TEST_F(LiveEdit, CrawlOffAirIsPreviewedRunningFromTheEditsStart)
@@ -370,7 +371,7 @@ TEST_F(LiveEdit, ANewShowClosesTheEditSoCancelCannotBringTheOldLookBack)
     next.crawlText = "show novo";
     c->apply(next);
     EXPECT_FALSE(c->liveEdit().editing());
-    EXPECT_FALSE(c->editBackup);
+    EXPECT_FALSE(AppControllerTestAccess::editBackup(*c));
     EXPECT_FALSE(c->renderer()->editOpen());
     EXPECT_EQ(onAir().crawlText, "show novo");
     c->cancelEdit();
@@ -384,7 +385,7 @@ TEST_F(LiveEdit, ApplyAndCancelWithoutAnEditDoNothing)
     c->cancelEdit();
     EXPECT_FALSE(c->liveEdit().editing());
     c->beginEdit(EditTarget::clock);
-    c->editBackup.reset();
+    AppControllerTestAccess::editBackup(*c).reset();
     c->cancelEdit(); // no backup: only closes
     EXPECT_FALSE(c->liveEdit().editing());
     EXPECT_FALSE(c->renderer()->editOpen());

@@ -1,3 +1,4 @@
+#include "AppControllerTestAccess.h"
 #include "../core/ControllerFixture.h"
 
 #include "streaming/StreamEngine.h"
@@ -175,7 +176,7 @@ TEST_F(LiveControlTest, HolyricsVideoSwitchesAndReturns)
     c->takeSource(src[1].id, TransitionKind::cut);
     c->holyricsVideoSwitch("video", "audio");
     EXPECT_EQ(c->stream().settings().programID, src[1].id);
-    EXPECT_FALSE(c->holyricsReturnSourceID);
+    EXPECT_FALSE(AppControllerTestAccess::holyricsReturnSourceID(*c));
 }
 
 TEST_F(LiveControlTest, GoingLiveChecksTheDestinationsFirst)

@@ -79,16 +79,16 @@ void AppController::refreshBibleList()
 void AppController::loadBible()
 {
     const QString file = church_.settings().bibleFile;
-    loadedBibleFile = file;
-    verseLookupRef.clear();
-    verseLookupResult.reset();
+    loadedBibleFile_ = file;
+    verseLookupRef_.clear();
+    verseLookupResult_.reset();
     std::optional<QString> path;
     if (file.isEmpty())
         path = builtInBiblePath();
     else if (plainFileName(file))
         path = biblesFolder() + u'/' + file;
     if (!path || !QFileInfo::exists(*path)) {
-        bible.reset();
+        bible_.reset();
         church_.setBibleStatus(QStringLiteral("Arquivo ") + (file.isEmpty() ? builtInName : file) +
                        QStringLiteral(" não encontrado"));
         return;
@@ -99,9 +99,9 @@ void AppController::loadBible()
         // A Bible chosen meanwhile owns the status now.
         if (!self || self->church_.settings().bibleFile != file)
             return;
-        self->bible = result.bible;
-        self->verseLookupRef.clear();
-        self->verseLookupResult.reset();
+        self->bible_ = result.bible;
+        self->verseLookupRef_.clear();
+        self->verseLookupResult_.reset();
         self->church().setBibleStatus(result.bible ? statusOf(*result.bible)
                                           : QStringLiteral("Não consegui ler esta Bíblia"));
     };

@@ -44,7 +44,7 @@ void AppController::pushChurch()
         }
     });
     writeOnAir([&](GraphicsState &g) { g.church.offeringSettings = s.offering; });
-    if (!loadedBibleFile || *loadedBibleFile != s.bibleFile)
+    if (!loadedBibleFile_ || *loadedBibleFile_ != s.bibleFile)
         loadBible();
 }
 

@@ -58,7 +58,7 @@ void AppController::matchWritten(const Match &old)
     writeOnAir([&next](GraphicsState &s) { s.sports.match = next; });
     previous.reset();
     // Applying a saved state is no score change.
-    if (!loading)
+    if (!loading_)
         noteScoreChange(old);
     refreshLineupTicker();
     save();

@@ -58,18 +58,18 @@ std::vector<StreamDestination> enabledDestinations(const StreamSettings &s)
 
 QString AppController::streamKey(const QUuid &id) const
 {
-    return streamKeys.value(json::uuidString(id));
+    return streamKeys_.value(json::uuidString(id));
 }
 
 void AppController::setStreamKey(const QUuid &id, const QString &key)
 {
     const QString name = json::uuidString(id);
     if (key.isEmpty())
-        streamKeys.remove(name);
+        streamKeys_.remove(name);
     else
-        streamKeys.insert(name, key);
+        streamKeys_.insert(name, key);
     QString error;
-    if (!StreamKeys::save(streamKeys, &error))
+    if (!StreamKeys::save(streamKeys_, &error))
         tellOperator(QStringLiteral("Não foi possível salvar as chaves de transmissão: ") + error + ".");
 }
 
@@ -154,7 +154,7 @@ void AppController::startDestination(const StreamDestination &destination)
     }
     setDestLight(destination.id, DestLight::connecting, QStringLiteral("Conectando…"));
     const QUuid token = QUuid::createUuid();
-    destToken.insert(destination.id, token);
+    destToken_.insert(destination.id, token);
     StreamLog::log(QStringLiteral("startDestination ") + destination.name + QStringLiteral(" → ") + endpoint->host);
 
     QPointer<AppController> self(this);
@@ -165,7 +165,7 @@ void AppController::startDestination(const StreamDestination &destination)
                                       // Reports arrive on the publisher's thread.
                                       QMetaObject::invokeMethod(
                                           qApp, [self, id, name, token, state] {
-                                              if (!self || self->destToken.value(id) != token)
+                                              if (!self || self->destToken_.value(id) != token)
                                                   return;
                                               StreamLog::log(QLatin1Char('[') + name + QStringLiteral("] ")
                                                              + reportText(state));
@@ -193,7 +193,7 @@ void AppController::stopPublisher(const QUuid &id, const QString &reason, const 
                    + QStringLiteral(" (") + place(file, line) + QLatin1Char(')'));
     // A stopped publisher says nothing more: its destination reads ended now.
     if (streamEngine().stopPublisher(id)) {
-        destToken.remove(id);
+        destToken_.remove(id);
         setDestLight(id, DestLight::idle, QStringLiteral("Encerrado"));
     }
 }
@@ -274,9 +274,9 @@ void AppController::stopLive(bool ask)
                    + QLatin1Char(')'));
     streamEngine().stopOutputs(QStringLiteral("encerrar transmissão"));
     // Stopped publishers report nothing more: every started destination ends here.
-    for (auto it = destToken.cbegin(); it != destToken.cend(); ++it)
+    for (auto it = destToken_.cbegin(); it != destToken_.cend(); ++it)
         setDestLight(it.key(), DestLight::idle, QStringLiteral("Encerrado"));
-    destToken.clear();
+    destToken_.clear();
     stream_.setLive(false);
     stream_.setStartedAt(std::nullopt);
     pushMultiview();

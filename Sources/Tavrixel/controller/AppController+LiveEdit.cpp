@@ -75,7 +75,7 @@ void AppController::beginEdit(EditTarget target)
         return;
     if (liveEdit_.editing())
         applyEdit();
-    editBackup = currentState();
+    editBackup_ = currentState();
     liveEdit_.setEditing(target);
     const double begun = mediaNow();
     const double duration = std::max(lowerThirds_.transition(), 0.4);
@@ -88,7 +88,7 @@ void AppController::applyEdit()
         return;
     renderer_->applyEdit();
     liveEdit_.setEditing(std::nullopt);
-    editBackup.reset();
+    editBackup_.reset();
 }
 
 void AppController::cancelEdit()
@@ -99,8 +99,8 @@ void AppController::cancelEdit()
     // The renderer's edit goes first, so the restoring writes reach the air directly.
     renderer_->dropEdit();
     liveEdit_.setEditing(std::nullopt);
-    const std::optional<SavedState> backup = std::move(editBackup);
-    editBackup.reset();
+    const std::optional<SavedState> backup = std::move(editBackup_);
+    editBackup_.reset();
     if (backup)
         restoreEdit(target, *backup);
 }
@@ -115,12 +115,12 @@ void AppController::startEditTest() { renderer_->startEditTest(mediaNow()); }
 
 void AppController::closeLiveEditForNewShow()
 {
-    if (!liveEdit_.editing() && !editBackup)
+    if (!liveEdit_.editing() && !editBackup_)
         return;
     // Neither applied nor restored: the new show's settings are what goes on
     // air, and the old show's backup must never be written into it.
     renderer_->dropEdit();
-    editBackup.reset();
+    editBackup_.reset();
     liveEdit_.setEditing(std::nullopt);
 }
 

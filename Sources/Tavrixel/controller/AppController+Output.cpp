@@ -34,7 +34,7 @@ void AppController::refreshDevices()
     }
     const VideoDevice *chosen = nullptr;
     for (const VideoDevice &d : list)
-        if (!chosen && lastDeviceName && d.name == *lastDeviceName)
+        if (!chosen && lastDeviceName_ && d.name == *lastDeviceName_)
             chosen = &d;
     for (const VideoDevice &d : list)
         if (!chosen && d.name.contains(QStringLiteral("UltraStudio 4K Mini"), Qt::CaseInsensitive))
@@ -43,8 +43,8 @@ void AppController::refreshDevices()
         chosen = &list.front();
     sdi_.setDeviceIndex(chosen->index);
     const VideoDevice *device = selectedDevice();
-    if (lastModeID && device && device->mode(*lastModeID))
-        sdi_.setModeID(lastModeID);
+    if (lastModeID_ && device && device->mode(*lastModeID_))
+        sdi_.setModeID(lastModeID_);
     sdi_.setStatus(QStringLiteral("Pronto."));
 }
 
@@ -116,7 +116,7 @@ void AppController::startOutput()
         return;
     }
     sdi_.setRunning(true);
-    lastDeviceName = deviceName;
+    lastDeviceName_ = deviceName;
     save();
     QString how;
     switch (sdi_.keyMode()) {
@@ -225,7 +225,7 @@ void AppController::startScreenOutput()
     if (settings.content != ScreenContent::graphics && !stream_.pipelineOn())
         startStreamPipeline();
     screenOutput_.onScreenLost = [this](const QString &name) {
-        escapeMonitor.reset();
+        escapeMonitor_.reset();
         screen_.setRunning(false);
         screen_.setStatus(QStringLiteral("A tela %1 foi desconectada: saída em tela parada.").arg(name));
     };
@@ -234,15 +234,15 @@ void AppController::startScreenOutput()
         return;
     }
     screen_.setRunning(true);
-    escapeMonitor.reset();
+    escapeMonitor_.reset();
     if (covers) {
-        escapeMonitor = std::make_unique<EscapeMonitor>([this] {
+        escapeMonitor_ = std::make_unique<EscapeMonitor>([this] {
             if (!screen_.running())
                 return false;
             stopScreenOutput();
             return true;
         });
-        QCoreApplication::instance()->installEventFilter(escapeMonitor.get());
+        QCoreApplication::instance()->installEventFilter(escapeMonitor_.get());
     }
     const QString fill = displayName(screen_.displays(), settings.fillScreenName);
     switch (settings.content) {
@@ -264,7 +264,7 @@ void AppController::startScreenOutput()
 
 void AppController::stopScreenOutput()
 {
-    escapeMonitor.reset();
+    escapeMonitor_.reset();
     screenOutput_.stop();
     screen_.setRunning(false);
     screen_.setStatus(QStringLiteral("Saída em tela parada."));

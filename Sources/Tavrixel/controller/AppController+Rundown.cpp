@@ -63,17 +63,17 @@ void AppController::reloadLinkedSheet(bool)
     if (!items) {
         // Remembered so the watch does not read and report the same broken
         // file again every two seconds.
-        sheetFailedModified = modificationDate(path);
+        sheetFailedModified_ = modificationDate(path);
         return;
     }
-    sheetFailedModified.reset();
+    sheetFailedModified_.reset();
     const RundownImport::Replacement next =
         RundownImport::replace(*items, selectedItemIndex(), onAirItem(), lowerThirds_.onAirID());
     lowerThirds_.setRundown(next.rundown);
     lowerThirds_.setSelection(next.selection);
     if (next.takeOut)
         outLowerThird();
-    sheetModified = modificationDate(path);
+    sheetModified_ = modificationDate(path);
     lowerThirds_.setSheetStatus(RundownImport::reloadStatus(qsizetype(lowerThirds_.rundown().size()), path, QTime::currentTime()));
 }
 
@@ -82,7 +82,7 @@ void AppController::checkLinkedSheetStep()
     if (!lowerThirds_.linkedSheetPath() || lowerThirds_.linkedSheetPath()->isEmpty())
         return;
     const QString path = *lowerThirds_.linkedSheetPath();
-    switch (LinkedSheetWatcher::step(modificationDate(path), sheetModified, sheetFailedModified)) {
+    switch (LinkedSheetWatcher::step(modificationDate(path), sheetModified_, sheetFailedModified_)) {
     case LinkedSheetWatcher::Step::missing:
         lowerThirds_.setSheetStatus(RundownImport::missingStatus(path));
         break;
@@ -102,8 +102,8 @@ std::optional<QDateTime> AppController::modificationDate(const QString &path)
 void AppController::unlinkSheet()
 {
     lowerThirds_.setLinkedSheetPath(std::nullopt);
-    sheetModified.reset();
-    sheetFailedModified.reset();
+    sheetModified_.reset();
+    sheetFailedModified_.reset();
     lowerThirds_.setSheetStatus(RundownImport::unlinkStatus());
     save();
 }

@@ -13,7 +13,7 @@ QString AppController::stateURL() { return StateStore::defaultPath(); }
 
 void AppController::save()
 {
-    if (loading)
+    if (loading_)
         return;
     if (!project_.dirty())
         project_.setDirty(true);
@@ -73,8 +73,8 @@ SavedState AppController::currentState() const
     // With no SDI device selected the stored device and mode stay, so a start
     // without the device plugged in does not forget them.
     const VideoDevice *device = selectedDevice();
-    s.lastDeviceName = device ? std::optional<QString>(device->name) : lastDeviceName;
-    s.lastModeID = device ? sdi_.modeID() : lastModeID;
+    s.lastDeviceName = device ? std::optional<QString>(device->name) : lastDeviceName_;
+    s.lastModeID = device ? sdi_.modeID() : lastModeID_;
     s.screen = screen_.settings();
     s.linkedSheetPath = lowerThirds_.linkedSheetPath();
     s.match = football_.match();
@@ -100,8 +100,8 @@ void AppController::apply(const SavedState &state)
     // A new show enters: an open live edit ends first, so its backup (the
     // old show) can never be restored into this one.
     closeLiveEditForNewShow();
-    const bool wasLoading = loading;
-    loading = true;
+    const bool wasLoading = loading_;
+    loading_ = true;
 
     lowerThirds_.setStyles(state.styles);
     lowerThirds_.setDefaultStyleID(state.defaultStyleID);
@@ -118,8 +118,8 @@ void AppController::apply(const SavedState &state)
     lowerThirds_.setAutoAdvance(state.autoAdvance);
     sdi_.setPremultiplied(state.premultiplied);
     sdi_.setKeyMode(state.keyMode);
-    lastDeviceName = state.lastDeviceName;
-    lastModeID = state.lastModeID;
+    lastDeviceName_ = state.lastDeviceName;
+    lastModeID_ = state.lastModeID;
     // What runs keeps its settings.
     if (!sdi_.running())
         sdi_.setModeID(state.lastModeID);
@@ -136,7 +136,7 @@ void AppController::apply(const SavedState &state)
         pushStream();
     }
 
-    loading = wasLoading;
+    loading_ = wasLoading;
     takeOutMissingLowerThird();
     if (!wasLoading)
         save();

@@ -75,8 +75,8 @@ void AppController::pushStream()
     if (stream_.pipelineOn()) {
         engine.hub().reconcile(s.sources, s.channels);
         std::shared_ptr<FrameSlot> slot = engine.hub().slot(s.program());
-        if (slot != currentProgramSlot) {
-            currentProgramSlot = slot;
+        if (slot != currentProgramSlot_) {
+            currentProgramSlot_ = slot;
             engine.setProgram(slot, 0);
         }
         const QStringList errors = engine.hub().errors();
@@ -120,7 +120,7 @@ void AppController::startStreamPipeline()
     // comes on at once, and a refused device reports through the hub.
     stream_.setMessage(QString());
     stream_.setPipelineOn(true);
-    currentProgramSlot.reset();
+    currentProgramSlot_.reset();
     streamEngine().start();
     pushStream();
     startMonitor();
@@ -138,7 +138,7 @@ void AppController::stopStreamPipeline()
     streamEngine().stop();
     streamEngine().hub().stopAll();
     stream_.setPipelineOn(false);
-    currentProgramSlot.reset();
+    currentProgramSlot_.reset();
     stopMonitor();
 }
 

@@ -51,8 +51,8 @@ void AppController::takeSource(QUuid id, std::optional<TransitionKind> transitio
     if (stream_.pipelineOn()) {
         // Stored first, so the push below finds nothing to change and does
         // not cut the fade short with the same slot.
-        currentProgramSlot = streamEngine().hub().slot(*source);
-        streamEngine().setProgram(currentProgramSlot, fade);
+        currentProgramSlot_ = streamEngine().hub().slot(*source);
+        streamEngine().setProgram(currentProgramSlot_, fade);
     }
     if (fade > 0) {
         const QDateTime started = QDateTime::currentDateTime();
@@ -98,18 +98,18 @@ void AppController::holyricsVideoSwitch(const QString &from, const QString &to)
     if (to == videoKind && from != videoKind) {
         if (program && program->id == videoID)
             return;
-        holyricsReturnSourceID = program ? std::optional(program->id) : std::nullopt;
+        holyricsReturnSourceID_ = program ? std::optional(program->id) : std::nullopt;
         takeSource(videoID, TransitionKind::fade);
         StreamLog::log(QStringLiteral("Holyrics tocou um vídeo: ") + videoName + QStringLiteral(" no ar"));
     } else if (from == videoKind && to != videoKind) {
-        const VideoSource *back = holyricsReturnSourceID ? findSource(s, *holyricsReturnSourceID) : nullptr;
+        const VideoSource *back = holyricsReturnSourceID_ ? findSource(s, *holyricsReturnSourceID_) : nullptr;
         if (program && program->id == videoID && back) {
             const QUuid backID = back->id;
             const QString backName = back->name;
             takeSource(backID, TransitionKind::fade);
             StreamLog::log(QStringLiteral("Vídeo do Holyrics terminou: voltou para ") + backName);
         }
-        holyricsReturnSourceID.reset();
+        holyricsReturnSourceID_.reset();
     }
 }
 

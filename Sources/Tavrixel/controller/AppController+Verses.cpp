@@ -23,9 +23,9 @@ std::optional<size_t> indexOf(const std::vector<Verse> &verses, const QUuid &id)
 
 std::optional<QString> AppController::addVersesFromBible(const QString &reference, bool split, bool goLive)
 {
-    if (!bible)
+    if (!bible_)
         return QStringLiteral("A Bíblia ainda não carregou.");
-    const std::optional<Bible::Passage> passage = bible->lookup(reference);
+    const std::optional<Bible::Passage> passage = bible_->lookup(reference);
     if (!passage)
         return QStringLiteral("Não encontrei \"") + reference +
                QStringLiteral("\". Ex.: Jo 3:16, Sl 23:1-4, 1 Co 13:4-7");
@@ -144,11 +144,11 @@ void AppController::removeVerse(const std::optional<QUuid> &id)
 
 std::optional<Bible::Passage> AppController::cachedLookup(const QString &reference)
 {
-    if (reference == verseLookupRef)
-        return verseLookupResult;
-    verseLookupRef = reference;
-    verseLookupResult = bible ? bible->lookup(reference) : std::nullopt;
-    return verseLookupResult;
+    if (reference == verseLookupRef_)
+        return verseLookupResult_;
+    verseLookupRef_ = reference;
+    verseLookupResult_ = bible_ ? bible_->lookup(reference) : std::nullopt;
+    return verseLookupResult_;
 }
 
 } // namespace tvx

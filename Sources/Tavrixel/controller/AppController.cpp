@@ -57,7 +57,7 @@ AppController::AppController(Services services, QObject *parent)
     playSound = [board](const QString &path, double volume) { return board->play(path, volume); };
 
     loadStartupState();
-    loading = false;
+    loading_ = false;
 
     setupMedia();
     setupChurch();
@@ -88,7 +88,7 @@ AppController::~AppController()
 void AppController::readStreamKeys()
 {
     QString problem;
-    streamKeys = StreamKeys::load(&problem);
+    streamKeys_ = StreamKeys::load(&problem);
     if (!problem.isEmpty())
         tellOperator(problem);
 }
@@ -242,7 +242,7 @@ LTStyle AppController::style(const LowerThird &item) const
 
 void AppController::syncOnAir()
 {
-    if (loading)
+    if (loading_)
         return;
     const std::optional<LowerThird> item = onAirItem();
     if (!item)

@@ -213,9 +213,6 @@ public:
     void stopScreenOutput();
     // Where the screen output takes the programme and the multiview from.
     ProgramFeed programFeed();
-    // The key filter that lets Esc leave an output covering the window; set
-    // only while one runs.
-    std::unique_ptr<QObject> escapeMonitor;
 
     // ---- lower thirds and rundown (AppController+LowerThirds.cpp, +Rundown.cpp)
     std::optional<int> selectedItemIndex() const;
@@ -278,8 +275,6 @@ public:
     // without restoring anything, so a later cancel cannot bring the old
     // show's look into the new one.
     void closeLiveEditForNewShow();
-    // The saved state when the open edit began; none without an edit.
-    std::optional<SavedState> editBackup;
 
     // ---- media (AppController+Media.cpp, +DomainClears.cpp) --------------------
     void setupMedia();
@@ -457,40 +452,15 @@ public:
     void restartControl();
     void stopControl();
 
-    // ---- state the controller keeps (to become private) -----------------------
-    // True while a saved state is being applied: saves and the on-air
-    // refresh do nothing then.
-    bool loading = true;
-    // SDI: the device and mode last chosen, kept while the device is away.
-    std::optional<QString> lastDeviceName;
-    std::optional<quint32> lastModeID;
-    // Lower thirds: the linked file's date at its last read; its date when
-    // its last re-read failed, so a broken sheet is reported once per date.
-    std::optional<QDateTime> sheetModified;
-    std::optional<QDateTime> sheetFailedModified;
+    // ---- generations of delayed actions ----------------------------------------
+    // A delayed action runs only while its group's generation is the one it
+    // was scheduled with.
     int lowerGeneration = 0;
     int mediaGeneration = 0;
     qint64 sportsPanelGeneration = 0;
     qint64 sportsBannerGeneration = 0;
-    // Church.
-    std::optional<QUuid> holyricsReturnSourceID;
-    QString holyricsLastKey;
-    // The Bible in use; none before the first load ends, or when the chosen
-    // one is missing or unreadable.
-    std::shared_ptr<const Bible> bible;
-    QString verseLookupRef;
-    std::optional<Bible::Passage> verseLookupResult;
     int verseGeneration = 0;
     int countdownGeneration = 0;
-    std::optional<QString> loadedBibleFile;
-    QString offeringQRKey;
-    // Stream: destination id (as text) to stream key, from the stream-key file.
-    QMap<QString, QString> streamKeys;
-    // The slot last handed to the engine as the programme.
-    std::shared_ptr<FrameSlot> currentProgramSlot;
-    // The publisher most recently started per destination; reports of a
-    // replaced one are dropped.
-    QMap<QUuid, QUuid> destToken;
 
 signals:
     // After any write to any group, and after the two fields above.
@@ -503,6 +473,7 @@ private:
     friend class SdiState;
     friend class LayersState;
     friend class FootballState;
+    friend struct AppControllerTestAccess;
 
     void publish(void (AppController::*signal)())
     {
@@ -550,6 +521,40 @@ private:
     ControlState control_{*this};
     std::optional<QString> errorMessage_;
     PreviewMode previewMode_ = PreviewMode::composite;
+
+    // ---- state only the controller writes ---------------------------------------
+    // True while a saved state is being applied: saves and the on-air
+    // refresh do nothing then.
+    bool loading_ = true;
+    // SDI: the device and mode last chosen, kept while the device is away.
+    std::optional<QString> lastDeviceName_;
+    std::optional<quint32> lastModeID_;
+    // The key filter that lets Esc leave an output covering the window; set
+    // only while one runs.
+    std::unique_ptr<QObject> escapeMonitor_;
+    // Lower thirds: the linked file's date at its last read; its date when
+    // its last re-read failed, so a broken sheet is reported once per date.
+    std::optional<QDateTime> sheetModified_;
+    std::optional<QDateTime> sheetFailedModified_;
+    // Live edit: the saved state when the open edit began; none without an edit.
+    std::optional<SavedState> editBackup_;
+    // Church: Holyrics' switch of the programme source and its last slide.
+    std::optional<QUuid> holyricsReturnSourceID_;
+    QString holyricsLastKey_;
+    // The Bible in use; none before the first load ends, or when the chosen
+    // one is missing or unreadable.
+    std::shared_ptr<const Bible> bible_;
+    std::optional<QString> loadedBibleFile_;
+    QString verseLookupRef_;
+    std::optional<Bible::Passage> verseLookupResult_;
+    QString offeringQRKey_;
+    // Stream: destination id (as text) to stream key, from the stream-key file.
+    QMap<QString, QString> streamKeys_;
+    // The slot last handed to the engine as the programme.
+    std::shared_ptr<FrameSlot> currentProgramSlot_;
+    // The publisher most recently started per destination; reports of a
+    // replaced one are dropped.
+    QMap<QUuid, QUuid> destToken_;
 
     Scheduler *scheduler_;
     std::function<bool(const QString &, const QString &)> confirmHandler_;
