@@ -82,9 +82,9 @@ int main(int argc, char **argv)
     window.show();
 
     // A camera on the simulated DeckLink input, the graphics-only source and a screen.
-    StreamSettings s = c.stream();
+    StreamSettings s = c.stream().settings();
     s.sources.clear();
-    const auto inputs = c.deckLinkInputs();
+    const auto inputs = c.stream().deckLinkInputs();
     VideoSource camera;
     camera.name = QStringLiteral("Câmera 1");
     if (!inputs.empty()) {
@@ -107,7 +107,7 @@ int main(int argc, char **argv)
     }
     s.destinations = {destination(QStringLiteral("YouTube"), StreamFormat::horizontal),
                       destination(QStringLiteral("Instagram"), StreamFormat::vertical)};
-    c.setStream(s);
+    c.stream().setSettings(s);
     wait(500);
     int failures = 0;
     failures += !shoot(window, out.filePath(QStringLiteral("transmissao-fora-do-ar.png")));
@@ -116,12 +116,12 @@ int main(int argc, char **argv)
     c.startStreamPipeline();
     wait(1500);
     const QUuid yt = s.destinations[0].id, ig = s.destinations[1].id;
-    c.setStreamStartedAt(QDateTime::currentDateTimeUtc().addSecs(-3725));
-    c.setStreamLive(true);
-    c.setRecordStartedAt(QDateTime::currentDateTimeUtc().addSecs(-1804));
-    c.setRecording(true);
-    c.setDestState({{yt, DestLight::live}, {ig, DestLight::warning}});
-    c.setDestStatus({{yt, QStringLiteral("No ar")}, {ig, QStringLiteral("Reconectando: tentativa 2 de 5")}});
+    c.stream().setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-3725));
+    c.stream().setLive(true);
+    c.stream().setRecordStartedAt(QDateTime::currentDateTimeUtc().addSecs(-1804));
+    c.stream().setRecording(true);
+    c.stream().setDestState({{yt, DestLight::live}, {ig, DestLight::warning}});
+    c.stream().setDestStatus({{yt, QStringLiteral("No ar")}, {ig, QStringLiteral("Reconectando: tentativa 2 de 5")}});
     StreamMonitor &m = c.streamMonitor();
     m.setSendFigures({{yt, 6120}, {ig, 1480}}, {}, {{yt, 0.08}, {ig, 0.62}});
     m.setVideoKbps(4500, 6000);
@@ -134,11 +134,11 @@ int main(int argc, char **argv)
 
     // An AUTO fade to the screen, caught at 40 %.
     c.selectPreview(screen.id);
-    StreamSettings fading = c.stream();
+    StreamSettings fading = c.stream().settings();
     fading.fadeSeconds = 2.0;
-    c.setStream(fading);
+    c.stream().setSettings(fading);
     const QDateTime started = QDateTime::currentDateTimeUtc();
-    c.setTransitionStartedAt(started);
+    c.stream().setTransitionStartedAt(started);
     SwitcherPanel::clock = [started] { return started.addMSecs(800); };
     for (auto *panel : window.findChildren<SwitcherPanel *>())
         panel->showProgress();

@@ -31,7 +31,7 @@ std::unique_ptr<tvx::AppController> liveShow(tvx::ManualScheduler &scheduler)
     services.stateFile = QDir::tempPath() + "/tavrixel-bench-estado.json";
     services.confirm = [](const QString &, const QString &) { return true; };
     auto c = std::make_unique<tvx::AppController>(services);
-    tvx::StreamSettings s = c->stream();
+    tvx::StreamSettings s = c->stream().settings();
     s.channels.clear();
     for (int i = 0; i < 16; ++i) {
         tvx::AudioChannel ch;
@@ -47,7 +47,7 @@ std::unique_ptr<tvx::AppController> liveShow(tvx::ManualScheduler &scheduler)
         d.format = i % 2 ? tvx::StreamFormat::vertical : tvx::StreamFormat::horizontal;
         s.destinations.push_back(d);
     }
-    c->setStream(s);
+    c->stream().setSettings(s);
     for (const auto &d : s.destinations)
         c->setStreamKey(d.id, QStringLiteral("bench"));
     c->startStreamPipeline();

@@ -48,13 +48,13 @@ protected:
 
     AudioChannel &addChannel(const QString &name, const QString &deviceID = QStringLiteral("mic"))
     {
-        StreamSettings s = controller->stream();
+        StreamSettings s = controller->stream().settings();
         AudioChannel ch;
         ch.name = name;
         ch.deviceID = deviceID;
         s.channels.push_back(ch);
-        controller->setStream(s);
-        return const_cast<AudioChannel &>(controller->stream().channels.back());
+        controller->stream().setSettings(s);
+        return const_cast<AudioChannel &>(controller->stream().settings().channels.back());
     }
 
     // The programme's level for a 0.5 tone on `deviceID`, after enough blocks to settle.
@@ -136,7 +136,7 @@ TEST_F(AudioViews, FaderDragChangesTheMixerLiveAndCommitsOnce)
     QWidget *fader = strip.fader();
     ASSERT_EQ(fader->height(), 200);
     const int writesBefore = writes();
-    QSignalSpy applied(controller.get(), &AppController::streamChanged);
+    QSignalSpy applied(&controller->stream(), &StreamState::changed);
 
     press(fader, VerticalFader::knobY(0, -60, 12, 200));
     QStringList readouts;
@@ -147,7 +147,7 @@ TEST_F(AudioViews, FaderDragChangesTheMixerLiveAndCommitsOnce)
     // Mid-drag: the mixer follows, the settings do not.
     EXPECT_EQ(strip.readout()->text(), QStringLiteral("-13.3 dB"));
     EXPECT_NEAR(mixerGain(QStringLiteral("mic")), std::pow(10, -13.3 / 20), 0.002);
-    EXPECT_EQ(controller->stream().channels.back().gainDB, 0.0);
+    EXPECT_EQ(controller->stream().settings().channels.back().gainDB, 0.0);
     EXPECT_EQ(applied.count(), 0);
     for (const QString &t : readouts) {
         const double v = t.section(QLatin1Char(' '), 0, 0).toDouble();
@@ -156,7 +156,7 @@ TEST_F(AudioViews, FaderDragChangesTheMixerLiveAndCommitsOnce)
 
     release(fader, 100);
     advance(1);
-    EXPECT_DOUBLE_EQ(controller->stream().channels.back().gainDB, -13.3);
+    EXPECT_DOUBLE_EQ(controller->stream().settings().channels.back().gainDB, -13.3);
     EXPECT_EQ(applied.count(), 1) << "one application of the settings per drag";
     EXPECT_EQ(writes() - writesBefore, 1) << "one state-file write per drag";
     EXPECT_EQ(stateOnDisk().stream.channels.back().gainDB, -13.3);
@@ -171,12 +171,12 @@ TEST_F(AudioViews, DoubleClickGivesZeroDecibels)
         double expected;
     };
     for (const Case c : {Case{"two clicks in 0.2 s", 0.2, 0.0}, Case{"two clicks 0.4 s apart", 0.4, -20.0}}) {
-        StreamSettings s = controller->stream();
+        StreamSettings s = controller->stream().settings();
         AudioChannel ch;
         ch.deviceID = QStringLiteral("mic");
         ch.gainDB = -20;
         s.channels = {ch};
-        controller->setStream(s);
+        controller->stream().setSettings(s);
         ChannelStrip strip(*controller, ch.id);
         strip.setFaderHeight(200);
         strip.resize(112, 400);
@@ -186,7 +186,7 @@ TEST_F(AudioViews, DoubleClickGivesZeroDecibels)
             press(strip.fader(), y);
             release(strip.fader(), y);
         }
-        EXPECT_DOUBLE_EQ(controller->stream().channels.front().gainDB, c.expected) << c.what;
+        EXPECT_DOUBLE_EQ(controller->stream().settings().channels.front().gainDB, c.expected) << c.what;
         EXPECT_NEAR(mixerGain(QStringLiteral("mic")), std::pow(10, c.expected / 20), 0.002) << c.what;
         now += 10;
     }
@@ -202,10 +202,10 @@ TEST_F(AudioViews, HeadphoneFaderIsHeardAtOnceAndWrittenOnce)
     press(fader, VerticalFader::knobY(0, -60, 12, 200));
     moveTo(fader, 100);
     EXPECT_NEAR(controller->monitorOutput().volume(), std::pow(10, -13.3 / 20), 1e-6);
-    EXPECT_EQ(controller->stream().monitorDB, 0.0);
+    EXPECT_EQ(controller->stream().settings().monitorDB, 0.0);
     release(fader, 100);
     advance(1);
-    EXPECT_DOUBLE_EQ(controller->stream().monitorDB, -13.3);
+    EXPECT_DOUBLE_EQ(controller->stream().settings().monitorDB, -13.3);
     EXPECT_EQ(writes() - writesBefore, 1);
 }
 
@@ -220,17 +220,17 @@ TEST_F(AudioViews, AddChannelMenuListsEverySourceInOrder)
             list << (a->isSeparator() && a->text().isEmpty() ? QStringLiteral("—") : a->text());
         return list;
     };
-    controller->setAudioDevices({});
-    controller->setDeckLinkInputs({});
-    controller->setNdiSources({{QStringLiteral("ndi:PALCO-PC (Câmera 2)"), QStringLiteral("PALCO-PC (Câmera 2)"),
+    controller->stream().setAudioDevices({});
+    controller->stream().setDeckLinkInputs({});
+    controller->stream().setNdiSources({{QStringLiteral("ndi:PALCO-PC (Câmera 2)"), QStringLiteral("PALCO-PC (Câmera 2)"),
                                 CaptureDeviceInfo::Kind::ndi}});
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("Sons do próprio Tavrixel"), QStringLiteral("Mídia do Tavrixel (player de vídeo)"),
                                     QStringLiteral("Vinhetas do Tavrixel (gol, abertura)"), QStringLiteral("—"),
                                     QStringLiteral("Nenhuma entrada de áudio encontrada"), QStringLiteral("—"),
                                     QStringLiteral("PALCO-PC (Câmera 2) (áudio NDI)")}));
 
-    controller->setAudioDevices({{QStringLiteral("usb-mesa"), QStringLiteral("Mesa X32"), CaptureDeviceInfo::Kind::audio}});
-    controller->setDeckLinkInputs({{QStringLiteral("decklink:SDI 1"), QStringLiteral("SDI 1"), CaptureDeviceInfo::Kind::decklink}});
+    controller->stream().setAudioDevices({{QStringLiteral("usb-mesa"), QStringLiteral("Mesa X32"), CaptureDeviceInfo::Kind::audio}});
+    controller->stream().setDeckLinkInputs({{QStringLiteral("decklink:SDI 1"), QStringLiteral("SDI 1"), CaptureDeviceInfo::Kind::decklink}});
     const QStringList all = texts();
     EXPECT_EQ(all, (QStringList{QStringLiteral("Sons do próprio Tavrixel"), QStringLiteral("Mídia do Tavrixel (player de vídeo)"),
                                 QStringLiteral("Vinhetas do Tavrixel (gol, abertura)"), QStringLiteral("—"),
@@ -239,9 +239,9 @@ TEST_F(AudioViews, AddChannelMenuListsEverySourceInOrder)
 
     QMenu menu;
     AddAudioChannelMenu::fill(&menu, *controller);
-    StreamSettings s = controller->stream();
+    StreamSettings s = controller->stream().settings();
     s.channels.clear();
-    controller->setStream(s);
+    controller->stream().setSettings(s);
     for (QAction *a : menu.actions())
         if (!a->isSeparator() && a->isEnabled())
             a->trigger();
@@ -255,7 +255,7 @@ TEST_F(AudioViews, AddChannelMenuListsEverySourceInOrder)
                                       {QStringLiteral("SDI 1"), QStringLiteral("decklink:SDI 1")},
                                       {QStringLiteral("Câmera 2"), QStringLiteral("ndi:PALCO-PC (Câmera 2)")},
                                       {QStringLiteral("Mídia do Tavrixel"), QStringLiteral("media:player")}};
-    const auto &channels = controller->stream().channels;
+    const auto &channels = controller->stream().settings().channels;
     ASSERT_EQ(channels.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(channels[i].name, expected[i].name);
@@ -267,8 +267,8 @@ TEST_F(AudioViews, AddChannelMenuListsEverySourceInOrder)
 // A device that went away keeps its place as "Desconectado" and the stored choice stays.
 TEST_F(AudioViews, VanishedDevicesShowDisconnectedAndKeepTheChoice)
 {
-    controller->setAudioDevices({{QStringLiteral("usb-mesa"), QStringLiteral("Mesa X32"), CaptureDeviceInfo::Kind::audio}});
-    controller->setNdiSources({});
+    controller->stream().setAudioDevices({{QStringLiteral("usb-mesa"), QStringLiteral("Mesa X32"), CaptureDeviceInfo::Kind::audio}});
+    controller->stream().setNdiSources({});
     const QUuid gone = addChannel(QStringLiteral("Mic"), QStringLiteral("usb-antigo")).id;
     const QUuid ndi = addChannel(QStringLiteral("Palco"), QStringLiteral("ndi:PALCO-PC (Câmera 2)")).id;
     const auto entries = ChannelInputForm::inputEntries(*controller, gone);
@@ -282,30 +282,30 @@ TEST_F(AudioViews, VanishedDevicesShowDisconnectedAndKeepTheChoice)
     EXPECT_EQ(form.stepperTitle()->text(), QStringLiteral("Canal inicial: 1 de 2"));
 
     // The headphones: a chosen output that is not listed.
-    StreamSettings s = controller->stream();
+    StreamSettings s = controller->stream().settings();
     s.monitorDeviceUID = QStringLiteral("fones-usb");
-    controller->setStream(s);
-    controller->setAudioOutputs({{QStringLiteral("alto-falantes"), QStringLiteral("Alto-falantes")}});
+    controller->stream().setSettings(s);
+    controller->audio().setOutputs({{QStringLiteral("alto-falantes"), QStringLiteral("Alto-falantes")}});
     MonitorSettings settings(*controller);
     EXPECT_EQ(settings.picker()->currentText(), QStringLiteral("Desconectado"));
     EXPECT_EQ(MonitorStrip::statusText(*controller), QStringLiteral("Desconectado"));
-    EXPECT_EQ(controller->stream().monitorDeviceUID, QStringLiteral("fones-usb")) << "the choice is kept";
+    EXPECT_EQ(controller->stream().settings().monitorDeviceUID, QStringLiteral("fones-usb")) << "the choice is kept";
 
-    controller->setAudioOutputs({{QStringLiteral("fones-usb"), QStringLiteral("Fones USB")}});
+    controller->audio().setOutputs({{QStringLiteral("fones-usb"), QStringLiteral("Fones USB")}});
     EXPECT_EQ(settings.picker()->currentText(), QStringLiteral("Fones USB"));
     EXPECT_EQ(MonitorStrip::statusText(*controller), QStringLiteral("ouvindo o master"));
 }
 
 TEST_F(AudioViews, HeadphoneStatusLine)
 {
-    StreamSettings s = controller->stream();
+    StreamSettings s = controller->stream().settings();
     s.channels.clear();
     for (const char *name : {"A", "B", "C"}) {
         AudioChannel ch;
         ch.name = QString::fromUtf8(name);
         s.channels.push_back(ch);
     }
-    controller->setAudioOutputs({{QStringLiteral("fones"), QStringLiteral("Fones")}});
+    controller->audio().setOutputs({{QStringLiteral("fones"), QStringLiteral("Fones")}});
     struct Case {
         std::optional<QString> device;
         std::vector<bool> pfl;
@@ -321,7 +321,7 @@ TEST_F(AudioViews, HeadphoneStatusLine)
         s.monitorDeviceUID = c.device;
         for (size_t i = 0; i < 3; ++i)
             s.channels[i].pfl = c.pfl[i];
-        controller->setStream(s);
+        controller->stream().setSettings(s);
         EXPECT_EQ(MonitorStrip::statusText(*controller), c.text);
     }
 
@@ -330,7 +330,7 @@ TEST_F(AudioViews, HeadphoneStatusLine)
     settings.show();
     EXPECT_TRUE(settings.clearPfl()->isVisible());
     settings.clearPfl()->click();
-    for (const AudioChannel &ch : controller->stream().channels)
+    for (const AudioChannel &ch : controller->stream().settings().channels)
         EXPECT_FALSE(ch.pfl);
     EXPECT_FALSE(settings.clearPfl()->isVisible());
 }
@@ -339,7 +339,7 @@ TEST_F(AudioViews, HeadphoneStatusLine)
 // as a picture when TVX_SCREENSHOT_DIR names a folder.
 TEST_F(AudioViews, AudioPageWithFourStrips)
 {
-    StreamSettings s = controller->stream();
+    StreamSettings s = controller->stream().settings();
     s.channels.clear();
     const char *names[] = {"Locutor", "Convidado", "Mesa", "Vinhetas do Tavrixel"};
     for (int i = 0; i < 4; ++i) {
@@ -353,8 +353,8 @@ TEST_F(AudioViews, AudioPageWithFourStrips)
         s.channels.push_back(ch);
     }
     s.monitorDeviceUID = QStringLiteral("fones");
-    controller->setAudioOutputs({{QStringLiteral("fones"), QStringLiteral("Fones")}});
-    controller->setStream(s);
+    controller->audio().setOutputs({{QStringLiteral("fones"), QStringLiteral("Fones")}});
+    controller->stream().setSettings(s);
     controller->startStreamPipeline();
     QMap<QUuid, MeterLevel> levels;
     const float peaks[] = {0.0f, 0.3f, 0.0316f, 0.8f};
@@ -389,9 +389,9 @@ TEST_F(AudioViews, FaderHeightFollowsTheOfferedHeight)
     for (const auto &[offered, height] : {std::pair{300, 150}, std::pair{350, 150}, std::pair{500, 300}})
         EXPECT_EQ(MixerStrips::faderHeightFor(offered), height) << offered;
 
-    StreamSettings s = controller->stream();
+    StreamSettings s = controller->stream().settings();
     s.channels.clear();
-    controller->setStream(s);
+    controller->stream().setSettings(s);
     MixerStrips strips(*controller);
     strips.resize(900, 500);
     strips.show();

@@ -1,6 +1,7 @@
 // The Bibles folder, the built-in Bible, loading with its status line, the
 // import, and the verse cards built from a loaded Bible.
 
+#include "AppControllerTestAccess.h"
 #include "church_support.h"
 
 #include <QCoreApplication>
@@ -32,9 +33,9 @@ protected:
     QString folder() const { return AppController::biblesFolder(); }
     void choose(const QString &file)
     {
-        ChurchSettings s = c->church();
+        ChurchSettings s = c->church().settings();
         s.bibleFile = file;
-        c->setChurch(s);
+        c->church().setSettings(s);
     }
 };
 
@@ -46,13 +47,13 @@ TEST_F(Bibles, TheListHoldsBibleFilesInPlainOrder)
         writeFile(folder() + "/" + name, "[]");
     QDir().mkpath(folder() + "/pasta.json");
     c->refreshBibleList();
-    EXPECT_EQ(c->bibleNames(), (QStringList{"C.json", "a.xml", "b.JSON"}));
+    EXPECT_EQ(c->church().bibleNames(), (QStringList{"C.json", "a.xml", "b.JSON"}));
 }
 
 TEST_F(Bibles, StatusLines)
 {
-    EXPECT_EQ(c->bibleStatus(), "Arquivo biblia-almeida.json não encontrado") << "nothing is shipped";
-    EXPECT_FALSE(c->bible);
+    EXPECT_EQ(c->church().bibleStatus(), "Arquivo biblia-almeida.json não encontrado") << "nothing is shipped";
+    EXPECT_FALSE(AppControllerTestAccess::bible(*c));
 
     writeFile(folder() + "/teste.json", jsonBible("Teste", 2, 3));
     writeFile(folder() + "/ruim.json", "abc");
@@ -70,13 +71,13 @@ TEST_F(Bibles, StatusLines)
     for (const Case &k : cases) {
         pendingLoads.clear();
         choose(k.file);
-        EXPECT_EQ(c->loadedBibleFile, QString(k.file));
+        EXPECT_EQ(AppControllerTestAccess::loadedBibleFile(*c), QString(k.file));
         if (!pendingLoads.empty()) {
-            EXPECT_EQ(c->bibleStatus(), "Carregando a Bíblia…");
+            EXPECT_EQ(c->church().bibleStatus(), "Carregando a Bíblia…");
             finishLoad(0);
         }
-        EXPECT_EQ(c->bibleStatus(), QString::fromUtf8(k.status)) << k.file;
-        EXPECT_EQ(bool(c->bible), k.loaded) << k.file;
+        EXPECT_EQ(c->church().bibleStatus(), QString::fromUtf8(k.status)) << k.file;
+        EXPECT_EQ(bool(AppControllerTestAccess::bible(*c)), k.loaded) << k.file;
     }
     // The same choice again loads nothing.
     pendingLoads.clear();
@@ -91,7 +92,7 @@ TEST_F(Bibles, TheBuiltInBibleIsFoundInTheDataFolder)
     ASSERT_EQ(pendingLoads.size(), 1u);
     EXPECT_EQ(pendingLoads[0].first, builtInPlace());
     finishLoad(0);
-    EXPECT_EQ(c->bibleStatus(), "Embutida: 1 livros, 2 versículos");
+    EXPECT_EQ(c->church().bibleStatus(), "Embutida: 1 livros, 2 versículos");
 }
 
 TEST_F(Bibles, AnOverlappedLoadEndsWithTheChosenBible)
@@ -103,9 +104,9 @@ TEST_F(Bibles, AnOverlappedLoadEndsWithTheChosenBible)
     ASSERT_EQ(pendingLoads.size(), 2u);
     finishLoad(1);
     finishLoad(0);
-    ASSERT_TRUE(c->bible);
-    EXPECT_EQ(c->bible->name(), "AT");
-    EXPECT_EQ(c->bibleStatus(), "AT: 2 livros, 2 versículos");
+    ASSERT_TRUE(AppControllerTestAccess::bible(*c));
+    EXPECT_EQ(AppControllerTestAccess::bible(*c)->name(), "AT");
+    EXPECT_EQ(c->church().bibleStatus(), "AT: 2 livros, 2 versículos");
 }
 
 TEST_F(Bibles, TheWorkerThreadLoadsAndReportsOnTheMainThread)
@@ -114,9 +115,9 @@ TEST_F(Bibles, TheWorkerThreadLoadsAndReportsOnTheMainThread)
     c->bibleLoader = nullptr;
     choose("real.json");
     QDeadlineTimer deadline(20000);
-    while (c->bibleStatus() == "Carregando a Bíblia…" && !deadline.hasExpired())
+    while (c->church().bibleStatus() == "Carregando a Bíblia…" && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(c->bibleStatus(), "Real: 3 livros, 6 versículos");
+    EXPECT_EQ(c->church().bibleStatus(), "Real: 3 livros, 6 versículos");
 }
 
 TEST_F(Bibles, ImportChecksCopiesAndChooses)
@@ -125,7 +126,7 @@ TEST_F(Bibles, ImportChecksCopiesAndChooses)
     writeFile(outside + "/numeros.json", "[1, 2]");
     writeFile(outside + "/letras.json", "abc");
     writeFile(outside + "/nova.json", jsonBible("Nova", 1, 1));
-    const QString before = c->church().bibleFile;
+    const QString before = c->church().settings().bibleFile;
 
     c->importBible(outside + "/numeros.json");
     EXPECT_EQ(c->errorMessage(), "Não consegui importar a Bíblia: " + Bible::unknownFormatText());
@@ -134,15 +135,15 @@ TEST_F(Bibles, ImportChecksCopiesAndChooses)
     ASSERT_TRUE(c->errorMessage());
     EXPECT_TRUE(c->errorMessage()->startsWith("Não consegui importar a Bíblia: O arquivo não é JSON válido"));
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing copied";
-    EXPECT_EQ(c->church().bibleFile, before);
+    EXPECT_EQ(c->church().settings().bibleFile, before);
 
     c->bibleChooser = [&] { return std::optional<QString>(outside + "/nova.json"); };
     c->importBible();
-    EXPECT_EQ(c->bibleNames(), QStringList{"nova.json"});
-    EXPECT_EQ(c->church().bibleFile, "nova.json");
+    EXPECT_EQ(c->church().bibleNames(), QStringList{"nova.json"});
+    EXPECT_EQ(c->church().settings().bibleFile, "nova.json");
     ASSERT_EQ(pendingLoads.size(), 1u);
     finishLoad(0);
-    EXPECT_EQ(c->bible->name(), "Nova");
+    EXPECT_EQ(AppControllerTestAccess::bible(*c)->name(), "Nova");
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"nova.json"}) << "no leftovers";
 }
 
@@ -165,7 +166,7 @@ TEST_F(Bibles, ReimportingTheBibleInUseNeverLosesIt)
     c->importBible(outside + "/uso.json");
     EXPECT_EQ(pendingLoads.size(), 1u);
     EXPECT_EQ(Bible::load(folder() + "/uso.json").bible->name(), "Segunda");
-    EXPECT_EQ(c->bible->name(), "Primeira");
+    EXPECT_EQ(AppControllerTestAccess::bible(*c)->name(), "Primeira");
 }
 
 TEST_F(Bibles, VerseCardsFromAReference)
@@ -174,39 +175,39 @@ TEST_F(Bibles, VerseCardsFromAReference)
     // Psalm 23 with six verses.
     std::vector<int> psalms(23, 1);
     psalms[22] = 6;
-    c->bible = placeholderBible("T", {{"PSA", psalms}, {"JHN", {1, 1, 18}}});
-    ChurchSettings s = c->church();
+    AppControllerTestAccess::bible(*c) = placeholderBible("T", {{"PSA", psalms}, {"JHN", {1, 1, 18}}});
+    ChurchSettings s = c->church().settings();
     s.verses.clear();
-    c->setChurch(s);
+    c->church().setSettings(s);
 
     EXPECT_EQ(c->addVersesFromBible("xyz", false, false),
               "Não encontrei \"xyz\". Ex.: Jo 3:16, Sl 23:1-4, 1 Co 13:4-7");
-    EXPECT_TRUE(c->church().verses.empty());
+    EXPECT_TRUE(c->church().settings().verses.empty());
 
     EXPECT_FALSE(c->addVersesFromBible("Sl 23:1-4", false, false));
-    ASSERT_EQ(c->church().verses.size(), 1u);
-    EXPECT_EQ(c->church().verses[0].reference, "Salmos 23:1-4");
-    EXPECT_TRUE(c->church().verses[0].text.startsWith("¹ PSA 23:1"));
+    ASSERT_EQ(c->church().settings().verses.size(), 1u);
+    EXPECT_EQ(c->church().settings().verses[0].reference, "Salmos 23:1-4");
+    EXPECT_TRUE(c->church().settings().verses[0].text.startsWith("¹ PSA 23:1"));
 
     EXPECT_FALSE(c->addVersesFromBible("Sl 23:1-4", true, false));
-    ASSERT_EQ(c->church().verses.size(), 5u);
-    EXPECT_EQ(c->church().verses[1].reference, "Salmos 23:1");
-    EXPECT_EQ(c->church().verses[4].reference, "Salmos 23:4");
-    EXPECT_EQ(c->church().verses[4].text, "PSA 23:4 T");
+    ASSERT_EQ(c->church().settings().verses.size(), 5u);
+    EXPECT_EQ(c->church().settings().verses[1].reference, "Salmos 23:1");
+    EXPECT_EQ(c->church().settings().verses[4].reference, "Salmos 23:4");
+    EXPECT_EQ(c->church().settings().verses[4].text, "PSA 23:4 T");
 
     EXPECT_FALSE(c->addVersesFromBible("Jo 3:16", true, true));
-    EXPECT_EQ(c->church().verses.back().reference, "João 3:16");
-    EXPECT_EQ(c->verseOnID(), c->church().verses.back().id) << "go live";
+    EXPECT_EQ(c->church().settings().verses.back().reference, "João 3:16");
+    EXPECT_EQ(c->church().verseOnID(), c->church().settings().verses.back().id) << "go live";
     EXPECT_EQ(church().verseText, "JHN 3:16 T");
 }
 
 TEST_F(Bibles, TheLookUpCacheServesOneReferenceUntilTheBibleChanges)
 {
     writeFile(folder() + "/b.json", jsonBible("B", 1, 3));
-    c->bible = placeholderBible("A", {{"GEN", {3}}});
+    AppControllerTestAccess::bible(*c) = placeholderBible("A", {{"GEN", {3}}});
     const auto first = c->cachedLookup("Gn 1:2");
     ASSERT_TRUE(first);
-    c->bible = placeholderBible("Outra", {{"GEN", {3}}});
+    AppControllerTestAccess::bible(*c) = placeholderBible("Outra", {{"GEN", {3}}});
     EXPECT_EQ(c->cachedLookup("Gn 1:2"), first) << "served from the cache";
     choose("b.json");
     finishLoad(0);

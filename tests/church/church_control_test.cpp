@@ -15,7 +15,7 @@ protected:
     // Two cards "A" and "B" (and more when asked), none on air.
     std::vector<QUuid> cards(int n = 2)
     {
-        ChurchSettings s = c->church();
+        ChurchSettings s = c->church().settings();
         s.verses.clear();
         std::vector<QUuid> ids;
         for (int i = 0; i < n; ++i) {
@@ -25,7 +25,7 @@ protected:
             s.verses.push_back(v);
             ids.push_back(v.id);
         }
-        c->setChurch(s);
+        c->church().setSettings(s);
         return ids;
     }
 };
@@ -37,12 +37,12 @@ TEST_F(Church, PushCarriesTheLookAndTheTextOfTheCardOnAir)
     const auto ids = cards();
     c->showVerse(ids[0]);
     advance(2);
-    ChurchSettings s = c->church();
+    ChurchSettings s = c->church().settings();
     s.verses[0].text = "corrigido";
     s.theme.font = "Lato";
     s.versePlacement.y = 0.3;
     const Fade before = church().verse;
-    c->setChurch(s);
+    c->church().setSettings(s);
     EXPECT_EQ(church().verseText, "corrigido");
     EXPECT_EQ(church().theme.font, "Lato");
     EXPECT_DOUBLE_EQ(church().versePlacement.y, 0.3);
@@ -50,7 +50,7 @@ TEST_F(Church, PushCarriesTheLookAndTheTextOfTheCardOnAir)
 
     c->hideVerse();
     s.verses[0].text = "fora do ar";
-    c->setChurch(s);
+    c->church().setSettings(s);
     EXPECT_EQ(church().verseText, "corrigido") << "no card on air: the texts stay";
 }
 
@@ -60,18 +60,18 @@ TEST_F(Church, DuringAVerseEditThePushKeepsTheLookButTheTextAndFadesGoOnAir)
     c->showVerse(ids[0]);
     advance(2);
     c->beginEdit(EditTarget::verse);
-    ChurchSettings s = c->church();
+    ChurchSettings s = c->church().settings();
     s.verses[0].text = "novo texto";
     s.theme.font = "Lato";
     s.countdown.title = "fora da edição";
-    c->setChurch(s);
+    c->church().setSettings(s);
     EXPECT_EQ(church().verseText, "novo texto");
     EXPECT_NE(church().theme.font, "Lato");
     EXPECT_EQ(church().countdownSettings.title, "fora da edição");
     EXPECT_EQ(c->renderer()->previewState().church.theme.font, "Lato");
     c->clearChurch();
     EXPECT_DOUBLE_EQ(church().verse.to, 0);
-    EXPECT_EQ(c->editing(), EditTarget::verse) << "clearing commits no edit";
+    EXPECT_EQ(c->liveEdit().editing(), EditTarget::verse) << "clearing commits no edit";
 }
 
 TEST_F(Church, SwitchFadeLengths)
@@ -93,7 +93,7 @@ TEST_F(Church, SwitchFadeLengths)
     for (const Case &k : cases) {
         c->clearChurch();
         advance(3);
-        c->setTransition(k.transition);
+        c->lowerThirds().setTransition(k.transition);
         (c.get()->*k.toggle)();
         const Fade f = church().*k.fade;
         EXPECT_DOUBLE_EQ(f.to, 1);
@@ -107,25 +107,25 @@ TEST_F(Church, SwitchFadeLengths)
 
 TEST_F(Church, AnnouncementsNeedACardToComeOnButAlwaysGoOff)
 {
-    ChurchSettings s = c->church();
+    ChurchSettings s = c->church().settings();
     s.announcements.clear();
-    c->setChurch(s);
+    c->church().setSettings(s);
     c->toggleAnnouncements();
-    EXPECT_FALSE(c->announceOn());
+    EXPECT_FALSE(c->church().announceOn());
     EXPECT_DOUBLE_EQ(church().announce.to, 0);
 
     const QUuid id = c->addAnnouncement();
-    EXPECT_EQ(c->church().announcements.back().title, "Novo aviso");
-    EXPECT_EQ(c->church().announcements.back().body, "Escreva aqui o recado.");
-    EXPECT_FALSE(c->church().announcements.back().imagePath);
+    EXPECT_EQ(c->church().settings().announcements.back().title, "Novo aviso");
+    EXPECT_EQ(c->church().settings().announcements.back().body, "Escreva aqui o recado.");
+    EXPECT_FALSE(c->church().settings().announcements.back().imagePath);
     c->toggleAnnouncements();
-    EXPECT_TRUE(c->announceOn());
+    EXPECT_TRUE(c->church().announceOn());
     EXPECT_DOUBLE_EQ(church().announceStart, now());
     c->removeAnnouncement(id);
-    EXPECT_FALSE(c->announceOn()) << "removing the last card takes the rotation off";
+    EXPECT_FALSE(c->church().announceOn()) << "removing the last card takes the rotation off";
     EXPECT_DOUBLE_EQ(church().announce.to, 0);
     c->removeAnnouncement(QUuid::createUuid());
-    EXPECT_FALSE(c->announceOn());
+    EXPECT_FALSE(c->church().announceOn());
 }
 
 TEST_F(Church, NextAnnouncementJumpsToTheStartOfTheCrossFade)
@@ -135,9 +135,9 @@ TEST_F(Church, NextAnnouncementJumpsToTheStartOfTheCrossFade)
     };
     for (const Case &k : {Case{1, 2, 0.5}, Case{8, 8, 0.6}}) {
         c->clearChurch();
-        ChurchSettings s = c->church();
+        ChurchSettings s = c->church().settings();
         s.announceSeconds = k.seconds;
-        c->setChurch(s);
+        c->church().setSettings(s);
         c->toggleAnnouncements();
         const double start = church().announceStart;
         advance(k.period * 0.5);
@@ -167,12 +167,12 @@ TEST_F(Church, ChangingCardsFadesOutThenRisesAgain)
     for (const Case &k : {Case{0.5, 0.3, 1.0}, Case{2, 1.2, 4.0}, Case{0, 0, 1.0}}) {
         c->hideVerse();
         advance(5);
-        c->setTransition(k.transition);
+        c->lowerThirds().setTransition(k.transition);
         c->showVerse(ids[0]);
         EXPECT_DOUBLE_EQ(church().verse.duration, k.in);
         advance(k.in + 0.1);
         c->showVerse(ids[1]);
-        EXPECT_EQ(c->verseOnID(), ids[1]);
+        EXPECT_EQ(c->church().verseOnID(), ids[1]);
         EXPECT_DOUBLE_EQ(church().verse.to, 0);
         EXPECT_DOUBLE_EQ(church().verse.duration, k.out);
         EXPECT_EQ(church().verseText, "texto A") << "the old card fades out";
@@ -190,7 +190,7 @@ TEST_F(Church, ChangingCardsFadesOutThenRisesAgain)
 TEST_F(Church, OnlyTheLastAskedCardComesUpAndHideCancelsIt)
 {
     const auto ids = cards(3);
-    c->setTransition(1);
+    c->lowerThirds().setTransition(1);
     c->showVerse(ids[0]);
     advance(3);
     c->showVerse(ids[1]);
@@ -215,9 +215,9 @@ TEST_F(Church, OnlyTheLastAskedCardComesUpAndHideCancelsIt)
     c->showVerse(ids[0]);
     c->hideVerse();
     advance(2);
-    EXPECT_FALSE(c->verseOnID());
+    EXPECT_FALSE(c->church().verseOnID());
     EXPECT_DOUBLE_EQ(church().verse.to, 0) << "the pending rise is cancelled";
-    EXPECT_EQ(c->lastVerseID(), ids[0]);
+    EXPECT_EQ(c->church().lastVerseID(), ids[0]);
 }
 
 TEST_F(Church, TheSameCardAgainDropsAndRises)
@@ -234,42 +234,42 @@ TEST_F(Church, SteppingStopsAtBothEndsAndToggleShowsTheLastCardStillThere)
 {
     const auto ids = cards(3);
     c->nextVerse();
-    EXPECT_FALSE(c->verseOnID()) << "no card on air: nothing";
+    EXPECT_FALSE(c->church().verseOnID()) << "no card on air: nothing";
     c->showVerse(ids[2]);
     c->nextVerse();
-    EXPECT_EQ(c->verseOnID(), ids[2]);
+    EXPECT_EQ(c->church().verseOnID(), ids[2]);
     c->previousVerse();
-    EXPECT_EQ(c->verseOnID(), ids[1]);
+    EXPECT_EQ(c->church().verseOnID(), ids[1]);
     c->previousVerse();
     c->previousVerse();
-    EXPECT_EQ(c->verseOnID(), ids[0]);
+    EXPECT_EQ(c->church().verseOnID(), ids[0]);
 
     c->toggleVerse();
-    EXPECT_FALSE(c->verseOnID());
+    EXPECT_FALSE(c->church().verseOnID());
     c->toggleVerse();
-    EXPECT_EQ(c->verseOnID(), ids[0]) << "the last card again";
+    EXPECT_EQ(c->church().verseOnID(), ids[0]) << "the last card again";
     c->removeVerse(ids[0]);
-    EXPECT_FALSE(c->verseOnID()) << "removing the card on air takes it off";
+    EXPECT_FALSE(c->church().verseOnID()) << "removing the card on air takes it off";
     EXPECT_DOUBLE_EQ(church().verse.to, 0);
-    EXPECT_EQ(c->church().verses.size(), 2u);
+    EXPECT_EQ(c->church().settings().verses.size(), 2u);
     c->toggleVerse();
-    EXPECT_EQ(c->verseOnID(), ids[1]) << "the last card is gone: the first one";
+    EXPECT_EQ(c->church().verseOnID(), ids[1]) << "the last card is gone: the first one";
     c->removeVerse(ids[2]);
-    EXPECT_EQ(c->verseOnID(), ids[1]);
+    EXPECT_EQ(c->church().verseOnID(), ids[1]);
     const QUuid added = c->addVerse();
-    EXPECT_EQ(c->church().verses.back().id, added);
-    EXPECT_EQ(c->church().verses.back().reference, "Livro 1:1");
+    EXPECT_EQ(c->church().settings().verses.back().id, added);
+    EXPECT_EQ(c->church().settings().verses.back().reference, "Livro 1:1");
 }
 
 TEST_F(Church, ClearVoidsAPendingCardAndAPendingHide)
 {
     const auto ids = cards();
-    ChurchSettings s = c->church();
+    ChurchSettings s = c->church().settings();
     s.countdown.minutes = 0;
     s.countdown.seconds = 1;
     s.countdown.hideAtEnd = true;
-    c->setChurch(s);
-    c->setTransition(1);
+    c->church().setSettings(s);
+    c->lowerThirds().setTransition(1);
     c->showVerse(ids[0]);
     advance(3);
     c->showVerse(ids[1]);
@@ -277,7 +277,7 @@ TEST_F(Church, ClearVoidsAPendingCardAndAPendingHide)
     c->clearChurch();
     const double cleared = now();
     advance(8);
-    EXPECT_FALSE(c->verseOnID());
+    EXPECT_FALSE(c->church().verseOnID());
     EXPECT_DOUBLE_EQ(church().verse.to, 0);
     EXPECT_DOUBLE_EQ(church().countdown.start, cleared) << "no later stop";
     for (double v : {church().lyrics.to, church().web.to, church().announce.to, church().offering.to})
@@ -286,30 +286,30 @@ TEST_F(Church, ClearVoidsAPendingCardAndAPendingHide)
 
 TEST_F(Church, CountdownHidesFourSecondsAfterItsEnd)
 {
-    ChurchSettings s = c->church();
+    ChurchSettings s = c->church().settings();
     s.countdown.minutes = 0;
     s.countdown.seconds = 10;
     s.countdown.hideAtEnd = true;
-    c->setChurch(s);
+    c->church().setSettings(s);
     const double started = wall;
     c->startCountdown();
-    EXPECT_DOUBLE_EQ(c->countdownEnd(), started + 10);
+    EXPECT_DOUBLE_EQ(c->church().countdownEnd(), started + 10);
     EXPECT_DOUBLE_EQ(church().countdownEnd, started + 10);
     advance(13.9);
-    EXPECT_TRUE(c->countdownOn());
+    EXPECT_TRUE(c->church().countdownOn());
     advance(0.2);
-    EXPECT_FALSE(c->countdownOn());
+    EXPECT_FALSE(c->church().countdownOn());
 
     // Adding a minute after 5 s moves the hide to 74 s after the start.
     c->startCountdown();
     const double second = wall;
     advance(5);
     c->addCountdownTime(60);
-    EXPECT_NEAR(c->countdownEnd(), second + 70, 1e-3);
+    EXPECT_NEAR(c->church().countdownEnd(), second + 70, 1e-3);
     advance(68.9);
-    EXPECT_TRUE(c->countdownOn());
+    EXPECT_TRUE(c->church().countdownOn());
     advance(0.2);
-    EXPECT_FALSE(c->countdownOn());
+    EXPECT_FALSE(c->church().countdownOn());
 
     // A stop and a new start in between: only the newest hide counts.
     c->startCountdown();
@@ -318,51 +318,51 @@ TEST_F(Church, CountdownHidesFourSecondsAfterItsEnd)
     c->startCountdown();
     const double third = wall;
     advance(9.5);
-    EXPECT_TRUE(c->countdownOn()) << "the first start's hide is void";
+    EXPECT_TRUE(c->church().countdownOn()) << "the first start's hide is void";
     advance(14 - 9.5 + 0.1);
-    EXPECT_FALSE(c->countdownOn());
+    EXPECT_FALSE(c->church().countdownOn());
     EXPECT_NEAR(wall - third, 14.1, 0.01);
 }
 
 TEST_F(Church, AddingTimeAfterZeroCountsFromNowAndAStartWhileOnOnlyMovesTheEnd)
 {
-    ChurchSettings s = c->church();
+    ChurchSettings s = c->church().settings();
     s.countdown.minutes = 0;
     s.countdown.seconds = 10;
-    c->setChurch(s);
+    c->church().setSettings(s);
     c->startCountdown();
     const Fade fade = church().countdown;
     advance(15);
     c->addCountdownTime(60);
-    EXPECT_DOUBLE_EQ(c->countdownEnd(), wall + 60);
+    EXPECT_DOUBLE_EQ(c->church().countdownEnd(), wall + 60);
     c->startCountdown();
-    EXPECT_NEAR(c->countdownEnd(), wall + 10, 1e-3);
+    EXPECT_NEAR(c->church().countdownEnd(), wall + 10, 1e-3);
     EXPECT_DOUBLE_EQ(church().countdown.start, fade.start) << "no second fade";
 
     // 10 s left, minus 30: the end is 20 s past, and the hide 4 s from now.
     s.countdown.hideAtEnd = true;
-    c->setChurch(s);
+    c->church().setSettings(s);
     c->startCountdown();
     c->addCountdownTime(-30);
-    EXPECT_NEAR(c->countdownEnd(), wall - 20, 1e-3);
+    EXPECT_NEAR(c->church().countdownEnd(), wall - 20, 1e-3);
     advance(3.9);
-    EXPECT_TRUE(c->countdownOn());
+    EXPECT_TRUE(c->church().countdownOn());
     advance(0.2);
-    EXPECT_FALSE(c->countdownOn());
+    EXPECT_FALSE(c->church().countdownOn());
     c->addCountdownTime(5);
-    EXPECT_NEAR(c->countdownEnd(), wall - 20 - 4.1, 1e-3) << "off: nothing";
+    EXPECT_NEAR(c->church().countdownEnd(), wall - 20 - 4.1, 1e-3) << "off: nothing";
 }
 
 TEST_F(Church, CountdownToATimeOfDayUsesTheWallClock)
 {
-    ChurchSettings s = c->church();
+    ChurchSettings s = c->church().settings();
     s.countdown.mode = CountdownMode::untilTime;
     s.countdown.targetTime = "23:59";
-    c->setChurch(s);
+    c->church().setSettings(s);
     c->startCountdown();
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(wall * 1000));
-    EXPECT_NEAR(c->countdownEnd(), s.countdown.endDate(from).toMSecsSinceEpoch() / 1000.0, 1e-3);
-    EXPECT_GT(c->countdownEnd(), wall);
+    EXPECT_NEAR(c->church().countdownEnd(), s.countdown.endDate(from).toMSecsSinceEpoch() / 1000.0, 1e-3);
+    EXPECT_GT(c->church().countdownEnd(), wall);
 }
 
 TEST_F(Church, ChoosingPicturesStoresThemAndAPanelCancelChangesNothing)
@@ -378,11 +378,11 @@ TEST_F(Church, ChoosingPicturesStoresThemAndAPanelCancelChangesNothing)
     EXPECT_EQ(c->saveGeneration(), before);
     answer = "/fotos/fundo.png";
     c->chooseCountdownBackground();
-    EXPECT_EQ(c->church().countdown.bgImagePath, "/fotos/fundo.png");
+    EXPECT_EQ(c->church().settings().countdown.bgImagePath, "/fotos/fundo.png");
     c->chooseAnnouncementImage(QUuid::createUuid());
     EXPECT_EQ(messages.size(), 2) << "an unknown card shows no panel";
-    const QUuid id = c->church().announcements.front().id;
+    const QUuid id = c->church().settings().announcements.front().id;
     c->chooseAnnouncementImage(id);
-    EXPECT_EQ(c->church().announcements.front().imagePath, "/fotos/fundo.png");
+    EXPECT_EQ(c->church().settings().announcements.front().imagePath, "/fotos/fundo.png");
     EXPECT_EQ(messages.last(), "Imagem do aviso (arte, foto ou cartaz)");
 }

@@ -1,4 +1,5 @@
 // The controller's fields, lookups and the rules of applying a saved state.
+#include "AppControllerTestAccess.h"
 #include "ControllerFixture.h"
 
 #include "graphics/Renderer.h"
@@ -18,8 +19,8 @@ protected:
     // Puts the first rundown item on air the way a take leaves it.
     LowerThird takeFirst()
     {
-        const LowerThird item = controller->rundown().front();
-        controller->setOnAirID(item.id);
+        const LowerThird item = controller->lowerThirds().rundown().front();
+        controller->lowerThirds().setOnAirID(item.id);
         controller->renderer()->write([&](GraphicsState &s) {
             s.lower.go(1, 0, 0);
             s.lowerTitle = item.title;
@@ -38,7 +39,7 @@ LTStyle named(const QString &name)
 TEST_F(Controller, StyleOfAnItemFallsThroughOwnDefaultFirstThenNew)
 {
     const std::vector<LTStyle> styles{named("A"), named("B"), named("C")};
-    controller->setStyles(styles);
+    controller->lowerThirds().setStyles(styles);
     LowerThird item;
     struct Case {
         std::optional<QUuid> own, fallback;
@@ -48,10 +49,10 @@ TEST_F(Controller, StyleOfAnItemFallsThroughOwnDefaultFirstThenNew)
                           Case{std::nullopt, styles[1].id, "B"}, Case{QUuid::createUuid(), QUuid::createUuid(), "A"},
                           Case{std::nullopt, std::nullopt, "A"}}) {
         item.styleID = k.own;
-        controller->setDefaultStyleID(k.fallback);
+        controller->lowerThirds().setDefaultStyleID(k.fallback);
         EXPECT_EQ(controller->style(item).name, k.expected);
     }
-    controller->setStyles({});
+    controller->lowerThirds().setStyles({});
     EXPECT_EQ(controller->style(item).name, LTStyle().name);
 }
 
@@ -59,9 +60,9 @@ TEST_F(Controller, RenamingTheItemOnAirChangesItOnAirWithoutANewFade)
 {
     const LowerThird item = takeFirst();
     const Fade before = onAir().lower;
-    std::vector<LowerThird> rundown = controller->rundown();
+    std::vector<LowerThird> rundown = controller->lowerThirds().rundown();
     rundown.front().title = QStringLiteral("Novo nome");
-    controller->setRundown(rundown);
+    controller->lowerThirds().setRundown(rundown);
     EXPECT_EQ(onAir().lowerTitle, QStringLiteral("Novo nome"));
     EXPECT_EQ(onAir().lower.to, before.to);
     EXPECT_EQ(onAir().lower.start, before.start);
@@ -71,27 +72,27 @@ TEST_F(Controller, RenamingTheItemOnAirChangesItOnAirWithoutANewFade)
 TEST_F(Controller, RundownChangesWhileLoadingOrWithNothingOnAirLeaveTheAirAlone)
 {
     takeFirst();
-    controller->loading = true;
-    std::vector<LowerThird> rundown = controller->rundown();
+    AppControllerTestAccess::loading(*controller) = true;
+    std::vector<LowerThird> rundown = controller->lowerThirds().rundown();
     rundown.front().title = QStringLiteral("durante a carga");
-    controller->setRundown(rundown);
-    controller->loading = false;
+    controller->lowerThirds().setRundown(rundown);
+    AppControllerTestAccess::loading(*controller) = false;
     EXPECT_NE(onAir().lowerTitle, QStringLiteral("durante a carga"));
 
-    controller->setOnAirID(std::nullopt);
+    controller->lowerThirds().setOnAirID(std::nullopt);
     rundown.front().title = QStringLiteral("fora do ar");
-    controller->setRundown(rundown);
+    controller->lowerThirds().setRundown(rundown);
     EXPECT_NE(onAir().lowerTitle, QStringLiteral("fora do ar"));
-    EXPECT_TRUE(controller->projectDirty());
+    EXPECT_TRUE(controller->project().dirty());
 }
 
 TEST_F(Controller, LayerFieldsGoOnAirAsTheyAreSet)
 {
-    controller->setCrawlText(QStringLiteral("Letreiro"));
-    controller->setCrawlSpeed(60);
-    controller->setClockSeconds(true);
-    controller->setPremultiplied(false);
-    controller->setLogoPath(QStringLiteral("/nao/existe.png"));
+    controller->layers().setCrawlText(QStringLiteral("Letreiro"));
+    controller->layers().setCrawlSpeed(60);
+    controller->layers().setClockSeconds(true);
+    controller->sdi().setPremultiplied(false);
+    controller->layers().setLogoPath(QStringLiteral("/nao/existe.png"));
     const GraphicsState s = onAir();
     EXPECT_EQ(s.crawlText, QStringLiteral("Letreiro"));
     EXPECT_EQ(s.crawlSpeed, 60);
@@ -104,15 +105,15 @@ TEST_F(Controller, ApplyTakesOutTheLowerThirdWhoseItemIsGone)
 {
     const LowerThird item = takeFirst();
     SavedState keeps;
-    keeps.rundown = controller->rundown();
+    keeps.rundown = controller->lowerThirds().rundown();
     controller->apply(keeps);
-    EXPECT_EQ(controller->onAirID(), item.id);
+    EXPECT_EQ(controller->lowerThirds().onAirID(), item.id);
     EXPECT_EQ(onAir().lower.to, 1);
 
     controller->apply(SavedState{});
-    EXPECT_FALSE(controller->onAirID().has_value());
+    EXPECT_FALSE(controller->lowerThirds().onAirID().has_value());
     EXPECT_EQ(onAir().lower.to, 0);
-    EXPECT_EQ(onAir().lower.duration, controller->transition());
+    EXPECT_EQ(onAir().lower.duration, controller->lowerThirds().transition());
 }
 
 TEST_F(Controller, ApplyKeepsWhatRuns)
@@ -121,26 +122,26 @@ TEST_F(Controller, ApplyKeepsWhatRuns)
     state.lastModeID = 7;
     state.screen.width = 1280;
     state.stream.fps = 60;
-    const auto modeBefore = controller->modeID();
-    const ScreenSettings screenBefore = controller->screenSettings();
-    const StreamSettings streamBefore = controller->stream();
+    const auto modeBefore = controller->sdi().modeID();
+    const ScreenSettings screenBefore = controller->screen().settings();
+    const StreamSettings streamBefore = controller->stream().settings();
 
-    controller->setRunning(true);
-    controller->setScreenRunning(true);
-    controller->setRecording(true);
+    controller->sdi().setRunning(true);
+    controller->screen().setRunning(true);
+    controller->stream().setRecording(true);
     controller->apply(state);
-    EXPECT_EQ(controller->modeID(), modeBefore);
-    EXPECT_EQ(controller->lastModeID, 7u);
-    EXPECT_EQ(controller->screenSettings(), screenBefore);
-    EXPECT_EQ(controller->stream(), streamBefore);
+    EXPECT_EQ(controller->sdi().modeID(), modeBefore);
+    EXPECT_EQ(AppControllerTestAccess::lastModeID(*controller), 7u);
+    EXPECT_EQ(controller->screen().settings(), screenBefore);
+    EXPECT_EQ(controller->stream().settings(), streamBefore);
 
-    controller->setRunning(false);
-    controller->setScreenRunning(false);
-    controller->setRecording(false);
+    controller->sdi().setRunning(false);
+    controller->screen().setRunning(false);
+    controller->stream().setRecording(false);
     controller->apply(state);
-    EXPECT_EQ(controller->modeID(), 7u);
-    EXPECT_EQ(controller->screenSettings().width, 1280);
-    EXPECT_EQ(controller->stream().fps, 60);
+    EXPECT_EQ(controller->sdi().modeID(), 7u);
+    EXPECT_EQ(controller->screen().settings().width, 1280);
+    EXPECT_EQ(controller->stream().settings().fps, 60);
 }
 
 TEST_F(Controller, ApplyWithoutHolyricsTokenKeepsTheCurrentOne)
@@ -151,12 +152,12 @@ TEST_F(Controller, ApplyWithoutHolyricsTokenKeepsTheCurrentOne)
         s.church.holyrics.port = 8092;
         return s;
     };
-    const auto token = [&] { return controller->church().holyrics.token; };
+    const auto token = [&] { return controller->church().settings().holyrics.token; };
     controller->apply(withToken(QStringLiteral("segredo")));
     EXPECT_EQ(token(), QStringLiteral("segredo"));
     controller->apply(withToken(QString()));
     EXPECT_EQ(token(), QStringLiteral("segredo"));
-    EXPECT_EQ(controller->church().holyrics.port, 8092);
+    EXPECT_EQ(controller->church().settings().holyrics.port, 8092);
     controller->apply(SavedState{});
     EXPECT_EQ(token(), QStringLiteral("segredo"));
     controller->apply(withToken(QStringLiteral("outro")));
@@ -169,18 +170,18 @@ TEST_F(Controller, ApplyOfAnEmptyShowClearsSelectionAndEditedStyle)
     empty.rundown.clear();
     empty.styles.clear();
     controller->apply(empty);
-    EXPECT_FALSE(controller->selection().has_value());
-    EXPECT_FALSE(controller->editingStyleID().has_value());
+    EXPECT_FALSE(controller->lowerThirds().selection().has_value());
+    EXPECT_FALSE(controller->lowerThirds().editingStyleID().has_value());
 }
 
 TEST_F(Controller, NestedApplyLeavesLoadingSetAndRequestsNoSave)
 {
-    controller->loading = true;
+    AppControllerTestAccess::loading(*controller) = true;
     const int generation = controller->saveGeneration();
     controller->apply(SavedState{});
-    EXPECT_TRUE(controller->loading);
+    EXPECT_TRUE(AppControllerTestAccess::loading(*controller));
     EXPECT_EQ(controller->saveGeneration(), generation);
-    controller->loading = false;
+    AppControllerTestAccess::loading(*controller) = false;
 }
 
 // Without an SDI device the stored device and mode stay, so starting once
@@ -193,7 +194,7 @@ TEST_F(Controller, StoredSdiDeviceAndModeSurviveWithoutADevice)
     controller->apply(state);
     controller->refreshDevices();
     controller->pickDefaultMode();
-    EXPECT_FALSE(controller->modeID().has_value()) << "no device: no mode in use";
+    EXPECT_FALSE(controller->sdi().modeID().has_value()) << "no device: no mode in use";
     const SavedState snapshot = controller->currentState();
     EXPECT_EQ(snapshot.lastDeviceName, QStringLiteral("UltraStudio 4K Mini"));
     EXPECT_EQ(snapshot.lastModeID, 0x48703330u);
@@ -201,20 +202,20 @@ TEST_F(Controller, StoredSdiDeviceAndModeSurviveWithoutADevice)
 
 TEST_F(Controller, WithoutTheDeckLinkDriverTheStatusSaysSo)
 {
-    EXPECT_TRUE(controller->devices().empty());
-    EXPECT_EQ(controller->status(), QStringLiteral("Driver Desktop Video não encontrado (só necessário para Blackmagic)."));
+    EXPECT_TRUE(controller->sdi().devices().empty());
+    EXPECT_EQ(controller->sdi().status(), QStringLiteral("Driver Desktop Video não encontrado (só necessário para Blackmagic)."));
 }
 
 TEST_F(Controller, PublishedFieldsSignalTheirGroup)
 {
-    controller->setProjectDirty(true);
+    controller->project().setDirty(true);
     int layers = 0, any = 0, sdi = 0;
-    QObject::connect(controller.get(), &AppController::layersChanged, [&] { ++layers; });
-    QObject::connect(controller.get(), &AppController::sdiChanged, [&] { ++sdi; });
+    QObject::connect(&controller->layers(), &LayersState::changed, [&] { ++layers; });
+    QObject::connect(&controller->sdi(), &SdiState::changed, [&] { ++sdi; });
     QObject::connect(controller.get(), &AppController::changed, [&] { ++any; });
-    controller->setCrawlOn(true);
-    controller->setCrawlOn(true);
-    controller->setKeyMode(KeyMode::internalKey);
+    controller->layers().setCrawlOn(true);
+    controller->layers().setCrawlOn(true);
+    controller->sdi().setKeyMode(KeyMode::internalKey);
     EXPECT_EQ(layers, 2) << "every write signals, also of an equal value";
     EXPECT_EQ(sdi, 1);
     EXPECT_EQ(any, 3);
@@ -223,11 +224,11 @@ TEST_F(Controller, PublishedFieldsSignalTheirGroup)
 TEST_F(Controller, ProjectTitleNamesTheOpenProjectAndItsChanges)
 {
     EXPECT_EQ(controller->projectTitle(), QStringLiteral("Tavrixel — Sem projeto"));
-    controller->setProjectDirty(true);
+    controller->project().setDirty(true);
     EXPECT_EQ(controller->projectTitle(), QStringLiteral("Tavrixel — Sem projeto"));
-    controller->setProjectURL(QUrl::fromLocalFile(QStringLiteral("/shows/Culto de domingo.tavrixel")));
+    controller->project().setUrl(QUrl::fromLocalFile(QStringLiteral("/shows/Culto de domingo.tavrixel")));
     EXPECT_EQ(controller->projectTitle(), QStringLiteral("Tavrixel — Culto de domingo •"));
-    controller->setProjectDirty(false);
+    controller->project().setDirty(false);
     EXPECT_EQ(controller->projectTitle(), QStringLiteral("Tavrixel — Culto de domingo"));
 }
 

@@ -40,41 +40,41 @@ protected:
 TEST_F(ProjectOnController, SavedMovedAndOpenedAgain)
 {
     const QString logo = makeFile(freshFolder("fontes") + "/logo.png", QByteArray(3 << 20, 'L'));
-    c().setLogoPath(logo);
-    c().setRundown({LowerThird{QUuid::createUuid(), "Ana", "Pastora", {}}});
+    c().layers().setLogoPath(logo);
+    c().lowerThirds().setRundown({LowerThird{QUuid::createUuid(), "Ana", "Pastora", {}}});
 
     std::vector<double> progress;
-    QObject::connect(&c(), &AppController::projectChanged, [&] {
-        if (c().mediaCopyProgress())
-            progress.push_back(*c().mediaCopyProgress());
+    QObject::connect(&c().project(), &ProjectState::changed, [&] {
+        if (c().project().mediaCopyProgress())
+            progress.push_back(*c().project().mediaCopyProgress());
     });
     const QString saved = freshFolder("eventos") + "/Culto.tavrixel";
     ASSERT_TRUE(saveProject(c(), QUrl::fromLocalFile(saved)));
-    EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(saved));
-    EXPECT_FALSE(c().projectDirty());
-    EXPECT_EQ(c().status(), "Projeto salvo: Culto");
+    EXPECT_EQ(c().project().url(), QUrl::fromLocalFile(saved));
+    EXPECT_FALSE(c().project().dirty());
+    EXPECT_EQ(c().sdi().status(), "Projeto salvo: Culto");
     EXPECT_FALSE(c().errorMessage());
     ASSERT_FALSE(progress.empty());
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
-    EXPECT_FALSE(c().mediaCopyProgress());
+    EXPECT_FALSE(c().project().mediaCopyProgress());
     // The show keeps using its media where they were.
-    EXPECT_EQ(c().logoPath(), logo);
+    EXPECT_EQ(c().layers().logoPath(), logo);
 
     const QString moved = freshFolder("pendrive") + "/Culto.tavrixel";
     ASSERT_TRUE(QFile::rename(saved, moved));
     ASSERT_TRUE(QDir().rename(ProjectFile::mediaFolder(saved), ProjectFile::mediaFolder(moved)));
 
-    c().setRundown({});
-    c().setSheetStatus("antigo");
+    c().lowerThirds().setRundown({});
+    c().lowerThirds().setSheetStatus("antigo");
     c().openProject(QUrl::fromLocalFile(moved), false);
-    EXPECT_EQ(c().logoPath(), ProjectFile::mediaFolder(moved) + "/logo.png");
-    ASSERT_EQ(c().rundown().size(), 1u);
-    EXPECT_EQ(c().rundown()[0].title, "Ana");
-    EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(moved));
-    EXPECT_FALSE(c().projectDirty());
-    EXPECT_EQ(c().sheetStatus(), "");
-    EXPECT_EQ(c().status(), "Projeto aberto: Culto");
-    EXPECT_EQ(c().recentProjects().mid(0, 2), (QStringList{moved, saved}));
+    EXPECT_EQ(c().layers().logoPath(), ProjectFile::mediaFolder(moved) + "/logo.png");
+    ASSERT_EQ(c().lowerThirds().rundown().size(), 1u);
+    EXPECT_EQ(c().lowerThirds().rundown()[0].title, "Ana");
+    EXPECT_EQ(c().project().url(), QUrl::fromLocalFile(moved));
+    EXPECT_FALSE(c().project().dirty());
+    EXPECT_EQ(c().lowerThirds().sheetStatus(), "");
+    EXPECT_EQ(c().sdi().status(), "Projeto aberto: Culto");
+    EXPECT_EQ(c().project().recentProjects().mid(0, 2), (QStringList{moved, saved}));
     EXPECT_EQ(QSettings().value("ultimoProjeto").toString(), moved);
 }
 
@@ -87,18 +87,18 @@ TEST_F(ProjectOnController, ACancelledSaveLeavesTheProjectUnsavedAndSaysSo)
     const QByteArray before = file.readAll();
     file.close();
 
-    c().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", QByteArray(12 << 20, 'L')));
-    ASSERT_TRUE(c().projectDirty());
-    QObject::connect(&c(), &AppController::projectChanged, [&] {
+    c().layers().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", QByteArray(12 << 20, 'L')));
+    ASSERT_TRUE(c().project().dirty());
+    QObject::connect(&c().project(), &ProjectState::changed, [&] {
         const auto copy = mediaCopyUnderWay(c());
         if (copy && !copy->file.isEmpty())
             cancelMediaCopy(c());
     });
     EXPECT_FALSE(saveProject(c(), QUrl::fromLocalFile(saved)));
     EXPECT_EQ(c().errorMessage(), "O projeto não foi salvo: a cópia das mídias foi cancelada.");
-    EXPECT_TRUE(c().projectDirty());
+    EXPECT_TRUE(c().project().dirty());
     EXPECT_FALSE(mediaCopyUnderWay(c()));
-    EXPECT_FALSE(c().mediaCopyProgress());
+    EXPECT_FALSE(c().project().mediaCopyProgress());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_TRUE(QDir(ProjectFile::mediaFolder(saved)).isEmpty());
@@ -110,8 +110,8 @@ TEST_F(ProjectOnController, WhileTheMediaAreCopiedProjectOperationsAreRefused)
 {
     const QString first = freshFolder("eventos") + "/Antes.tavrixel";
     ASSERT_TRUE(saveProject(c(), QUrl::fromLocalFile(first)));
-    c().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", QByteArray(12 << 20, 'L')));
-    const auto rundown = c().rundown();
+    c().layers().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", QByteArray(12 << 20, 'L')));
+    const auto rundown = c().lowerThirds().rundown();
 
     const QString saved = freshFolder("eventos") + "/Culto.tavrixel";
     std::optional<bool> result;
@@ -121,7 +121,7 @@ TEST_F(ProjectOnController, WhileTheMediaAreCopiedProjectOperationsAreRefused)
         loop.quit();
     }));
     ASSERT_TRUE(mediaCopyUnderWay(c()));
-    EXPECT_EQ(c().mediaCopyProgress(), 0.0);
+    EXPECT_EQ(c().project().mediaCopyProgress(), 0.0);
 
     std::optional<bool> refusedSave;
     const std::vector<std::pair<const char *, std::function<void()>>> operations{
@@ -134,33 +134,33 @@ TEST_F(ProjectOnController, WhileTheMediaAreCopiedProjectOperationsAreRefused)
         {"pergunta ao sair", [&] { EXPECT_FALSE(c().confirmDiscardChanges()); }},
     };
     for (const auto &[name, operation] : operations) {
-        c().setStatus(QString());
+        c().sdi().setStatus(QString());
         operation();
-        EXPECT_EQ(c().status(), "Aguarde: as mídias do projeto ainda estão sendo copiadas.") << name;
-        EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(first)) << name;
-        EXPECT_EQ(c().rundown(), rundown) << name;
+        EXPECT_EQ(c().sdi().status(), "Aguarde: as mídias do projeto ainda estão sendo copiadas.") << name;
+        EXPECT_EQ(c().project().url(), QUrl::fromLocalFile(first)) << name;
+        EXPECT_EQ(c().lowerThirds().rundown(), rundown) << name;
     }
     EXPECT_EQ(refusedSave, false);
-    c().setCrawlText("mudou durante a cópia");
+    c().layers().setCrawlText("mudou durante a cópia");
 
     if (!result)
         loop.exec();
     EXPECT_EQ(result, true);
     EXPECT_FALSE(mediaCopyUnderWay(c()));
-    EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(saved));
-    EXPECT_EQ(c().status(), "Projeto salvo: Culto");
-    EXPECT_TRUE(c().projectDirty()) << "the edit made during the copy is not in the project";
+    EXPECT_EQ(c().project().url(), QUrl::fromLocalFile(saved));
+    EXPECT_EQ(c().sdi().status(), "Projeto salvo: Culto");
+    EXPECT_TRUE(c().project().dirty()) << "the edit made during the copy is not in the project";
     EXPECT_NE(ProjectFile::read(saved).state->crawlText, "mudou durante a cópia");
     EXPECT_TRUE(saveProject(c(), QUrl::fromLocalFile(saved))) << "a save after the copy is taken";
-    EXPECT_FALSE(c().projectDirty());
+    EXPECT_FALSE(c().project().dirty());
 }
 
 // Quitting while a save copies its media: the copy stops and takes its files
 // away, the project file is not written, and the state file is.
 TEST_F(ProjectOnController, QuittingDuringTheCopyKeepsTheStateFileAndLeavesNoProject)
 {
-    c().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", QByteArray(12 << 20, 'L')));
-    c().setCrawlText("na saída");
+    c().layers().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", QByteArray(12 << 20, 'L')));
+    c().layers().setCrawlText("na saída");
     const QString saved = freshFolder("eventos") + "/Culto.tavrixel";
     bool ended = false;
     c().writeProjectWithMedia(QUrl::fromLocalFile(saved), [&](bool) { ended = true; });
@@ -172,10 +172,10 @@ TEST_F(ProjectOnController, QuittingDuringTheCopyKeepsTheStateFileAndLeavesNoPro
     EXPECT_FALSE(QFileInfo::exists(ProjectFile::mediaFolder(saved)));
     EXPECT_EQ(c().errorMessage(), "O projeto não foi salvo: a cópia das mídias foi cancelada.");
     EXPECT_FALSE(mediaCopyUnderWay(c()));
-    EXPECT_FALSE(c().mediaCopyProgress());
+    EXPECT_FALSE(c().project().mediaCopyProgress());
     QCoreApplication::processEvents();
     EXPECT_FALSE(ended);
-    EXPECT_TRUE(c().projectURL().isEmpty());
+    EXPECT_TRUE(c().project().url().isEmpty());
 }
 
 TEST_F(ProjectOnController, RecentListKeepsTenNewestFirstWithoutRepeats)
@@ -188,7 +188,7 @@ TEST_F(ProjectOnController, RecentListKeepsTenNewestFirstWithoutRepeats)
     for (int i = 11; expected.size() < 10; --i)
         if (i != 5)
             expected << folder + QString("/p%1.tavrixel").arg(i);
-    EXPECT_EQ(c().recentProjects(), expected);
+    EXPECT_EQ(c().project().recentProjects(), expected);
     EXPECT_EQ(QSettings().value("projetosRecentes").toStringList(), expected);
 }
 
@@ -202,19 +202,19 @@ TEST_F(ProjectOnController, OpenFailuresAreReported)
 
     c().openProject(QUrl::fromLocalFile(gone), false);
     EXPECT_EQ(c().errorMessage(), "Não consegui abrir Sumiu.tavrixel: arquivo não encontrado.");
-    EXPECT_EQ(c().recentProjects(), QStringList{text});
+    EXPECT_EQ(c().project().recentProjects(), QStringList{text});
     EXPECT_EQ(QSettings().value("projetosRecentes").toStringList(), QStringList{text});
 
     c().openProject(QUrl::fromLocalFile(text), false);
     EXPECT_EQ(c().errorMessage(), "Texto.tavrixel não é um projeto válido do Tavrixel.");
-    EXPECT_EQ(c().recentProjects(), QStringList{text});
-    EXPECT_TRUE(c().projectURL().isEmpty());
+    EXPECT_EQ(c().project().recentProjects(), QStringList{text});
+    EXPECT_TRUE(c().project().url().isEmpty());
 }
 
 TEST_F(ProjectOnController, MediaThatCannotBeCopiedIsNamedButTheProjectIsSaved)
 {
     const QString folder = freshFolder("falha");
-    c().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", "x"));
+    c().layers().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", "x"));
     makeFile(folder + "/Evento - mídias", "um arquivo no lugar da pasta");
     ASSERT_TRUE(saveProject(c(), QUrl::fromLocalFile(folder + "/Evento.tavrixel")));
     EXPECT_EQ(c().errorMessage(), "Projeto salvo, mas não consegui copiar: logo.png (pasta não encontrada).");
@@ -222,35 +222,35 @@ TEST_F(ProjectOnController, MediaThatCannotBeCopiedIsNamedButTheProjectIsSaved)
     c().setErrorMessage(std::nullopt);
     EXPECT_FALSE(saveProject(c(), QUrl::fromLocalFile(folder + "/Evento - mídias/x.tavrixel")));
     EXPECT_EQ(c().errorMessage(), "Não consegui salvar o projeto \"x\": pasta não encontrada.");
-    EXPECT_EQ(c().projectURL(), QUrl::fromLocalFile(folder + "/Evento.tavrixel"));
+    EXPECT_EQ(c().project().url(), QUrl::fromLocalFile(folder + "/Evento.tavrixel"));
 }
 
 TEST_F(ProjectOnController, NewProjectKeepsTheRoomsOutputAndForgetsTheProject)
 {
     const QString saved = freshFolder("novo") + "/Velho.tavrixel";
     ASSERT_TRUE(saveProject(c(), QUrl::fromLocalFile(saved)));
-    c().setKeyMode(KeyMode::internalKey);
-    c().setPremultiplied(false);
-    ScreenSettings screen = c().screenSettings();
+    c().sdi().setKeyMode(KeyMode::internalKey);
+    c().sdi().setPremultiplied(false);
+    ScreenSettings screen = c().screen().settings();
     screen.width = 1280;
     screen.opaqueArt = false;
-    c().setScreenSettings(screen);
-    c().setRundown({LowerThird{QUuid::createUuid(), "No ar", "", {}}});
-    c().setSelection(c().rundown()[0].id);
+    c().screen().setSettings(screen);
+    c().lowerThirds().setRundown({LowerThird{QUuid::createUuid(), "No ar", "", {}}});
+    c().lowerThirds().setSelection(c().lowerThirds().rundown()[0].id);
     c().takeLowerThird();
-    ASSERT_TRUE(c().onAirID());
+    ASSERT_TRUE(c().lowerThirds().onAirID());
     // Without unsaved changes the discard question (a modal alert) never comes up.
-    c().setProjectDirty(false);
+    c().project().setDirty(false);
 
     c().newProject();
-    EXPECT_TRUE(c().projectURL().isEmpty());
+    EXPECT_TRUE(c().project().url().isEmpty());
     EXPECT_FALSE(QSettings().contains("ultimoProjeto"));
-    EXPECT_EQ(c().recentProjects(), QStringList{saved});
-    EXPECT_EQ(c().keyMode(), KeyMode::internalKey);
-    EXPECT_FALSE(c().premultiplied());
-    EXPECT_EQ(c().screenSettings(), screen);
-    EXPECT_FALSE(c().onAirID());
-    EXPECT_EQ(c().rundown().size(), SavedState().rundown.size());
+    EXPECT_EQ(c().project().recentProjects(), QStringList{saved});
+    EXPECT_EQ(c().sdi().keyMode(), KeyMode::internalKey);
+    EXPECT_FALSE(c().sdi().premultiplied());
+    EXPECT_EQ(c().screen().settings(), screen);
+    EXPECT_FALSE(c().lowerThirds().onAirID());
+    EXPECT_EQ(c().lowerThirds().rundown().size(), SavedState().rundown.size());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Start-up and shut-down of the controller.
+#include "AppControllerTestAccess.h"
 #include "ControllerFixture.h"
 
 #include "graphics/Renderer.h"
@@ -27,14 +28,14 @@ TEST(Startup, WithoutStateFileShowsTheDefaultShowUnchanged)
 {
     ControllerFixture f;
     AppController &c = f.start();
-    EXPECT_EQ(c.rundown().size(), 3u);
-    EXPECT_EQ(c.crawlText(), kDefaultCrawl);
-    EXPECT_EQ(c.crawlSpeed(), 140);
-    EXPECT_EQ(c.styles().size(), 5u);
-    EXPECT_EQ(c.selection(), c.rundown().front().id);
-    EXPECT_EQ(c.editingStyleID(), c.styles().front().id);
-    EXPECT_FALSE(c.projectDirty());
-    EXPECT_FALSE(c.loading);
+    EXPECT_EQ(c.lowerThirds().rundown().size(), 3u);
+    EXPECT_EQ(c.layers().crawlText(), kDefaultCrawl);
+    EXPECT_EQ(c.layers().crawlSpeed(), 140);
+    EXPECT_EQ(c.lowerThirds().styles().size(), 5u);
+    EXPECT_EQ(c.lowerThirds().selection(), c.lowerThirds().rundown().front().id);
+    EXPECT_EQ(c.lowerThirds().editingStyleID(), c.lowerThirds().styles().front().id);
+    EXPECT_FALSE(c.project().dirty());
+    EXPECT_FALSE(AppControllerTestAccess::loading(c));
     EXPECT_FALSE(c.errorMessage().has_value());
     // The start-up apply asks for no save of its own.
     f.advance(3);
@@ -52,13 +53,13 @@ TEST(Startup, RestoresTheSavedShowAndPushesItOnAir)
     saved.lastModeID = 0x48703330;
     f.writeStateFile(saved.encodeCompact());
     AppController &c = f.start();
-    EXPECT_EQ(c.crawlText(), QStringLiteral("Letreiro salvo"));
-    EXPECT_EQ(c.rundown(), saved.rundown);
+    EXPECT_EQ(c.layers().crawlText(), QStringLiteral("Letreiro salvo"));
+    EXPECT_EQ(c.lowerThirds().rundown(), saved.rundown);
     const GraphicsState onAir = c.renderer()->snapshot();
     EXPECT_EQ(onAir.crawlText, QStringLiteral("Letreiro salvo"));
     EXPECT_EQ(onAir.crawlSpeed, 90);
     EXPECT_FALSE(onAir.premultipliedOutput);
-    EXPECT_FALSE(c.projectDirty());
+    EXPECT_FALSE(c.project().dirty());
     EXPECT_TRUE(asideCopies(f.folder).isEmpty());
 }
 
@@ -79,10 +80,10 @@ TEST(Startup, UnreadableStateFileIsKeptAsideAndReported)
         QFile copy(f.folder + "/" + copies.front());
         ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
         EXPECT_EQ(copy.readAll(), bad);
-        EXPECT_EQ(c.crawlText(), kDefaultCrawl);
-        EXPECT_EQ(c.rundown().size(), 3u);
+        EXPECT_EQ(c.layers().crawlText(), kDefaultCrawl);
+        EXPECT_EQ(c.lowerThirds().rundown().size(), 3u);
 
-        c.setCrawlText(QStringLiteral("novo"));
+        c.layers().setCrawlText(QStringLiteral("novo"));
         f.advance(0.6);
         EXPECT_EQ(f.stateOnDisk().crawlText, QStringLiteral("novo"));
         EXPECT_EQ(asideCopies(f.folder), copies);
@@ -110,7 +111,7 @@ TEST(Startup, StreamKeysComeFromTheKeyFile)
         file.close();
         ControllerFixture f;
         AppController &c = f.start();
-        EXPECT_EQ(c.streamKeys.size(), k.keys);
+        EXPECT_EQ(AppControllerTestAccess::streamKeys(c).size(), k.keys);
         EXPECT_EQ(c.errorMessage().has_value(), k.told);
         QFile::remove(keysPath);
     }
@@ -121,13 +122,13 @@ TEST(Startup, RemoteControlStartsAFewTenthsLaterOnItsPort)
     QSettings().setValue(QStringLiteral("control.port"), 80);
     ControllerFixture f;
     AppController &c = f.start();
-    EXPECT_EQ(c.controlStatus(), QStringLiteral("Abrindo…"));
+    EXPECT_EQ(c.control().status(), QStringLiteral("Abrindo…"));
     EXPECT_FALSE(calltrace::take().contains(QStringLiteral("controlServer.start 1024")));
     f.advance(0.3);
     EXPECT_TRUE(calltrace::take().contains(QStringLiteral("controlServer.start 1024"))) << "port kept within 1024-65535";
     QSettings().setValue(QStringLiteral("control.enabled"), false);
     c.restartControl();
-    EXPECT_EQ(c.controlStatus(), QStringLiteral("Desligado"));
+    EXPECT_EQ(c.control().status(), QStringLiteral("Desligado"));
     f.advance(1);
     EXPECT_FALSE(calltrace::take().join(',').contains(QStringLiteral("controlServer.start")));
     QSettings().remove(QStringLiteral("control.enabled"));
@@ -178,11 +179,11 @@ TEST(Shutdown, StopsEverythingInOrderAndWritesTheStateFileLast)
         ControllerFixture f;
         AppController &c = f.start();
         f.advance(1);
-        c.setRunning(k.sdi);
-        c.setScreenRunning(k.screen);
-        c.setStreamLive(k.live);
-        c.setRecording(k.recording);
-        c.setCrawlText(QStringLiteral("na saída"));
+        c.sdi().setRunning(k.sdi);
+        c.screen().setRunning(k.screen);
+        c.stream().setLive(k.live);
+        c.stream().setRecording(k.recording);
+        c.layers().setCrawlText(QStringLiteral("na saída"));
         calltrace::take();
         QStringList atWrite;
         QObject::connect(&c.stateStore(), &StateStore::writeFinished, [&](bool ok, const QString &) {
@@ -194,7 +195,7 @@ TEST(Shutdown, StopsEverythingInOrderAndWritesTheStateFileLast)
 
         EXPECT_EQ(atWrite, k.expected);
         EXPECT_EQ(f.stateOnDisk().crawlText, QStringLiteral("na saída"));
-        EXPECT_EQ(c.running(), k.sdi) << "shut-down changes no published field";
+        EXPECT_EQ(c.sdi().running(), k.sdi) << "shut-down changes no published field";
         f.advance(2);
         EXPECT_EQ(f.writes(), 1) << "the pending save found its request cancelled";
     }

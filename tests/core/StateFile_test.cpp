@@ -1,4 +1,5 @@
 // The coalesced save of the state file.
+#include "AppControllerTestAccess.h"
 #include "ControllerFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ protected:
 TEST_F(StateFile, TenChangesTenthOfASecondApartGiveOneWriteHalfASecondAfterTheLast)
 {
     for (int i = 0; i < 10; ++i) {
-        controller->setCrawlText(QStringLiteral("texto %1").arg(i));
+        controller->layers().setCrawlText(QStringLiteral("texto %1").arg(i));
         advance(0.1);
     }
     EXPECT_EQ(writes(), baseline) << "changes every 0.1 s never let a write through";
@@ -42,14 +43,14 @@ TEST_F(StateFile, TenChangesTenthOfASecondApartGiveOneWriteHalfASecondAfterTheLa
 
 TEST_F(StateFile, SaveWhileLoadingMarksNothingAndWritesNothing)
 {
-    controller->setProjectDirty(false);
+    controller->project().setDirty(false);
     const int generation = controller->saveGeneration();
-    controller->loading = true;
-    controller->setRundown({});
-    controller->setTransition(2);
-    controller->loading = false;
+    AppControllerTestAccess::loading(*controller) = true;
+    controller->lowerThirds().setRundown({});
+    controller->lowerThirds().setTransition(2);
+    AppControllerTestAccess::loading(*controller) = false;
     EXPECT_EQ(controller->saveGeneration(), generation);
-    EXPECT_FALSE(controller->projectDirty());
+    EXPECT_FALSE(controller->project().dirty());
     advance(2);
     EXPECT_EQ(writes(), baseline);
 }
@@ -61,7 +62,7 @@ TEST_F(StateFile, ApplyMakesOneRequestForTheWholeLoad)
     state.crawlText = QStringLiteral("carregado");
     controller->apply(state);
     EXPECT_EQ(controller->saveGeneration(), generation + 1);
-    EXPECT_TRUE(controller->projectDirty());
+    EXPECT_TRUE(controller->project().dirty());
     advance(0.6);
     EXPECT_EQ(writes(), baseline + 1);
     EXPECT_EQ(stateOnDisk().crawlText, QStringLiteral("carregado"));
@@ -69,7 +70,7 @@ TEST_F(StateFile, ApplyMakesOneRequestForTheWholeLoad)
 
 TEST_F(StateFile, QuitWritesAtOnceAndThePendingRequestWritesNothingMore)
 {
-    controller->setCrawlSpeed(222);
+    controller->layers().setCrawlSpeed(222);
     advance(0.2);
     ASSERT_TRUE(controller->flushSave());
     EXPECT_EQ(writes(), baseline + 1) << "the write is done when flushSave returns";
@@ -89,7 +90,7 @@ TEST_F(StateFile, IsPrivateToItsOwner)
 TEST_F(StateFile, FolderRemovedWhileRunningIsMadeAgain)
 {
     ASSERT_TRUE(QDir(folder).removeRecursively());
-    controller->setAutoOut(3);
+    controller->lowerThirds().setAutoOut(3);
     advance(0.6);
     EXPECT_TRUE(QFileInfo::exists(statePath));
     EXPECT_EQ(stateOnDisk().autoOut, 3);
@@ -97,21 +98,21 @@ TEST_F(StateFile, FolderRemovedWhileRunningIsMadeAgain)
 
 TEST_F(StateFile, SnapshotCarriesTheShowAndTheOutputChoices)
 {
-    controller->setKeyMode(KeyMode::fillOnly);
-    controller->setPremultiplied(false);
-    controller->setLogoPath(QStringLiteral("/tmp/logo.png"));
-    controller->setDefaultStyleID(controller->styles().at(2).id);
+    controller->sdi().setKeyMode(KeyMode::fillOnly);
+    controller->sdi().setPremultiplied(false);
+    controller->layers().setLogoPath(QStringLiteral("/tmp/logo.png"));
+    controller->lowerThirds().setDefaultStyleID(controller->lowerThirds().styles().at(2).id);
     ScreenSettings screen;
     screen.width = 1280;
-    controller->setScreenSettings(screen);
+    controller->screen().setSettings(screen);
     controller->flushSave();
     const SavedState disk = stateOnDisk();
     EXPECT_EQ(disk.keyMode, KeyMode::fillOnly);
     EXPECT_FALSE(disk.premultiplied);
     EXPECT_EQ(disk.logoPath, QStringLiteral("/tmp/logo.png"));
-    EXPECT_EQ(disk.defaultStyleID, controller->styles().at(2).id);
+    EXPECT_EQ(disk.defaultStyleID, controller->lowerThirds().styles().at(2).id);
     EXPECT_EQ(disk.screen.width, 1280);
-    EXPECT_EQ(disk.rundown, controller->rundown());
+    EXPECT_EQ(disk.rundown, controller->lowerThirds().rundown());
 }
 
 // A save that fails is told once, not at every change while it keeps failing.
@@ -125,26 +126,26 @@ TEST(StateFileFailure, FailedWriteIsReportedOnceUntilAWriteSucceeds)
     AppController &c = f.start();
     f.advance(5);
 
-    c.setCrawlText(QStringLiteral("a"));
+    c.layers().setCrawlText(QStringLiteral("a"));
     f.advance(0.6);
     ASSERT_TRUE(c.errorMessage().has_value());
     EXPECT_TRUE(c.errorMessage()->startsWith(QStringLiteral("Não foi possível salvar o estado")));
 
     c.setErrorMessage(std::nullopt);
-    c.setCrawlText(QStringLiteral("b"));
+    c.layers().setCrawlText(QStringLiteral("b"));
     f.advance(0.6);
     EXPECT_FALSE(c.errorMessage().has_value()) << "still failing: already told";
     EXPECT_FALSE(c.flushSave());
 
     ASSERT_TRUE(QFile::remove(blocker));
-    c.setCrawlText(QStringLiteral("c"));
+    c.layers().setCrawlText(QStringLiteral("c"));
     f.advance(0.6);
     EXPECT_FALSE(c.errorMessage().has_value());
     EXPECT_EQ(f.stateOnDisk().crawlText, QStringLiteral("c"));
 
     ASSERT_TRUE(QDir(blocker).removeRecursively());
     QFile(blocker).open(QIODevice::WriteOnly);
-    c.setCrawlText(QStringLiteral("d"));
+    c.layers().setCrawlText(QStringLiteral("d"));
     f.advance(0.6);
     EXPECT_TRUE(c.errorMessage().has_value()) << "failing again after a success is told again";
     EXPECT_EQ(*c.errorMessage(), "Não foi possível salvar o estado do programa: pasta não encontrada. "
@@ -160,7 +161,7 @@ TEST(StateFileFailure, FailedWriteAtQuitSaysTheSessionsChangesAreNotSavedAndWher
     QFile(blocker).open(QIODevice::WriteOnly);
     f.statePath = blocker + QStringLiteral("/estado.json");
     AppController &c = f.start();
-    c.setCrawlText(QStringLiteral("a"));
+    c.layers().setCrawlText(QStringLiteral("a"));
     f.advance(0.6);
     ASSERT_TRUE(c.errorMessage().has_value());
 

@@ -67,22 +67,22 @@ TEST(BlackmagicOutputView, PickersWriteTheControllerAndLockWhileRunning)
     EXPECT_EQ(view.keyingLine()->text(), QStringLiteral("Key externo: sim · Key interno: sim"));
 
     choose(view.formatPicker(), QStringLiteral("720p50"));
-    EXPECT_EQ(c.modeID(), dlb::fourcc("hp50"));
+    EXPECT_EQ(c.sdi().modeID(), dlb::fourcc("hp50"));
     choose(view.devicePicker(), QStringLiteral("Sem keyer"));
-    EXPECT_EQ(c.deviceIndex(), 1);
+    EXPECT_EQ(c.sdi().deviceIndex(), 1);
     EXPECT_EQ(view.keyingLine()->text(), QStringLiteral("Key externo: não · Key interno: não"));
     choose(view.keyPicker(), QStringLiteral("Só Fill (sem keyer)"));
-    EXPECT_EQ(c.keyMode(), KeyMode::fillOnly);
+    EXPECT_EQ(c.sdi().keyMode(), KeyMode::fillOnly);
     view.premultipliedToggle()->click();
-    EXPECT_FALSE(c.premultiplied());
+    EXPECT_FALSE(c.sdi().premultiplied());
     choose(view.devicePicker(), QStringLiteral("—"));
-    EXPECT_EQ(c.deviceIndex(), std::nullopt);
+    EXPECT_EQ(c.sdi().deviceIndex(), std::nullopt);
     EXPECT_TRUE(view.keyingLine()->isHidden());
     choose(view.devicePicker(), QStringLiteral("DeckLink Duo (simulado)"));
 
     EXPECT_EQ(view.mainButton()->text(), QStringLiteral("Iniciar saída"));
     view.mainButton()->click();
-    ASSERT_TRUE(c.running());
+    ASSERT_TRUE(c.sdi().running());
     EXPECT_EQ(view.mainButton()->text(), QStringLiteral("Parar saída"));
     for (QWidget *w : std::initializer_list<QWidget *>{view.devicePicker(), view.formatPicker(), view.keyPicker(),
                                                         view.refreshButton()})
@@ -90,12 +90,12 @@ TEST(BlackmagicOutputView, PickersWriteTheControllerAndLockWhileRunning)
     EXPECT_TRUE(view.premultipliedToggle()->isEnabled());
     EXPECT_FALSE(view.counterLine()->isHidden());
     EXPECT_FALSE(view.counterLine()->property("trouble").toBool()) << "secondary colour";
-    c.setBufferedFrames(4);
-    c.setLateFrames(1);
+    c.sdi().setBufferedFrames(4);
+    c.sdi().setLateFrames(1);
     EXPECT_EQ(view.counterLine()->text(), QStringLiteral("Buffer: 4 quadros · Atrasados: 1 · Perdidos: 0"));
     EXPECT_TRUE(view.counterLine()->property("trouble").toBool()) << "orange";
     view.mainButton()->click();
-    EXPECT_FALSE(c.running());
+    EXPECT_FALSE(c.sdi().running());
     EXPECT_EQ(view.statusLine()->text(), QStringLiteral("Saída parada."));
 }
 
@@ -116,10 +116,10 @@ TEST(ScreenOutputView, RowsFollowTheContentAndTheMode)
         {ScreenContent::graphics, ScreenMode::solid, true, false, true, true, QStringLiteral("Tela de saída")},
     };
     for (const auto &k : cases) {
-        ScreenSettings s = c.screenSettings();
+        ScreenSettings s = c.screen().settings();
         s.content = k.content;
         s.mode = k.mode;
-        c.setScreenSettings(s);
+        c.screen().setSettings(s);
         EXPECT_EQ(view.rowShown(view.modePicker()), k.modeRow);
         EXPECT_EQ(view.rowShown(view.keyPicker()), k.keyRow);
         EXPECT_EQ(view.rowShown(view.backgroundRow()), k.solidRows);
@@ -135,7 +135,7 @@ TEST(ScreenOutputView, ScreenSizeAndColourChoicesWriteTheSettings)
 {
     test::ControllerFixture f;
     AppController &c = f.start();
-    c.setDisplays({DisplayInfo{"A", "Monitor", "Monitor", 1920, 1080, false},
+    c.screen().setDisplays({DisplayInfo{"A", "Monitor", "Monitor", 1920, 1080, false},
                    DisplayInfo{"B", "Telão", "Telão", 3840, 2160, false}});
     ScreenOutputView view(c);
     EXPECT_EQ(options(view.fillPicker()),
@@ -144,32 +144,32 @@ TEST(ScreenOutputView, ScreenSizeAndColourChoicesWriteTheSettings)
     EXPECT_EQ(ScreenOutputView::displayLabel(DisplayInfo{"M", "Monitor", "Monitor", 1920, 1080, true}),
               QStringLiteral("Monitor — 1920×1080 (principal)"));
     choose(view.fillPicker(), QStringLiteral("Telão — 3840×2160"));
-    EXPECT_EQ(c.screenSettings().fillScreenName, QStringLiteral("B"));
+    EXPECT_EQ(c.screen().settings().fillScreenName, QStringLiteral("B"));
     choose(view.fillPicker(), QStringLiteral("—"));
-    EXPECT_EQ(c.screenSettings().fillScreenName, std::nullopt);
+    EXPECT_EQ(c.screen().settings().fillScreenName, std::nullopt);
 
     const struct {
         int width, height;
         QString label;
     } sizes[] = {{1280, 720, QStringLiteral("1280 × 720 (HD)")}, {1280, 1080, QStringLiteral("1920 × 1080 (Full HD)")}};
     for (const auto &k : sizes) {
-        ScreenSettings s = c.screenSettings();
+        ScreenSettings s = c.screen().settings();
         s.width = k.width;
         s.height = k.height;
-        c.setScreenSettings(s);
+        c.screen().setSettings(s);
         EXPECT_EQ(view.resolutionPicker()->currentText(), k.label);
-        EXPECT_EQ(c.screenSettings().width, k.width) << "showing never writes";
+        EXPECT_EQ(c.screen().settings().width, k.width) << "showing never writes";
     }
     const int before = c.saveGeneration();
     choose(view.resolutionPicker(), QStringLiteral("3840 × 2160 (4K)"));
-    EXPECT_EQ(c.screenSettings().width, 3840);
-    EXPECT_EQ(c.screenSettings().height, 2160);
+    EXPECT_EQ(c.screen().settings().width, 3840);
+    EXPECT_EQ(c.screen().settings().height, 2160);
     EXPECT_EQ(c.saveGeneration(), before + 2) << "width, then height";
 
     view.presetButtons()[1]->click();
-    EXPECT_EQ(c.screenSettings().background, (RGBA{0, 0.69, 0.25, 1}));
+    EXPECT_EQ(c.screen().settings().background, (RGBA{0, 0.69, 0.25, 1}));
     view.rateButtons()[1]->click();
-    EXPECT_EQ(c.screenSettings().fps, 50);
+    EXPECT_EQ(c.screen().settings().fps, 50);
     EXPECT_TRUE(view.rateButtons()[1]->isChecked());
     EXPECT_FALSE(view.rateButtons()[2]->isChecked());
 }
@@ -180,8 +180,8 @@ TEST(ScreenOutputView, RunningOutputLocksTheSettings)
     AppController &c = f.start();
     ScreenOutputView view(c);
     EXPECT_EQ(view.mainButton()->text(), QStringLiteral("Iniciar saída em tela"));
-    c.setScreenRunning(true);
-    c.setScreenStatus(QStringLiteral("No ar em X: Multiview."));
+    c.screen().setRunning(true);
+    c.screen().setStatus(QStringLiteral("No ar em X: Multiview."));
     EXPECT_FALSE(view.settingsBlock()->isEnabled());
     EXPECT_FALSE(view.contentPicker()->isEnabled());
     EXPECT_FALSE(view.backgroundRow()->isEnabled());

@@ -22,14 +22,14 @@ TEST(RealOutputWindow, CoversTheScreenOnTopAndEscLeavesIt)
     main.show();
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    ASSERT_FALSE(c.displays().empty());
+    ASSERT_FALSE(c.screen().displays().empty());
     ScreenSettings settings;
     settings.mode = ScreenMode::solid;
-    settings.fillScreenName = c.displays().front().id;
-    c.setScreenSettings(settings);
+    settings.fillScreenName = c.screen().displays().front().id;
+    c.screen().setSettings(settings);
     c.startScreenOutput();
     EXPECT_EQ(f.confirmations, QStringList{QStringLiteral("Ligar a saída nesta tela?")});
-    ASSERT_TRUE(c.screenRunning());
+    ASSERT_TRUE(c.screen().running());
     ASSERT_EQ(c.screenOutput().windows().size(), 1u);
     OutputWindow *output = c.screenOutput().windows()[0];
     ASSERT_TRUE(QTest::qWaitForWindowExposed(output));
@@ -42,7 +42,7 @@ TEST(RealOutputWindow, CoversTheScreenOnTopAndEscLeavesIt)
     EXPECT_FALSE(output->hint().isEmpty());
 
     QTest::keyClick(&main, Qt::Key_Escape);
-    EXPECT_FALSE(c.screenRunning());
-    EXPECT_EQ(c.screenStatus(), QStringLiteral("Saída em tela parada."));
+    EXPECT_FALSE(c.screen().running());
+    EXPECT_EQ(c.screen().status(), QStringLiteral("Saída em tela parada."));
     EXPECT_TRUE(c.screenOutput().windows().empty());
 }

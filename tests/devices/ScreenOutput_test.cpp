@@ -2,6 +2,7 @@
 // a screen list): the display list, graphics as fill and key or over a solid
 // colour, the multiview picture, the controller's start, Esc and an unplugged
 // screen.
+#include "AppControllerTestAccess.h"
 #include "SimulatedDeckLinkSupport.h"
 #include "core/ControllerFixture.h"
 #include "devices/GraphicsJob.h"
@@ -378,9 +379,9 @@ TEST(ScreenOutputControl, RefreshTurnsOldNamesIntoIdsAndPicksAScreenThatIsNotMai
         settings.fillScreenName = k.fill;
         settings.keyScreenName = k.key;
         AppController &c = startController(f, settings);
-        EXPECT_EQ(c.displays().size(), 4u);
-        EXPECT_EQ(c.screenSettings().fillScreenName, k.expectedFill);
-        EXPECT_EQ(c.screenSettings().keyScreenName, k.expectedKey);
+        EXPECT_EQ(c.screen().displays().size(), 4u);
+        EXPECT_EQ(c.screen().settings().fillScreenName, k.expectedFill);
+        EXPECT_EQ(c.screen().settings().keyScreenName, k.expectedKey);
         f.advance(1);
         EXPECT_EQ(f.stateOnDisk().screen.fillScreenName, k.expectedFill) << "saved";
     }
@@ -406,20 +407,20 @@ TEST(ScreenOutputControl, StartWritesTheStatusOrTellsTheOperator)
     test::ControllerFixture f;
     AppController &c = f.start();
     for (const auto &[settings, status] : cases) {
-        c.setScreenSettings(settings);
+        c.screen().setSettings(settings);
         c.toggleScreenOutput();
-        EXPECT_TRUE(c.screenRunning());
-        EXPECT_EQ(c.screenStatus(), status);
+        EXPECT_TRUE(c.screen().running());
+        EXPECT_EQ(c.screen().status(), status);
         EXPECT_TRUE(f.confirmations.isEmpty()) << "no other screen shows the window";
         c.toggleScreenOutput();
-        EXPECT_FALSE(c.screenRunning());
-        EXPECT_EQ(c.screenStatus(), QStringLiteral("Saída em tela parada."));
+        EXPECT_FALSE(c.screen().running());
+        EXPECT_EQ(c.screen().status(), QStringLiteral("Saída em tela parada."));
     }
-    c.setScreenSettings(graphics(ScreenMode::fillKey, "HDMI-1"));
+    c.screen().setSettings(graphics(ScreenMode::fillKey, "HDMI-1"));
     c.startScreenOutput();
     EXPECT_EQ(c.errorMessage(), QStringLiteral("No modo Fill + Key escolha também a tela do Key."));
-    EXPECT_FALSE(c.screenRunning());
-    EXPECT_EQ(c.screenStatus(), QStringLiteral("Saída em tela parada.")) << "unchanged";
+    EXPECT_FALSE(c.screen().running());
+    EXPECT_EQ(c.screen().status(), QStringLiteral("Saída em tela parada.")) << "unchanged";
 }
 
 TEST(ScreenOutputControl, AnOutputOverTheWindowAsksFirstAndEscLeavesIt)
@@ -428,29 +429,29 @@ TEST(ScreenOutputControl, AnOutputOverTheWindowAsksFirstAndEscLeavesIt)
     AppController &c = f.start();
     QWidget window;
     window.show();
-    c.setScreenSettings(graphics(ScreenMode::solid, "DP-1"));
+    c.screen().setSettings(graphics(ScreenMode::solid, "DP-1"));
     f.confirmAnswer = false;
     c.startScreenOutput();
     EXPECT_EQ(f.confirmations, QStringList{QStringLiteral("Ligar a saída nesta tela?")});
-    EXPECT_FALSE(c.screenRunning()) << "cancelled";
+    EXPECT_FALSE(c.screen().running()) << "cancelled";
 
     f.confirmAnswer = true;
     c.startScreenOutput();
-    ASSERT_TRUE(c.screenRunning());
+    ASSERT_TRUE(c.screen().running());
     ASSERT_EQ(c.screenOutput().windows().size(), 1u);
     OutputWindow *output = c.screenOutput().windows()[0];
     EXPECT_FALSE(output->windowFlags().testFlag(Qt::WindowTransparentForInput)) << "holds the clicks";
     EXPECT_TRUE(output->hint().contains(QStringLiteral("pressione Esc")));
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_FALSE(c.screenRunning());
-    EXPECT_EQ(c.screenStatus(), QStringLiteral("Saída em tela parada."));
-    EXPECT_EQ(c.escapeMonitor, nullptr);
+    EXPECT_FALSE(c.screen().running());
+    EXPECT_EQ(c.screen().status(), QStringLiteral("Saída em tela parada."));
+    EXPECT_EQ(AppControllerTestAccess::escapeMonitor(c), nullptr);
 
     // Elsewhere, Esc is the window's own key again.
-    c.setScreenSettings(graphics(ScreenMode::solid, "HDMI-1"));
+    c.screen().setSettings(graphics(ScreenMode::solid, "HDMI-1"));
     c.startScreenOutput();
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(c.screenRunning());
+    EXPECT_TRUE(c.screen().running());
     c.stopScreenOutput();
 }
 
@@ -460,15 +461,15 @@ TEST(ScreenOutputControl, AnUnpluggedScreenStopsItsOutputAndLeavesTheSdiOutputRu
     test::ControllerFixture f;
     AppController &c = f.start();
     c.startOutput();
-    ASSERT_TRUE(c.running());
-    c.setScreenSettings(graphics(ScreenMode::fillKey, "HDMI-1", "HDMI-2"));
+    ASSERT_TRUE(c.sdi().running());
+    c.screen().setSettings(graphics(ScreenMode::fillKey, "HDMI-1", "HDMI-2"));
     c.startScreenOutput();
-    ASSERT_TRUE(c.screenRunning());
+    ASSERT_TRUE(c.screen().running());
     emit qGuiApp->screenRemoved(QGuiApplication::screens()[2]);
-    EXPECT_FALSE(c.screenRunning());
-    EXPECT_EQ(c.screenStatus(), QStringLiteral("A tela HDMI-2 foi desconectada: saída em tela parada."));
+    EXPECT_FALSE(c.screen().running());
+    EXPECT_EQ(c.screen().status(), QStringLiteral("A tela HDMI-2 foi desconectada: saída em tela parada."));
     EXPECT_TRUE(c.screenOutput().windows().empty());
-    EXPECT_TRUE(c.running()) << "the SDI output goes on";
+    EXPECT_TRUE(c.sdi().running()) << "the SDI output goes on";
     EXPECT_TRUE(sim.driver->output(0)->playing());
     c.toggleOutput();
 }
@@ -489,11 +490,11 @@ TEST(ScreenOutputControl, TheProgrammeAndMultiviewShowTheEngineFrameWithTheSourc
         ScreenSettings settings;
         settings.content = k.content;
         settings.fillScreenName = QStringLiteral("HDMI-1");
-        c.setScreenSettings(settings);
-        ASSERT_FALSE(c.streamPipelineOn());
+        c.screen().setSettings(settings);
+        ASSERT_FALSE(c.stream().pipelineOn());
         c.startScreenOutput();
-        ASSERT_TRUE(c.screenRunning());
-        EXPECT_TRUE(c.streamPipelineOn()) << "the sources came on";
+        ASSERT_TRUE(c.screen().running());
+        EXPECT_TRUE(c.stream().pipelineOn()) << "the sources came on";
         c.streamEngine().setProgram(slotOf(onAir), 0);
         OutputWindow *window = c.screenOutput().windows()[0];
         const auto shows = [&] {

@@ -1,6 +1,7 @@
 // The controller's SDI output over the simulated device: the default device
 // and format, the checks before a start, its status texts, the counters, and
 // the fill and key that reach the wire.
+#include "AppControllerTestAccess.h"
 #include "SimulatedDeckLinkSupport.h"
 #include "core/ControllerFixture.h"
 #include "graphics/GraphicsBus.h"
@@ -98,10 +99,10 @@ TEST(SdiOutputControl, RefreshChoosesTheLastDeviceElseAnUltraStudio4KMiniElseThe
         SavedState state;
         state.lastDeviceName = k.last;
         AppController &c = f.startWith(state);
-        ASSERT_EQ(c.devices().size(), k.names.size());
-        EXPECT_EQ(c.deviceIndex(), k.expected);
-        EXPECT_EQ(c.modeID(), hi59) << "1080i59.94 by default";
-        EXPECT_EQ(c.status(), QStringLiteral("Pronto."));
+        ASSERT_EQ(c.sdi().devices().size(), k.names.size());
+        EXPECT_EQ(c.sdi().deviceIndex(), k.expected);
+        EXPECT_EQ(c.sdi().modeID(), hi59) << "1080i59.94 by default";
+        EXPECT_EQ(c.sdi().status(), QStringLiteral("Pronto."));
     }
 }
 
@@ -114,16 +115,16 @@ TEST(SdiOutputControl, SavedFormatIsRestoredOnlyWhenTheDeviceOffersIt)
         SavedState state;
         state.lastModeID = saved;
         AppController &c = f.startWith(state);
-        EXPECT_EQ(c.modeID(), expected);
+        EXPECT_EQ(c.sdi().modeID(), expected);
     }
     SdiFixture f;
     AppController &c = f.startWith();
-    c.setModeID(dlb::fourcc("4k30"));
-    c.setDeviceIndex(1);
-    EXPECT_EQ(c.modeID(), dlb::fourcc("4k30")) << "kept: the other device has it too";
-    c.setModeID(dlb::fourcc("4k60"));
-    c.setDeviceIndex(0);
-    EXPECT_EQ(c.modeID(), hi59) << "the default of the new device";
+    c.sdi().setModeID(dlb::fourcc("4k30"));
+    c.sdi().setDeviceIndex(1);
+    EXPECT_EQ(c.sdi().modeID(), dlb::fourcc("4k30")) << "kept: the other device has it too";
+    c.sdi().setModeID(dlb::fourcc("4k60"));
+    c.sdi().setDeviceIndex(0);
+    EXPECT_EQ(c.sdi().modeID(), hi59) << "the default of the new device";
 }
 
 TEST(SdiOutputControl, NoDriverOrNoDeviceIsToldInTheStatus)
@@ -132,17 +133,17 @@ TEST(SdiOutputControl, NoDriverOrNoDeviceIsToldInTheStatus)
         dlb::setDriver(nullptr);
         SdiFixture f;
         AppController &c = f.startWith();
-        EXPECT_TRUE(c.devices().empty());
-        EXPECT_EQ(c.status(), QStringLiteral("Driver Desktop Video não encontrado (só necessário para Blackmagic)."));
+        EXPECT_TRUE(c.sdi().devices().empty());
+        EXPECT_EQ(c.sdi().status(), QStringLiteral("Driver Desktop Video não encontrado (só necessário para Blackmagic)."));
     }
     test::SimulatedDeckLink sim(std::vector<Spec>{});
     SdiFixture f;
     SavedState state;
     state.lastModeID = hi59;
     AppController &c = f.startWith(state);
-    EXPECT_EQ(c.status(), QStringLiteral("Nenhum dispositivo Blackmagic com saída encontrado."));
-    EXPECT_EQ(c.deviceIndex(), std::nullopt);
-    EXPECT_EQ(c.modeID(), std::nullopt);
+    EXPECT_EQ(c.sdi().status(), QStringLiteral("Nenhum dispositivo Blackmagic com saída encontrado."));
+    EXPECT_EQ(c.sdi().deviceIndex(), std::nullopt);
+    EXPECT_EQ(c.sdi().modeID(), std::nullopt);
 }
 
 TEST(SdiOutputControl, ChecksBeforeStartingLeaveTheBridgeAlone)
@@ -160,13 +161,13 @@ TEST(SdiOutputControl, ChecksBeforeStartingLeaveTheBridgeAlone)
         {KeyMode::internalKey, false, QStringLiteral("Sem key não informa suporte a key interno.")},
     };
     for (const auto &k : cases) {
-        c.setDeviceIndex(k.clearDevice ? std::nullopt : std::optional<int>(0));
-        c.setKeyMode(k.key);
+        c.sdi().setDeviceIndex(k.clearDevice ? std::nullopt : std::optional<int>(0));
+        c.sdi().setKeyMode(k.key);
         c.setErrorMessage(std::nullopt);
         c.startOutput();
         EXPECT_EQ(c.errorMessage(), k.message);
-        EXPECT_FALSE(c.running());
-        EXPECT_EQ(c.status(), QStringLiteral("Pronto."));
+        EXPECT_FALSE(c.sdi().running());
+        EXPECT_EQ(c.sdi().status(), QStringLiteral("Pronto."));
         EXPECT_FALSE(sim.driver->output(0)->videoEnabled());
     }
 }
@@ -182,15 +183,15 @@ TEST(SdiOutputControl, StartStatusNamesTheFormatAndTheKeyAndStopSaysSo)
         {KeyMode::fillOnly, QStringLiteral("No ar: 1080i59.94 — só Fill.")},
     };
     for (const auto &[key, status] : cases) {
-        c.setKeyMode(key);
+        c.sdi().setKeyMode(key);
         c.toggleOutput();
-        EXPECT_TRUE(c.running());
-        EXPECT_EQ(c.status(), status);
-        EXPECT_EQ(c.lastDeviceName, QStringLiteral("DeckLink Duo (simulado)"));
+        EXPECT_TRUE(c.sdi().running());
+        EXPECT_EQ(c.sdi().status(), status);
+        EXPECT_EQ(AppControllerTestAccess::lastDeviceName(c), QStringLiteral("DeckLink Duo (simulado)"));
         EXPECT_EQ(sim.driver->output(0)->keyerOn(), key != KeyMode::fillOnly);
         c.toggleOutput();
-        EXPECT_FALSE(c.running());
-        EXPECT_EQ(c.status(), QStringLiteral("Saída parada."));
+        EXPECT_FALSE(c.sdi().running());
+        EXPECT_EQ(c.sdi().status(), QStringLiteral("Saída parada."));
         EXPECT_FALSE(sim.driver->output(0)->playing());
     }
     f.advance(1);
@@ -206,8 +207,8 @@ TEST(SdiOutputControl, BridgeFailureIsShownAndTheOutputStaysOff)
     busy.enableRefused = true;
     sim.driver->setFaults(0, busy);
     c.startOutput();
-    EXPECT_FALSE(c.running());
-    EXPECT_EQ(c.status(), QStringLiteral("Erro ao iniciar a saída."));
+    EXPECT_FALSE(c.sdi().running());
+    EXPECT_EQ(c.sdi().status(), QStringLiteral("Erro ao iniciar a saída."));
     ASSERT_TRUE(c.errorMessage());
     EXPECT_TRUE(c.errorMessage()->startsWith(QStringLiteral("Não foi possível habilitar a saída em 1080i59.94.")));
 }
@@ -218,17 +219,17 @@ TEST(SdiOutputControl, CountersRefreshOnlyWhileRunning)
     SdiFixture f;
     AppController &c = f.startWith();
     constexpr quint64 stale = 987654;
-    c.setLateFrames(stale);
-    c.setDroppedFrames(stale);
+    c.sdi().setLateFrames(stale);
+    c.sdi().setDroppedFrames(stale);
     c.updateStats();
-    EXPECT_EQ(c.lateFrames(), stale) << "left alone with the output off";
+    EXPECT_EQ(c.sdi().lateFrames(), stale) << "left alone with the output off";
     c.startOutput();
-    ASSERT_TRUE(c.running());
+    ASSERT_TRUE(c.sdi().running());
     ASSERT_TRUE(test::waitFor([&] { return sim.driver->output(0)->shownFrames() > 2; }));
     f.advance(1);  // the once-a-second refresh: the new output's own counts
-    EXPECT_LT(c.lateFrames(), stale);
-    EXPECT_LT(c.droppedFrames(), stale);
-    EXPECT_GE(c.bufferedFrames(), 1u);
+    EXPECT_LT(c.sdi().lateFrames(), stale);
+    EXPECT_LT(c.sdi().droppedFrames(), stale);
+    EXPECT_GE(c.sdi().bufferedFrames(), 1u);
     c.toggleOutput();
 }
 
@@ -239,14 +240,14 @@ TEST(SdiOutputControl, FillOnTheWireIsTheBusFramePremultipliedOrStraight)
     test::SimulatedDeckLink sim;
     SdiFixture f;
     AppController &c = f.startWith();
-    c.setSelection(c.rundown().front().id);
+    c.lowerThirds().setSelection(c.lowerThirds().rundown().front().id);
     c.takeLowerThird();
     f.advance(0.1);
     f.clock.advance(2);  // the lower third fully in, and the clock stands still from here
     for (const bool premultiplied : {true, false}) {
-        c.setPremultiplied(premultiplied);
+        c.sdi().setPremultiplied(premultiplied);
         c.startOutput();
-        ASSERT_TRUE(c.running());
+        ASSERT_TRUE(c.sdi().running());
         const auto output = sim.driver->output(0);
         const std::uint64_t shown = output->shownFrames();
         ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > shown + 6; }));
@@ -286,9 +287,9 @@ TEST(SdiOutputControl, NothingOnAirIsVideoBlackIn422)
     test::SimulatedDeckLink sim({yuv});
     SdiFixture f;
     AppController &c = f.startWith();
-    c.setKeyMode(KeyMode::fillOnly);
+    c.sdi().setKeyMode(KeyMode::fillOnly);
     c.startOutput();
-    ASSERT_TRUE(c.running()) << c.errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(c.sdi().running()) << c.errorMessage().value_or(QString()).toStdString();
     const auto output = sim.driver->output(0);
     ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > 4; }));
     const dlb::WirePicture wire = output->lastPicture();

@@ -39,14 +39,14 @@ protected:
     }
     void withSquads()
     {
-        Match m = c->match();
+        Match m = c->football().match();
         m.home.players = squad(14, "Casa");
         m.away.players = squad(14, "Fora");
-        c->setMatch(m);
+        c->football().setMatch(m);
     }
     QUuid player(Side side, qint64 number) const
     {
-        for (const Player &p : c->match().team(side).players)
+        for (const Player &p : c->football().match().team(side).players)
             if (p.number == number)
                 return p.id;
         return {};
@@ -63,17 +63,17 @@ protected:
 
 TEST_F(Football, AGoalPlaysItsWholeSequence)
 {
-    Match m = c->match();
+    Match m = c->football().match();
     m.theme.goalSoundPath = "/tmp/gol.wav";
     m.theme.soundVolume = 0.7;
-    c->setMatch(m);
+    c->football().setMatch(m);
     const double t = now();
     c->addGoal(Side::home, std::nullopt, EventKind::goal);
 
-    EXPECT_EQ(c->match().homeScore, 1);
+    EXPECT_EQ(c->football().match().homeScore, 1);
     EXPECT_EQ(played, QStringList{"/tmp/gol.wav@0.7"});
-    EXPECT_TRUE(c->scorebugOn());
-    EXPECT_TRUE(c->sportsBannerOn());
+    EXPECT_TRUE(c->football().scorebugOn());
+    EXPECT_TRUE(c->football().sportsBannerOn());
     SportsState s = sports();
     EXPECT_EQ(s.scorebug.to, 1);
     EXPECT_DOUBLE_EQ(s.scorebug.duration, 1.0);
@@ -102,7 +102,7 @@ TEST_F(Football, AGoalPlaysItsWholeSequence)
     EXPECT_EQ(s.banner.to, 0) << "the banner leaves by itself at t + 11.3";
     EXPECT_NEAR(s.banner.start, t + 11.3, 0.006);
     EXPECT_DOUBLE_EQ(s.banner.duration, 0.55);
-    EXPECT_FALSE(c->sportsBannerOn());
+    EXPECT_FALSE(c->football().sportsBannerOn());
     EXPECT_TRUE(s.bannerData) << "the content stays while it leaves";
 }
 
@@ -135,9 +135,9 @@ TEST_F(Football, ClearingVoidsPendingSteps)
     c->hideSportsOverlays();
     advance(12);
     EXPECT_FALSE(sports().bannerData) << "the banner never enters";
-    EXPECT_FALSE(c->sportsBannerOn());
+    EXPECT_FALSE(c->football().sportsBannerOn());
     EXPECT_EQ(sports().goalAnimStart, -1000);
-    EXPECT_TRUE(c->scorebugOn()) << "the scorebug is not touched";
+    EXPECT_TRUE(c->football().scorebugOn()) << "the scorebug is not touched";
 
     // A panel swap cancelled within its gap never brings the new panel in.
     c->showPanel(SportsPanel::officials);
@@ -148,7 +148,7 @@ TEST_F(Football, ClearingVoidsPendingSteps)
     advance(2);
     EXPECT_EQ(sports().panelKind, SportsPanel::officials);
     EXPECT_EQ(sports().panel.to, 0);
-    EXPECT_FALSE(c->sportsPanelOn());
+    EXPECT_FALSE(c->football().sportsPanelOn());
 }
 
 TEST_F(Football, PanelsSwapWithAGap)
@@ -157,13 +157,13 @@ TEST_F(Football, PanelsSwapWithAGap)
     EXPECT_DOUBLE_EQ(sports().panel.duration, 2.2);
     EXPECT_EQ(sports().panelKind, SportsPanel::lineupHome);
     c->showPanel(SportsPanel::lineupHome);
-    EXPECT_FALSE(c->sportsPanelOn()) << "showing the panel on air takes it off";
+    EXPECT_FALSE(c->football().sportsPanelOn()) << "showing the panel on air takes it off";
 
     c->showPanel(SportsPanel::officials);
     advance(1.5);
     const double swap = now();
     c->showPanel(SportsPanel::stats);
-    EXPECT_EQ(c->sportsPanelOn(), SportsPanel::stats);
+    EXPECT_EQ(c->football().sportsPanelOn(), SportsPanel::stats);
     SportsState s = sports();
     EXPECT_EQ(s.panelKind, SportsPanel::officials) << "the old panel leaves with its content";
     EXPECT_DOUBLE_EQ(s.panel.duration, 0.55);
@@ -203,14 +203,14 @@ TEST_F(Football, BannersReplaceAndStay)
     EXPECT_NEAR(sports().banner.start, t2 + 2.3, 0.006);
 
     // bannerSeconds 0: no automatic exit.
-    Match m = c->match();
+    Match m = c->football().match();
     m.theme.bannerSeconds = 0;
-    c->setMatch(m);
+    c->football().setMatch(m);
     c->showBanner(b, 0);
     advance(0.7);
     advance(60);
     EXPECT_EQ(sports().banner.to, 1);
-    EXPECT_TRUE(c->sportsBannerOn());
+    EXPECT_TRUE(c->football().sportsBannerOn());
 }
 
 TEST_F(Football, ScorebugAndTickerToggles)
@@ -228,9 +228,9 @@ TEST_F(Football, ScorebugAndTickerToggles)
     ASSERT_EQ(sports().tickerSegments.size(), 4u);
     EXPECT_DOUBLE_EQ(sports().ticker.duration, 0.6);
     advance(3);
-    Match m = c->match();
+    Match m = c->football().match();
     m.home.players[0].name = "Renomeado";
-    c->setMatch(m);
+    c->football().setMatch(m);
     EXPECT_TRUE(sports().tickerSegments[1].text.startsWith("1 RENOMEADO")) << sports().tickerSegments[1].text.toStdString();
     EXPECT_EQ(sports().tickerStart, start) << "a change of text does not restart the scroll";
     c->toggleLineupTicker();
@@ -250,15 +250,15 @@ TEST_F(Football, StingsGoThroughTheSoundBoard)
                                                             : std::nullopt;
     };
     c->chooseSound(true);
-    EXPECT_FALSE(c->match().theme.goalSoundPath) << "a cancelled choice changes nothing";
+    EXPECT_FALSE(c->football().match().theme.goalSoundPath) << "a cancelled choice changes nothing";
     c->chooseSound(false);
-    EXPECT_EQ(c->match().theme.introSoundPath, "/tmp/abertura.mp3");
+    EXPECT_EQ(c->football().match().theme.introSoundPath, "/tmp/abertura.mp3");
 
     failSound = true;
     c->showPanel(SportsPanel::intro);
     EXPECT_EQ(played, QStringList{"/tmp/abertura.mp3@1"});
     EXPECT_EQ(c->errorMessage(), "Não consegui tocar /tmp/abertura.mp3");
-    EXPECT_EQ(c->sportsPanelOn(), SportsPanel::intro) << "the graphics go on regardless";
+    EXPECT_EQ(c->football().sportsPanelOn(), SportsPanel::intro) << "the graphics go on regardless";
 
     // Until the sound board is there, a chosen sting is reported, never lost quietly.
     c->playSound = nullptr;
@@ -284,10 +284,10 @@ TEST_F(FootballStings, AGoalStingReachesTheJinglesKeyAndAMissingFileIsNamed)
 {
     const QString folder = test::freshFolder("vinhetas");
     test::writeWav(folder + "/gol.wav", {test::sine(440, 0.8f, 4800)}, 48000);
-    Match m = c->match();
+    Match m = c->football().match();
     m.theme.goalSoundPath = folder + "/gol.wav";
     m.theme.soundVolume = 0.5;
-    c->setMatch(m);
+    c->football().setMatch(m);
 
     float peak = 0;
     AudioRouter::shared().setSink([&](const QString &key, const AudioRouter::Channels &ch) {
@@ -304,13 +304,13 @@ TEST_F(FootballStings, AGoalStingReachesTheJinglesKeyAndAMissingFileIsNamed)
     EXPECT_NEAR(peak, 0.4f, 0.01f) << "the theme's volume applies";
 
     board.stopAll();
-    m = c->match();
+    m = c->football().match();
     m.theme.goalSoundPath = folder + "/sumiu.wav";
-    c->setMatch(m);
+    c->football().setMatch(m);
     c->addGoal(Side::away, std::nullopt, EventKind::goal);
     EXPECT_EQ(c->errorMessage(), "Não consegui tocar sumiu.wav: arquivo não encontrado");
     EXPECT_EQ(board.playing(), 0);
-    EXPECT_EQ(c->match().awayScore, 1) << "the goal counts regardless";
+    EXPECT_EQ(c->football().match().awayScore, 1) << "the goal counts regardless";
 }
 
 // ---- the on-air state and its observer ---------------------------------------------
@@ -320,14 +320,14 @@ TEST_F(Football, ScoreTimesFollowScoreChangesOnly)
     EXPECT_EQ(sports().homeScoreAt, -1000);
     EXPECT_EQ(sports().goalAnimStart, -1000);
     EXPECT_FALSE(sports().bannerData);
-    Match m = c->match();
+    Match m = c->football().match();
     m.venue = "Outro";
-    c->setMatch(m);
+    c->football().setMatch(m);
     EXPECT_EQ(sports().homeScoreAt, -1000);
     m.homeScore = 3;
     m.awayScore = 2;
     advance(1);
-    c->setMatch(m);
+    c->football().setMatch(m);
     EXPECT_DOUBLE_EQ(sports().homeScoreAt, now());
     EXPECT_DOUBLE_EQ(sports().awayScoreAt, now());
     EXPECT_EQ(sports().match->venue, "Outro");
@@ -335,11 +335,11 @@ TEST_F(Football, ScoreTimesFollowScoreChangesOnly)
 
 TEST_F(Football, AMatchChangeDuringALiveEditReachesStateAndWorkingCopy)
 {
-    c->setCrawlText("antes");
+    c->layers().setCrawlText("antes");
     c->beginEdit(EditTarget::crawl);
-    Match m = c->match();
+    Match m = c->football().match();
     m.competition = "Final";
-    c->setMatch(m);
+    c->football().setMatch(m);
     const auto [state, draft] = c->renderer()->withLive([](Renderer::Live &live) {
         return std::pair{live.state.sports.match->competition, live.draft.sports.match->competition};
     });
@@ -354,7 +354,7 @@ TEST_F(Football, SavedMatchSurvivesARestartOfTheController)
     withSquads();
     c->addGoal(Side::away, player(Side::away, 9), EventKind::penaltyGoal);
     ASSERT_TRUE(c->flushSave());
-    const Match written = c->match();
+    const Match written = c->football().match();
     const QString path = c->stateStore().path();
     c.reset();
     AppController::Services services;
@@ -362,7 +362,7 @@ TEST_F(Football, SavedMatchSurvivesARestartOfTheController)
     services.clock = &clock;
     services.stateFile = path;
     c = std::make_unique<AppController>(services);
-    EXPECT_EQ(c->match(), written);
+    EXPECT_EQ(c->football().match(), written);
     EXPECT_EQ(sports().homeScoreAt, -1000) << "loading a saved score is no score change";
 }
 
@@ -372,118 +372,118 @@ TEST_F(Football, MatchClockStateMachine)
 {
     QDateTime wall(QDate(2026, 12, 14), QTime(15, 0), QTimeZone::utc());
     c->wallClock = [&wall] { return wall; };
-    auto clockText = [&] { return c->match().clockText(wall); };
+    auto clockText = [&] { return c->football().match().clockText(wall); };
 
     c->toggleMatchClock();
-    EXPECT_EQ(c->match().period, MatchPeriod::first);
-    EXPECT_TRUE(c->match().clockRunning);
+    EXPECT_EQ(c->football().match().period, MatchPeriod::first);
+    EXPECT_TRUE(c->football().match().clockRunning);
     wall = wall.addSecs(600);
     EXPECT_EQ(clockText(), "10:00");
     c->toggleMatchClock();
-    EXPECT_FALSE(c->match().clockRunning);
-    EXPECT_FALSE(c->match().clockStartedAt);
+    EXPECT_FALSE(c->football().match().clockRunning);
+    EXPECT_FALSE(c->football().match().clockStartedAt);
     wall = wall.addSecs(300);
     EXPECT_EQ(clockText(), "10:00");
     c->toggleMatchClock();
     wall = wall.addSecs(5);
     EXPECT_EQ(clockText(), "10:05");
-    EXPECT_EQ(c->match().period, MatchPeriod::first);
+    EXPECT_EQ(c->football().match().period, MatchPeriod::first);
 
     c->setPeriod(MatchPeriod::halftime);
-    Match m = c->match();
+    Match m = c->football().match();
     m.stoppage = 4;
     m.clockElapsed = 99;
-    c->setMatch(m);
+    c->football().setMatch(m);
     c->toggleMatchClock();
-    EXPECT_EQ(c->match().period, MatchPeriod::second);
-    EXPECT_EQ(c->match().stoppage, 0);
+    EXPECT_EQ(c->football().match().period, MatchPeriod::second);
+    EXPECT_EQ(c->football().match().stoppage, 0);
     EXPECT_EQ(clockText(), "00:00");
 
     wall = wall.addSecs(10);
     c->adjustClock(-30);
     EXPECT_EQ(clockText(), "00:00");
-    EXPECT_TRUE(c->match().clockRunning) << "a running clock goes on running";
+    EXPECT_TRUE(c->football().match().clockRunning) << "a running clock goes on running";
     c->adjustClock(1e300);
-    EXPECT_EQ(c->match().clockElapsed, limits::seconds) << "a huge adjustment is clamped";
+    EXPECT_EQ(c->football().match().clockElapsed, limits::seconds) << "a huge adjustment is clamped";
     c->resetPeriodClock();
     wall = wall.addSecs(3);
     EXPECT_EQ(clockText(), "00:03");
-    EXPECT_TRUE(c->match().clockRunning);
+    EXPECT_TRUE(c->football().match().clockRunning);
 
     c->setPeriod(MatchPeriod::second);
-    EXPECT_FALSE(c->match().clockRunning);
+    EXPECT_FALSE(c->football().match().clockRunning);
     EXPECT_EQ(clockText(), "00:00");
 
     c->setPeriod(MatchPeriod::fullTime);
     c->toggleMatchClock();
-    EXPECT_EQ(c->match().period, MatchPeriod::fullTime);
+    EXPECT_EQ(c->football().match().period, MatchPeriod::fullTime);
 }
 
 TEST_F(Football, GoalsCardsAndTheirEvents)
 {
     withSquads();
-    c->setAutoShowEvents(false);
+    c->football().setAutoShowEvents(false);
     QDateTime wall(QDate(2026, 12, 14), QTime(15, 0), QTimeZone::utc());
     c->wallClock = [&wall] { return wall; };
     c->toggleMatchClock();
     wall = wall.addSecs(22 * 60 + 5);
 
     c->addGoal(Side::home, player(Side::home, 4), EventKind::ownGoal);
-    const MatchEvent own = c->match().events.back();
-    EXPECT_EQ(c->match().awayScore, 1);
+    const MatchEvent own = c->football().match().events.back();
+    EXPECT_EQ(c->football().match().awayScore, 1);
     EXPECT_EQ(own.side, Side::away);
     EXPECT_EQ(own.playerName, "Casa4");
     EXPECT_EQ(own.minute, "23' 1T");
 
     c->addGoal(Side::away, QUuid::createUuid(), EventKind::goal);
-    EXPECT_EQ(c->match().awayScore, 2);
-    EXPECT_EQ(c->match().events.back().playerName, "");
-    EXPECT_EQ(c->match().events.back().playerNumber, 0);
+    EXPECT_EQ(c->football().match().awayScore, 2);
+    EXPECT_EQ(c->football().match().events.back().playerName, "");
+    EXPECT_EQ(c->football().match().events.back().playerNumber, 0);
 
     const QUuid seven = player(Side::home, 7);
     std::vector<EventKind> kinds;
     for (int i = 0; i < 3; ++i) {
         c->addCard(Side::home, seven, false);
-        kinds.push_back(c->match().events.back().kind);
+        kinds.push_back(c->football().match().events.back().kind);
     }
     c->addCard(Side::home, seven, true);
-    kinds.push_back(c->match().events.back().kind);
+    kinds.push_back(c->football().match().events.back().kind);
     c->addCard(Side::home, std::nullopt, false);
     c->addCard(Side::home, std::nullopt, false);
-    kinds.push_back(c->match().events.back().kind);
+    kinds.push_back(c->football().match().events.back().kind);
     EXPECT_EQ(kinds, (std::vector<EventKind>{EventKind::yellow, EventKind::secondYellow,
                                              EventKind::secondYellow, EventKind::red, EventKind::yellow}));
     EXPECT_FALSE(sports().bannerData) << "no automatic banner with the setting off";
 
     // Deleting goals never takes a score below 0.
-    Match m = c->match();
+    Match m = c->football().match();
     m.awayScore = 0;
-    c->setMatch(m);
+    c->football().setMatch(m);
     c->deleteEvent(own.id);
-    EXPECT_EQ(c->match().awayScore, 0);
-    EXPECT_EQ(c->match().events.size(), 7u);
+    EXPECT_EQ(c->football().match().awayScore, 0);
+    EXPECT_EQ(c->football().match().events.size(), 7u);
     c->deleteEvent(QUuid::createUuid());
-    EXPECT_EQ(c->match().events.size(), 7u);
+    EXPECT_EQ(c->football().match().events.size(), 7u);
 }
 
 TEST_F(Football, Substitutions)
 {
     withSquads();
-    c->setAutoShowEvents(false);
-    const Match before = c->match();
+    c->football().setAutoShowEvents(false);
+    const Match before = c->football().match();
 
     c->addSubstitutions(Side::home, {{player(Side::home, 1), QUuid::createUuid()}, {std::nullopt, std::nullopt}});
     EXPECT_EQ(c->errorMessage(), "Escolha pelo menos um jogador que entra.");
-    EXPECT_EQ(c->match(), before);
+    EXPECT_EQ(c->football().match(), before);
 
     // (12 on, 8 off) then (13 on, 12 off).
     c->addSubstitutions(Side::home, {{player(Side::home, 8), player(Side::home, 12)},
                                      {player(Side::home, 12), player(Side::home, 13)}});
-    const Team &home = c->match().home;
+    const Team &home = c->football().match().home;
     EXPECT_FALSE(home.player(player(Side::home, 12))->starter);
     EXPECT_FALSE(home.player(player(Side::home, 8))->starter);
     EXPECT_TRUE(home.player(player(Side::home, 13))->starter);
-    const MatchEvent e = c->match().events.back();
+    const MatchEvent e = c->football().match().events.back();
     EXPECT_EQ(e.kind, EventKind::substitution);
     EXPECT_EQ(e.playerNumber, 12);
     EXPECT_EQ(e.outNumber, 8);
@@ -492,59 +492,59 @@ TEST_F(Football, Substitutions)
 
     // Without a player going off.
     c->addSubstitutions(Side::away, {{std::nullopt, player(Side::away, 14)}});
-    EXPECT_TRUE(c->match().away.player(player(Side::away, 14))->starter);
-    EXPECT_EQ(c->match().events.back().outName, "");
-    EXPECT_EQ(c->match().events.back().outNumber, 0);
+    EXPECT_TRUE(c->football().match().away.player(player(Side::away, 14))->starter);
+    EXPECT_EQ(c->football().match().events.back().outName, "");
+    EXPECT_EQ(c->football().match().events.back().outNumber, 0);
 
     c->deleteEvent(e.id);
-    EXPECT_TRUE(c->match().home.player(player(Side::home, 13))->starter) << "starters stay";
+    EXPECT_TRUE(c->football().match().home.player(player(Side::home, 13))->starter) << "starters stay";
 }
 
 TEST_F(Football, PenaltiesAndStatistics)
 {
-    c->setProjectDirty(false);
+    c->project().setDirty(false);
     c->undoPenalty(Side::home);
-    EXPECT_TRUE(c->projectDirty()) << "an empty undo still assigns and saves";
+    EXPECT_TRUE(c->project().dirty()) << "an empty undo still assigns and saves";
     c->addPenalty(Side::home, true);
     c->addPenalty(Side::home, false);
     c->addPenalty(Side::away, true);
     c->undoPenalty(Side::home);
-    EXPECT_EQ(c->match().homePens, std::vector<bool>{true});
+    EXPECT_EQ(c->football().match().homePens, std::vector<bool>{true});
     c->resetPenalties();
-    EXPECT_TRUE(c->match().homePens.empty() && c->match().awayPens.empty());
+    EXPECT_TRUE(c->football().match().homePens.empty() && c->football().match().awayPens.empty());
 
-    const QUuid possession = c->match().stats[0].id;
-    const QUuid shots = c->match().stats[1].id;
+    const QUuid possession = c->football().match().stats[0].id;
+    const QUuid shots = c->football().match().stats[1].id;
     c->bumpStat(shots, Side::away, 3);
     c->bumpStat(shots, Side::away, -5);
-    EXPECT_EQ(c->match().stats[1].away, 0);
+    EXPECT_EQ(c->football().match().stats[1].away, 0);
     c->bumpStat(possession, Side::home, 60);
-    EXPECT_EQ(c->match().stats[0].home, 110);
+    EXPECT_EQ(c->football().match().stats[0].home, 110);
     c->bumpStat(shots, Side::home, std::numeric_limits<qint64>::max());
     c->bumpStat(shots, Side::home, std::numeric_limits<qint64>::max());
-    EXPECT_EQ(c->match().stats[1].home, limits::count) << "counters saturate";
+    EXPECT_EQ(c->football().match().stats[1].home, limits::count) << "counters saturate";
 
-    Match m = c->match();
+    Match m = c->football().match();
     m.stats[0].home = 70;
     m.stats[0].away = 30;
     m.stats[2].home = 4;
     m.stats[2].away = 2;
-    c->setMatch(m);
+    c->football().setMatch(m);
     c->resetStats();
-    EXPECT_EQ(c->match().stats[0].home, 50);
-    EXPECT_EQ(c->match().stats[0].away, 30);
-    EXPECT_EQ(c->match().stats[2].home, 0);
-    EXPECT_EQ(c->match().stats[2].away, 0);
+    EXPECT_EQ(c->football().match().stats[0].home, 50);
+    EXPECT_EQ(c->football().match().stats[0].away, 30);
+    EXPECT_EQ(c->football().match().stats[2].home, 0);
+    EXPECT_EQ(c->football().match().stats[2].away, 0);
 }
 
 // ---- banner and ticker texts -------------------------------------------------------
 
 TEST_F(Football, BannerTexts)
 {
-    Match m = c->match();
+    Match m = c->football().match();
     m.homeScore = 1;
     m.away.short_ = "";
-    c->setMatch(m);
+    c->football().setMatch(m);
     struct Case {
         EventKind kind;
         Side side;
@@ -588,10 +588,10 @@ TEST_F(Football, TickerTexts)
         return out;
     };
     EXPECT_EQ(texts(), (QStringList{"MAN", "Elenco não cadastrado", "VIS", "Elenco não cadastrado"}));
-    EXPECT_EQ(c->lineupTickerSegments()[0].tag, c->match().home.primary);
+    EXPECT_EQ(c->lineupTickerSegments()[0].tag, c->football().match().home.primary);
     EXPECT_FALSE(c->lineupTickerSegments()[1].tag);
 
-    Match m = c->match();
+    Match m = c->football().match();
     m.tickerTeams = TickerTeams::home;
     m.tickerContent = TickerContent::all;
     Player alfa;
@@ -603,12 +603,12 @@ TEST_F(Football, TickerTexts)
     beta.name = "beta";
     m.home.players = {alfa, beta};
     m.home.coach = "Gama";
-    c->setMatch(m);
+    c->football().setMatch(m);
     EXPECT_EQ(texts(), (QStringList{"MAN", "TITULARES: 1 ALFA (C)  ·  9 BETA   |   TÉC.: GAMA"}));
 
     m.tickerContent = TickerContent::reserves;
     m.home.coach.clear();
-    c->setMatch(m);
+    c->football().setMatch(m);
     EXPECT_EQ(texts(), (QStringList{"MAN", "Elenco não cadastrado"}));
 
     m.tickerContent = TickerContent::starters;
@@ -616,15 +616,15 @@ TEST_F(Football, TickerTexts)
     m.home.players[1].number = 0;
     m.home.short_.clear();
     m.home.name = "São Paulo";
-    c->setMatch(m);
+    c->football().setMatch(m);
     EXPECT_EQ(texts(), (QStringList{"SÃO PAULO", "1 ALFA (C)"}));
 
     m.tickerContent = TickerContent::all;
     m.tickerTeams = TickerTeams::away;
     m.away.coach = "Técnico";
-    c->setMatch(m);
+    c->football().setMatch(m);
     EXPECT_EQ(texts(), (QStringList{"VIS", "TÉC.: TÉCNICO"}));
     m.tickerTeams = TickerTeams::both;
-    c->setMatch(m);
+    c->football().setMatch(m);
     EXPECT_EQ(texts()[1], "TITULARES: 1 ALFA (C)   |   RESERVAS: BETA");
 }

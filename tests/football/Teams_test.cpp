@@ -19,7 +19,7 @@ protected:
     }
     Match richMatch()
     {
-        Match m = c->match();
+        Match m = c->football().match();
         for (int i = 1; i <= 3; ++i) {
             Player p;
             p.number = i;
@@ -53,16 +53,16 @@ TEST_F(Teams, SquadFromASpreadsheetMadeNow)
     sheet += row(4, {"123456", "Reserva", "ata", "não", "", "1"});
     ASSERT_TRUE(test::xlsx::writeWorkbook(path, sheet));
 
-    Match m = c->match();
+    Match m = c->football().match();
     m.away.coach = "Fica";
     MatchEvent logged;
     logged.playerName = "Antigo";
     logged.playerNumber = 7;
     m.events.push_back(logged);
-    c->setMatch(m);
+    c->football().setMatch(m);
     c->importSquad(Side::away, path);
 
-    const Team &away = c->match().away;
+    const Team &away = c->football().match().away;
     ASSERT_EQ(away.players.size(), 3u);
     EXPECT_EQ(away.players[0].name, "Goleiro Um");
     EXPECT_EQ(away.players[0].position, "GOL");
@@ -71,11 +71,11 @@ TEST_F(Teams, SquadFromASpreadsheetMadeNow)
     EXPECT_FALSE(away.players[2].starter);
     EXPECT_EQ(away.players[2].number, limits::shirt) << "a huge shirt number is clamped";
     EXPECT_EQ(away.coach, "Fica");
-    EXPECT_EQ(c->match().events[0].playerName, "Antigo");
+    EXPECT_EQ(c->football().match().events[0].playerName, "Antigo");
     EXPECT_EQ(away.fieldLayout().keeper->name, "Goleiro Um");
 
     // Failures keep the squad and tell the operator.
-    const Match before = c->match();
+    const Match before = c->football().match();
     const QString empty = test::freshFolder("vazio") + "/vazio.xlsx";
     ASSERT_TRUE(test::xlsx::writeWorkbook(empty, row(1, {"Nome"})));
     c->importSquad(Side::away, empty);
@@ -84,15 +84,15 @@ TEST_F(Teams, SquadFromASpreadsheetMadeNow)
     c->setErrorMessage(std::nullopt);
     c->importSquad(Side::away, test::freshFolder("nada") + "/nada.xlsx");
     EXPECT_TRUE(c->errorMessage());
-    EXPECT_EQ(c->match(), before);
+    EXPECT_EQ(c->football().match(), before);
 }
 
 TEST_F(Teams, SwappingSidesTwiceGivesTheSameMatch)
 {
     const Match m = richMatch();
-    c->setMatch(m);
+    c->football().setMatch(m);
     c->swapTeams();
-    const Match &once = c->match();
+    const Match &once = c->football().match();
     EXPECT_EQ(once.home.name, "Visitante");
     EXPECT_EQ(once.away.name, "Azul");
     EXPECT_EQ(once.homeScore, 1);
@@ -104,69 +104,69 @@ TEST_F(Teams, SwappingSidesTwiceGivesTheSameMatch)
     EXPECT_EQ(once.stats[1].home, 2);
     EXPECT_EQ(once.stats[1].away, 5);
     c->swapTeams();
-    EXPECT_EQ(c->match(), m);
+    EXPECT_EQ(c->football().match(), m);
 
     // Beyond 100 % too, and through a save.
     Match over = m;
     over.stats[0].home = 110;
-    c->setMatch(over);
+    c->football().setMatch(over);
     c->swapTeams();
-    EXPECT_EQ(Match::fromJson(c->match().toJson()).stats[0].home, -10);
+    EXPECT_EQ(Match::fromJson(c->football().match().toJson()).stats[0].home, -10);
     c->swapTeams();
-    EXPECT_EQ(c->match(), over);
+    EXPECT_EQ(c->football().match(), over);
 }
 
 TEST_F(Teams, PlayersAndCaptains)
 {
     const QUuid first = c->addPlayer(Side::home);
-    ASSERT_EQ(c->match().home.players.size(), 1u);
-    EXPECT_EQ(c->match().home.players[0].number, 1);
-    EXPECT_EQ(c->match().home.players[0].name, "Jogador");
-    EXPECT_TRUE(c->match().home.players[0].starter);
-    EXPECT_EQ(c->match().home.players[0].id, first);
+    ASSERT_EQ(c->football().match().home.players.size(), 1u);
+    EXPECT_EQ(c->football().match().home.players[0].number, 1);
+    EXPECT_EQ(c->football().match().home.players[0].name, "Jogador");
+    EXPECT_TRUE(c->football().match().home.players[0].starter);
+    EXPECT_EQ(c->football().match().home.players[0].id, first);
 
-    Match m = c->match();
+    Match m = c->football().match();
     m.home.players[0].number = 23;
     for (int i = 0; i < 10; ++i)
         m.home.players.push_back(m.home.players[0]), m.home.players.back().id = QUuid::createUuid(),
             m.home.players.back().number = i == 0 ? 7 : 1;
-    c->setMatch(m);
-    ASSERT_EQ(c->match().home.starters().size(), 11u);
+    c->football().setMatch(m);
+    ASSERT_EQ(c->football().match().home.starters().size(), 11u);
     c->addPlayer(Side::home);
-    EXPECT_EQ(c->match().home.players.back().number, 24) << "the highest plus one";
-    EXPECT_FALSE(c->match().home.players.back().starter) << "eleven starters already";
+    EXPECT_EQ(c->football().match().home.players.back().number, 24) << "the highest plus one";
+    EXPECT_FALSE(c->football().match().home.players.back().starter) << "eleven starters already";
 
-    const QUuid second = c->match().home.players[1].id;
+    const QUuid second = c->football().match().home.players[1].id;
     c->setCaptain(Side::home, first, true);
     c->setCaptain(Side::home, second, true);
     int captains = 0;
-    for (const Player &p : c->match().home.players)
+    for (const Player &p : c->football().match().home.players)
         captains += p.captain;
     EXPECT_EQ(captains, 1);
-    EXPECT_TRUE(c->match().home.player(second)->captain);
+    EXPECT_TRUE(c->football().match().home.player(second)->captain);
     c->setCaptain(Side::home, first, false);
-    EXPECT_FALSE(c->match().home.player(second)->captain);
+    EXPECT_FALSE(c->football().match().home.player(second)->captain);
 
-    c->setProjectDirty(false);
+    c->project().setDirty(false);
     c->removePlayer(Side::home, std::nullopt);
-    EXPECT_FALSE(c->projectDirty()) << "no id: nothing assigned, no save";
+    EXPECT_FALSE(c->project().dirty()) << "no id: nothing assigned, no save";
     c->removePlayer(Side::home, QUuid::createUuid());
-    EXPECT_TRUE(c->projectDirty());
+    EXPECT_TRUE(c->project().dirty());
     c->removePlayer(Side::home, first);
-    EXPECT_FALSE(c->match().home.player(first));
-    EXPECT_EQ(c->match().home.players.size(), 11u);
+    EXPECT_FALSE(c->football().match().home.player(first));
+    EXPECT_EQ(c->football().match().home.players.size(), 11u);
 
     // Offsets 0 and 2 moved before the player at offset 4.
-    const std::vector<Player> before = c->match().home.players;
+    const std::vector<Player> before = c->football().match().home.players;
     c->movePlayers(Side::home, {0, 2}, 4);
-    const std::vector<Player> &after = c->match().home.players;
+    const std::vector<Player> &after = c->football().match().home.players;
     EXPECT_EQ(after[0].id, before[1].id);
     EXPECT_EQ(after[1].id, before[3].id);
     EXPECT_EQ(after[2].id, before[0].id);
     EXPECT_EQ(after[3].id, before[2].id);
     EXPECT_EQ(after[4].id, before[4].id);
     c->movePlayers(Side::home, {0}, int(after.size()));
-    EXPECT_EQ(c->match().home.players.back().id, before[1].id);
+    EXPECT_EQ(c->football().match().home.players.back().id, before[1].id);
 }
 
 TEST_F(Teams, NewMatchKeepsTeamsAndPlacementsReset)
@@ -177,9 +177,9 @@ TEST_F(Teams, NewMatchKeepsTeamsAndPlacementsReset)
     m.clockStartedAt = QDateTime::currentDateTimeUtc();
     m.period = MatchPeriod::second;
     m.competition = "Copa";
-    c->setMatch(m);
+    c->football().setMatch(m);
     c->newMatchKeepingTeams();
-    const Match &n = c->match();
+    const Match &n = c->football().match();
     EXPECT_EQ(n.homeScore, 0);
     EXPECT_TRUE(n.events.empty());
     EXPECT_TRUE(n.homePens.empty());
@@ -194,15 +194,15 @@ TEST_F(Teams, NewMatchKeepsTeamsAndPlacementsReset)
     EXPECT_EQ(n.stats[1].away, 0);
 
     c->setPlacement(PlaceTarget::banner, {0.3, 0.2, 1.5});
-    EXPECT_EQ(c->match().theme.placement(PlaceTarget::banner), (Placement{0.3, 0.2, 1.5}));
+    EXPECT_EQ(c->football().match().theme.placement(PlaceTarget::banner), (Placement{0.3, 0.2, 1.5}));
     EXPECT_EQ(onAir().sports.match->theme.placement(PlaceTarget::banner), (Placement{0.3, 0.2, 1.5}));
     c->resetPlacement(PlaceTarget::banner);
-    EXPECT_EQ(c->match().theme.placement(PlaceTarget::banner), (Placement{0.5, 0.78, 1.0}));
+    EXPECT_EQ(c->football().match().theme.placement(PlaceTarget::banner), (Placement{0.5, 0.78, 1.0}));
 
     c->imageChooser = [](const QString &) { return std::optional<QString>("/tmp/escudo.png"); };
     c->chooseCrest(Side::away);
-    EXPECT_EQ(c->match().away.crestPath, "/tmp/escudo.png");
+    EXPECT_EQ(c->football().match().away.crestPath, "/tmp/escudo.png");
     c->imageChooser = [](const QString &) { return std::optional<QString>(); };
     c->chooseCrest(Side::home);
-    EXPECT_FALSE(c->match().home.crestPath);
+    EXPECT_FALSE(c->football().match().home.crestPath);
 }

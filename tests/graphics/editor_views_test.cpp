@@ -80,11 +80,11 @@ protected:
 TEST_F(EditorViews, DraggingTheTitleSizeResizesTheTitleOnAir)
 {
     rundownOf(1);
-    auto items = c->rundown();
+    auto items = c->lowerThirds().rundown();
     items[0].title = "TITULO GRANDE";
     items[0].subtitle = "";
-    c->setRundown(items);
-    c->setEditingStyleID(c->styles().front().id);
+    c->lowerThirds().setRundown(items);
+    c->lowerThirds().setEditingStyleID(c->lowerThirds().styles().front().id);
     c->takeLowerThird();
     advance(2);
     const int before = whitePixels(renderOnAir());
@@ -96,7 +96,7 @@ TEST_F(EditorViews, DraggingTheTitleSizeResizesTheTitleOnAir)
     ASSERT_NE(tab.form(), nullptr);
     QSlider *slider = tab.form()->titleSizeSlider()->slider();
     dragSlider(slider, 0.95);
-    const double size = c->styles().front().titleSize;
+    const double size = c->lowerThirds().styles().front().titleSize;
     EXPECT_GT(size, 90);
     EXPECT_LE(size, 110);
     EXPECT_DOUBLE_EQ(onAir().lowerStyle.titleSize, size) << "no take needed";
@@ -110,9 +110,9 @@ TEST_F(EditorViews, TypingInTheItemEditorWritesEveryKeystrokeAndSavesHalfASecond
     ItemEditor editor(*c, idAt(1));
     editor.show();
     int writes = 0;
-    QObject::connect(c.get(), &AppController::lowerThirdsChanged, [&] { ++writes; });
+    QObject::connect(&c->lowerThirds(), &LowerThirdsState::changed, [&] { ++writes; });
     QTest::keyClicks(editor.titleField(), "Ana");
-    EXPECT_EQ(c->rundown()[1].title, "BAna");
+    EXPECT_EQ(c->lowerThirds().rundown()[1].title, "BAna");
     EXPECT_GE(writes, 3);
     auto saved = [&] {
         QFile f(c->stateStore().path());
@@ -130,22 +130,22 @@ TEST_F(EditorViews, ItemEditorStylePickerAndAMissingItem)
     rundownOf(1);
     ItemEditor editor(*c, idAt(0));
     QComboBox *picker = editor.stylePicker();
-    ASSERT_EQ(picker->count(), int(c->styles().size()) + 1);
+    ASSERT_EQ(picker->count(), int(c->lowerThirds().styles().size()) + 1);
     EXPECT_EQ(picker->itemText(0), "Padrão");
     picker->setCurrentIndex(2);
     emit picker->activated(2);
-    EXPECT_EQ(c->rundown()[0].styleID, c->styles()[1].id);
+    EXPECT_EQ(c->lowerThirds().rundown()[0].styleID, c->lowerThirds().styles()[1].id);
     picker->setCurrentIndex(0);
     emit picker->activated(0);
-    EXPECT_FALSE(c->rundown()[0].styleID);
+    EXPECT_FALSE(c->lowerThirds().rundown()[0].styleID);
 
     // The item leaves the rundown: empty fields, and writes change nothing.
     ItemEditor orphan(*c, QUuid::createUuid());
     EXPECT_EQ(orphan.titleField()->text(), "");
     EXPECT_EQ(orphan.stylePicker()->currentIndex(), 0);
-    const auto before = c->rundown();
+    const auto before = c->lowerThirds().rundown();
     QTest::keyClicks(orphan.titleField(), "x");
-    EXPECT_EQ(c->rundown(), before);
+    EXPECT_EQ(c->lowerThirds().rundown(), before);
 }
 
 TEST_F(EditorViews, OnlyTheRowOnAirShowsTheBadgeAndEmptyTextsKeepTheHeight)
@@ -162,8 +162,8 @@ TEST_F(EditorViews, OnlyTheRowOnAirShowsTheBadgeAndEmptyTextsKeepTheHeight)
 
 TEST_F(EditorViews, DefaultStyleSwitchCannotBeTurnedOffOnlyMoved)
 {
-    c->setDefaultStyleID(std::nullopt);
-    c->setEditingStyleID(c->styles()[0].id);
+    c->lowerThirds().setDefaultStyleID(std::nullopt);
+    c->lowerThirds().setEditingStyleID(c->lowerThirds().styles()[0].id);
     StyleEditorTab tab(*c);
     auto defaultSwitch = [&] {
         for (QCheckBox *b : tab.form()->findChildren<QCheckBox *>())
@@ -175,42 +175,42 @@ TEST_F(EditorViews, DefaultStyleSwitchCannotBeTurnedOffOnlyMoved)
     EXPECT_TRUE(defaultSwitch()->isChecked()) << "the first style counts as default";
     defaultSwitch()->click();
     EXPECT_TRUE(defaultSwitch()->isChecked());
-    EXPECT_FALSE(c->defaultStyleID());
+    EXPECT_FALSE(c->lowerThirds().defaultStyleID());
 
-    c->setEditingStyleID(c->styles()[2].id);
+    c->lowerThirds().setEditingStyleID(c->lowerThirds().styles()[2].id);
     QApplication::processEvents();
-    ASSERT_EQ(tab.form()->id(), c->styles()[2].id);
+    ASSERT_EQ(tab.form()->id(), c->lowerThirds().styles()[2].id);
     EXPECT_FALSE(defaultSwitch()->isChecked());
     defaultSwitch()->click();
-    EXPECT_EQ(c->defaultStyleID(), c->styles()[2].id);
+    EXPECT_EQ(c->lowerThirds().defaultStyleID(), c->lowerThirds().styles()[2].id);
 }
 
 TEST_F(EditorViews, StyleListButtons)
 {
-    std::vector<LTStyle> three(c->styles().begin(), c->styles().begin() + 3);
-    c->setStyles(three);
-    c->setEditingStyleID(three[0].id);
+    std::vector<LTStyle> three(c->lowerThirds().styles().begin(), c->lowerThirds().styles().begin() + 3);
+    c->lowerThirds().setStyles(three);
+    c->lowerThirds().setEditingStyleID(three[0].id);
     StyleEditorTab tab(*c);
     tab.addButton()->click();
-    EXPECT_EQ(c->styles().size(), 4u);
-    EXPECT_EQ(c->styles().back().name, "Estilo 4");
+    EXPECT_EQ(c->lowerThirds().styles().size(), 4u);
+    EXPECT_EQ(c->lowerThirds().styles().back().name, "Estilo 4");
     QApplication::processEvents();
-    EXPECT_EQ(tab.form()->id(), c->styles().back().id);
+    EXPECT_EQ(tab.form()->id(), c->lowerThirds().styles().back().id);
     EXPECT_EQ(tab.editingPicker()->currentText(), "Estilo 4");
 
-    c->setStyles({c->styles().front()});
+    c->lowerThirds().setStyles({c->lowerThirds().styles().front()});
     EXPECT_FALSE(tab.deleteButton()->isEnabled());
     tab.restoreButton()->click();
-    EXPECT_EQ(c->styles().size(), 5u);
+    EXPECT_EQ(c->lowerThirds().styles().size(), 5u);
 
-    c->setEditingStyleID(QUuid::createUuid()); // names no style: no form
+    c->lowerThirds().setEditingStyleID(QUuid::createUuid()); // names no style: no form
     QApplication::processEvents();
     EXPECT_EQ(tab.form(), nullptr);
 }
 
 TEST_F(EditorViews, ChoosingTheStyleLogoAlsoShowsIt)
 {
-    c->setEditingStyleID(c->styles()[0].id);
+    c->lowerThirds().setEditingStyleID(c->lowerThirds().styles()[0].id);
     StyleEditorTab tab(*c);
     std::optional<QString> answer;
     QString asked;
@@ -220,12 +220,12 @@ TEST_F(EditorViews, ChoosingTheStyleLogoAlsoShowsIt)
     };
     tab.form()->chooseLogoButton()->click();
     EXPECT_EQ(asked, "Logo da tarja (PNG com transparência)");
-    EXPECT_FALSE(c->styles()[0].logoPath);
-    EXPECT_FALSE(c->styles()[0].showLogo);
+    EXPECT_FALSE(c->lowerThirds().styles()[0].logoPath);
+    EXPECT_FALSE(c->lowerThirds().styles()[0].showLogo);
     answer = "/tmp/marca.png";
     tab.form()->chooseLogoButton()->click();
-    EXPECT_EQ(c->styles()[0].logoPath, "/tmp/marca.png");
-    EXPECT_TRUE(c->styles()[0].showLogo);
+    EXPECT_EQ(c->lowerThirds().styles()[0].logoPath, "/tmp/marca.png");
+    EXPECT_TRUE(c->lowerThirds().styles()[0].showLogo);
 }
 
 TEST_F(EditorViews, LayerSettingsWriteTheControllerFields)
@@ -233,32 +233,32 @@ TEST_F(EditorViews, LayerSettingsWriteTheControllerFields)
     LogoSettings logo(*c);
     c->imageChooser = [](const QString &) { return std::optional<QString>("/x/y/logo-igreja.png"); };
     logo.chooseButton()->click();
-    EXPECT_EQ(c->logoPath(), "/x/y/logo-igreja.png");
+    EXPECT_EQ(c->layers().logoPath(), "/x/y/logo-igreja.png");
     c->imageChooser = [](const QString &) { return std::optional<QString>(); };
     logo.chooseButton()->click();
-    EXPECT_EQ(c->logoPath(), "/x/y/logo-igreja.png") << "a cancelled panel changes nothing";
+    EXPECT_EQ(c->layers().logoPath(), "/x/y/logo-igreja.png") << "a cancelled panel changes nothing";
 
     CrawlSettings crawl(*c);
     LabeledSlider *speed = crawl.findChildren<LabeledSlider *>().front();
     speed->slider()->setValue(0);
-    EXPECT_DOUBLE_EQ(c->crawlSpeed(), 40);
+    EXPECT_DOUBLE_EQ(c->layers().crawlSpeed(), 40);
     advance(1);
     for (QPushButton *b : crawl.findChildren<QPushButton *>())
         if (b->text() == "Reiniciar do começo")
             b->click();
     EXPECT_DOUBLE_EQ(onAir().crawlStart, now());
-    EXPECT_FALSE(c->crawlOn());
+    EXPECT_FALSE(c->layers().crawlOn());
 
     AnimationSettings timing(*c);
     LabeledSlider *transition = timing.findChildren<LabeledSlider *>().front();
     transition->slider()->setValue(LabeledSlider::steps);
-    EXPECT_DOUBLE_EQ(c->transition(), 1.5);
+    EXPECT_DOUBLE_EQ(c->lowerThirds().transition(), 1.5);
 
-    GlobalStyle g = c->global();
+    GlobalStyle g = c->layers().global();
     g.logoCorner = Corner::bottomLeft;
     g.logoHeight = 0.3;
-    c->setGlobal(g);
+    c->layers().setGlobal(g);
     GlobalStyleTab look(*c);
     look.resetButton()->click();
-    EXPECT_EQ(c->global(), GlobalStyle());
+    EXPECT_EQ(c->layers().global(), GlobalStyle());
 }

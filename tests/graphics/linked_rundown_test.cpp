@@ -1,4 +1,5 @@
 // Importing, linking and exporting the rundown through the controller.
+#include "AppControllerTestAccess.h"
 #include "core/ControllerFixture.h"
 
 #include "graphics/LinkedSheetWatcher.h"
@@ -35,7 +36,7 @@ protected:
 
     void link(const QString &path)
     {
-        c().setLinkedSheetPath(path);
+        c().lowerThirds().setLinkedSheetPath(path);
         c().reloadLinkedSheet(true);
         c().save();
     }
@@ -50,14 +51,14 @@ protected:
     QStringList titles()
     {
         QStringList out;
-        for (const auto &item : c().rundown())
+        for (const auto &item : c().lowerThirds().rundown())
             out << item.title;
         return out;
     }
 
     void takeOnAir(int index)
     {
-        c().setSelection(c().rundown()[size_t(index)].id);
+        c().lowerThirds().setSelection(c().lowerThirds().rundown()[size_t(index)].id);
         c().takeLowerThird();
     }
 
@@ -66,20 +67,20 @@ protected:
 
 TEST_F(LinkedRundown, ImportAppendsAndSelectsTheFirstImportedItem)
 {
-    c().setRundown({LowerThird{QUuid::createUuid(), "A", "a", {}}, LowerThird{QUuid::createUuid(), "B", "b", {}}});
+    c().lowerThirds().setRundown({LowerThird{QUuid::createUuid(), "A", "a", {}}, LowerThird{QUuid::createUuid(), "B", "b", {}}});
     const QString sheet = writeSheet("convidados.csv", "Nome;Cargo\nAna;Repórter\nBia;Câmera\n;Produção\n", 0);
     c().importSheet(sheet);
     EXPECT_EQ(titles(), (QStringList{"A", "B", "Ana", "Bia", ""}));
-    EXPECT_EQ(c().selection(), c().rundown()[2].id);
-    EXPECT_EQ(c().sheetStatus(), "3 tarjas importadas de convidados.csv.");
-    EXPECT_FALSE(c().linkedSheetPath());
+    EXPECT_EQ(c().lowerThirds().selection(), c().lowerThirds().rundown()[2].id);
+    EXPECT_EQ(c().lowerThirds().sheetStatus(), "3 tarjas importadas de convidados.csv.");
+    EXPECT_FALSE(c().lowerThirds().linkedSheetPath());
 
     // A sheet without usable rows changes nothing but the message.
-    const auto before = c().rundown();
+    const auto before = c().lowerThirds().rundown();
     c().importSheet(writeSheet("vazia.csv", "Nome;Cargo\n;\n", 0));
     EXPECT_EQ(c().errorMessage(), RundownImport::noRowsMessage);
-    EXPECT_EQ(c().rundown(), before);
-    EXPECT_EQ(c().sheetStatus(), "3 tarjas importadas de convidados.csv.");
+    EXPECT_EQ(c().lowerThirds().rundown(), before);
+    EXPECT_EQ(c().lowerThirds().sheetStatus(), "3 tarjas importadas de convidados.csv.");
 }
 
 TEST_F(LinkedRundown, ANewerSavedSheetReplacesTheRundownAndTheItemOnAirStays)
@@ -87,33 +88,33 @@ TEST_F(LinkedRundown, ANewerSavedSheetReplacesTheRundownAndTheItemOnAirStays)
     const QString sheet = writeSheet("roteiro.csv", "Nome;Cargo\nAna;Repórter\nBia;Câmera\nCai;Som\nDan;Luz\nEva;Arte\n", 0);
     link(sheet);
     ASSERT_EQ(titles(), (QStringList{"Ana", "Bia", "Cai", "Dan", "Eva"}));
-    EXPECT_TRUE(c().sheetStatus().startsWith("5 tarjas de roteiro.csv · atualizado às ")) << c().sheetStatus().toStdString();
+    EXPECT_TRUE(c().lowerThirds().sheetStatus().startsWith("5 tarjas de roteiro.csv · atualizado às ")) << c().lowerThirds().sheetStatus().toStdString();
 
     takeOnAir(1);  // Bia
-    const QUuid onAir = *c().onAirID();
-    c().setSelection(c().rundown()[3].id);
+    const QUuid onAir = *c().lowerThirds().onAirID();
+    c().lowerThirds().setSelection(c().lowerThirds().rundown()[3].id);
 
     // Touching nothing: no re-read.
-    const auto unchanged = c().rundown();
+    const auto unchanged = c().lowerThirds().rundown();
     check();
-    EXPECT_EQ(c().rundown(), unchanged);
+    EXPECT_EQ(c().lowerThirds().rundown(), unchanged);
 
     // Saved again with Bia's new role, twice, and a new first row.
     writeSheet("roteiro.csv", "Nome;Cargo\nZoe;Direção\nBia;Produtora\nBia;Outra\nCai;Som\nDan;Luz\n", 10);
     check();
     EXPECT_EQ(titles(), (QStringList{"Zoe", "Bia", "Bia", "Cai", "Dan"}));
-    EXPECT_EQ(c().onAirID(), onAir);
-    EXPECT_EQ(c().rundown()[1].id, onAir);
+    EXPECT_EQ(c().lowerThirds().onAirID(), onAir);
+    EXPECT_EQ(c().lowerThirds().rundown()[1].id, onAir);
     EXPECT_EQ(c().onAirItem()->subtitle, "Produtora");
     EXPECT_EQ(c().renderer()->snapshot().lowerSubtitle, "Produtora");
-    EXPECT_EQ(c().selection(), c().rundown()[3].id);  // same place in the list
+    EXPECT_EQ(c().lowerThirds().selection(), c().lowerThirds().rundown()[3].id);  // same place in the list
 
     // Bia's row is gone: she fades out; a shorter list selects its first item.
     writeSheet("roteiro.csv", "Nome;Cargo\nZoe;Direção\n", 20);
     check();
     EXPECT_EQ(titles(), QStringList{"Zoe"});
-    EXPECT_FALSE(c().onAirID());
-    EXPECT_EQ(c().selection(), c().rundown()[0].id);
+    EXPECT_FALSE(c().lowerThirds().onAirID());
+    EXPECT_EQ(c().lowerThirds().selection(), c().lowerThirds().rundown()[0].id);
 }
 
 TEST_F(LinkedRundown, ABrokenSheetIsReportedOncePerFileDate)
@@ -122,7 +123,7 @@ TEST_F(LinkedRundown, ABrokenSheetIsReportedOncePerFileDate)
     link(sheet);
     const QString corrupted = "Não consegui ler a planilha: o arquivo .xlsx parece corrompido ou está aberto/bloqueado";
     EXPECT_EQ(c().errorMessage(), corrupted);
-    EXPECT_EQ(c().linkedSheetPath(), sheet);
+    EXPECT_EQ(c().lowerThirds().linkedSheetPath(), sheet);
 
     c().setErrorMessage(std::nullopt);
     check();
@@ -150,7 +151,7 @@ TEST_F(LinkedRundown, AMissingFileIsReportedAndAnOlderCopyIsNotRead)
 
     QFile::remove(sheet);
     check();
-    EXPECT_EQ(c().sheetStatus(), "Planilha vinculada não encontrada: roteiro.csv");
+    EXPECT_EQ(c().lowerThirds().sheetStatus(), "Planilha vinculada não encontrada: roteiro.csv");
     EXPECT_EQ(titles(), QStringList{"Ana"});
 
     writeSheet("roteiro.csv", "Velha;Cópia\n", 5);
@@ -162,9 +163,9 @@ TEST_F(LinkedRundown, AMissingFileIsReportedAndAnOlderCopyIsNotRead)
     EXPECT_EQ(titles(), QStringList{"Nova"});
 
     c().unlinkSheet();
-    EXPECT_FALSE(c().linkedSheetPath());
-    EXPECT_EQ(c().sheetStatus(), "Planilha desvinculada.");
-    EXPECT_FALSE(c().sheetModified);
+    EXPECT_FALSE(c().lowerThirds().linkedSheetPath());
+    EXPECT_EQ(c().lowerThirds().sheetStatus(), "Planilha desvinculada.");
+    EXPECT_FALSE(AppControllerTestAccess::sheetModified(c()));
     EXPECT_EQ(titles(), QStringList{"Nova"});
 }
 
@@ -172,8 +173,8 @@ TEST_F(LinkedRundown, ExportMatchesByteForByte)
 {
     std::vector<LTStyle> styles = LTStyle::presets();
     const LTStyle gone;  // a style that is not in the list
-    c().setStyles(styles);
-    c().setRundown({LowerThird{QUuid::createUuid(), "José \"Zé\" Silva", "Prefeito; eleito", styles[0].id},
+    c().lowerThirds().setStyles(styles);
+    c().lowerThirds().setRundown({LowerThird{QUuid::createUuid(), "José \"Zé\" Silva", "Prefeito; eleito", styles[0].id},
                     LowerThird{QUuid::createUuid(), "Ana", "", gone.id},
                     LowerThird{QUuid::createUuid(), "", "Só cargo", {}}});
     const QString path = folder + "/roteiro-gc.csv";
@@ -186,7 +187,7 @@ TEST_F(LinkedRundown, ExportMatchesByteForByte)
                               "\"\";\"Só cargo\";\"\"");
     file.close();
 
-    c().setRundown({});
+    c().lowerThirds().setRundown({});
     ASSERT_TRUE(c().exportRundown(path));
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), "Nome;Cargo;Estilo");

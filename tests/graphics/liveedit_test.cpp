@@ -1,3 +1,4 @@
+#include "AppControllerTestAccess.h"
 #include "ltops_support.h"
 
 #include "graphics/EditTarget.h"
@@ -104,65 +105,65 @@ Row rowFor(EditTarget t)
     switch (t) {
     case EditTarget::crawl:
         return {[](AppController &c) {
-                    GlobalStyle g = c.global();
+                    GlobalStyle g = c.layers().global();
                     g.crawlBarColor = {1, 0, 0, 1};
-                    c.setGlobal(g);
-                    c.setCrawlText("texto editado");
-                    c.setCrawlSpeed(300);
+                    c.layers().setGlobal(g);
+                    c.layers().setCrawlText("texto editado");
+                    c.layers().setCrawlSpeed(300);
                 },
                 [](const GraphicsState &s) {
                     return bytes({{"g", s.global.toJson()}, {"t", s.crawlText}, {"v", s.crawlSpeed}});
                 },
                 [](const AppController &c) {
-                    return bytes({{"g", c.global().toJson()}, {"t", c.crawlText()}, {"v", c.crawlSpeed()}});
+                    return bytes({{"g", c.layers().global().toJson()}, {"t", c.layers().crawlText()}, {"v", c.layers().crawlSpeed()}});
                 }};
     case EditTarget::clock:
         return {[](AppController &c) {
-                    GlobalStyle g = c.global();
+                    GlobalStyle g = c.layers().global();
                     g.clockSize = 80;
-                    c.setGlobal(g);
-                    c.setClockSeconds(!c.clockSeconds());
+                    c.layers().setGlobal(g);
+                    c.layers().setClockSeconds(!c.layers().clockSeconds());
                 },
                 [](const GraphicsState &s) { return bytes({{"g", s.global.toJson()}, {"s", s.clockSeconds}}); },
-                [](const AppController &c) { return bytes({{"g", c.global().toJson()}, {"s", c.clockSeconds()}}); }};
+                [](const AppController &c) { return bytes({{"g", c.layers().global().toJson()}, {"s", c.layers().clockSeconds()}}); }};
     case EditTarget::logo:
         return {[](AppController &c) {
-                    GlobalStyle g = c.global();
+                    GlobalStyle g = c.layers().global();
                     g.logoHeight = 0.25;
-                    c.setGlobal(g);
-                    c.setLogoPath(QStringLiteral("/nao/existe/logo.png"));
+                    c.layers().setGlobal(g);
+                    c.layers().setLogoPath(QStringLiteral("/nao/existe/logo.png"));
                 },
                 [](const GraphicsState &s) { return bytes({{"g", s.global.toJson()}, {"p", optionalText(s.logoPath)}}); },
                 [](const AppController &c) {
-                    return bytes({{"g", c.global().toJson()}, {"p", optionalText(c.logoPath())}});
+                    return bytes({{"g", c.layers().global().toJson()}, {"p", optionalText(c.layers().logoPath())}});
                 }};
     case EditTarget::lowerStyle:
         return {[](AppController &c) {
-                    std::vector<LTStyle> styles = c.styles();
+                    std::vector<LTStyle> styles = c.lowerThirds().styles();
                     styles[0].titleColor = {1, 0, 0, 1};
                     styles[0].titleSize = 90;
-                    c.setStyles(styles);
-                    c.setDefaultStyleID(styles[1].id);
+                    c.lowerThirds().setStyles(styles);
+                    c.lowerThirds().setDefaultStyleID(styles[1].id);
                 },
                 [](const GraphicsState &s) { return bytes(s.lowerStyle.toJson()); },
                 [](const AppController &c) {
-                    return bytes({{"s", stylesJson(c.styles())},
-                                  {"d", c.defaultStyleID() ? c.defaultStyleID()->toString() : QString()}});
+                    return bytes({{"s", stylesJson(c.lowerThirds().styles())},
+                                  {"d", c.lowerThirds().defaultStyleID() ? c.lowerThirds().defaultStyleID()->toString() : QString()}});
                 }};
     default:
         break;
     }
     if (editPage(t) == "church")
-        return {[](AppController &c) { c.setChurch(churchLook(c.church(), 2)); },
+        return {[](AppController &c) { c.church().setSettings(churchLook(c.church().settings(), 2)); },
                 [t](const GraphicsState &s) { return bytes(churchOnAir(t, s.church)); },
-                [t](const AppController &c) { return bytes(churchSettings(t, c.church())); }};
+                [t](const AppController &c) { return bytes(churchSettings(t, c.church().settings())); }};
     static const std::map<EditTarget, QStringList> keys = {
         {EditTarget::sponsors, {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel", "sponsorStyle"}},
         {EditTarget::lframe, {"lframe"}},
     };
     const auto k = keys.at(t);
-    return {[k](AppController &c) { c.setMedia(withKeys(c.media(), k, 2)); }, {},
-            [k](const AppController &c) { return keysOf(c.media(), k); }};
+    return {[k](AppController &c) { c.media().setSettings(withKeys(c.media().settings(), k, 2)); }, {},
+            [k](const AppController &c) { return keysOf(c.media().settings(), k); }};
 }
 
 std::string nameOf(const ::testing::TestParamInfo<EditTarget> &info)
@@ -178,8 +179,8 @@ protected:
     {
         ControllerFixture::SetUp();
         // A look that differs from the one each row writes, and a lower third on air.
-        c->setChurch(churchLook(c->church(), 1));
-        c->setMedia(withKeys(c->media(), {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel",
+        c->church().setSettings(churchLook(c->church().settings(), 1));
+        c->media().setSettings(withKeys(c->media().settings(), {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel",
                                           "sponsorStyle", "lframe"},
                              1));
         rundownOf(1);
@@ -195,8 +196,8 @@ TEST_P(LiveEditTarget, FreezeKeepsTheOnAirLookAndCancelRestoresTheSavedLook)
     const QByteArray onAirBefore = row.onAir ? row.onAir(onAir()) : QByteArray();
 
     c->beginEdit(GetParam());
-    ASSERT_EQ(c->editing(), GetParam());
-    ASSERT_TRUE(c->editBackup);
+    ASSERT_EQ(c->liveEdit().editing(), GetParam());
+    ASSERT_TRUE(AppControllerTestAccess::editBackup(*c));
     row.change(*c);
     const QByteArray edited = row.settings(*c);
     ASSERT_NE(edited, settingsBefore);
@@ -206,8 +207,8 @@ TEST_P(LiveEditTarget, FreezeKeepsTheOnAirLookAndCancelRestoresTheSavedLook)
     }
 
     c->cancelEdit();
-    EXPECT_FALSE(c->editing());
-    EXPECT_FALSE(c->editBackup);
+    EXPECT_FALSE(c->liveEdit().editing());
+    EXPECT_FALSE(AppControllerTestAccess::editBackup(*c));
     EXPECT_FALSE(c->renderer()->editOpen());
     EXPECT_EQ(row.settings(*c), settingsBefore);
     if (row.onAir) {
@@ -224,7 +225,7 @@ TEST_P(LiveEditTarget, ApplyPutsTheEditedLookOnAirInOneStep)
     const QByteArray edited = row.settings(*c);
     const QByteArray staged = row.onAir ? row.onAir(c->renderer()->previewState()) : QByteArray();
     c->applyEdit();
-    EXPECT_FALSE(c->editing());
+    EXPECT_FALSE(c->liveEdit().editing());
     EXPECT_FALSE(c->renderer()->editOpen());
     EXPECT_EQ(row.settings(*c), edited);
     if (row.onAir) {
@@ -253,7 +254,7 @@ TEST_P(LiveEditTarget, PreviewStagesTheGraphicFullyShownThenAsATest)
         }
         return std::nullopt;
     };
-    c->setTransition(0); // the test still lasts 0.4 s
+    c->lowerThirds().setTransition(0); // the test still lasts 0.4 s
     c->beginEdit(t);
     std::optional<Fade> f = layer(c->renderer()->previewState());
     if (!f)
@@ -290,12 +291,12 @@ TEST_F(LiveEdit, TakingALowerThirdCommitsTheStyleEditFirst)
     c->takeLowerThird();
     advance(1);
     c->beginEdit(EditTarget::lowerStyle);
-    std::vector<LTStyle> styles = c->styles();
+    std::vector<LTStyle> styles = c->lowerThirds().styles();
     styles[0].titleColor = {1, 0, 0, 1};
-    c->setStyles(styles);
+    c->lowerThirds().setStyles(styles);
     EXPECT_NE(onAir().lowerStyle.titleColor, (RGBA{1, 0, 0, 1}));
     c->takeLowerThird(); // B
-    EXPECT_FALSE(c->editing());
+    EXPECT_FALSE(c->liveEdit().editing());
     advance(1);
     EXPECT_EQ(onAir().lowerTitle, "B");
     EXPECT_EQ(onAir().lowerStyle.titleColor, (RGBA{1, 0, 0, 1}));
@@ -304,53 +305,53 @@ TEST_F(LiveEdit, TakingALowerThirdCommitsTheStyleEditFirst)
 TEST_F(LiveEdit, OnlyTheEditedLookIsFrozen)
 {
     c->beginEdit(EditTarget::clock);
-    c->setCrawlText("vai ao ar");
-    GlobalStyle g = c->global();
+    c->layers().setCrawlText("vai ao ar");
+    GlobalStyle g = c->layers().global();
     g.crawlBarColor = {0, 1, 0, 1};
-    c->setGlobal(g);
+    c->layers().setGlobal(g);
     EXPECT_EQ(onAir().crawlText, "vai ao ar");
     EXPECT_NE(onAir().global.crawlBarColor, (RGBA{0, 1, 0, 1})) << "crawl colours belong to the global look";
 
     // Cancelling the clock edit brings the crawl colours back too.
     c->cancelEdit();
-    EXPECT_NE(c->global().crawlBarColor, (RGBA{0, 1, 0, 1}));
-    EXPECT_EQ(c->crawlText(), "vai ao ar");
+    EXPECT_NE(c->layers().global().crawlBarColor, (RGBA{0, 1, 0, 1}));
+    EXPECT_EQ(c->layers().crawlText(), "vai ao ar");
 }
 
 TEST_F(LiveEdit, FadesGoOnAirWhileAnEditIsOpen)
 {
     c->beginEdit(EditTarget::crawl);
-    c->setClockSeconds(true);
+    c->layers().setClockSeconds(true);
     EXPECT_TRUE(onAir().clockSeconds);
     c->toggleClock();
     EXPECT_DOUBLE_EQ(onAir().clock.to, 1);
-    EXPECT_EQ(c->editing(), EditTarget::crawl);
+    EXPECT_EQ(c->liveEdit().editing(), EditTarget::crawl);
 }
 
 TEST_F(LiveEdit, TogglingTheEditedLayerCommitsTheEdit)
 {
     c->beginEdit(EditTarget::crawl);
-    c->setCrawlText("novo");
+    c->layers().setCrawlText("novo");
     c->toggleCrawl();
-    EXPECT_FALSE(c->editing());
+    EXPECT_FALSE(c->liveEdit().editing());
     EXPECT_EQ(onAir().crawlText, "novo");
     c->beginEdit(EditTarget::logo);
     c->toggleClock(); // another layer: the logo edit stays open
-    EXPECT_EQ(c->editing(), EditTarget::logo);
+    EXPECT_EQ(c->liveEdit().editing(), EditTarget::logo);
     c->outLowerThird(); // taking out never commits
-    EXPECT_EQ(c->editing(), EditTarget::logo);
+    EXPECT_EQ(c->liveEdit().editing(), EditTarget::logo);
 }
 
 TEST_F(LiveEdit, BeginningAnotherEditAppliesTheOpenOne)
 {
     c->beginEdit(EditTarget::crawl);
-    c->setCrawlText("primeiro");
+    c->layers().setCrawlText("primeiro");
     c->beginEdit(EditTarget::crawl); // same target: nothing, backup kept
-    EXPECT_NE(c->editBackup->crawlText, "primeiro");
+    EXPECT_NE(AppControllerTestAccess::editBackup(*c)->crawlText, "primeiro");
     c->beginEdit(EditTarget::logo);
     EXPECT_EQ(onAir().crawlText, "primeiro");
-    EXPECT_EQ(c->editing(), EditTarget::logo);
-    EXPECT_EQ(c->editBackup->crawlText, "primeiro");
+    EXPECT_EQ(c->liveEdit().editing(), EditTarget::logo);
+    EXPECT_EQ(AppControllerTestAccess::editBackup(*c)->crawlText, "primeiro");
 }
 
 TEST_F(LiveEdit, CrawlOffAirIsPreviewedRunningFromTheEditsStart)
@@ -363,18 +364,18 @@ TEST_F(LiveEdit, CrawlOffAirIsPreviewedRunningFromTheEditsStart)
 
 TEST_F(LiveEdit, ANewShowClosesTheEditSoCancelCannotBringTheOldLookBack)
 {
-    c->setCrawlText("show antigo");
+    c->layers().setCrawlText("show antigo");
     c->beginEdit(EditTarget::crawl);
-    c->setCrawlText("editando");
+    c->layers().setCrawlText("editando");
     SavedState next;
     next.crawlText = "show novo";
     c->apply(next);
-    EXPECT_FALSE(c->editing());
-    EXPECT_FALSE(c->editBackup);
+    EXPECT_FALSE(c->liveEdit().editing());
+    EXPECT_FALSE(AppControllerTestAccess::editBackup(*c));
     EXPECT_FALSE(c->renderer()->editOpen());
     EXPECT_EQ(onAir().crawlText, "show novo");
     c->cancelEdit();
-    EXPECT_EQ(c->crawlText(), "show novo");
+    EXPECT_EQ(c->layers().crawlText(), "show novo");
     EXPECT_EQ(onAir().crawlText, "show novo");
 }
 
@@ -382,10 +383,10 @@ TEST_F(LiveEdit, ApplyAndCancelWithoutAnEditDoNothing)
 {
     c->applyEdit();
     c->cancelEdit();
-    EXPECT_FALSE(c->editing());
+    EXPECT_FALSE(c->liveEdit().editing());
     c->beginEdit(EditTarget::clock);
-    c->editBackup.reset();
+    AppControllerTestAccess::editBackup(*c).reset();
     c->cancelEdit(); // no backup: only closes
-    EXPECT_FALSE(c->editing());
+    EXPECT_FALSE(c->liveEdit().editing());
     EXPECT_FALSE(c->renderer()->editOpen());
 }

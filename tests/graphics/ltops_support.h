@@ -59,10 +59,10 @@ protected:
             item.subtitle = "cargo " + item.title;
             items.push_back(item);
         }
-        c->setRundown(items);
-        c->setSelection(items.front().id);
+        c->lowerThirds().setRundown(items);
+        c->lowerThirds().setSelection(items.front().id);
     }
-    QUuid idAt(int i) const { return c->rundown()[size_t(i)].id; }
+    QUuid idAt(int i) const { return c->lowerThirds().rundown()[size_t(i)].id; }
 
     QString stateFile;
     ManualClock clock{1000};

@@ -11,23 +11,23 @@ TEST_F(LowerThirdOps, TakeWithNothingShowingBringsTheItemInAtOnceAndAdvances)
 {
     rundownOf(3);
     c->takeLowerThird();
-    EXPECT_EQ(c->onAirID(), idAt(0));
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
     const GraphicsState s = onAir();
     EXPECT_EQ(s.lowerTitle, "A");
     EXPECT_EQ(s.lowerSubtitle, "cargo A");
     EXPECT_DOUBLE_EQ(s.lower.to, 1);
     EXPECT_DOUBLE_EQ(s.lower.start, now());
     EXPECT_DOUBLE_EQ(s.lower.duration, 0.5);
-    EXPECT_EQ(c->selection(), idAt(1));
+    EXPECT_EQ(c->lowerThirds().selection(), idAt(1));
 }
 
 TEST_F(LowerThirdOps, TakeWithNothingSelectedChangesNothing)
 {
     rundownOf(2);
-    c->setSelection(std::nullopt);
+    c->lowerThirds().setSelection(std::nullopt);
     const quint64 gen = quint64(c->lowerGeneration);
     c->takeLowerThird();
-    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_EQ(quint64(c->lowerGeneration), gen);
     EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
 }
@@ -42,14 +42,14 @@ TEST_F(LowerThirdOps, TakeWhileAnotherIsVisibleFadesItOutFirst)
     GraphicsState s = onAir();
     EXPECT_DOUBLE_EQ(s.lower.to, 0);
     EXPECT_NEAR(s.lower.duration, 0.35, 1e-9); // 0.7 x transition
-    EXPECT_EQ(c->onAirID(), idAt(0));
-    EXPECT_EQ(c->selection(), idAt(2)); // advanced at the take, not at the bring-in
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
+    EXPECT_EQ(c->lowerThirds().selection(), idAt(2)); // advanced at the take, not at the bring-in
 
     advance(0.39);
     EXPECT_EQ(onAir().lowerTitle, "A");
     advance(0.02); // 0.7 x 0.5 + 0.05 = 0.4 s after the take
     s = onAir();
-    EXPECT_EQ(c->onAirID(), idAt(1));
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(1));
     EXPECT_EQ(s.lowerTitle, "B");
     EXPECT_DOUBLE_EQ(s.lower.to, 1);
     EXPECT_NEAR(s.lower.start, takeAt + 0.4, 0.006);
@@ -58,85 +58,85 @@ TEST_F(LowerThirdOps, TakeWhileAnotherIsVisibleFadesItOutFirst)
 TEST_F(LowerThirdOps, TwoTakesWithinTheFadeOutBringOnlyTheSecond)
 {
     rundownOf(3);
-    c->setAutoAdvance(false);
+    c->lowerThirds().setAutoAdvance(false);
     c->takeLowerThird(); // A
     advance(1);
-    c->setSelection(idAt(1));
+    c->lowerThirds().setSelection(idAt(1));
     c->takeLowerThird(); // B, pending
     advance(0.1);
-    c->setSelection(idAt(2));
+    c->lowerThirds().setSelection(idAt(2));
     c->takeLowerThird(); // C, pending; B's bring-in is void
     advance(0.35);
     EXPECT_EQ(onAir().lowerTitle, "A") << "B must never come in";
-    EXPECT_EQ(c->onAirID(), idAt(0));
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
     advance(0.1);
     EXPECT_EQ(onAir().lowerTitle, "C");
-    EXPECT_EQ(c->onAirID(), idAt(2));
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(2));
 }
 
 TEST_F(LowerThirdOps, RetakingTheItemOnAirIsImmediateWithoutADip)
 {
     rundownOf(2);
-    c->setAutoAdvance(false);
+    c->lowerThirds().setAutoAdvance(false);
     c->takeLowerThird();
     advance(1);
     c->takeLowerThird();
     const GraphicsState s = onAir();
     EXPECT_DOUBLE_EQ(s.lower.from, 1);
     EXPECT_DOUBLE_EQ(s.lower.to, 1);
-    EXPECT_EQ(c->onAirID(), idAt(0));
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
 }
 
 TEST_F(LowerThirdOps, TakeDuringAnOutFadeWaitsLikeADifferentItem)
 {
     rundownOf(2);
-    c->setAutoAdvance(false);
+    c->lowerThirds().setAutoAdvance(false);
     c->takeLowerThird();
     advance(1);
     c->outLowerThird();
     advance(0.2); // still visible
     c->takeLowerThird();
-    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
     advance(0.41);
-    EXPECT_EQ(c->onAirID(), idAt(0));
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
 }
 
 TEST_F(LowerThirdOps, ZeroTransitionStillDelaysTheBringInBrieflyAndFadesJump)
 {
     rundownOf(2);
-    c->setTransition(0);
+    c->lowerThirds().setTransition(0);
     c->takeLowerThird();
     EXPECT_DOUBLE_EQ(onAir().lower.value(now()), 1);
     c->takeLowerThird(); // B over a visible A
     EXPECT_DOUBLE_EQ(onAir().lower.value(now()), 0);
-    EXPECT_EQ(c->onAirID(), idAt(0));
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
     advance(0.05);
-    EXPECT_EQ(c->onAirID(), idAt(1));
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(1));
 }
 
 TEST_F(LowerThirdOps, AutomaticOutLeavesOnTimeAndIsVoidedByLaterActions)
 {
     rundownOf(3);
-    c->setAutoAdvance(false);
-    c->setAutoOut(5);
+    c->lowerThirds().setAutoAdvance(false);
+    c->lowerThirds().setAutoOut(5);
     c->takeLowerThird();
     advance(5.49);
-    EXPECT_EQ(c->onAirID(), idAt(0));
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
     advance(0.02); // transition + autoOut = 5.5 s
-    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
     EXPECT_EQ(onAir().lowerTitle, "A") << "the layer fades out showing what it showed";
 
     // A new take voids the previous item's automatic out.
     c->takeLowerThird(); // A again, out in 5.5 s
     advance(3);
-    c->setSelection(idAt(1));
+    c->lowerThirds().setSelection(idAt(1));
     c->takeLowerThird(); // B after the fade-out: its own out is 0.4 + 5.5 s away
     advance(3);
-    EXPECT_EQ(c->onAirID(), idAt(1)) << "A's automatic out must not take B out";
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(1)) << "A's automatic out must not take B out";
     advance(2.95);
-    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(c->lowerThirds().onAirID());
 }
 
 TEST_F(LowerThirdOps, AutomaticOutAtZeroNeverFires)
@@ -144,19 +144,19 @@ TEST_F(LowerThirdOps, AutomaticOutAtZeroNeverFires)
     rundownOf(1);
     c->takeLowerThird();
     advance(40);
-    EXPECT_EQ(c->onAirID(), idAt(0));
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
 }
 
 TEST_F(LowerThirdOps, AutoAdvanceStopsAtTheEnd)
 {
     rundownOf(2);
-    c->setSelection(idAt(1));
+    c->lowerThirds().setSelection(idAt(1));
     c->takeLowerThird();
-    EXPECT_EQ(c->selection(), idAt(1));
-    c->setAutoAdvance(false);
-    c->setSelection(idAt(0));
+    EXPECT_EQ(c->lowerThirds().selection(), idAt(1));
+    c->lowerThirds().setAutoAdvance(false);
+    c->lowerThirds().setSelection(idAt(0));
     c->takeLowerThird();
-    EXPECT_EQ(c->selection(), idAt(0));
+    EXPECT_EQ(c->lowerThirds().selection(), idAt(0));
 }
 
 TEST_F(LowerThirdOps, ClearAllCancelsAPendingTakeAndTakesEveryLayerOut)
@@ -170,10 +170,10 @@ TEST_F(LowerThirdOps, ClearAllCancelsAPendingTakeAndTakesEveryLayerOut)
     c->takeLowerThird(); // B pending
     c->clearAll();
     advance(1);
-    EXPECT_FALSE(c->onAirID());
-    EXPECT_FALSE(c->crawlOn());
-    EXPECT_FALSE(c->logoOn());
-    EXPECT_FALSE(c->clockOn());
+    EXPECT_FALSE(c->lowerThirds().onAirID());
+    EXPECT_FALSE(c->layers().crawlOn());
+    EXPECT_FALSE(c->layers().logoOn());
+    EXPECT_FALSE(c->layers().clockOn());
     const GraphicsState s = onAir();
     EXPECT_EQ(s.lowerTitle, "A") << "the pending bring-in must do nothing";
     for (const Fade &f : {s.lower, s.crawl, s.logo, s.clock})
@@ -183,15 +183,15 @@ TEST_F(LowerThirdOps, ClearAllCancelsAPendingTakeAndTakesEveryLayerOut)
 TEST_F(LowerThirdOps, ClearAllTakesTheOtherDomainsOff)
 {
     c->toggleScorebug();
-    c->setSponsorsOn(true);
-    c->setLyricsOn(true);
-    c->setCountdownOn(true);
+    c->media().setSponsorsOn(true);
+    c->church().setLyricsOn(true);
+    c->church().setCountdownOn(true);
     const int verseGen = c->verseGeneration;
     c->clearAll();
-    EXPECT_FALSE(c->scorebugOn());
-    EXPECT_FALSE(c->sponsorsOn());
-    EXPECT_FALSE(c->lyricsOn());
-    EXPECT_FALSE(c->countdownOn());
+    EXPECT_FALSE(c->football().scorebugOn());
+    EXPECT_FALSE(c->media().sponsorsOn());
+    EXPECT_FALSE(c->church().lyricsOn());
+    EXPECT_FALSE(c->church().countdownOn());
     EXPECT_EQ(c->verseGeneration, verseGen + 1);
     advance(1);
     const GraphicsState s = onAir();
@@ -207,7 +207,7 @@ TEST_F(LowerThirdOps, OutVoidsAPendingBringIn)
     c->takeLowerThird();
     c->outLowerThird();
     advance(1);
-    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_EQ(onAir().lowerTitle, "A");
 }
 
@@ -217,9 +217,9 @@ TEST_F(LowerThirdOps, RenamingTheItemOnAirChangesTheTitleWithoutAFade)
     c->takeLowerThird();
     advance(1);
     const Fade before = onAir().lower;
-    auto items = c->rundown();
+    auto items = c->lowerThirds().rundown();
     items[0].title = "Novo";
-    c->setRundown(items);
+    c->lowerThirds().setRundown(items);
     EXPECT_EQ(onAir().lowerTitle, "Novo");
     EXPECT_DOUBLE_EQ(onAir().lower.start, before.start);
 }
@@ -229,52 +229,52 @@ TEST_F(LowerThirdOps, RenamingTheItemOnAirChangesTheTitleWithoutAFade)
 TEST_F(LowerThirdOps, AddItemLandsAfterTheSelectionWithItsStyle)
 {
     rundownOf(2);
-    const QUuid styleId = c->styles()[1].id;
-    auto items = c->rundown();
+    const QUuid styleId = c->lowerThirds().styles()[1].id;
+    auto items = c->lowerThirds().rundown();
     items[0].styleID = styleId;
-    c->setRundown(items);
+    c->lowerThirds().setRundown(items);
     c->addItem();
-    ASSERT_EQ(c->rundown().size(), 3u);
-    const LowerThird &added = c->rundown()[1];
+    ASSERT_EQ(c->lowerThirds().rundown().size(), 3u);
+    const LowerThird &added = c->lowerThirds().rundown()[1];
     EXPECT_EQ(added.title, "Nome");
     EXPECT_EQ(added.subtitle, "Cargo / Função");
     EXPECT_EQ(added.styleID, styleId);
-    EXPECT_EQ(c->selection(), added.id);
+    EXPECT_EQ(c->lowerThirds().selection(), added.id);
 
-    c->setSelection(std::nullopt);
+    c->lowerThirds().setSelection(std::nullopt);
     c->addItem();
-    EXPECT_EQ(c->rundown().back().id, *c->selection());
-    EXPECT_FALSE(c->rundown().back().styleID);
+    EXPECT_EQ(c->lowerThirds().rundown().back().id, *c->lowerThirds().selection());
+    EXPECT_FALSE(c->lowerThirds().rundown().back().styleID);
 }
 
 TEST_F(LowerThirdOps, DuplicateCopiesTheSelectedItemRightAfterIt)
 {
     rundownOf(2);
     c->duplicateSelected();
-    ASSERT_EQ(c->rundown().size(), 3u);
-    EXPECT_EQ(c->rundown()[1].title, "A");
-    EXPECT_NE(c->rundown()[1].id, idAt(0));
-    EXPECT_EQ(c->selection(), c->rundown()[1].id);
-    c->setSelection(std::nullopt);
+    ASSERT_EQ(c->lowerThirds().rundown().size(), 3u);
+    EXPECT_EQ(c->lowerThirds().rundown()[1].title, "A");
+    EXPECT_NE(c->lowerThirds().rundown()[1].id, idAt(0));
+    EXPECT_EQ(c->lowerThirds().selection(), c->lowerThirds().rundown()[1].id);
+    c->lowerThirds().setSelection(std::nullopt);
     c->duplicateSelected();
-    EXPECT_EQ(c->rundown().size(), 3u);
+    EXPECT_EQ(c->lowerThirds().rundown().size(), 3u);
 }
 
 TEST_F(LowerThirdOps, DeleteMovesTheSelectionAndTakesOutTheItemOnAir)
 {
     rundownOf(3);
-    c->setAutoAdvance(false);
+    c->lowerThirds().setAutoAdvance(false);
     c->takeLowerThird(); // A on air
     c->deleteSelected(); // A
-    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
-    EXPECT_EQ(c->selection(), idAt(0)); // B, now at index 0
-    c->setSelection(idAt(1));
+    EXPECT_EQ(c->lowerThirds().selection(), idAt(0)); // B, now at index 0
+    c->lowerThirds().setSelection(idAt(1));
     c->deleteSelected(); // C, the last
-    EXPECT_EQ(c->selection(), idAt(0));
+    EXPECT_EQ(c->lowerThirds().selection(), idAt(0));
     c->deleteSelected(); // the only one
-    EXPECT_TRUE(c->rundown().empty());
-    EXPECT_FALSE(c->selection());
+    EXPECT_TRUE(c->lowerThirds().rundown().empty());
+    EXPECT_FALSE(c->lowerThirds().selection());
     c->deleteSelected(); // nothing selected: nothing happens
 }
 
@@ -282,75 +282,75 @@ TEST_F(LowerThirdOps, DeleteMovesTheSelectionAndTakesOutTheItemOnAir)
 
 TEST_F(LowerThirdOps, AddStyleCopiesTheEditedStyleUnderANewName)
 {
-    std::vector<LTStyle> three(c->styles().begin(), c->styles().begin() + 3);
-    c->setStyles(three);
-    c->setEditingStyleID(three[1].id);
+    std::vector<LTStyle> three(c->lowerThirds().styles().begin(), c->lowerThirds().styles().begin() + 3);
+    c->lowerThirds().setStyles(three);
+    c->lowerThirds().setEditingStyleID(three[1].id);
     c->addStyle();
-    ASSERT_EQ(c->styles().size(), 4u);
-    const LTStyle &added = c->styles().back();
+    ASSERT_EQ(c->lowerThirds().styles().size(), 4u);
+    const LTStyle &added = c->lowerThirds().styles().back();
     EXPECT_EQ(added.name, "Estilo 4");
     EXPECT_NE(added.id, three[1].id);
     EXPECT_EQ(added.template_, three[1].template_);
-    EXPECT_EQ(c->editingStyleID(), added.id);
+    EXPECT_EQ(c->lowerThirds().editingStyleID(), added.id);
 }
 
 TEST_F(LowerThirdOps, DeletingTheEditedStyleFreesItsItemsAndTheDefault)
 {
     rundownOf(3);
-    const QUuid gone = c->styles()[1].id;
-    auto items = c->rundown();
+    const QUuid gone = c->lowerThirds().styles()[1].id;
+    auto items = c->lowerThirds().rundown();
     items[0].styleID = gone;
     items[2].styleID = gone;
-    c->setRundown(items);
-    c->setDefaultStyleID(gone);
-    c->setEditingStyleID(gone);
+    c->lowerThirds().setRundown(items);
+    c->lowerThirds().setDefaultStyleID(gone);
+    c->lowerThirds().setEditingStyleID(gone);
     c->deleteEditingStyle();
-    for (const LTStyle &s : c->styles())
+    for (const LTStyle &s : c->lowerThirds().styles())
         EXPECT_NE(s.id, gone);
-    for (const LowerThird &i : c->rundown())
+    for (const LowerThird &i : c->lowerThirds().rundown())
         EXPECT_FALSE(i.styleID);
-    EXPECT_FALSE(c->defaultStyleID());
-    EXPECT_EQ(c->editingStyleID(), c->styles().front().id);
-    EXPECT_EQ(c->style(c->rundown()[0]).id, c->styles().front().id);
+    EXPECT_FALSE(c->lowerThirds().defaultStyleID());
+    EXPECT_EQ(c->lowerThirds().editingStyleID(), c->lowerThirds().styles().front().id);
+    EXPECT_EQ(c->style(c->lowerThirds().rundown()[0]).id, c->lowerThirds().styles().front().id);
 }
 
 TEST_F(LowerThirdOps, TheLastStyleCannotBeDeleted)
 {
-    c->setStyles({LTStyle()});
-    c->setEditingStyleID(c->styles().front().id);
+    c->lowerThirds().setStyles({LTStyle()});
+    c->lowerThirds().setEditingStyleID(c->lowerThirds().styles().front().id);
     c->deleteEditingStyle();
-    EXPECT_EQ(c->styles().size(), 1u);
+    EXPECT_EQ(c->lowerThirds().styles().size(), 1u);
 }
 
 TEST_F(LowerThirdOps, RestorePresetsAddsOnlyMissingNames)
 {
     std::vector<LTStyle> styles = LTStyle::presets();
     styles[2].name = "Meu estilo";
-    c->setStyles(styles);
+    c->lowerThirds().setStyles(styles);
     c->restorePresets();
-    ASSERT_EQ(c->styles().size(), 6u);
-    EXPECT_EQ(c->styles().back().name, LTStyle::presetNames()[2]);
+    ASSERT_EQ(c->lowerThirds().styles().size(), 6u);
+    EXPECT_EQ(c->lowerThirds().styles().back().name, LTStyle::presetNames()[2]);
     c->restorePresets();
-    EXPECT_EQ(c->styles().size(), 6u);
+    EXPECT_EQ(c->lowerThirds().styles().size(), 6u);
 }
 
 TEST_F(LowerThirdOps, PreviewOfTheEditedStyleFadesInFromNothing)
 {
     rundownOf(2);
-    c->setAutoAdvance(false);
+    c->lowerThirds().setAutoAdvance(false);
     c->takeLowerThird();
     advance(1);
-    LTStyle edited = c->styles()[3];
-    c->setEditingStyleID(edited.id);
+    LTStyle edited = c->lowerThirds().styles()[3];
+    c->lowerThirds().setEditingStyleID(edited.id);
     c->previewEditingStyle();
     GraphicsState s = onAir();
-    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_EQ(s.lowerStyle, edited);
     EXPECT_EQ(s.lowerTitle, "A");
     EXPECT_DOUBLE_EQ(s.lower.from, 0);
     EXPECT_DOUBLE_EQ(s.lower.to, 1);
 
-    c->setSelection(std::nullopt);
+    c->lowerThirds().setSelection(std::nullopt);
     c->previewEditingStyle();
     s = onAir();
     EXPECT_EQ(s.lowerTitle, "Nome de Exemplo");
@@ -364,7 +364,7 @@ TEST_F(LowerThirdOps, PreviewOfTheEditedStyleFadesInFromNothing)
 TEST_F(LowerThirdOps, CrawlRestartsOnlyFromFullyOff)
 {
     c->toggleCrawl();
-    EXPECT_TRUE(c->crawlOn());
+    EXPECT_TRUE(c->layers().crawlOn());
     EXPECT_DOUBLE_EQ(onAir().crawlStart, now());
     const double firstStart = now();
     advance(3);
@@ -379,15 +379,15 @@ TEST_F(LowerThirdOps, CrawlRestartsOnlyFromFullyOff)
     advance(1);
     c->restartCrawl();
     EXPECT_DOUBLE_EQ(onAir().crawlStart, now());
-    EXPECT_TRUE(c->crawlOn());
+    EXPECT_TRUE(c->layers().crawlOn());
 }
 
 TEST_F(LowerThirdOps, LogoAndClockFollowTheirFlags)
 {
     c->toggleLogo();
     c->toggleClock();
-    EXPECT_TRUE(c->logoOn());
-    EXPECT_TRUE(c->clockOn());
+    EXPECT_TRUE(c->layers().logoOn());
+    EXPECT_TRUE(c->layers().clockOn());
     advance(1);
     EXPECT_DOUBLE_EQ(onAir().logo.value(now()), 1);
     EXPECT_DOUBLE_EQ(onAir().clock.value(now()), 1);

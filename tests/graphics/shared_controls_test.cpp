@@ -28,25 +28,25 @@ TEST_F(SharedControls, LayerButtonsFollowTheAirWhateverChangedIt)
 {
     rundownOf(2);
     AppController *ctl = c.get();
-    LayerButton lower("GC", *ctl, [ctl] { return ctl->onAirID().has_value(); },
-                      [ctl] { ctl->onAirID() ? ctl->outLowerThird() : ctl->takeLowerThird(); });
-    LayerButton crawl("Letreiro", *ctl, [ctl] { return ctl->crawlOn(); }, [ctl] { ctl->toggleCrawl(); });
+    LayerButton lower("GC", *ctl, [ctl] { return ctl->lowerThirds().onAirID().has_value(); },
+                      [ctl] { ctl->lowerThirds().onAirID() ? ctl->outLowerThird() : ctl->takeLowerThird(); });
+    LayerButton crawl("Letreiro", *ctl, [ctl] { return ctl->layers().crawlOn(); }, [ctl] { ctl->toggleCrawl(); });
     EXPECT_EQ(lower.text(), "GC no ar");
 
     // A take from the keyboard or the menu (no click on the button).
     c->takeLowerThird();
     advance(0.1);
-    ASSERT_TRUE(c->onAirID().has_value());
+    ASSERT_TRUE(c->lowerThirds().onAirID().has_value());
     EXPECT_EQ(lower.text(), "Tirar GC");
     EXPECT_TRUE(lower.property("onAir").toBool());
     // The click now takes it off, as the label says.
     QTest::mouseClick(&lower, Qt::LeftButton);
-    EXPECT_FALSE(c->onAirID().has_value());
+    EXPECT_FALSE(c->lowerThirds().onAirID().has_value());
     EXPECT_EQ(lower.text(), "GC no ar");
 
     // A delayed take (the previous item still fading out), then a delayed
     // automatic out.
-    c->setAutoOut(2);
+    c->lowerThirds().setAutoOut(2);
     c->takeLowerThird();
     EXPECT_EQ(lower.text(), "GC no ar");
     advance(0.6);

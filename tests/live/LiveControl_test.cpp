@@ -1,3 +1,4 @@
+#include "AppControllerTestAccess.h"
 #include "../core/ControllerFixture.h"
 
 #include "streaming/StreamEngine.h"
@@ -24,7 +25,7 @@ struct LiveControlTest : ::testing::Test, ControllerFixture {
     }
     StreamSettings withSources(int count)
     {
-        StreamSettings s = c->stream();
+        StreamSettings s = c->stream().settings();
         s.sources.clear();
         for (int i = 0; i < count; ++i) {
             VideoSource v;
@@ -46,12 +47,12 @@ struct LiveControlTest : ::testing::Test, ControllerFixture {
 
 TEST_F(LiveControlTest, SourcesFromDevices)
 {
-    c->setStream(withSources(0));
+    c->stream().setSettings(withSources(0));
     c->addVideoSource(std::nullopt);
     c->addVideoSource(device("ndi:CASA (Câmera 2)", "CASA (Câmera 2)", CaptureDeviceInfo::Kind::ndi));
     c->addVideoSource(device("decklink:DeckLink Mini", "DeckLink Mini", CaptureDeviceInfo::Kind::decklink));
     c->addVideoSource(device("usb-123", "Webcam", CaptureDeviceInfo::Kind::video));
-    const auto src = c->stream().sources;
+    const auto src = c->stream().settings().sources;
     ASSERT_EQ(src.size(), 4u);
     EXPECT_EQ(src[0].name, "Só grafismo");
     EXPECT_EQ(src[0].kind, VideoSourceKind::black);
@@ -60,14 +61,14 @@ TEST_F(LiveControlTest, SourcesFromDevices)
     EXPECT_EQ(src[2].kind, VideoSourceKind::decklink);
     EXPECT_EQ(src[2].deviceID, "DeckLink Mini");
     EXPECT_EQ(src[3].deviceID, "usb-123");
-    EXPECT_EQ(c->stream().programID, src[0].id);  // the first one went on air, later ones did not
+    EXPECT_EQ(c->stream().settings().programID, src[0].id);  // the first one went on air, later ones did not
 
     // Passed straight from the controller's own list, which the call replaces.
-    c->removeVideoSource(c->stream().sources.front().id);
-    EXPECT_EQ(c->stream().programID, src[1].id);
-    while (!c->stream().sources.empty())
-        c->removeVideoSource(c->stream().sources.front().id);
-    EXPECT_FALSE(c->stream().programID);
+    c->removeVideoSource(c->stream().settings().sources.front().id);
+    EXPECT_EQ(c->stream().settings().programID, src[1].id);
+    while (!c->stream().settings().sources.empty())
+        c->removeVideoSource(c->stream().settings().sources.front().id);
+    EXPECT_FALSE(c->stream().settings().programID);
 }
 
 TEST_F(LiveControlTest, NdiShortNames)
@@ -83,15 +84,15 @@ TEST_F(LiveControlTest, NdiShortNames)
 
 TEST_F(LiveControlTest, ChannelsAndTheirInputNames)
 {
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     s.channels.clear();
-    c->setStream(s);
+    c->stream().setSettings(s);
     c->addInternalAudio(AppController::internalAudio()[0].id, AppController::internalAudio()[0].name);
     c->addAudioChannel(device("decklink:Quad 1", "Quad 1", CaptureDeviceInfo::Kind::decklink));
     c->addAudioChannel(device("ndi:CASA (Mesa)", "CASA (Mesa)", CaptureDeviceInfo::Kind::ndi));
     c->addAudioChannel(device("mic-1", "Microfone", CaptureDeviceInfo::Kind::audio));
     c->addAudioChannel(device("mic-1", "Microfone", CaptureDeviceInfo::Kind::audio));
-    const auto ch = c->stream().channels;
+    const auto ch = c->stream().settings().channels;
     ASSERT_EQ(ch.size(), 5u);
     EXPECT_EQ(ch[0].name, "Mídia do Tavrixel");
     EXPECT_EQ(ch[1].deviceID, "decklink:Quad 1");
@@ -102,20 +103,20 @@ TEST_F(LiveControlTest, ChannelsAndTheirInputNames)
     EXPECT_EQ(c->audioDeviceName("media:player"), "Mídia do Tavrixel (player de vídeo)");
     EXPECT_EQ(c->audioDeviceName("decklink:Quad 1"), "Quad 1 (SDI/HDMI)");
     EXPECT_EQ(c->audioDeviceName("ndi:CASA (Mesa)"), "CASA (Mesa) (NDI)");
-    c->setAudioDevices({device("mic-1", "Microfone", CaptureDeviceInfo::Kind::audio)});
+    c->stream().setAudioDevices({device("mic-1", "Microfone", CaptureDeviceInfo::Kind::audio)});
     EXPECT_EQ(c->audioDeviceName("mic-1"), "Microfone");
     EXPECT_EQ(c->audioDeviceName("mic-2"), "Desconectado");
 }
 
 TEST_F(LiveControlTest, PreviewNeverShowsTheProgramme)
 {
-    c->setStream(withSources(1));
+    c->stream().setSettings(withSources(1));
     EXPECT_FALSE(c->previewSourceID());
     c->swapPreview(TransitionKind::cut);  // nothing to swap with
-    EXPECT_EQ(c->stream().programID, c->stream().sources[0].id);
+    EXPECT_EQ(c->stream().settings().programID, c->stream().settings().sources[0].id);
 
-    c->setStream(withSources(3));
-    const auto src = c->stream().sources;
+    c->stream().setSettings(withSources(3));
+    const auto src = c->stream().settings().sources;
     c->selectPreview(src[0].id);  // the programme itself
     EXPECT_EQ(c->previewSourceID(), src[1].id);
     c->selectPreview(src[2].id);
@@ -125,7 +126,7 @@ TEST_F(LiveControlTest, PreviewNeverShowsTheProgramme)
 
     c->selectPreview(src[2].id);
     c->swapPreview(TransitionKind::fade);  // AUTO
-    EXPECT_EQ(c->stream().programID, src[2].id);
+    EXPECT_EQ(c->stream().settings().programID, src[2].id);
     EXPECT_EQ(c->previewSourceID(), src[0].id);
 }
 
@@ -133,26 +134,26 @@ TEST_F(LiveControlTest, FadeProgressClearsAfterTheLastTake)
 {
     StreamSettings s = withSources(3);
     s.fadeSeconds = 1.0;
-    c->setStream(s);
-    const auto src = c->stream().sources;
+    c->stream().setSettings(s);
+    const auto src = c->stream().settings().sources;
     c->takeSource(src[1].id, TransitionKind::fade);
-    const auto first = c->transitionStartedAt();
+    const auto first = c->stream().transitionStartedAt();
     ASSERT_TRUE(first);
     advance(0.5);
     c->takeSource(src[2].id, TransitionKind::fade);
     advance(0.65);  // 1.15 s after the first take: the second fade still runs
-    EXPECT_TRUE(c->transitionStartedAt());
+    EXPECT_TRUE(c->stream().transitionStartedAt());
     advance(0.5);
-    EXPECT_FALSE(c->transitionStartedAt());
-    EXPECT_EQ(c->stream().programID, src[2].id);
+    EXPECT_FALSE(c->stream().transitionStartedAt());
+    EXPECT_EQ(c->stream().settings().programID, src[2].id);
 
-    s = c->stream();
+    s = c->stream().settings();
     s.fadeSeconds = 0;
-    c->setStream(s);
+    c->stream().setSettings(s);
     c->takeSource(src[0].id, TransitionKind::fade);  // a fade of no length is a cut
-    EXPECT_FALSE(c->transitionStartedAt());
+    EXPECT_FALSE(c->stream().transitionStartedAt());
     c->takeSource(QUuid::createUuid());
-    EXPECT_EQ(c->stream().programID, src[0].id);
+    EXPECT_EQ(c->stream().settings().programID, src[0].id);
 }
 
 TEST_F(LiveControlTest, HolyricsVideoSwitchesAndReturns)
@@ -160,33 +161,33 @@ TEST_F(LiveControlTest, HolyricsVideoSwitchesAndReturns)
     StreamSettings s = withSources(3);
     const auto src = s.sources;
     s.holyricsVideoSourceID = src[2].id;
-    c->setStream(s);
+    c->stream().setSettings(s);
 
     c->holyricsVideoSwitch("video", "video");
-    EXPECT_EQ(c->stream().programID, src[0].id);
+    EXPECT_EQ(c->stream().settings().programID, src[0].id);
     c->holyricsVideoSwitch("image", "video");
-    EXPECT_EQ(c->stream().programID, src[2].id);
+    EXPECT_EQ(c->stream().settings().programID, src[2].id);
     c->holyricsVideoSwitch("video", "image");
-    EXPECT_EQ(c->stream().programID, src[0].id);
+    EXPECT_EQ(c->stream().settings().programID, src[0].id);
     EXPECT_TRUE(streamLogText().contains("Vídeo do Holyrics terminou: voltou para Fonte 1"));
 
     // The operator took another source meanwhile: nothing switches back.
     c->holyricsVideoSwitch("image", "video");
     c->takeSource(src[1].id, TransitionKind::cut);
     c->holyricsVideoSwitch("video", "audio");
-    EXPECT_EQ(c->stream().programID, src[1].id);
-    EXPECT_FALSE(c->holyricsReturnSourceID);
+    EXPECT_EQ(c->stream().settings().programID, src[1].id);
+    EXPECT_FALSE(AppControllerTestAccess::holyricsReturnSourceID(*c));
 }
 
 TEST_F(LiveControlTest, GoingLiveChecksTheDestinationsFirst)
 {
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     for (auto &d : s.destinations)
         d.enabled = false;
-    c->setStream(s);
+    c->stream().setSettings(s);
     c->goLive();
     EXPECT_EQ(c->errorMessage().value_or(""), "Ligue pelo menos um destino na aba Destinos.");
-    EXPECT_FALSE(c->streamLive());
+    EXPECT_FALSE(c->stream().live());
     EXPECT_TRUE(streamLogText().contains("goLive — 1920x1080@30 6000 kbps, qualidade estável, sinal desligado — v"));
 
     c->setErrorMessage(std::nullopt);
@@ -198,18 +199,18 @@ TEST_F(LiveControlTest, GoingLiveChecksTheDestinationsFirst)
     bad.name = "Sem endereço";
     bad.url = "";
     s.destinations = {good, bad};
-    c->setStream(s);
+    c->stream().setSettings(s);
     c->setStreamKey(good.id, "chave-secreta");
     c->setStreamKey(bad.id, "outra-chave");
     c->goLive();
     EXPECT_EQ(c->errorMessage().value_or(""), "Confira o endereço e a chave de: Sem endereço.");
-    EXPECT_FALSE(c->streamLive());
-    EXPECT_FALSE(c->streamPipelineOn());
+    EXPECT_FALSE(c->stream().live());
+    EXPECT_FALSE(c->stream().pipelineOn());
 }
 
 TEST_F(LiveControlTest, UploadNeededCountsEnabledDestinations)
 {
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     s.videoKbps = 6000;
     s.audioKbps = 160;
     s.vertical.videoKbps = 3500;
@@ -219,23 +220,23 @@ TEST_F(LiveControlTest, UploadNeededCountsEnabledDestinations)
     v.format = StreamFormat::vertical;
     off.enabled = false;
     s.destinations = {h, v, off};
-    c->setStream(s);
+    c->stream().setSettings(s);
     EXPECT_NEAR(c->uploadNeededMbps(), 9.82, 1e-9);
     s.destinations.clear();
-    c->setStream(s);
+    c->stream().setSettings(s);
     EXPECT_EQ(c->uploadNeededMbps(), 0.0);
 }
 
 TEST_F(LiveControlTest, RemovingADestinationForgetsItsKey)
 {
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     StreamDestination d = StreamDestination::make(StreamPlatform::custom);
     s.destinations = {d};
-    c->setStream(s);
+    c->stream().setSettings(s);
     c->setStreamKey(d.id, "abc-123-segredo");
     EXPECT_EQ(c->streamKey(d.id), "abc-123-segredo");
     c->removeDestination(d.id);
-    EXPECT_TRUE(c->stream().destinations.empty());
+    EXPECT_TRUE(c->stream().settings().destinations.empty());
     EXPECT_EQ(c->streamKey(d.id), "");
     QFile keys(StreamKeys::url());
     ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
@@ -244,53 +245,53 @@ TEST_F(LiveControlTest, RemovingADestinationForgetsItsKey)
 
 TEST_F(LiveControlTest, RecordingNeedsAVersion)
 {
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     s.recordHorizontal = false;
     s.recordVertical = false;
-    c->setStream(s);
+    c->stream().setSettings(s);
     c->startRecording();
     EXPECT_EQ(c->errorMessage().value_or(""), "Escolha gravar a versão horizontal e/ou a vertical (aba Qualidade).");
-    EXPECT_FALSE(c->recording());
-    EXPECT_FALSE(c->streamPipelineOn());
+    EXPECT_FALSE(c->stream().recording());
+    EXPECT_FALSE(c->stream().pipelineOn());
     c->stopRecording();  // nothing records: nothing happens
-    EXPECT_FALSE(c->recording());
+    EXPECT_FALSE(c->stream().recording());
 }
 
 TEST_F(LiveControlTest, PushStreamCarriesTheSettings)
 {
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     s.ndiExtraIPs = "10.0.0.1; 10.0.0.2 ,,10.0.0.3";
     EXPECT_EQ(AppController::joinedNdiExtraIPs(s.ndiExtraIPs), "10.0.0.1,10.0.0.2,10.0.0.3");
     EXPECT_EQ(AppController::joinedNdiExtraIPs(""), "");
 
     s.recordVertical = false;
     s.destinations.clear();
-    c->setStream(s);
+    c->stream().setSettings(s);
     EXPECT_FALSE(c->needsVertical());
-    c->setShowVerticalPreview(true);
+    c->stream().setShowVerticalPreview(true);
     EXPECT_TRUE(c->needsVertical());
     EXPECT_TRUE(c->streamEngine().config().needVertical);
-    c->setShowVerticalPreview(false);
+    c->stream().setShowVerticalPreview(false);
     StreamDestination v = StreamDestination::make(StreamPlatform::instagram);
     v.format = StreamFormat::vertical;
     v.enabled = false;
     s.destinations = {v};
-    c->setStream(s);
+    c->stream().setSettings(s);
     EXPECT_FALSE(c->needsVertical());
     s.destinations[0].enabled = true;
-    c->setStream(s);
+    c->stream().setSettings(s);
     EXPECT_TRUE(c->needsVertical());
-    EXPECT_FALSE(c->streamPipelineOn());  // nothing opened at launch or by edits
+    EXPECT_FALSE(c->stream().pipelineOn());  // nothing opened at launch or by edits
 }
 
 TEST_F(LiveControlTest, ADraggedSliderWritesTheStateOnce)
 {
     advance(1);
     const int before = writes();
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     for (int step = 0; step < 60; ++step) {
         s.masterDB = -0.1 * step;
-        c->setStream(s);
+        c->stream().setSettings(s);
         advance(0.016);
     }
     advance(1);

@@ -88,7 +88,7 @@ struct LiveNginxTest : ::testing::Test {
         services.confirm = [](const QString &, const QString &) { return true; };
         c = std::make_unique<AppController>(services);
 
-        StreamSettings s = c->stream();
+        StreamSettings s = c->stream().settings();
         VideoSource camera;
         camera.name = "Câmera SDI";
         camera.kind = VideoSourceKind::decklink;
@@ -111,7 +111,7 @@ struct LiveNginxTest : ::testing::Test {
         plain = a.id;
         secure = b.id;
         s.destinations = {a, b};
-        c->setStream(s);
+        c->stream().setSettings(s);
         c->setStreamKey(plain, plainKey);
         c->setStreamKey(secure, secureKey);
     }
@@ -122,7 +122,7 @@ struct LiveNginxTest : ::testing::Test {
             c->shutdown();
         }
     }
-    DestLight light(const QUuid &id) const { return c->destState().value(id, DestLight::idle); }
+    DestLight light(const QUuid &id) const { return c->stream().destState().value(id, DestLight::idle); }
     bool bothLive() const { return light(plain) == DestLight::live && light(secure) == DestLight::live; }
 };
 
@@ -133,9 +133,9 @@ TEST_F(LiveNginxTest, GoesLiveToBothAndComesBackAfterTheServerDies)
     QElapsedTimer t;
     t.start();
     c->goLive();
-    ASSERT_TRUE(c->streamLive()) << c->errorMessage().value_or("").toStdString();
-    ASSERT_TRUE(waitFor([&] { return bothLive(); }, 10000)) << c->destStatus().value(plain).toStdString() << " / "
-                                                             << c->destStatus().value(secure).toStdString();
+    ASSERT_TRUE(c->stream().live()) << c->errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(waitFor([&] { return bothLive(); }, 10000)) << c->stream().destStatus().value(plain).toStdString() << " / "
+                                                             << c->stream().destStatus().value(secure).toStdString();
     RecordProperty("goLiveMs", int(t.elapsed()));
 
     const QString h = probe(QString("rtmp://127.0.0.1:%1/live/%2").arg(nginx.rtmpPort).arg(plainKey));
@@ -165,8 +165,8 @@ TEST_F(LiveNginxTest, GoesLiveToBothAndComesBackAfterTheServerDies)
     EXPECT_EQ(c->streamEngine().publisherIDs().size(), 2u);
 
     c->stopLive(true);
-    EXPECT_FALSE(c->streamLive());
-    EXPECT_TRUE(waitFor([&] { return c->destStatus().value(plain) == "Encerrado"; }, 5000));
+    EXPECT_FALSE(c->stream().live());
+    EXPECT_TRUE(waitFor([&] { return c->stream().destStatus().value(plain) == "Encerrado"; }, 5000));
     EXPECT_TRUE(c->streamEngine().publisherIDs().empty());
 }
 
@@ -176,16 +176,16 @@ TEST_F(LiveNginxTest, GoesLiveToBothAndComesBackAfterTheServerDies)
 TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
 {
     test::ThrottleProxy proxy(nginx.rtmpPort, 128 * 1024);
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     s.videoKbps = 6000;
     s.bitrateMode = BitrateMode::automatic;
     s.destinations[0].url = QString("rtmp://127.0.0.1:%1/live").arg(proxy.port());
     s.destinations[1].enabled = false;
-    c->setStream(s);
+    c->stream().setSettings(s);
     c->startStreamPipeline();
     pump(300);
     c->goLive();
-    ASSERT_TRUE(waitFor([&] { return light(plain) == DestLight::live; }, 20000)) << c->destStatus().value(plain).toStdString();
+    ASSERT_TRUE(waitFor([&] { return light(plain) == DestLight::live; }, 20000)) << c->stream().destStatus().value(plain).toStdString();
     // The camera's moving bars fit in a few hundred kbps; noise needs the whole rate.
     test::NoiseSource noise(640, 360);
     c->streamEngine().setProgram(noise.slot, 0);
@@ -239,14 +239,14 @@ TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
 
 TEST_F(LiveNginxTest, RecordsBothVersionsOffAirAndKeysReachNoFile)
 {
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     s.recordHorizontal = true;
     s.recordVertical = true;
     s.recordContainer = RecordContainer::mp4;
-    c->setStream(s);
+    c->stream().setSettings(s);
     c->startRecording();
-    ASSERT_TRUE(c->recording()) << c->errorMessage().value_or("").toStdString();
-    EXPECT_TRUE(c->streamPipelineOn());
+    ASSERT_TRUE(c->stream().recording()) << c->errorMessage().value_or("").toStdString();
+    EXPECT_TRUE(c->stream().pipelineOn());
     pump(3000);
     c->stopRecording();
     c->shutdown();  // quitting at once must not cut the files
@@ -279,11 +279,11 @@ TEST_F(LiveNginxTest, AnUnwritableFolderIsToldAtOnce)
     QFile f(blocker);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     s.recordFolder = blocker + "/dentro";
-    c->setStream(s);
+    c->stream().setSettings(s);
     c->startRecording();
-    EXPECT_FALSE(c->recording());
+    EXPECT_FALSE(c->stream().recording());
     EXPECT_TRUE(c->errorMessage().value_or("").startsWith("Não foi possível gravar: "))
         << c->errorMessage().value_or("").toStdString();
 }

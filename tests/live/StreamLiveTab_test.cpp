@@ -30,7 +30,7 @@ protected:
     {
         start();
         advance(1);
-        StreamSettings s = c().stream();
+        StreamSettings s = c().stream().settings();
         s.sources.clear();
         for (const char *name : {"Câmera 1", "Câmera 2", "Telão"}) {
             VideoSource v;
@@ -39,10 +39,10 @@ protected:
         }
         s.programID = s.sources[0].id;
         s.destinations.clear();
-        c().setStream(s);
+        c().stream().setSettings(s);
     }
     AppController &c() { return *controller; }
-    const std::vector<VideoSource> &sources() { return c().stream().sources; }
+    const std::vector<VideoSource> &sources() { return c().stream().settings().sources; }
 
     // The fill of a tile, inside its border above the label, drawn with
     // the tab that hosts it (the glow of a tile is drawn by its host).
@@ -69,18 +69,18 @@ TEST_F(StreamLiveTabTest, TilesShowTheProgrammeAndThePreviewInTheirColours)
     EXPECT_TRUE(near(tileFill(tab.tile(sources()[2].id)), other));
 
     // A programme that names a removed source: the first source is on air.
-    StreamSettings s = c().stream();
+    StreamSettings s = c().stream().settings();
     s.programID = QUuid::createUuid();
     s.previewID.reset();
-    c().setStream(s);
+    c().stream().setSettings(s);
     EXPECT_TRUE(near(tileFill(tab.tile(sources()[0].id)), onAir, 14));
 
     // Tapping a tile takes it with the configured transition.
-    s = c().stream();
+    s = c().stream().settings();
     s.transition = TransitionKind::cut;
-    c().setStream(s);
+    c().stream().setSettings(s);
     tab.tile(sources()[2].id)->click();
-    EXPECT_EQ(c().stream().programID, sources()[2].id);
+    EXPECT_EQ(c().stream().settings().programID, sources()[2].id);
     EXPECT_TRUE(near(tileFill(tab.tile(sources()[2].id)), onAir, 14));
     // The source it replaced waits in preview.
     EXPECT_EQ(c().previewSourceID(), sources()[0].id);
@@ -90,9 +90,9 @@ TEST_F(StreamLiveTabTest, TilesShowTheProgrammeAndThePreviewInTheirColours)
     // Tiles follow the list.
     c().removeVideoSource(sources()[1].id);
     EXPECT_EQ(tab.tileCount(), 2);
-    s = c().stream();
+    s = c().stream().settings();
     s.sources.clear();
-    c().setStream(s);
+    c().stream().setSettings(s);
     EXPECT_EQ(tab.tileCount(), 0);
 }
 
@@ -100,14 +100,14 @@ TEST_F(StreamLiveTabTest, TheDurationShowsOnlyForAFade)
 {
     StreamLiveTab tab(c());
     tab.cutChoice()->click();
-    EXPECT_EQ(c().stream().transition, TransitionKind::cut);
+    EXPECT_EQ(c().stream().settings().transition, TransitionKind::cut);
     EXPECT_TRUE(tab.duration()->isHidden());
     tab.fadeChoice()->click();
-    EXPECT_EQ(c().stream().transition, TransitionKind::fade);
+    EXPECT_EQ(c().stream().settings().transition, TransitionKind::fade);
     EXPECT_FALSE(tab.duration()->isHidden());
     EXPECT_EQ(tab.duration()->valueText(), "0.6 s");
     tab.duration()->slider()->setValue(LabeledSlider::steps);
-    EXPECT_DOUBLE_EQ(c().stream().fadeSeconds, 2.0);
+    EXPECT_DOUBLE_EQ(c().stream().settings().fadeSeconds, 2.0);
 
     // At the tab's narrowest the slider keeps a groove to drag, and its value shows.
     tab.resize(200, 700);
@@ -128,28 +128,28 @@ TEST_F(StreamLiveTabTest, StoppingTheStreamAsksAndStoppingARecordingDoesNot)
     EXPECT_EQ(tab.streamButton()->text(), "INICIAR TRANSMISSÃO");
     EXPECT_FALSE(tab.streamButton()->isOn());
     tab.streamButton()->click(); // no destination: refused with the reason
-    EXPECT_FALSE(c().streamLive());
+    EXPECT_FALSE(c().stream().live());
     EXPECT_EQ(c().errorMessage().value_or(""), "Ligue pelo menos um destino na aba Destinos.");
 
-    c().setStreamLive(true);
+    c().stream().setLive(true);
     EXPECT_EQ(tab.streamButton()->text(), "ENCERRAR TRANSMISSÃO");
     EXPECT_TRUE(tab.streamButton()->isOn());
     EXPECT_EQ(tab.streamButton()->tileStyle().tint, Tally::onAir());
     confirmAnswer = false;
     tab.streamButton()->click();
     EXPECT_EQ(confirmations, QStringList{"Encerrar a transmissão?"});
-    EXPECT_TRUE(c().streamLive());
+    EXPECT_TRUE(c().stream().live());
     confirmAnswer = true;
     tab.streamButton()->click();
-    EXPECT_FALSE(c().streamLive());
+    EXPECT_FALSE(c().stream().live());
     EXPECT_EQ(tab.streamButton()->text(), "INICIAR TRANSMISSÃO");
 
     confirmations.clear();
-    c().setRecording(true);
+    c().stream().setRecording(true);
     EXPECT_EQ(tab.recordButton()->text(), "PARAR");
     EXPECT_TRUE(tab.recordButton()->isOn());
     tab.recordButton()->click();
-    EXPECT_FALSE(c().recording());
+    EXPECT_FALSE(c().stream().recording());
     EXPECT_TRUE(confirmations.isEmpty());
     EXPECT_EQ(tab.recordButton()->text(), "GRAVAR");
 }
@@ -158,20 +158,20 @@ TEST_F(StreamLiveTabTest, VerticalMonitorOnlyWhileThatVersionIsNeeded)
 {
     StreamLiveTab tab(c());
     EXPECT_TRUE(tab.verticalMonitor()->isHidden());
-    c().setShowVerticalPreview(true);
+    c().stream().setShowVerticalPreview(true);
     EXPECT_FALSE(tab.verticalMonitor()->isHidden());
-    c().setShowVerticalPreview(false);
+    c().stream().setShowVerticalPreview(false);
     EXPECT_TRUE(tab.verticalMonitor()->isHidden());
 }
 
 TEST_F(StreamLiveTabTest, DestinationRowsShowLightsStatusAndFigures)
 {
-    StreamSettings s = c().stream();
+    StreamSettings s = c().stream().settings();
     StreamDestination a = StreamDestination::make(StreamPlatform::youtube);
     StreamDestination b = StreamDestination::make(StreamPlatform::instagram);
     b.enabled = false;
     s.destinations = {a, b};
-    c().setStream(s);
+    c().stream().setSettings(s);
     DestinationStatusList list(c());
     ASSERT_EQ(list.rowCount(), 2);
     auto label = [&](const StreamDestination &d, const char *name) {
@@ -192,36 +192,36 @@ TEST_F(StreamLiveTabTest, DestinationRowsShowLightsStatusAndFigures)
         {DestLight::error, standardPurple()},
     };
     for (const auto &[state, colour] : lights) {
-        c().setDestState({{a.id, state}});
+        c().stream().setDestState({{a.id, state}});
         EXPECT_TRUE(near(lit(), colour)) << int(state);
     }
-    c().setDestStatus({{a.id, QStringLiteral("No ar")}});
+    c().stream().setDestStatus({{a.id, QStringLiteral("No ar")}});
     EXPECT_EQ(label(a, "status")->text(), "No ar");
 
     // Figures: kbps only while live, drops only when there are some.
     c().streamMonitor().setSendFigures({{a.id, 5980.4}}, {{a.id, 0}}, {});
     EXPECT_TRUE(label(a, "kbps")->isHidden());
     EXPECT_TRUE(label(a, "descartes")->isHidden());
-    c().setStreamLive(true);
+    c().stream().setLive(true);
     EXPECT_FALSE(label(a, "kbps")->isHidden());
     EXPECT_EQ(label(a, "kbps")->text(), "5980 kbps");
     c().streamMonitor().setSendFigures({{a.id, 6010}}, {{a.id, 3}}, {});
     EXPECT_EQ(label(a, "descartes")->text(), "3 desc.");
     EXPECT_FALSE(label(a, "descartes")->isHidden());
     EXPECT_TRUE(label(b, "kbps")->isHidden());
-    c().setStreamLive(false);
+    c().stream().setLive(false);
 
     // The switch, and the footer.
     EXPECT_EQ(list.upload()->text(), "Upload necessário: 6.2 Mbps");
     EXPECT_TRUE(list.fps()->isHidden());
     list.row(b.id)->findChild<QCheckBox *>()->click();
-    EXPECT_TRUE(c().stream().destinations[1].enabled);
+    EXPECT_TRUE(c().stream().settings().destinations[1].enabled);
     EXPECT_EQ(label(b, "status")->text(), "Pronto");
     c().streamMonitor().setFps(29.97);
-    c().setStreamPipelineOn(true);
+    c().stream().setPipelineOn(true);
     EXPECT_FALSE(list.fps()->isHidden());
     EXPECT_EQ(list.fps()->text(), "30 quadros/s");
-    c().setStreamPipelineOn(false);
+    c().stream().setPipelineOn(false);
 
     c().removeDestination(a.id);
     EXPECT_EQ(list.rowCount(), 1);

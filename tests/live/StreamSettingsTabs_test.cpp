@@ -44,16 +44,16 @@ protected:
 
     StreamDestination &addDestination(StreamPlatform platform)
     {
-        StreamSettings s = c().stream();
+        StreamSettings s = c().stream().settings();
         s.destinations.push_back(StreamDestination::make(platform));
-        c().setStream(s);
-        return const_cast<StreamDestination &>(c().stream().destinations.back());
+        c().stream().setSettings(s);
+        return const_cast<StreamDestination &>(c().stream().settings().destinations.back());
     }
     void clearDestinations()
     {
-        StreamSettings s = c().stream();
+        StreamSettings s = c().stream().settings();
         s.destinations.clear();
-        c().setStream(s);
+        c().stream().setSettings(s);
     }
     QByteArray fileText(const QString &path)
     {
@@ -137,28 +137,28 @@ TEST_F(StreamSettingsTabs, PlatformChangeKeepsWhatTheOperatorTyped)
         clearDestinations();
         StreamDestination &d = addDestination(k.from);
         const QUuid id = d.id;
-        StreamSettings s = c().stream();
+        StreamSettings s = c().stream().settings();
         if (k.name)
             s.destinations[0].name = k.name;
         if (k.url)
             s.destinations[0].url = k.url;
         s.destinations[0].format = k.from == StreamPlatform::instagram ? StreamFormat::horizontal : StreamFormat::vertical;
-        c().setStream(s);
+        c().stream().setSettings(s);
         DestinationsTab::changePlatform(c(), id, k.to);
-        const StreamDestination &got = c().stream().destinations[0];
+        const StreamDestination &got = c().stream().settings().destinations[0];
         EXPECT_EQ(got.platform, k.to) << k.wantName;
         EXPECT_EQ(got.name, k.wantName);
         EXPECT_EQ(got.url, k.wantUrl) << k.wantName;
         EXPECT_EQ(got.format, k.wantFormat) << k.wantName;
     }
     DestinationsTab::changePlatform(c(), QUuid::createUuid(), StreamPlatform::twitch); // nothing to change
-    EXPECT_EQ(c().stream().destinations[0].platform, StreamPlatform::youtube);
+    EXPECT_EQ(c().stream().settings().destinations[0].platform, StreamPlatform::youtube);
 
     // Through the picker of the box.
     DestinationsTab tab(c());
-    QComboBox *platform = tab.box(c().stream().destinations[0].id)->platform();
+    QComboBox *platform = tab.box(c().stream().settings().destinations[0].id)->platform();
     emit platform->activated(platform->findText("Facebook"));
-    EXPECT_EQ(c().stream().destinations[0].name, "Facebook");
+    EXPECT_EQ(c().stream().settings().destinations[0].name, "Facebook");
     EXPECT_EQ(platform->currentText(), "Facebook");
 }
 
@@ -174,34 +174,34 @@ TEST_F(StreamSettingsTabs, BoxesFollowTheListTheSwitchesAndTheLights)
     EXPECT_EQ(menu->actions()[4]->text(), "Personalizado (RTMP)");
     menu->actions()[0]->trigger();
     ASSERT_EQ(tab.boxCount(), 1);
-    const StreamDestination d = c().stream().destinations[0];
+    const StreamDestination d = c().stream().settings().destinations[0];
     DestinationBox *box = tab.box(d.id);
     EXPECT_EQ(box->name()->text(), "YouTube");
     EXPECT_EQ(box->url()->text(), StreamDestination::defaultUrl(StreamPlatform::youtube));
     EXPECT_TRUE(tab.uploadLine()->text().contains("é de 6.2 Mbps"));
 
     QTest::keyClicks(box->name(), " 2");
-    EXPECT_EQ(c().stream().destinations[0].name, "YouTube 2");
+    EXPECT_EQ(c().stream().settings().destinations[0].name, "YouTube 2");
     emit box->format()->activated(1);
-    EXPECT_EQ(c().stream().destinations[0].format, StreamFormat::vertical);
+    EXPECT_EQ(c().stream().settings().destinations[0].format, StreamFormat::vertical);
 
     box->enabled()->click();
-    EXPECT_FALSE(c().stream().destinations[0].enabled);
+    EXPECT_FALSE(c().stream().settings().destinations[0].enabled);
     EXPECT_TRUE(tab.uploadLine()->text().contains("é de 0.0 Mbps"));
 
     // The status line: only with a text, red only for an error light.
     EXPECT_TRUE(box->status()->isHidden());
-    c().setDestStatus({{d.id, QStringLiteral("Reconectando: tempo esgotado")}});
-    c().setDestState({{d.id, DestLight::warning}});
+    c().stream().setDestStatus({{d.id, QStringLiteral("Reconectando: tempo esgotado")}});
+    c().stream().setDestState({{d.id, DestLight::warning}});
     EXPECT_FALSE(box->status()->isHidden());
     EXPECT_EQ(box->status()->text(), "Reconectando: tempo esgotado");
     EXPECT_NE(textColour(box->status()), QColor(220, 38, 38));
-    c().setDestState({{d.id, DestLight::error}});
+    c().stream().setDestState({{d.id, DestLight::error}});
     EXPECT_EQ(textColour(box->status()), QColor(220, 38, 38));
 
     // Removing asks nothing.
     box->remove()->click();
-    EXPECT_TRUE(c().stream().destinations.empty());
+    EXPECT_TRUE(c().stream().settings().destinations.empty());
     EXPECT_EQ(tab.boxCount(), 0);
     EXPECT_TRUE(confirmations.isEmpty());
 }
@@ -223,60 +223,60 @@ TEST_F(StreamSettingsTabs, PickedResolutionSetsTheBitrateByItsRule)
         {1080, 6000, "axb", 1920, 1080, 6000},         {1080, 6000, "", 1920, 1080, 6000},
     };
     for (const Case &k : cases) {
-        StreamSettings s = c().stream();
+        StreamSettings s = c().stream().settings();
         s.width = k.height == 2160 ? 3840 : 1920;
         s.height = k.height;
         s.videoKbps = k.kbps;
-        c().setStream(s);
+        c().stream().setSettings(s);
         QualityTab::pickResolution(c(), k.pick);
-        EXPECT_EQ(c().stream().width, k.wantWidth) << k.pick;
-        EXPECT_EQ(c().stream().height, k.wantHeight) << k.pick;
-        EXPECT_EQ(c().stream().videoKbps, k.wantKbps) << k.pick << " from " << k.kbps;
+        EXPECT_EQ(c().stream().settings().width, k.wantWidth) << k.pick;
+        EXPECT_EQ(c().stream().settings().height, k.wantHeight) << k.pick;
+        EXPECT_EQ(c().stream().settings().videoKbps, k.wantKbps) << k.pick << " from " << k.kbps;
     }
 
     // Through the picker; an unknown stored size selects nothing.
     QualityTab tab(c());
     emit tab.resolution()->activated(0);
-    EXPECT_EQ(c().stream().height, 2160);
+    EXPECT_EQ(c().stream().settings().height, 2160);
     EXPECT_EQ(tab.resolution()->currentIndex(), 0);
-    StreamSettings odd = c().stream();
+    StreamSettings odd = c().stream().settings();
     odd.width = 1000;
     odd.height = 1000;
-    c().setStream(odd);
+    c().stream().setSettings(odd);
     EXPECT_EQ(tab.resolution()->currentIndex(), -1);
 }
 
 TEST_F(StreamSettingsTabs, SteppersKeepToTheirRangesAndSteps)
 {
     QualityTab tab(c());
-    StreamSettings s = c().stream();
+    StreamSettings s = c().stream().settings();
     s.height = 1080;
     s.videoKbps = 2000;
     s.keyframeSeconds = 4;
-    c().setStream(s);
+    c().stream().setSettings(s);
     tab.videoKbps()->stepDown();
-    EXPECT_EQ(c().stream().videoKbps, 1500);
+    EXPECT_EQ(c().stream().settings().videoKbps, 1500);
     tab.videoKbps()->stepDown();
-    EXPECT_EQ(c().stream().videoKbps, 1500);
+    EXPECT_EQ(c().stream().settings().videoKbps, 1500);
     EXPECT_FALSE(tab.videoKbps()->downButton()->isEnabled());
     tab.videoKbps()->upButton()->click();
-    EXPECT_EQ(c().stream().videoKbps, 2000);
+    EXPECT_EQ(c().stream().settings().videoKbps, 2000);
     EXPECT_EQ(tab.videoKbps()->label()->text(), "Vídeo: 2000 kbps");
 
     QualityTab::pickResolution(c(), "3840x2160");
     tab.videoKbps()->stepUp();
-    EXPECT_EQ(c().stream().videoKbps, 22000);
-    s = c().stream();
+    EXPECT_EQ(c().stream().settings().videoKbps, 22000);
+    s = c().stream().settings();
     s.videoKbps = 50500;
-    c().setStream(s);
+    c().stream().setSettings(s);
     tab.videoKbps()->stepUp();
-    EXPECT_EQ(c().stream().videoKbps, 51000);
+    EXPECT_EQ(c().stream().settings().videoKbps, 51000);
 
     tab.keyframe()->stepUp();
-    EXPECT_EQ(c().stream().keyframeSeconds, 4);
+    EXPECT_EQ(c().stream().settings().keyframeSeconds, 4);
     for (int i = 0; i < 5; ++i)
         tab.keyframe()->stepDown();
-    EXPECT_EQ(c().stream().keyframeSeconds, 1);
+    EXPECT_EQ(c().stream().settings().keyframeSeconds, 1);
     EXPECT_EQ(tab.keyframe()->label()->text(), "Quadro-chave a cada 1 s");
 }
 
@@ -289,21 +289,21 @@ TEST_F(StreamSettingsTabs, WhatARunningStreamOrRecordingUsesIsLockedWithAReason)
     EXPECT_FALSE(locked(tab.recordGroup()));
     EXPECT_TRUE(tab.audio()->isEnabled());
 
-    c().setStreamLive(true);
+    c().stream().setLive(true);
     EXPECT_TRUE(locked(tab.videoGroup()));
     EXPECT_TRUE(tab.videoGroup()->toolTip().contains("transmissão"));
     EXPECT_TRUE(locked(tab.audio()));
     EXPECT_FALSE(locked(tab.recordGroup()));
     EXPECT_TRUE(connection->isEnabled());
 
-    c().setStreamLive(false);
-    c().setRecording(true);
+    c().stream().setLive(false);
+    c().stream().setRecording(true);
     EXPECT_TRUE(locked(tab.videoGroup()));
     EXPECT_TRUE(tab.videoGroup()->toolTip().contains("gravação"));
     EXPECT_TRUE(locked(tab.recordGroup()));
     EXPECT_TRUE(connection->isEnabled());
 
-    c().setRecording(false);
+    c().stream().setRecording(false);
     EXPECT_TRUE(tab.videoGroup()->isEnabled());
     EXPECT_TRUE(tab.videoGroup()->toolTip().isEmpty());
     EXPECT_TRUE(tab.recordGroup()->isEnabled());
@@ -314,7 +314,7 @@ TEST_F(StreamSettingsTabs, ModeHelpFolderAndWheel)
     QualityTab tab(c());
     const QString stable = tab.modeHelp()->text();
     emit tab.bitrateMode()->activated(2);
-    EXPECT_EQ(c().stream().bitrateMode, BitrateMode::fixed);
+    EXPECT_EQ(c().stream().settings().bitrateMode, BitrateMode::fixed);
     EXPECT_TRUE(tab.modeHelp()->text().startsWith("Nunca muda a qualidade."));
     EXPECT_NE(stable, tab.modeHelp()->text());
 
@@ -326,10 +326,10 @@ TEST_F(StreamSettingsTabs, ModeHelpFolderAndWheel)
 
     // The wheel over an unfocused picker leaves the frame rate alone.
     tab.show();
-    const qint64 fps = c().stream().fps;
+    const qint64 fps = c().stream().settings().fps;
     wheelOver(tab.fps(), -1);
     wheelOver(tab.fps(), 1);
-    EXPECT_EQ(c().stream().fps, fps);
+    EXPECT_EQ(c().stream().settings().fps, fps);
 }
 
 // ---- sources --------------------------------------------------------------
@@ -345,34 +345,34 @@ QStringList menuTexts(QMenu *menu)
 TEST_F(StreamSettingsTabs, AddMenuAndNdiHelpFollowTheDeviceLists)
 {
     StreamSourcesTab tab(c());
-    c().setNdiAvailable(false);
+    c().stream().setNdiAvailable(false);
     EXPECT_EQ(menuTexts(tab.addMenu()), (QStringList{"NDI (rede)", "NDI não instalado neste computador (instale o NDI Tools)",
                                                      "—", "Só grafismo (fundo preto)"}));
     EXPECT_TRUE(tab.ndiHelp()->text().startsWith("Para receber NDI, instale o NDI Tools (gratuito, "));
 
-    c().setNdiAvailable(true);
+    c().stream().setNdiAvailable(true);
     EXPECT_EQ(tab.addMenu()->actions()[1]->text(), "Nenhuma fonte NDI na rede ainda");
     EXPECT_FALSE(tab.addMenu()->actions()[1]->isEnabled());
     EXPECT_TRUE(tab.ndiHelp()->text().startsWith("Fontes vistas agora: nenhuma. No Holyrics"));
 
     using K = CaptureDeviceInfo::Kind;
-    c().setNdiSources({{"PC (A)", "A", K::ndi}, {"PC (B)", "B", K::ndi}});
-    c().setVideoDevices({{"usb-1", "Webcam", K::video}});
-    c().setDeckLinkInputs({{"decklink:Mini", "DeckLink Mini", K::decklink}});
+    c().stream().setNdiSources({{"PC (A)", "A", K::ndi}, {"PC (B)", "B", K::ndi}});
+    c().stream().setVideoDevices({{"usb-1", "Webcam", K::video}});
+    c().stream().setDeckLinkInputs({{"decklink:Mini", "DeckLink Mini", K::decklink}});
     EXPECT_EQ(menuTexts(tab.addMenu()), (QStringList{"Câmeras e USB", "Webcam", "Blackmagic (SDI/HDMI)", "DeckLink Mini",
                                                      "NDI (rede)", "A", "B", "—", "Só grafismo (fundo preto)"}));
     EXPECT_TRUE(tab.ndiHelp()->text().startsWith("Fontes vistas agora: A, B. No Holyrics, ligue a saída NDI"));
 
-    const size_t before = c().stream().sources.size();
+    const size_t before = c().stream().settings().sources.size();
     tab.addMenu()->actions()[1]->trigger();
-    ASSERT_EQ(c().stream().sources.size(), before + 1);
-    EXPECT_EQ(c().stream().sources.back().deviceID, "usb-1");
+    ASSERT_EQ(c().stream().settings().sources.size(), before + 1);
+    EXPECT_EQ(c().stream().settings().sources.back().deviceID, "usb-1");
     EXPECT_EQ(tab.rowCount(), int(before + 1));
 }
 
 TEST_F(StreamSettingsTabs, SourceRowsSayWhatEachSourceIs)
 {
-    StreamSettings s = c().stream();
+    StreamSettings s = c().stream().settings();
     s.sources.clear();
     auto source = [&](VideoSourceKind kind, const QString &device) {
         VideoSource v;
@@ -386,8 +386,8 @@ TEST_F(StreamSettingsTabs, SourceRowsSayWhatEachSourceIs)
     const QUuid sdi = source(VideoSourceKind::decklink, "DeckLink Mini");
     const QUuid ndi = source(VideoSourceKind::ndi, "PC (Câmera 2)");
     const QUuid black = source(VideoSourceKind::black, "");
-    c().setStream(s);
-    c().setVideoDevices({{"usb-1", "Webcam", CaptureDeviceInfo::Kind::video}});
+    c().stream().setSettings(s);
+    c().stream().setVideoDevices({{"usb-1", "Webcam", CaptureDeviceInfo::Kind::video}});
     StreamSourcesTab tab(c());
 
     const std::pair<QUuid, const char *> details[] = {
@@ -398,15 +398,15 @@ TEST_F(StreamSettingsTabs, SourceRowsSayWhatEachSourceIs)
         EXPECT_EQ(tab.row(id)->findChild<QLabel *>("detalhe")->toolTip(), text);
 
     // Every keystroke is written (and pushed, and saved).
-    QSignalSpy pushes(&c(), &AppController::streamChanged);
+    QSignalSpy pushes(&c().stream(), &StreamState::changed);
     QLineEdit *name = tab.row(gone)->findChild<QLineEdit *>();
     name->selectAll();
     QTest::keyClicks(name, "Palco");
-    EXPECT_EQ(c().stream().sources[1].name, "Palco");
+    EXPECT_EQ(c().stream().settings().sources[1].name, "Palco");
     EXPECT_GE(pushes.count(), 5);
 
     tab.row(gone)->findChild<QToolButton *>()->click();
-    EXPECT_EQ(c().stream().sources.size(), 4u);
+    EXPECT_EQ(c().stream().settings().sources.size(), 4u);
     EXPECT_EQ(tab.rowCount(), 4);
     EXPECT_FALSE(tab.row(gone));
 }
@@ -414,7 +414,7 @@ TEST_F(StreamSettingsTabs, SourceRowsSayWhatEachSourceIs)
 TEST_F(StreamSettingsTabs, HolyricsWarningOnlyWhileASourceIsChosenAndPollingIsOff)
 {
     StreamSourcesTab tab(c());
-    const auto sources = c().stream().sources;
+    const auto sources = c().stream().settings().sources;
     ASSERT_FALSE(sources.empty());
     QComboBox *pick = tab.holyricsSource();
     ASSERT_EQ(pick->count(), int(sources.size()) + 1);
@@ -422,11 +422,11 @@ TEST_F(StreamSettingsTabs, HolyricsWarningOnlyWhileASourceIsChosenAndPollingIsOf
     EXPECT_TRUE(tab.holyricsWarning()->isHidden());
 
     emit pick->activated(1);
-    EXPECT_EQ(c().stream().holyricsVideoSourceID, sources[0].id);
+    EXPECT_EQ(c().stream().settings().holyricsVideoSourceID, sources[0].id);
     EXPECT_FALSE(tab.holyricsWarning()->isHidden());
-    c().setHolyricsRunning(true);
+    c().church().setHolyricsRunning(true);
     EXPECT_TRUE(tab.holyricsWarning()->isHidden());
-    c().setHolyricsRunning(false);
+    c().church().setHolyricsRunning(false);
 
     // Renaming shows in the picker at once.
     QLineEdit *name = tab.row(sources[0].id)->findChild<QLineEdit *>();
@@ -439,13 +439,13 @@ TEST_F(StreamSettingsTabs, HolyricsWarningOnlyWhileASourceIsChosenAndPollingIsOf
     EXPECT_FALSE(tab.holyricsWarning()->isHidden());
 
     emit pick->activated(0);
-    EXPECT_FALSE(c().stream().holyricsVideoSourceID);
+    EXPECT_FALSE(c().stream().settings().holyricsVideoSourceID);
     EXPECT_TRUE(tab.holyricsWarning()->isHidden());
 
     tab.burnGraphics()->click();
-    EXPECT_EQ(c().stream().burnGraphics, tab.burnGraphics()->isChecked());
+    EXPECT_EQ(c().stream().settings().burnGraphics, tab.burnGraphics()->isChecked());
     QTest::keyClicks(tab.ndiAddresses(), "10.0.0.5");
-    EXPECT_EQ(c().stream().ndiExtraIPs, "10.0.0.5");
+    EXPECT_EQ(c().stream().settings().ndiExtraIPs, "10.0.0.5");
 }
 
 // ---- vertical -------------------------------------------------------------
@@ -453,7 +453,7 @@ TEST_F(StreamSettingsTabs, HolyricsWarningOnlyWhileASourceIsChosenAndPollingIsOf
 TEST_F(StreamSettingsTabs, VerticalControlsWriteTheVerticalSettings)
 {
     VerticalTab tab(c());
-    const VerticalSettings &v = c().stream().vertical;
+    const VerticalSettings &v = c().stream().settings().vertical;
 
     // Picture rows: the file name, or "Nenhuma" with nothing to take away.
     EXPECT_EQ(tab.backgroundName()->text(), "Nenhuma");
@@ -486,64 +486,64 @@ TEST_F(StreamSettingsTabs, VerticalControlsWriteTheVerticalSettings)
     EXPECT_EQ(v.videoY, 0.3);
 
     // Filling the height: the same scale for the small sizes as for the full ones.
-    StreamSettings s = c().stream();
+    StreamSettings s = c().stream().settings();
     s.width = 1280;
     s.height = 720;
     s.vertical.width = 720;
     s.vertical.height = 1280;
-    c().setStream(s);
+    c().stream().setSettings(s);
     tab.button("Tela cheia (corta as laterais)")->click();
     EXPECT_NEAR(v.videoScale, (1280.0 / 720) * (1280.0 / 720), 1e-12);
     EXPECT_EQ(v.videoY, 0.5);
     EXPECT_EQ(tab.scale()->valueText(), "3.16×");
-    s = c().stream();
+    s = c().stream().settings();
     s.vertical.width = 0;
     s.vertical.videoScale = 1.5;
     s.vertical.videoY = 0.2;
-    c().setStream(s);
+    c().stream().setSettings(s);
     tab.button("Tela cheia (corta as laterais)")->click();
     EXPECT_EQ(v.videoScale, 1.5);
     EXPECT_EQ(v.videoY, 0.2);
 
     tab.previewAlwaysOn()->click();
-    EXPECT_TRUE(c().showVerticalPreview());
+    EXPECT_TRUE(c().stream().showVerticalPreview());
 }
 
 TEST_F(StreamSettingsTabs, VerticalSizeAndBitrate)
 {
     VerticalTab tab(c());
-    const VerticalSettings &v = c().stream().vertical;
+    const VerticalSettings &v = c().stream().settings().vertical;
     emit tab.size()->activated(1);
     EXPECT_EQ(v.width, 720);
     EXPECT_EQ(v.height, 1280);
     EXPECT_EQ(tab.size()->currentText(), "720 × 1280");
 
-    StreamSettings s = c().stream();
+    StreamSettings s = c().stream().settings();
     s.vertical.width = 1000;
     s.vertical.height = 1000;
     s.vertical.videoKbps = 12000;
-    c().setStream(s);
+    c().stream().setSettings(s);
     EXPECT_EQ(tab.size()->currentIndex(), -1);
     EXPECT_EQ(tab.videoKbps()->label()->text(), "Vídeo: 12000 kbps");
     tab.videoKbps()->stepUp();
     EXPECT_EQ(v.videoKbps, 9000);
     tab.videoKbps()->stepUp();
     EXPECT_EQ(v.videoKbps, 9000);
-    s = c().stream();
+    s = c().stream().settings();
     s.vertical.videoKbps = 1800;
-    c().setStream(s);
+    c().stream().setSettings(s);
     tab.videoKbps()->stepDown();
     tab.videoKbps()->stepDown();
     EXPECT_EQ(v.videoKbps, 1500);
 
     // While live only the size and the bitrate are locked.
-    c().setStreamLive(true);
+    c().stream().setLive(true);
     EXPECT_FALSE(tab.size()->isEnabled());
     EXPECT_FALSE(tab.videoKbps()->isEnabled());
     EXPECT_FALSE(tab.size()->toolTip().isEmpty());
     EXPECT_TRUE(tab.position()->isEnabled());
     EXPECT_TRUE(tab.button("Centro")->isEnabled());
-    c().setStreamLive(false);
+    c().stream().setLive(false);
     EXPECT_TRUE(tab.size()->isEnabled());
 }
 

@@ -62,7 +62,7 @@ struct StreamViews : ::testing::Test, ControllerFixture {
     }
     void setSources(const QStringList &names)
     {
-        StreamSettings s = c->stream();
+        StreamSettings s = c->stream().settings();
         s.sources.clear();
         for (const QString &n : names) {
             VideoSource v;
@@ -70,7 +70,7 @@ struct StreamViews : ::testing::Test, ControllerFixture {
             s.sources.push_back(v);
         }
         s.programID.reset();
-        c->setStream(s);
+        c->stream().setSettings(s);
     }
 };
 
@@ -93,9 +93,9 @@ TEST_F(StreamViews, DockFollowsTheTransmissionState)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.title.toStdString() + " " + k.subtitle.toStdString());
         c->streamMonitor().setHealth(k.health, k.subtitle);
-        c->setStreamStartedAt(k.live ? std::optional(now.addSecs(-65)) : std::nullopt);
-        c->setStreamPipelineOn(k.pipeline);
-        c->setStreamLive(k.live);
+        c->stream().setStartedAt(k.live ? std::optional(now.addSecs(-65)) : std::nullopt);
+        c->stream().setPipelineOn(k.pipeline);
+        c->stream().setLive(k.live);
         EXPECT_EQ(dock.lamp()->state(), k.lamp);
         EXPECT_EQ(dock.titleLabel()->text(), k.title);
         EXPECT_EQ(dock.subtitleLabel()->text(), k.subtitle);
@@ -133,10 +133,10 @@ TEST_F(StreamViews, TheLiveTileReadsWholeInTheNarrowLeftColumn)
 TEST_F(StreamViews, RecAndLampBlinkEveryHalfSecond)
 {
     StreamDock dock(*c);
-    c->setRecordStartedAt(now.addSecs(-3));
-    c->setRecording(true);
-    c->setStreamPipelineOn(true);
-    c->setStreamLive(true);
+    c->stream().setRecordStartedAt(now.addSecs(-3));
+    c->stream().setRecording(true);
+    c->stream().setPipelineOn(true);
+    c->stream().setLive(true);
     c->streamMonitor().setHealth(StreamHealth::warning, QStringLiteral("Rede instável"));
     dock.show();
     // From a whole second on, the phase alternates at each half second.
@@ -154,22 +154,22 @@ TEST_F(StreamViews, RecAndLampBlinkEveryHalfSecond)
     }
     EXPECT_EQ(lit, (std::vector<bool>{true, false, true, false}));
     EXPECT_TRUE(dock.recIndicator()->isVisible());
-    c->setRecording(false);
+    c->stream().setRecording(false);
     EXPECT_FALSE(dock.recIndicator()->isVisible());
 }
 
 TEST_F(StreamViews, DestinationRowsOnlyWhileLive)
 {
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     s.destinations = {destination("YouTube"), destination("Desligado", false), destination("Facebook")};
-    c->setStream(s);
+    c->stream().setSettings(s);
     const QUuid yt = s.destinations[0].id, fb = s.destinations[2].id;
     StreamDock dock(*c);
     dock.show();
     EXPECT_TRUE(dock.destinationRowIDs().empty());
 
-    c->setStreamPipelineOn(true);
-    c->setStreamLive(true);
+    c->stream().setPipelineOn(true);
+    c->stream().setLive(true);
     EXPECT_EQ(dock.destinationRowIDs(), (std::vector<QUuid>{yt, fb}));
 
     struct Case {
@@ -183,8 +183,8 @@ TEST_F(StreamViews, DestinationRowsOnlyWhileLive)
         {DestLight::error, standardPurple(), true},
     };
     for (const Case &k : cases) {
-        c->setDestState({{yt, k.light}});
-        c->setDestStatus({{yt, QStringLiteral("Reconectando: tentativa 2")}});
+        c->stream().setDestState({{yt, k.light}});
+        c->stream().setDestStatus({{yt, QStringLiteral("Reconectando: tentativa 2")}});
         QWidget *row = dock.destinationRow(yt);
         ASSERT_TRUE(row);
         EXPECT_EQ(row->findChild<QWidget *>("light")->property("color").value<QColor>(), k.colour) << int(k.light);
@@ -194,7 +194,7 @@ TEST_F(StreamViews, DestinationRowsOnlyWhileLive)
     // A destination without a light reads as idle.
     EXPECT_EQ(dock.destinationRow(fb)->findChild<QWidget *>("light")->property("color").value<QColor>(), Tally::off());
 
-    c->setStreamLive(false);
+    c->stream().setLive(false);
     EXPECT_TRUE(dock.destinationRowIDs().empty());
     EXPECT_FALSE(dock.destinationBlock()->isVisible());
 }
@@ -205,14 +205,14 @@ TEST_F(StreamViews, QualityRowWhileBelowTarget)
     dock.show();
     c->streamMonitor().setVideoKbps(4200, 6000);
     EXPECT_FALSE(dock.qualityRow()->isVisible()); // not live
-    c->setStreamPipelineOn(true);
-    c->setStreamLive(true);
+    c->stream().setPipelineOn(true);
+    c->stream().setLive(true);
     EXPECT_TRUE(dock.qualityRow()->isVisible());
     EXPECT_EQ(dock.qualityText()->text(), "Qualidade: 4200 de 6000 kbps");
     EXPECT_TRUE(dock.raiseButton()->isVisible());
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     s.bitrateMode = BitrateMode::fixed;
-    c->setStream(s);
+    c->stream().setSettings(s);
     EXPECT_TRUE(dock.qualityRow()->isVisible());
     EXPECT_FALSE(dock.raiseButton()->isVisible());
     c->streamMonitor().setVideoKbps(6000, 6000);
@@ -222,27 +222,27 @@ TEST_F(StreamViews, QualityRowWhileBelowTarget)
 TEST_F(StreamViews, StoppingFromTheDockAsksFirst)
 {
     StreamDock dock(*c);
-    c->setStreamPipelineOn(true);
-    c->setStreamLive(true);
+    c->stream().setPipelineOn(true);
+    c->stream().setLive(true);
     confirmAnswer = false;
     QTest::mouseClick(dock.liveButton(), Qt::LeftButton);
     EXPECT_EQ(confirmations, QStringList{"Encerrar a transmissão?"});
-    EXPECT_TRUE(c->streamLive());
+    EXPECT_TRUE(c->stream().live());
     // The sources tile asks too while live, and keeps them on when refused.
     QTest::mouseClick(dock.sourcesButton(), Qt::LeftButton);
     EXPECT_EQ(confirmations.size(), 2);
-    EXPECT_TRUE(c->streamPipelineOn());
+    EXPECT_TRUE(c->stream().pipelineOn());
     confirmAnswer = true;
     QTest::mouseClick(dock.liveButton(), Qt::LeftButton);
-    EXPECT_FALSE(c->streamLive());
+    EXPECT_FALSE(c->stream().live());
     EXPECT_EQ(dock.liveButton()->text(), "INICIAR TRANSMISSÃO");
 }
 
 TEST_F(StreamViews, MiniMixerWritesTheSettings)
 {
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     s.channels.clear();
-    c->setStream(s);
+    c->stream().setSettings(s);
     StreamDock dock(*c);
     dock.show();
     EXPECT_TRUE(dock.channelRows().empty());
@@ -251,32 +251,32 @@ TEST_F(StreamViews, MiniMixerWritesTheSettings)
     AudioChannel mic;
     mic.name = QStringLiteral("Microfone do pastor");
     s.channels = {mic};
-    c->setStream(s);
+    c->stream().setSettings(s);
     ASSERT_EQ(dock.channelRows().size(), 1u);
     EXPECT_FALSE(dock.noChannelsHint()->isVisible());
     MiniChannelRow *row = dock.channelRows()[0];
     // Every step of a drag lands in the settings.
     for (int v : {-100, -150, -200})
         row->gain()->setValue(v);
-    EXPECT_DOUBLE_EQ(c->stream().channels[0].gainDB, -20.0);
+    EXPECT_DOUBLE_EQ(c->stream().settings().channels[0].gainDB, -20.0);
     EXPECT_EQ(row->gain()->toolTip(), "-20.0 dB");
     QTest::mouseClick(row->mute()->tile(), Qt::LeftButton);
-    EXPECT_TRUE(c->stream().channels[0].muted);
+    EXPECT_TRUE(c->stream().settings().channels[0].muted);
     EXPECT_TRUE(row->mute()->isOn());
 
     dock.masterGain()->setValue(35);
-    EXPECT_DOUBLE_EQ(c->stream().masterDB, 3.5);
+    EXPECT_DOUBLE_EQ(c->stream().settings().masterDB, 3.5);
     QTest::mouseClick(dock.masterMute()->tile(), Qt::LeftButton);
-    EXPECT_TRUE(c->stream().masterMuted);
+    EXPECT_TRUE(c->stream().settings().masterMuted);
 
     // A row whose channel left shows empty and ignores its controls.
     MiniChannelRow orphan(*c, QUuid::createUuid());
     EXPECT_TRUE(orphan.nameLabel()->text().isEmpty());
-    const StreamSettings before = c->stream();
+    const StreamSettings before = c->stream().settings();
     orphan.gain()->setValue(-300);
     QTest::mouseClick(orphan.mute()->tile(), Qt::LeftButton);
-    EXPECT_EQ(c->stream().channels[0].gainDB, before.channels[0].gainDB);
-    EXPECT_EQ(c->stream().channels.size(), 1u);
+    EXPECT_EQ(c->stream().settings().channels[0].gainDB, before.channels[0].gainDB);
+    EXPECT_EQ(c->stream().settings().channels.size(), 1u);
 }
 
 TEST_F(StreamViews, SwitcherBusesAndFadeMenu)
@@ -285,7 +285,7 @@ TEST_F(StreamViews, SwitcherBusesAndFadeMenu)
     panel.resize(320, 200);
     panel.show();
     // The default settings: one source, lit on the programme bus.
-    ASSERT_EQ(panel.programTiles().size(), c->stream().sources.size());
+    ASSERT_EQ(panel.programTiles().size(), c->stream().settings().sources.size());
     EXPECT_TRUE(panel.programTiles()[0]->isOn());
     EXPECT_EQ(panel.fadeMenu()->text(), "Fusão 0.6 s");
     EXPECT_EQ(SwitcherPanel::fadeLabel(1.337), "Fusão 1.3 s");
@@ -294,7 +294,7 @@ TEST_F(StreamViews, SwitcherBusesAndFadeMenu)
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{"0.3 s", "0.5 s", "0.75 s", "1 s", "1.5 s", "2 s"}));
     panel.fadeMenu()->menu()->actions()[2]->trigger();
-    EXPECT_DOUBLE_EQ(c->stream().fadeSeconds, 0.75);
+    EXPECT_DOUBLE_EQ(c->stream().settings().fadeSeconds, 0.75);
     EXPECT_EQ(panel.fadeMenu()->text(), "Fusão 0.75 s");
 
     setSources({"Câmera 1", "Câmera 2", "Telão"});
@@ -304,13 +304,13 @@ TEST_F(StreamViews, SwitcherBusesAndFadeMenu)
     EXPECT_EQ(panel.previewTiles()[2]->toolTip(), "Prepara Telão na prévia");
 
     QTest::mouseClick(panel.previewTiles()[2], Qt::LeftButton);
-    EXPECT_EQ(c->previewSourceID(), c->stream().sources[2].id);
+    EXPECT_EQ(c->previewSourceID(), c->stream().settings().sources[2].id);
     EXPECT_TRUE(panel.previewTiles()[2]->isOn());
     QTest::mouseClick(panel.programTiles()[1], Qt::LeftButton);
-    EXPECT_EQ(c->stream().programID, c->stream().sources[1].id);
+    EXPECT_EQ(c->stream().settings().programID, c->stream().settings().sources[1].id);
     EXPECT_TRUE(panel.programTiles()[1]->isOn());
     EXPECT_FALSE(panel.programTiles()[0]->isOn());
-    EXPECT_FALSE(c->transitionStartedAt()); // a programme tile always cuts
+    EXPECT_FALSE(c->stream().transitionStartedAt()); // a programme tile always cuts
 }
 
 TEST_F(StreamViews, AutoFillGrowsWithTheFade)
@@ -318,15 +318,15 @@ TEST_F(StreamViews, AutoFillGrowsWithTheFade)
     SwitcherPanel panel(*c);
     panel.resize(320, 200);
     panel.show();
-    StreamSettings s = c->stream();
+    StreamSettings s = c->stream().settings();
     s.fadeSeconds = 1.0;
-    c->setStream(s);
-    c->setTransitionStartedAt(now);
+    c->stream().setSettings(s);
+    c->stream().setTransitionStartedAt(now);
     TileButton *autoTile = panel.autoButton();
     QImage image;
     int previous = -1;
     for (double at : {0.1, 0.4, 0.8}) {
-        now = c->transitionStartedAt()->addMSecs(qint64(at * 1000));
+        now = c->stream().transitionStartedAt()->addMSecs(qint64(at * 1000));
         panel.showProgress();
         EXPECT_NEAR(autoTile->underlay(), at, 1e-9);
         // Count the reddened columns along the tile's middle.
@@ -345,12 +345,12 @@ TEST_F(StreamViews, AutoFillGrowsWithTheFade)
     const std::pair<double, double> ends[] = {{0.0, 1.0}, {1.0, 1.0}, {0.5, 0.0}, {-0.5, 1.0}};
     for (const auto &[at, fade] : ends) {
         s.fadeSeconds = fade;
-        c->setStream(s);
-        now = c->transitionStartedAt()->addMSecs(qint64(at * 1000));
+        c->stream().setSettings(s);
+        now = c->stream().transitionStartedAt()->addMSecs(qint64(at * 1000));
         panel.showProgress();
         EXPECT_EQ(panel.progress(now) > 0 && panel.progress(now) < 1, false) << at << " " << fade;
     }
-    c->setTransitionStartedAt(std::nullopt);
+    c->stream().setTransitionStartedAt(std::nullopt);
     EXPECT_DOUBLE_EQ(panel.progress(now), 0);
 }
 
@@ -426,7 +426,7 @@ TEST_F(StreamViews, PreviewHoldsAMonitorOnlyWithSourcesOn)
     EXPECT_TRUE(preview->offText()->isVisible());
     EXPECT_EQ(preview->offText()->text(), "Fontes desligadas");
 
-    c->setStreamPipelineOn(true);
+    c->stream().setPipelineOn(true);
     ASSERT_TRUE(preview->monitor());
     EXPECT_FALSE(preview->offText()->isVisible());
     EXPECT_TRUE(preview->monitor()->looking());
@@ -439,15 +439,15 @@ TEST_F(StreamViews, PreviewHoldsAMonitorOnlyWithSourcesOn)
 
     // The outline: red while live.
     const QPoint edge(int(preview->frameRect().center().x()), int(preview->frameRect().top()));
-    c->setStreamLive(true);
+    c->stream().setLive(true);
     const QColor live = preview->grab().toImage().pixelColor(edge);
     EXPECT_GT(live.red(), 200);
     EXPECT_LT(live.green(), 120);
-    c->setStreamLive(false);
+    c->stream().setLive(false);
     const QColor idle = preview->grab().toImage().pixelColor(edge);
     EXPECT_LT(idle.red(), 200);
 
-    c->setStreamPipelineOn(false);
+    c->stream().setPipelineOn(false);
     EXPECT_FALSE(preview->monitor());
 }
 

@@ -83,18 +83,18 @@ protected:
 TEST_F(LinkedSheetPage, ARewrittenRoleReachesTheAirAndTheRundownExports)
 {
     const QString sheet = folder + QStringLiteral("/convidados.csv");
-    const QString style = c().styles().front().name;
+    const QString style = c().lowerThirds().styles().front().name;
     writeSheet(sheet, "Nome;Cargo;Estilo\nAna Lima;Pastora;\nBruno Reis;Diretor de louvor;" + style +
                           "\nCarla Dias;Apresentadora;\n");
     c().sheetChooser = [sheet] { return std::optional<QString>(sheet); };
     entry(page->sheetMenu(), QStringLiteral("Vincular planilha (substitui e atualiza sozinho)…"))->trigger();
-    ASSERT_EQ(c().linkedSheetPath(), sheet);
-    ASSERT_EQ(c().rundown().size(), 3u);
+    ASSERT_EQ(c().lowerThirds().linkedSheetPath(), sheet);
+    ASSERT_EQ(c().lowerThirds().rundown().size(), 3u);
     EXPECT_EQ(page->footer()->toolTip(), "convidados.csv");
 
     QListWidget *list = page->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    ASSERT_EQ(c().selection(), c().rundown()[1].id);
+    ASSERT_EQ(c().lowerThirds().selection(), c().lowerThirds().rundown()[1].id);
     QTest::mouseClick(page->button("TAKE"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return onAir().lowerTitle == "Bruno Reis"; }, 5000));
     EXPECT_EQ(onAir().lowerSubtitle, "Diretor de louvor");
@@ -123,8 +123,8 @@ TEST_F(LinkedSheetPage, ARewrittenRoleReachesTheAirAndTheRundownExports)
 
     entry(page->sheetMenu(), QStringLiteral("Desvincular planilha"))->trigger();
     c().outLowerThird();
-    c().setRundown({});
-    c().setSelection(std::nullopt);
+    c().lowerThirds().setRundown({});
+    c().lowerThirds().setSelection(std::nullopt);
     EXPECT_EQ(page->list()->count(), 0);
     shoot(*app->window(), "gc-roteiro-vazio.png");
 }

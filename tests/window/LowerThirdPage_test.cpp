@@ -86,7 +86,7 @@ protected:
     QStringList titles() const
     {
         QStringList t;
-        for (const LowerThird &item : c->rundown())
+        for (const LowerThird &item : c->lowerThirds().rundown())
             t << item.title;
         return t;
     }
@@ -97,19 +97,19 @@ protected:
 
 TEST_F(Page, EmptyRundownShowsThePlaceholderAndTheToolsChangeNothing)
 {
-    c->setRundown({});
-    c->setSelection(std::nullopt);
+    c->lowerThirds().setRundown({});
+    c->lowerThirds().setSelection(std::nullopt);
     EXPECT_EQ(view->list()->count(), 0);
     EXPECT_EQ(placeholder(), "Selecione uma tarja no roteiro.");
     EXPECT_TRUE(shown<ItemEditor>(view->editorSlot()).isEmpty());
 
     click("TAKE");
     advance(1.0);
-    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_FALSE(lit("TIRAR"));
     c->duplicateSelected();
     c->deleteSelected();
-    EXPECT_TRUE(c->rundown().empty());
+    EXPECT_TRUE(c->lowerThirds().rundown().empty());
     EXPECT_EQ(labelText(view->onAirRow(), "onAirTitle"), "Nenhuma tarja no ar");
 }
 
@@ -117,12 +117,12 @@ TEST_F(Page, SelectingARowShowsItsEditorAndASelectionNamingNoItemShowsThePlaceho
 {
     rundownOf(3);
     view->list()->setCurrentRow(2);
-    EXPECT_EQ(c->selection(), idAt(2));
+    EXPECT_EQ(c->lowerThirds().selection(), idAt(2));
     auto editors = shown<ItemEditor>(view->editorSlot());
     ASSERT_FALSE(editors.isEmpty());
     EXPECT_EQ(editors.back()->id(), idAt(2));
 
-    c->setSelection(QUuid::createUuid());
+    c->lowerThirds().setSelection(QUuid::createUuid());
     EXPECT_EQ(placeholder(), "Selecione uma tarja no roteiro.");
     EXPECT_TRUE(view->list()->selectedItems().isEmpty());
 }
@@ -142,22 +142,22 @@ TEST_F(Page, TirarIsLitExactlyWhileSomethingIsMarkedOnAir)
 
     // An id that is no longer in the rundown still lights TIRAR, but the
     // on-air row has no item to show.
-    c->setOnAirID(QUuid::createUuid());
+    c->lowerThirds().setOnAirID(QUuid::createUuid());
     EXPECT_TRUE(lit("TIRAR"));
     EXPECT_EQ(labelText(view->onAirRow(), "onAirTitle"), "Nenhuma tarja no ar");
 
     click("TIRAR");
     advance(1.0);
-    EXPECT_FALSE(c->onAirID());
+    EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_FALSE(lit("TIRAR"));
 }
 
 TEST_F(Page, AnOnAirItemWithoutSubtitleShowsTwoLines)
 {
     rundownOf(1);
-    auto list = c->rundown();
+    auto list = c->lowerThirds().rundown();
     list[0].subtitle.clear();
-    c->setRundown(list);
+    c->lowerThirds().setRundown(list);
     click("TAKE");
     advance(1.0);
     EXPECT_EQ(labelText(view->onAirRow(), "onAirTitle"), "A");
@@ -171,9 +171,9 @@ TEST_F(Page, LayerButtonsFollowTheLayersWhateverSwitchedThem)
         std::function<void()> toggle;
         std::function<bool()> on;
     };
-    for (const Case &k : {Case{"Letreiro", [&] { c->toggleCrawl(); }, [&] { return c->crawlOn(); }},
-                          Case{"Logo", [&] { c->toggleLogo(); }, [&] { return c->logoOn(); }},
-                          Case{"Relógio", [&] { c->toggleClock(); }, [&] { return c->clockOn(); }}}) {
+    for (const Case &k : {Case{"Letreiro", [&] { c->toggleCrawl(); }, [&] { return c->layers().crawlOn(); }},
+                          Case{"Logo", [&] { c->toggleLogo(); }, [&] { return c->layers().logoOn(); }},
+                          Case{"Relógio", [&] { c->toggleClock(); }, [&] { return c->layers().clockOn(); }}}) {
         SCOPED_TRACE(k.title);
         EXPECT_FALSE(lit(k.title));
         k.toggle(); // as a menu key or the remote control would
@@ -187,21 +187,21 @@ TEST_F(Page, LayerButtonsFollowTheLayersWhateverSwitchedThem)
 
 TEST_F(Page, SheetMenuAndFooterFollowTheLink)
 {
-    c->setSheetStatus("3 tarjas importadas de nomes.csv.");
+    c->lowerThirds().setSheetStatus("3 tarjas importadas de nomes.csv.");
     EXPECT_EQ(sheetEntries(), (QStringList{"Importar planilha (adicionar ao roteiro)…",
                                            "Vincular planilha (substitui e atualiza sozinho)…", "—",
                                            "Exportar roteiro (.csv)…"}));
     EXPECT_EQ(static_cast<QLabel *>(view->footer())->toolTip(), "3 tarjas importadas de nomes.csv.");
 
-    c->setLinkedSheetPath(QStringLiteral("/tmp/pasta/convidados.xlsx"));
-    c->setSheetStatus("Não consegui ler a planilha.");
+    c->lowerThirds().setLinkedSheetPath(QStringLiteral("/tmp/pasta/convidados.xlsx"));
+    c->lowerThirds().setSheetStatus("Não consegui ler a planilha.");
     EXPECT_EQ(sheetEntries(), (QStringList{"Importar planilha (adicionar ao roteiro)…",
                                            "Vincular planilha (substitui e atualiza sozinho)…", "Recarregar agora",
                                            "Desvincular planilha", "—", "Exportar roteiro (.csv)…"}));
     EXPECT_EQ(view->footer()->toolTip(), "convidados.xlsx");
 
     entry(view->sheetMenu(), "Desvincular planilha")->trigger();
-    EXPECT_FALSE(c->linkedSheetPath());
+    EXPECT_FALSE(c->lowerThirds().linkedSheetPath());
     EXPECT_EQ(view->footer()->toolTip(), "Planilha desvinculada.");
 }
 
@@ -226,7 +226,7 @@ TEST_F(Page, CancellingTheLinkPanelChangesNothing)
     c->stateStore().drain();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(c->saveGeneration(), saves);
-    EXPECT_FALSE(c->linkedSheetPath());
+    EXPECT_FALSE(c->lowerThirds().linkedSheetPath());
     EXPECT_EQ(titles(), (QStringList{"A", "B", "C"}));
     QFile after(stateFile);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -256,16 +256,16 @@ TEST_F(Page, ContextMenuActsOnTheRowClickedNotTheSelectedOne)
 TEST_F(Page, DraggingTheOnAirRowKeepsItOnAir)
 {
     rundownOf(3);
-    c->setSelection(idAt(1));
-    c->setAutoAdvance(false);
+    c->lowerThirds().setSelection(idAt(1));
+    c->lowerThirds().setAutoAdvance(false);
     click("TAKE");
     advance(1.0);
     const QUuid b = idAt(1);
-    ASSERT_EQ(c->onAirID(), b);
+    ASSERT_EQ(c->lowerThirds().onAirID(), b);
 
     view->moveRows({1}, 3);
     EXPECT_EQ(titles(), (QStringList{"A", "C", "B"}));
-    EXPECT_EQ(c->onAirID(), b);
+    EXPECT_EQ(c->lowerThirds().onAirID(), b);
     EXPECT_EQ(onAir().lowerTitle, "B");
     EXPECT_TRUE(lit("TIRAR"));
     auto *row = qobject_cast<RundownRow *>(view->list()->itemWidget(view->list()->item(2)));
@@ -369,14 +369,14 @@ TEST_F(Frame, LowerThirdSettingsAreSectionsInTheirOrderWithOnlyStylesOpen)
     EXPECT_NE(crawl->content(), nullptr);
     EXPECT_TRUE(QSettings().value("inspetor.gc.letreiro").toBool());
 
-    c->setTransition(0.5);
+    c->lowerThirds().setTransition(0.5);
     EXPECT_EQ(inspector->section("inspetor.gc.tempos")->summaryText(), "0.5 s");
-    EXPECT_EQ(inspector->section("inspetor.gc.estilos")->summaryText(), QString::number(c->styles().size()));
+    EXPECT_EQ(inspector->section("inspetor.gc.estilos")->summaryText(), QString::number(c->lowerThirds().styles().size()));
     EXPECT_EQ(crawl->summaryText(), "");
     c->toggleCrawl();
     EXPECT_EQ(crawl->summaryText(), "no ar");
     EXPECT_EQ(inspector->section("inspetor.gc.logo")->summaryText(), "");
-    c->setLogoPath(QStringLiteral("/tmp/marcas/logo-igreja.png"));
+    c->layers().setLogoPath(QStringLiteral("/tmp/marcas/logo-igreja.png"));
     EXPECT_EQ(inspector->section("inspetor.gc.logo")->summaryText(), "logo-igreja.png");
 }
 

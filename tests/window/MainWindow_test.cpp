@@ -103,8 +103,8 @@ protected:
 TEST_F(Window, IsTitledAfterTheProjectAndNeverSmallerThanTheMinimum)
 {
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Tavrixel — Sem projeto"));
-    controller().setProjectURL(QUrl::fromLocalFile(QStringLiteral("/shows/Final.tavrixel")));
-    controller().setProjectDirty(true);
+    controller().project().setUrl(QUrl::fromLocalFile(QStringLiteral("/shows/Final.tavrixel")));
+    controller().project().setDirty(true);
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Tavrixel — Final •"));
     EXPECT_EQ(window().minimumSize(), QSize(1440, 860));
     window().resize(800, 600);
@@ -126,7 +126,7 @@ TEST_F(Window, ErrorMessageIsShownAsAttentionAndClearedWhenDismissed)
 
 TEST_F(Window, QuitWhileLiveAsksAndCancellingKeepsTheWindow)
 {
-    controller().setStreamLive(true);
+    controller().stream().setLive(true);
     {
         ModalAnswers answer({QStringLiteral("Cancelar")});
         EXPECT_FALSE(window().close());
@@ -134,7 +134,7 @@ TEST_F(Window, QuitWhileLiveAsksAndCancellingKeepsTheWindow)
         EXPECT_EQ(answer.buttons.value(0), (QStringList{QStringLiteral("Sim"), QStringLiteral("Cancelar")}));
     }
     EXPECT_TRUE(window().isVisible());
-    EXPECT_TRUE(controller().streamLive()) << "refusing stops nothing";
+    EXPECT_TRUE(controller().stream().live()) << "refusing stops nothing";
 
     ModalAnswers yes({QStringLiteral("Sim")});
     EXPECT_TRUE(window().close());
@@ -143,9 +143,9 @@ TEST_F(Window, QuitWhileLiveAsksAndCancellingKeepsTheWindow)
 
 TEST_F(Window, QuitWhileRecordingWithAnUnsavedProjectAsksBothInTurn)
 {
-    controller().setRecording(true);
-    controller().setProjectURL(QUrl::fromLocalFile(QStringLiteral("/shows/Culto.tavrixel")));
-    controller().setProjectDirty(true);
+    controller().stream().setRecording(true);
+    controller().project().setUrl(QUrl::fromLocalFile(QStringLiteral("/shows/Culto.tavrixel")));
+    controller().project().setDirty(true);
     ModalAnswers answers({QStringLiteral("Sim"), QStringLiteral("Cancelar")});
     EXPECT_FALSE(window().close());
     EXPECT_TRUE(window().isVisible());
@@ -158,7 +158,7 @@ TEST_F(Window, QuitWhileRecordingWithAnUnsavedProjectAsksBothInTurn)
 
 TEST_F(Window, QuitWithNothingOnAirAndNoProjectAsksNothingAndSavesTheState)
 {
-    controller().setCrawlText(QStringLiteral("até a próxima"));
+    controller().layers().setCrawlText(QStringLiteral("até a próxima"));
     ModalAnswers none({QStringLiteral("Cancelar")});
     EXPECT_TRUE(window().close());
     EXPECT_TRUE(none.texts.isEmpty());
@@ -218,13 +218,13 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOpera
     EXPECT_TRUE(command(QStringLiteral("Colocar GC no ar (TAKE)"))->shortcuts().contains(QKeySequence(C | Qt::Key_Return)));
 
     // Ctrl+Enter takes the selected rundown item.
-    ASSERT_TRUE(controller().selection().has_value());
-    const QUuid selected = *controller().selection();
+    ASSERT_TRUE(controller().lowerThirds().selection().has_value());
+    const QUuid selected = *controller().lowerThirds().selection();
     // Shortcuts reach the active window only (a real X server has its say).
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     QTest::keyClick(&window(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(controller().onAirID(), selected);
+    EXPECT_EQ(controller().lowerThirds().onAirID(), selected);
 }
 
 TEST_F(Window, LowerThirdButtonsShowTheKeysOfTheirMenuCommands)
@@ -252,8 +252,8 @@ TEST_F(Window, ProjectCommandsFollowTheOpenProjectAndTheRecentList)
     EXPECT_FALSE(reveal->isEnabled());
     EXPECT_FALSE(recent->isEnabled());
 
-    controller().setRecentProjects({QStringLiteral("/shows/Culto de domingo.tavrixel"), QStringLiteral("/x/Final.tavrixel")});
-    controller().setProjectURL(QUrl::fromLocalFile(QStringLiteral("/shows/Culto de domingo.tavrixel")));
+    controller().project().setRecentProjects({QStringLiteral("/shows/Culto de domingo.tavrixel"), QStringLiteral("/x/Final.tavrixel")});
+    controller().project().setUrl(QUrl::fromLocalFile(QStringLiteral("/shows/Culto de domingo.tavrixel")));
     EXPECT_TRUE(reveal->isEnabled());
     EXPECT_TRUE(recent->isEnabled());
     emit recent->aboutToShow();
@@ -263,7 +263,7 @@ TEST_F(Window, ProjectCommandsFollowTheOpenProjectAndTheRecentList)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Culto de domingo"), QStringLiteral("Final")}));
 
     // Ctrl+S with no project open asks for a file, as "Salvar projeto como…" does.
-    controller().setProjectURL(QUrl());
+    controller().project().setUrl(QUrl());
     bool asked = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -275,17 +275,17 @@ TEST_F(Window, ProjectCommandsFollowTheOpenProjectAndTheRecentList)
     poll.start(5);
     command(QStringLiteral("Salvar projeto"))->trigger();
     EXPECT_TRUE(asked);
-    EXPECT_TRUE(controller().projectURL().isEmpty());
+    EXPECT_TRUE(controller().project().url().isEmpty());
 }
 
 TEST_F(Window, LiveAndRecordTitlesFollowTheirState)
 {
-    controller().setStreamLive(true);
-    controller().setRecording(true);
+    controller().stream().setLive(true);
+    controller().stream().setRecording(true);
     EXPECT_NE(command(QStringLiteral("Encerrar transmissão…")), nullptr);
     EXPECT_NE(command(QStringLiteral("Parar gravação")), nullptr);
-    controller().setStreamLive(false);
-    controller().setRecording(false);
+    controller().stream().setLive(false);
+    controller().stream().setRecording(false);
     EXPECT_NE(command(QStringLiteral("Iniciar transmissão (NO AR)")), nullptr);
     EXPECT_NE(command(QStringLiteral("Gravar")), nullptr);
 }
@@ -374,7 +374,7 @@ TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
     ASSERT_NE(editor, nullptr);
     QLineEdit *title = editor->titleField();
     controller().toggleCrawl();
-    ASSERT_TRUE(controller().crawlOn());
+    ASSERT_TRUE(controller().layers().crawlOn());
     title->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, 2000));
     title->setText(QStringLiteral("Maria Souza"));
@@ -394,14 +394,14 @@ TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
                          Key{"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier}}) {
         SCOPED_TRACE(k.what);
         QTest::keyClick(title, k.key, k.mods);
-        EXPECT_TRUE(controller().crawlOn()) << "no layer command ran";
+        EXPECT_TRUE(controller().layers().crawlOn()) << "no layer command ran";
     }
     // Ctrl+Backspace deletes the last word.
     title->setText(QStringLiteral("Maria Souza"));
     QTest::keyClick(title, Qt::Key_End);
     QTest::keyClick(title, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(title->text(), QStringLiteral("Maria "));
-    EXPECT_TRUE(controller().crawlOn());
+    EXPECT_TRUE(controller().layers().crawlOn());
 
     // The crawl text editor (in its settings section) is a field too.
     window().findChild<InspectorSection *>(QStringLiteral("inspetor.gc.letreiro"))->setOpen(true);
@@ -410,15 +410,15 @@ TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
     crawlText->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return crawlText->hasFocus(); }, 2000));
     QTest::keyClick(crawlText, Qt::Key_Backspace, Qt::ControlModifier);
-    EXPECT_TRUE(controller().crawlOn());
+    EXPECT_TRUE(controller().layers().crawlOn());
 
     // A command on other keys still works from a field: Ctrl+Enter takes.
     title->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, 2000));
-    ASSERT_TRUE(controller().selection().has_value());
-    const QUuid selected = *controller().selection();
+    ASSERT_TRUE(controller().lowerThirds().selection().has_value());
+    const QUuid selected = *controller().lowerThirds().selection();
     QTest::keyClick(title, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(controller().onAirID(), selected);
+    EXPECT_EQ(controller().lowerThirds().onAirID(), selected);
     // Outside a field Ctrl+Backspace is "Limpar tudo" again.
     window().setFocus();
     QWidget *plain = window().centralWidget();
@@ -426,7 +426,7 @@ TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
     plain->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return plain->hasFocus(); }, 2000));
     QTest::keyClick(plain, Qt::Key_Backspace, Qt::ControlModifier);
-    EXPECT_FALSE(controller().crawlOn());
+    EXPECT_FALSE(controller().layers().crawlOn());
 }
 
 // A long media copy shows its file, bytes and progress, and "Cancelar" stops
@@ -441,7 +441,7 @@ TEST_F(Window, MediaCopyShowsItsProgressAndCancelarStopsTheSave)
     ASSERT_TRUE(video.open(QIODevice::WriteOnly));
     video.write(QByteArray(24 << 20, 'v'));
     video.close();
-    controller().setLogoPath(video.fileName());
+    controller().layers().setLogoPath(video.fileName());
 
     struct Seen {
         QString file, bytes;
@@ -449,7 +449,7 @@ TEST_F(Window, MediaCopyShowsItsProgressAndCancelarStopsTheSave)
     };
     std::vector<Seen> seen;
     bool cancelOnFirstReport = false;
-    QObject::connect(&controller(), &AppController::projectChanged, dialog, [&] {
+    QObject::connect(&controller().project(), &ProjectState::changed, dialog, [&] {
         const auto copy = mediaCopyUnderWay(controller());
         if (!dialog->isVisible() || !copy || copy->file.isEmpty())
             return;
@@ -475,7 +475,7 @@ TEST_F(Window, MediaCopyShowsItsProgressAndCancelarStopsTheSave)
     EXPECT_FALSE(QFileInfo::exists(other));
     EXPECT_FALSE(QFileInfo::exists(ProjectFile::mediaFolder(other)));
     EXPECT_EQ(controller().errorMessage(), QStringLiteral("O projeto não foi salvo: a cópia das mídias foi cancelada."));
-    EXPECT_EQ(controller().projectURL(), QUrl::fromLocalFile(project));
+    EXPECT_EQ(controller().project().url(), QUrl::fromLocalFile(project));
 }
 
 // "Salvar" at quit starts the media copy; the quit waits for it, is refused

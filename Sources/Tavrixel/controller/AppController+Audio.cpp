@@ -47,20 +47,20 @@ void AppController::setupAudio()
 void AppController::pushAudio()
 {
     // The engine's applySettings has given the mixer its channels and master.
-    const StreamSettings &s = stream();
+    const StreamSettings &s = stream_.settings();
     MonitorOutput &phones = monitorOutput();
     phones.setVolume(std::pow(10.0, s.monitorDB / 20.0));
     if (s.monitorDeviceUID == phones.deviceID())
         return;
     if (std::optional<QString> error = phones.start(s.monitorDeviceUID))
-        setStreamMessage(*error);
-    else if (streamMessage() == kHeadphonesMissing)
-        setStreamMessage(QString());
+        stream_.setMessage(*error);
+    else if (stream_.message() == kHeadphonesMissing)
+        stream_.setMessage(QString());
 }
 
 void AppController::sampleAudioMeters()
 {
-    if (!streamPipelineOn())
+    if (!stream_.pipelineOn())
         return;
     AudioMixer &mixer = streamEngine().mixer();
     const AudioMixer::Meters m = mixer.meters();
@@ -74,30 +74,30 @@ void AppController::sampleAudioMeters()
 
 void AppController::refreshCaptureDevices()
 {
-    setVideoDevices(DeviceCatalog::videoDevices());
-    setAudioDevices(DeviceCatalog::audioDevices());
-    setAudioOutputs(AudioOutputs::list());
-    setDeckLinkInputs(DeviceCatalog::deckLinkInputs());
+    stream_.setVideoDevices(DeviceCatalog::videoDevices());
+    stream_.setAudioDevices(DeviceCatalog::audioDevices());
+    audio_.setOutputs(AudioOutputs::list());
+    stream_.setDeckLinkInputs(DeviceCatalog::deckLinkInputs());
     refreshNDISources();
     // A headphone output that went away stops; the stored choice stays, so
     // the next application of the settings opens it again once it is back.
     MonitorOutput &phones = monitorOutput();
     if (const std::optional<QString> playing = phones.deviceID()) {
-        const auto &outs = audioOutputs();
+        const auto &outs = audio_.outputs();
         if (std::none_of(outs.begin(), outs.end(), [&](const AudioOutputDevice &d) { return d.id == *playing; }))
             phones.stop();
     }
-    if (stream().monitorDeviceUID != phones.deviceID())
+    if (stream_.settings().monitorDeviceUID != phones.deviceID())
         pushAudio();
 }
 
 void AppController::refreshNDISources()
 {
-    setNdiAvailable(DeviceCatalog::ndiAvailable());
-    setNdiSources(DeviceCatalog::ndiSources());
+    stream_.setNdiAvailable(DeviceCatalog::ndiAvailable());
+    stream_.setNdiSources(DeviceCatalog::ndiSources());
     // A new finder needs a few seconds to hear the sources.
     for (double later : {1.5, 4.0})
-        scheduler().after(later, this, [this] { setNdiSources(DeviceCatalog::ndiSources()); });
+        scheduler().after(later, this, [this] { stream_.setNdiSources(DeviceCatalog::ndiSources()); });
 }
 
 const std::vector<AppController::InternalAudio> &AppController::internalAudio()
@@ -123,7 +123,7 @@ QString AppController::ndiShortName(const QString &name)
 
 void AppController::addAudioChannel(const CaptureDeviceInfo &device)
 {
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     switch (device.kind) {
     case CaptureDeviceInfo::Kind::decklink:
         s.channels.push_back(newChannel(sourcekey::deckLink(device.name), device.name));
@@ -134,22 +134,22 @@ void AppController::addAudioChannel(const CaptureDeviceInfo &device)
     default:
         s.channels.push_back(newChannel(device.id, device.name));
     }
-    setStream(s);
+    stream_.setSettings(s);
 }
 
 void AppController::addInternalAudio(const QString &id, const QString &name)
 {
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     const qsizetype cut = name.indexOf(QStringLiteral(" ("));
     s.channels.push_back(newChannel(id, cut < 0 ? name : name.left(cut)));
-    setStream(s);
+    stream_.setSettings(s);
 }
 
 void AppController::removeAudioChannel(QUuid id)
 {
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     std::erase_if(s.channels, [&](const AudioChannel &c) { return c.id == id; });
-    setStream(s);
+    stream_.setSettings(s);
 }
 
 QString AppController::audioDeviceName(const QString &deviceID) const
@@ -161,7 +161,7 @@ QString AppController::audioDeviceName(const QString &deviceID) const
         return deviceID.mid(9) + QStringLiteral(" (SDI/HDMI)");
     if (deviceID.startsWith(QStringLiteral("ndi:")))
         return deviceID.mid(4) + QStringLiteral(" (NDI)");
-    for (const CaptureDeviceInfo &d : audioDevices())
+    for (const CaptureDeviceInfo &d : stream_.audioDevices())
         if (d.id == deviceID)
             return d.name;
     return QStringLiteral("Desconectado");

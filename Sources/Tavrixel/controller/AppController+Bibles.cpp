@@ -73,36 +73,36 @@ void AppController::refreshBibleList()
     }
     // Plain character order, no locale collation.
     std::sort(names.begin(), names.end());
-    setBibleNames(names);
+    church_.setBibleNames(names);
 }
 
 void AppController::loadBible()
 {
-    const QString file = church_.bibleFile;
-    loadedBibleFile = file;
-    verseLookupRef.clear();
-    verseLookupResult.reset();
+    const QString file = church_.settings().bibleFile;
+    loadedBibleFile_ = file;
+    verseLookupRef_.clear();
+    verseLookupResult_.reset();
     std::optional<QString> path;
     if (file.isEmpty())
         path = builtInBiblePath();
     else if (plainFileName(file))
         path = biblesFolder() + u'/' + file;
     if (!path || !QFileInfo::exists(*path)) {
-        bible.reset();
-        setBibleStatus(QStringLiteral("Arquivo ") + (file.isEmpty() ? builtInName : file) +
+        bible_.reset();
+        church_.setBibleStatus(QStringLiteral("Arquivo ") + (file.isEmpty() ? builtInName : file) +
                        QStringLiteral(" não encontrado"));
         return;
     }
-    setBibleStatus(QStringLiteral("Carregando a Bíblia…"));
+    church_.setBibleStatus(QStringLiteral("Carregando a Bíblia…"));
     QPointer<AppController> self(this);
     auto done = [self, file](const Bible::LoadResult &result) {
         // A Bible chosen meanwhile owns the status now.
-        if (!self || self->church_.bibleFile != file)
+        if (!self || self->church_.settings().bibleFile != file)
             return;
-        self->bible = result.bible;
-        self->verseLookupRef.clear();
-        self->verseLookupResult.reset();
-        self->setBibleStatus(result.bible ? statusOf(*result.bible)
+        self->bible_ = result.bible;
+        self->verseLookupRef_.clear();
+        self->verseLookupResult_.reset();
+        self->church().setBibleStatus(result.bible ? statusOf(*result.bible)
                                           : QStringLiteral("Não consegui ler esta Bíblia"));
     };
     if (bibleLoader) {
@@ -171,7 +171,7 @@ void AppController::importBible(const QString &path)
                         .arg(name, fileerror::reason(destination, fileerror::Access::write, err)));
     }
     refreshBibleList();
-    ChurchSettings s = church_;
+    ChurchSettings s = church_.settings();
     s.bibleFile = name;
     storeChurch(s);
 }

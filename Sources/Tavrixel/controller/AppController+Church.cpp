@@ -21,11 +21,11 @@ void AppController::setupChurch()
 
 void AppController::pushChurch()
 {
-    const ChurchSettings s = church_;
+    const ChurchSettings s = church_.settings();
     const Verse *onAir = nullptr;
-    if (verseOnID_) {
+    if (church_.verseOnID()) {
         const auto it = std::find_if(s.verses.begin(), s.verses.end(),
-                                     [&](const Verse &v) { return v.id == *verseOnID_; });
+                                     [&](const Verse &v) { return v.id == *church_.verseOnID(); });
         onAir = it != s.verses.end() ? &*it : nullptr;
     }
     writeOnAir([&](GraphicsState &g) {
@@ -44,16 +44,13 @@ void AppController::pushChurch()
         }
     });
     writeOnAir([&](GraphicsState &g) { g.church.offeringSettings = s.offering; });
-    if (!loadedBibleFile || *loadedBibleFile != s.bibleFile)
+    if (!loadedBibleFile_ || *loadedBibleFile_ != s.bibleFile)
         loadBible();
 }
 
 void AppController::storeChurch(const ChurchSettings &settings)
 {
-    church_ = settings;
-    publish(&AppController::churchChanged);
-    pushChurch();
-    save();
+    church_.setSettings(settings);
 }
 
 void AppController::cancelHolyrics() { calltrace::note(QStringLiteral("holyrics.cancel")); }
@@ -63,55 +60,55 @@ void AppController::cancelHolyrics() { calltrace::note(QStringLiteral("holyrics.
 void AppController::applyLyrics()
 {
     const double now = mediaNow();
-    const double length = transition_;
-    const bool on = lyricsOn_;
+    const double length = lowerThirds_.transition();
+    const bool on = church_.lyricsOn();
     writeOnAir([=](GraphicsState &g) { g.church.lyrics.go(on ? 1 : 0, now, length); });
 }
 
 void AppController::toggleLyrics()
 {
     applyEditIfEditing({EditTarget::lyrics, EditTarget::churchLook});
-    setLyricsOn(!lyricsOn_);
+    church_.setLyricsOn(!church_.lyricsOn());
     applyLyrics();
 }
 
 void AppController::toggleWeb()
 {
-    setWebOn(!webOn_);
+    church_.setWebOn(!church_.webOn());
     const double now = mediaNow();
-    const double length = transition_;
-    const bool on = webOn_;
+    const double length = lowerThirds_.transition();
+    const bool on = church_.webOn();
     writeOnAir([=](GraphicsState &g) { g.church.web.go(on ? 1 : 0, now, length); });
 }
 
 void AppController::toggleVerse()
 {
-    if (verseOnID_) {
+    if (church_.verseOnID()) {
         hideVerse();
         return;
     }
-    const auto &verses = church_.verses;
+    const auto &verses = church_.settings().verses;
     if (verses.empty())
         return;
-    const bool lastStillThere = lastVerseID_ && std::any_of(verses.begin(), verses.end(), [&](const Verse &v) {
-                                    return v.id == *lastVerseID_;
+    const bool lastStillThere = church_.lastVerseID() && std::any_of(verses.begin(), verses.end(), [&](const Verse &v) {
+                                    return v.id == *church_.lastVerseID();
                                 });
-    showVerse(lastStillThere ? *lastVerseID_ : verses.front().id);
+    showVerse(lastStillThere ? *church_.lastVerseID() : verses.front().id);
 }
 
 void AppController::toggleOffering()
 {
     applyEditIfEditing({EditTarget::offering});
-    setOfferingOn(!offeringOn_);
+    church_.setOfferingOn(!church_.offeringOn());
     const double now = mediaNow();
-    const double length = std::max(transition_, 0.7);
-    const bool on = offeringOn_;
+    const double length = std::max(lowerThirds_.transition(), 0.7);
+    const bool on = church_.offeringOn();
     writeOnAir([=](GraphicsState &g) { g.church.offering.go(on ? 1 : 0, now, length); });
 }
 
 void AppController::toggleCountdown()
 {
-    if (countdownOn_)
+    if (church_.countdownOn())
         stopCountdown();
     else
         startCountdown();
@@ -120,12 +117,12 @@ void AppController::toggleCountdown()
 void AppController::toggleAnnouncements()
 {
     applyEditIfEditing({EditTarget::announce});
-    if (!announceOn_ && church_.announcements.empty())
+    if (!church_.announceOn() && church_.settings().announcements.empty())
         return;
-    setAnnounceOn(!announceOn_);
+    church_.setAnnounceOn(!church_.announceOn());
     const double now = mediaNow();
-    const double length = std::max(transition_, 0.6);
-    const bool on = announceOn_;
+    const double length = std::max(lowerThirds_.transition(), 0.6);
+    const bool on = church_.announceOn();
     writeOnAir([=](GraphicsState &g) {
         if (on)
             g.church.announceStart = now;
@@ -135,16 +132,16 @@ void AppController::toggleAnnouncements()
 
 void AppController::clearChurch()
 {
-    setLyricsOn(false);
-    setWebOn(false);
-    setVerseOnID(std::nullopt);
+    church_.setLyricsOn(false);
+    church_.setWebOn(false);
+    church_.setVerseOnID(std::nullopt);
     ++verseGeneration;
-    setCountdownOn(false);
+    church_.setCountdownOn(false);
     ++countdownGeneration;
-    setAnnounceOn(false);
-    setOfferingOn(false);
+    church_.setAnnounceOn(false);
+    church_.setOfferingOn(false);
     const double now = mediaNow();
-    const double length = transition_;
+    const double length = lowerThirds_.transition();
     writeOnAir([now, length](GraphicsState &s) {
         for (Fade *f : {&s.church.lyrics, &s.church.web, &s.church.verse, &s.church.countdown,
                         &s.church.announce, &s.church.offering})

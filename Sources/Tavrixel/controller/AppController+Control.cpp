@@ -16,18 +16,18 @@ void AppController::restartControl()
         controlServer_->onStatus = [guard = QPointer<AppController>(this)](bool ok, const QString &text) {
             if (!guard)
                 return;
-            guard->setControlOK(ok);
-            guard->setControlStatus(text);
+            guard->control().setOk(ok);
+            guard->control().setStatus(text);
         };
     }
     controlServer_->cancel();
-    setControlOK(false);
+    control_.setOk(false);
     QSettings settings;
     if (!settings.value(QStringLiteral("control.enabled"), true).toBool()) {
-        setControlStatus(QStringLiteral("Desligado"));
+        control_.setStatus(QStringLiteral("Desligado"));
         return;
     }
-    setControlStatus(QStringLiteral("Abrindo…"));
+    control_.setStatus(QStringLiteral("Abrindo…"));
     const int port = std::clamp(settings.value(QStringLiteral("control.port"), 8765).toInt(), 1024, 65535);
     scheduler().after(0.3, this, [this, port] { controlServer_->start(quint16(port)); });
 }

@@ -23,50 +23,50 @@ void AppController::startCountdown()
     applyEditIfEditing({EditTarget::countdown});
     ++countdownGeneration;
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(wallNow() * 1000)));
-    const double end = double(church_.countdown.endDate(from).toMSecsSinceEpoch()) / 1000.0;
-    setCountdownEnd(end);
+    const double end = double(church_.settings().countdown.endDate(from).toMSecsSinceEpoch()) / 1000.0;
+    church_.setCountdownEnd(end);
     const double now = mediaNow();
-    const bool wasOn = countdownOn_;
-    const double length = std::max(transition_, 0.6);
+    const bool wasOn = church_.countdownOn();
+    const double length = std::max(lowerThirds_.transition(), 0.6);
     writeOnAir([=](GraphicsState &g) {
         g.church.countdownEnd = end;
         if (!wasOn)
             g.church.countdown.go(1, now, length);
     });
-    setCountdownOn(true);
+    church_.setCountdownOn(true);
     scheduleCountdownHide();
 }
 
 void AppController::stopCountdown()
 {
     ++countdownGeneration;
-    setCountdownOn(false);
+    church_.setCountdownOn(false);
     const double now = mediaNow();
-    const double length = std::max(transition_, 0.6);
+    const double length = std::max(lowerThirds_.transition(), 0.6);
     writeOnAir([=](GraphicsState &g) { g.church.countdown.go(0, now, length); });
 }
 
 void AppController::addCountdownTime(double seconds)
 {
-    if (!countdownOn_ || !std::isfinite(seconds))
+    if (!church_.countdownOn() || !std::isfinite(seconds))
         return;
     ++countdownGeneration;
     // A countdown already at zero restarts from now.
-    const double end = seconds + std::max(wallNow(), countdownEnd_);
-    setCountdownEnd(end);
+    const double end = seconds + std::max(wallNow(), church_.countdownEnd());
+    church_.setCountdownEnd(end);
     writeOnAir([=](GraphicsState &g) { g.church.countdownEnd = end; });
     scheduleCountdownHide();
 }
 
 void AppController::scheduleCountdownHide()
 {
-    if (!church_.countdown.hideAtEnd)
+    if (!church_.settings().countdown.hideAtEnd)
         return;
     const int generation = countdownGeneration;
-    const double delay = std::max(0.0, countdownEnd_ - wallNow()) + 4;
+    const double delay = std::max(0.0, church_.countdownEnd() - wallNow()) + 4;
     QPointer<AppController> self(this);
     scheduler_->after(delay, this, [self, generation] {
-        if (self && self->countdownGeneration == generation && self->countdownOn_)
+        if (self && self->countdownGeneration == generation && self->church_.countdownOn())
             self->stopCountdown();
     });
 }
@@ -77,7 +77,7 @@ void AppController::chooseCountdownBackground()
     if (!path)
         return;
     forgetImage(*path);
-    ChurchSettings s = church_;
+    ChurchSettings s = church_.settings();
     s.countdown.bgImagePath = *path;
     storeChurch(s);
 }
@@ -87,7 +87,7 @@ QUuid AppController::addAnnouncement()
     Announcement card;
     card.title = QStringLiteral("Novo aviso");
     card.body = QStringLiteral("Escreva aqui o recado.");
-    ChurchSettings s = church_;
+    ChurchSettings s = church_.settings();
     s.announcements.push_back(card);
     storeChurch(s);
     return card.id;
@@ -97,17 +97,17 @@ void AppController::removeAnnouncement(const std::optional<QUuid> &id)
 {
     if (!id)
         return;
-    ChurchSettings s = church_;
+    ChurchSettings s = church_.settings();
     std::erase_if(s.announcements, [&](const Announcement &a) { return a.id == *id; });
     storeChurch(s);
-    if (church_.announcements.empty() && announceOn_)
+    if (church_.settings().announcements.empty() && church_.announceOn())
         toggleAnnouncements();
 }
 
 void AppController::chooseAnnouncementImage(const QUuid &id)
 {
     const auto has = [&] {
-        return std::any_of(church_.announcements.begin(), church_.announcements.end(),
+        return std::any_of(church_.settings().announcements.begin(), church_.settings().announcements.end(),
                            [&](const Announcement &a) { return a.id == id; });
     };
     if (!has())
@@ -116,7 +116,7 @@ void AppController::chooseAnnouncementImage(const QUuid &id)
     if (!path)
         return;
     forgetImage(*path);
-    ChurchSettings s = church_;
+    ChurchSettings s = church_.settings();
     // By id, not by the position seen before the panel: the list may have
     // changed while it was open.
     for (Announcement &a : s.announcements)
@@ -129,9 +129,9 @@ void AppController::chooseAnnouncementImage(const QUuid &id)
 
 void AppController::nextAnnouncement()
 {
-    if (!announceOn_)
+    if (!church_.announceOn())
         return;
-    const double period = std::max(church_.announceSeconds, 2.0);
+    const double period = std::max(church_.settings().announceSeconds, 2.0);
     const double fade = std::min(period * 0.25, 0.6);
     const double now = mediaNow();
     // The rotation jumps to `fade` seconds before the end of the current

@@ -13,20 +13,20 @@ namespace tvx {
 void AppController::clearMediaGraphics()
 {
     const double now = mediaNow();
-    const double length = transition_;
-    if (mediaOnAir()) {
+    const double length = lowerThirds_.transition();
+    if (media_.onAir()) {
         ++mediaGeneration;
-        setMediaOnAir(false);
+        media_.setOnAir(false);
         writeOnAir([now, length](GraphicsState &s) { s.media.media.go(0, now, length); });
     }
-    if (sponsorsOn()) {
+    if (media_.sponsorsOn()) {
         applyEditIfEditing({EditTarget::sponsors});
-        setSponsorsOn(false);
+        media_.setSponsorsOn(false);
         writeOnAir([now, length](GraphicsState &s) { s.media.sponsors.go(0, now, length); });
     }
-    if (lframeOn()) {
+    if (media_.lframeOn()) {
         applyEditIfEditing({EditTarget::lframe});
-        setLframeOn(false);
+        media_.setLframeOn(false);
         writeOnAir([now, length](GraphicsState &s) { s.media.lframe.go(0, now, length); });
     }
 }

@@ -49,18 +49,16 @@ QDateTime AppController::wallDate() const
     return wallClock ? wallClock() : QDateTime::currentDateTimeUtc();
 }
 
-void AppController::setMatch(const Match &value)
+void AppController::matchWritten(const Match &old)
 {
-    const Match old = std::exchange(match_, value);
-    publish(&AppController::footballChanged);
     // The copy is made here; under the lock only a pointer changes hands, and
     // the match it replaces is let go after the lock.
-    auto next = std::make_shared<const Match>(match_);
+    auto next = std::make_shared<const Match>(football_.match());
     auto previous = std::exchange(onAirMatch_, next);
     writeOnAir([&next](GraphicsState &s) { s.sports.match = next; });
     previous.reset();
     // Applying a saved state is no score change.
-    if (!loading)
+    if (!loading_)
         noteScoreChange(old);
     refreshLineupTicker();
     save();
@@ -68,8 +66,8 @@ void AppController::setMatch(const Match &value)
 
 void AppController::noteScoreChange(const Match &old)
 {
-    const bool home = old.homeScore != match_.homeScore;
-    const bool away = old.awayScore != match_.awayScore;
+    const bool home = old.homeScore != football_.match().homeScore;
+    const bool away = old.awayScore != football_.match().awayScore;
     if (!home && !away)
         return;
     const double now = mediaNow();
@@ -83,7 +81,7 @@ void AppController::noteScoreChange(const Match &old)
 
 void AppController::refreshLineupTicker()
 {
-    if (!lineupTickerOn())
+    if (!football_.lineupTickerOn())
         return;
     writeOnAir([runs = lineupTickerSegments()](GraphicsState &s) { s.sports.tickerSegments = runs; });
 }
@@ -93,7 +91,7 @@ void AppController::refreshLineupTicker()
 void AppController::toggleMatchClock()
 {
     const QDateTime now = wallDate();
-    Match m = match_;
+    Match m = football_.match();
     if (!m.clockRunning) {
         if (!isPlaying(m.period)) {
             if (m.period == MatchPeriod::preGame)
@@ -110,38 +108,38 @@ void AppController::toggleMatchClock()
         m.clockRunning = false;
         m.clockStartedAt.reset();
     }
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::setPeriod(MatchPeriod period)
 {
-    Match m = match_;
+    Match m = football_.match();
     m.period = period;
     m.clockElapsed = 0;
     m.clockRunning = false;
     m.clockStartedAt.reset();
     m.stoppage = 0;
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::adjustClock(double seconds)
 {
     const QDateTime now = wallDate();
-    Match m = match_;
+    Match m = football_.match();
     const double e = m.elapsedSeconds(now) + seconds;
     m.clockElapsed = std::isnan(e) || e < 0 ? 0 : std::min(e, limits::seconds);
     if (m.clockRunning)
         m.clockStartedAt = now;
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::resetPeriodClock()
 {
-    Match m = match_;
+    Match m = football_.match();
     m.clockElapsed = 0;
     if (m.clockRunning)
         m.clockStartedAt = wallDate();
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 // ---- events ---------------------------------------------------------------------
@@ -167,18 +165,18 @@ MatchEvent newEvent(const Match &m, EventKind kind, Side side, const std::option
 
 void AppController::addGoal(Side playerSide, const std::optional<QUuid> &playerID, EventKind kind)
 {
-    Match m = match_;
+    Match m = football_.match();
     const Side scoring = kind == EventKind::ownGoal ? otherSide(playerSide) : playerSide;
     const MatchEvent event = newEvent(m, kind, scoring, m.team(playerSide).player(playerID), wallDate());
     m.events.push_back(event);
     m.score(scoring) = bounded(m.score(scoring), 1, limits::score);
-    setMatch(m);
-    celebrateGoal(event, autoShowEvents());
+    football_.setMatch(m);
+    celebrateGoal(event, football_.autoShowEvents());
 }
 
 void AppController::addCard(Side side, const std::optional<QUuid> &playerID, bool red)
 {
-    Match m = match_;
+    Match m = football_.match();
     const std::optional<Player> player = m.team(side).player(playerID);
     EventKind kind = EventKind::yellow;
     if (red)
@@ -189,14 +187,14 @@ void AppController::addCard(Side side, const std::optional<QUuid> &playerID, boo
         kind = EventKind::secondYellow;
     const MatchEvent event = newEvent(m, kind, side, player, wallDate());
     m.events.push_back(event);
-    setMatch(m);
-    if (autoShowEvents())
+    football_.setMatch(m);
+    if (football_.autoShowEvents())
         showBanner(banner(event), 0);
 }
 
 void AppController::addSubstitutions(Side side, const std::vector<SubChoice> &pairs)
 {
-    Match m = match_;
+    Match m = football_.match();
     std::vector<Player> squad = m.team(side).players;
     auto find = [&squad](const std::optional<QUuid> &id) -> const Player * {
         if (!id)
@@ -238,14 +236,14 @@ void AppController::addSubstitutions(Side side, const std::vector<SubChoice> &pa
     event.outNumber = done.front().outNumber;
     event.extraSubs.assign(done.begin() + 1, done.end());
     m.events.push_back(event);
-    setMatch(m);
-    if (autoShowEvents())
+    football_.setMatch(m);
+    if (football_.autoShowEvents())
         showBanner(banner(event), 0);
 }
 
 void AppController::deleteEvent(const QUuid &id)
 {
-    Match m = match_;
+    Match m = football_.match();
     const auto it = std::find_if(m.events.begin(), m.events.end(),
                                  [&id](const MatchEvent &e) { return e.id == id; });
     if (it == m.events.end())
@@ -253,61 +251,61 @@ void AppController::deleteEvent(const QUuid &id)
     if (isGoal(it->kind))
         m.score(it->side) = bounded(m.score(it->side), -1, limits::score);
     m.events.erase(it);
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::addPenalty(Side side, bool scored)
 {
-    Match m = match_;
+    Match m = football_.match();
     m.pens(side).push_back(scored);
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::undoPenalty(Side side)
 {
-    Match m = match_;
+    Match m = football_.match();
     if (!m.pens(side).empty())
         m.pens(side).pop_back();
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::resetPenalties()
 {
-    Match m = match_;
+    Match m = football_.match();
     m.homePens.clear();
     m.awayPens.clear();
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::bumpStat(const QUuid &id, Side side, qint64 delta)
 {
-    Match m = match_;
+    Match m = football_.match();
     const auto it = std::find_if(m.stats.begin(), m.stats.end(),
                                  [&id](const StatLine &s) { return s.id == id; });
     if (it == m.stats.end())
         return;
     qint64 &value = side == Side::home ? it->home : it->away;
     value = bounded(value, std::clamp(delta, -limits::count, limits::count), limits::count);
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::resetStats()
 {
     // Every value set is its own assignment, as the desk's undo history and the
     // remote control see them.
-    const size_t rows = match_.stats.size();
-    for (size_t i = 0; i < rows && i < match_.stats.size(); ++i) {
-        Match m = match_;
+    const size_t rows = football_.match().stats.size();
+    for (size_t i = 0; i < rows && i < football_.match().stats.size(); ++i) {
+        Match m = football_.match();
         if (m.stats[i].isPercent) {
             m.stats[i].home = 50;
-            setMatch(m);
+            football_.setMatch(m);
             continue;
         }
         m.stats[i].home = 0;
-        setMatch(m);
-        m = match_;
+        football_.setMatch(m);
+        m = football_.match();
         m.stats[i].away = 0;
-        setMatch(m);
+        football_.setMatch(m);
     }
 }
 
@@ -315,10 +313,10 @@ void AppController::resetStats()
 
 void AppController::toggleScorebug()
 {
-    const bool on = !scorebugOn();
-    setScorebugOn(on);
+    const bool on = !football_.scorebugOn();
+    football_.setScorebugOn(on);
     const double now = mediaNow();
-    const double length = on ? entryLength(match_.theme) : exitLength(match_.theme);
+    const double length = on ? entryLength(football_.match().theme) : exitLength(football_.match().theme);
     writeOnAir([=](GraphicsState &s) {
         if (on)
             enter(s.sports.scorebug, now, length);
@@ -329,22 +327,22 @@ void AppController::toggleScorebug()
 
 double AppController::panelDuration(SportsPanel panel) const
 {
-    const double in = entryLength(match_.theme);
+    const double in = entryLength(football_.match().theme);
     return isLineup(panel) ? in * 2.2 : in;
 }
 
 void AppController::showPanel(SportsPanel panel)
 {
-    if (sportsPanelOn() == panel) {
+    if (football_.sportsPanelOn() == panel) {
         hidePanel();
         return;
     }
     const qint64 generation = ++sportsPanelGeneration;
-    const std::optional<SportsPanel> previous = sportsPanelOn();
-    setSportsPanelOn(panel);
+    const std::optional<SportsPanel> previous = football_.sportsPanelOn();
+    football_.setSportsPanelOn(panel);
     const double length = panelDuration(panel);
     const double now = mediaNow();
-    if (panel == SportsPanel::intro && match_.theme.playIntroWithPanel)
+    if (panel == SportsPanel::intro && football_.match().theme.playIntroWithPanel)
         playIntroSound();
     auto bringIn = [this, panel, length](double at) {
         writeOnAir([=](GraphicsState &s) {
@@ -356,7 +354,7 @@ void AppController::showPanel(SportsPanel panel)
         bringIn(now);
         return;
     }
-    const double out = exitLength(match_.theme);
+    const double out = exitLength(football_.match().theme);
     writeOnAir([=](GraphicsState &s) { s.sports.panel.go(0, now, out); });
     scheduler_->after(out + kGap, this, [this, generation, bringIn] {
         if (sportsPanelGeneration == generation)
@@ -367,9 +365,9 @@ void AppController::showPanel(SportsPanel panel)
 void AppController::hidePanel()
 {
     ++sportsPanelGeneration;
-    setSportsPanelOn(std::nullopt);
+    football_.setSportsPanelOn(std::nullopt);
     const double now = mediaNow();
-    const double out = exitLength(match_.theme);
+    const double out = exitLength(football_.match().theme);
     writeOnAir([=](GraphicsState &s) { s.sports.panel.go(0, now, out); });
 }
 
@@ -379,10 +377,10 @@ void AppController::showBanner(const SportsBanner &banner, double delay)
     const double now = mediaNow();
     const double visible =
         renderer_->withLive([now](Renderer::Live &live) { return live.state.sports.banner.value(now); });
-    setSportsBannerOn(true);
+    football_.setSportsBannerOn(true);
     double wait = delay;
     if (visible > 0.01) {
-        const double out = exitLength(match_.theme);
+        const double out = exitLength(football_.match().theme);
         writeOnAir([=](GraphicsState &s) { s.sports.banner.go(0, now, out); });
         wait = std::max(delay, out + kGap);
     }
@@ -396,13 +394,13 @@ void AppController::bringInBanner(const SportsBanner &banner, qint64 generation)
 {
     if (sportsBannerGeneration != generation)
         return;
-    const double in = entryLength(match_.theme);
+    const double in = entryLength(football_.match().theme);
     const double now = mediaNow();
     writeOnAir([&banner, now, in](GraphicsState &s) {
         s.sports.bannerData = banner;
         enter(s.sports.banner, now, in);
     });
-    const double hold = match_.theme.bannerSeconds;
+    const double hold = football_.match().theme.bannerSeconds;
     if (hold > 0)
         scheduler_->after(in + hold, this, [this, generation] {
             if (sportsBannerGeneration == generation)
@@ -413,18 +411,18 @@ void AppController::bringInBanner(const SportsBanner &banner, qint64 generation)
 void AppController::hideBanner()
 {
     ++sportsBannerGeneration;
-    setSportsBannerOn(false);
+    football_.setSportsBannerOn(false);
     const double now = mediaNow();
-    const double out = exitLength(match_.theme);
+    const double out = exitLength(football_.match().theme);
     writeOnAir([=](GraphicsState &s) { s.sports.banner.go(0, now, out); });
 }
 
 void AppController::toggleLineupTicker()
 {
-    const bool on = !lineupTickerOn();
-    setLineupTickerOn(on);
+    const bool on = !football_.lineupTickerOn();
+    football_.setLineupTickerOn(on);
     const double now = mediaNow();
-    const double length = tickerLength(match_.theme);
+    const double length = tickerLength(football_.match().theme);
     std::vector<TickerSegment> runs = on ? lineupTickerSegments() : std::vector<TickerSegment>{};
     writeOnAir([&runs, on, now, length](GraphicsState &s) {
         if (on) {
@@ -438,7 +436,7 @@ void AppController::toggleLineupTicker()
 void AppController::playGoalAnimation(Side side)
 {
     const double now = mediaNow();
-    const bool scorebugStyle = match_.theme.goalStyle == GoalAnimStyle::scorebug;
+    const bool scorebugStyle = football_.match().theme.goalStyle == GoalAnimStyle::scorebug;
     writeOnAir([=](GraphicsState &s) {
         s.sports.goalAnimStart = now;
         s.sports.goalAnimSide = side;
@@ -450,9 +448,9 @@ void AppController::playGoalAnimation(Side side)
 void AppController::celebrateGoal(const MatchEvent &event, bool showBannerToo)
 {
     playGoalSound();
-    switch (match_.theme.goalStyle) {
+    switch (football_.match().theme.goalStyle) {
     case GoalAnimStyle::scorebug:
-        if (!scorebugOn())
+        if (!football_.scorebugOn())
             toggleScorebug();
         playGoalAnimation(event.side);
         if (showBannerToo)
@@ -472,7 +470,7 @@ void AppController::celebrateGoal(const MatchEvent &event, bool showBannerToo)
 
 void AppController::testGoalAnimation()
 {
-    if (match_.theme.goalStyle == GoalAnimStyle::scorebug && !scorebugOn())
+    if (football_.match().theme.goalStyle == GoalAnimStyle::scorebug && !football_.scorebugOn())
         toggleScorebug();
     playGoalAnimation(Side::home);
     playGoalSound();
@@ -482,7 +480,7 @@ void AppController::hideSportsOverlays()
 {
     hidePanel();
     hideBanner();
-    if (lineupTickerOn())
+    if (football_.lineupTickerOn())
         toggleLineupTicker();
     writeOnAir([](GraphicsState &s) { s.sports.goalAnimStart = -1000; });
 }
@@ -504,13 +502,13 @@ std::optional<QString> playThrough(const AppController &c, const std::optional<Q
 
 void AppController::playGoalSound()
 {
-    if (const auto error = playThrough(*this, match_.theme.goalSoundPath, match_.theme.soundVolume))
+    if (const auto error = playThrough(*this, football_.match().theme.goalSoundPath, football_.match().theme.soundVolume))
         setErrorMessage(*error);
 }
 
 void AppController::playIntroSound()
 {
-    if (const auto error = playThrough(*this, match_.theme.introSoundPath, match_.theme.soundVolume))
+    if (const auto error = playThrough(*this, football_.match().theme.introSoundPath, football_.match().theme.soundVolume))
         setErrorMessage(*error);
 }
 
@@ -530,16 +528,16 @@ void AppController::chooseSound(bool goal)
     }
     if (!path)
         return;
-    Match m = match_;
+    Match m = football_.match();
     (goal ? m.theme.goalSoundPath : m.theme.introSoundPath) = *path;
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 // ---- banner and ticker texts -----------------------------------------------------
 
 SportsBanner AppController::banner(const MatchEvent &event) const
 {
-    const Match &m = match_;
+    const Match &m = football_.match();
     const Team &eventTeam = m.team(event.kind == EventKind::ownGoal ? otherSide(event.side) : event.side);
     QString player;
     if (!event.playerName.isEmpty())
@@ -578,7 +576,7 @@ SportsBanner AppController::banner(const MatchEvent &event) const
 
 std::vector<TickerSegment> AppController::lineupTickerSegments() const
 {
-    const Match &m = match_;
+    const Match &m = football_.match();
     static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     auto names = [](const std::vector<Player> &players) {
         QStringList texts;

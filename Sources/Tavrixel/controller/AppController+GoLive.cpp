@@ -58,24 +58,24 @@ std::vector<StreamDestination> enabledDestinations(const StreamSettings &s)
 
 QString AppController::streamKey(const QUuid &id) const
 {
-    return streamKeys.value(json::uuidString(id));
+    return streamKeys_.value(json::uuidString(id));
 }
 
 void AppController::setStreamKey(const QUuid &id, const QString &key)
 {
     const QString name = json::uuidString(id);
     if (key.isEmpty())
-        streamKeys.remove(name);
+        streamKeys_.remove(name);
     else
-        streamKeys.insert(name, key);
+        streamKeys_.insert(name, key);
     QString error;
-    if (!StreamKeys::save(streamKeys, &error))
+    if (!StreamKeys::save(streamKeys_, &error))
         tellOperator(QStringLiteral("Não foi possível salvar as chaves de transmissão: ") + error + ".");
 }
 
 double AppController::uploadNeededMbps() const
 {
-    const StreamSettings &s = stream();
+    const StreamSettings &s = stream_.settings();
     double kbps = 0;
     for (const StreamDestination &d : enabledDestinations(s)) {
         const double video = d.format == StreamFormat::vertical ? double(s.vertical.videoKbps) : double(s.videoKbps);
@@ -86,16 +86,16 @@ double AppController::uploadNeededMbps() const
 
 void AppController::goLive()
 {
-    if (streamLive())
+    if (stream_.live())
         return;
-    const StreamSettings &s = stream();
+    const StreamSettings &s = stream_.settings();
     StreamLog::log(QStringLiteral("goLive — %1x%2@%3 %4 kbps, qualidade %5, sinal %6 — v%7")
                        .arg(s.width)
                        .arg(s.height)
                        .arg(s.fps)
                        .arg(s.videoKbps)
                        .arg(bitrateModeLabel(s.bitrateMode),
-                            streamPipelineOn() ? QStringLiteral("ligado") : QStringLiteral("desligado"),
+                            stream_.pipelineOn() ? QStringLiteral("ligado") : QStringLiteral("desligado"),
                             StreamLog::appVersion()));
     const std::vector<StreamDestination> enabled = enabledDestinations(s);
     if (enabled.empty()) {
@@ -111,10 +111,10 @@ void AppController::goLive()
                         + QLatin1Char('.'));
         return;
     }
-    setStreamLive(true);
-    setStreamStartedAt(QDateTime::currentDateTime());
+    stream_.setLive(true);
+    stream_.setStartedAt(QDateTime::currentDateTime());
     pushMultiview();
-    if (streamPipelineOn()) {
+    if (stream_.pipelineOn()) {
         connectDestinations();
     } else {
         startStreamPipeline();
@@ -124,20 +124,20 @@ void AppController::goLive()
 
 void AppController::connectDestinations()
 {
-    if (!streamLive())
+    if (!stream_.live())
         return;
-    for (const StreamDestination &d : enabledDestinations(stream()))
+    for (const StreamDestination &d : enabledDestinations(stream_.settings()))
         startDestination(d);
 }
 
 void AppController::setDestLight(const QUuid &id, DestLight light, const QString &text)
 {
-    DestinationLights lights = destState();
+    QMap<QUuid, DestLight> lights = stream_.destState();
     lights.insert(id, light);
-    setDestState(lights);
-    DestinationTexts texts = destStatus();
+    stream_.setDestState(lights);
+    QMap<QUuid, QString> texts = stream_.destStatus();
     texts.insert(id, text);
-    setDestStatus(texts);
+    stream_.setDestStatus(texts);
 }
 
 void AppController::startDestination(const StreamDestination &destination)
@@ -154,18 +154,18 @@ void AppController::startDestination(const StreamDestination &destination)
     }
     setDestLight(destination.id, DestLight::connecting, QStringLiteral("Conectando…"));
     const QUuid token = QUuid::createUuid();
-    destToken.insert(destination.id, token);
+    destToken_.insert(destination.id, token);
     StreamLog::log(QStringLiteral("startDestination ") + destination.name + QStringLiteral(" → ") + endpoint->host);
 
     QPointer<AppController> self(this);
     const QUuid id = destination.id;
     const QString name = destination.name;
-    streamEngine().startPublisher(id, name, *endpoint, destination.format, stream(),
+    streamEngine().startPublisher(id, name, *endpoint, destination.format, stream_.settings(),
                                   [self, id, name, token](const RTMPPublisher::State &state) {
                                       // Reports arrive on the publisher's thread.
                                       QMetaObject::invokeMethod(
                                           qApp, [self, id, name, token, state] {
-                                              if (!self || self->destToken.value(id) != token)
+                                              if (!self || self->destToken_.value(id) != token)
                                                   return;
                                               StreamLog::log(QLatin1Char('[') + name + QStringLiteral("] ")
                                                              + reportText(state));
@@ -193,23 +193,23 @@ void AppController::stopPublisher(const QUuid &id, const QString &reason, const 
                    + QStringLiteral(" (") + place(file, line) + QLatin1Char(')'));
     // A stopped publisher says nothing more: its destination reads ended now.
     if (streamEngine().stopPublisher(id)) {
-        destToken.remove(id);
+        destToken_.remove(id);
         setDestLight(id, DestLight::idle, QStringLiteral("Encerrado"));
     }
 }
 
 void AppController::reconnectDestination(QUuid id)
 {
-    if (!streamLive())
+    if (!stream_.live())
         return;
-    for (const StreamDestination &d : stream().destinations) {
+    for (const StreamDestination &d : stream_.settings().destinations) {
         if (d.id != id)
             continue;
         if (!d.enabled)
             return;
         stopPublisher(id, QStringLiteral("reconectar"), __FILE__, __LINE__);
         scheduler().after(0.5, this, [this, d] {
-            if (streamLive())
+            if (stream_.live())
                 startDestination(d);
         });
         return;
@@ -218,9 +218,9 @@ void AppController::reconnectDestination(QUuid id)
 
 void AppController::ensureDestinationsRunning()
 {
-    if (!streamLive() || !streamStartedAt() || streamStartedAt()->msecsTo(QDateTime::currentDateTime()) <= 4000)
+    if (!stream_.live() || !stream_.startedAt() || stream_.startedAt()->msecsTo(QDateTime::currentDateTime()) <= 4000)
         return;
-    for (const StreamDestination &d : enabledDestinations(stream())) {
+    for (const StreamDestination &d : enabledDestinations(stream_.settings())) {
         if (streamEngine().hasPublisher(d.id))
             continue;
         StreamLog::log(QStringLiteral("vigia: ") + d.name
@@ -231,32 +231,32 @@ void AppController::ensureDestinationsRunning()
 
 void AppController::addDestination(StreamPlatform platform)
 {
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     s.destinations.push_back(StreamDestination::make(platform));
-    setStream(s);
+    stream_.setSettings(s);
 }
 
 void AppController::removeDestination(QUuid id)
 {
-    if (streamLive())
+    if (stream_.live())
         stopPublisher(id, QString(), __FILE__, __LINE__);
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     std::erase_if(s.destinations, [&](const StreamDestination &d) { return d.id == id; });
-    setStream(s);
+    stream_.setSettings(s);
     setStreamKey(id, QString());
 }
 
 void AppController::setDestinationEnabled(QUuid id, bool on)
 {
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     auto it = std::find_if(s.destinations.begin(), s.destinations.end(),
                            [&](const StreamDestination &d) { return d.id == id; });
     if (it == s.destinations.end())
         return;
     it->enabled = on;
     const StreamDestination destination = *it;
-    setStream(s);
-    if (!streamLive())
+    stream_.setSettings(s);
+    if (!stream_.live())
         return;
     if (on)
         startDestination(destination);
@@ -266,7 +266,7 @@ void AppController::setDestinationEnabled(QUuid id, bool on)
 
 void AppController::stopLive(bool ask)
 {
-    if (!streamLive())
+    if (!stream_.live())
         return;
     if (ask && !confirm(QStringLiteral("Encerrar a transmissão?"), QStringLiteral("Todos os destinos serão desconectados.")))
         return;
@@ -274,11 +274,11 @@ void AppController::stopLive(bool ask)
                    + QLatin1Char(')'));
     streamEngine().stopOutputs(QStringLiteral("encerrar transmissão"));
     // Stopped publishers report nothing more: every started destination ends here.
-    for (auto it = destToken.cbegin(); it != destToken.cend(); ++it)
+    for (auto it = destToken_.cbegin(); it != destToken_.cend(); ++it)
         setDestLight(it.key(), DestLight::idle, QStringLiteral("Encerrado"));
-    destToken.clear();
-    setStreamLive(false);
-    setStreamStartedAt(std::nullopt);
+    destToken_.clear();
+    stream_.setLive(false);
+    stream_.setStartedAt(std::nullopt);
     pushMultiview();
 }
 

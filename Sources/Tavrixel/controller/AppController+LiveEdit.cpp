@@ -71,43 +71,43 @@ QJsonObject withKeyFrom(QJsonObject document, const QJsonObject &from, const QSt
 
 void AppController::beginEdit(EditTarget target)
 {
-    if (editing_ == target)
+    if (liveEdit_.editing() == target)
         return;
-    if (editing_)
+    if (liveEdit_.editing())
         applyEdit();
-    editBackup = currentState();
-    setEditing(target);
+    editBackup_ = currentState();
+    liveEdit_.setEditing(target);
     const double begun = mediaNow();
-    const double duration = std::max(transition_, 0.4);
+    const double duration = std::max(lowerThirds_.transition(), 0.4);
     renderer_->beginEdit(editSpec(target, begun, duration, renderer_->clock()), duration);
 }
 
 void AppController::applyEdit()
 {
-    if (!editing_)
+    if (!liveEdit_.editing())
         return;
     renderer_->applyEdit();
-    setEditing(std::nullopt);
-    editBackup.reset();
+    liveEdit_.setEditing(std::nullopt);
+    editBackup_.reset();
 }
 
 void AppController::cancelEdit()
 {
-    if (!editing_)
+    if (!liveEdit_.editing())
         return;
-    const EditTarget target = *editing_;
+    const EditTarget target = *liveEdit_.editing();
     // The renderer's edit goes first, so the restoring writes reach the air directly.
     renderer_->dropEdit();
-    setEditing(std::nullopt);
-    const std::optional<SavedState> backup = std::move(editBackup);
-    editBackup.reset();
+    liveEdit_.setEditing(std::nullopt);
+    const std::optional<SavedState> backup = std::move(editBackup_);
+    editBackup_.reset();
     if (backup)
         restoreEdit(target, *backup);
 }
 
 void AppController::applyEditIfEditing(std::initializer_list<EditTarget> targets)
 {
-    if (editing_ && std::find(targets.begin(), targets.end(), *editing_) != targets.end())
+    if (liveEdit_.editing() && std::find(targets.begin(), targets.end(), *liveEdit_.editing()) != targets.end())
         applyEdit();
 }
 
@@ -115,34 +115,34 @@ void AppController::startEditTest() { renderer_->startEditTest(mediaNow()); }
 
 void AppController::closeLiveEditForNewShow()
 {
-    if (!editing_ && !editBackup)
+    if (!liveEdit_.editing() && !editBackup_)
         return;
     // Neither applied nor restored: the new show's settings are what goes on
     // air, and the old show's backup must never be written into it.
     renderer_->dropEdit();
-    editBackup.reset();
-    setEditing(std::nullopt);
+    editBackup_.reset();
+    liveEdit_.setEditing(std::nullopt);
 }
 
 void AppController::restoreEdit(EditTarget target, const SavedState &backup)
 {
     switch (target) {
     case EditTarget::crawl:
-        setGlobal(backup.global);
-        setCrawlText(backup.crawlText);
-        setCrawlSpeed(backup.crawlSpeed);
+        layers_.setGlobal(backup.global);
+        layers_.setCrawlText(backup.crawlText);
+        layers_.setCrawlSpeed(backup.crawlSpeed);
         return;
     case EditTarget::clock:
-        setGlobal(backup.global);
-        setClockSeconds(backup.clockSeconds);
+        layers_.setGlobal(backup.global);
+        layers_.setClockSeconds(backup.clockSeconds);
         return;
     case EditTarget::logo:
-        setGlobal(backup.global);
-        setLogoPath(backup.logoPath);
+        layers_.setGlobal(backup.global);
+        layers_.setLogoPath(backup.logoPath);
         return;
     case EditTarget::lowerStyle:
-        setStyles(backup.styles);
-        setDefaultStyleID(backup.defaultStyleID);
+        lowerThirds_.setStyles(backup.styles);
+        lowerThirds_.setDefaultStyleID(backup.defaultStyleID);
         // The default's own observer only saves: without this an item that
         // names no style would stay on air in the edited default's look.
         syncOnAir();
@@ -151,11 +151,11 @@ void AppController::restoreEdit(EditTarget target, const SavedState &backup)
         break;
     }
     if (isChurchTarget(target)) {
-        setChurch(withChurchLookFrom(church_, backup.church, target));
+        church_.setSettings(withChurchLookFrom(church_.settings(), backup.church, target));
         return;
     }
     for (const QString &key : mediaKeys(target))
-        setMedia(withKeyFrom(media_, backup.media, key));
+        media_.setSettings(withKeyFrom(media_.settings(), backup.media, key));
 }
 
 } // namespace tvx

@@ -32,15 +32,15 @@ void AppController::takeLowerThird()
     if (!index)
         return;
     const int i = *index;
-    const LowerThird item = rundown_[size_t(i)];
+    const LowerThird item = lowerThirds_.rundown()[size_t(i)];
     const int g = ++lowerGeneration;
     const double now = mediaNow();
     const double shown = renderer_->withLive([now](Renderer::Live &live) { return live.state.lower.value(now); });
 
-    if (shown > 0.01 && onAirID_ != item.id) {
+    if (shown > 0.01 && lowerThirds_.onAirID() != item.id) {
         // Something else is visible: it leaves first, then the item comes in,
         // unless another take, out or clear has happened by then.
-        const double fadeOut = 0.7 * transition_;
+        const double fadeOut = 0.7 * lowerThirds_.transition();
         writeOnAir([now, fadeOut](GraphicsState &s) { s.lower.go(0, now, fadeOut); });
         scheduler_->after(delaySeconds(fadeOut) + 0.05, this, [this, item, g] {
             if (lowerGeneration == g)
@@ -50,24 +50,24 @@ void AppController::takeLowerThird()
         bringIn(item, g);
     }
 
-    if (autoAdvance_ && size_t(i) + 1 < rundown_.size())
-        setSelection(rundown_[size_t(i) + 1].id);
+    if (lowerThirds_.autoAdvance() && size_t(i) + 1 < lowerThirds_.rundown().size())
+        lowerThirds_.setSelection(lowerThirds_.rundown()[size_t(i) + 1].id);
 }
 
 void AppController::bringIn(const LowerThird &item, int generation)
 {
-    setOnAirID(item.id);
+    lowerThirds_.setOnAirID(item.id);
     const double now = mediaNow();
     const LTStyle look = style(item);
-    const double length = transition_;
+    const double length = lowerThirds_.transition();
     writeOnAir([&](GraphicsState &s) {
         s.lowerTitle = item.title;
         s.lowerSubtitle = item.subtitle;
         s.lowerStyle = look;
         s.lower.go(1, now, length);
     });
-    if (autoOut_ > 0 && std::isfinite(autoOut_)) {
-        scheduler_->after(delaySeconds(length) + autoOut_, this, [this, generation] {
+    if (lowerThirds_.autoOut() > 0 && std::isfinite(lowerThirds_.autoOut())) {
+        scheduler_->after(delaySeconds(length) + lowerThirds_.autoOut(), this, [this, generation] {
             if (lowerGeneration == generation)
                 outLowerThird();
         });
@@ -78,9 +78,9 @@ void AppController::outLowerThird()
 {
     ++lowerGeneration;
     const double now = mediaNow();
-    const double length = transition_;
+    const double length = lowerThirds_.transition();
     writeOnAir([now, length](GraphicsState &s) { s.lower.go(0, now, length); });
-    setOnAirID(std::nullopt);
+    lowerThirds_.setOnAirID(std::nullopt);
 }
 
 // ---- rundown edits ---------------------------------------------------------
@@ -92,11 +92,11 @@ void AppController::addItem()
     item.title = QStringLiteral("Nome");
     item.subtitle = QStringLiteral("Cargo / Função");
     if (sel)
-        item.styleID = rundown_[size_t(*sel)].styleID;
-    std::vector<LowerThird> list = rundown_;
+        item.styleID = lowerThirds_.rundown()[size_t(*sel)].styleID;
+    std::vector<LowerThird> list = lowerThirds_.rundown();
     list.insert(sel ? list.begin() + *sel + 1 : list.end(), item);
-    setRundown(list);
-    setSelection(item.id);
+    lowerThirds_.setRundown(list);
+    lowerThirds_.setSelection(item.id);
 }
 
 void AppController::duplicateSelected()
@@ -104,12 +104,12 @@ void AppController::duplicateSelected()
     const std::optional<int> sel = selectedItemIndex();
     if (!sel)
         return;
-    LowerThird copy = rundown_[size_t(*sel)];
+    LowerThird copy = lowerThirds_.rundown()[size_t(*sel)];
     copy.id = QUuid::createUuid();
-    std::vector<LowerThird> list = rundown_;
+    std::vector<LowerThird> list = lowerThirds_.rundown();
     list.insert(list.begin() + *sel + 1, copy);
-    setRundown(list);
-    setSelection(copy.id);
+    lowerThirds_.setRundown(list);
+    lowerThirds_.setSelection(copy.id);
 }
 
 void AppController::deleteSelected()
@@ -118,16 +118,16 @@ void AppController::deleteSelected()
     if (!sel)
         return;
     const size_t i = size_t(*sel);
-    std::vector<LowerThird> list = rundown_;
+    std::vector<LowerThird> list = lowerThirds_.rundown();
     const QUuid removed = list[i].id;
     list.erase(list.begin() + *sel);
-    setRundown(list);
-    if (onAirID_ == removed)
+    lowerThirds_.setRundown(list);
+    if (lowerThirds_.onAirID() == removed)
         outLowerThird();
-    if (rundown_.empty())
-        setSelection(std::nullopt);
+    if (lowerThirds_.rundown().empty())
+        lowerThirds_.setSelection(std::nullopt);
     else
-        setSelection(rundown_[std::min(i, rundown_.size() - 1)].id);
+        lowerThirds_.setSelection(lowerThirds_.rundown()[std::min(i, lowerThirds_.rundown().size() - 1)].id);
 }
 
 // ---- style-list edits ------------------------------------------------------
@@ -135,48 +135,48 @@ void AppController::deleteSelected()
 void AppController::addStyle()
 {
     const std::optional<int> editingIndex = editingStyleIndex();
-    LTStyle added = editingIndex ? styles_[size_t(*editingIndex)] : LTStyle();
+    LTStyle added = editingIndex ? lowerThirds_.styles()[size_t(*editingIndex)] : LTStyle();
     added.id = QUuid::createUuid();
-    added.name = QStringLiteral("Estilo ") + QString::number(qulonglong(styles_.size() + 1));
-    std::vector<LTStyle> list = styles_;
+    added.name = QStringLiteral("Estilo ") + QString::number(qulonglong(lowerThirds_.styles().size() + 1));
+    std::vector<LTStyle> list = lowerThirds_.styles();
     list.push_back(added);
-    setStyles(list);
-    setEditingStyleID(added.id);
+    lowerThirds_.setStyles(list);
+    lowerThirds_.setEditingStyleID(added.id);
 }
 
 void AppController::deleteEditingStyle()
 {
     const std::optional<int> editingIndex = editingStyleIndex();
-    if (!editingIndex || styles_.size() < 2)
+    if (!editingIndex || lowerThirds_.styles().size() < 2)
         return;
-    std::vector<LTStyle> list = styles_;
+    std::vector<LTStyle> list = lowerThirds_.styles();
     const QUuid removed = list[size_t(*editingIndex)].id;
     list.erase(list.begin() + *editingIndex);
-    setStyles(list);
+    lowerThirds_.setStyles(list);
     // Items that named the style fall back to the default one, each as its own write.
-    for (size_t i = 0; i < rundown_.size(); ++i) {
-        if (rundown_[i].styleID != removed)
+    for (size_t i = 0; i < lowerThirds_.rundown().size(); ++i) {
+        if (lowerThirds_.rundown()[i].styleID != removed)
             continue;
-        std::vector<LowerThird> items = rundown_;
+        std::vector<LowerThird> items = lowerThirds_.rundown();
         items[i].styleID.reset();
-        setRundown(items);
+        lowerThirds_.setRundown(items);
     }
-    if (defaultStyleID_ == removed)
-        setDefaultStyleID(std::nullopt);
-    setEditingStyleID(styles_.front().id);
+    if (lowerThirds_.defaultStyleID() == removed)
+        lowerThirds_.setDefaultStyleID(std::nullopt);
+    lowerThirds_.setEditingStyleID(lowerThirds_.styles().front().id);
 }
 
 void AppController::restorePresets()
 {
     QSet<QString> names;
-    for (const LTStyle &s : styles_)
+    for (const LTStyle &s : lowerThirds_.styles())
         names.insert(s.name);
     for (const LTStyle &preset : LTStyle::presets()) {
         if (names.contains(preset.name))
             continue;
-        std::vector<LTStyle> list = styles_;
+        std::vector<LTStyle> list = lowerThirds_.styles();
         list.push_back(preset);
-        setStyles(list);
+        lowerThirds_.setStyles(list);
     }
 }
 
@@ -187,16 +187,16 @@ void AppController::previewEditingStyle()
         return;
     LowerThird shown;
     if (const std::optional<int> sel = selectedItemIndex()) {
-        shown = rundown_[size_t(*sel)];
+        shown = lowerThirds_.rundown()[size_t(*sel)];
     } else {
         shown.title = QStringLiteral("Nome de Exemplo");
         shown.subtitle = QStringLiteral("Cargo de exemplo");
     }
     ++lowerGeneration;
-    setOnAirID(std::nullopt);
+    lowerThirds_.setOnAirID(std::nullopt);
     const double now = mediaNow();
-    const LTStyle look = styles_[size_t(*editingIndex)];
-    const double length = transition_;
+    const LTStyle look = lowerThirds_.styles()[size_t(*editingIndex)];
+    const double length = lowerThirds_.transition();
     writeOnAir([&](GraphicsState &s) {
         s.lowerTitle = shown.title;
         s.lowerSubtitle = shown.subtitle;
@@ -212,9 +212,9 @@ void AppController::toggleCrawl()
 {
     applyEditIfEditing({EditTarget::crawl});
     const double now = mediaNow();
-    const bool on = !crawlOn_;
-    setCrawlOn(on);
-    const double length = transition_;
+    const bool on = !layers_.crawlOn();
+    layers_.setCrawlOn(on);
+    const double length = lowerThirds_.transition();
     writeOnAir([now, on, length](GraphicsState &s) {
         // A crawl that was fully out starts its text again; one still fading
         // out carries on where it is.
@@ -228,9 +228,9 @@ void AppController::toggleLogo()
 {
     applyEditIfEditing({EditTarget::logo});
     const double now = mediaNow();
-    const bool on = !logoOn_;
-    setLogoOn(on);
-    const double length = transition_;
+    const bool on = !layers_.logoOn();
+    layers_.setLogoOn(on);
+    const double length = lowerThirds_.transition();
     writeOnAir([now, on, length](GraphicsState &s) { s.logo.go(on ? 1 : 0, now, length); });
 }
 
@@ -238,9 +238,9 @@ void AppController::toggleClock()
 {
     applyEditIfEditing({EditTarget::clock});
     const double now = mediaNow();
-    const bool on = !clockOn_;
-    setClockOn(on);
-    const double length = transition_;
+    const bool on = !layers_.clockOn();
+    layers_.setClockOn(on);
+    const double length = lowerThirds_.transition();
     writeOnAir([now, on, length](GraphicsState &s) { s.clock.go(on ? 1 : 0, now, length); });
 }
 
@@ -253,12 +253,12 @@ void AppController::restartCrawl()
 void AppController::clearAll()
 {
     ++lowerGeneration;
-    setOnAirID(std::nullopt);
-    setCrawlOn(false);
-    setLogoOn(false);
-    setClockOn(false);
+    lowerThirds_.setOnAirID(std::nullopt);
+    layers_.setCrawlOn(false);
+    layers_.setLogoOn(false);
+    layers_.setClockOn(false);
     const double now = mediaNow();
-    const double length = transition_;
+    const double length = lowerThirds_.transition();
     writeOnAir([now, length](GraphicsState &s) {
         s.lower.go(0, now, length);
         s.crawl.go(0, now, length);
@@ -266,7 +266,7 @@ void AppController::clearAll()
         s.clock.go(0, now, length);
     });
     hideSportsOverlays();
-    if (scorebugOn())
+    if (football_.scorebugOn())
         toggleScorebug();
     clearMediaGraphics();
     clearChurch();

@@ -95,7 +95,7 @@ void AppController::writePerformanceLine()
     const StreamEngine::VideoStats v = streamEngine().takeVideoStats();
     const QHash<QUuid, double> queued = streamEngine().mixer().queueMs();
     QStringList parts;
-    for (const AudioChannel &c : stream().channels)
+    for (const AudioChannel &c : stream_.settings().channels)
         if (queued.contains(c.id))
             parts << c.name + QLatin1Char(' ') + QString::number(qint64(queued.value(c.id))) + QStringLiteral(" ms");
     QString headphones;
@@ -115,15 +115,15 @@ void AppController::evaluateHealth(const QMap<QUuid, double> &buffer, bool dropp
     in.buffer = buffer;
     in.dropping = dropping;
     in.kbps = kbps;
-    in.networkUp = networkUp();
-    in.destState = destState();
-    in.streamStartedAt = streamStartedAt();
+    in.networkUp = stream_.networkUp();
+    in.destState = stream_.destState();
+    in.streamStartedAt = stream_.startedAt();
     in.monitorFps = streamMonitor().fps();
     in.horizontal = bitrateFigures(streamEngine(), StreamFormat::horizontal);
     in.vertical = bitrateFigures(streamEngine(), StreamFormat::vertical);
     if (!healthEvaluation_)
         healthEvaluation_ = std::make_unique<StreamHealthEvaluation>();
-    const HealthVerdict v = healthEvaluation_->evaluate(in, stream(), QDateTime::currentDateTime());
+    const HealthVerdict v = healthEvaluation_->evaluate(in, stream_.settings(), QDateTime::currentDateTime());
     streamMonitor().setHealth(v.health, v.text);
 }
 

@@ -18,54 +18,54 @@ namespace tvx {
 
 void AppController::refreshDevices()
 {
-    if (running())
+    if (sdi_.running())
         return;
     if (!DeckLinkOutput::driverAvailable()) {
-        setDevices({});
-        setStatus(QStringLiteral("Driver Desktop Video não encontrado (só necessário para Blackmagic)."));
+        sdi_.setDevices({});
+        sdi_.setStatus(QStringLiteral("Driver Desktop Video não encontrado (só necessário para Blackmagic)."));
         return;
     }
     const std::vector<VideoDevice> list = DeckLinkOutput::devices();
-    setDevices(list);
+    sdi_.setDevices(list);
     if (list.empty()) {
-        setStatus(QStringLiteral("Nenhum dispositivo Blackmagic com saída encontrado."));
-        setDeviceIndex(std::nullopt);
+        sdi_.setStatus(QStringLiteral("Nenhum dispositivo Blackmagic com saída encontrado."));
+        sdi_.setDeviceIndex(std::nullopt);
         return;
     }
     const VideoDevice *chosen = nullptr;
     for (const VideoDevice &d : list)
-        if (!chosen && lastDeviceName && d.name == *lastDeviceName)
+        if (!chosen && lastDeviceName_ && d.name == *lastDeviceName_)
             chosen = &d;
     for (const VideoDevice &d : list)
         if (!chosen && d.name.contains(QStringLiteral("UltraStudio 4K Mini"), Qt::CaseInsensitive))
             chosen = &d;
     if (!chosen)
         chosen = &list.front();
-    setDeviceIndex(chosen->index);
+    sdi_.setDeviceIndex(chosen->index);
     const VideoDevice *device = selectedDevice();
-    if (lastModeID && device && device->mode(*lastModeID))
-        setModeID(lastModeID);
-    setStatus(QStringLiteral("Pronto."));
+    if (lastModeID_ && device && device->mode(*lastModeID_))
+        sdi_.setModeID(lastModeID_);
+    sdi_.setStatus(QStringLiteral("Pronto."));
 }
 
 void AppController::pickDefaultMode()
 {
     const VideoDevice *device = selectedDevice();
     if (!device) {
-        setModeID(std::nullopt);
+        sdi_.setModeID(std::nullopt);
         return;
     }
-    if (modeID() && device->mode(*modeID()))
+    if (sdi_.modeID() && device->mode(*sdi_.modeID()))
         return;
-    setModeID(device->defaultMode());
+    sdi_.setModeID(device->defaultMode());
 }
 
 const VideoDevice *AppController::selectedDevice() const
 {
-    if (!deviceIndex())
+    if (!sdi_.deviceIndex())
         return nullptr;
-    for (const VideoDevice &d : devices())
-        if (d.index == *deviceIndex())
+    for (const VideoDevice &d : sdi_.devices())
+        if (d.index == *sdi_.deviceIndex())
             return &d;
     return nullptr;
 }
@@ -73,18 +73,18 @@ const VideoDevice *AppController::selectedDevice() const
 const VideoMode *AppController::selectedMode() const
 {
     const VideoDevice *device = selectedDevice();
-    return device && modeID() ? device->mode(*modeID()) : nullptr;
+    return device && sdi_.modeID() ? device->mode(*sdi_.modeID()) : nullptr;
 }
 
 void AppController::toggleOutput()
 {
-    if (!running()) {
+    if (!sdi_.running()) {
         startOutput();
         return;
     }
     DeckLinkOutput::stop();
-    setRunning(false);
-    setStatus(QStringLiteral("Saída parada."));
+    sdi_.setRunning(false);
+    sdi_.setStatus(QStringLiteral("Saída parada."));
 }
 
 void AppController::startOutput()
@@ -95,49 +95,49 @@ void AppController::startOutput()
         setErrorMessage(QStringLiteral("Escolha o dispositivo e o formato de vídeo."));
         return;
     }
-    if (keyMode() == KeyMode::external && !device->externalKey) {
+    if (sdi_.keyMode() == KeyMode::external && !device->externalKey) {
         setErrorMessage(device->name + QStringLiteral(" não informa suporte a key externo. Verifique o Desktop Video."));
         return;
     }
-    if (keyMode() == KeyMode::internalKey && !device->internalKey) {
+    if (sdi_.keyMode() == KeyMode::internalKey && !device->internalKey) {
         setErrorMessage(device->name + QStringLiteral(" não informa suporte a key interno."));
         return;
     }
-    const bool premultipliedFill = premultiplied();
+    const bool premultipliedFill = sdi_.premultiplied();
     writeOnAir([premultipliedFill](GraphicsState &s) { s.premultipliedOutput = premultipliedFill; });
     // Copied: the device list may be replaced while the bridge starts.
     const QString deviceName = device->name;
     const QString modeName = mode->name;
     const std::optional<QString> error
-        = DeckLinkOutput::start(device->index, mode->id, int(keyMode()), *renderer());
+        = DeckLinkOutput::start(device->index, mode->id, int(sdi_.keyMode()), *renderer());
     if (error) {
         setErrorMessage(*error);
-        setStatus(QStringLiteral("Erro ao iniciar a saída."));
+        sdi_.setStatus(QStringLiteral("Erro ao iniciar a saída."));
         return;
     }
-    setRunning(true);
-    lastDeviceName = deviceName;
+    sdi_.setRunning(true);
+    lastDeviceName_ = deviceName;
     save();
     QString how;
-    switch (keyMode()) {
+    switch (sdi_.keyMode()) {
     case KeyMode::external: how = QStringLiteral(" — Fill na SDI A, Key na SDI B."); break;
     case KeyMode::internalKey: how = QStringLiteral(" — key interno sobre a entrada SDI."); break;
     case KeyMode::fillOnly: how = QStringLiteral(" — só Fill."); break;
     }
-    setStatus(QStringLiteral("No ar: ") + modeName + how);
+    sdi_.setStatus(QStringLiteral("No ar: ") + modeName + how);
 }
 
 void AppController::updateStats()
 {
-    if (!running())
+    if (!sdi_.running())
         return;
     const DeckLinkOutput::Stats stats = DeckLinkOutput::readStats();
-    if (stats.late != lateFrames())
-        setLateFrames(stats.late);
-    if (stats.dropped != droppedFrames())
-        setDroppedFrames(stats.dropped);
-    if (stats.buffered != bufferedFrames())
-        setBufferedFrames(stats.buffered);
+    if (stats.late != sdi_.lateFrames())
+        sdi_.setLateFrames(stats.late);
+    if (stats.dropped != sdi_.droppedFrames())
+        sdi_.setDroppedFrames(stats.dropped);
+    if (stats.buffered != sdi_.bufferedFrames())
+        sdi_.setBufferedFrames(stats.buffered);
 }
 
 // ---- screen outputs -------------------------------------------------------------
@@ -145,8 +145,8 @@ void AppController::updateStats()
 void AppController::refreshDisplays()
 {
     const std::vector<DisplayInfo> list = ScreenOutput::displays();
-    setDisplays(list);
-    ScreenSettings settings = screenSettings();
+    screen_.setDisplays(list);
+    ScreenSettings settings = screen_.settings();
     bool repaired = false;
     // Names stored by older versions become the stable ids.
     for (std::optional<QString> *stored : {&settings.fillScreenName, &settings.keyScreenName}) {
@@ -170,13 +170,13 @@ void AppController::refreshDisplays()
             }
         repaired = true;
     }
-    if (repaired && settings != screenSettings())
-        setScreenSettings(settings);
+    if (repaired && settings != screen_.settings())
+        screen_.setSettings(settings);
 }
 
 void AppController::toggleScreenOutput()
 {
-    if (screenRunning())
+    if (screen_.running())
         stopScreenOutput();
     else
         startScreenOutput();
@@ -213,7 +213,7 @@ QString displayName(const std::vector<DisplayInfo> &list, const std::optional<QS
 
 void AppController::startScreenOutput()
 {
-    const ScreenSettings settings = screenSettings();
+    const ScreenSettings settings = screen_.settings();
     const bool covers = ScreenOutput::coversApp(settings);
     if (covers
         && !confirm(QStringLiteral("Ligar a saída nesta tela?"),
@@ -222,58 +222,58 @@ void AppController::startScreenOutput()
         return;
     // The engine composes the programme and describes the multiview only
     // while the sources are on.
-    if (settings.content != ScreenContent::graphics && !streamPipelineOn())
+    if (settings.content != ScreenContent::graphics && !stream_.pipelineOn())
         startStreamPipeline();
     screenOutput_.onScreenLost = [this](const QString &name) {
-        escapeMonitor.reset();
-        setScreenRunning(false);
-        setScreenStatus(QStringLiteral("A tela %1 foi desconectada: saída em tela parada.").arg(name));
+        escapeMonitor_.reset();
+        screen_.setRunning(false);
+        screen_.setStatus(QStringLiteral("A tela %1 foi desconectada: saída em tela parada.").arg(name));
     };
     if (const std::optional<QString> error = screenOutput_.start(settings, renderer()->bus(), programFeed())) {
         setErrorMessage(*error);
         return;
     }
-    setScreenRunning(true);
-    escapeMonitor.reset();
+    screen_.setRunning(true);
+    escapeMonitor_.reset();
     if (covers) {
-        escapeMonitor = std::make_unique<EscapeMonitor>([this] {
-            if (!screenRunning())
+        escapeMonitor_ = std::make_unique<EscapeMonitor>([this] {
+            if (!screen_.running())
                 return false;
             stopScreenOutput();
             return true;
         });
-        QCoreApplication::instance()->installEventFilter(escapeMonitor.get());
+        QCoreApplication::instance()->installEventFilter(escapeMonitor_.get());
     }
-    const QString fill = displayName(displays(), settings.fillScreenName);
+    const QString fill = displayName(screen_.displays(), settings.fillScreenName);
     switch (settings.content) {
     case ScreenContent::program:
-        setScreenStatus(QStringLiteral("No ar em ") + fill + QStringLiteral(": programa completo."));
+        screen_.setStatus(QStringLiteral("No ar em ") + fill + QStringLiteral(": programa completo."));
         break;
     case ScreenContent::multiview:
-        setScreenStatus(QStringLiteral("No ar em ") + fill + QStringLiteral(": Multiview."));
+        screen_.setStatus(QStringLiteral("No ar em ") + fill + QStringLiteral(": Multiview."));
         break;
     case ScreenContent::graphics:
         if (settings.mode == ScreenMode::solid)
-            setScreenStatus(QStringLiteral("No ar em %1 (%2×%3).").arg(fill).arg(settings.width).arg(settings.height));
+            screen_.setStatus(QStringLiteral("No ar em %1 (%2×%3).").arg(fill).arg(settings.width).arg(settings.height));
         else
-            setScreenStatus(QStringLiteral("No ar: Fill em %1, Key em %2.")
-                                .arg(fill, displayName(displays(), settings.keyScreenName)));
+            screen_.setStatus(QStringLiteral("No ar: Fill em %1, Key em %2.")
+                                .arg(fill, displayName(screen_.displays(), settings.keyScreenName)));
         break;
     }
 }
 
 void AppController::stopScreenOutput()
 {
-    escapeMonitor.reset();
+    escapeMonitor_.reset();
     screenOutput_.stop();
-    setScreenRunning(false);
-    setScreenStatus(QStringLiteral("Saída em tela parada."));
+    screen_.setRunning(false);
+    screen_.setStatus(QStringLiteral("Saída em tela parada."));
 }
 
 ProgramFeed AppController::programFeed()
 {
     // Graphics outputs read no programme: the engine is made only when needed.
-    if (screenSettings().content == ScreenContent::graphics)
+    if (screen_.settings().content == ScreenContent::graphics)
         return {};
     // The controller stops the output before the engine goes away.
     const StreamEngine *engine = &streamEngine();

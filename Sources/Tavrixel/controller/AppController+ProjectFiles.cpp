@@ -48,12 +48,12 @@ bool projectWritten(AppController &c, const QUrl &url, const ProjectFile::Writte
         c.setErrorMessage(written.error);
         return false;
     }
-    c.setProjectURL(url);
+    c.project().setUrl(url);
     c.remember(url);
     // A change made while the media were copied is not in the project.
     if (!changedSince)
-        c.setProjectDirty(false);
-    c.setStatus(QStringLiteral("Projeto salvo: ") + ProjectFile::projectName(url.toLocalFile()));
+        c.project().setDirty(false);
+    c.sdi().setStatus(QStringLiteral("Projeto salvo: ") + ProjectFile::projectName(url.toLocalFile()));
     if (!written.failed.isEmpty())
         c.setErrorMessage(QStringLiteral("Projeto salvo, mas não consegui copiar: ") + written.failed.join(", ") + ".");
     return true;
@@ -66,17 +66,17 @@ void AppController::newProject()
         return;
     SavedState state;
     // The output set-up belongs to the room, not to the event.
-    state.keyMode = keyMode_;
-    state.premultiplied = premultiplied_;
+    state.keyMode = sdi_.keyMode();
+    state.premultiplied = sdi_.premultiplied();
     const VideoDevice *device = selectedDevice();
     state.lastDeviceName = device ? std::optional<QString>(device->name) : std::nullopt;
-    state.lastModeID = modeID_;
-    state.screen = screenSettings_;
+    state.lastModeID = sdi_.modeID();
+    state.screen = screen_.settings();
     clearAll();
     apply(state);
-    setProjectURL(QUrl());
+    project_.setUrl(QUrl());
     QSettings().remove(QStringLiteral("ultimoProjeto"));
-    setProjectDirty(false);
+    project_.setDirty(false);
 }
 
 void AppController::openProjectPanel()
@@ -99,9 +99,9 @@ void AppController::openProject(const QUrl &url, bool askFirst)
     const ProjectFile::Opened opened = ProjectFile::read(path);
     if (opened.error == ProjectFile::OpenError::unreadable) {
         setErrorMessage(QStringLiteral("Não consegui abrir %1: %2.").arg(fileName, opened.why));
-        QStringList list = recentProjects();
+        QStringList list = project_.recentProjects();
         list.removeAll(path);
-        setRecentProjects(list);
+        project_.setRecentProjects(list);
         QSettings().setValue(QStringLiteral("projetosRecentes"), list);
         return;
     }
@@ -110,17 +110,17 @@ void AppController::openProject(const QUrl &url, bool askFirst)
         return;
     }
     apply(*opened.state);
-    setProjectURL(url);
+    project_.setUrl(url);
     remember(url);
-    setProjectDirty(false);
-    setSheetStatus(QString());
-    setStatus(QStringLiteral("Projeto aberto: ") + ProjectFile::projectName(path));
+    project_.setDirty(false);
+    lowerThirds_.setSheetStatus(QString());
+    sdi_.setStatus(QStringLiteral("Projeto aberto: ") + ProjectFile::projectName(path));
 }
 
 void AppController::revealProjectInFinder()
 {
-    if (!projectURL().isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(projectURL().toLocalFile()).absolutePath()));
+    if (!project_.url().isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(project_.url().toLocalFile()).absolutePath()));
 }
 
 bool AppController::writeProjectWithMedia(const QUrl &url, std::function<void(bool)> done)
@@ -144,19 +144,19 @@ bool AppController::writeProjectWithMedia(const QUrl &url, std::function<void(bo
     copy->save->start(
         [copy](const ProjectFile::Progress &p) {
             copy->progress = p;
-            copy->controller.setMediaCopyProgress(p.total > 0 ? double(p.done) / double(p.total) : 0.0);
+            copy->controller.project().setMediaCopyProgress(p.total > 0 ? double(p.done) / double(p.total) : 0.0);
         },
         [copy](const ProjectFile::Written &written) {
             AppController &c = copy->controller;
             const std::function<void(bool)> then = std::move(copy->done);
             underWay = nullptr;
             copy->deleteLater();  // its save is still returning from this call
-            c.setMediaCopyProgress(std::nullopt);
+            c.project().setMediaCopyProgress(std::nullopt);
             const bool ok = projectWritten(c, copy->url, written, c.saveGeneration() != copy->generation);
             if (then)
                 then(ok);
         });
-    setMediaCopyProgress(0.0);
+    project_.setMediaCopyProgress(0.0);
     return false;
 }
 
@@ -177,7 +177,7 @@ bool refusedWhileCopying(AppController &controller)
 {
     if (!mediaCopyUnderWay(controller))
         return false;
-    controller.setStatus(kWaitForCopy);
+    controller.sdi().setStatus(kWaitForCopy);
     return true;
 }
 
@@ -186,7 +186,7 @@ bool abandonMediaCopy(AppController &controller)
     if (!underWay || &underWay->controller != &controller)
         return false;
     delete underWay;
-    controller.setMediaCopyProgress(std::nullopt);
+    controller.project().setMediaCopyProgress(std::nullopt);
     return true;
 }
 

@@ -23,18 +23,18 @@ QString projectName(const QUrl &url) { return QFileInfo(url.toLocalFile()).compl
 void AppController::loadProjectPrefs()
 {
     QSettings settings;
-    setRecentProjects(settings.value(kRecentKey).toStringList());
+    project_.setRecentProjects(settings.value(kRecentKey).toStringList());
     const QString last = settings.value(kLastKey).toString();
     // Only remembered as the open project; the working state comes from the
     // state file.
     if (!last.isEmpty() && QFileInfo::exists(last))
-        setProjectURL(QUrl::fromLocalFile(last));
+        project_.setUrl(QUrl::fromLocalFile(last));
 }
 
 QString AppController::projectTitle() const
 {
-    const QString name = projectURL().isEmpty() ? QStringLiteral("Sem projeto") : projectName(projectURL());
-    const bool mark = projectDirty() && !projectURL().isEmpty();
+    const QString name = project_.url().isEmpty() ? QStringLiteral("Sem projeto") : projectName(project_.url());
+    const bool mark = project_.dirty() && !project_.url().isEmpty();
     return QStringLiteral("Tavrixel — ") + name + (mark ? QStringLiteral(" •") : QString());
 }
 
@@ -43,10 +43,10 @@ bool AppController::confirmDiscardChanges(std::function<void()> resume)
     if (refusedWhileCopying(*this))
         return false;
     // Changes without an open project live on in the state file.
-    if (!projectDirty() || projectURL().isEmpty())
+    if (!project_.dirty() || project_.url().isEmpty())
         return true;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavrixel"),
-                    QStringLiteral("Salvar as alterações em \"%1\"?").arg(projectName(projectURL())),
+                    QStringLiteral("Salvar as alterações em \"%1\"?").arg(projectName(project_.url())),
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setInformativeText(QStringLiteral(
         "Se não salvar, as alterações feitas desde a última gravação deste projeto serão perdidas."));
@@ -66,7 +66,7 @@ bool AppController::confirmDiscardChanges(std::function<void()> resume)
         if (ok && *later && resume)
             resume();
     };
-    const bool saved = projectURL().isEmpty() ? saveProjectAs(then) : writeProject(projectURL(), then);
+    const bool saved = project_.url().isEmpty() ? saveProjectAs(then) : writeProject(project_.url(), then);
     *later = true;
     return saved;
 }
@@ -84,7 +84,7 @@ bool AppController::saveProjectAs(std::function<void(bool)> done)
         return false;
     }
     const QString proposed =
-        (projectURL().isEmpty() ? QStringLiteral("Meu evento") : projectName(projectURL())) + ".tavrixel";
+        (project_.url().isEmpty() ? QStringLiteral("Meu evento") : projectName(project_.url())) + ".tavrixel";
     QString path = QFileDialog::getSaveFileName(
         QApplication::activeWindow(),
         QStringLiteral("As mídias usadas serão copiadas para uma pasta \"– mídias\" ao lado do projeto."), proposed,
@@ -102,12 +102,12 @@ bool AppController::saveProjectAs(std::function<void(bool)> done)
 void AppController::remember(const QUrl &url)
 {
     const QString path = url.toLocalFile();
-    QStringList list = recentProjects();
+    QStringList list = project_.recentProjects();
     list.removeAll(path);
     list.prepend(path);
     while (list.size() > 10)
         list.removeLast();
-    setRecentProjects(list);
+    project_.setRecentProjects(list);
     QSettings settings;
     settings.setValue(kRecentKey, list);
     settings.setValue(kLastKey, path);

@@ -19,9 +19,9 @@ namespace tvx {
 
 void AppController::startRecording()
 {
-    if (recording())
+    if (stream_.recording())
         return;
-    const StreamSettings s = stream();
+    const StreamSettings s = stream_.settings();
     if (!s.recordHorizontal && !s.recordVertical) {
         setErrorMessage(QStringLiteral("Escolha gravar a versão horizontal e/ou a vertical (aba Qualidade)."));
         return;
@@ -33,7 +33,7 @@ void AppController::startRecording()
                         + fileerror::reason(files.folder, fileerror::Access::write, err));
         return;
     }
-    if (!streamPipelineOn())
+    if (!stream_.pipelineOn())
         startStreamPipeline();
     QString error;
     if (!streamEngine().startRecording(files.horizontal.value_or(QString()), files.vertical.value_or(QString()), s,
@@ -41,17 +41,17 @@ void AppController::startRecording()
         setErrorMessage(QStringLiteral("Não foi possível gravar: ") + error);
         return;
     }
-    setRecording(true);
-    setRecordStartedAt(QDateTime::currentDateTime());
-    setStreamMessage(QStringLiteral("Gravando em ") + files.folder);
+    stream_.setRecording(true);
+    stream_.setRecordStartedAt(QDateTime::currentDateTime());
+    stream_.setMessage(QStringLiteral("Gravando em ") + files.folder);
 }
 
 void AppController::stopRecording()
 {
-    if (!recording())
+    if (!stream_.recording())
         return;
-    setRecording(false);
-    setRecordStartedAt(std::nullopt);
+    stream_.setRecording(false);
+    stream_.setRecordStartedAt(std::nullopt);
     QPointer<AppController> self(this);
     streamEngine().stopRecording([self](const QString &path, const QString &error) {
         QMetaObject::invokeMethod(
@@ -62,7 +62,7 @@ void AppController::stopRecording()
                 if (!error.isEmpty())
                     self->setErrorMessage(QStringLiteral("Erro ao finalizar a gravação: ") + error);
                 else
-                    self->setStreamMessage(QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName());
+                    self->stream().setMessage(QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName());
             },
             Qt::QueuedConnection);
     });
@@ -72,12 +72,12 @@ void AppController::chooseRecordFolder()
 {
     const QString folder = folderChooser ? folderChooser(QStringLiteral("Pasta das gravações"))
                                          : QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Pasta das gravações"),
-                                                                             RecordingFiles::folderFor(stream()));
+                                                                             RecordingFiles::folderFor(stream_.settings()));
     if (folder.isEmpty())
         return;
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     s.recordFolder = folder;
-    setStream(s);
+    stream_.setSettings(s);
 }
 
 void AppController::chooseVerticalPicture(const QString &message, std::optional<QString> VerticalSettings::*field)
@@ -87,9 +87,9 @@ void AppController::chooseVerticalPicture(const QString &message, std::optional<
         return;
     // A file chosen again under the same name may have changed on disk.
     forgetImage(*path);
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     s.vertical.*field = *path;
-    setStream(s);
+    stream_.setSettings(s);
 }
 
 void AppController::chooseVerticalBackground()

@@ -28,7 +28,7 @@ std::optional<QString> AppController::pickSheet()
 
 std::optional<std::vector<LowerThird>> AppController::readSheet(const QString &path)
 {
-    RundownImport::Read read = RundownImport::readSheet(path, styles_);
+    RundownImport::Read read = RundownImport::readSheet(path, lowerThirds_.styles());
     if (!read.error.isEmpty()) {
         setErrorMessage(read.error);
         return std::nullopt;
@@ -47,44 +47,44 @@ void AppController::importSheet(const QString &path)
     const auto items = readSheet(path);
     if (!items)
         return;
-    std::vector<LowerThird> list = rundown_;
+    std::vector<LowerThird> list = lowerThirds_.rundown();
     list.insert(list.end(), items->begin(), items->end());
-    setRundown(list);
-    setSelection(items->front().id);
-    setSheetStatus(RundownImport::importStatus(qsizetype(items->size()), path));
+    lowerThirds_.setRundown(list);
+    lowerThirds_.setSelection(items->front().id);
+    lowerThirds_.setSheetStatus(RundownImport::importStatus(qsizetype(items->size()), path));
 }
 
 void AppController::reloadLinkedSheet(bool)
 {
-    if (!linkedSheetPath_ || linkedSheetPath_->isEmpty())
+    if (!lowerThirds_.linkedSheetPath() || lowerThirds_.linkedSheetPath()->isEmpty())
         return;
-    const QString path = *linkedSheetPath_;
+    const QString path = *lowerThirds_.linkedSheetPath();
     const auto items = readSheet(path);
     if (!items) {
         // Remembered so the watch does not read and report the same broken
         // file again every two seconds.
-        sheetFailedModified = modificationDate(path);
+        sheetFailedModified_ = modificationDate(path);
         return;
     }
-    sheetFailedModified.reset();
+    sheetFailedModified_.reset();
     const RundownImport::Replacement next =
-        RundownImport::replace(*items, selectedItemIndex(), onAirItem(), onAirID_);
-    setRundown(next.rundown);
-    setSelection(next.selection);
+        RundownImport::replace(*items, selectedItemIndex(), onAirItem(), lowerThirds_.onAirID());
+    lowerThirds_.setRundown(next.rundown);
+    lowerThirds_.setSelection(next.selection);
     if (next.takeOut)
         outLowerThird();
-    sheetModified = modificationDate(path);
-    setSheetStatus(RundownImport::reloadStatus(qsizetype(rundown_.size()), path, QTime::currentTime()));
+    sheetModified_ = modificationDate(path);
+    lowerThirds_.setSheetStatus(RundownImport::reloadStatus(qsizetype(lowerThirds_.rundown().size()), path, QTime::currentTime()));
 }
 
 void AppController::checkLinkedSheetStep()
 {
-    if (!linkedSheetPath_ || linkedSheetPath_->isEmpty())
+    if (!lowerThirds_.linkedSheetPath() || lowerThirds_.linkedSheetPath()->isEmpty())
         return;
-    const QString path = *linkedSheetPath_;
-    switch (LinkedSheetWatcher::step(modificationDate(path), sheetModified, sheetFailedModified)) {
+    const QString path = *lowerThirds_.linkedSheetPath();
+    switch (LinkedSheetWatcher::step(modificationDate(path), sheetModified_, sheetFailedModified_)) {
     case LinkedSheetWatcher::Step::missing:
-        setSheetStatus(RundownImport::missingStatus(path));
+        lowerThirds_.setSheetStatus(RundownImport::missingStatus(path));
         break;
     case LinkedSheetWatcher::Step::reload:
         reloadLinkedSheet(false);
@@ -101,10 +101,10 @@ std::optional<QDateTime> AppController::modificationDate(const QString &path)
 
 void AppController::unlinkSheet()
 {
-    setLinkedSheetPath(std::nullopt);
-    sheetModified.reset();
-    sheetFailedModified.reset();
-    setSheetStatus(RundownImport::unlinkStatus());
+    lowerThirds_.setLinkedSheetPath(std::nullopt);
+    sheetModified_.reset();
+    sheetFailedModified_.reset();
+    lowerThirds_.setSheetStatus(RundownImport::unlinkStatus());
     save();
 }
 
@@ -125,7 +125,7 @@ void AppController::exportRundown()
 bool AppController::exportRundown(const QString &path)
 {
     QString error;
-    if (RundownImport::exportTo(path, rundown_, styles_, &error))
+    if (RundownImport::exportTo(path, lowerThirds_.rundown(), lowerThirds_.styles(), &error))
         return true;
     setErrorMessage(error);
     return false;

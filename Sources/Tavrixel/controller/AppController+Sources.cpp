@@ -26,24 +26,24 @@ void AppController::addVideoSource(const std::optional<CaptureDeviceInfo> &devic
         source.kind = VideoSourceKind::capture;
         source.deviceID = device->id;
     }
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     s.sources.push_back(source);
-    setStream(s);
+    stream_.setSettings(s);
     // The first source goes on air at once.
-    if (!stream().programID) {
+    if (!stream_.settings().programID) {
         s.programID = source.id;
-        setStream(s);
+        stream_.setSettings(s);
     }
 }
 
 void AppController::removeVideoSource(QUuid id)
 {
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     std::erase_if(s.sources, [&](const VideoSource &v) { return v.id == id; });
-    setStream(s);
+    stream_.setSettings(s);
     if (s.programID == id) {
         s.programID = s.sources.empty() ? std::nullopt : std::optional<QUuid>(s.sources.front().id);
-        setStream(s);
+        stream_.setSettings(s);
     }
 }
 

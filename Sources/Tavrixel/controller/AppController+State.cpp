@@ -13,10 +13,10 @@ QString AppController::stateURL() { return StateStore::defaultPath(); }
 
 void AppController::save()
 {
-    if (loading)
+    if (loading_)
         return;
-    if (!projectDirty())
-        setProjectDirty(true);
+    if (!project_.dirty())
+        project_.setDirty(true);
     saver_.request();
 }
 
@@ -57,30 +57,30 @@ void AppController::onStateWritten(bool ok, const QString &error)
 SavedState AppController::currentState() const
 {
     SavedState s;
-    s.rundown = rundown_;
-    s.styles = styles_;
-    s.defaultStyleID = defaultStyleID_;
-    s.global = global_;
-    s.crawlText = crawlText_;
-    s.crawlSpeed = crawlSpeed_;
-    s.logoPath = logoPath_;
-    s.clockSeconds = clockSeconds_;
-    s.transition = transition_;
-    s.autoOut = autoOut_;
-    s.autoAdvance = autoAdvance_;
-    s.premultiplied = premultiplied_;
-    s.keyMode = keyMode_;
+    s.rundown = lowerThirds_.rundown();
+    s.styles = lowerThirds_.styles();
+    s.defaultStyleID = lowerThirds_.defaultStyleID();
+    s.global = layers_.global();
+    s.crawlText = layers_.crawlText();
+    s.crawlSpeed = layers_.crawlSpeed();
+    s.logoPath = layers_.logoPath();
+    s.clockSeconds = layers_.clockSeconds();
+    s.transition = lowerThirds_.transition();
+    s.autoOut = lowerThirds_.autoOut();
+    s.autoAdvance = lowerThirds_.autoAdvance();
+    s.premultiplied = sdi_.premultiplied();
+    s.keyMode = sdi_.keyMode();
     // With no SDI device selected the stored device and mode stay, so a start
     // without the device plugged in does not forget them.
     const VideoDevice *device = selectedDevice();
-    s.lastDeviceName = device ? std::optional<QString>(device->name) : lastDeviceName;
-    s.lastModeID = device ? modeID_ : lastModeID;
-    s.screen = screenSettings_;
-    s.linkedSheetPath = linkedSheetPath_;
-    s.match = match_;
-    s.media = media_;
-    s.church = church_;
-    s.stream = stream_;
+    s.lastDeviceName = device ? std::optional<QString>(device->name) : lastDeviceName_;
+    s.lastModeID = device ? sdi_.modeID() : lastModeID_;
+    s.screen = screen_.settings();
+    s.linkedSheetPath = lowerThirds_.linkedSheetPath();
+    s.match = football_.match();
+    s.media = media_.settings();
+    s.church = church_.settings();
+    s.stream = stream_.settings();
     return s;
 }
 
@@ -100,43 +100,43 @@ void AppController::apply(const SavedState &state)
     // A new show enters: an open live edit ends first, so its backup (the
     // old show) can never be restored into this one.
     closeLiveEditForNewShow();
-    const bool wasLoading = loading;
-    loading = true;
+    const bool wasLoading = loading_;
+    loading_ = true;
 
-    setStyles(state.styles);
-    setDefaultStyleID(state.defaultStyleID);
-    setEditingStyleID(state.styles.empty() ? std::nullopt : std::optional<QUuid>(state.styles.front().id));
-    setRundown(state.rundown);
-    setSelection(state.rundown.empty() ? std::nullopt : std::optional<QUuid>(state.rundown.front().id));
-    setGlobal(state.global);
-    setCrawlText(state.crawlText);
-    setCrawlSpeed(state.crawlSpeed);
-    setLogoPath(state.logoPath);
-    setClockSeconds(state.clockSeconds);
-    setTransition(state.transition);
-    setAutoOut(state.autoOut);
-    setAutoAdvance(state.autoAdvance);
-    setPremultiplied(state.premultiplied);
-    setKeyMode(state.keyMode);
-    lastDeviceName = state.lastDeviceName;
-    lastModeID = state.lastModeID;
+    lowerThirds_.setStyles(state.styles);
+    lowerThirds_.setDefaultStyleID(state.defaultStyleID);
+    lowerThirds_.setEditingStyleID(state.styles.empty() ? std::nullopt : std::optional<QUuid>(state.styles.front().id));
+    lowerThirds_.setRundown(state.rundown);
+    lowerThirds_.setSelection(state.rundown.empty() ? std::nullopt : std::optional<QUuid>(state.rundown.front().id));
+    layers_.setGlobal(state.global);
+    layers_.setCrawlText(state.crawlText);
+    layers_.setCrawlSpeed(state.crawlSpeed);
+    layers_.setLogoPath(state.logoPath);
+    layers_.setClockSeconds(state.clockSeconds);
+    lowerThirds_.setTransition(state.transition);
+    lowerThirds_.setAutoOut(state.autoOut);
+    lowerThirds_.setAutoAdvance(state.autoAdvance);
+    sdi_.setPremultiplied(state.premultiplied);
+    sdi_.setKeyMode(state.keyMode);
+    lastDeviceName_ = state.lastDeviceName;
+    lastModeID_ = state.lastModeID;
     // What runs keeps its settings.
-    if (!running())
-        setModeID(state.lastModeID);
-    if (!screenRunning())
-        setScreenSettings(state.screen);
-    setLinkedSheetPath(state.linkedSheetPath);
-    setMatch(state.match);
-    setMedia(state.media);
+    if (!sdi_.running())
+        sdi_.setModeID(state.lastModeID);
+    if (!screen_.running())
+        screen_.setSettings(state.screen);
+    lowerThirds_.setLinkedSheetPath(state.linkedSheetPath);
+    football_.setMatch(state.match);
+    media_.setSettings(state.media);
     pushMedia();
-    setChurch(keepToken(state.church, church_.holyrics.token));
+    church_.setSettings(keepToken(state.church, church_.settings().holyrics.token));
     pushChurch();
-    if (!streamLive() && !recording()) {
-        setStream(state.stream);
+    if (!stream_.live() && !stream_.recording()) {
+        stream_.setSettings(state.stream);
         pushStream();
     }
 
-    loading = wasLoading;
+    loading_ = wasLoading;
     takeOutMissingLowerThird();
     if (!wasLoading)
         save();
@@ -146,13 +146,13 @@ void AppController::apply(const SavedState &state)
 // operation takes it.
 void AppController::takeOutMissingLowerThird()
 {
-    if (!onAirID_ || onAirItem())
+    if (!lowerThirds_.onAirID() || onAirItem())
         return;
     ++lowerGeneration;
     const double now = renderer_->clock().now();
-    const double length = transition_;
+    const double length = lowerThirds_.transition();
     writeOnAir([now, length](GraphicsState &s) { s.lower.go(0, now, length); });
-    setOnAirID(std::nullopt);
+    lowerThirds_.setOnAirID(std::nullopt);
 }
 
 } // namespace tvx

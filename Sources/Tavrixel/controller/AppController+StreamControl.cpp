@@ -27,13 +27,13 @@ QString AppController::joinedNdiExtraIPs(const QString &raw)
 
 bool AppController::needsVertical() const
 {
-    const StreamSettings &s = stream();
+    const StreamSettings &s = stream_.settings();
     if (s.recordVertical)
         return true;
     for (const StreamDestination &d : s.destinations)
         if (d.enabled && d.format == StreamFormat::vertical)
             return true;
-    return showVerticalPreview();
+    return stream_.showVerticalPreview();
 }
 
 void AppController::setupStream()
@@ -42,14 +42,14 @@ void AppController::setupStream()
         QNetworkInformation *info = QNetworkInformation::instance();
         const auto follow = [this](QNetworkInformation::Reachability r) {
             // Unknown is what a backend without a verdict says: not a lost network.
-            setNetworkUp(r != QNetworkInformation::Reachability::Disconnected);
+            stream_.setNetworkUp(r != QNetworkInformation::Reachability::Disconnected);
         };
         follow(info->reachability());
         connect(info, &QNetworkInformation::reachabilityChanged, this, follow);
     }
     // A device unplugged while its feed runs is told at once, from its thread.
     streamEngine().hub().setProblemHandler([this](const QString &text) {
-        QMetaObject::invokeMethod(this, [this, text] { setStreamMessage(text); });
+        QMetaObject::invokeMethod(this, [this, text] { stream_.setMessage(text); });
     });
     streamEngine().setOnRecordingFailed([this](const QString &path, const QString &reason) {
         QMetaObject::invokeMethod(this, [this, path, reason] {
@@ -65,35 +65,35 @@ void AppController::setupStream()
 
 void AppController::pushStream()
 {
-    const StreamSettings s = stream();
+    const StreamSettings s = stream_.settings();
     StreamEngine &engine = streamEngine();
     ndib_set_extra_ips(joinedNdiExtraIPs(s.ndiExtraIPs).toUtf8().constData());
-    engine.configure(StreamEngine::VideoConfig::from(s, showVerticalPreview()));
+    engine.configure(StreamEngine::VideoConfig::from(s, stream_.showVerticalPreview()));
     engine.mixer().configure(s.channels, s.masterDB, s.masterMuted, s.limiterOn, s.limiterCeilingDB);
     pushAudio();
     engine.hub().setPreferUHD(s.height > 2159);
-    if (streamPipelineOn()) {
+    if (stream_.pipelineOn()) {
         engine.hub().reconcile(s.sources, s.channels);
         std::shared_ptr<FrameSlot> slot = engine.hub().slot(s.program());
-        if (slot != currentProgramSlot) {
-            currentProgramSlot = slot;
+        if (slot != currentProgramSlot_) {
+            currentProgramSlot_ = slot;
             engine.setProgram(slot, 0);
         }
         const QStringList errors = engine.hub().errors();
         if (!errors.isEmpty())
-            setStreamMessage(errors.join(QStringLiteral(" · ")));
+            stream_.setMessage(errors.join(QStringLiteral(" · ")));
     }
     pushMultiview();
 }
 
 void AppController::pushMultiview()
 {
-    const StreamSettings s = stream();
+    const StreamSettings s = stream_.settings();
     const std::optional<VideoSource> program = s.program();
     const std::optional<QUuid> preview = previewSourceID();
     StreamEngine &engine = streamEngine();
     const auto slotOf = [&](const VideoSource &v) {
-        return streamPipelineOn() ? engine.hub().slot(v) : std::shared_ptr<FrameSlot>();
+        return stream_.pipelineOn() ? engine.hub().slot(v) : std::shared_ptr<FrameSlot>();
     };
     StreamEngine::MultiviewInfo info;
     for (const VideoSource &v : s.sources) {
@@ -106,21 +106,21 @@ void AppController::pushMultiview()
         }
     }
     info.programName = program ? program->name : QString();
-    info.live = streamLive();
-    info.liveSince = streamStartedAt();
-    info.recording = recording();
+    info.live = stream_.live();
+    info.liveSince = stream_.startedAt();
+    info.recording = stream_.recording();
     engine.setMultiviewInfo(std::move(info));
 }
 
 void AppController::startStreamPipeline()
 {
-    if (streamPipelineOn())
+    if (stream_.pipelineOn())
         return;
     // Linux asks no permission for cameras and microphones: the pipeline
     // comes on at once, and a refused device reports through the hub.
-    setStreamMessage(QString());
-    setStreamPipelineOn(true);
-    currentProgramSlot.reset();
+    stream_.setMessage(QString());
+    stream_.setPipelineOn(true);
+    currentProgramSlot_.reset();
     streamEngine().start();
     pushStream();
     startMonitor();
@@ -128,7 +128,7 @@ void AppController::startStreamPipeline()
 
 void AppController::stopStreamPipeline()
 {
-    if (streamLive() || recording()) {
+    if (stream_.live() || stream_.recording()) {
         if (!confirm(QStringLiteral("Desligar as fontes?"),
                      QStringLiteral("A transmissão e a gravação em andamento serão encerradas.")))
             return;
@@ -137,15 +137,15 @@ void AppController::stopStreamPipeline()
     }
     streamEngine().stop();
     streamEngine().hub().stopAll();
-    setStreamPipelineOn(false);
-    currentProgramSlot.reset();
+    stream_.setPipelineOn(false);
+    currentProgramSlot_.reset();
     stopMonitor();
 }
 
 void AppController::shutdownStream()
 {
     monitorOutput().stop();
-    if (streamLive())
+    if (stream_.live())
         streamEngine().stopOutputs();
     // Also when no recording runs now: one stopped just before quitting may
     // still be closing its file, and quitting must not cut it.

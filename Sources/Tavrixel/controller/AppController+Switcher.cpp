@@ -23,7 +23,7 @@ const VideoSource *findSource(const StreamSettings &s, const QUuid &id)
 
 std::optional<QUuid> AppController::previewSourceID() const
 {
-    const StreamSettings &s = stream();
+    const StreamSettings &s = stream_.settings();
     const std::optional<VideoSource> program = s.program();
     const std::optional<QUuid> programID = program ? std::optional(program->id) : std::nullopt;
     if (s.previewID && s.previewID != programID && findSource(s, *s.previewID))
@@ -36,36 +36,36 @@ std::optional<QUuid> AppController::previewSourceID() const
 
 void AppController::selectPreview(QUuid id)
 {
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     s.previewID = id;
-    setStream(s);
+    stream_.setSettings(s);
 }
 
 void AppController::takeSource(QUuid id, std::optional<TransitionKind> transition)
 {
-    const VideoSource *source = findSource(stream(), id);
+    const VideoSource *source = findSource(stream_.settings(), id);
     if (!source)
         return;
-    const TransitionKind kind = transition.value_or(stream().transition);
-    const double fade = kind == TransitionKind::fade ? std::max(0.0, stream().fadeSeconds) : 0.0;
-    if (streamPipelineOn()) {
+    const TransitionKind kind = transition.value_or(stream_.settings().transition);
+    const double fade = kind == TransitionKind::fade ? std::max(0.0, stream_.settings().fadeSeconds) : 0.0;
+    if (stream_.pipelineOn()) {
         // Stored first, so the push below finds nothing to change and does
         // not cut the fade short with the same slot.
-        currentProgramSlot = streamEngine().hub().slot(*source);
-        streamEngine().setProgram(currentProgramSlot, fade);
+        currentProgramSlot_ = streamEngine().hub().slot(*source);
+        streamEngine().setProgram(currentProgramSlot_, fade);
     }
     if (fade > 0) {
         const QDateTime started = QDateTime::currentDateTime();
-        setTransitionStartedAt(started);
+        stream_.setTransitionStartedAt(started);
         QPointer<AppController> self(this);
         scheduler().after(fade + 0.1, this, [self, started] {
-            if (self && self->transitionStartedAt() == started)
-                self->setTransitionStartedAt(std::nullopt);
+            if (self && self->stream().transitionStartedAt() == started)
+                self->stream().setTransitionStartedAt(std::nullopt);
         });
     }
-    StreamSettings s = stream();
+    StreamSettings s = stream_.settings();
     s.programID = id;
-    setStream(s);
+    stream_.setSettings(s);
 }
 
 void AppController::swapPreview(TransitionKind kind)
@@ -73,18 +73,18 @@ void AppController::swapPreview(TransitionKind kind)
     const std::optional<QUuid> preview = previewSourceID();
     if (!preview)
         return;
-    const std::optional<VideoSource> program = stream().program();
+    const std::optional<VideoSource> program = stream_.settings().program();
     takeSource(*preview, kind);
     if (program) {
-        StreamSettings s = stream();
+        StreamSettings s = stream_.settings();
         s.previewID = program->id;
-        setStream(s);
+        stream_.setSettings(s);
     }
 }
 
 void AppController::holyricsVideoSwitch(const QString &from, const QString &to)
 {
-    const StreamSettings &s = stream();
+    const StreamSettings &s = stream_.settings();
     if (!s.holyricsVideoSourceID)
         return;
     const VideoSource *video = findSource(s, *s.holyricsVideoSourceID);
@@ -98,18 +98,18 @@ void AppController::holyricsVideoSwitch(const QString &from, const QString &to)
     if (to == videoKind && from != videoKind) {
         if (program && program->id == videoID)
             return;
-        holyricsReturnSourceID = program ? std::optional(program->id) : std::nullopt;
+        holyricsReturnSourceID_ = program ? std::optional(program->id) : std::nullopt;
         takeSource(videoID, TransitionKind::fade);
         StreamLog::log(QStringLiteral("Holyrics tocou um vídeo: ") + videoName + QStringLiteral(" no ar"));
     } else if (from == videoKind && to != videoKind) {
-        const VideoSource *back = holyricsReturnSourceID ? findSource(s, *holyricsReturnSourceID) : nullptr;
+        const VideoSource *back = holyricsReturnSourceID_ ? findSource(s, *holyricsReturnSourceID_) : nullptr;
         if (program && program->id == videoID && back) {
             const QUuid backID = back->id;
             const QString backName = back->name;
             takeSource(backID, TransitionKind::fade);
             StreamLog::log(QStringLiteral("Vídeo do Holyrics terminou: voltou para ") + backName);
         }
-        holyricsReturnSourceID.reset();
+        holyricsReturnSourceID_.reset();
     }
 }
 

@@ -19,9 +19,9 @@ void AppController::chooseCrest(Side side)
         return;
     // A file replaced on disk under the same name is read again.
     forgetImage(*path);
-    Match m = match_;
+    Match m = football_.match();
     m.team(side).crestPath = *path;
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::importSquad(Side side)
@@ -45,14 +45,14 @@ void AppController::importSquad(Side side, const QString &path)
                                        "Posição, Titular, Capitão, Amarelos)."));
         return;
     }
-    Match m = match_;
+    Match m = football_.match();
     m.team(side).players = std::move(players);
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 QUuid AppController::addPlayer(Side side)
 {
-    Match m = match_;
+    Match m = football_.match();
     std::vector<Player> &squad = m.team(side).players;
     Player p;
     qint64 highest = 0;
@@ -62,7 +62,7 @@ QUuid AppController::addPlayer(Side side)
     p.name = QStringLiteral("Jogador");
     p.starter = m.team(side).starters().size() < 11;
     squad.push_back(p);
-    setMatch(m);
+    football_.setMatch(m);
     return p.id;
 }
 
@@ -70,14 +70,14 @@ void AppController::removePlayer(Side side, const std::optional<QUuid> &id)
 {
     if (!id)
         return;
-    Match m = match_;
+    Match m = football_.match();
     std::erase_if(m.team(side).players, [&id](const Player &p) { return p.id == *id; });
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::movePlayers(Side side, const std::vector<int> &offsets, int destination)
 {
-    Match m = match_;
+    Match m = football_.match();
     std::vector<Player> &squad = m.team(side).players;
     const std::set<int> chosen(offsets.begin(), offsets.end());
     std::vector<Player> moved, before, after;
@@ -92,20 +92,20 @@ void AppController::movePlayers(Side side, const std::vector<int> &offsets, int 
     squad = before;
     squad.insert(squad.end(), moved.begin(), moved.end());
     squad.insert(squad.end(), after.begin(), after.end());
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::setCaptain(Side side, const QUuid &id, bool on)
 {
-    Match m = match_;
+    Match m = football_.match();
     for (Player &p : m.team(side).players)
         p.captain = on && p.id == id;
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::newMatchKeepingTeams()
 {
-    Match m = match_;
+    Match m = football_.match();
     m.homeScore = 0;
     m.awayScore = 0;
     m.events.clear();
@@ -116,13 +116,13 @@ void AppController::newMatchKeepingTeams()
     m.clockRunning = false;
     m.clockStartedAt.reset();
     m.stoppage = 0;
-    setMatch(m);
+    football_.setMatch(m);
     resetStats();
 }
 
 void AppController::swapTeams()
 {
-    Match m = match_;
+    Match m = football_.match();
     std::swap(m.home, m.away);
     std::swap(m.homeScore, m.awayScore);
     std::swap(m.homePens, m.awayPens);
@@ -135,21 +135,21 @@ void AppController::swapTeams()
         else
             std::swap(s.home, s.away);
     }
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::setPlacement(PlaceTarget target, const Placement &placement)
 {
-    Match m = match_;
+    Match m = football_.match();
     m.theme.placements.insert(storedValue(target), placement);
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 void AppController::resetPlacement(PlaceTarget target)
 {
-    Match m = match_;
+    Match m = football_.match();
     m.theme.placements.remove(storedValue(target));
-    setMatch(m);
+    football_.setMatch(m);
 }
 
 } // namespace tvx

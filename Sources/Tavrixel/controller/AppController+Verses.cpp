@@ -23,9 +23,9 @@ std::optional<size_t> indexOf(const std::vector<Verse> &verses, const QUuid &id)
 
 std::optional<QString> AppController::addVersesFromBible(const QString &reference, bool split, bool goLive)
 {
-    if (!bible)
+    if (!bible_)
         return QStringLiteral("A Bíblia ainda não carregou.");
-    const std::optional<Bible::Passage> passage = bible->lookup(reference);
+    const std::optional<Bible::Passage> passage = bible_->lookup(reference);
     if (!passage)
         return QStringLiteral("Não encontrei \"") + reference +
                QStringLiteral("\". Ex.: Jo 3:16, Sl 23:1-4, 1 Co 13:4-7");
@@ -41,10 +41,10 @@ std::optional<QString> AppController::addVersesFromBible(const QString &referenc
     } else {
         Verse card;
         card.reference = passage->reference;
-        card.text = passage->joined(church_.verseNumbers);
+        card.text = passage->joined(church_.settings().verseNumbers);
         added.push_back(card);
     }
-    ChurchSettings s = church_;
+    ChurchSettings s = church_.settings();
     s.verses.insert(s.verses.end(), added.begin(), added.end());
     storeChurch(s);
     if (goLive)
@@ -55,15 +55,15 @@ std::optional<QString> AppController::addVersesFromBible(const QString &referenc
 void AppController::showVerse(const QUuid &id)
 {
     applyEditIfEditing({EditTarget::verse});
-    if (!indexOf(church_.verses, id))
+    if (!indexOf(church_.settings().verses, id))
         return;
-    setLastVerseID(id);
+    church_.setLastVerseID(id);
     const int generation = ++verseGeneration;
-    const double t = transition_;
-    if (verseOnID_ && *verseOnID_ != id) {
+    const double t = lowerThirds_.transition();
+    if (church_.verseOnID() && *church_.verseOnID() != id) {
         const double now = mediaNow();
         writeOnAir([=](GraphicsState &g) { g.church.verse.go(0, now, 0.6 * t); });
-        setVerseOnID(id);
+        church_.setVerseOnID(id);
         QPointer<AppController> self(this);
         scheduler_->after(0.6 * t, this, [self, generation] {
             if (self && self->verseGeneration == generation)
@@ -71,19 +71,19 @@ void AppController::showVerse(const QUuid &id)
         });
         return;
     }
-    setVerseOnID(id);
+    church_.setVerseOnID(id);
     putVerseOnAir();
 }
 
 void AppController::putVerseOnAir()
 {
-    if (!verseOnID_)
+    if (!church_.verseOnID())
         return;
-    const auto index = indexOf(church_.verses, *verseOnID_);
+    const auto index = indexOf(church_.settings().verses, *church_.verseOnID());
     if (!index)
         return;
-    const Verse card = church_.verses[*index];
-    const double length = std::max(2 * transition_, 1.0);
+    const Verse card = church_.settings().verses[*index];
+    const double length = std::max(2 * lowerThirds_.transition(), 1.0);
     const double now = mediaNow();
     writeOnAir([&](GraphicsState &g) {
         g.church.verseReference = card.reference;
@@ -96,28 +96,28 @@ void AppController::putVerseOnAir()
 void AppController::hideVerse()
 {
     ++verseGeneration;
-    setVerseOnID(std::nullopt);
+    church_.setVerseOnID(std::nullopt);
     const double now = mediaNow();
-    const double length = transition_;
+    const double length = lowerThirds_.transition();
     writeOnAir([=](GraphicsState &g) { g.church.verse.go(0, now, length); });
 }
 
 void AppController::nextVerse()
 {
-    if (!verseOnID_)
+    if (!church_.verseOnID())
         return;
-    const auto index = indexOf(church_.verses, *verseOnID_);
-    if (index && *index + 1 < church_.verses.size())
-        showVerse(church_.verses[*index + 1].id);
+    const auto index = indexOf(church_.settings().verses, *church_.verseOnID());
+    if (index && *index + 1 < church_.settings().verses.size())
+        showVerse(church_.settings().verses[*index + 1].id);
 }
 
 void AppController::previousVerse()
 {
-    if (!verseOnID_)
+    if (!church_.verseOnID())
         return;
-    const auto index = indexOf(church_.verses, *verseOnID_);
+    const auto index = indexOf(church_.settings().verses, *church_.verseOnID());
     if (index && *index > 0)
-        showVerse(church_.verses[*index - 1].id);
+        showVerse(church_.settings().verses[*index - 1].id);
 }
 
 QUuid AppController::addVerse()
@@ -125,7 +125,7 @@ QUuid AppController::addVerse()
     Verse card;
     card.reference = QStringLiteral("Livro 1:1");
     card.text = QStringLiteral("Texto do versículo");
-    ChurchSettings s = church_;
+    ChurchSettings s = church_.settings();
     s.verses.push_back(card);
     storeChurch(s);
     return card.id;
@@ -135,20 +135,20 @@ void AppController::removeVerse(const std::optional<QUuid> &id)
 {
     if (!id)
         return;
-    if (verseOnID_ == id)
+    if (church_.verseOnID() == id)
         hideVerse();
-    ChurchSettings s = church_;
+    ChurchSettings s = church_.settings();
     std::erase_if(s.verses, [&](const Verse &v) { return v.id == *id; });
     storeChurch(s);
 }
 
 std::optional<Bible::Passage> AppController::cachedLookup(const QString &reference)
 {
-    if (reference == verseLookupRef)
-        return verseLookupResult;
-    verseLookupRef = reference;
-    verseLookupResult = bible ? bible->lookup(reference) : std::nullopt;
-    return verseLookupResult;
+    if (reference == verseLookupRef_)
+        return verseLookupResult_;
+    verseLookupRef_ = reference;
+    verseLookupResult_ = bible_ ? bible_->lookup(reference) : std::nullopt;
+    return verseLookupResult_;
 }
 
 } // namespace tvx

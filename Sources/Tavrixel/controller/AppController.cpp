@@ -59,7 +59,7 @@ AppController::AppController(Services services, QObject *parent)
     playSound = [board](const QString &path, double volume) { return board->play(path, volume); };
 
     loadStartupState();
-    loading = false;
+    loading_ = false;
 
     setupMedia();
     setupChurch();
@@ -77,7 +77,7 @@ AppController::AppController(Services services, QObject *parent)
 
     // Saves asked for by the listings above still write, but a fresh start
     // never shows unsaved project changes.
-    setProjectDirty(false);
+    project_.setDirty(false);
 }
 
 AppController::~AppController()
@@ -90,7 +90,7 @@ AppController::~AppController()
 void AppController::readStreamKeys()
 {
     QString problem;
-    streamKeys = StreamKeys::load(&problem);
+    streamKeys_ = StreamKeys::load(&problem);
     if (!problem.isEmpty())
         tellOperator(problem);
 }
@@ -139,9 +139,9 @@ void AppController::shutdown()
     // the project file as it was; the state file is written below all the same.
     if (abandonMediaCopy(*this))
         tellOperator(ProjectSave::cancelledMessage());
-    if (running())
+    if (sdi_.running())
         DeckLinkOutput::stop();
-    if (screenRunning())
+    if (screen_.running())
         screenOutput_.stop();
     mediaEngine_->stop();
     cancelHolyrics();
@@ -194,182 +194,18 @@ void AppController::forgetImage(const QString &path)
     renderer_->forgetImage(path);
 }
 
-// ---- observers ----------------------------------------------------------
+// ---- the whole application's fields --------------------------------------
 
-void AppController::setDeviceIndex(const std::optional<int> &value)
+void AppController::setErrorMessage(const std::optional<QString> &value)
 {
-    deviceIndex_ = value;
-    publish(&AppController::sdiChanged);
-    pickDefaultMode();
-    save();
+    errorMessage_ = value;
+    publish(&AppController::errorMessageChanged);
 }
 
-void AppController::setModeID(const std::optional<quint32> &value)
+void AppController::setPreviewMode(const PreviewMode &value)
 {
-    modeID_ = value;
-    publish(&AppController::sdiChanged);
-    save();
-}
-
-void AppController::setKeyMode(const KeyMode &value)
-{
-    keyMode_ = value;
-    publish(&AppController::sdiChanged);
-    save();
-}
-
-void AppController::setPremultiplied(const bool &value)
-{
-    premultiplied_ = value;
-    publish(&AppController::sdiChanged);
-    writeOnAir([value](GraphicsState &s) { s.premultipliedOutput = value; });
-    save();
-}
-
-void AppController::setScreenSettings(const ScreenSettings &value)
-{
-    screenSettings_ = value;
-    publish(&AppController::screenChanged);
-    save();
-}
-
-void AppController::setRundown(const std::vector<LowerThird> &value)
-{
-    rundown_ = value;
-    publish(&AppController::lowerThirdsChanged);
-    syncOnAir();
-    save();
-}
-
-void AppController::setStyles(const std::vector<LTStyle> &value)
-{
-    styles_ = value;
-    publish(&AppController::lowerThirdsChanged);
-    syncOnAir();
-    save();
-}
-
-void AppController::setDefaultStyleID(const std::optional<QUuid> &value)
-{
-    defaultStyleID_ = value;
-    publish(&AppController::lowerThirdsChanged);
-    save();
-}
-
-void AppController::setTransition(const double &value)
-{
-    transition_ = value;
-    publish(&AppController::lowerThirdsChanged);
-    save();
-}
-
-void AppController::setAutoOut(const double &value)
-{
-    autoOut_ = value;
-    publish(&AppController::lowerThirdsChanged);
-    save();
-}
-
-void AppController::setAutoAdvance(const bool &value)
-{
-    autoAdvance_ = value;
-    publish(&AppController::lowerThirdsChanged);
-    save();
-}
-
-void AppController::setCrawlText(const QString &value)
-{
-    crawlText_ = value;
-    publish(&AppController::layersChanged);
-    writeOnAir([value](GraphicsState &s) { s.crawlText = value; });
-    save();
-}
-
-void AppController::setCrawlSpeed(const double &value)
-{
-    crawlSpeed_ = value;
-    publish(&AppController::layersChanged);
-    writeOnAir([value](GraphicsState &s) { s.crawlSpeed = value; });
-    save();
-}
-
-void AppController::setLogoPath(const std::optional<QString> &value)
-{
-    logoPath_ = value;
-    publish(&AppController::layersChanged);
-    // The same path again still reads the file anew: it may have been replaced.
-    if (value)
-        forgetImage(*value);
-    writeOnAir([value](GraphicsState &s) { s.logoPath = value; });
-    save();
-}
-
-void AppController::setClockSeconds(const bool &value)
-{
-    clockSeconds_ = value;
-    publish(&AppController::layersChanged);
-    writeOnAir([value](GraphicsState &s) { s.clockSeconds = value; });
-    save();
-}
-
-void AppController::setGlobal(const GlobalStyle &value)
-{
-    global_ = value;
-    publish(&AppController::layersChanged);
-    writeOnAir([value](GraphicsState &s) { s.global = value; });
-    save();
-}
-
-void AppController::setMedia(const QJsonObject &value)
-{
-    media_ = value;
-    publish(&AppController::mediaChanged);
-    pushMedia();
-    save();
-}
-
-void AppController::setChurch(const ChurchSettings &value)
-{
-    church_ = value;
-    publish(&AppController::churchChanged);
-    pushChurch();
-    save();
-}
-
-void AppController::setStream(const StreamSettings &value)
-{
-    stream_ = value;
-    publish(&AppController::streamChanged);
-    pushStream();
-    save();
-}
-
-void AppController::setStreamPipelineOn(const bool &value)
-{
-    streamPipelineOn_ = value;
-    publish(&AppController::streamChanged);
-    pushMultiview();
-}
-
-void AppController::setStreamLive(const bool &value)
-{
-    streamLive_ = value;
-    publish(&AppController::streamChanged);
-    pushMultiview();
-}
-
-void AppController::setRecording(const bool &value)
-{
-    recording_ = value;
-    publish(&AppController::streamChanged);
-    pushMultiview();
-}
-
-void AppController::setShowVerticalPreview(const bool &value)
-{
-    showVerticalPreview_ = value;
-    publish(&AppController::streamChanged);
-    pushStream();
+    previewMode_ = value;
+    publish(&AppController::previewChanged);
 }
 
 // ---- lookups --------------------------------------------------------------
@@ -387,32 +223,32 @@ std::optional<int> indexOf(const List &list, const std::optional<QUuid> &id)
 }
 } // namespace
 
-std::optional<int> AppController::selectedItemIndex() const { return indexOf(rundown_, selection_); }
+std::optional<int> AppController::selectedItemIndex() const { return indexOf(lowerThirds_.rundown(), lowerThirds_.selection()); }
 
 std::optional<LowerThird> AppController::onAirItem() const
 {
-    const auto index = indexOf(rundown_, onAirID_);
+    const auto index = indexOf(lowerThirds_.rundown(), lowerThirds_.onAirID());
     if (!index)
         return std::nullopt;
-    return rundown_[size_t(*index)];
+    return lowerThirds_.rundown()[size_t(*index)];
 }
 
-std::optional<int> AppController::editingStyleIndex() const { return indexOf(styles_, editingStyleID_); }
+std::optional<int> AppController::editingStyleIndex() const { return indexOf(lowerThirds_.styles(), lowerThirds_.editingStyleID()); }
 
 LTStyle AppController::style(const LowerThird &item) const
 {
-    if (const auto own = indexOf(styles_, item.styleID))
-        return styles_[size_t(*own)];
-    if (const auto fallback = indexOf(styles_, defaultStyleID_))
-        return styles_[size_t(*fallback)];
-    if (!styles_.empty())
-        return styles_.front();
+    if (const auto own = indexOf(lowerThirds_.styles(), item.styleID))
+        return lowerThirds_.styles()[size_t(*own)];
+    if (const auto fallback = indexOf(lowerThirds_.styles(), lowerThirds_.defaultStyleID()))
+        return lowerThirds_.styles()[size_t(*fallback)];
+    if (!lowerThirds_.styles().empty())
+        return lowerThirds_.styles().front();
     return LTStyle();
 }
 
 void AppController::syncOnAir()
 {
-    if (loading)
+    if (loading_)
         return;
     const std::optional<LowerThird> item = onAirItem();
     if (!item)

@@ -193,16 +193,16 @@ QWidget *GCOperationView::actionRow()
          {},
          [c] { c->takeLowerThird(); }},
         {{QStringLiteral("TIRAR"), QStringLiteral("Ctrl+Shift+Enter"), QStringLiteral("stop.fill"), red, false, 64},
-         [c] { return c->onAirID().has_value(); },
+         [c] { return c->lowerThirds().onAirID().has_value(); },
          [c] { c->outLowerThird(); }},
         {{QStringLiteral("Letreiro"), QStringLiteral("Ctrl+1"), {}, tint_, false, 64},
-         [c] { return c->crawlOn(); },
+         [c] { return c->layers().crawlOn(); },
          [c] { c->toggleCrawl(); }},
         {{QStringLiteral("Logo"), QStringLiteral("Ctrl+2"), {}, tint_, false, 64},
-         [c] { return c->logoOn(); },
+         [c] { return c->layers().logoOn(); },
          [c] { c->toggleLogo(); }},
         {{QStringLiteral("Relógio"), QStringLiteral("Ctrl+3"), {}, tint_, false, 64},
-         [c] { return c->clockOn(); },
+         [c] { return c->layers().clockOn(); },
          [c] { c->toggleClock(); }},
     };
     for (const Setup &setup : setups) {
@@ -231,9 +231,9 @@ QWidget *GCOperationView::rundownCard()
             return;
         const QList<QListWidgetItem *> chosen = list_->selectedItems();
         if (chosen.isEmpty())
-            c_.setSelection(std::nullopt);
+            c_.lowerThirds().setSelection(std::nullopt);
         else
-            c_.setSelection(chosen.front()->data(kIdRole).toUuid());
+            c_.lowerThirds().setSelection(chosen.front()->data(kIdRole).toUuid());
     });
     connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QListWidgetItem *item = list_->itemAt(pos);
@@ -261,8 +261,8 @@ QWidget *GCOperationView::rundownCard()
     autoAdvance_ = new QCheckBox(QStringLiteral("Avançar após TAKE"));
     autoAdvance_->setFont(view::captionFont());
     connect(autoAdvance_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on != c_.autoAdvance())
-            c_.setAutoAdvance(on);
+        if (on != c_.lowerThirds().autoAdvance())
+            c_.lowerThirds().setAutoAdvance(on);
     });
     row->addWidget(autoAdvance_);
     stack->addWidget(footer);
@@ -308,7 +308,7 @@ void GCOperationView::fillSheetMenu()
     sheetMenu_->addAction(QStringLiteral("Importar planilha (adicionar ao roteiro)…"), c, [c] { c->importSheet(); });
     sheetMenu_->addAction(QStringLiteral("Vincular planilha (substitui e atualiza sozinho)…"), this,
                           [this] { linkSheet(); });
-    if (c_.linkedSheetPath()) {
+    if (c_.lowerThirds().linkedSheetPath()) {
         sheetMenu_->addAction(QStringLiteral("Recarregar agora"), c, [c] { c->reloadLinkedSheet(true); });
         sheetMenu_->addAction(QStringLiteral("Desvincular planilha"), c, [c] { c->unlinkSheet(); });
     }
@@ -321,7 +321,7 @@ void GCOperationView::linkSheet()
     const auto path = c_.pickSheet();
     if (!path)
         return;
-    c_.setLinkedSheetPath(*path);
+    c_.lowerThirds().setLinkedSheetPath(*path);
     c_.reloadLinkedSheet(true);
     c_.save();
 }
@@ -374,11 +374,11 @@ std::vector<LowerThird> GCOperationView::moved(std::vector<LowerThird> list, con
 
 void GCOperationView::moveRows(const std::vector<int> &offsets, int destination)
 {
-    std::vector<LowerThird> next = moved(c_.rundown(), offsets, destination);
-    const bool same = std::equal(next.begin(), next.end(), c_.rundown().begin(), c_.rundown().end(),
+    std::vector<LowerThird> next = moved(c_.lowerThirds().rundown(), offsets, destination);
+    const bool same = std::equal(next.begin(), next.end(), c_.lowerThirds().rundown().begin(), c_.lowerThirds().rundown().end(),
                                  [](const LowerThird &a, const LowerThird &b) { return a.id == b.id; });
     if (!same)
-        c_.setRundown(next);
+        c_.lowerThirds().setRundown(next);
 }
 
 QMenu *GCOperationView::rowMenu(const QUuid &id)
@@ -387,7 +387,7 @@ QMenu *GCOperationView::rowMenu(const QUuid &id)
     AppController *c = &c_;
     const auto on = [c, id](void (AppController::*operation)()) {
         return [c, id, operation] {
-            c->setSelection(id);
+            c->lowerThirds().setSelection(id);
             (c->*operation)();
         };
     };
@@ -408,9 +408,9 @@ void GCOperationView::refresh()
 
 void GCOperationView::refreshList()
 {
-    const auto onAir = c_.onAirID();
+    const auto onAir = c_.lowerThirds().onAirID();
     QStringList parts;
-    for (const LowerThird &item : c_.rundown())
+    for (const LowerThird &item : c_.lowerThirds().rundown())
         parts << item.id.toString() << item.title << item.subtitle << c_.style(item).name
               << (onAir && *onAir == item.id ? QStringLiteral("1") : QStringLiteral("0"));
     const QString signature = parts.join(QChar(0x1f));
@@ -419,7 +419,7 @@ void GCOperationView::refreshList()
         listSignature_ = signature;
         const int scroll = list_->verticalScrollBar()->value();
         list_->clear();
-        for (const LowerThird &item : c_.rundown()) {
+        for (const LowerThird &item : c_.lowerThirds().rundown()) {
             auto *entry = new QListWidgetItem(list_);
             entry->setData(kIdRole, item.id);
             auto *row = new RundownRow(item, c_.style(item).name, onAir && *onAir == item.id);
@@ -442,7 +442,7 @@ void GCOperationView::refreshList()
 void GCOperationView::refreshFooter()
 {
     auto *text = static_cast<ElidedLabel *>(footer_);
-    const auto &linked = c_.linkedSheetPath();
+    const auto &linked = c_.lowerThirds().linkedSheetPath();
     footerIcon_->setVisible(linked.has_value());
     QPalette p = footer_->palette();
     if (linked) {
@@ -450,17 +450,17 @@ void GCOperationView::refreshFooter()
         p.setColor(QPalette::WindowText, Tally::ready().darker(115));
         footer_->setPalette(p);
     } else {
-        text->setFullText(c_.sheetStatus());
+        text->setFullText(c_.lowerThirds().sheetStatus());
         footer_->setPalette(QPalette());
         view::setSecondary(footer_);
     }
-    if (autoAdvance_->isChecked() != c_.autoAdvance())
-        autoAdvance_->setChecked(c_.autoAdvance());
+    if (autoAdvance_->isChecked() != c_.lowerThirds().autoAdvance())
+        autoAdvance_->setChecked(c_.lowerThirds().autoAdvance());
 }
 
 void GCOperationView::refreshEditor()
 {
-    const auto id = c_.selection();
+    const auto id = c_.lowerThirds().selection();
     const bool exists = c_.selectedItemIndex().has_value();
     // The editor is bound to one item; it is rebuilt only when the selection
     // moves, so typing in it never replaces it.

@@ -29,18 +29,18 @@ std::vector<InspectorSection::Setup> lowerThirdSections(AppController &c)
     const auto key = [](const char *id) { return QStringLiteral("inspetor.gc.") + QLatin1String(id); };
     return {
         {key("estilos"), QStringLiteral("Estilos de tarja"), QStringLiteral("paintpalette"), true,
-         [p] { return QString::number(p->styles().size()); }, [p] { return new StyleEditorTab(*p); }},
+         [p] { return QString::number(p->lowerThirds().styles().size()); }, [p] { return new StyleEditorTab(*p); }},
         {key("letreiro"), QStringLiteral("Letreiro (crawl)"), QStringLiteral("text.alignleft"), false,
-         [p] { return p->crawlOn() ? QStringLiteral("no ar") : QString(); }, [p] { return new CrawlSettings(*p); }},
+         [p] { return p->layers().crawlOn() ? QStringLiteral("no ar") : QString(); }, [p] { return new CrawlSettings(*p); }},
         {key("logo"), QStringLiteral("Logo / bug"), QStringLiteral("seal"), false,
-         [p] { return p->logoPath() ? QFileInfo(*p->logoPath()).fileName() : QString(); },
+         [p] { return p->layers().logoPath() ? QFileInfo(*p->layers().logoPath()).fileName() : QString(); },
          [p] { return new LogoSettings(*p); }},
         {key("relogio"), QStringLiteral("Relógio"), QStringLiteral("clock"), false, {},
          [p] { return new ClockSettings(*p); }},
         {key("aparencia"), QStringLiteral("Aparência do letreiro e relógio"), QStringLiteral("textformat"), false, {},
          [p] { return new GlobalStyleTab(*p); }},
         {key("tempos"), QStringLiteral("Transição e tempos"), QStringLiteral("timer"), false,
-         [p] { return QString::number(p->transition(), 'f', 1) + QStringLiteral(" s"); },
+         [p] { return QString::number(p->lowerThirds().transition(), 'f', 1) + QStringLiteral(" s"); },
          [p] { return new AnimationSettings(*p); }},
     };
 }

@@ -27,8 +27,8 @@ MainMenus::MainMenus(QMainWindow &window, AppController &controller, ViewSetting
     buildFileMenu();
     buildViewMenu();
     buildGraphicsMenu();
-    connect(&controller_, &AppController::streamChanged, this, &MainMenus::refreshTitles);
-    connect(&controller_, &AppController::projectChanged, this, &MainMenus::refreshTitles);
+    connect(&controller_.stream(), &StreamState::changed, this, &MainMenus::refreshTitles);
+    connect(&controller_.project(), &ProjectState::changed, this, &MainMenus::refreshTitles);
     connect(&settings_, &ViewSettings::changed, this, &MainMenus::refreshTitles);
     refreshTitles();
 }
@@ -71,10 +71,10 @@ void MainMenus::buildFileMenu()
     connect(recentMenu_, &QMenu::aboutToShow, this, &MainMenus::listRecentProjects);
     menu->addSeparator();
     add(menu, QStringLiteral("Salvar projeto"), keys(Ctrl | Qt::Key_S), [this] {
-        if (controller_.projectURL().isEmpty())
+        if (controller_.project().url().isEmpty())
             controller_.saveProjectAs();
         else
-            controller_.writeProject(controller_.projectURL());
+            controller_.writeProject(controller_.project().url());
     });
     add(menu, QStringLiteral("Salvar projeto como…"), keys(CtrlShift | Qt::Key_S),
         [this] { controller_.saveProjectAs(); });
@@ -146,7 +146,7 @@ void MainMenus::buildGraphicsMenu()
 void MainMenus::listRecentProjects()
 {
     recentMenu_->clear();
-    for (const QString &path : controller_.recentProjects()) {
+    for (const QString &path : controller_.project().recentProjects()) {
         QAction *item = recentMenu_->addAction(QFileInfo(path).completeBaseName());
         item->setData(path);
         connect(item, &QAction::triggered, this,
@@ -158,11 +158,11 @@ void MainMenus::refreshTitles()
 {
     inspectorCommand_->setText(settings_.showInspector() ? QStringLiteral("Ocultar painel de configuração")
                                                          : QStringLiteral("Mostrar painel de configuração"));
-    liveCommand_->setText(controller_.streamLive() ? QStringLiteral("Encerrar transmissão…")
+    liveCommand_->setText(controller_.stream().live() ? QStringLiteral("Encerrar transmissão…")
                                                    : QStringLiteral("Iniciar transmissão (NO AR)"));
-    recordCommand_->setText(controller_.recording() ? QStringLiteral("Parar gravação") : QStringLiteral("Gravar"));
-    revealCommand_->setEnabled(!controller_.projectURL().isEmpty());
-    recentMenu_->setEnabled(!controller_.recentProjects().isEmpty());
+    recordCommand_->setText(controller_.stream().recording() ? QStringLiteral("Parar gravação") : QStringLiteral("Gravar"));
+    revealCommand_->setEnabled(!controller_.project().url().isEmpty());
+    recentMenu_->setEnabled(!controller_.project().recentProjects().isEmpty());
 }
 
 } // namespace tvx

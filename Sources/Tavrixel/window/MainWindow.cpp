@@ -16,7 +16,7 @@ MainWindow::MainWindow(AppController &controller, ViewSettings &settings, std::f
     setMinimumSize(1440, 860);
     content_ = new ContentView(controller, settings);
     setCentralWidget(content_);
-    connect(&controller_, &AppController::projectChanged, this, &MainWindow::updateTitle);
+    connect(&controller_.project(), &ProjectState::changed, this, &MainWindow::updateTitle);
     connect(&controller_, &AppController::errorMessageChanged, this, &MainWindow::showError);
     mediaCopy_ = new MediaCopyDialog(controller_, this);
     updateTitle();

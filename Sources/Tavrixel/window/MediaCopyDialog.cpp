@@ -52,7 +52,7 @@ MediaCopyDialog::MediaCopyDialog(AppController &controller, QWidget *parent, int
         if (mediaCopyUnderWay(controller_))
             show();
     });
-    connect(&controller_, &AppController::projectChanged, this, &MediaCopyDialog::follow);
+    connect(&controller_.project(), &ProjectState::changed, this, &MediaCopyDialog::follow);
 }
 
 QString MediaCopyDialog::fileText() const { return file_->text(); }

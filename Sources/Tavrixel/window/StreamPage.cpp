@@ -94,7 +94,7 @@ StreamPage::StreamPage(AppController &controller, QWidget *parent) : QWidget(par
     }
     columns->addWidget(tabs_, 1);
 
-    connect(&c_, &AppController::streamChanged, this, &StreamPage::refresh);
+    connect(&c_.stream(), &StreamState::changed, this, &StreamPage::refresh);
     refresh();
 }
 
@@ -109,7 +109,7 @@ QWidget *StreamPage::tab(StreamTab tab) const
 void StreamPage::refresh()
 {
     if (switcher_)
-        switcher_->setVisible(!c_.stream().sources.empty());
+        switcher_->setVisible(!c_.stream().settings().sources.empty());
 }
 
 } // namespace tvx

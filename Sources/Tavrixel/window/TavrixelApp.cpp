@@ -50,7 +50,7 @@ bool TavrixelApp::shouldTerminate()
         return true;
     if (refusedWhileCopying(*controller_))
         return false;
-    if (!liveQuitAgreed_ && (controller_->streamLive() || controller_->recording())) {
+    if (!liveQuitAgreed_ && (controller_->stream().live() || controller_->stream().recording())) {
         if (!controller_->confirm(QStringLiteral("Sair com a transmissão/gravação em andamento?"),
                                   QStringLiteral("A transmissão será encerrada e a gravação finalizada.")))
             return false;

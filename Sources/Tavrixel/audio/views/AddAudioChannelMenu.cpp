@@ -26,18 +26,18 @@ void AddAudioChannelMenu::fill(QMenu *menu, AppController &c)
     for (const AppController::InternalAudio &own : AppController::internalAudio())
         menu->addAction(own.name, &c, [&c, own] { c.addInternalAudio(own.id, own.name); });
     menu->addSeparator();
-    if (c.audioDevices().empty() && c.deckLinkInputs().empty())
+    if (c.stream().audioDevices().empty() && c.stream().deckLinkInputs().empty())
         menu->addAction(QStringLiteral("Nenhuma entrada de áudio encontrada"))->setEnabled(false);
-    for (const CaptureDeviceInfo &d : c.audioDevices())
+    for (const CaptureDeviceInfo &d : c.stream().audioDevices())
         menu->addAction(d.name, &c, [&c, d] { c.addAudioChannel(d); });
-    if (!c.deckLinkInputs().empty()) {
+    if (!c.stream().deckLinkInputs().empty()) {
         menu->addSeparator();
-        for (const CaptureDeviceInfo &d : c.deckLinkInputs())
+        for (const CaptureDeviceInfo &d : c.stream().deckLinkInputs())
             menu->addAction(d.name + QStringLiteral(" (áudio SDI/HDMI)"), &c, [&c, d] { c.addAudioChannel(d); });
     }
-    if (!c.ndiSources().empty()) {
+    if (!c.stream().ndiSources().empty()) {
         menu->addSeparator();
-        for (const CaptureDeviceInfo &d : c.ndiSources())
+        for (const CaptureDeviceInfo &d : c.stream().ndiSources())
             menu->addAction(d.name + QStringLiteral(" (áudio NDI)"), &c, [&c, d] { c.addAudioChannel(d); });
     }
 }

@@ -70,7 +70,7 @@ MixerStrips::MixerStrips(AppController &c, QWidget *parent) : QScrollArea(parent
     row_->addWidget(phones_);
     setWidget(content);
 
-    connect(&c, &AppController::streamChanged, this, &MixerStrips::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &MixerStrips::refresh);
     connect(&c.streamMonitor(), &StreamMonitor::metersChanged, this, &MixerStrips::showLevels);
     connect(&c.streamMonitor(), &StreamMonitor::changed, this, &MixerStrips::showLevels);
     refresh();
@@ -89,7 +89,7 @@ std::vector<ChannelStrip *> MixerStrips::channelStrips() const
 
 void MixerStrips::refresh()
 {
-    const auto &channels = c_.stream().channels;
+    const auto &channels = c_.stream().settings().channels;
     std::map<QUuid, ChannelStrip *> next;
     int at = 0;
     for (const AudioChannel &ch : channels) {
@@ -167,10 +167,10 @@ AudioMixerView::AudioMixerView(AppController &c, QWidget *parent) : QWidget(pare
     col->addLayout(bar);
     strips_ = new MixerStrips(c);
     col->addWidget(strips_, 1);
-    connect(&c, &AppController::streamChanged, this, &AudioMixerView::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &AudioMixerView::refresh);
     refresh();
 }
 
-void AudioMixerView::refresh() { note_->setVisible(!c_.streamPipelineOn()); }
+void AudioMixerView::refresh() { note_->setVisible(!c_.stream().pipelineOn()); }
 
 } // namespace tvx

@@ -50,7 +50,7 @@ AudioInputsSettings::AudioInputsSettings(AppController &c, QWidget *parent) : QW
         "Cada canal pega uma entrada (ou um par de canais dela): ATEM Mini (USB) para o som do programa, a interface "
         "da mesa (X32/Dante) nos canais 1-2, um microfone mono no canal 3. Se o som da ATEM chega por dois caminhos "
         "(USB e HDMI), deixe só um aberto para não dobrar.")));
-    connect(&c, &AppController::streamChanged, this, &AudioInputsSettings::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &AudioInputsSettings::refresh);
     refresh();
 }
 
@@ -58,7 +58,7 @@ void AudioInputsSettings::refresh()
 {
     // Forms are kept by channel id: a new channel adds one at the end, a removed one drops its own.
     std::map<QString, QWidget *> next;
-    for (const AudioChannel &ch : c_.stream().channels) {
+    for (const AudioChannel &ch : c_.stream().settings().channels) {
         const QString key = ch.id.toString();
         auto it = boxes_.find(key);
         QWidget *box = nullptr;
@@ -114,26 +114,27 @@ MonitorSettings::MonitorSettings(AppController &c, QWidget *parent) : QWidget(pa
     clearPfl_ = new QPushButton(QStringLiteral("Desligar todos os PFL"));
     clearPfl_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(clearPfl_, &QPushButton::clicked, this, [this] {
-        const size_t n = c_.stream().channels.size();
-        for (size_t i = 0; i < n && i < c_.stream().channels.size(); ++i) {
-            StreamSettings s = c_.stream();
+        const size_t n = c_.stream().settings().channels.size();
+        for (size_t i = 0; i < n && i < c_.stream().settings().channels.size(); ++i) {
+            StreamSettings s = c_.stream().settings();
             s.channels[i].pfl = false;
-            c_.setStream(s);
+            c_.stream().setSettings(s);
         }
     });
     col->addWidget(clearPfl_);
-    connect(&c, &AppController::streamChanged, this, &MonitorSettings::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &MonitorSettings::refresh);
+    connect(&c.audio(), &AudioState::changed, this, &MonitorSettings::refresh);
     refresh();
 }
 
 void MonitorSettings::refresh()
 {
-    const StreamSettings &s = c_.stream();
+    const StreamSettings &s = c_.stream().settings();
     const QSignalBlocker blockPicker(picker_);
     picker_->clear();
     picker_->addItem(QStringLiteral("Desligado"), QVariant());
     bool listed = false;
-    for (const AudioOutputDevice &d : c_.audioOutputs()) {
+    for (const AudioOutputDevice &d : c_.audio().outputs()) {
         picker_->addItem(d.name, d.id);
         listed = listed || (s.monitorDeviceUID && d.id == *s.monitorDeviceUID);
     }
@@ -178,13 +179,13 @@ LimiterSettings::LimiterSettings(AppController &c, QWidget *parent) : QWidget(pa
     col->addWidget(audioNote(QStringLiteral(
         "Segura os picos para o som nunca estourar na transmissão e na gravação. O medidor \"LIM\" no master mostra "
         "quanto ele está reduzindo; se ficar vermelho o tempo todo, abaixe o master ou os canais.")));
-    connect(&c, &AppController::streamChanged, this, &LimiterSettings::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &LimiterSettings::refresh);
     refresh();
 }
 
 void LimiterSettings::refresh()
 {
-    const StreamSettings &s = c_.stream();
+    const StreamSettings &s = c_.stream().settings();
     const QSignalBlocker blockToggle(toggle_);
     toggle_->setChecked(s.limiterOn);
     ceilingRow_->setEnabled(s.limiterOn);

@@ -4,7 +4,7 @@ namespace tvx {
 
 std::optional<AudioChannel> findChannel(const AppController &c, const QUuid &id)
 {
-    for (const AudioChannel &ch : c.stream().channels)
+    for (const AudioChannel &ch : c.stream().settings().channels)
         if (ch.id == id)
             return ch;
     return std::nullopt;
@@ -21,13 +21,13 @@ Binding<AudioChannel> channelBinding(AppController &c, const QUuid &id)
                 return fallback;
             },
             [&c, id](const AudioChannel &value) {
-                StreamSettings s = c.stream();
+                StreamSettings s = c.stream().settings();
                 auto it = std::find_if(s.channels.begin(), s.channels.end(), [&](const AudioChannel &ch) { return ch.id == id; });
                 if (it == s.channels.end())
                     return;
                 *it = value;
                 it->id = id;
-                c.setStream(s);
+                c.stream().setSettings(s);
             }};
 }
 

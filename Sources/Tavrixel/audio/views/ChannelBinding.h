@@ -25,11 +25,11 @@ Binding<AudioChannel> channelBinding(AppController &c, const QUuid &id);
 template <class Field>
 Binding<Field> streamField(AppController &c, Field StreamSettings::*member)
 {
-    return {[&c, member] { return c.stream().*member; },
+    return {[&c, member] { return c.stream().settings().*member; },
             [&c, member](const Field &v) {
-                StreamSettings s = c.stream();
+                StreamSettings s = c.stream().settings();
                 s.*member = v;
-                c.setStream(s);
+                c.stream().setSettings(s);
             }};
 }
 

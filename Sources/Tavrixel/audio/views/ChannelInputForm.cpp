@@ -38,17 +38,17 @@ std::vector<std::pair<QString, QString>> ChannelInputForm::inputEntries(AppContr
     std::vector<std::pair<QString, QString>> entries;
     const std::optional<AudioChannel> ch = findChannel(c, id);
     // A local input that has gone keeps its place as "Desconectado".
-    if (ch && !listed(c.audioDevices(), ch->deviceID) && !startsWithSourcePrefix(ch->deviceID))
+    if (ch && !listed(c.stream().audioDevices(), ch->deviceID) && !startsWithSourcePrefix(ch->deviceID))
         entries.emplace_back(c.audioDeviceName(ch->deviceID), ch->deviceID);
     for (const AppController::InternalAudio &own : AppController::internalAudio())
         entries.emplace_back(own.name, own.id);
-    for (const CaptureDeviceInfo &d : c.audioDevices())
+    for (const CaptureDeviceInfo &d : c.stream().audioDevices())
         entries.emplace_back(d.name, d.id);
-    for (const CaptureDeviceInfo &d : c.deckLinkInputs())
+    for (const CaptureDeviceInfo &d : c.stream().deckLinkInputs())
         entries.emplace_back(d.name + QStringLiteral(" (SDI/HDMI)"), sourcekey::deckLink(d.name));
-    for (const CaptureDeviceInfo &d : c.ndiSources())
+    for (const CaptureDeviceInfo &d : c.stream().ndiSources())
         entries.emplace_back(d.name + QStringLiteral(" (NDI)"), d.id);
-    if (ch && ch->deviceID.startsWith(QStringLiteral("ndi:")) && !listed(c.ndiSources(), ch->deviceID))
+    if (ch && ch->deviceID.startsWith(QStringLiteral("ndi:")) && !listed(c.stream().ndiSources(), ch->deviceID))
         entries.emplace_back(c.audioDeviceName(ch->deviceID), ch->deviceID);
     return entries;
 }
@@ -126,7 +126,7 @@ ChannelInputForm::ChannelInputForm(AppController &c, const QUuid &id, bool showN
     });
     rows->addWidget(remove);
 
-    connect(&c, &AppController::streamChanged, this, &ChannelInputForm::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &ChannelInputForm::refresh);
     refresh();
 }
 

@@ -132,7 +132,7 @@ ChannelStrip::ChannelStrip(AppController &c, const QUuid &id, QWidget *parent) :
     connect(settings_, &QToolButton::clicked, this, &ChannelStrip::toggleSettings);
     col->addWidget(settings_, 0, Qt::AlignHCenter);
 
-    connect(&c, &AppController::streamChanged, this, &ChannelStrip::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &ChannelStrip::refresh);
     refresh();
 }
 

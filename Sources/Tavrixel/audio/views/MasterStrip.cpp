@@ -79,7 +79,7 @@ MasterStrip::MasterStrip(AppController &c, QWidget *parent) : StripFrame(parent)
     block->addStretch();
     col->addLayout(block, 1);
 
-    readout_ = new DBReadout(live_, [&c] { return c.stream().masterDB; });
+    readout_ = new DBReadout(live_, [&c] { return c.stream().settings().masterDB; });
     col->addWidget(readout_);
     col->addSpacing(18);
 
@@ -110,7 +110,7 @@ MasterStrip::MasterStrip(AppController &c, QWidget *parent) : StripFrame(parent)
     blank2->setFont(view::caption2Font());
     col->addWidget(blank2);
 
-    connect(&c, &AppController::streamChanged, this, &MasterStrip::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &MasterStrip::refresh);
     refresh();
 }
 
@@ -132,7 +132,7 @@ void MasterStrip::setFaderHeight(int height)
 
 void MasterStrip::refresh()
 {
-    const StreamSettings &s = c_.stream();
+    const StreamSettings &s = c_.stream().settings();
     readout_->refresh();
     fader_->update();
     bar_->setVisible(s.limiterOn);

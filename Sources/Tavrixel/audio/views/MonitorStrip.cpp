@@ -37,7 +37,7 @@ MonitorStrip::MonitorStrip(AppController &c, QWidget *parent) : StripFrame(paren
     fader_ = new VerticalFader(streamField(c, &StreamSettings::monitorDB), live_,
                                [&c](double v) { c.monitorOutput().setVolume(float(std::pow(10.0, v / 20))); }, -60, 12);
     col->addWidget(fader_, 1, Qt::AlignHCenter);
-    readout_ = new DBReadout(live_, [&c] { return c.stream().monitorDB; });
+    readout_ = new DBReadout(live_, [&c] { return c.stream().settings().monitorDB; });
     col->addWidget(readout_);
     status_ = new QLabel;
     status_->setFont(view::caption2Font());
@@ -46,16 +46,17 @@ MonitorStrip::MonitorStrip(AppController &c, QWidget *parent) : StripFrame(paren
     status_->setFixedHeight(34);
     col->addWidget(status_);
 
-    connect(&c, &AppController::streamChanged, this, &MonitorStrip::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &MonitorStrip::refresh);
+    connect(&c.audio(), &AudioState::changed, this, &MonitorStrip::refresh);
     refresh();
 }
 
 QString MonitorStrip::statusText(const AppController &c)
 {
-    const StreamSettings &s = c.stream();
+    const StreamSettings &s = c.stream().settings();
     if (!s.monitorDeviceUID)
         return QStringLiteral("sem saída");
-    const auto &outs = c.audioOutputs();
+    const auto &outs = c.audio().outputs();
     if (std::none_of(outs.begin(), outs.end(), [&](const AudioOutputDevice &d) { return d.id == *s.monitorDeviceUID; }))
         return QStringLiteral("Desconectado");
     QStringList pfl;
@@ -72,7 +73,7 @@ void MonitorStrip::refresh()
     readout_->refresh();
     fader_->update();
     status_->setText(statusText(c_));
-    const auto &channels = c_.stream().channels;
+    const auto &channels = c_.stream().settings().channels;
     const bool anyPfl = std::any_of(channels.begin(), channels.end(), [](const AudioChannel &ch) { return ch.pfl; });
     QPalette p = status_->palette();
     QColor colour = anyPfl ? tallyWarning : palette().color(QPalette::WindowText);

@@ -79,38 +79,38 @@ BlackmagicOutputView::BlackmagicOutputView(AppController &controller, QWidget *p
 
     connect(device_, &QComboBox::activated, this, [this](int i) {
         const QVariant v = device_->itemData(i);
-        c_.setDeviceIndex(v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt);
+        c_.sdi().setDeviceIndex(v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt);
     });
     connect(format_, &QComboBox::activated, this, [this](int i) {
         const QVariant v = format_->itemData(i);
-        c_.setModeID(v.isValid() ? std::optional<quint32>(v.toUInt()) : std::nullopt);
+        c_.sdi().setModeID(v.isValid() ? std::optional<quint32>(v.toUInt()) : std::nullopt);
     });
-    connect(key_, &QComboBox::activated, this, [this](int i) { c_.setKeyMode(allCases<KeyMode>()[size_t(i)]); });
-    connect(premultiplied_, &QCheckBox::clicked, this, [this](bool on) { c_.setPremultiplied(on); });
+    connect(key_, &QComboBox::activated, this, [this](int i) { c_.sdi().setKeyMode(allCases<KeyMode>()[size_t(i)]); });
+    connect(premultiplied_, &QCheckBox::clicked, this, [this](bool on) { c_.sdi().setPremultiplied(on); });
     connect(main_, &QPushButton::clicked, this, [this] { c_.toggleOutput(); });
     connect(refresh_, &QPushButton::clicked, this, [this] { c_.refreshDevices(); });
-    connect(&c_, &AppController::sdiChanged, this, &BlackmagicOutputView::refresh);
+    connect(&c_.sdi(), &SdiState::changed, this, &BlackmagicOutputView::refresh);
     refresh();
 }
 
 void BlackmagicOutputView::refresh()
 {
-    const bool running = c_.running();
+    const bool running = c_.sdi().running();
     std::vector<std::pair<QString, QVariant>> devices;
-    for (const VideoDevice &d : c_.devices())
+    for (const VideoDevice &d : c_.sdi().devices())
         devices.emplace_back(d.name, d.index);
-    fillPicker(device_, devices, c_.deviceIndex() ? QVariant(*c_.deviceIndex()) : QVariant());
+    fillPicker(device_, devices, c_.sdi().deviceIndex() ? QVariant(*c_.sdi().deviceIndex()) : QVariant());
     const VideoDevice *selected = c_.selectedDevice();
     std::vector<std::pair<QString, QVariant>> modes;
     if (selected)
         for (const VideoMode &m : selected->modes)
             modes.emplace_back(m.name, m.id);
-    fillPicker(format_, modes, c_.modeID() ? QVariant(*c_.modeID()) : QVariant());
+    fillPicker(format_, modes, c_.sdi().modeID() ? QVariant(*c_.sdi().modeID()) : QVariant());
     {
         const QSignalBlocker quiet(key_);
-        key_->setCurrentIndex(int(c_.keyMode()));
+        key_->setCurrentIndex(int(c_.sdi().keyMode()));
     }
-    premultiplied_->setChecked(c_.premultiplied());
+    premultiplied_->setChecked(c_.sdi().premultiplied());
     for (QWidget *w : std::initializer_list<QWidget *>{device_, format_, key_, refresh_})
         w->setEnabled(!running);
 
@@ -119,14 +119,14 @@ void BlackmagicOutputView::refresh()
                                             : QStringLiteral("network-wireless")));
     main_->setStyleSheet(running ? QStringLiteral("QPushButton { background: #d0302c; color: white; border-radius: 6px; padding: 6px 12px; }")
                                  : QStringLiteral("QPushButton { background: #0a64d8; color: white; border-radius: 6px; padding: 6px 12px; }"));
-    status_->setText(c_.status());
+    status_->setText(c_.sdi().status());
 
     counters_->setVisible(running);
     counters_->setText(QStringLiteral("Buffer: %1 quadros · Atrasados: %2 · Perdidos: %3")
-                           .arg(c_.bufferedFrames())
-                           .arg(c_.lateFrames())
-                           .arg(c_.droppedFrames()));
-    const bool trouble = c_.lateFrames() > 0 || c_.droppedFrames() > 0;
+                           .arg(c_.sdi().bufferedFrames())
+                           .arg(c_.sdi().lateFrames())
+                           .arg(c_.sdi().droppedFrames()));
+    const bool trouble = c_.sdi().lateFrames() > 0 || c_.sdi().droppedFrames() > 0;
     counters_->setProperty("trouble", trouble);
     if (trouble) {
         QPalette orange = counters_->palette();

@@ -87,7 +87,7 @@ ScreenOutputView::ScreenOutputView(AppController &controller, QWidget *parent) :
     fillLabel_ = new QLabel;
     background_ = new ColorRow(
         QStringLiteral("Cor de fundo"),
-        Binding<RGBA>{[this] { return c_.screenSettings().background; },
+        Binding<RGBA>{[this] { return c_.screen().settings().background; },
                       [this](const RGBA &color) { edit([&](ScreenSettings &s) { s.background = color; }); }});
     presetRow_ = new QWidget;
     auto *presetLayout = new QHBoxLayout(presetRow_);
@@ -179,21 +179,21 @@ ScreenOutputView::ScreenOutputView(AppController &controller, QWidget *parent) :
     });
     connect(opaque_, &QCheckBox::clicked, this, [this](bool on) { edit([&](ScreenSettings &s) { s.opaqueArt = on; }); });
     connect(main_, &QPushButton::clicked, this, [this] {
-        if (c_.screenRunning())
+        if (c_.screen().running())
             c_.stopScreenOutput();
         else
             c_.startScreenOutput();
     });
     connect(refresh_, &QPushButton::clicked, this, [this] { c_.refreshDisplays(); });
-    connect(&c_, &AppController::screenChanged, this, &ScreenOutputView::refresh);
+    connect(&c_.screen(), &ScreenState::changed, this, &ScreenOutputView::refresh);
     refresh();
 }
 
 void ScreenOutputView::edit(const std::function<void(ScreenSettings &)> &change)
 {
-    ScreenSettings settings = c_.screenSettings();
+    ScreenSettings settings = c_.screen().settings();
     change(settings);
-    c_.setScreenSettings(settings);
+    c_.screen().setSettings(settings);
 }
 
 bool ScreenOutputView::rowShown(QWidget *field) const
@@ -203,7 +203,7 @@ bool ScreenOutputView::rowShown(QWidget *field) const
 
 void ScreenOutputView::refresh()
 {
-    const ScreenSettings s = c_.screenSettings();
+    const ScreenSettings s = c_.screen().settings();
     const bool graphicsOnly = s.content == ScreenContent::graphics;
     const bool fillKey = graphicsOnly && s.mode == ScreenMode::fillKey;
     const bool solid = graphicsOnly && s.mode == ScreenMode::solid;
@@ -212,7 +212,7 @@ void ScreenOutputView::refresh()
         const QSignalBlocker quiet(picker);
         picker->clear();
         picker->addItem(QStringLiteral("—"));
-        for (const DisplayInfo &d : c_.displays())
+        for (const DisplayInfo &d : c_.screen().displays())
             picker->addItem(displayLabel(d), d.id);
         // A stored screen that is not listed matches no option.
         picker->setCurrentIndex(current ? picker->findData(*current) : 0);
@@ -238,14 +238,14 @@ void ScreenOutputView::refresh()
     form_->setRowVisible(opaque_, solid);
     form_->setRowVisible(resolution_, graphicsOnly);
 
-    const bool running = c_.screenRunning();
+    const bool running = c_.screen().running();
     block_->setEnabled(!running);
     main_->setText(running ? QStringLiteral("Parar saída em tela") : QStringLiteral("Iniciar saída em tela"));
     main_->setIcon(QIcon::fromTheme(running ? QStringLiteral("media-playback-stop") : QStringLiteral("video-display")));
     main_->setProperty("tint", running ? QStringLiteral("red") : QStringLiteral("accent"));
     main_->setStyleSheet(running ? QStringLiteral("QPushButton { background: #d0302c; color: white; border-radius: 6px; padding: 6px 12px; }")
                                  : QStringLiteral("QPushButton { background: #0a64d8; color: white; border-radius: 6px; padding: 6px 12px; }"));
-    status_->setText(c_.screenStatus());
+    status_->setText(c_.screen().status());
     help_->setText(helpText(s));
 }
 

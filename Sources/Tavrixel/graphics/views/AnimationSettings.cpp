@@ -15,10 +15,10 @@ AnimationSettings::AnimationSettings(AppController &controller, QWidget *parent)
     stack->setSpacing(8);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(slider(QStringLiteral("Transição"),
-                            bind::controllerField(controller, &AppController::transition, &AppController::setTransition),
+                            bind::controllerField(controller.lowerThirds(), &LowerThirdsState::transition, &LowerThirdsState::setTransition),
                             0, 1.5, QStringLiteral("%.2f s")));
     stack->addWidget(slider(QStringLiteral("Saída automática"),
-                            bind::controllerField(controller, &AppController::autoOut, &AppController::setAutoOut),
+                            bind::controllerField(controller.lowerThirds(), &LowerThirdsState::autoOut, &LowerThirdsState::setAutoOut),
                             0, 30, QStringLiteral("%.0f s")));
     auto *note = new QLabel(QStringLiteral("Saída automática em 0 = desligada."), this);
     note->setFont(view::captionFont());

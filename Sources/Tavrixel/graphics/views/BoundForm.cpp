@@ -26,8 +26,8 @@ void BoundForm::refresh()
 
 void BoundForm::follow(AppController &c)
 {
-    connect(&c, &AppController::lowerThirdsChanged, this, &BoundForm::refresh);
-    connect(&c, &AppController::layersChanged, this, &BoundForm::refresh);
+    connect(&c.lowerThirds(), &LowerThirdsState::changed, this, &BoundForm::refresh);
+    connect(&c.layers(), &LayersState::changed, this, &BoundForm::refresh);
 }
 
 QLineEdit *BoundForm::lineEdit(Binding<QString> value, const QString &placeholder)

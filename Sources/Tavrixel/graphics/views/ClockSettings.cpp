@@ -13,7 +13,7 @@ ClockSettings::ClockSettings(AppController &controller, QWidget *parent) : Bound
     stack->setSpacing(8);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(toggle(QStringLiteral("Mostrar segundos"),
-                            bind::controllerField(controller, &AppController::clockSeconds, &AppController::setClockSeconds)));
+                            bind::controllerField(controller.layers(), &LayersState::clockSeconds, &LayersState::setClockSeconds)));
     stack->addWidget(toggle(QStringLiteral("Mostrar data"), bind::field(bind::global(controller), &GlobalStyle::clockShowDate)));
     follow(controller);
     refresh();

@@ -22,20 +22,20 @@ Binding<LowerThird> item(AppController &c, const QUuid &id)
     return {[ctl, id] {
                 if (!ctl)
                     return LowerThird{QUuid(), {}, {}, {}};
-                std::vector<LowerThird> list = ctl->rundown();
+                std::vector<LowerThird> list = ctl->lowerThirds().rundown();
                 const auto it = findById(list, id);
                 return it != list.end() ? *it : LowerThird{QUuid(), {}, {}, {}};
             },
             [ctl, id](const LowerThird &value) {
                 if (!ctl)
                     return;
-                std::vector<LowerThird> list = ctl->rundown();
+                std::vector<LowerThird> list = ctl->lowerThirds().rundown();
                 const auto it = findById(list, id);
                 if (it == list.end())
                     return;
                 *it = value;
                 it->id = id;
-                ctl->setRundown(list);
+                ctl->lowerThirds().setRundown(list);
             }};
 }
 
@@ -45,20 +45,20 @@ Binding<LTStyle> style(AppController &c, const QUuid &id)
     return {[ctl, id] {
                 if (!ctl)
                     return LTStyle();
-                std::vector<LTStyle> list = ctl->styles();
+                std::vector<LTStyle> list = ctl->lowerThirds().styles();
                 const auto it = findById(list, id);
                 return it != list.end() ? *it : LTStyle();
             },
             [ctl, id](const LTStyle &value) {
                 if (!ctl)
                     return;
-                std::vector<LTStyle> list = ctl->styles();
+                std::vector<LTStyle> list = ctl->lowerThirds().styles();
                 const auto it = findById(list, id);
                 if (it == list.end())
                     return;
                 *it = value;
                 it->id = id;
-                ctl->setStyles(list);
+                ctl->lowerThirds().setStyles(list);
             }};
 }
 
@@ -68,23 +68,23 @@ Binding<bool> isDefaultStyle(AppController &c, const QUuid &id)
     return {[ctl, id] {
                 if (!ctl)
                     return false;
-                if (ctl->defaultStyleID())
-                    return *ctl->defaultStyleID() == id;
-                return !ctl->styles().empty() && ctl->styles().front().id == id;
+                if (ctl->lowerThirds().defaultStyleID())
+                    return *ctl->lowerThirds().defaultStyleID() == id;
+                return !ctl->lowerThirds().styles().empty() && ctl->lowerThirds().styles().front().id == id;
             },
             [ctl, id](const bool &on) {
                 if (ctl && on)
-                    ctl->setDefaultStyleID(id);
+                    ctl->lowerThirds().setDefaultStyleID(id);
             }};
 }
 
 Binding<GlobalStyle> global(AppController &c)
 {
     QPointer<AppController> ctl(&c);
-    return {[ctl] { return ctl ? ctl->global() : GlobalStyle(); },
+    return {[ctl] { return ctl ? ctl->layers().global() : GlobalStyle(); },
             [ctl](const GlobalStyle &g) {
                 if (ctl)
-                    ctl->setGlobal(g);
+                    ctl->layers().setGlobal(g);
             }};
 }
 

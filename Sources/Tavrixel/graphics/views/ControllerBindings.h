@@ -26,12 +26,11 @@ Binding<LTStyle> style(AppController &c, const QUuid &id);
 Binding<bool> isDefaultStyle(AppController &c, const QUuid &id);
 Binding<GlobalStyle> global(AppController &c);
 
-// A plain controller field through its getter and setter.
-template <class T>
-Binding<T> controllerField(AppController &c, const T &(AppController::*get)() const,
-                           void (AppController::*set)(const T &))
+// A plain field of one of the controller's groups through its getter and setter.
+template <class Group, class T>
+Binding<T> controllerField(Group &group, const T &(Group::*get)() const, void (Group::*set)(const T &))
 {
-    QPointer<AppController> ctl(&c);
+    QPointer<Group> ctl(&group);
     return {[ctl, get] { return ctl ? (ctl.data()->*get)() : T{}; },
             [ctl, set](const T &v) {
                 if (ctl)

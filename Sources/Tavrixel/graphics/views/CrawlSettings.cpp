@@ -16,14 +16,14 @@ CrawlSettings::CrawlSettings(AppController &controller, QWidget *parent) : Bound
     stack->setSpacing(8);
     stack->setContentsMargins(0, 0, 0, 0);
 
-    QPlainTextEdit *text = textEditor(bind::controllerField(controller, &AppController::crawlText, &AppController::setCrawlText));
+    QPlainTextEdit *text = textEditor(bind::controllerField(controller.layers(), &LayersState::crawlText, &LayersState::setCrawlText));
     text->setFixedHeight(70);
     text->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid rgba(128,128,128,0.3); border-radius: 4px; }"));
     stack->addWidget(text);
     stack->addWidget(lineEdit(bind::field(bind::global(controller), &GlobalStyle::crawlLabel),
                               QStringLiteral("Rótulo (vazio = sem rótulo)")));
     stack->addWidget(slider(QStringLiteral("Velocidade"),
-                            bind::controllerField(controller, &AppController::crawlSpeed, &AppController::setCrawlSpeed),
+                            bind::controllerField(controller.layers(), &LayersState::crawlSpeed, &LayersState::setCrawlSpeed),
                             40, 400, QStringLiteral("%.0f px/s")));
     auto *restart = new QPushButton(QStringLiteral("Reiniciar do começo"), this);
     QFont small = restart->font();

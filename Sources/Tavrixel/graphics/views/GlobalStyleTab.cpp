@@ -47,7 +47,7 @@ GlobalStyleTab::GlobalStyleTab(AppController &controller, QWidget *parent) : Bou
     }
     reset_ = new QPushButton(QStringLiteral("Restaurar padrão do letreiro/relógio"), this);
     reset_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(reset_, &QPushButton::clicked, &controller, [&controller] { controller.setGlobal(GlobalStyle()); });
+    connect(reset_, &QPushButton::clicked, &controller, [&controller] { controller.layers().setGlobal(GlobalStyle()); });
     stack->addWidget(reset_);
 
     follow(controller);

@@ -41,7 +41,7 @@ ItemEditor::ItemEditor(AppController &controller, const QUuid &id, QWidget *pare
         if (!ctl)
             return;
         QList<QPair<QString, QUuid>> entries{{QStringLiteral("Padrão"), QUuid()}};
-        for (const LTStyle &s : ctl->styles())
+        for (const LTStyle &s : ctl->lowerThirds().styles())
             entries.append({s.name, s.id});
         const QSignalBlocker block(style_);
         bool same = style_->count() == entries.size();

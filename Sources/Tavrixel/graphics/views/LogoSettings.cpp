@@ -66,11 +66,11 @@ LogoSettings::LogoSettings(AppController &controller, QWidget *parent) : BoundFo
         if (!ctl)
             return;
         if (const std::optional<QString> path = ctl->chooseImage(QStringLiteral("Escolha um PNG com transparência")))
-            ctl->setLogoPath(*path);
+            ctl->layers().setLogoPath(*path);
     });
     onRefresh([file, ctl] {
         if (ctl)
-            file->setFullText(fileNameOrNone(ctl->logoPath()));
+            file->setFullText(fileNameOrNone(ctl->layers().logoPath()));
     });
 
     const Binding<GlobalStyle> global = bind::global(controller);

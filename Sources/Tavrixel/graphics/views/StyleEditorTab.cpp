@@ -46,7 +46,7 @@ StyleEditorTab::StyleEditorTab(AppController &controller, QWidget *parent) : Bou
 
     AppController *c = &controller;
     connect(editing_, &QComboBox::activated, this, [this, c](int index) {
-        c->setEditingStyleID(editing_->itemData(index).toUuid());
+        c->lowerThirds().setEditingStyleID(editing_->itemData(index).toUuid());
     });
     connect(add_, &QPushButton::clicked, c, &AppController::addStyle);
     connect(delete_, &QPushButton::clicked, c, &AppController::deleteEditingStyle);
@@ -54,18 +54,18 @@ StyleEditorTab::StyleEditorTab(AppController &controller, QWidget *parent) : Bou
 
     onRefresh([this, c] {
         const QSignalBlocker block(editing_);
-        bool same = editing_->count() == int(c->styles().size());
+        bool same = editing_->count() == int(c->lowerThirds().styles().size());
         for (int i = 0; same && i < editing_->count(); ++i)
-            same = editing_->itemText(i) == c->styles()[size_t(i)].name
-                   && editing_->itemData(i).toUuid() == c->styles()[size_t(i)].id;
+            same = editing_->itemText(i) == c->lowerThirds().styles()[size_t(i)].name
+                   && editing_->itemData(i).toUuid() == c->lowerThirds().styles()[size_t(i)].id;
         if (!same) {
             editing_->clear();
-            for (const LTStyle &s : c->styles())
+            for (const LTStyle &s : c->lowerThirds().styles())
                 editing_->addItem(s.name, s.id);
         }
-        const std::optional<QUuid> id = c->editingStyleID();
+        const std::optional<QUuid> id = c->lowerThirds().editingStyleID();
         editing_->setCurrentIndex(id ? editing_->findData(*id) : -1);
-        delete_->setEnabled(c->styles().size() >= 2);
+        delete_->setEnabled(c->lowerThirds().styles().size() >= 2);
         showFormFor(*c);
     });
     follow(controller);
@@ -76,7 +76,7 @@ StyleForm *StyleEditorTab::form() const { return form_.data(); }
 
 void StyleEditorTab::showFormFor(AppController &c)
 {
-    std::optional<QUuid> id = c.editingStyleID();
+    std::optional<QUuid> id = c.lowerThirds().editingStyleID();
     if (id && !c.editingStyleIndex())
         id.reset();
     if (form_ && id && form_->id() == *id)

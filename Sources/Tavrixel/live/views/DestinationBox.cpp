@@ -28,17 +28,17 @@ template <class Field>
 Binding<Field> destinationField(AppController &c, QUuid id, Field StreamDestination::*member, Field fallback)
 {
     return {[&c, id, member, fallback] {
-                for (const StreamDestination &d : c.stream().destinations)
+                for (const StreamDestination &d : c.stream().settings().destinations)
                     if (d.id == id)
                         return d.*member;
                 return fallback;
             },
             [&c, id, member](const Field &v) {
-                StreamSettings s = c.stream();
+                StreamSettings s = c.stream().settings();
                 for (StreamDestination &d : s.destinations) {
                     if (d.id == id) {
                         d.*member = v;
-                        c.setStream(s);
+                        c.stream().setSettings(s);
                         return;
                     }
                 }
@@ -153,7 +153,7 @@ void DestinationBox::refresh()
     StreamDestination d;
     d.id = id_;
     d.enabled = false;
-    const auto &all = c_.stream().destinations;
+    const auto &all = c_.stream().settings().destinations;
     if (auto it = std::find_if(all.begin(), all.end(), [this](const auto &x) { return x.id == id_; }); it != all.end())
         d = *it;
 
@@ -174,11 +174,11 @@ void DestinationBox::refresh()
 
     help_->setText(DestinationsTab::platformHelp(d.platform));
 
-    const QString status = c_.destStatus().value(id_);
+    const QString status = c_.stream().destStatus().value(id_);
     status_->setVisible(!status.isEmpty());
     status_->setText(status);
     status_->setPalette(palette());
-    if (c_.destState().value(id_, DestLight::idle) == DestLight::error) {
+    if (c_.stream().destState().value(id_, DestLight::idle) == DestLight::error) {
         QPalette p = status_->palette();
         p.setColor(QPalette::WindowText, errorRed);
         status_->setPalette(p);

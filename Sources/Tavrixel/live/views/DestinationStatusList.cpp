@@ -86,15 +86,15 @@ public:
     void refresh()
     {
         const StreamDestination *d = nullptr;
-        for (const StreamDestination &x : c_.stream().destinations)
+        for (const StreamDestination &x : c_.stream().settings().destinations)
             if (x.id == id_ && !d)
                 d = &x;
         if (!d)
             return;
         const QSignalBlocker block(enabled_);
         enabled_->setChecked(d->enabled);
-        const auto state = c_.destState().find(id_);
-        light_->setColor(lightColor(this, state == c_.destState().end() ? std::nullopt : std::optional(*state)));
+        const auto state = c_.stream().destState().find(id_);
+        light_->setColor(lightColor(this, state == c_.stream().destState().end() ? std::nullopt : std::optional(*state)));
         name_->setText(d->name);
         format_->setText(d->format == StreamFormat::vertical ? QStringLiteral("9:16") : QStringLiteral("16:9"));
         const QColor badge = secondaryLabel(this, 0.15);
@@ -103,12 +103,12 @@ public:
                                    .arg(badge.green())
                                    .arg(badge.blue())
                                    .arg(badge.alphaF()));
-        const QString text = c_.destStatus().value(id_);
+        const QString text = c_.stream().destStatus().value(id_);
         status_->setText(!text.isEmpty() ? text
                          : d->enabled    ? QStringLiteral("Pronto")
                                          : QStringLiteral("Desligado"));
         const StreamMonitor &m = c_.streamMonitor();
-        const bool sending = c_.streamLive() && m.kbps().contains(id_);
+        const bool sending = c_.stream().live() && m.kbps().contains(id_);
         kbps_->setVisible(sending);
         if (sending)
             kbps_->setText(QString::number(m.kbps().value(id_), 'f', 0) + QStringLiteral(" kbps"));
@@ -148,7 +148,7 @@ DestinationStatusList::DestinationStatusList(AppController &c, QWidget *parent)
     footer->addStretch(1);
     footer->addWidget(fps_);
     col->addLayout(footer);
-    connect(&c, &AppController::streamChanged, this, &DestinationStatusList::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &DestinationStatusList::refresh);
     connect(&c.streamMonitor(), &StreamMonitor::changed, this, &DestinationStatusList::refresh);
     refresh();
 }
@@ -163,7 +163,7 @@ void DestinationStatusList::refresh()
 {
     std::map<QUuid, QWidget *> next;
     int at = 0;
-    for (const StreamDestination &d : c_.stream().destinations) {
+    for (const StreamDestination &d : c_.stream().settings().destinations) {
         if (next.count(d.id))
             continue;
         QWidget *w = nullptr;
@@ -187,7 +187,7 @@ void DestinationStatusList::refresh()
     }
     rows_ = std::move(next);
     upload_->setText(QStringLiteral("Upload necessário: %1 Mbps").arg(QString::number(c_.uploadNeededMbps(), 'f', 1)));
-    fps_->setVisible(c_.streamPipelineOn());
+    fps_->setVisible(c_.stream().pipelineOn());
     fps_->setText(QString::number(c_.streamMonitor().fps(), 'f', 0) + QStringLiteral(" quadros/s"));
 }
 

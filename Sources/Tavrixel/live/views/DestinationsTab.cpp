@@ -47,7 +47,7 @@ QString DestinationsTab::platformHelp(StreamPlatform platform)
 
 void DestinationsTab::changePlatform(AppController &c, QUuid id, StreamPlatform platform)
 {
-    const auto &all = c.stream().destinations;
+    const auto &all = c.stream().settings().destinations;
     const auto it = std::find_if(all.begin(), all.end(), [&](const StreamDestination &d) { return d.id == id; });
     if (it == all.end())
         return;
@@ -55,10 +55,10 @@ void DestinationsTab::changePlatform(AppController &c, QUuid id, StreamPlatform 
     const auto index = std::distance(all.begin(), it);
     // Each step is its own write, as if the operator had made it.
     auto write = [&](auto change) {
-        StreamSettings s = c.stream();
+        StreamSettings s = c.stream().settings();
         if (index < qsizetype(s.destinations.size()) && s.destinations[index].id == id) {
             change(s.destinations[index]);
-            c.setStream(s);
+            c.stream().setSettings(s);
         }
     };
     write([&](StreamDestination &d) { d.platform = platform; });
@@ -98,7 +98,7 @@ DestinationsTab::DestinationsTab(AppController &c, QWidget *parent) : QWidget(pa
     upload_ = streamtab::help({}, this);
     col->addWidget(upload_);
 
-    connect(&c, &AppController::streamChanged, this, &DestinationsTab::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &DestinationsTab::refresh);
     refresh();
 }
 
@@ -119,7 +119,7 @@ void DestinationsTab::refresh()
     // Boxes are kept by destination id, so a field being typed in keeps its focus.
     std::map<QUuid, DestinationBox *> next;
     int row = 0;
-    for (const StreamDestination &d : c_.stream().destinations) {
+    for (const StreamDestination &d : c_.stream().settings().destinations) {
         if (next.count(d.id))
             continue;
         DestinationBox *b = nullptr;

@@ -9,13 +9,13 @@ namespace tvx {
 void connectLiveTiles(AppController &c, QAbstractButton *live, QAbstractButton *record)
 {
     QObject::connect(live, &QAbstractButton::clicked, live, [&c] {
-        if (c.streamLive())
+        if (c.stream().live())
             c.stopLive(true);
         else
             c.goLive();
     });
     QObject::connect(record, &QAbstractButton::clicked, record, [&c] {
-        if (c.recording())
+        if (c.stream().recording())
             c.stopRecording();
         else
             c.startRecording();

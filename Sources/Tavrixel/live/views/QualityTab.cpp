@@ -52,7 +52,7 @@ QualityTab::QualityTab(AppController &c, QWidget *parent) : BoundForm(parent), c
     buildConnection(col);
     buildRecording(col);
     onRefresh([this] { refreshLocks(); });
-    connect(&c, &AppController::streamChanged, this, &BoundForm::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &BoundForm::refresh);
     refresh();
 }
 
@@ -88,7 +88,7 @@ void QualityTab::buildVideo(QVBoxLayout *col)
     connect(resolution_, &QComboBox::activated, this,
             [this](int i) { pickResolution(c_, resolution_->itemData(i).toString()); });
     onRefresh([this] {
-        const StreamSettings &s = c_.stream();
+        const StreamSettings &s = c_.stream().settings();
         resolution_->setCurrentIndex(resolution_->findData(streamtab::sizeText(s.width, s.height)));
     });
     rows->addLayout(titledRow(QStringLiteral("Resolução"), resolution_));
@@ -101,7 +101,7 @@ void QualityTab::buildVideo(QVBoxLayout *col)
 
     videoKbps_ = new Stepper([](qint64 v) { return QStringLiteral("Vídeo: %1 kbps").arg(v); },
                              streamField(c_, &StreamSettings::videoKbps), 1500, 51000,
-                             [this] { return c_.stream().height > 2159 ? 2000 : 500; }, box);
+                             [this] { return c_.stream().settings().height > 2159 ? 2000 : 500; }, box);
     onRefresh([this] { videoKbps_->refresh(); });
     rows->addWidget(videoKbps_);
 
@@ -141,7 +141,7 @@ void QualityTab::buildConnection(QVBoxLayout *col)
                     {BitrateMode::fixed, QStringLiteral("Fixo")}});
     rows->addLayout(titledRow(QStringLiteral("Qualidade se a internet apertar"), mode_));
     modeHelp_ = streamtab::help({});
-    onRefresh([this] { modeHelp_->setText(modeHelpText(c_.stream().bitrateMode)); });
+    onRefresh([this] { modeHelp_->setText(modeHelpText(c_.stream().settings().bitrateMode)); });
     rows->addWidget(modeHelp_);
     col->addWidget(box);
 }
@@ -155,7 +155,7 @@ void QualityTab::buildRecording(QVBoxLayout *col)
     view::setSecondary(folder_);
     folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     onRefresh([this] {
-        const auto &f = c_.stream().recordFolder;
+        const auto &f = c_.stream().settings().recordFolder;
         folder_->setText(f ? *f : QStringLiteral("Filmes › Tavrixel"));
     });
     chooseFolder_ = new QPushButton(QStringLiteral("Escolher pasta…"), box);

@@ -99,10 +99,10 @@ public:
 
     void refresh(const QString &name)
     {
-        const DestLight light = c_.destState().value(id_, DestLight::idle);
+        const DestLight light = c_.stream().destState().value(id_, DestLight::idle);
         light_->setColor(lightColor(light));
         name_->setText(name);
-        setToolTip(c_.destStatus().value(id_));
+        setToolTip(c_.stream().destStatus().value(id_));
         const StreamMonitor &m = c_.streamMonitor();
         kbps_->setText(QString::asprintf("%.0f kbps", m.kbps().value(id_, 0.0)));
         buffer_->setValue(m.buffer().value(id_, 0.0));
@@ -179,7 +179,7 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     buttons->setStretch(0, 1);
     connectLiveTiles(c_, live_, record_);
     connect(sources_, &QPushButton::clicked, this, [this] {
-        if (c_.streamPipelineOn())
+        if (c_.stream().pipelineOn())
             c_.stopStreamPipeline();
         else
             c_.startStreamPipeline();
@@ -244,7 +244,7 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     connect(masterGain_, &QSlider::valueChanged, this,
             [this](int v) { streamField(c_, &StreamSettings::masterDB).write(sliderDB(v)); });
     connect(masterMute_, &MuteButton::clicked, this,
-            [this] { streamField(c_, &StreamSettings::masterMuted).write(!c_.stream().masterMuted); });
+            [this] { streamField(c_, &StreamSettings::masterMuted).write(!c_.stream().settings().masterMuted); });
 
     headerTimer_ = new QTimer(this);
     headerTimer_->setSingleShot(true);
@@ -254,7 +254,7 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
         scheduleHeader();
     });
 
-    connect(&c_, &AppController::streamChanged, this, &StreamDock::refresh);
+    connect(&c_.stream(), &StreamState::changed, this, &StreamDock::refresh);
     connect(&c_.streamMonitor(), &StreamMonitor::changed, this, &StreamDock::refresh);
     connect(&c_.streamMonitor(), &StreamMonitor::metersChanged, this, &StreamDock::showLevels);
     refresh();
@@ -262,9 +262,9 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
 
 StreamHealth StreamDock::state() const
 {
-    if (c_.streamLive())
+    if (c_.stream().live())
         return c_.streamMonitor().health();
-    return c_.streamPipelineOn() ? StreamHealth::ready : StreamHealth::off;
+    return c_.stream().pipelineOn() ? StreamHealth::ready : StreamHealth::off;
 }
 
 QString StreamDock::title(const QDateTime &now) const
@@ -272,7 +272,7 @@ QString StreamDock::title(const QDateTime &now) const
     switch (state()) {
     case StreamHealth::off: return QStringLiteral("FORA DO AR");
     case StreamHealth::ready: return QStringLiteral("PRONTO");
-    default: return QStringLiteral("NO AR ") + elapsedString(c_.streamStartedAt(), now);
+    default: return QStringLiteral("NO AR ") + elapsedString(c_.stream().startedAt(), now);
     }
 }
 
@@ -293,7 +293,7 @@ bool StreamDock::blinkPhase(const QDateTime &now)
 
 void StreamDock::refresh()
 {
-    setBorder(c_.streamLive() ? withOpacity(Tally::onAir(), 0.8) : secondaryLabel(this, 0.2), c_.streamLive() ? 2 : 1);
+    setBorder(c_.stream().live() ? withOpacity(Tally::onAir(), 0.8) : secondaryLabel(this, 0.2), c_.stream().live() ? 2 : 1);
     refreshHeader();
     refreshButtons();
     refreshQuality();
@@ -308,30 +308,30 @@ void StreamDock::refreshHeader()
     lamp_->setState(state(), blink);
     title_->setText(title(now));
     QPalette pal = title_->palette();
-    pal.setColor(QPalette::WindowText, c_.streamLive() ? Tally::onAir() : palette().color(QPalette::WindowText));
+    pal.setColor(QPalette::WindowText, c_.stream().live() ? Tally::onAir() : palette().color(QPalette::WindowText));
     title_->setPalette(pal);
     const QString sub = subtitle();
     if (subtitle_->text() != sub)
         subtitle_->setText(sub);
-    rec_->setVisible(c_.recording());
-    if (c_.recording()) {
+    rec_->setVisible(c_.stream().recording());
+    if (c_.stream().recording()) {
         static_cast<StatusDot *>(recDot_)->setColor(withOpacity(Tally::onAir(), blink ? 1.0 : 0.25));
-        recText_->setText(QStringLiteral("REC ") + elapsedString(c_.recordStartedAt(), now));
+        recText_->setText(QStringLiteral("REC ") + elapsedString(c_.stream().recordStartedAt(), now));
     }
 }
 
 void StreamDock::refreshButtons()
 {
-    const bool live = c_.streamLive();
+    const bool live = c_.stream().live();
     live_->setTint(live ? Tally::onAir() : Tally::ready());
     live_->setOn(live);
     live_->setText(live ? QStringLiteral("ENCERRAR") : QStringLiteral("INICIAR TRANSMISSÃO"));
     live_->setSymbol(live ? QStringLiteral("stop.circle.fill") : QStringLiteral("dot.radiowaves.left.and.right"));
-    const bool rec = c_.recording();
+    const bool rec = c_.stream().recording();
     record_->setOn(rec);
     record_->setText(rec ? QStringLiteral("PARAR") : QStringLiteral("REC"));
     record_->setSymbol(rec ? QStringLiteral("stop.fill") : QStringLiteral("record.circle"));
-    const bool on = c_.streamPipelineOn();
+    const bool on = c_.stream().pipelineOn();
     sources_->setOn(on);
     sources_->setSymbol(on ? QStringLiteral("video.fill") : QStringLiteral("video.slash"));
     sources_->setToolTip(on ? QStringLiteral("Desligar fontes") : QStringLiteral("Ligar fontes (prévia e medidores)"));
@@ -340,20 +340,20 @@ void StreamDock::refreshButtons()
 void StreamDock::refreshQuality()
 {
     const StreamMonitor &m = c_.streamMonitor();
-    const bool show = c_.streamLive() && m.videoKbpsTarget() > 0 && m.videoKbpsNow() < m.videoKbpsTarget();
+    const bool show = c_.stream().live() && m.videoKbpsTarget() > 0 && m.videoKbpsNow() < m.videoKbpsTarget();
     quality_->setVisible(show);
     if (!show)
         return;
     qualityText_->setText(
         QStringLiteral("Qualidade: %1 de %2 kbps").arg(m.videoKbpsNow()).arg(m.videoKbpsTarget()));
-    raise_->setVisible(c_.stream().bitrateMode != BitrateMode::fixed);
+    raise_->setVisible(c_.stream().settings().bitrateMode != BitrateMode::fixed);
 }
 
 void StreamDock::refreshDestinations()
 {
     std::vector<std::pair<QUuid, QString>> wanted;
-    if (c_.streamLive())
-        for (const StreamDestination &d : c_.stream().destinations)
+    if (c_.stream().live())
+        for (const StreamDestination &d : c_.stream().settings().destinations)
             if (d.enabled)
                 wanted.emplace_back(d.id, d.name);
     bool same = wanted.size() == destRows_.size();
@@ -376,7 +376,7 @@ void StreamDock::refreshDestinations()
 
 void StreamDock::refreshMixer()
 {
-    const auto &channels = c_.stream().channels;
+    const auto &channels = c_.stream().settings().channels;
     std::map<QUuid, MiniChannelRow *> next;
     int at = 0;
     for (const AudioChannel &ch : channels) {
@@ -399,9 +399,9 @@ void StreamDock::refreshMixer()
     channels_ = std::move(next);
     {
         const QSignalBlocker quiet(masterGain_);
-        masterGain_->setValue(sliderValue(c_.stream().masterDB));
+        masterGain_->setValue(sliderValue(c_.stream().settings().masterDB));
     }
-    masterMute_->setOn(c_.stream().masterMuted);
+    masterMute_->setOn(c_.stream().settings().masterMuted);
     noChannels_->setVisible(channels.empty());
     showLevels();
 }

@@ -59,7 +59,7 @@ StreamLiveTab::StreamLiveTab(AppController &c, QWidget *parent) : QWidget(parent
     col->addWidget(destinations_);
     col->addWidget(buildMaster());
 
-    connect(&c, &AppController::streamChanged, this, &StreamLiveTab::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &StreamLiveTab::refresh);
     connect(&c.streamMonitor(), &StreamMonitor::metersChanged, this,
             [this] { meter_->setLevel(c_.streamMonitor().master()); });
     refresh();
@@ -139,7 +139,7 @@ TileButton *StreamLiveTab::tile(const QUuid &id) const
 
 void StreamLiveTab::refresh()
 {
-    const StreamSettings &s = c_.stream();
+    const StreamSettings &s = c_.stream().settings();
     verticalMonitor_->setVisible(c_.needsVertical());
     refreshTiles();
     cut_->setChecked(s.transition == TransitionKind::cut);
@@ -147,12 +147,12 @@ void StreamLiveTab::refresh()
     duration_->setVisible(s.transition == TransitionKind::fade);
     duration_->refresh();
 
-    const bool live = c_.streamLive();
+    const bool live = c_.stream().live();
     stream_->setText(live ? QStringLiteral("ENCERRAR TRANSMISSÃO") : QStringLiteral("INICIAR TRANSMISSÃO"));
     stream_->setSymbol(live ? QStringLiteral("stop.circle.fill") : QStringLiteral("dot.radiowaves.left.and.right"));
     stream_->setTint(live ? Tally::onAir() : Tally::ready());
     stream_->setOn(live);
-    const bool recording = c_.recording();
+    const bool recording = c_.stream().recording();
     record_->setText(recording ? QStringLiteral("PARAR") : QStringLiteral("GRAVAR"));
     record_->setSymbol(recording ? QStringLiteral("stop.fill") : QStringLiteral("record.circle"));
     record_->setOn(recording);
@@ -160,7 +160,7 @@ void StreamLiveTab::refresh()
 
 void StreamLiveTab::refreshTiles()
 {
-    const StreamSettings &s = c_.stream();
+    const StreamSettings &s = c_.stream().settings();
     const std::optional<VideoSource> program = s.program();
     const std::optional<QUuid> preview = c_.previewSourceID();
     std::map<QUuid, TileButton *> next;

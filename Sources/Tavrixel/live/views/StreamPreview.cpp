@@ -28,7 +28,7 @@ StreamPreview::StreamPreview(AppController &c, bool vertical, QWidget *parent)
     QPalette pal = off_->palette();
     pal.setColor(QPalette::WindowText, QColor(255, 255, 255, 150));
     off_->setPalette(pal);
-    connect(&c_, &AppController::streamChanged, this, &StreamPreview::refresh);
+    connect(&c_.stream(), &StreamState::changed, this, &StreamPreview::refresh);
     refresh();
 }
 
@@ -51,7 +51,7 @@ QRectF StreamPreview::frameRect() const
 
 void StreamPreview::refresh()
 {
-    const bool on = c_.streamPipelineOn();
+    const bool on = c_.stream().pipelineOn();
     if (on && !monitor_) {
         monitor_ = new FrameMonitor(FrameMonitor::engineSource(c_.streamEngine()), vertical_, this);
         place();
@@ -91,7 +91,7 @@ void StreamPreview::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(r, radius, radius);
     p.fillPath(shape, Qt::black);
-    if (c_.streamLive())
+    if (c_.stream().live())
         p.setPen(QPen(QColor(255, 59, 48), 2));
     else
         p.setPen(QPen(secondaryLabel(this, 0.3), 1));

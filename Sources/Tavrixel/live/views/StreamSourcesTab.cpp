@@ -61,7 +61,7 @@ public:
 
     void refresh()
     {
-        const VideoSource *source = find(c_.stream());
+        const VideoSource *source = find(c_.stream().settings());
         if (!source)
             return;
         if (name_->text() != source->name)
@@ -82,11 +82,11 @@ private:
     }
     void rename(const QString &text)
     {
-        StreamSettings s = c_.stream();
+        StreamSettings s = c_.stream().settings();
         for (VideoSource &v : s.sources) {
             if (v.id == id_) {
                 v.name = text;
-                c_.setStream(s);
+                c_.stream().setSettings(s);
                 return;
             }
         }
@@ -116,7 +116,7 @@ QString StreamSourcesTab::detail(const AppController &c, const VideoSource &sour
 {
     switch (source.kind) {
     case VideoSourceKind::capture:
-        for (const CaptureDeviceInfo &d : c.videoDevices())
+        for (const CaptureDeviceInfo &d : c.stream().videoDevices())
             if (d.id == source.deviceID)
                 return d.name;
         return QStringLiteral("Desconectado");
@@ -160,8 +160,8 @@ StreamSourcesTab::StreamSourcesTab(AppController &c, QWidget *parent) : QWidget(
                        "Setup se o aparelho permite capturar e reproduzir ao mesmo tempo."),
         this));
 
-    connect(&c, &AppController::streamChanged, this, &StreamSourcesTab::refresh);
-    connect(&c, &AppController::churchChanged, this, &StreamSourcesTab::refreshNdi);
+    connect(&c.stream(), &StreamState::changed, this, &StreamSourcesTab::refresh);
+    connect(&c.church(), &ChurchState::changed, this, &StreamSourcesTab::refreshNdi);
     refresh();
 }
 
@@ -179,7 +179,7 @@ void StreamSourcesTab::refresh()
     refreshRows();
     refreshNdi();
     const QSignalBlocker block(burn_);
-    burn_->setChecked(c_.stream().burnGraphics);
+    burn_->setChecked(c_.stream().settings().burnGraphics);
 }
 
 void StreamSourcesTab::buildMenu()
@@ -190,19 +190,19 @@ void StreamSourcesTab::buildMenu()
         for (const CaptureDeviceInfo &d : list)
             menu_->addAction(d.name, this, [this, d] { c_.addVideoSource(d); });
     };
-    if (!c_.videoDevices().empty())
-        devices(QStringLiteral("Câmeras e USB"), c_.videoDevices());
-    if (!c_.deckLinkInputs().empty())
-        devices(QStringLiteral("Blackmagic (SDI/HDMI)"), c_.deckLinkInputs());
+    if (!c_.stream().videoDevices().empty())
+        devices(QStringLiteral("Câmeras e USB"), c_.stream().videoDevices());
+    if (!c_.stream().deckLinkInputs().empty())
+        devices(QStringLiteral("Blackmagic (SDI/HDMI)"), c_.stream().deckLinkInputs());
     QString note;
-    if (!c_.ndiAvailable())
+    if (!c_.stream().ndiAvailable())
         note = QStringLiteral("NDI não instalado neste computador (instale o NDI Tools)");
-    else if (c_.ndiSources().empty())
+    else if (c_.stream().ndiSources().empty())
         note = QStringLiteral("Nenhuma fonte NDI na rede ainda");
     menu_->addSection(QStringLiteral("NDI (rede)"));
     if (!note.isEmpty())
         menu_->addAction(note)->setEnabled(false);
-    for (const CaptureDeviceInfo &d : c_.ndiSources())
+    for (const CaptureDeviceInfo &d : c_.stream().ndiSources())
         menu_->addAction(d.name, this, [this, d] { c_.addVideoSource(d); });
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Só grafismo (fundo preto)"), this, [this] { c_.addVideoSource(std::nullopt); });
@@ -212,7 +212,7 @@ void StreamSourcesTab::refreshRows()
 {
     std::map<QUuid, QWidget *> next;
     int at = 0;
-    for (const VideoSource &v : c_.stream().sources) {
+    for (const VideoSource &v : c_.stream().settings().sources) {
         if (next.count(v.id))
             continue;
         QWidget *w = nullptr;
@@ -276,7 +276,7 @@ void StreamSourcesTab::buildNdiBox(QVBoxLayout *col)
 
 void StreamSourcesTab::refreshNdi()
 {
-    const StreamSettings &s = c_.stream();
+    const StreamSettings &s = c_.stream().settings();
     if (ips_->text() != s.ndiExtraIPs)
         ips_->setText(s.ndiExtraIPs);
 
@@ -297,15 +297,15 @@ void StreamSourcesTab::refreshNdi()
     }
     // A chosen source that was removed selects nothing, and still counts as chosen.
     holyrics_->setCurrentIndex(s.holyricsVideoSourceID ? holyrics_->findData(s.holyricsVideoSourceID->toString()) : 0);
-    warning_->setVisible(s.holyricsVideoSourceID && !c_.holyricsRunning());
+    warning_->setVisible(s.holyricsVideoSourceID && !c_.church().holyricsRunning());
 
-    if (!c_.ndiAvailable()) {
+    if (!c_.stream().ndiAvailable()) {
         ndiHelp_->setText(QStringLiteral("Para receber NDI, instale o NDI Tools (gratuito, ") + ndiVendorAddress
                           + QStringLiteral(") neste computador e reabra o Tavrixel."));
         return;
     }
     QStringList seen;
-    for (const CaptureDeviceInfo &d : c_.ndiSources())
+    for (const CaptureDeviceInfo &d : c_.stream().ndiSources())
         seen << d.name;
     ndiHelp_->setText(
         QStringLiteral("Fontes vistas agora: ") + (seen.isEmpty() ? QStringLiteral("nenhuma") : seen.join(QStringLiteral(", ")))

@@ -59,8 +59,8 @@ QString sizeText(qint64 width, qint64 height)
 
 QString lockReason(const AppController &c, bool whileLive, bool whileRecording)
 {
-    const bool live = whileLive && c.streamLive();
-    const bool recording = whileRecording && c.recording();
+    const bool live = whileLive && c.stream().live();
+    const bool recording = whileRecording && c.stream().recording();
     if (live && recording)
         return QStringLiteral("Não dá para mudar durante a transmissão e a gravação: encerre as duas primeiro.");
     if (live)

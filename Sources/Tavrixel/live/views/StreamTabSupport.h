@@ -31,11 +31,11 @@ QLabel *warning(const QString &text, QWidget *parent = nullptr);
 template <class Field>
 Binding<Field> verticalField(AppController &c, Field VerticalSettings::*member)
 {
-    return {[&c, member] { return c.stream().vertical.*member; },
+    return {[&c, member] { return c.stream().settings().vertical.*member; },
             [&c, member](const Field &v) {
-                StreamSettings s = c.stream();
+                StreamSettings s = c.stream().settings();
                 s.vertical.*member = v;
-                c.setStream(s);
+                c.stream().setSettings(s);
             }};
 }
 

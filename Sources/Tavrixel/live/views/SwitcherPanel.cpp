@@ -106,16 +106,16 @@ SwitcherPanel::SwitcherPanel(AppController &c, QWidget *parent) : CardFrame(pare
     fadeTimer_->setInterval(1000 / 30);
     connect(fadeTimer_, &QTimer::timeout, this, &SwitcherPanel::showProgress);
 
-    connect(&c_, &AppController::streamChanged, this, &SwitcherPanel::refresh);
+    connect(&c_.stream(), &StreamState::changed, this, &SwitcherPanel::refresh);
     refresh();
 }
 
 double SwitcherPanel::progress(const QDateTime &now) const
 {
-    const std::optional<QDateTime> &started = c_.transitionStartedAt();
+    const std::optional<QDateTime> &started = c_.stream().transitionStartedAt();
     if (!started)
         return 0;
-    const double fade = c_.stream().fadeSeconds;
+    const double fade = c_.stream().settings().fadeSeconds;
     if (!(fade > 0))
         return 0;
     return std::clamp(started->msecsTo(now) / 1000.0 / fade, 0.0, 1.0);
@@ -129,7 +129,7 @@ void SwitcherPanel::showProgress()
 
 void SwitcherPanel::refresh()
 {
-    const StreamSettings &s = c_.stream();
+    const StreamSettings &s = c_.stream().settings();
     fadeMenu_->setText(fadeLabel(s.fadeSeconds));
     std::vector<std::pair<QUuid, QString>> sources;
     for (const VideoSource &v : s.sources)
@@ -145,7 +145,7 @@ void SwitcherPanel::refresh()
         previewTiles_[i]->setOn(preview && *preview == shownSources_[i].first);
     }
     // The fill runs only while a fade does and the panel is on screen.
-    const bool fading = c_.transitionStartedAt().has_value();
+    const bool fading = c_.stream().transitionStartedAt().has_value();
     if (fading && isVisible())
         fadeTimer_->start();
     else

@@ -30,13 +30,13 @@ VerticalTab::VerticalTab(AppController &c, QWidget *parent) : BoundForm(parent),
     buildArt(col);
     buildPlacement(col);
     buildQuality(col);
-    connect(&c, &AppController::streamChanged, this, &BoundForm::refresh);
+    connect(&c.stream(), &StreamState::changed, this, &BoundForm::refresh);
     refresh();
 }
 
 void VerticalTab::fillHeight(AppController &c)
 {
-    const std::optional<double> fill = fullScreenVideoScale(c.stream());
+    const std::optional<double> fill = fullScreenVideoScale(c.stream().settings());
     if (!fill)
         return;
     streamtab::verticalField(c, &VerticalSettings::videoScale).write(*fill);
@@ -58,7 +58,7 @@ void VerticalTab::buildPreview(QVBoxLayout *col)
     preview_ = new StreamPreview(c_, true, this);
     preview_->setFixedWidth(150);
     previewOn_ = toggle(QStringLiteral("Prévia sempre ligada"),
-                        bind::controllerField(c_, &AppController::showVerticalPreview, &AppController::setShowVerticalPreview));
+                        bind::controllerField(c_.stream(), &StreamState::showVerticalPreview, &StreamState::setShowVerticalPreview));
     stack->addWidget(preview_, 0, Qt::AlignHCenter);
     stack->addWidget(previewOn_, 0, Qt::AlignHCenter);
     col->addLayout(stack);
@@ -87,7 +87,7 @@ QWidget *VerticalTab::fileRow(const QString &title, std::optional<QString> Verti
     QLabel *shown = name;
     QPushButton *clear = clearButton;
     onRefresh([this, path, shown, clear] {
-        const std::optional<QString> &file = c_.stream().vertical.*path;
+        const std::optional<QString> &file = c_.stream().settings().vertical.*path;
         // The name only: the row does not check that the file is still there.
         const QString text = file ? QFileInfo(*file).fileName() : QStringLiteral("Nenhuma");
         shown->setText(shown->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(shown->width(), 120)));
@@ -170,7 +170,7 @@ void VerticalTab::buildQuality(QVBoxLayout *col)
     rows->addWidget(
         streamtab::help(QStringLiteral("Instagram recomenda 1080 × 1920, 30 quadros/s, até ~4.000–6.000 kbps.")));
     onRefresh([this] {
-        const VerticalSettings &v = c_.stream().vertical;
+        const VerticalSettings &v = c_.stream().settings().vertical;
         size_->setCurrentIndex(size_->findData(streamtab::sizeText(v.width, v.height)));
         kbps_->refresh();
         // The vertical encoder and recorder keep the size and rate they started with.

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "church/ChurchSettings.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <optional>
+
+namespace tvx {
+
+class AppController;
+
+// Church: the church settings ("church" of the saved state), the church
+// layers on air, Holyrics and the Bibles.
+// Every write stores the value, then emits `changed` and the controller's
+// `changed`; the fields with an observer then run it, whoever wrote them.
+class ChurchState final : public QObject {
+    Q_OBJECT
+public:
+    explicit ChurchState(AppController &owner) : owner_(owner) {}
+
+    const ChurchSettings &settings() const { return settings_; }
+    // Stores, then pushes it to the air, then saves.
+    void setSettings(const ChurchSettings &value);
+    const std::optional<QUuid> &lastVerseID() const { return lastVerseID_; }
+    void setLastVerseID(const std::optional<QUuid> &value)
+    {
+        lastVerseID_ = value;
+        publish();
+    }
+    const bool &lyricsOn() const { return lyricsOn_; }
+    void setLyricsOn(const bool &value)
+    {
+        lyricsOn_ = value;
+        publish();
+    }
+    const bool &holyricsRunning() const { return holyricsRunning_; }
+    void setHolyricsRunning(const bool &value)
+    {
+        holyricsRunning_ = value;
+        publish();
+    }
+    const bool &holyricsOK() const { return holyricsOK_; }
+    void setHolyricsOK(const bool &value)
+    {
+        holyricsOK_ = value;
+        publish();
+    }
+    const QString &holyricsStatus() const { return holyricsStatus_; }
+    void setHolyricsStatus(const QString &value)
+    {
+        holyricsStatus_ = value;
+        publish();
+    }
+    const QString &holyricsType() const { return holyricsType_; }
+    void setHolyricsType(const QString &value)
+    {
+        holyricsType_ = value;
+        publish();
+    }
+    const QString &holyricsTitle() const { return holyricsTitle_; }
+    void setHolyricsTitle(const QString &value)
+    {
+        holyricsTitle_ = value;
+        publish();
+    }
+    const QString &holyricsText() const { return holyricsText_; }
+    void setHolyricsText(const QString &value)
+    {
+        holyricsText_ = value;
+        publish();
+    }
+    const QString &holyricsRaw() const { return holyricsRaw_; }
+    void setHolyricsRaw(const QString &value)
+    {
+        holyricsRaw_ = value;
+        publish();
+    }
+    const bool &webOn() const { return webOn_; }
+    void setWebOn(const bool &value)
+    {
+        webOn_ = value;
+        publish();
+    }
+    const std::optional<QUuid> &verseOnID() const { return verseOnID_; }
+    void setVerseOnID(const std::optional<QUuid> &value)
+    {
+        verseOnID_ = value;
+        publish();
+    }
+    const bool &countdownOn() const { return countdownOn_; }
+    void setCountdownOn(const bool &value)
+    {
+        countdownOn_ = value;
+        publish();
+    }
+    const double &countdownEnd() const { return countdownEnd_; }
+    void setCountdownEnd(const double &value)
+    {
+        countdownEnd_ = value;
+        publish();
+    }
+    const bool &announceOn() const { return announceOn_; }
+    void setAnnounceOn(const bool &value)
+    {
+        announceOn_ = value;
+        publish();
+    }
+    const bool &offeringOn() const { return offeringOn_; }
+    void setOfferingOn(const bool &value)
+    {
+        offeringOn_ = value;
+        publish();
+    }
+    const QString &bibleStatus() const { return bibleStatus_; }
+    void setBibleStatus(const QString &value)
+    {
+        bibleStatus_ = value;
+        publish();
+    }
+    const QStringList &bibleNames() const { return bibleNames_; }
+    void setBibleNames(const QStringList &value)
+    {
+        bibleNames_ = value;
+        publish();
+    }
+
+signals:
+    void changed();
+
+private:
+    void publish();
+
+    AppController &owner_;
+    ChurchSettings settings_;
+    std::optional<QUuid> lastVerseID_;
+    bool lyricsOn_ = false;
+    bool holyricsRunning_ = false;
+    bool holyricsOK_ = false;
+    QString holyricsStatus_ = QStringLiteral("Desconectado");
+    QString holyricsType_;
+    QString holyricsTitle_;
+    QString holyricsText_;
+    QString holyricsRaw_;
+    bool webOn_ = false;
+    std::optional<QUuid> verseOnID_;
+    bool countdownOn_ = false;
+    double countdownEnd_ = 0;
+    bool announceOn_ = false;
+    bool offeringOn_ = false;
+    QString bibleStatus_;
+    QStringList bibleNames_;
+};
+
+} // namespace tvx

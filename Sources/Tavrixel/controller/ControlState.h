@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace tvx {
+
+class AppController;
+
+// Remote control: the server's state and the armed confirmations.
+// Every write stores the value, then emits `changed` and the controller's
+// `changed`; the fields with an observer then run it, whoever wrote them.
+class ControlState final : public QObject {
+    Q_OBJECT
+public:
+    explicit ControlState(AppController &owner) : owner_(owner) {}
+
+    const QString &status() const { return status_; }
+    void setStatus(const QString &value)
+    {
+        status_ = value;
+        publish();
+    }
+    const bool &ok() const { return ok_; }
+    void setOk(const bool &value)
+    {
+        ok_ = value;
+        publish();
+    }
+    const std::optional<QDateTime> &liveArmedUntil() const { return liveArmedUntil_; }
+    void setLiveArmedUntil(const std::optional<QDateTime> &value)
+    {
+        liveArmedUntil_ = value;
+        publish();
+    }
+    const std::optional<QDateTime> &recArmedUntil() const { return recArmedUntil_; }
+    void setRecArmedUntil(const std::optional<QDateTime> &value)
+    {
+        recArmedUntil_ = value;
+        publish();
+    }
+
+signals:
+    void changed();
+
+private:
+    void publish();
+
+    AppController &owner_;
+    QString status_ = QStringLiteral("Desligado");
+    bool ok_ = false;
+    std::optional<QDateTime> liveArmedUntil_;
+    std::optional<QDateTime> recArmedUntil_;
+};
+
+} // namespace tvx

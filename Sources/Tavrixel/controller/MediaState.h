@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QUuid>
+#include <optional>
+
+namespace tvx {
+
+class AppController;
+
+// Media: the media settings document ("media" of the saved state) and what
+// plays and shows.
+// Every write stores the value, then emits `changed` and the controller's
+// `changed`; the fields with an observer then run it, whoever wrote them.
+class MediaState final : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaState(AppController &owner) : owner_(owner) {}
+
+    const QJsonObject &settings() const { return settings_; }
+    // Stores, then pushes it to the player, then saves.
+    void setSettings(const QJsonObject &value);
+    const bool &onAir() const { return onAir_; }
+    void setOnAir(const bool &value)
+    {
+        onAir_ = value;
+        publish();
+    }
+    const std::optional<QUuid> &nowPlaying() const { return nowPlaying_; }
+    void setNowPlaying(const std::optional<QUuid> &value)
+    {
+        nowPlaying_ = value;
+        publish();
+    }
+    const bool &playingFromAds() const { return playingFromAds_; }
+    void setPlayingFromAds(const bool &value)
+    {
+        playingFromAds_ = value;
+        publish();
+    }
+    const bool &paused() const { return paused_; }
+    void setPaused(const bool &value)
+    {
+        paused_ = value;
+        publish();
+    }
+    const bool &sponsorsOn() const { return sponsorsOn_; }
+    void setSponsorsOn(const bool &value)
+    {
+        sponsorsOn_ = value;
+        publish();
+    }
+    const bool &lframeOn() const { return lframeOn_; }
+    void setLframeOn(const bool &value)
+    {
+        lframeOn_ = value;
+        publish();
+    }
+    const std::optional<QUuid> &selection() const { return selection_; }
+    void setSelection(const std::optional<QUuid> &value)
+    {
+        selection_ = value;
+        publish();
+    }
+
+signals:
+    void changed();
+
+private:
+    void publish();
+
+    AppController &owner_;
+    QJsonObject settings_;
+    bool onAir_ = false;
+    std::optional<QUuid> nowPlaying_;
+    bool playingFromAds_ = false;
+    bool paused_ = false;
+    bool sponsorsOn_ = false;
+    bool lframeOn_ = false;
+    std::optional<QUuid> selection_;
+};
+
+} // namespace tvx

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+namespace tvx {
+
+class AppController;
+
+// The open project: its file, unsaved changes, the recent list and the
+// media copy of a save.
+// Every write stores the value, then emits `changed` and the controller's
+// `changed`; the fields with an observer then run it, whoever wrote them.
+class ProjectState final : public QObject {
+    Q_OBJECT
+public:
+    explicit ProjectState(AppController &owner) : owner_(owner) {}
+
+    const QUrl &url() const { return url_; }
+    void setUrl(const QUrl &value)
+    {
+        url_ = value;
+        publish();
+    }
+    const bool &dirty() const { return dirty_; }
+    void setDirty(const bool &value)
+    {
+        dirty_ = value;
+        publish();
+    }
+    const QStringList &recentProjects() const { return recentProjects_; }
+    void setRecentProjects(const QStringList &value)
+    {
+        recentProjects_ = value;
+        publish();
+    }
+    const std::optional<double> &mediaCopyProgress() const { return mediaCopyProgress_; }
+    void setMediaCopyProgress(const std::optional<double> &value)
+    {
+        mediaCopyProgress_ = value;
+        publish();
+    }
+
+signals:
+    void changed();
+
+private:
+    void publish();
+
+    AppController &owner_;
+    QUrl url_;
+    bool dirty_ = false;
+    QStringList recentProjects_;
+    std::optional<double> mediaCopyProgress_;
+};
+
+} // namespace tvx
