@@ -4,12 +4,14 @@
 #include "PrivatePulse.h"
 #include "audio/AudioOutputDevice.h"
 #include "audio/MonitorOutput.h"
-#include "audio/SteadyPull.h"
 #include "audio/AudioMixer.h"
+#include "core/SteadyTicker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 using namespace tvx;
@@ -84,7 +86,13 @@ TEST(HeadphonesOnPulseAudio, PflReplacesTheMasterInTheSink)
     // The engine's audio tick, on real time.
     std::mutex clock;
     int at = 0;
-    SteadyPull tick(QStringLiteral("tavrixel.teste"), [&](int frames) {
+    SteadyTicker tick(QStringLiteral("tavrixel.teste"));
+    tick.start(std::chrono::milliseconds(10), std::chrono::milliseconds(10), [&, last = 0LL](long long slot) mutable {
+        // Every 10 ms, the frames real time has made due at 48 kHz.
+        const int frames = int(std::min(slot - last, 10LL)) * 480;
+        last = slot;
+        if (frames <= 0)
+            return;
         std::lock_guard guard(clock);
         const auto a = sine(1000, 0.3f, frames, 48000, at);
         const auto b = sine(440, 0.3f, frames, 48000, at);

@@ -6,7 +6,7 @@
 #include "core/MediaClock.h"
 #include "media/MediaEngine.h"
 #include "media/MediaPlayer.h"
-#include "streaming/AudioMixer.h"
+#include "audio/AudioMixer.h"
 
 #include <atomic>
 #include <cmath>

@@ -2,13 +2,15 @@
 
 #include "audio/AudioRouter.h"
 #include "audio/PulledOutput.h"
-#include "audio/SteadyPull.h"
+#include "core/SteadyTicker.h"
 #include "devices/CaptureDeviceInfo.h"
 
 #include <QFileInfo>
 #include <QMediaDevices>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace tvx {
 
@@ -66,7 +68,14 @@ void SoundBoard::startClock()
             return;
         output_.reset();
     }
-    steady_ = std::make_unique<SteadyPull>(QStringLiteral("tavrixel.vinhetas"), [this](int n) {
+    // Every 10 ms, the frames real time has made due at 48 kHz; after a stall
+    // (a suspended machine) it plays on from now, not catching up.
+    steady_ = std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.vinhetas"));
+    steady_->start(std::chrono::milliseconds(10), std::chrono::milliseconds(10), [this, last = 0LL](long long slot) mutable {
+        const int n = int(std::min(slot - last, 10LL)) * 480;
+        last = slot;
+        if (n <= 0)
+            return;
         std::vector<float> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
         render(n, l.data(), r.data());
     });

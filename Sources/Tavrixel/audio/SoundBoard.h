@@ -12,7 +12,7 @@
 namespace tvx {
 
 class PulledOutput;
-class SteadyPull;
+class SteadyTicker;
 
 // Plays short files (the goal sound, the intro) on the system's default
 // output; overlapping plays are mixed. Everything it plays is also copied
@@ -49,7 +49,7 @@ private:
 
     Clock clock_;
     std::unique_ptr<PulledOutput> output_;
-    std::unique_ptr<SteadyPull> steady_;
+    std::unique_ptr<SteadyTicker> steady_;
     bool started_ = false;
 
     mutable std::mutex lock_; // guards voices_

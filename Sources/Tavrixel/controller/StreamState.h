@@ -2,7 +2,7 @@
 
 #include "devices/CaptureDeviceInfo.h"
 #include "live/StreamMonitor.h"
-#include "streaming/StreamSettings.h"
+#include "core/StreamSettings.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -6,21 +6,13 @@
 
 namespace tvx {
 
-StateStore::StateStore(QString path, QObject *parent) : QObject(parent), path_(std::move(path))
+StateStore::StateStore(QString path, QObject *parent)
+    : QObject(parent), path_(std::move(path)), worker_(QStringLiteral("tavrixel.salvar"))
 {
-    thread_.setObjectName(QStringLiteral("tavrixel.salvar"));
-    worker_ = new QObject;
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start(QThread::LowPriority);
 }
 
-StateStore::~StateStore()
-{
-    drain();
-    thread_.quit();
-    thread_.wait();
-}
+// The writes finish while this object is whole: each one reports back to it.
+StateStore::~StateStore() { drain(); }
 
 QString StateStore::defaultPath()
 {
@@ -64,18 +56,19 @@ bool StateStore::writeOnWorker(const QByteArray &bytes, QString *error)
 
 void StateStore::writeLater(const QByteArray &bytes)
 {
-    QMetaObject::invokeMethod(worker_, [this, bytes] {
+    worker_.post([this, bytes] {
         QString error;
         const bool ok = writeOnWorker(bytes, &error);
         QMetaObject::invokeMethod(this, [this, ok, error] { emit writeFinished(ok, error); }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    });
 }
 
 bool StateStore::writeNow(const QByteArray &bytes, QString *error)
 {
     bool ok = false;
     QString reason;
-    QMetaObject::invokeMethod(worker_, [&] { ok = writeOnWorker(bytes, &reason); }, Qt::BlockingQueuedConnection);
+    worker_.post([&] { ok = writeOnWorker(bytes, &reason); });
+    worker_.waitIdle();
     if (error)
         *error = reason;
     emit writeFinished(ok, reason);
@@ -84,7 +77,7 @@ bool StateStore::writeNow(const QByteArray &bytes, QString *error)
 
 void StateStore::drain()
 {
-    QMetaObject::invokeMethod(worker_, [] {}, Qt::BlockingQueuedConnection);
+    worker_.waitIdle();
 }
 
 } // namespace tvx

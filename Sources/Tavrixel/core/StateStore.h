@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/SerialWorker.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 
@@ -57,9 +58,8 @@ private:
 
     QString path_;
     std::atomic<bool> refused_{false};
-    QThread thread_;
-    QObject *worker_ = nullptr;
     std::atomic<int> writesDone_{0};
+    SerialWorker worker_; // last: its thread ends before the fields its writes use
 };
 
 } // namespace tvx

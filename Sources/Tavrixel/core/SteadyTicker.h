@@ -12,9 +12,10 @@
 // drift. Skip policy: a slot that comes due while the previous call still
 // runs is skipped, never queued; when that call returns, the latest slot
 // already due runs at once and later ones keep to the grid. Each call is told
-// its slot, so it sees what was skipped, and keeps its own state between calls. The thread is a SerialWorker: jobs
-// posted to it run in order, before a call that is due. The ticker's lock
-// guards the tick and its grid, never a call; lock order: ticker, then worker.
+// its slot, so it sees what was skipped; the function keeps its own state
+// from call to call. The thread is a SerialWorker: jobs posted to it run in
+// order, before a call that is due. The ticker's lock guards the tick and its
+// grid, never a call; lock order: ticker, then worker.
 namespace tvx {
 
 class SteadyTicker final {

@@ -1,11 +1,11 @@
 #include "devices/ScreenOutput.h"
 
 #include "core/CallTrace.h"
+#include "core/SteadyTicker.h"
 #include "devices/GraphicsJob.h"
 #include "devices/MultiviewJob.h"
 #include "devices/OutputWindow.h"
 #include "devices/ProgramJob.h"
-#include "devices/RedrawTimer.h"
 #include "graphics/Renderer.h"
 
 #include <QApplication>
@@ -173,7 +173,10 @@ std::optional<QString> ScreenOutput::start(const ScreenSettings &settings, Graph
         windows_.front()->showHint(
             QStringLiteral("Saída em tela ligada nesta tela — pressione Esc (ou Ctrl+Shift+T) para sair"));
     std::shared_ptr<ScreenJob> job = job_;
-    timer_ = std::make_unique<RedrawTimer>(QStringLiteral("tavrixel.screen-output"), fps, [job] { job->tick(); });
+    timer_ = std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.screen-output"));
+    timer_->start(std::chrono::nanoseconds(0), std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(1.0 / fps)),
+                  [job](long long) { job->tick(); });
+    fps_ = fps;
     running_ = true;
     return std::nullopt;
 }
@@ -206,7 +209,7 @@ std::vector<OutputWindow *> ScreenOutput::windows() const
     return list;
 }
 
-double ScreenOutput::fps() const { return timer_ ? timer_->fps() : 0; }
+double ScreenOutput::fps() const { return timer_ ? fps_ : 0; }
 
 void ScreenOutput::screenRemoved(QScreen *screen)
 {

@@ -18,11 +18,11 @@ namespace tvx {
 
 class GraphicsBus;
 class OutputWindow;
-class RedrawTimer;
 class ScreenJob;
+class SteadyTicker;
 
 // Full-screen outputs on other displays: graphics as fill and key or over a
-// solid colour, the programme, or a multiview. One redraw timer on the
+// solid colour, the programme, or a multiview. One steady ticker on the
 // "tavrixel.screen-output" thread draws every window of the running output.
 class ScreenOutput final : public QObject {
     Q_OBJECT
@@ -70,7 +70,8 @@ private:
     void screenRemoved(QScreen *screen);
 
     std::vector<QPointer<OutputWindow>> windows_;
-    std::unique_ptr<RedrawTimer> timer_;
+    std::unique_ptr<SteadyTicker> timer_;
+    double fps_ = 0; // the running output's redraw rate
     std::shared_ptr<ScreenJob> job_;
     bool running_ = false;
     bool holdClicks_ = false;

@@ -74,31 +74,31 @@ QByteArray H264Encoder::buildAvcC(const std::vector<QByteArray> &parameterSets)
 
 H264Encoder::H264Encoder(int width, int height, int fps, int kbps, int keyframeSeconds, Tuning tuning)
     : width_(width), height_(height), fps_(std::max(fps, 1)), keyframeSeconds_(std::max(keyframeSeconds, 1)),
-      tuning_(std::move(tuning)), kbps_(kbps), queue_(QStringLiteral("tavrixel.h264.") + tuning_.name)
+      tuning_(std::move(tuning)), kbps_(kbps), worker_(QStringLiteral("tavrixel.h264.") + tuning_.name)
 {
     routeFFmpegLog();
     stats_.kbps = kbps;
     // Opened on the worker: libx264 starts its threads there, and they take
     // over the worker's priority.
-    queue_.post([this, kbps] {
+    worker_.post([this, kbps] {
         if (tuning_.niceness != 0)
             ::setpriority(PRIO_PROCESS, pid_t(::gettid()), ::getpriority(PRIO_PROCESS, id_t(::gettid())) + tuning_.niceness);
         ctx_ = openSession(kbps);
         hasSession_ = ctx_ != nullptr;
     });
-    queue_.waitIdle();
+    worker_.waitIdle();
 }
 
 H264Encoder::~H264Encoder()
 {
     invalidate();
-    queue_.waitIdle();
+    worker_.waitIdle();
     closeSession();
 }
 
 void H264Encoder::waitForDelivery()
 {
-    if (!queue_.isCurrent())
+    if (!worker_.isCurrent())
         std::lock_guard wait(deliveryLock_);
 }
 
@@ -188,12 +188,12 @@ void H264Encoder::encode(const YuvPicture &picture, qint64 ms)
         std::lock_guard guard(flagLock_);
         if (invalidated_)
             return;
-        if (queue_.pending() >= std::max(tuning_.maxQueued, 1)) {
+        if (worker_.pending() >= std::max(tuning_.maxQueued, 1)) {
             ++stats_.dropped;
             return;
         }
     }
-    queue_.post([this, picture, ms] { encodeNow(picture, ms); });
+    worker_.post([this, picture, ms] { encodeNow(picture, ms); });
 }
 
 void H264Encoder::encodeNow(const YuvPicture &picture, qint64 ms)
@@ -340,7 +340,7 @@ void H264Encoder::noteError()
         }
     }
     if (schedule)
-        queue_.post([this] { rebuild(); });
+        worker_.post([this] { rebuild(); });
 }
 
 void H264Encoder::rebuild()
@@ -381,7 +381,7 @@ void H264Encoder::requestKeyframe()
         }
     }
     if (schedule)
-        queue_.post([this] { rebuild(); });
+        worker_.post([this] { rebuild(); });
 }
 
 void H264Encoder::invalidate()
@@ -392,13 +392,13 @@ void H264Encoder::invalidate()
         first = !std::exchange(invalidated_, true);
     }
     if (first)
-        queue_.post([this] { closeSession(); });
+        worker_.post([this] { closeSession(); });
     waitForDelivery();
 }
 
 void H264Encoder::waitIdle()
 {
-    queue_.waitIdle();
+    worker_.waitIdle();
 }
 
 QByteArray H264Encoder::avcC() const

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/SerialWorker.h"
 #include "streaming/EncodedVideo.h"
-#include "streaming/SerialQueue.h"
 #include "streaming/YuvPicture.h"
 
 #include <QByteArray>
@@ -87,7 +87,7 @@ public:
 
     bool hasSession() const { return hasSession_.load(); }
     // Pictures in hand: waiting, or being encoded.
-    int backlog() const { return queue_.pending(); }
+    int backlog() const { return worker_.pending(); }
     QByteArray avcC() const;
     Stats stats() const;
     int width() const { return width_; }
@@ -117,7 +117,7 @@ private:
     const int keyframeSeconds_;
     const Tuning tuning_;
 
-    // Worker-thread state: only jobs on `queue_` touch these.
+    // Worker-thread state: only jobs on `worker_` touch these.
     AVCodecContext *ctx_ = nullptr;
     int sessionKbps_ = 0;
     qint64 lastPts_ = -1;
@@ -138,7 +138,7 @@ private:
     std::mutex deliveryLock_; // held while a frame is handed to onFrame
     std::mutex converterLock_;
     YuvConverter converter_;
-    SerialQueue queue_;
+    SerialWorker worker_;
 };
 
 } // namespace tvx

@@ -73,7 +73,7 @@ std::unique_ptr<Recorder> Recorder::create(const QString &path, RecordContainer 
 Recorder::Recorder(QString path, RecordContainer container, int width, int height, int fps, int kbps,
                    RecorderOptions options)
     : path_(std::move(path)), container_(container), width_(width), height_(height), fps_(std::max(fps, 1)),
-      kbps_(kbps), options_(std::move(options)), queue_(QStringLiteral("tavrixel.recorder"))
+      kbps_(kbps), options_(std::move(options)), worker_(QStringLiteral("tavrixel.recorder"))
 {
 }
 
@@ -89,9 +89,9 @@ Recorder::~Recorder()
     // The encoder delivers into the queue: stop it first, then drain the queue.
     if (encoder_)
         encoder_->waitIdle();
-    queue_.waitIdle();
+    worker_.waitIdle();
     encoder_.reset();
-    queue_.waitIdle();
+    worker_.waitIdle();
     if (fmt_) {
         if (fmt_->pb)
             avio_closep(&fmt_->pb);
@@ -224,7 +224,7 @@ void Recorder::queueVideoLocked(const EncodedVideo &frame)
         ++droppedWrites_;
         return;
     }
-    videoGap_ = !queue_.tryPost([this, frame] { muxVideo(frame); }, std::max(options_.maxQueuedWrites, 1));
+    videoGap_ = !worker_.tryPost([this, frame] { muxVideo(frame); }, std::max(options_.maxQueuedWrites, 1));
     droppedWrites_ += videoGap_ ? 1 : 0;
 }
 
@@ -238,7 +238,7 @@ void Recorder::appendAudio(const float *left, const float *right, int frames, qi
     ms -= *startMs_;
     std::vector<float> l(left, left + frames), r(right, right + frames);
     const int silence = silenceOwed_;
-    const bool queued = queue_.tryPost(
+    const bool queued = worker_.tryPost(
         [this, l = std::move(l), r = std::move(r), ms, silence]() mutable {
             muxAudio(std::move(l), std::move(r), ms, silence);
         },
@@ -412,15 +412,15 @@ void Recorder::finish(Completion completion)
         // The failure is known already: say so at once; the writer closes the file behind.
         if (completion)
             completion(path_, error());
-        queue_.post([this] { finalize(nullptr); });
+        worker_.post([this] { finalize(nullptr); });
         return;
     }
     // The encoder's last frames are posted into the queue as it drains; the
     // file is closed after them.
-    queue_.post([this, completion] {
+    worker_.post([this, completion] {
         if (encoder_)
             encoder_->waitIdle();
-        queue_.post([this, completion] { finalize(completion); });
+        worker_.post([this, completion] { finalize(completion); });
     });
 }
 
@@ -456,7 +456,7 @@ void Recorder::waitIdle()
 {
     if (encoder_)
         encoder_->waitIdle();
-    queue_.waitIdle();
+    worker_.waitIdle();
 }
 
 } // namespace tvx

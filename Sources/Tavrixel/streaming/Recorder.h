@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/SerialWorker.h"
 #include "streaming/AACEncoder.h"
 #include "streaming/EncodedVideo.h"
 #include "streaming/H264Encoder.h"
-#include "streaming/SerialQueue.h"
 #include "core/StreamSettings.h"
 #include "streaming/YuvPicture.h"
 
@@ -142,8 +142,8 @@ private:
     QString error_;
     std::function<void(const QString &)> onError_;
 
-    SerialQueue queue_;
-    std::unique_ptr<H264Encoder> encoder_; // declared after the queue: it posts into it
+    SerialWorker worker_;
+    std::unique_ptr<H264Encoder> encoder_; // declared after the worker: it posts into it
 };
 
 } // namespace tvx

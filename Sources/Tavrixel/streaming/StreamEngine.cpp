@@ -1,6 +1,7 @@
 #include "streaming/StreamEngine.h"
 
 #include "core/CallTrace.h"
+#include "core/SteadyTicker.h"
 #include "devices/CaptureHub.h"
 #include "devices/FrameSlot.h"
 #include "devices/StripeWorkers.h"
@@ -14,7 +15,6 @@
 #include "streaming/RTMPPublisher.h"
 #include "streaming/Recorder.h"
 #include "streaming/RecordingYield.h"
-#include "streaming/TickQueue.h"
 #include "streaming/YuvPicture.h"
 
 #include <algorithm>
@@ -68,9 +68,9 @@ StreamEngine::StreamEngine(Renderer &renderer)
       stripes_(std::make_unique<StripeWorkers>(1, "tavrixel.video")),
       hConverter_(std::make_unique<YuvConverter>()), vConverter_(std::make_unique<YuvConverter>()),
       yield_(std::make_unique<RecordingYield>()),
-      videoQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.video"))),
-      audioQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.audio"))),
-      adaptQueue_(std::make_unique<TickQueue>(QStringLiteral("tavrixel.stream.adapt")))
+      videoTicker_(std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.stream.video"))),
+      audioTicker_(std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.stream.audio"))),
+      adaptTicker_(std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.stream.adapt")))
 {
     calltrace::note(QStringLiteral("streamEngine.build"));
     finishing_ = std::make_shared<Finishing>();
@@ -79,12 +79,12 @@ StreamEngine::StreamEngine(Renderer &renderer)
 StreamEngine::~StreamEngine()
 {
     hub_->stopAll();
-    videoQueue_->cancelTick();
-    audioQueue_->cancelTick();
-    adaptQueue_->cancelTick();
-    videoQueue_->waitIdle();
-    audioQueue_->waitIdle();
-    adaptQueue_->waitIdle();
+    videoTicker_->stop();
+    audioTicker_->stop();
+    adaptTicker_->stop();
+    videoTicker_->waitIdle();
+    audioTicker_->waitIdle();
+    adaptTicker_->waitIdle();
     stopAllPublishers({}, std::source_location::current());
     std::shared_ptr<Recorder> h, v;
     {
@@ -144,19 +144,19 @@ void StreamEngine::start()
         return;
     running_ = true;
     resetClock();
-    audioQueue_->post([this] {
+    audioTicker_->post([this] {
         producedFrames_ = 0;
         accL_.clear();
         accR_.clear();
     });
     restartVideoTimer();
-    audioQueue_->startTick(seconds(0.05), seconds(0.01), [this](qint64) { audioTick(); });
-    adaptQueue_->startTick(seconds(1.0), seconds(1.0), [this](qint64) { adaptTick(); });
+    audioTicker_->start(seconds(0.05), seconds(0.01), [this](qint64) { audioTick(); });
+    adaptTicker_->start(seconds(1.0), seconds(1.0), [this](qint64) { adaptTick(); });
 }
 
 void StreamEngine::restartVideoTimer()
 {
-    videoQueue_->cancelTick();
+    videoTicker_->stop();
     int fps;
     {
         std::lock_guard guard(lock_);
@@ -165,18 +165,18 @@ void StreamEngine::restartVideoTimer()
     fps = std::max(fps, 1);
     // A new grid starts now; jobs run before the next tick.
     const qint64 base = std::max<qint64>(0, qint64((now() - t0_.load()) * 1000.0));
-    videoQueue_->post([this, base, fps] { grid_ = Grid{base, fps, -1}; });
-    videoQueue_->startTick(std::chrono::nanoseconds(0), seconds(1.0 / fps), [this](qint64 slot) { gridTick(slot); });
+    videoTicker_->post([this, base, fps] { grid_ = Grid{base, fps, -1}; });
+    videoTicker_->start(std::chrono::nanoseconds(0), seconds(1.0 / fps), [this](qint64 slot) { gridTick(slot); });
 }
 
 void StreamEngine::stop()
 {
     stopAllPublishers({}, std::source_location::current());
-    videoQueue_->cancelTick();
-    audioQueue_->cancelTick();
-    adaptQueue_->cancelTick();
+    videoTicker_->stop();
+    audioTicker_->stop();
+    adaptTicker_->stop();
     running_ = false;
-    videoQueue_->post([this] {
+    videoTicker_->post([this] {
         hConverter_->forget();
         vConverter_->forget();
     });

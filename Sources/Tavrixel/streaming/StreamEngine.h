@@ -49,7 +49,7 @@ class RecordingYield;
 class StripeWorkers;
 class Renderer;
 class RTMPPublisher;
-class TickQueue;
+class SteadyTicker;
 class YuvConverter;
 class YuvPicture;
 
@@ -316,9 +316,9 @@ private:
     qint64 aacPackets_ = 0;
 
     // Declared last: their threads stop first when the engine goes.
-    std::unique_ptr<TickQueue> videoQueue_;
-    std::unique_ptr<TickQueue> audioQueue_;
-    std::unique_ptr<TickQueue> adaptQueue_;
+    std::unique_ptr<SteadyTicker> videoTicker_;
+    std::unique_ptr<SteadyTicker> audioTicker_;
+    std::unique_ptr<SteadyTicker> adaptTicker_;
 };
 
 } // namespace tvx

@@ -1,6 +1,7 @@
 #include "streaming/StreamLog.h"
 
 #include "core/SafeFile.h"
+#include "core/SerialWorker.h"
 
 #include "Version.h"
 
@@ -8,12 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
-
-#include <pthread.h>
+#include <utility>
 
 namespace tvx {
 
@@ -22,46 +19,25 @@ namespace {
 // The writer outlives every caller: it is never destroyed, so a line logged
 // while the program quits cannot touch a dead queue.
 struct Writer {
+    // Fixes each line's time and place in one step; taken before the worker's lock.
     std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable idle;
-    struct Entry {
-        QDateTime when;
-        QString message;
-    };
-    std::deque<Entry> lines;
-    bool busy = false;
-    quint64 dropped = 0;
-    quint64 unreported = 0; // dropped since the file last said so
+    quint64 dropped = 0;    // guarded by mutex
+    quint64 unreported = 0; // guarded by mutex: dropped since the file last said so
+    SerialWorker worker{QStringLiteral("tavrixel.streamlog")};
 
-    Writer()
+    void writeLine(const QDateTime &when, const QString &message)
     {
-        std::thread([this] { run(); }).detach();
-    }
-
-    void run()
-    {
-        // Thread names are limited to 15 characters.
-        pthread_setname_np(pthread_self(), QByteArray("tavrixel.streamlog").left(15).constData());
-        std::unique_lock lock(mutex);
-        for (;;) {
-            wake.wait(lock, [this] { return !lines.empty(); });
-            Entry entry = std::move(lines.front());
-            lines.pop_front();
-            const quint64 lost = std::exchange(unreported, 0);
-            busy = true;
-            lock.unlock();
-            QByteArray text;
-            if (lost > 0)
-                text = StreamLog::line(entry.when, QString::number(lost) +
-                                                       " linhas do registro perdidas (gravação do registro atrasada)");
-            text += StreamLog::line(entry.when, entry.message);
-            write(text);
-            lock.lock();
-            busy = false;
-            if (lines.empty())
-                idle.notify_all();
+        quint64 lost;
+        {
+            std::lock_guard lock(mutex);
+            lost = std::exchange(unreported, 0);
         }
+        QByteArray text;
+        if (lost > 0)
+            text = StreamLog::line(when, QString::number(lost) +
+                                             " linhas do registro perdidas (gravação do registro atrasada)");
+        text += StreamLog::line(when, message);
+        write(text);
     }
 
     static void write(const QByteArray &line)
@@ -92,18 +68,14 @@ QByteArray StreamLog::line(const QDateTime &when, const QString &message)
 void StreamLog::log(const QString &message)
 {
     Writer &w = writer();
-    {
-        // The time is taken in the same step that fixes the line's place, so
-        // times in the file never go backwards.
-        std::lock_guard lock(w.mutex);
-        if (int(w.lines.size()) >= kMaxQueuedLines) {
-            ++w.dropped;
-            ++w.unreported;
-            return;
-        }
-        w.lines.push_back({QDateTime::currentDateTime(), message});
+    // The time is taken in the same step that fixes the line's place, so
+    // times in the file never go backwards.
+    std::lock_guard lock(w.mutex);
+    const QDateTime when = QDateTime::currentDateTime();
+    if (!w.worker.tryPost([&w, when, message] { w.writeLine(when, message); }, kMaxQueuedLines)) {
+        ++w.dropped;
+        ++w.unreported;
     }
-    w.wake.notify_one();
 }
 
 quint64 StreamLog::droppedLines()
@@ -115,9 +87,7 @@ quint64 StreamLog::droppedLines()
 
 void StreamLog::flush()
 {
-    Writer &w = writer();
-    std::unique_lock lock(w.mutex);
-    w.idle.wait(lock, [&w] { return w.lines.empty() && !w.busy; });
+    writer().worker.waitIdle();
 }
 
 QString StreamLog::fileURL()

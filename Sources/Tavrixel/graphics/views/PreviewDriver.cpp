@@ -14,17 +14,24 @@ void keyFromAlpha(QImage &frame)
 }
 
 PreviewDriver::PreviewDriver(Renderer &renderer, QObject *parent)
-    : QObject(parent), renderer_(renderer), timer_(QStringLiteral("tavrixel.preview"), 1000 / 30, [this] { tick(); })
+    : QObject(parent), renderer_(renderer), timer_(QStringLiteral("tavrixel.preview"))
 {
 }
 
 PreviewDriver::~PreviewDriver() { stop(); }
 
-void PreviewDriver::start() { timer_.start(); }
+void PreviewDriver::start()
+{
+    timer_.start(std::chrono::nanoseconds(0), std::chrono::milliseconds(1000 / 30), [this](long long) { tick(); });
+}
 
-void PreviewDriver::stop() { timer_.stop(); }
+void PreviewDriver::stop()
+{
+    if (timer_.stop())
+        timer_.waitIdle();
+}
 
-bool PreviewDriver::running() const { return timer_.running(); }
+bool PreviewDriver::running() const { return timer_.ticking(); }
 
 void PreviewDriver::setMode(PreviewMode mode)
 {

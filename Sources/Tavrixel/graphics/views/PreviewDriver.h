@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ShowEnums.h"
-#include "graphics/views/WorkerTimer.h"
+#include "core/SteadyTicker.h"
 
 #include <QImage>
 #include <QObject>
@@ -59,7 +59,7 @@ private:
     QImage shown_;
     QImage previous_;
     std::atomic<quint64> renders_{0};
-    WorkerTimer timer_; // last: its thread ends before the fields it ticks on go
+    SteadyTicker timer_; // last: its thread ends before the fields it ticks on go
 };
 
 // Turns a premultiplied frame into its key signal in place: opacity as grey,

@@ -66,7 +66,7 @@ void shrinkInto(const QImage &source, QImage &out)
 
 FrameMonitor::FrameMonitor(FrameSource source, bool vertical, QWidget *parent)
     : QWidget(parent), source_(std::move(source)), vertical_(vertical),
-      timer_(QStringLiteral("tavrixel.monitor"), 8 /* 1/120 s in whole milliseconds */, [this] { tick(); })
+      timer_(QStringLiteral("tavrixel.monitor"))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMinimumSize(64, 36);
@@ -91,12 +91,18 @@ bool FrameMonitor::vertical() const
     return vertical_;
 }
 
-void FrameMonitor::start() { timer_.start(); }
+void FrameMonitor::start()
+{
+    // 1/120 s in whole milliseconds.
+    timer_.start(std::chrono::nanoseconds(0), std::chrono::milliseconds(8), [this](long long) { tick(); });
+}
 
 void FrameMonitor::stop()
 {
-    if (!timer_.stop([this] { scaler_.reset(); }))
+    if (!timer_.stop())
         return;
+    timer_.post([this] { scaler_.reset(); });
+    timer_.waitIdle();
     std::lock_guard guard(lock_);
     shown_.reset();
     previous_.reset();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/views/WorkerTimer.h"
+#include "core/SteadyTicker.h"
 
 #include <QImage>
 #include <QPointer>
@@ -45,7 +45,7 @@ public:
     // Stops the timer; returns after a look that was running has ended, and
     // lets go of the held frames. The picture on screen stays.
     void stop();
-    bool running() const { return timer_.running(); }
+    bool running() const { return timer_.ticking(); }
 
     // One look for a new frame; runs on the worker, callable from tests.
     void tick();
@@ -93,7 +93,7 @@ private:
     double arrivedAt_ = 0;
     int staleShown_ = 0;
 
-    WorkerTimer timer_; // last: its thread ends before the fields it ticks on go
+    SteadyTicker timer_; // last: its thread ends before the fields it ticks on go
 };
 
 } // namespace tvx
