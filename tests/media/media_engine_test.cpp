@@ -156,9 +156,10 @@ TEST(MediaEngine, PlaysByTheClockToTheEndFromSeveralOutputs)
     for (int step = 1; step <= 20; ++step) {
         clock.advance(0.2);
         const int expected = int(std::lround(step * 0.2 * 25));
-        if (expected <= 99)
+        if (expected <= 99) {
             EXPECT_TRUE(waitFor([&] { return frameNumber(engine.currentFrame()) == expected; }))
                 << "at " << step * 0.2 << " s";
+        }
     }
     clock.advance(0.5);
     auto result = ended.get_future();
