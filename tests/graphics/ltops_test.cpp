@@ -25,10 +25,10 @@ TEST_F(LowerThirdOps, TakeWithNothingSelectedChangesNothing)
 {
     rundownOf(2);
     c->setSelection(std::nullopt);
-    const quint64 gen = quint64(c->lowerGeneration);
+    const quint64 gen = c->lowerGeneration.count();
     c->takeLowerThird();
     EXPECT_FALSE(c->onAirID());
-    EXPECT_EQ(quint64(c->lowerGeneration), gen);
+    EXPECT_EQ(c->lowerGeneration.count(), gen);
     EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
 }
 
@@ -186,13 +186,13 @@ TEST_F(LowerThirdOps, ClearAllTakesTheOtherDomainsOff)
     c->setSponsorsOn(true);
     c->setLyricsOn(true);
     c->setCountdownOn(true);
-    const int verseGen = c->verseGeneration;
+    const quint64 verseGen = c->verseGeneration.count();
     c->clearAll();
     EXPECT_FALSE(c->scorebugOn());
     EXPECT_FALSE(c->sponsorsOn());
     EXPECT_FALSE(c->lyricsOn());
     EXPECT_FALSE(c->countdownOn());
-    EXPECT_EQ(c->verseGeneration, verseGen + 1);
+    EXPECT_EQ(c->verseGeneration.count(), verseGen + 1);
     advance(1);
     const GraphicsState s = onAir();
     EXPECT_DOUBLE_EQ(s.sports.scorebug.value(now()), 0);

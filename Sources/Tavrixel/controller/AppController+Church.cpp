@@ -138,9 +138,9 @@ void AppController::clearChurch()
     setLyricsOn(false);
     setWebOn(false);
     setVerseOnID(std::nullopt);
-    ++verseGeneration;
+    verseGeneration.voidAll();
     setCountdownOn(false);
-    ++countdownGeneration;
+    countdownGeneration.voidAll();
     setAnnounceOn(false);
     setOfferingOn(false);
     const double now = mediaNow();

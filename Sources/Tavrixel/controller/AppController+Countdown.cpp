@@ -6,7 +6,6 @@
 #include "graphics/GraphicsState.h"
 
 #include <QDateTime>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,7 @@ double AppController::wallNow() const
 void AppController::startCountdown()
 {
     applyEditIfEditing({EditTarget::countdown});
-    ++countdownGeneration;
+    countdownGeneration.voidAll();
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(wallNow() * 1000)));
     const double end = double(church_.countdown.endDate(from).toMSecsSinceEpoch()) / 1000.0;
     setCountdownEnd(end);
@@ -39,7 +38,7 @@ void AppController::startCountdown()
 
 void AppController::stopCountdown()
 {
-    ++countdownGeneration;
+    countdownGeneration.voidAll();
     setCountdownOn(false);
     const double now = mediaNow();
     const double length = std::max(transition_, 0.6);
@@ -50,7 +49,7 @@ void AppController::addCountdownTime(double seconds)
 {
     if (!countdownOn_ || !std::isfinite(seconds))
         return;
-    ++countdownGeneration;
+    countdownGeneration.voidAll();
     // A countdown already at zero restarts from now.
     const double end = seconds + std::max(wallNow(), countdownEnd_);
     setCountdownEnd(end);
@@ -62,12 +61,10 @@ void AppController::scheduleCountdownHide()
 {
     if (!church_.countdown.hideAtEnd)
         return;
-    const int generation = countdownGeneration;
     const double delay = std::max(0.0, countdownEnd_ - wallNow()) + 4;
-    QPointer<AppController> self(this);
-    scheduler_->after(delay, this, [self, generation] {
-        if (self && self->countdownGeneration == generation && self->countdownOn_)
-            self->stopCountdown();
+    scheduler_->after(delay, this, countdownGeneration.ticket(), [this] {
+        if (countdownOn_)
+            stopCountdown();
     });
 }
 

@@ -15,7 +15,7 @@ void AppController::clearMediaGraphics()
     const double now = mediaNow();
     const double length = transition_;
     if (mediaOnAir()) {
-        ++mediaGeneration;
+        mediaGeneration.voidAll();
         setMediaOnAir(false);
         writeOnAir([now, length](GraphicsState &s) { s.media.media.go(0, now, length); });
     }

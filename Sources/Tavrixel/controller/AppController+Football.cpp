@@ -339,7 +339,7 @@ void AppController::showPanel(SportsPanel panel)
         hidePanel();
         return;
     }
-    const qint64 generation = ++sportsPanelGeneration;
+    const Ticket ticket = sportsPanelGeneration.renew();
     const std::optional<SportsPanel> previous = sportsPanelOn();
     setSportsPanelOn(panel);
     const double length = panelDuration(panel);
@@ -358,15 +358,12 @@ void AppController::showPanel(SportsPanel panel)
     }
     const double out = exitLength(match_.theme);
     writeOnAir([=](GraphicsState &s) { s.sports.panel.go(0, now, out); });
-    scheduler_->after(out + kGap, this, [this, generation, bringIn] {
-        if (sportsPanelGeneration == generation)
-            bringIn(mediaNow());
-    });
+    scheduler_->after(out + kGap, this, ticket, [this, bringIn] { bringIn(mediaNow()); });
 }
 
 void AppController::hidePanel()
 {
-    ++sportsPanelGeneration;
+    sportsPanelGeneration.voidAll();
     setSportsPanelOn(std::nullopt);
     const double now = mediaNow();
     const double out = exitLength(match_.theme);
@@ -375,7 +372,7 @@ void AppController::hidePanel()
 
 void AppController::showBanner(const SportsBanner &banner, double delay)
 {
-    const qint64 generation = ++sportsBannerGeneration;
+    const Ticket ticket = sportsBannerGeneration.renew();
     const double now = mediaNow();
     const double visible =
         renderer_->withLive([now](Renderer::Live &live) { return live.state.sports.banner.value(now); });
@@ -387,15 +384,13 @@ void AppController::showBanner(const SportsBanner &banner, double delay)
         wait = std::max(delay, out + kGap);
     }
     if (wait > 0)
-        scheduler_->after(wait, this, [this, banner, generation] { bringInBanner(banner, generation); });
+        scheduler_->after(wait, this, ticket, [this, banner, ticket] { bringInBanner(banner, ticket); });
     else
-        bringInBanner(banner, generation);
+        bringInBanner(banner, ticket);
 }
 
-void AppController::bringInBanner(const SportsBanner &banner, qint64 generation)
+void AppController::bringInBanner(const SportsBanner &banner, const Ticket &ticket)
 {
-    if (sportsBannerGeneration != generation)
-        return;
     const double in = entryLength(match_.theme);
     const double now = mediaNow();
     writeOnAir([&banner, now, in](GraphicsState &s) {
@@ -404,15 +399,12 @@ void AppController::bringInBanner(const SportsBanner &banner, qint64 generation)
     });
     const double hold = match_.theme.bannerSeconds;
     if (hold > 0)
-        scheduler_->after(in + hold, this, [this, generation] {
-            if (sportsBannerGeneration == generation)
-                hideBanner();
-        });
+        scheduler_->after(in + hold, this, ticket, [this] { hideBanner(); });
 }
 
 void AppController::hideBanner()
 {
-    ++sportsBannerGeneration;
+    sportsBannerGeneration.voidAll();
     setSportsBannerOn(false);
     const double now = mediaNow();
     const double out = exitLength(match_.theme);

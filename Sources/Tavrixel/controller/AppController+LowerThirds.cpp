@@ -33,7 +33,7 @@ void AppController::takeLowerThird()
         return;
     const int i = *index;
     const LowerThird item = rundown_[size_t(i)];
-    const int g = ++lowerGeneration;
+    const Ticket ticket = lowerGeneration.renew();
     const double now = mediaNow();
     const double shown = renderer_->withLive([now](Renderer::Live &live) { return live.state.lower.value(now); });
 
@@ -42,19 +42,17 @@ void AppController::takeLowerThird()
         // unless another take, out or clear has happened by then.
         const double fadeOut = 0.7 * transition_;
         writeOnAir([now, fadeOut](GraphicsState &s) { s.lower.go(0, now, fadeOut); });
-        scheduler_->after(delaySeconds(fadeOut) + 0.05, this, [this, item, g] {
-            if (lowerGeneration == g)
-                bringIn(item, g);
-        });
+        scheduler_->after(delaySeconds(fadeOut) + 0.05, this, ticket,
+                          [this, item, ticket] { bringIn(item, ticket); });
     } else {
-        bringIn(item, g);
+        bringIn(item, ticket);
     }
 
     if (autoAdvance_ && size_t(i) + 1 < rundown_.size())
         setSelection(rundown_[size_t(i) + 1].id);
 }
 
-void AppController::bringIn(const LowerThird &item, int generation)
+void AppController::bringIn(const LowerThird &item, const Ticket &ticket)
 {
     setOnAirID(item.id);
     const double now = mediaNow();
@@ -67,16 +65,13 @@ void AppController::bringIn(const LowerThird &item, int generation)
         s.lower.go(1, now, length);
     });
     if (autoOut_ > 0 && std::isfinite(autoOut_)) {
-        scheduler_->after(delaySeconds(length) + autoOut_, this, [this, generation] {
-            if (lowerGeneration == generation)
-                outLowerThird();
-        });
+        scheduler_->after(delaySeconds(length) + autoOut_, this, ticket, [this] { outLowerThird(); });
     }
 }
 
 void AppController::outLowerThird()
 {
-    ++lowerGeneration;
+    lowerGeneration.voidAll();
     const double now = mediaNow();
     const double length = transition_;
     writeOnAir([now, length](GraphicsState &s) { s.lower.go(0, now, length); });
@@ -192,7 +187,7 @@ void AppController::previewEditingStyle()
         shown.title = QStringLiteral("Nome de Exemplo");
         shown.subtitle = QStringLiteral("Cargo de exemplo");
     }
-    ++lowerGeneration;
+    lowerGeneration.voidAll();
     setOnAirID(std::nullopt);
     const double now = mediaNow();
     const LTStyle look = styles_[size_t(*editingIndex)];
@@ -252,7 +247,7 @@ void AppController::restartCrawl()
 
 void AppController::clearAll()
 {
-    ++lowerGeneration;
+    lowerGeneration.voidAll();
     setOnAirID(std::nullopt);
     setCrawlOn(false);
     setLogoOn(false);

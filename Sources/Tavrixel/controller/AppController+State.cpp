@@ -148,7 +148,7 @@ void AppController::takeOutMissingLowerThird()
 {
     if (!onAirID_ || onAirItem())
         return;
-    ++lowerGeneration;
+    lowerGeneration.voidAll();
     const double now = renderer_->clock().now();
     const double length = transition_;
     writeOnAir([now, length](GraphicsState &s) { s.lower.go(0, now, length); });

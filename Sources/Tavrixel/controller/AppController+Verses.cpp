@@ -5,7 +5,6 @@
 #include "graphics/EditTarget.h"
 #include "graphics/GraphicsState.h"
 
-#include <QPointer>
 
 #include <algorithm>
 
@@ -58,17 +57,13 @@ void AppController::showVerse(const QUuid &id)
     if (!indexOf(church_.verses, id))
         return;
     setLastVerseID(id);
-    const int generation = ++verseGeneration;
+    const Ticket ticket = verseGeneration.renew();
     const double t = transition_;
     if (verseOnID_ && *verseOnID_ != id) {
         const double now = mediaNow();
         writeOnAir([=](GraphicsState &g) { g.church.verse.go(0, now, 0.6 * t); });
         setVerseOnID(id);
-        QPointer<AppController> self(this);
-        scheduler_->after(0.6 * t, this, [self, generation] {
-            if (self && self->verseGeneration == generation)
-                self->putVerseOnAir();
-        });
+        scheduler_->after(0.6 * t, this, ticket, [this] { putVerseOnAir(); });
         return;
     }
     setVerseOnID(id);
@@ -95,7 +90,7 @@ void AppController::putVerseOnAir()
 
 void AppController::hideVerse()
 {
-    ++verseGeneration;
+    verseGeneration.voidAll();
     setVerseOnID(std::nullopt);
     const double now = mediaNow();
     const double length = transition_;

@@ -2,6 +2,7 @@
 
 #include "church/Bible.h"
 #include "church/ChurchSettings.h"
+#include "core/Generation.h"
 #include "core/GlobalStyle.h"
 #include "core/LTStyle.h"
 #include "core/LowerThird.h"
@@ -30,6 +31,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -162,7 +164,7 @@ public:
 
 public:
     std::optional<QDateTime> sheetModified;
-    int lowerGeneration = 0;
+    Generation lowerGeneration;
 
     // ---- crawl, logo and clock -----------------------------------------
     TVX_OBSERVED(QString, crawlText, setCrawlText);
@@ -197,7 +199,7 @@ public:
     TVX_PUBLISHED(std::optional<QUuid>, mediaSelection, setMediaSelection, mediaChanged);
 
 public:
-    int mediaGeneration = 0;
+    Generation mediaGeneration;
 
     // ---- football ------------------------------------------------------
     // The match document ("match" of the saved state); its observer puts it
@@ -211,8 +213,8 @@ public:
     TVX_PUBLISHED(PlayerPicks, pickedPlayer, setPickedPlayer, footballChanged);
 
 public:
-    qint64 sportsPanelGeneration = 0;
-    qint64 sportsBannerGeneration = 0;
+    Generation sportsPanelGeneration;
+    Generation sportsBannerGeneration;
 
     // ==== football (football/AppController+Football.cpp) ====
     // The sound board's play(path, volume): none, or the text of why it could
@@ -249,7 +251,7 @@ public:
     void hidePanel();
     double panelDuration(SportsPanel panel) const;
     void showBanner(const SportsBanner &banner, double delay);
-    void bringInBanner(const SportsBanner &banner, qint64 generation);
+    void bringInBanner(const SportsBanner &banner, const Ticket &ticket);
     void hideBanner();
     void toggleLineupTicker();
     void playGoalAnimation(Side side);
@@ -305,8 +307,8 @@ public:
     std::shared_ptr<const Bible> bible;
     QString verseLookupRef;
     std::optional<Bible::Passage> verseLookupResult;
-    int verseGeneration = 0;
-    int countdownGeneration = 0;
+    Generation verseGeneration;
+    Generation countdownGeneration;
     std::optional<QString> loadedBibleFile;
     QString offeringQRKey;
 
@@ -530,8 +532,8 @@ public:
     // The slot last handed to the engine as the programme.
     std::shared_ptr<FrameSlot> currentProgramSlot;
     // The publisher most recently started per destination; reports of a
-    // replaced one are dropped.
-    QMap<QUuid, QUuid> destToken;
+    // replaced or stopped one are dropped.
+    std::map<QUuid, Generation> destToken;
 
 private:
     void connectDestinations();
@@ -612,7 +614,7 @@ public:
     // still visible; then selects the next item when auto-advance is on.
     void takeLowerThird();
     // Puts one item on air and schedules its automatic out (internal to the take).
-    void bringIn(const LowerThird &item, int generation);
+    void bringIn(const LowerThird &item, const Ticket &ticket);
     void outLowerThird();
     void addItem();
     void duplicateSelected();
