@@ -1,3 +1,4 @@
+#include "AppControllerTestAccess.h"
 #include "ltops_support.h"
 
 #include "graphics/EditTarget.h"
@@ -25,10 +26,10 @@ TEST_F(LowerThirdOps, TakeWithNothingSelectedChangesNothing)
 {
     rundownOf(2);
     c->lowerThirds().setSelection(std::nullopt);
-    const quint64 gen = quint64(c->lowerGeneration);
+    const quint64 gen = AppControllerTestAccess::lowerGeneration(*c).count();
     c->takeLowerThird();
     EXPECT_FALSE(c->lowerThirds().onAirID());
-    EXPECT_EQ(quint64(c->lowerGeneration), gen);
+    EXPECT_EQ(AppControllerTestAccess::lowerGeneration(*c).count(), gen);
     EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
 }
 
@@ -186,13 +187,13 @@ TEST_F(LowerThirdOps, ClearAllTakesTheOtherDomainsOff)
     c->media().setSponsorsOn(true);
     c->church().setLyricsOn(true);
     c->church().setCountdownOn(true);
-    const int verseGen = c->verseGeneration;
+    const quint64 verseGen = AppControllerTestAccess::verseGeneration(*c).count();
     c->clearAll();
     EXPECT_FALSE(c->football().scorebugOn());
     EXPECT_FALSE(c->media().sponsorsOn());
     EXPECT_FALSE(c->church().lyricsOn());
     EXPECT_FALSE(c->church().countdownOn());
-    EXPECT_EQ(c->verseGeneration, verseGen + 1);
+    EXPECT_EQ(AppControllerTestAccess::verseGeneration(*c).count(), verseGen + 1);
     advance(1);
     const GraphicsState s = onAir();
     EXPECT_DOUBLE_EQ(s.sports.scorebug.value(now()), 0);

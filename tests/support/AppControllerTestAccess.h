@@ -10,6 +10,8 @@ struct AppControllerTestAccess {
     static bool &loading(AppController &c) { return c.loading_; }
     static std::optional<QString> &lastDeviceName(AppController &c) { return c.lastDeviceName_; }
     static std::optional<quint32> &lastModeID(AppController &c) { return c.lastModeID_; }
+    static Generation &lowerGeneration(AppController &c) { return c.lowerGeneration_; }
+    static Generation &verseGeneration(AppController &c) { return c.verseGeneration_; }
     static std::optional<QDateTime> &sheetModified(AppController &c) { return c.sheetModified_; }
     static std::optional<QUuid> &holyricsReturnSourceID(AppController &c) { return c.holyricsReturnSourceID_; }
     static std::shared_ptr<const Bible> &bible(AppController &c) { return c.bible_; }

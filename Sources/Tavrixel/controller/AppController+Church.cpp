@@ -135,9 +135,9 @@ void AppController::clearChurch()
     church_.setLyricsOn(false);
     church_.setWebOn(false);
     church_.setVerseOnID(std::nullopt);
-    ++verseGeneration;
+    verseGeneration_.voidAll();
     church_.setCountdownOn(false);
-    ++countdownGeneration;
+    countdownGeneration_.voidAll();
     church_.setAnnounceOn(false);
     church_.setOfferingOn(false);
     const double now = mediaNow();

@@ -6,7 +6,6 @@
 #include "graphics/GraphicsState.h"
 
 #include <QDateTime>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,7 @@ double AppController::wallNow() const
 void AppController::startCountdown()
 {
     applyEditIfEditing({EditTarget::countdown});
-    ++countdownGeneration;
+    countdownGeneration_.voidAll();
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(wallNow() * 1000)));
     const double end = double(church_.settings().countdown.endDate(from).toMSecsSinceEpoch()) / 1000.0;
     church_.setCountdownEnd(end);
@@ -39,7 +38,7 @@ void AppController::startCountdown()
 
 void AppController::stopCountdown()
 {
-    ++countdownGeneration;
+    countdownGeneration_.voidAll();
     church_.setCountdownOn(false);
     const double now = mediaNow();
     const double length = std::max(lowerThirds_.transition(), 0.6);
@@ -50,7 +49,7 @@ void AppController::addCountdownTime(double seconds)
 {
     if (!church_.countdownOn() || !std::isfinite(seconds))
         return;
-    ++countdownGeneration;
+    countdownGeneration_.voidAll();
     // A countdown already at zero restarts from now.
     const double end = seconds + std::max(wallNow(), church_.countdownEnd());
     church_.setCountdownEnd(end);
@@ -62,12 +61,10 @@ void AppController::scheduleCountdownHide()
 {
     if (!church_.settings().countdown.hideAtEnd)
         return;
-    const int generation = countdownGeneration;
     const double delay = std::max(0.0, church_.countdownEnd() - wallNow()) + 4;
-    QPointer<AppController> self(this);
-    scheduler_->after(delay, this, [self, generation] {
-        if (self && self->countdownGeneration == generation && self->church_.countdownOn())
-            self->stopCountdown();
+    scheduler_->after(delay, this, countdownGeneration_.ticket(), [this] {
+        if (church_.countdownOn())
+            stopCountdown();
     });
 }
 

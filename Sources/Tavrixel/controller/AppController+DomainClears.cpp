@@ -15,7 +15,7 @@ void AppController::clearMediaGraphics()
     const double now = mediaNow();
     const double length = lowerThirds_.transition();
     if (media_.onAir()) {
-        ++mediaGeneration;
+        mediaGeneration_.voidAll();
         media_.setOnAir(false);
         writeOnAir([now, length](GraphicsState &s) { s.media.media.go(0, now, length); });
     }

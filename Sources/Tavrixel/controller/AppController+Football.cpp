@@ -337,7 +337,7 @@ void AppController::showPanel(SportsPanel panel)
         hidePanel();
         return;
     }
-    const qint64 generation = ++sportsPanelGeneration;
+    const Ticket ticket = sportsPanelGeneration_.renew();
     const std::optional<SportsPanel> previous = football_.sportsPanelOn();
     football_.setSportsPanelOn(panel);
     const double length = panelDuration(panel);
@@ -356,15 +356,12 @@ void AppController::showPanel(SportsPanel panel)
     }
     const double out = exitLength(football_.match().theme);
     writeOnAir([=](GraphicsState &s) { s.sports.panel.go(0, now, out); });
-    scheduler_->after(out + kGap, this, [this, generation, bringIn] {
-        if (sportsPanelGeneration == generation)
-            bringIn(mediaNow());
-    });
+    scheduler_->after(out + kGap, this, ticket, [this, bringIn] { bringIn(mediaNow()); });
 }
 
 void AppController::hidePanel()
 {
-    ++sportsPanelGeneration;
+    sportsPanelGeneration_.voidAll();
     football_.setSportsPanelOn(std::nullopt);
     const double now = mediaNow();
     const double out = exitLength(football_.match().theme);
@@ -373,7 +370,7 @@ void AppController::hidePanel()
 
 void AppController::showBanner(const SportsBanner &banner, double delay)
 {
-    const qint64 generation = ++sportsBannerGeneration;
+    const Ticket ticket = sportsBannerGeneration_.renew();
     const double now = mediaNow();
     const double visible =
         renderer_->withLive([now](Renderer::Live &live) { return live.state.sports.banner.value(now); });
@@ -385,15 +382,13 @@ void AppController::showBanner(const SportsBanner &banner, double delay)
         wait = std::max(delay, out + kGap);
     }
     if (wait > 0)
-        scheduler_->after(wait, this, [this, banner, generation] { bringInBanner(banner, generation); });
+        scheduler_->after(wait, this, ticket, [this, banner, ticket] { bringInBanner(banner, ticket); });
     else
-        bringInBanner(banner, generation);
+        bringInBanner(banner, ticket);
 }
 
-void AppController::bringInBanner(const SportsBanner &banner, qint64 generation)
+void AppController::bringInBanner(const SportsBanner &banner, const Ticket &ticket)
 {
-    if (sportsBannerGeneration != generation)
-        return;
     const double in = entryLength(football_.match().theme);
     const double now = mediaNow();
     writeOnAir([&banner, now, in](GraphicsState &s) {
@@ -402,15 +397,12 @@ void AppController::bringInBanner(const SportsBanner &banner, qint64 generation)
     });
     const double hold = football_.match().theme.bannerSeconds;
     if (hold > 0)
-        scheduler_->after(in + hold, this, [this, generation] {
-            if (sportsBannerGeneration == generation)
-                hideBanner();
-        });
+        scheduler_->after(in + hold, this, ticket, [this] { hideBanner(); });
 }
 
 void AppController::hideBanner()
 {
-    ++sportsBannerGeneration;
+    sportsBannerGeneration_.voidAll();
     football_.setSportsBannerOn(false);
     const double now = mediaNow();
     const double out = exitLength(football_.match().theme);

@@ -153,19 +153,18 @@ void AppController::startDestination(const StreamDestination &destination)
         return;
     }
     setDestLight(destination.id, DestLight::connecting, QStringLiteral("Conectando…"));
-    const QUuid token = QUuid::createUuid();
-    destToken_.insert(destination.id, token);
+    const Ticket ticket = destToken_[destination.id].renew();
     StreamLog::log(QStringLiteral("startDestination ") + destination.name + QStringLiteral(" → ") + endpoint->host);
 
     QPointer<AppController> self(this);
     const QUuid id = destination.id;
     const QString name = destination.name;
     streamEngine().startPublisher(id, name, *endpoint, destination.format, stream_.settings(),
-                                  [self, id, name, token](const RTMPPublisher::State &state) {
+                                  [self, id, name, ticket](const RTMPPublisher::State &state) {
                                       // Reports arrive on the publisher's thread.
                                       QMetaObject::invokeMethod(
-                                          qApp, [self, id, name, token, state] {
-                                              if (!self || self->destToken_.value(id) != token)
+                                          qApp, [self, id, name, ticket, state] {
+                                              if (!self || !ticket.current())
                                                   return;
                                               StreamLog::log(QLatin1Char('[') + name + QStringLiteral("] ")
                                                              + reportText(state));
@@ -193,7 +192,7 @@ void AppController::stopPublisher(const QUuid &id, const QString &reason, const 
                    + QStringLiteral(" (") + place(file, line) + QLatin1Char(')'));
     // A stopped publisher says nothing more: its destination reads ended now.
     if (streamEngine().stopPublisher(id)) {
-        destToken_.remove(id);
+        destToken_.erase(id);
         setDestLight(id, DestLight::idle, QStringLiteral("Encerrado"));
     }
 }
@@ -274,8 +273,8 @@ void AppController::stopLive(bool ask)
                    + QLatin1Char(')'));
     streamEngine().stopOutputs(QStringLiteral("encerrar transmissão"));
     // Stopped publishers report nothing more: every started destination ends here.
-    for (auto it = destToken_.cbegin(); it != destToken_.cend(); ++it)
-        setDestLight(it.key(), DestLight::idle, QStringLiteral("Encerrado"));
+    for (const auto &[id, publisher] : destToken_)
+        setDestLight(id, DestLight::idle, QStringLiteral("Encerrado"));
     destToken_.clear();
     stream_.setLive(false);
     stream_.setStartedAt(std::nullopt);

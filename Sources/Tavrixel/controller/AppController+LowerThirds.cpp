@@ -33,7 +33,7 @@ void AppController::takeLowerThird()
         return;
     const int i = *index;
     const LowerThird item = lowerThirds_.rundown()[size_t(i)];
-    const int g = ++lowerGeneration;
+    const Ticket ticket = lowerGeneration_.renew();
     const double now = mediaNow();
     const double shown = renderer_->withLive([now](Renderer::Live &live) { return live.state.lower.value(now); });
 
@@ -42,19 +42,17 @@ void AppController::takeLowerThird()
         // unless another take, out or clear has happened by then.
         const double fadeOut = 0.7 * lowerThirds_.transition();
         writeOnAir([now, fadeOut](GraphicsState &s) { s.lower.go(0, now, fadeOut); });
-        scheduler_->after(delaySeconds(fadeOut) + 0.05, this, [this, item, g] {
-            if (lowerGeneration == g)
-                bringIn(item, g);
-        });
+        scheduler_->after(delaySeconds(fadeOut) + 0.05, this, ticket,
+                          [this, item, ticket] { bringIn(item, ticket); });
     } else {
-        bringIn(item, g);
+        bringIn(item, ticket);
     }
 
     if (lowerThirds_.autoAdvance() && size_t(i) + 1 < lowerThirds_.rundown().size())
         lowerThirds_.setSelection(lowerThirds_.rundown()[size_t(i) + 1].id);
 }
 
-void AppController::bringIn(const LowerThird &item, int generation)
+void AppController::bringIn(const LowerThird &item, const Ticket &ticket)
 {
     lowerThirds_.setOnAirID(item.id);
     const double now = mediaNow();
@@ -67,16 +65,13 @@ void AppController::bringIn(const LowerThird &item, int generation)
         s.lower.go(1, now, length);
     });
     if (lowerThirds_.autoOut() > 0 && std::isfinite(lowerThirds_.autoOut())) {
-        scheduler_->after(delaySeconds(length) + lowerThirds_.autoOut(), this, [this, generation] {
-            if (lowerGeneration == generation)
-                outLowerThird();
-        });
+        scheduler_->after(delaySeconds(length) + lowerThirds_.autoOut(), this, ticket, [this] { outLowerThird(); });
     }
 }
 
 void AppController::outLowerThird()
 {
-    ++lowerGeneration;
+    lowerGeneration_.voidAll();
     const double now = mediaNow();
     const double length = lowerThirds_.transition();
     writeOnAir([now, length](GraphicsState &s) { s.lower.go(0, now, length); });
@@ -192,7 +187,7 @@ void AppController::previewEditingStyle()
         shown.title = QStringLiteral("Nome de Exemplo");
         shown.subtitle = QStringLiteral("Cargo de exemplo");
     }
-    ++lowerGeneration;
+    lowerGeneration_.voidAll();
     lowerThirds_.setOnAirID(std::nullopt);
     const double now = mediaNow();
     const LTStyle look = lowerThirds_.styles()[size_t(*editingIndex)];
@@ -252,7 +247,7 @@ void AppController::restartCrawl()
 
 void AppController::clearAll()
 {
-    ++lowerGeneration;
+    lowerGeneration_.voidAll();
     lowerThirds_.setOnAirID(std::nullopt);
     layers_.setCrawlOn(false);
     layers_.setLogoOn(false);

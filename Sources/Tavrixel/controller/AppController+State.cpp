@@ -148,7 +148,7 @@ void AppController::takeOutMissingLowerThird()
 {
     if (!lowerThirds_.onAirID() || onAirItem())
         return;
-    ++lowerGeneration;
+    lowerGeneration_.voidAll();
     const double now = renderer_->clock().now();
     const double length = lowerThirds_.transition();
     writeOnAir([now, length](GraphicsState &s) { s.lower.go(0, now, length); });

@@ -5,7 +5,6 @@
 #include "graphics/EditTarget.h"
 #include "graphics/GraphicsState.h"
 
-#include <QPointer>
 
 #include <algorithm>
 
@@ -58,17 +57,13 @@ void AppController::showVerse(const QUuid &id)
     if (!indexOf(church_.settings().verses, id))
         return;
     church_.setLastVerseID(id);
-    const int generation = ++verseGeneration;
+    const Ticket ticket = verseGeneration_.renew();
     const double t = lowerThirds_.transition();
     if (church_.verseOnID() && *church_.verseOnID() != id) {
         const double now = mediaNow();
         writeOnAir([=](GraphicsState &g) { g.church.verse.go(0, now, 0.6 * t); });
         church_.setVerseOnID(id);
-        QPointer<AppController> self(this);
-        scheduler_->after(0.6 * t, this, [self, generation] {
-            if (self && self->verseGeneration == generation)
-                self->putVerseOnAir();
-        });
+        scheduler_->after(0.6 * t, this, ticket, [this] { putVerseOnAir(); });
         return;
     }
     church_.setVerseOnID(id);
@@ -95,7 +90,7 @@ void AppController::putVerseOnAir()
 
 void AppController::hideVerse()
 {
-    ++verseGeneration;
+    verseGeneration_.voidAll();
     church_.setVerseOnID(std::nullopt);
     const double now = mediaNow();
     const double length = lowerThirds_.transition();

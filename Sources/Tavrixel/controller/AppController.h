@@ -2,6 +2,7 @@
 
 #include "church/Bible.h"
 #include "church/ChurchSettings.h"
+#include "core/Generation.h"
 #include "core/GlobalStyle.h"
 #include "core/LTStyle.h"
 #include "core/LowerThird.h"
@@ -42,6 +43,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -232,7 +234,7 @@ public:
     // still visible; then selects the next item when auto-advance is on.
     void takeLowerThird();
     // Puts one item on air and schedules its automatic out (internal to the take).
-    void bringIn(const LowerThird &item, int generation);
+    void bringIn(const LowerThird &item, const Ticket &ticket);
     void outLowerThird();
     void addItem();
     void duplicateSelected();
@@ -314,7 +316,7 @@ public:
     void hidePanel();
     double panelDuration(SportsPanel panel) const;
     void showBanner(const SportsBanner &banner, double delay);
-    void bringInBanner(const SportsBanner &banner, qint64 generation);
+    void bringInBanner(const SportsBanner &banner, const Ticket &ticket);
     void hideBanner();
     void toggleLineupTicker();
     void playGoalAnimation(Side side);
@@ -456,15 +458,6 @@ public:
     void restartControl();
     void stopControl();
 
-    // ---- generations of delayed actions ----------------------------------------
-    // A delayed action runs only while its group's generation is the one it
-    // was scheduled with.
-    int lowerGeneration = 0;
-    int mediaGeneration = 0;
-    qint64 sportsPanelGeneration = 0;
-    qint64 sportsBannerGeneration = 0;
-    int verseGeneration = 0;
-    int countdownGeneration = 0;
 
 signals:
     // After any write to any group, and after the two fields above.
@@ -536,6 +529,14 @@ private:
     // The key filter that lets Esc leave an output covering the window; set
     // only while one runs.
     std::unique_ptr<QObject> escapeMonitor_;
+    // What each group's delayed actions were scheduled under; an operation
+    // that makes them stale voids its group's generation.
+    Generation lowerGeneration_;
+    Generation mediaGeneration_;
+    Generation sportsPanelGeneration_;
+    Generation sportsBannerGeneration_;
+    Generation verseGeneration_;
+    Generation countdownGeneration_;
     // Lower thirds: the linked file's date at its last read; its date when
     // its last re-read failed, so a broken sheet is reported once per date.
     std::optional<QDateTime> sheetModified_;
@@ -557,8 +558,8 @@ private:
     // The slot last handed to the engine as the programme.
     std::shared_ptr<FrameSlot> currentProgramSlot_;
     // The publisher most recently started per destination; reports of a
-    // replaced one are dropped.
-    QMap<QUuid, QUuid> destToken_;
+    // replaced or stopped one are dropped.
+    std::map<QUuid, Generation> destToken_;
 
     Scheduler *scheduler_;
     std::function<bool(const QString &, const QString &)> confirmHandler_;

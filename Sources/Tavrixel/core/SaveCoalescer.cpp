@@ -4,11 +4,7 @@ namespace tvx {
 
 void SaveCoalescer::request()
 {
-    const int g = ++generation_;
-    scheduler_.after(delay_, guard_, [this, g] {
-        if (generation_ == g)
-            write_();
-    });
+    scheduler_.after(delay_, guard_, pending_.renew(), [this] { write_(); });
 }
 
 } // namespace tvx

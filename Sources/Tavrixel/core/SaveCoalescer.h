@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/Generation.h"
 #include "core/Scheduler.h"
 
 #include <functional>
 
 // Turns a burst of save requests into one write, `delay` seconds after the
-// last request. A counter, not a timer, decides: each request supersedes the
+// last request. A generation, not a timer, decides: each request voids the
 // pending one, and nothing has to be cancelled.
 namespace tvx {
 
@@ -16,15 +17,15 @@ public:
 
     void request();
     // Makes every pending request do nothing (used before writing at once).
-    void cancelPending() { ++generation_; }
-    int generation() const { return generation_; }
+    void cancelPending() { pending_.voidAll(); }
+    int generation() const { return int(pending_.count()); }
 
 private:
     Scheduler &scheduler_;
     QObject *guard_;
     std::function<void()> write_;
     double delay_;
-    int generation_ = 0;
+    Generation pending_;
 };
 
 } // namespace tvx

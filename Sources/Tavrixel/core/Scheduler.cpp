@@ -13,6 +13,14 @@ Scheduler &Scheduler::main()
     return scheduler;
 }
 
+void Scheduler::after(double seconds, QObject *guard, Ticket ticket, std::function<void()> work)
+{
+    after(seconds, guard, [ticket = std::move(ticket), work = std::move(work)] {
+        if (ticket.current())
+            work();
+    });
+}
+
 void QtScheduler::after(double seconds, QObject *guard, std::function<void()> work)
 {
     const int ms = int(std::lround(std::max(0.0, seconds) * 1000.0));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Generation.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -17,6 +19,9 @@ public:
     // Runs `work` on the main thread `seconds` from now, unless `guard` (the
     // weak reference to the owner) is gone by then.
     virtual void after(double seconds, QObject *guard, std::function<void()> work) = 0;
+    // As above, and only while `ticket` is still current: an operation that
+    // voided its group since then has cancelled it.
+    void after(double seconds, QObject *guard, Ticket ticket, std::function<void()> work);
 
     // The real one: a single-shot Qt timer on the main thread.
     static Scheduler &main();
@@ -24,6 +29,7 @@ public:
 
 class QtScheduler final : public Scheduler {
 public:
+    using Scheduler::after;
     void after(double seconds, QObject *guard, std::function<void()> work) override;
 };
 
@@ -31,6 +37,7 @@ public:
 // scheduling. For tests.
 class ManualScheduler final : public Scheduler {
 public:
+    using Scheduler::after;
     void after(double seconds, QObject *guard, std::function<void()> work) override;
     // Moves time forward, running everything that falls due on the way
     // (also work scheduled by work that ran).
