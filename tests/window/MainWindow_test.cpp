@@ -488,23 +488,23 @@ TEST_F(Window, QuitWithUnsavedMediaGoesOnOnceTheCopyHasSavedTheProject)
     video.write(QByteArray(24 << 20, 'v'));
     video.close();
     const QString project = test::freshFolder(QStringLiteral("sair")) + QStringLiteral("/Culto.tavrixel");
-    controller().setProjectURL(QUrl::fromLocalFile(project));
-    controller().setLogoPath(video.fileName());
-    controller().setStreamLive(true);
-    ASSERT_TRUE(controller().projectDirty());
+    controller().project().setUrl(QUrl::fromLocalFile(project));
+    controller().layers().setLogoPath(video.fileName());
+    controller().stream().setLive(true);
+    ASSERT_TRUE(controller().project().dirty());
 
     ModalAnswers answers({QStringLiteral("Sim"), QStringLiteral("Salvar"), QStringLiteral("Sim")});
     EXPECT_FALSE(window().close());
     ASSERT_TRUE(mediaCopyUnderWay(controller()));
     EXPECT_FALSE(window().close());
-    EXPECT_EQ(controller().status(), QStringLiteral("Aguarde: as mídias do projeto ainda estão sendo copiadas."));
+    EXPECT_EQ(controller().sdi().status(), QStringLiteral("Aguarde: as mídias do projeto ainda estão sendo copiadas."));
     EXPECT_TRUE(window().isVisible());
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }, 120000));
     EXPECT_EQ(answers.texts, (QStringList{QStringLiteral("Sair com a transmissão/gravação em andamento?"),
                                           QStringLiteral("Salvar as alterações em \"Culto\"?")}));
     EXPECT_TRUE(QFileInfo::exists(project));
-    EXPECT_FALSE(controller().projectDirty());
+    EXPECT_FALSE(controller().project().dirty());
 }
 
 TEST_F(Window, QtsOwnDialogsAndButtonsSpeakPortuguese)
