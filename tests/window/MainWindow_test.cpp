@@ -173,7 +173,7 @@ struct Shortcut {
     QKeyCombination keys;
 };
 
-TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOperationExists)
+TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutEnabledOnceItsOperationExists)
 {
     const Qt::Modifiers C = Qt::CTRL, CS = Qt::CTRL | Qt::SHIFT, CA = Qt::CTRL | Qt::ALT;
     const std::vector<Shortcut> table{
@@ -208,12 +208,10 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOpera
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(titles.value(int(i)), action->text());
         EXPECT_EQ(action->shortcut(), QKeySequence(table[i].keys));
-        // The lower-third and layer commands play their operations; the rest
-        // wait for theirs.
-        static const QStringList playable{"Colocar GC no ar (TAKE)", "Tirar GC", "Letreiro no ar / tirar",
-                                          "Logo no ar / tirar", "Relógio no ar / tirar", "Limpar tudo",
-                                          "Iniciar / parar saída SDI", "Iniciar / parar saída em tela (HDMI)"};
-        EXPECT_EQ(action->isEnabled(), playable.contains(action->text()));
+        // Only the media commands wait for their operations.
+        static const QStringList waiting{"Mídia no ar / tirar", "Patrocínio no ar / tirar",
+                                         "Tela em L no ar / tirar", "Pausar / continuar mídia"};
+        EXPECT_EQ(action->isEnabled(), !waiting.contains(action->text()));
     }
     EXPECT_TRUE(command(QStringLiteral("Colocar GC no ar (TAKE)"))->shortcuts().contains(QKeySequence(C | Qt::Key_Return)));
 
@@ -225,6 +223,80 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutDisabledUntilItsOpera
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     QTest::keyClick(&window(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(controller().lowerThirds().onAirID(), selected);
+}
+
+// Each enabled command, chosen from the menu, runs its operation: the state
+// it changes (or the question or message only that operation gives) is seen.
+struct Press {
+    const char *title;
+    std::function<void(AppController &)> before;
+    std::function<bool(AppController &)> ran;
+};
+
+TEST_F(Window, EveryEnabledGraphicsCommandRunsItsOperation)
+{
+    ChurchSettings church = controller().church().settings();
+    church.verses = {Verse{QUuid::createUuid(), "Jo 3:16", "Porque Deus amou"}, Verse{QUuid::createUuid(), "Jo 3:17", "Porque"}};
+    controller().church().setSettings(church);
+    auto verseOn = [](AppController &c, int index) {
+        return c.church().verseOnID() == c.church().settings().verses[size_t(index)].id;
+    };
+    auto error = [](AppController &c, const char *text) {
+        return c.errorMessage().value_or(QString()) == QString::fromUtf8(text);
+    };
+    const std::vector<Press> table{
+        {"Placar de futebol no ar / tirar", {}, [](AppController &c) { return c.football().scorebugOn(); }},
+        {"Iniciar / pausar relógio de jogo", {}, [](AppController &c) { return c.football().match().clockRunning; }},
+        {"Tirar painel e banner de futebol",
+         [](AppController &c) { c.football().setSportsPanelOn(SportsPanel::stats); },
+         [](AppController &c) { return !c.football().sportsPanelOn().has_value(); }},
+        {"Letras (Holyrics) no ar / tirar", {}, [](AppController &c) { return c.church().lyricsOn(); }},
+        {"Fonte web no ar / tirar", {}, [](AppController &c) { return c.church().webOn(); }},
+        {"Versículo no ar / tirar", {}, [=](AppController &c) { return verseOn(c, 0); }},
+        {"Próximo versículo", {}, [=](AppController &c) { return verseOn(c, 1); }},
+        {"Versículo anterior", {}, [=](AppController &c) { return verseOn(c, 0); }},
+        {"Ofertas no ar / tirar", {}, [](AppController &c) { return c.church().offeringOn(); }},
+        {"Contagem regressiva no ar / tirar", {}, [](AppController &c) { return c.church().countdownOn(); }},
+        {"Avisos no ar / tirar", {}, [](AppController &c) { return c.church().announceOn(); }},
+        {"Iniciar transmissão (NO AR)",
+         [](AppController &c) {
+             StreamSettings s = c.stream().settings();
+             s.destinations.clear();
+             c.stream().setSettings(s);
+         },
+         [=](AppController &c) { return error(c, "Ligue pelo menos um destino na aba Destinos."); }},
+        {"Gravar",
+         [](AppController &c) {
+             StreamSettings s = c.stream().settings();
+             s.recordHorizontal = s.recordVertical = false;
+             c.stream().setSettings(s);
+         },
+         [=](AppController &c) {
+             return error(c, "Escolha gravar a versão horizontal e/ou a vertical (aba Qualidade).");
+         }},
+    };
+    for (const Press &press : table) {
+        SCOPED_TRACE(press.title);
+        controller().setErrorMessage(std::nullopt);
+        if (press.before)
+            press.before(controller());
+        QAction *action = command(QString::fromUtf8(press.title));
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        EXPECT_TRUE(press.ran(controller()));
+    }
+    controller().setErrorMessage(std::nullopt);
+    // While live and recording the two commands read as stops and stop, the
+    // stream after asking.
+    controller().stream().setRecording(true);
+    command(QStringLiteral("Parar gravação"))->trigger();
+    EXPECT_FALSE(controller().stream().recording());
+    controller().stream().setLive(true);
+    ModalAnswers yes({QStringLiteral("Sim")});
+    command(QStringLiteral("Encerrar transmissão…"))->trigger();
+    EXPECT_EQ(yes.texts, QStringList{QStringLiteral("Encerrar a transmissão?")});
+    EXPECT_FALSE(controller().stream().live());
 }
 
 TEST_F(Window, LowerThirdButtonsShowTheKeysOfTheirMenuCommands)

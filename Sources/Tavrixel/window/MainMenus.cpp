@@ -94,9 +94,8 @@ void MainMenus::buildViewMenu()
     });
 }
 
-// Every command plays one controller operation; the operations of the
-// lower thirds, layers, football, media, church, streaming and outputs are
-// not built yet.
+// Every command plays one controller operation; the media commands wait for
+// theirs.
 void MainMenus::buildGraphicsMenu()
 {
     QMenu *menu = window_.menuBar()->addMenu(QStringLiteral("Grafismos"));
@@ -112,26 +111,47 @@ void MainMenus::buildGraphicsMenu()
     add(menu, QStringLiteral("Logo no ar / tirar"), keys(Ctrl | Qt::Key_2), [this] { controller_.toggleLogo(); });
     add(menu, QStringLiteral("Relógio no ar / tirar"), keys(Ctrl | Qt::Key_3), [this] { controller_.toggleClock(); });
     menu->addSeparator();
-    add(menu, QStringLiteral("Placar de futebol no ar / tirar"), keys(Ctrl | Qt::Key_4), nullptr);
-    add(menu, QStringLiteral("Iniciar / pausar relógio de jogo"), keys(Ctrl | Qt::Key_5), nullptr);
-    add(menu, QStringLiteral("Tirar painel e banner de futebol"), keys(Ctrl | Qt::Key_6), nullptr);
+    add(menu, QStringLiteral("Placar de futebol no ar / tirar"), keys(Ctrl | Qt::Key_4),
+        [this] { controller_.toggleScorebug(); });
+    add(menu, QStringLiteral("Iniciar / pausar relógio de jogo"), keys(Ctrl | Qt::Key_5),
+        [this] { controller_.toggleMatchClock(); });
+    add(menu, QStringLiteral("Tirar painel e banner de futebol"), keys(Ctrl | Qt::Key_6),
+        [this] { controller_.hideSportsOverlays(); });
     menu->addSeparator();
     add(menu, QStringLiteral("Mídia no ar / tirar"), keys(Ctrl | Qt::Key_7), nullptr);
     add(menu, QStringLiteral("Patrocínio no ar / tirar"), keys(Ctrl | Qt::Key_8), nullptr);
     add(menu, QStringLiteral("Tela em L no ar / tirar"), keys(Ctrl | Qt::Key_9), nullptr);
     add(menu, QStringLiteral("Pausar / continuar mídia"), keys(CtrlShift | Qt::Key_P), nullptr);
     menu->addSeparator();
-    add(menu, QStringLiteral("Letras (Holyrics) no ar / tirar"), keys(CtrlAlt | Qt::Key_L), nullptr);
-    add(menu, QStringLiteral("Fonte web no ar / tirar"), keys(CtrlAlt | Qt::Key_B), nullptr);
-    add(menu, QStringLiteral("Versículo no ar / tirar"), keys(CtrlAlt | Qt::Key_V), nullptr);
-    add(menu, QStringLiteral("Próximo versículo"), keys(CtrlAlt | Qt::Key_Right), nullptr);
-    add(menu, QStringLiteral("Versículo anterior"), keys(CtrlAlt | Qt::Key_Left), nullptr);
-    add(menu, QStringLiteral("Ofertas no ar / tirar"), keys(CtrlAlt | Qt::Key_O), nullptr);
-    add(menu, QStringLiteral("Contagem regressiva no ar / tirar"), keys(CtrlAlt | Qt::Key_C), nullptr);
-    add(menu, QStringLiteral("Avisos no ar / tirar"), keys(CtrlAlt | Qt::Key_A), nullptr);
+    add(menu, QStringLiteral("Letras (Holyrics) no ar / tirar"), keys(CtrlAlt | Qt::Key_L),
+        [this] { controller_.toggleLyrics(); });
+    add(menu, QStringLiteral("Fonte web no ar / tirar"), keys(CtrlAlt | Qt::Key_B),
+        [this] { controller_.toggleWeb(); });
+    add(menu, QStringLiteral("Versículo no ar / tirar"), keys(CtrlAlt | Qt::Key_V),
+        [this] { controller_.toggleVerse(); });
+    add(menu, QStringLiteral("Próximo versículo"), keys(CtrlAlt | Qt::Key_Right),
+        [this] { controller_.nextVerse(); });
+    add(menu, QStringLiteral("Versículo anterior"), keys(CtrlAlt | Qt::Key_Left),
+        [this] { controller_.previousVerse(); });
+    add(menu, QStringLiteral("Ofertas no ar / tirar"), keys(CtrlAlt | Qt::Key_O),
+        [this] { controller_.toggleOffering(); });
+    add(menu, QStringLiteral("Contagem regressiva no ar / tirar"), keys(CtrlAlt | Qt::Key_C),
+        [this] { controller_.toggleCountdown(); });
+    add(menu, QStringLiteral("Avisos no ar / tirar"), keys(CtrlAlt | Qt::Key_A),
+        [this] { controller_.toggleAnnouncements(); });
     menu->addSeparator();
-    liveCommand_ = add(menu, QStringLiteral("Iniciar transmissão (NO AR)"), keys(CtrlShift | Qt::Key_L), nullptr);
-    recordCommand_ = add(menu, QStringLiteral("Gravar"), keys(CtrlShift | Qt::Key_R), nullptr);
+    liveCommand_ = add(menu, QStringLiteral("Iniciar transmissão (NO AR)"), keys(CtrlShift | Qt::Key_L), [this] {
+        if (controller_.stream().live())
+            controller_.stopLive(true);
+        else
+            controller_.goLive();
+    });
+    recordCommand_ = add(menu, QStringLiteral("Gravar"), keys(CtrlShift | Qt::Key_R), [this] {
+        if (controller_.stream().recording())
+            controller_.stopRecording();
+        else
+            controller_.startRecording();
+    });
     menu->addSeparator();
     add(menu, QStringLiteral("Limpar tudo"), keys(Ctrl | Qt::Key_Backspace), [this] { controller_.clearAll(); });
     menu->addSeparator();
