@@ -107,6 +107,43 @@ TEST_F(StreamViews, DockFollowsTheTransmissionState)
     }
 }
 
+// A chosen source that cannot open turns the ready lamp amber and is told in
+// the dock; other stream texts show there too, without the warning.
+TEST_F(StreamViews, DockTellsTheStreamMessageAndAFailedSourceIsNoGreenReady)
+{
+    StreamDock dock(*c);
+    dock.show();
+    StreamSettings s = c->stream().settings();
+    VideoSource card;
+    card.name = QStringLiteral("Câmera SDI");
+    card.kind = VideoSourceKind::decklink;
+    card.deviceID = QStringLiteral("DeckLink Ausente");
+    s.sources = {card};
+    c->stream().setSettings(s);
+    c->startStreamPipeline();
+    ASSERT_FALSE(c->stream().sourceErrors().isEmpty());
+    EXPECT_EQ(dock.lamp()->state(), StreamHealth::warning);
+    EXPECT_EQ(dock.titleLabel()->text(), "PRONTO");
+    EXPECT_TRUE(dock.messageLabel()->isVisible());
+    EXPECT_TRUE(dock.messageLabel()->text().contains("\"DeckLink Ausente\" não encontrado"))
+        << dock.messageLabel()->text().toStdString();
+    EXPECT_EQ(dock.messageLabel()->palette().color(QPalette::WindowText), Tally::warning());
+
+    // The source dropped from the list: ready again, green.
+    s.sources.clear();
+    c->stream().setSettings(s);
+    EXPECT_TRUE(c->stream().sourceErrors().isEmpty());
+    EXPECT_EQ(dock.lamp()->state(), StreamHealth::ready);
+    c->stopStreamPipeline();
+    EXPECT_EQ(dock.lamp()->state(), StreamHealth::off);
+
+    c->stream().setMessage(QStringLiteral("Gravação salva: culto.mp4"));
+    EXPECT_EQ(dock.messageLabel()->text(), "Gravação salva: culto.mp4");
+    EXPECT_NE(dock.messageLabel()->palette().color(QPalette::WindowText), Tally::warning());
+    c->stream().setMessage(QString());
+    EXPECT_FALSE(dock.messageLabel()->isVisible());
+}
+
 TEST_F(StreamViews, TheLiveTileReadsWholeInTheNarrowLeftColumn)
 {
     // The page's left column is 320 wide: the dock's row leaves the live tile
@@ -154,6 +191,10 @@ TEST_F(StreamViews, RecAndLampBlinkEveryHalfSecond)
     }
     EXPECT_EQ(lit, (std::vector<bool>{true, false, true, false}));
     EXPECT_TRUE(dock.recIndicator()->isVisible());
+    // Pictures the recording skipped are counted beside its time.
+    c->streamMonitor().setRecordDropped(1043);
+    dock.refreshHeader();
+    EXPECT_TRUE(dock.recText()->text().endsWith(" · 1043 perdidas")) << dock.recText()->text().toStdString();
     c->stream().setRecording(false);
     EXPECT_FALSE(dock.recIndicator()->isVisible());
 }

@@ -86,6 +86,8 @@ void AppController::monitorPass()
         rate = bitrateFigures(engine, StreamFormat::vertical);
     streamMonitor().setVideoKbps(rate ? rate->first : 0, rate ? rate->second : 0);
 
+    streamMonitor().setRecordDropped(engine.outputStats(StreamEngine::Output::recordH).dropped
+                                     + engine.outputStats(StreamEngine::Output::recordV).dropped);
     evaluateHealth(step.buffer, step.dropping, step.kbps);
     ensureDestinationsRunning();
 }

@@ -49,7 +49,11 @@ void AppController::setupStream()
     }
     // A device unplugged while its feed runs is told at once, from its thread.
     streamEngine().hub().setProblemHandler([this](const QString &text) {
-        QMetaObject::invokeMethod(this, [this, text] { stream_.setMessage(text); });
+        QMetaObject::invokeMethod(this, [this, text] {
+            stream_.setMessage(text);
+            if (stream_.pipelineOn() && !stream_.sourceErrors().contains(text))
+                stream_.setSourceErrors(QStringList(stream_.sourceErrors()) << text);
+        });
     });
     streamEngine().setOnRecordingFailed([this](const QString &path, const QString &reason) {
         QMetaObject::invokeMethod(this, [this, path, reason] {
@@ -80,6 +84,7 @@ void AppController::pushStream()
             engine.setProgram(slot, 0);
         }
         const QStringList errors = engine.hub().errors();
+        stream_.setSourceErrors(errors);
         if (!errors.isEmpty())
             stream_.setMessage(errors.join(QStringLiteral(" · ")));
     }
@@ -138,6 +143,7 @@ void AppController::stopStreamPipeline()
     streamEngine().stop();
     streamEngine().hub().stopAll();
     stream_.setPipelineOn(false);
+    stream_.setSourceErrors({});
     currentProgramSlot_.reset();
     stopMonitor();
 }

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,16 @@ public:
     void setMessage(const QString &value)
     {
         message_ = value;
+        publish();
+    }
+    // The chosen sources that failed to open or were lost, as the capture
+    // hub words them; empty while every source runs.
+    const QStringList &sourceErrors() const { return sourceErrors_; }
+    void setSourceErrors(const QStringList &value)
+    {
+        if (value == sourceErrors_)
+            return;
+        sourceErrors_ = value;
         publish();
     }
     const QMap<QUuid, QString> &destStatus() const { return destStatus_; }
@@ -127,6 +138,7 @@ private:
     bool recording_ = false;
     std::optional<QDateTime> recordStartedAt_;
     QString message_;
+    QStringList sourceErrors_;
     QMap<QUuid, QString> destStatus_;
     bool showVerticalPreview_ = false;
     std::optional<QDateTime> transitionStartedAt_;

@@ -36,6 +36,14 @@ void StreamMonitor::setLimiterGR(double dB)
     emit changed();
 }
 
+void StreamMonitor::setRecordDropped(quint64 pictures)
+{
+    if (pictures == recordDropped_)
+        return;
+    recordDropped_ = pictures;
+    emit changed();
+}
+
 void StreamMonitor::setVideoKbps(int now, int target)
 {
     if (now == videoKbpsNow_ && target == videoKbpsTarget_)

@@ -36,6 +36,8 @@ public:
     int videoKbpsTarget() const { return videoKbpsTarget_; }
     StreamHealth health() const { return health_; }
     const QString &healthText() const { return healthText_; }
+    // Pictures the running recordings skipped since they started.
+    quint64 recordDropped() const { return recordDropped_; }
 
     void setMeters(const QMap<QUuid, MeterLevel> &channels, MeterLevel master);
     void setSendFigures(const QMap<QUuid, double> &kbps, const QMap<QUuid, quint64> &dropped,
@@ -44,6 +46,7 @@ public:
     void setLimiterGR(double dB);
     void setVideoKbps(int now, int target);
     void setHealth(StreamHealth health, const QString &text);
+    void setRecordDropped(quint64 pictures);
 
 signals:
     // The meters, every pass (about 15 times a second).
@@ -63,6 +66,7 @@ private:
     int videoKbpsTarget_ = 0;
     StreamHealth health_ = StreamHealth::live;
     QString healthText_;
+    quint64 recordDropped_ = 0;
 };
 
 } // namespace tvx

@@ -145,6 +145,12 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     view::setSecondary(subtitle_);
     subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // wraps rather than widening the card
     texts->addWidget(subtitle_);
+    message_ = new QLabel;
+    message_->setFont(view::captionFont());
+    message_->setWordWrap(true);
+    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(message_);
     header->addLayout(texts, 1);
     rec_ = new QWidget;
     auto *recRow = new QHBoxLayout(rec_);
@@ -264,25 +270,23 @@ StreamHealth StreamDock::state() const
 {
     if (c_.stream().live())
         return c_.streamMonitor().health();
-    return c_.stream().pipelineOn() ? StreamHealth::ready : StreamHealth::off;
+    if (!c_.stream().pipelineOn())
+        return StreamHealth::off;
+    return c_.stream().sourceErrors().isEmpty() ? StreamHealth::ready : StreamHealth::warning;
 }
 
 QString StreamDock::title(const QDateTime &now) const
 {
-    switch (state()) {
-    case StreamHealth::off: return QStringLiteral("FORA DO AR");
-    case StreamHealth::ready: return QStringLiteral("PRONTO");
-    default: return QStringLiteral("NO AR ") + elapsedString(c_.stream().startedAt(), now);
-    }
+    if (c_.stream().live())
+        return QStringLiteral("NO AR ") + elapsedString(c_.stream().startedAt(), now);
+    return c_.stream().pipelineOn() ? QStringLiteral("PRONTO") : QStringLiteral("FORA DO AR");
 }
 
 QString StreamDock::subtitle() const
 {
-    switch (state()) {
-    case StreamHealth::off: return QStringLiteral("Fontes desligadas");
-    case StreamHealth::ready: return QStringLiteral("Fontes ligadas, fora do ar");
-    default: return c_.streamMonitor().healthText();
-    }
+    if (c_.stream().live())
+        return c_.streamMonitor().healthText();
+    return c_.stream().pipelineOn() ? QStringLiteral("Fontes ligadas, fora do ar") : QStringLiteral("Fontes desligadas");
 }
 
 bool StreamDock::blinkPhase(const QDateTime &now)
@@ -313,10 +317,22 @@ void StreamDock::refreshHeader()
     const QString sub = subtitle();
     if (subtitle_->text() != sub)
         subtitle_->setText(sub);
+    const QString message = c_.stream().message();
+    if (message_->text() != message)
+        message_->setText(message);
+    message_->setVisible(!message.isEmpty());
+    // A failed source is a warning; other texts (a saved file) are news.
+    QPalette mp = message_->palette();
+    mp.setColor(QPalette::WindowText, c_.stream().sourceErrors().isEmpty() ? secondaryLabel(this, 1.0) : Tally::warning());
+    message_->setPalette(mp);
     rec_->setVisible(c_.stream().recording());
     if (c_.stream().recording()) {
         static_cast<StatusDot *>(recDot_)->setColor(withOpacity(Tally::onAir(), blink ? 1.0 : 0.25));
-        recText_->setText(QStringLiteral("REC ") + elapsedString(c_.stream().recordStartedAt(), now));
+        // Pictures a recording skips are gone from its file: the operator sees it here.
+        const quint64 lost = c_.streamMonitor().recordDropped();
+        recText_->setText(QStringLiteral("REC ") + elapsedString(c_.stream().recordStartedAt(), now)
+                          + (lost ? QStringLiteral(" · %1 perdidas").arg(lost) : QString()));
+        rec_->setToolTip(lost ? QStringLiteral("%1 imagens não entraram na gravação desde o início").arg(lost) : QString());
     }
 }
 

@@ -36,7 +36,7 @@ public:
     explicit StreamDock(AppController &c, QWidget *parent = nullptr);
 
     // The state the lamp shows: the monitor's health while live, else ready
-    // with the sources on, else off.
+    // with the sources on (a warning while a chosen source has failed), else off.
     StreamHealth state() const;
     QString title(const QDateTime &now) const;
     QString subtitle() const;
@@ -51,6 +51,8 @@ public:
     StatusLamp *lamp() const { return lamp_; }
     QLabel *titleLabel() const { return title_; }
     QLabel *subtitleLabel() const { return subtitle_; }
+    // The stream's last status or error text, under the subtitle.
+    QLabel *messageLabel() const { return message_; }
     QWidget *recIndicator() const { return rec_; }
     QWidget *recDot() const { return recDot_; }
     QLabel *recText() const { return recText_; }
@@ -86,6 +88,7 @@ private:
     StatusLamp *lamp_ = nullptr;
     QLabel *title_ = nullptr;
     QLabel *subtitle_ = nullptr;
+    QLabel *message_ = nullptr;
     QWidget *rec_ = nullptr;
     QWidget *recDot_ = nullptr;
     QLabel *recText_ = nullptr;
