@@ -30,6 +30,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "streaming/StreamLog.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace tvx;
@@ -251,6 +255,15 @@ TEST_F(StreamViews, QualityRowWhileBelowTarget)
     EXPECT_TRUE(dock.qualityRow()->isVisible());
     EXPECT_EQ(dock.qualityText()->text(), "Qualidade: 4200 de 6000 kbps");
     EXPECT_TRUE(dock.raiseButton()->isVisible());
+    // One press, one line in the stream log.
+    StreamLog::flush();
+    QFile log(StreamLog::fileURL());
+    const qint64 before = log.open(QIODevice::ReadOnly) ? log.readAll().count("operador: subir qualidade") : 0;
+    log.close();
+    dock.raiseButton()->click();
+    StreamLog::flush();
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("operador: subir qualidade"), before + 1);
     StreamSettings s = c->stream().settings();
     s.bitrateMode = BitrateMode::fixed;
     c->stream().setSettings(s);

@@ -108,7 +108,6 @@ void StreamEngine::raiseQuality()
                 s->ceilingUntil = 0;
             }
     }
-    StreamLog::log(QStringLiteral("operador: subir qualidade"));
 }
 
 } // namespace tvx
