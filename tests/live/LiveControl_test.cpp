@@ -5,7 +5,12 @@
 #include "streaming/StreamKeys.h"
 #include "streaming/StreamLog.h"
 
+#include "core/Json.h"
+
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -241,6 +246,21 @@ TEST_F(LiveControlTest, RemovingADestinationForgetsItsKey)
     QFile keys(StreamKeys::url());
     ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
     EXPECT_FALSE(keys.readAll().contains("abc-123-segredo"));
+}
+
+TEST_F(LiveControlTest, AClearedKeyIsStoredEmptyAndTheViewsAreTold)
+{
+    const QUuid id = QUuid::createUuid();
+    c->setStreamKey(id, "abc-123-segredo");
+    QSignalSpy told(&c->stream(), &StreamState::changed);
+    c->setStreamKey(id, "");
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(c->streamKey(id), "");
+    QFile keys(StreamKeys::url());
+    ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
+    const QJsonObject stored = QJsonDocument::fromJson(keys.readAll()).object();
+    ASSERT_TRUE(stored.contains(json::uuidString(id)));
+    EXPECT_EQ(stored.value(json::uuidString(id)).toString("?"), "");
 }
 
 TEST_F(LiveControlTest, RecordingNeedsAVersion)

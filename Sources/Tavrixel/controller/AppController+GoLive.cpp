@@ -63,14 +63,12 @@ QString AppController::streamKey(const QUuid &id) const
 
 void AppController::setStreamKey(const QUuid &id, const QString &key)
 {
-    const QString name = json::uuidString(id);
-    if (key.isEmpty())
-        streamKeys_.remove(name);
-    else
-        streamKeys_.insert(name, key);
+    // A cleared field is a key of its own, the empty one: the entry stays.
+    streamKeys_.insert(json::uuidString(id), key);
     QString error;
     if (!StreamKeys::save(streamKeys_, &error))
         tellOperator(QStringLiteral("Não foi possível salvar as chaves de transmissão: ") + error + ".");
+    stream_.announceKeys();
 }
 
 double AppController::uploadNeededMbps() const

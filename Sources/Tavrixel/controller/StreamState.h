@@ -124,6 +124,10 @@ public:
         publish();
     }
 
+    // The stream keys live in the controller, unpublished: a change of one
+    // is announced here so the views show it.
+    void announceKeys() { publish(); }
+
 signals:
     void changed();
 
