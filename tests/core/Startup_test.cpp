@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -60,6 +63,37 @@ TEST(Startup, RestoresTheSavedShowAndPushesItOnAir)
     EXPECT_EQ(onAir.crawlSpeed, 90);
     EXPECT_FALSE(onAir.premultipliedOutput);
     EXPECT_FALSE(c.project().dirty());
+    EXPECT_TRUE(asideCopies(f.folder).isEmpty());
+    EXPECT_FALSE(c.errorMessage().has_value()) << "a clean file corrects nothing";
+}
+
+// A readable file with values the tolerant reading had to change: the show
+// starts with the corrections and the operator reads them in one message.
+TEST(Startup, CorrectedValuesOfTheStateFileAreListedOnceInOneMessage)
+{
+    ControllerFixture f;
+    QJsonObject state = QJsonDocument::fromJson(SavedState{}.encodeCompact()).object();
+    state["crawlSpeed"] = "muito";
+    QJsonArray rundown = state["rundown"].toArray();
+    rundown.append(42);
+    state["rundown"] = rundown;
+    QJsonObject match = state["match"].toObject();
+    QJsonObject theme = match["theme"].toObject();
+    theme["bannerSeconds"] = 1e9;
+    match["theme"] = theme;
+    state["match"] = match;
+    f.writeStateFile(QJsonDocument(state).toJson());
+    AppController &c = f.start();
+
+    EXPECT_EQ(c.layers().crawlSpeed(), 140);
+    EXPECT_EQ(c.football().match().theme.bannerSeconds, 86400);
+    EXPECT_EQ(c.lowerThirds().rundown().size(), 3u);
+    ASSERT_TRUE(c.errorMessage().has_value());
+    const QString told = *c.errorMessage();
+    EXPECT_EQ(told.count(QStringLiteral("Alguns valores do arquivo de estado")), 1);
+    for (const char *part : {"crawlSpeed: não é um número; mantido o valor padrão", "rundown[3]: elemento descartado",
+                             "bannerSeconds: fora do intervalo (1e+09); ajustado para 86400"})
+        EXPECT_TRUE(told.contains(QString::fromUtf8(part))) << part << "\n" << told.toStdString();
     EXPECT_TRUE(asideCopies(f.folder).isEmpty());
 }
 

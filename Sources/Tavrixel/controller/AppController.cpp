@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+
+#include <algorithm>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -101,6 +103,21 @@ void AppController::tellOperator(const QString &message)
     setErrorMessage(shown ? *shown + QStringLiteral("\n\n") + message : message);
 }
 
+// What the tolerant reading of the state file changed (a value reset,
+// dropped or brought into range), in one message; a long list is cut short.
+QString AppController::startupCorrections(const QStringList &reasons)
+{
+    constexpr qsizetype kShown = 12;
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(kShown, reasons.size()); ++i)
+        lines << QStringLiteral("• ") + reasons[i];
+    if (reasons.size() > kShown)
+        lines << QStringLiteral("• … e mais %1").arg(reasons.size() - kShown);
+    return QStringLiteral("Alguns valores do arquivo de estado não puderam ser usados como estavam e foram "
+                          "corrigidos:\n")
+           + lines.join(u'\n');
+}
+
 // An unreadable state file is set aside, never overwritten, and the operator
 // is told; the default show starts either way.
 void AppController::loadStartupState()
@@ -114,6 +131,8 @@ void AppController::loadStartupState()
             decoded = SavedState::decode(file.bytes, &issues);
         if (decoded) {
             state = std::move(*decoded);
+            if (!issues.empty())
+                tellOperator(startupCorrections(issues.reasons));
         } else {
             const QString told = stateStore_->setAside();
             qWarning().noquote() << told << file.error << issues.reasons.join(QStringLiteral("; "));

@@ -484,6 +484,7 @@ private:
     // Adds to the message the "Atenção" alert shows, keeping one not yet seen.
     void tellOperator(const QString &message);
     void loadStartupState();
+    static QString startupCorrections(const QStringList &reasons);
     void startPeriodic(double period, void (AppController::*operation)());
     void onStateWritten(bool ok, const QString &error);
     void takeOutMissingLowerThird();

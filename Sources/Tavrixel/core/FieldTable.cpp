@@ -4,7 +4,7 @@
 
 namespace tvx::fields {
 
-QString decodeNumber(const QJsonValue &v, double &out, const Rule &rule)
+QString decodeNumber(const QJsonValue &v, double &out, const Rule &rule, QString *clamped)
 {
     if (!v.isDouble())
         return QStringLiteral("não é um número");
@@ -14,7 +14,10 @@ QString decodeNumber(const QJsonValue &v, double &out, const Rule &rule)
     if (d < rule.min || d > rule.max) {
         if (!rule.clamp)
             return QStringLiteral("fora do intervalo (%1)").arg(d);
-        d = std::clamp(d, rule.min, rule.max);
+        const double kept = std::clamp(d, rule.min, rule.max);
+        if (clamped)
+            *clamped = QStringLiteral("fora do intervalo (%1); ajustado para %2").arg(d).arg(kept);
+        d = kept;
     }
     out = d;
     return {};
@@ -22,13 +25,13 @@ QString decodeNumber(const QJsonValue &v, double &out, const Rule &rule)
 
 // The range is checked, and clamped when the rule says so, before the
 // conversion, so no text can make an integer overflow.
-QString decodeInteger(const QJsonValue &v, qint64 &out, const Rule &rule, double min, double max)
+QString decodeInteger(const QJsonValue &v, qint64 &out, const Rule &rule, double min, double max, QString *clamped)
 {
     Rule bounded = rule;
     bounded.min = std::max(rule.min, min);
     bounded.max = std::min(rule.max, max);
     double d = 0;
-    if (QString why = decodeNumber(v, d, bounded); !why.isEmpty())
+    if (QString why = decodeNumber(v, d, bounded, clamped); !why.isEmpty())
         return why;
     if (d != std::floor(d))
         return QStringLiteral("não é um número inteiro");
@@ -36,25 +39,38 @@ QString decodeInteger(const QJsonValue &v, qint64 &out, const Rule &rule, double
     return {};
 }
 
-QString decode(const QJsonValue &v, double &out, const Rule &rule, const Place &)
+namespace {
+// A clamped value is kept, and the operator is told what was changed.
+QString noteClamp(QString why, const QString &clamped, const Place &place)
 {
-    return decodeNumber(v, out, rule);
-}
-
-QString decode(const QJsonValue &v, int &out, const Rule &rule, const Place &)
-{
-    qint64 n = 0;
-    QString why = decodeInteger(v, n, rule, double(std::numeric_limits<int>::min()),
-                                double(std::numeric_limits<int>::max()));
-    if (why.isEmpty())
-        out = int(n);
+    if (why.isEmpty() && !clamped.isEmpty())
+        place.note(place.where + QStringLiteral(": ") + clamped);
     return why;
 }
+} // namespace
 
-QString decode(const QJsonValue &v, qint64 &out, const Rule &rule, const Place &)
+QString decode(const QJsonValue &v, double &out, const Rule &rule, const Place &place)
+{
+    QString clamped;
+    return noteClamp(decodeNumber(v, out, rule, &clamped), clamped, place);
+}
+
+QString decode(const QJsonValue &v, int &out, const Rule &rule, const Place &place)
+{
+    qint64 n = 0;
+    QString clamped;
+    QString why = decodeInteger(v, n, rule, double(std::numeric_limits<int>::min()),
+                                double(std::numeric_limits<int>::max()), &clamped);
+    if (why.isEmpty())
+        out = int(n);
+    return noteClamp(why, clamped, place);
+}
+
+QString decode(const QJsonValue &v, qint64 &out, const Rule &rule, const Place &place)
 {
     // Beyond 2^53 a JSON double can no longer hold every integer exactly.
-    return decodeInteger(v, out, rule, -9007199254740992.0, 9007199254740992.0);
+    QString clamped;
+    return noteClamp(decodeInteger(v, out, rule, -9007199254740992.0, 9007199254740992.0, &clamped), clamped, place);
 }
 
 QString decode(const QJsonValue &v, bool &out, const Rule &, const Place &)

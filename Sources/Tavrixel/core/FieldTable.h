@@ -98,8 +98,10 @@ struct Place {
 };
 
 // Plain values: each returns an empty text on success or the reason it failed.
-QString decodeNumber(const QJsonValue &v, double &out, const Rule &rule);
-QString decodeInteger(const QJsonValue &v, qint64 &out, const Rule &rule, double min, double max);
+// `clamped`, when given, says how a value out of a clamping rule's range was changed.
+QString decodeNumber(const QJsonValue &v, double &out, const Rule &rule, QString *clamped = nullptr);
+QString decodeInteger(const QJsonValue &v, qint64 &out, const Rule &rule, double min, double max,
+                      QString *clamped = nullptr);
 QString decode(const QJsonValue &v, double &out, const Rule &rule, const Place &);
 QString decode(const QJsonValue &v, int &out, const Rule &rule, const Place &);
 QString decode(const QJsonValue &v, qint64 &out, const Rule &rule, const Place &);
