@@ -36,16 +36,16 @@ const QHash<QString, QStringList> &abbreviations()
     return table;
 }
 
-// A run of ASCII digits as a number; none when empty or too large.
+// A run of decimal digits of any script as a number; none when empty or too large.
 std::optional<long long> readNumber(QStringView digits)
 {
     if (digits.isEmpty() || digits.size() > 12)
         return std::nullopt;
     long long n = 0;
     for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
+        if (c.category() != QChar::Number_DecimalDigit)
             return std::nullopt;
-        n = n * 10 + (c.unicode() - u'0');
+        n = n * 10 + c.digitValue();
     }
     return n;
 }
@@ -103,9 +103,9 @@ std::optional<int> Bible::findBook(const QString &text) const
 {
     qsizetype from = 0;
     qsizetype to = text.size();
-    while (from < to && (text.at(from) == u' ' || text.at(from) == u'\t'))
+    while (from < to && text.at(from).isSpace())
         ++from;
-    while (to > from && (text.at(to - 1) == u' ' || text.at(to - 1) == u'\t'))
+    while (to > from && text.at(to - 1).isSpace())
         --to;
     const QString plain = text.mid(from, to - from).toLower();
     // Jó has no abbreviation of its own: "jo" is João.
@@ -137,7 +137,9 @@ std::optional<Bible::Passage> Bible::lookup(const QString &reference) const
 {
     static const QRegularExpression parenthesis(QStringLiteral("\\(.*?\\)"));
     static const QRegularExpression pattern(
-        QStringLiteral("^\\s*([1-3]?\\s*\\.?\\s*[^\\d\\s][^\\d]*?)\\s*(\\d+)\\s*(?:[:.,]\\s*([\\d\\s,\\-]+))?"));
+        QStringLiteral("^\\s*([1-3]?\\s*\\.?\\s*[^\\d\\s][^\\d]*?)\\s*(\\d+)\\s*(?:[:.,]\\s*([\\d\\s,\\-]+))?"),
+        // A pasted reference carries no-break spaces and other scripts' digits.
+        QRegularExpression::UseUnicodePropertiesOption);
     QString text = reference;
     text.remove(parenthesis);
     text.replace(QChar(0x2013), u'-').replace(QChar(0x2014), u'-');
@@ -158,7 +160,9 @@ std::optional<Bible::Passage> Bible::lookup(const QString &reference) const
 
     QString list;
     for (QChar c : m.capturedView(3))
-        if (!c.isSpace())
+        if (c.category() == QChar::Number_DecimalDigit)
+            list += QChar(u'0' + c.digitValue());
+        else if (!c.isSpace())
             list += c;
     std::vector<long long> wanted = wantedVerses(list);
     if (wanted.empty())
