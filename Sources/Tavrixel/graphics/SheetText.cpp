@@ -122,7 +122,7 @@ std::optional<qsizetype> findColumn(const QStringList &foldedHeader, std::initia
 
 QString cell(const QStringList &row, std::optional<qsizetype> column)
 {
-    if (!column || *column >= row.size())
+    if (!column || *column < 0 || *column >= row.size())
         return {};
     return trimAll(row[*column]);
 }

@@ -42,7 +42,7 @@ std::vector<QStringList> keptRows(const std::vector<QStringList> &rows);
 std::optional<qsizetype> findColumn(const QStringList &foldedHeader, std::initializer_list<const char16_t *> synonyms);
 
 // The cell at `column` trimmed of all white space; empty when the row is
-// shorter or there is no such column.
+// shorter, the index is negative or there is no such column.
 QString cell(const QStringList &row, std::optional<qsizetype> column);
 
 } // namespace tvx::sheettext
