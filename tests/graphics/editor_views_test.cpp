@@ -7,7 +7,8 @@
 #include "graphics/views/ItemEditor.h"
 #include "widgets/LabeledSlider.h"
 #include "graphics/views/LogoSettings.h"
-#include "graphics/views/RundownRow.h"
+#include "graphics/views/RundownDelegate.h"
+#include "graphics/views/RundownModel.h"
 #include "graphics/views/StyleEditorTab.h"
 #include "graphics/views/StyleForm.h"
 
@@ -150,14 +151,43 @@ TEST_F(EditorViews, ItemEditorStylePickerAndAMissingItem)
 
 TEST_F(EditorViews, OnlyTheRowOnAirShowsTheBadgeAndEmptyTextsKeepTheHeight)
 {
-    LowerThird full{QUuid::createUuid(), "Nome", "Cargo", {}};
-    LowerThird bare{QUuid::createUuid(), "Nome", "", {}};
-    RundownRow onAirRow(full, "Clássico", true);
-    RundownRow offRow(bare, "Clássico", false);
-    EXPECT_NE(onAirRow.badge(), nullptr);
-    EXPECT_EQ(onAirRow.badge()->text(), "NO AR");
-    EXPECT_EQ(offRow.badge(), nullptr);
-    EXPECT_EQ(onAirRow.sizeHint().height(), offRow.sizeHint().height());
+    RundownModel model;
+    model.setEntries({{QUuid::createUuid(), "Nome", "Cargo", "Clássico", true},
+                      {QUuid::createUuid(), "Nome", "", "Clássico", false},
+                      {QUuid::createUuid(), QString(500, u'W'), QString(500, u'w'), "Clássico", false}});
+    RundownDelegate delegate;
+    QStyleOptionViewItem option;
+    option.font = QApplication::font();
+    option.palette = QApplication::palette();
+    option.rect = QRect(0, 0, 420, delegate.sizeHint(option, model.index(0)).height());
+    auto redPixels = [&](int row) {
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        delegate.paint(&p, option, model.index(row));
+        p.end();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            }
+        return red;
+    };
+    const RundownDelegate::Layout onAir = RundownDelegate::layout(option, model.index(0));
+    const RundownDelegate::Layout off = RundownDelegate::layout(option, model.index(1));
+    EXPECT_FALSE(onAir.badge.isEmpty());
+    EXPECT_TRUE(off.badge.isEmpty());
+    EXPECT_GT(redPixels(0), 200) << "the bar and the badge";
+    EXPECT_EQ(redPixels(1), 0);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(delegate.sizeHint(option, model.index(row)).height(), option.rect.height());
+    // Long texts stop before the style's name and stay inside the line.
+    const RundownDelegate::Layout longTexts = RundownDelegate::layout(option, model.index(2));
+    EXPECT_LT(longTexts.title.right(), longTexts.style.left());
+    EXPECT_GT(longTexts.style.width(), 0);
+    EXPECT_LE(longTexts.style.right(), option.rect.right());
+    EXPECT_LE(longTexts.subtitle.bottom(), option.rect.bottom());
 }
 
 TEST_F(EditorViews, DefaultStyleSwitchCannotBeTurnedOffOnlyMoved)

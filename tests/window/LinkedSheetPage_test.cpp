@@ -18,7 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
@@ -92,8 +92,8 @@ TEST_F(LinkedSheetPage, ARewrittenRoleReachesTheAirAndTheRundownExports)
     ASSERT_EQ(c().lowerThirds().rundown().size(), 3u);
     EXPECT_EQ(page->footer()->toolTip(), "convidados.csv");
 
-    QListWidget *list = page->list();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QListView *list = page->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     ASSERT_EQ(c().lowerThirds().selection(), c().lowerThirds().rundown()[1].id);
     QTest::mouseClick(page->button("TAKE"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return onAir().lowerTitle == "Bruno Reis"; }, 5000));
@@ -125,7 +125,7 @@ TEST_F(LinkedSheetPage, ARewrittenRoleReachesTheAirAndTheRundownExports)
     c().outLowerThird();
     c().lowerThirds().setRundown({});
     c().lowerThirds().setSelection(std::nullopt);
-    EXPECT_EQ(page->list()->count(), 0);
+    EXPECT_EQ(page->list()->model()->rowCount(), 0);
     shoot(*app->window(), "gc-roteiro-vazio.png");
 }
 

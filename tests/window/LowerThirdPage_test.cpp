@@ -5,7 +5,7 @@
 #include "widgets/ActionButton.h"
 #include "graphics/views/ItemEditor.h"
 #include "widgets/OpCard.h"
-#include "graphics/views/RundownRow.h"
+#include "graphics/views/RundownModel.h"
 #include "window/ContentView.h"
 #include "window/GCOperationView.h"
 #include "window/Inspector.h"
@@ -19,7 +19,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
@@ -99,7 +99,7 @@ TEST_F(Page, EmptyRundownShowsThePlaceholderAndTheToolsChangeNothing)
 {
     c->lowerThirds().setRundown({});
     c->lowerThirds().setSelection(std::nullopt);
-    EXPECT_EQ(view->list()->count(), 0);
+    EXPECT_EQ(view->list()->model()->rowCount(), 0);
     EXPECT_EQ(placeholder(), "Selecione uma tarja no roteiro.");
     EXPECT_TRUE(shown<ItemEditor>(view->editorSlot()).isEmpty());
 
@@ -116,7 +116,7 @@ TEST_F(Page, EmptyRundownShowsThePlaceholderAndTheToolsChangeNothing)
 TEST_F(Page, SelectingARowShowsItsEditorAndASelectionNamingNoItemShowsThePlaceholder)
 {
     rundownOf(3);
-    view->list()->setCurrentRow(2);
+    view->list()->setCurrentIndex(view->list()->model()->index(2, 0));
     EXPECT_EQ(c->lowerThirds().selection(), idAt(2));
     auto editors = shown<ItemEditor>(view->editorSlot());
     ASSERT_FALSE(editors.isEmpty());
@@ -124,7 +124,7 @@ TEST_F(Page, SelectingARowShowsItsEditorAndASelectionNamingNoItemShowsThePlaceho
 
     c->lowerThirds().setSelection(QUuid::createUuid());
     EXPECT_EQ(placeholder(), "Selecione uma tarja no roteiro.");
-    EXPECT_TRUE(view->list()->selectedItems().isEmpty());
+    EXPECT_TRUE(view->list()->selectionModel()->selectedIndexes().isEmpty());
 }
 
 TEST_F(Page, TirarIsLitExactlyWhileSomethingIsMarkedOnAir)
@@ -241,7 +241,7 @@ TEST_F(Page, ContextMenuActsOnTheRowClickedNotTheSelectedOne)
     EXPECT_EQ(entries(menu.get()), (QStringList{"Colocar no ar", "Duplicar", "Excluir"}));
     entry(menu.get(), "Excluir")->trigger();
     EXPECT_EQ(titles(), (QStringList{"A", "B"}));
-    EXPECT_EQ(view->list()->count(), 2);
+    EXPECT_EQ(view->list()->model()->rowCount(), 2);
 
     std::unique_ptr<QMenu> second(view->rowMenu(idAt(1)));
     entry(second.get(), "Duplicar")->trigger();
@@ -268,10 +268,9 @@ TEST_F(Page, DraggingTheOnAirRowKeepsItOnAir)
     EXPECT_EQ(c->lowerThirds().onAirID(), b);
     EXPECT_EQ(onAir().lowerTitle, "B");
     EXPECT_TRUE(lit("TIRAR"));
-    auto *row = qobject_cast<RundownRow *>(view->list()->itemWidget(view->list()->item(2)));
-    ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->onAir());
-    EXPECT_EQ(view->list()->item(2)->data(Qt::UserRole).toUuid(), b);
+    const QModelIndex row = view->list()->model()->index(2, 0);
+    EXPECT_TRUE(row.data(RundownModel::OnAirRole).toBool());
+    EXPECT_EQ(row.data(RundownModel::IdRole).toUuid(), b);
 }
 
 TEST(RundownMove, FollowsTheStandardListMove)

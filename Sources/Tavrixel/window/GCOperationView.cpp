@@ -4,7 +4,8 @@
 #include "widgets/ActionButton.h"
 #include "graphics/views/ItemEditor.h"
 #include "widgets/OpCard.h"
-#include "graphics/views/RundownRow.h"
+#include "graphics/views/RundownDelegate.h"
+#include "graphics/views/RundownModel.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
 #include "widgets/ViewStyle.h"
@@ -14,7 +15,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -29,16 +30,16 @@ namespace tvx {
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
-
 // The rundown list: a drop moves rows through the controller, never inside
 // the list itself, so the list always shows the controller's order.
-class RundownList final : public QListWidget {
+class RundownList final : public QListView {
 public:
     std::function<void(std::vector<int>, int)> onMove;
 
     RundownList()
     {
+        // One height for every line: a long rundown needs no measuring.
+        setUniformItemSizes(true);
         setSelectionMode(QAbstractItemView::SingleSelection);
         setDragDropMode(QAbstractItemView::InternalMove);
         setDefaultDropAction(Qt::MoveAction);
@@ -56,12 +57,12 @@ protected:
             return;
         }
         const QModelIndex at = indexAt(event->position().toPoint());
-        int destination = count();
+        int destination = model()->rowCount();
         if (at.isValid())
             destination = dropIndicatorPosition() == QAbstractItemView::BelowItem ? at.row() + 1 : at.row();
         std::vector<int> rows;
-        for (QListWidgetItem *item : selectedItems())
-            rows.push_back(row(item));
+        for (const QModelIndex &index : selectionModel()->selectedIndexes())
+            rows.push_back(index.row());
         event->setDropAction(Qt::IgnoreAction);
         event->accept();
         // After the drop returns: the move rebuilds the rows under the drag.
@@ -224,22 +225,25 @@ QWidget *GCOperationView::rundownCard()
 
     auto *list = new RundownList;
     list_ = list;
+    model_ = new RundownModel(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new RundownDelegate(list_));
     list->onMove = [this](std::vector<int> rows, int destination) { moveRows(rows, destination); };
     list_->setMinimumHeight(160);
-    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (filling_)
             return;
-        const QList<QListWidgetItem *> chosen = list_->selectedItems();
+        const QModelIndexList chosen = list_->selectionModel()->selectedIndexes();
         if (chosen.isEmpty())
             c_.lowerThirds().setSelection(std::nullopt);
         else
-            c_.lowerThirds().setSelection(chosen.front()->data(kIdRole).toUuid());
+            c_.lowerThirds().setSelection(chosen.front().data(RundownModel::IdRole).toUuid());
     });
-    connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QListWidgetItem *item = list_->itemAt(pos);
-        if (!item)
+    connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex at = list_->indexAt(pos);
+        if (!at.isValid())
             return;
-        QMenu *menu = rowMenu(item->data(kIdRole).toUuid());
+        QMenu *menu = rowMenu(at.data(RundownModel::IdRole).toUuid());
         menu->exec(list_->viewport()->mapToGlobal(pos));
         menu->deleteLater();
     });
@@ -409,32 +413,25 @@ void GCOperationView::refresh()
 void GCOperationView::refreshList()
 {
     const auto onAir = c_.lowerThirds().onAirID();
-    QStringList parts;
-    for (const LowerThird &item : c_.lowerThirds().rundown())
-        parts << item.id.toString() << item.title << item.subtitle << c_.style(item).name
-              << (onAir && *onAir == item.id ? QStringLiteral("1") : QStringLiteral("0"));
-    const QString signature = parts.join(QChar(0x1f));
+    const auto &rundown = c_.lowerThirds().rundown();
+    std::vector<RundownEntry> entries;
+    entries.reserve(rundown.size());
+    for (const LowerThird &item : rundown)
+        entries.push_back({item.id, item.title, item.subtitle, c_.style(item).name, onAir && *onAir == item.id});
     filling_ = true;
-    if (signature != listSignature_) {
-        listSignature_ = signature;
-        const int scroll = list_->verticalScrollBar()->value();
-        list_->clear();
-        for (const LowerThird &item : c_.lowerThirds().rundown()) {
-            auto *entry = new QListWidgetItem(list_);
-            entry->setData(kIdRole, item.id);
-            auto *row = new RundownRow(item, c_.style(item).name, onAir && *onAir == item.id);
-            row->setContentsMargins(8, 4, 8, 4);
-            entry->setSizeHint(row->sizeHint());
-            list_->setItemWidget(entry, row);
-        }
-        list_->verticalScrollBar()->setValue(scroll);
-    }
+    // Rows that stay keep their place on screen; a change far below the
+    // visible rows moves nothing.
+    const int scroll = list_->verticalScrollBar()->value();
+    model_->setEntries(std::move(entries));
+    list_->verticalScrollBar()->setValue(scroll);
     const auto selected = c_.selectedItemIndex();
+    QItemSelectionModel *selection = list_->selectionModel();
     if (selected) {
-        if (list_->currentRow() != *selected || !list_->item(*selected)->isSelected())
-            list_->setCurrentRow(*selected);
+        const QModelIndex wanted = model_->index(*selected);
+        if (list_->currentIndex() != wanted || !selection->isSelected(wanted))
+            selection->setCurrentIndex(wanted, QItemSelectionModel::ClearAndSelect);
     } else {
-        list_->clearSelection();
+        selection->clearSelection();
     }
     filling_ = false;
 }

@@ -9,7 +9,7 @@
 
 class QCheckBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
@@ -18,6 +18,7 @@ namespace tvx {
 
 class ActionButton;
 class AppController;
+class RundownModel;
 struct LowerThird;
 
 // The working area of the lower-third page: TAKE / TIRAR and the layer
@@ -38,7 +39,8 @@ public:
     void linkSheet();
 
     ActionButton *button(const QString &title) const;
-    QListWidget *list() const { return list_; }
+    QListView *list() const { return list_; }
+    RundownModel *rundownModel() const { return model_; }
     QMenu *sheetMenu() const { return sheetMenu_; }
     QLabel *footer() const { return footer_; }
     QWidget *editorSlot() const { return editorBox_; }
@@ -62,7 +64,8 @@ private:
     AppController &c_;
     QColor tint_;
     std::vector<ActionButton *> buttons_;
-    QListWidget *list_ = nullptr;
+    QListView *list_ = nullptr;
+    RundownModel *model_ = nullptr;
     QMenu *sheetMenu_ = nullptr;
     QLabel *footerIcon_ = nullptr;
     QLabel *footer_ = nullptr;
@@ -72,7 +75,6 @@ private:
     std::optional<QUuid> editorItem_;
     bool editorShown_ = false;
     QWidget *onAirRow_ = nullptr;
-    QString listSignature_;
     QString onAirSignature_;
     bool filling_ = false;
 };

@@ -1,0 +1,75 @@
+// Opening a project with a long rundown while the app runs, to the window
+// painted with the new list: the read, the apply and the rundown list.
+// Target: 1,000 items within 150 ms.
+#include "controller/AppController.h"
+#include "window/MainWindow.h"
+#include "window/TavrixelApp.h"
+
+#include "BenchApplication.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWindow>
+
+namespace {
+
+bool settle(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+std::vector<tvx::LowerThird> rundownOf(int64_t count, const QString &prefix)
+{
+    std::vector<tvx::LowerThird> items;
+    for (int64_t i = 0; i < count; ++i)
+        items.push_back({QUuid::createUuid(), QStringLiteral("%1 convidado %2").arg(prefix).arg(i),
+                         QStringLiteral("Cargo %1").arg(i), {}});
+    return items;
+}
+
+void OpenProjectWithLongRundown(benchmark::State &state)
+{
+    benchApplication();
+    QTemporaryDir folder;
+    tvx::AppController::Services services;
+    services.stateFile = folder.path() + "/estado.json";
+    tvx::TavrixelApp app(services);
+    app.launch();
+    tvx::AppController &c = *app.controller();
+    if (!settle([&] { return app.window()->windowHandle() && app.window()->windowHandle()->isExposed(); }))
+        state.SkipWithError("the window never showed");
+    // Two projects of the same length with different items: each open
+    // replaces the whole list.
+    std::vector<QUrl> projects;
+    for (const QString name : {QStringLiteral("A"), QStringLiteral("B")}) {
+        c.lowerThirds().setRundown(rundownOf(state.range(0), name));
+        const QUrl url = QUrl::fromLocalFile(folder.path() + "/" + name + ".tavrixel");
+        bool written = false;
+        c.writeProject(url, [&](bool) { written = true; });
+        settle([&] { return written; });
+        projects.push_back(url);
+    }
+    size_t turn = 0;
+    for (auto _ : state) {
+        c.openProject(projects[turn++ % 2], false);
+        QCoreApplication::processEvents(); // layout and paint of the new list
+        app.window()->repaint();
+    }
+    state.counters["itens"] = double(state.range(0));
+    app.terminate();
+}
+BENCHMARK(OpenProjectWithLongRundown)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+BENCHMARK_MAIN();
