@@ -16,12 +16,15 @@
 #include "live/StreamMonitor.h"
 #include "streaming/StreamEngine.h"
 #include "window/AudioPage.h"
+#include "widgets/WheelGuard.h"
+#include "support/WheelInput.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -161,6 +164,55 @@ TEST_F(AudioViews, FaderDragChangesTheMixerLiveAndCommitsOnce)
     EXPECT_EQ(writes() - writesBefore, 1) << "one state-file write per drag";
     EXPECT_EQ(stateOnDisk().stream.channels.back().gainDB, -13.3);
     EXPECT_EQ(strip.readout()->text(), QStringLiteral("-13.3 dB"));
+}
+
+// The pan is stored by every way of moving it, not only a drag; the wheel
+// moves it only with focus.
+TEST_F(AudioViews, PanIsStoredOnAClickTheKeysAndAFocusedWheel)
+{
+    WheelGuard::guardApplication();
+    const QUuid id = addChannel(QStringLiteral("Mic 1")).id;
+    ChannelStrip strip(*controller, id);
+    strip.setFaderHeight(200);
+    strip.resize(112, 400);
+    strip.show();
+    QSlider *pan = strip.pan();
+    auto stored = [&] { return controller->stream().settings().channels.back().pan; };
+    auto centre = [&] {
+        StreamSettings s = controller->stream().settings();
+        s.channels.back().pan = 0;
+        controller->stream().setSettings(s);
+        pan->clearFocus();
+    };
+    struct Case {
+        const char *way;
+        std::function<void()> act;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"click on the track, right of the handle",
+         [&] { QTest::mouseClick(pan, Qt::LeftButton, {}, QPoint(pan->width() - 3, pan->height() / 2)); }, true},
+        {"right arrow with focus",
+         [&] {
+             pan->setFocus();
+             QTest::keyClick(pan, Qt::Key_Right);
+         },
+         true},
+        {"wheel with focus",
+         [&] {
+             pan->setFocus();
+             test::wheelOver(pan, 1);
+         },
+         true},
+        {"wheel without focus", [&] { test::wheelOver(pan, 1); }, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.way);
+        centre();
+        k.act();
+        EXPECT_EQ(stored() != 0, k.moves) << stored();
+        EXPECT_NEAR(stored(), pan->value() / 100.0, 1e-9) << "the handle shows what is stored";
+    }
 }
 
 TEST_F(AudioViews, DoubleClickGivesZeroDecibels)

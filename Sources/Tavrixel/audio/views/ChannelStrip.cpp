@@ -83,9 +83,13 @@ ChannelStrip::ChannelStrip(AppController &c, const QUuid &id, QWidget *parent) :
     pan_ = new QSlider(Qt::Horizontal);
     pan_->setRange(-100, 100);
     pan_->setFixedHeight(18);
-    connect(pan_, &QSlider::valueChanged, this, [this](int v) {
-        if (!pan_->isSliderDown())
+    connect(pan_, &QSlider::valueChanged, this, [this, channel](int v) {
+        // A drag plays live and is stored on release; a click on the track,
+        // the keys and the wheel are single steps, stored at once.
+        if (!pan_->isSliderDown()) {
+            bind::field(channel, &AudioChannel::pan).write(v / 100.0);
             return;
+        }
         livePan_ = v / 100.0;
         c_.streamEngine().mixer().setLivePan(id_, *livePan_);
     });
