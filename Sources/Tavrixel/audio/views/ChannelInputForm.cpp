@@ -1,6 +1,8 @@
 #include "audio/views/ChannelInputForm.h"
 
 #include "audio/views/ChannelBinding.h"
+#include "devices/CaptureHub.h"
+#include "streaming/StreamEngine.h"
 #include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
@@ -53,10 +55,11 @@ std::vector<std::pair<QString, QString>> ChannelInputForm::inputEntries(AppContr
     return entries;
 }
 
-int ChannelInputForm::channelCount(AppController &, const QString &)
+int ChannelInputForm::channelCount(AppController &c, const QString &deviceID)
 {
-    // The capture hub reports the count of an open input; until then, a pair.
-    return 2;
+    // The capture hub knows the count of an open input; until then, a pair.
+    const int n = c.streamEngine().hub().channelCount(deviceID);
+    return n < 1 ? 2 : n;
 }
 
 ChannelInputForm::ChannelInputForm(AppController &c, const QUuid &id, bool showName, std::function<void()> onRemove,

@@ -1,0 +1,51 @@
+// The channel form on a real six-channel PulseAudio input: the first-channel
+// control counts the channels the capture hub has open.
+
+#include "PrivatePulse.h"
+#include "audio/views/ChannelInputForm.h"
+#include "controller/AppController.h"
+#include "core/ControllerFixture.h"
+#include "devices/CaptureHub.h"
+#include "streaming/StreamEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace tvx;
+using namespace tvx::test;
+
+TEST(ChannelFormOnPulseAudio, StepperCountsTheChannelsOfTheOpenInput)
+{
+    PrivatePulse pulse;
+    if (!pulse.start())
+        GTEST_SKIP() << "pulseaudio or parec is not installed";
+    ASSERT_EQ(QProcess::execute(findProgram(QStringLiteral("pactl")),
+                                {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                 QStringLiteral("sink_name=Seis"), QStringLiteral("channels=6"),
+                                 QStringLiteral("channel_map=front-left,front-right,front-center,lfe,rear-left,rear-right")}),
+              0);
+    ControllerFixture f;
+    AppController &c = f.start();
+    const QString input = QStringLiteral("Seis.monitor");
+    StreamSettings s = c.stream().settings();
+    AudioChannel ch;
+    ch.name = QStringLiteral("Mesa");
+    ch.deviceID = input;
+    s.channels = {ch};
+    c.stream().setSettings(s);
+
+    ChannelInputForm form(c, ch.id, true);
+    EXPECT_EQ(form.stepperTitle()->text(), QStringLiteral("Canal inicial: 1 de 2")) << "not open yet: a pair";
+
+    c.startStreamPipeline();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.streamEngine().hub().channelCount(input) > 0; }, 15000))
+        << c.stream().message().toStdString();
+    form.refresh();
+    EXPECT_EQ(form.stepperTitle()->text(), QStringLiteral("Canal inicial: 1 de 6"));
+    EXPECT_EQ(form.stepper()->maximum(), 64);
+    c.stopStreamPipeline();
+}
