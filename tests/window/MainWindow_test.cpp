@@ -299,6 +299,37 @@ TEST_F(Window, EveryEnabledGraphicsCommandRunsItsOperation)
     EXPECT_FALSE(controller().stream().live());
 }
 
+// A bare desktop has no icon theme: every button that shows only a symbol
+// still draws one, on every page, because the symbols are the app's own.
+TEST_F(Window, IconOnlyButtonsDrawTheirSymbolWithoutADesktopTheme)
+{
+    QIcon::setThemeSearchPaths({});
+    QIcon::setFallbackSearchPaths({});
+    QIcon::setThemeName(QStringLiteral("nenhum"));
+    QIcon::setFallbackThemeName(QStringLiteral("nenhum"));
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    int seen = 0;
+    for (int page = 0; page < 7; ++page) {
+        QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + page), Qt::AltModifier);
+        QCoreApplication::processEvents();
+        for (QAbstractButton *b : window().findChildren<QAbstractButton *>()) {
+            const QString kind = QString::fromLatin1(b->metaObject()->className());
+            if (!b->isVisible() || !b->text().trimmed().isEmpty() || (kind != "QToolButton" && kind != "QPushButton"))
+                continue;
+            ++seen;
+            const QImage drawn = b->icon().pixmap(16, 16).toImage();
+            bool painted = false;
+            for (int y = 0; y < drawn.height() && !painted; ++y)
+                for (int x = 0; x < drawn.width() && !painted; ++x)
+                    painted = qAlpha(drawn.pixel(x, y)) > 0;
+            EXPECT_TRUE(painted) << "page " << page << ": " << b->toolTip().toStdString();
+        }
+    }
+    EXPECT_GT(seen, 3);
+    QIcon::setThemeName(QString());
+}
+
 TEST_F(Window, LowerThirdButtonsShowTheKeysOfTheirMenuCommands)
 {
     auto *page = window().findChild<GCOperationView *>();

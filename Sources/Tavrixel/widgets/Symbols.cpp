@@ -124,6 +124,21 @@ const std::map<QString, Drawing> &drawings()
         {"stop.fill", [](const Pen &s) { s.fillRect(5.5, 5.5, 13, 13, 2.5); }},
         {"plus", [](const Pen &s) { s.line(12, 5, 12, 19); s.line(5, 12, 19, 12); }},
         {"minus", [](const Pen &s) { s.line(5, 12, 19, 12); }},
+        {"gearshape",
+         [](const Pen &s) {
+             s.circle(12, 12, 6.5);
+             s.circle(12, 12, 2.5);
+             for (int i = 0; i < 8; ++i) {
+                 const double a = i * M_PI / 4;
+                 s.line(12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a), 12 + 9.5 * std::cos(a), 12 + 9.5 * std::sin(a));
+             }
+         }},
+        {"display",
+         [](const Pen &s) {
+             s.rect(2.5, 4, 19, 13, 2);
+             s.line(12, 17, 12, 20);
+             s.line(8, 20.5, 16, 20.5);
+         }},
         {"plus.square.on.square",
          [](const Pen &s) {
              s.rect(8, 8, 12, 12, 2.5);

@@ -1,4 +1,5 @@
 #include "window/AboutWindow.h"
+#include "widgets/Symbols.h"
 
 #include "Version.h"
 #include "window/AppCredits.h"
@@ -28,7 +29,7 @@ AboutWindow::AboutWindow()
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     auto *icon = new QLabel;
-    icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MediaPlay).pixmap(96, 96));
+    icon->setPixmap(symbol(QStringLiteral("play.rectangle"), QColor(10, 100, 216)).pixmap(96, 96));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto *name = new QLabel(QString::fromUtf8(tvx::version::displayName));

@@ -1,4 +1,5 @@
 #include "audio/views/AddAudioChannelMenu.h"
+#include "widgets/Symbols.h"
 
 #include "controller/AppController.h"
 
@@ -9,7 +10,7 @@ namespace tvx {
 AddAudioChannelMenu::AddAudioChannelMenu(AppController &c, QWidget *parent) : QToolButton(parent)
 {
     setText(QStringLiteral("Adicionar canal"));
-    setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    setIcon(symbol(QStringLiteral("plus")));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

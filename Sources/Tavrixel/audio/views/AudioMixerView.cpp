@@ -1,4 +1,5 @@
 #include "audio/views/AudioMixerView.h"
+#include "widgets/Symbols.h"
 
 #include "audio/views/AddAudioChannelMenu.h"
 #include "audio/views/ChannelStrip.h"
@@ -27,7 +28,7 @@ QWidget *makeEmptyPanel(AppController &c)
     auto *col = new QVBoxLayout(panel);
     col->setAlignment(Qt::AlignCenter);
     auto *icon = new QLabel;
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("audio-volume-high")).pixmap(40, 40));
+    icon->setPixmap(symbol(QStringLiteral("slider.vertical.3"), QColor(128, 128, 128)).pixmap(40, 40));
     icon->setAlignment(Qt::AlignCenter);
     col->addWidget(icon);
     auto *headline = new QLabel(QStringLiteral("Adicione as entradas de áudio"));
@@ -147,7 +148,7 @@ AudioMixerView::AudioMixerView(AppController &c, QWidget *parent) : QWidget(pare
     auto *bar = new QHBoxLayout;
     bar->addWidget(new AddAudioChannelMenu(c));
     auto *again = new QToolButton;
-    again->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+    again->setIcon(symbol(QStringLiteral("arrow.clockwise")));
     again->setToolTip(QStringLiteral("Procurar entradas e saídas de áudio de novo"));
     connect(again, &QToolButton::clicked, &c, &AppController::refreshCaptureDevices);
     bar->addWidget(again);

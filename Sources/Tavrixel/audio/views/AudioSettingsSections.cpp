@@ -1,4 +1,5 @@
 #include "audio/views/AudioSettingsSections.h"
+#include "widgets/Symbols.h"
 
 #include "audio/views/AddAudioChannelMenu.h"
 #include "audio/views/ChannelBinding.h"
@@ -39,7 +40,7 @@ AudioInputsSettings::AudioInputsSettings(AppController &c, QWidget *parent) : QW
     top->addWidget(new AddAudioChannelMenu(c));
     top->addStretch();
     auto *again = new QToolButton;
-    again->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+    again->setIcon(symbol(QStringLiteral("arrow.clockwise")));
     again->setToolTip(QStringLiteral("Procurar entradas e saídas de áudio de novo"));
     connect(again, &QToolButton::clicked, &c, &AppController::refreshCaptureDevices);
     top->addWidget(again);

@@ -1,4 +1,5 @@
 #include "audio/views/ChannelStrip.h"
+#include "widgets/Symbols.h"
 
 #include "audio/views/ChannelBinding.h"
 #include "audio/views/ChannelInputForm.h"
@@ -129,7 +130,7 @@ ChannelStrip::ChannelStrip(AppController &c, const QUuid &id, QWidget *parent) :
 
     settings_ = new QToolButton;
     settings_->setAutoRaise(true);
-    settings_->setIcon(QIcon::fromTheme(QStringLiteral("preferences-system")));
+    settings_->setIcon(symbol(QStringLiteral("gearshape")));
     settings_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     settings_->setFont(view::caption2Font());
     settings_->setCheckable(true);

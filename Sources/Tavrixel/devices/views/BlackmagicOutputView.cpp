@@ -1,4 +1,5 @@
 #include "devices/views/BlackmagicOutputView.h"
+#include "widgets/Symbols.h"
 
 #include "controller/AppController.h"
 #include "devices/views/FocusWheel.h"
@@ -115,8 +116,7 @@ void BlackmagicOutputView::refresh()
         w->setEnabled(!running);
 
     main_->setText(running ? QStringLiteral("Parar saída") : QStringLiteral("Iniciar saída"));
-    main_->setIcon(QIcon::fromTheme(running ? QStringLiteral("media-playback-stop")
-                                            : QStringLiteral("network-wireless")));
+    main_->setIcon(symbol(running ? QStringLiteral("stop.circle.fill") : QStringLiteral("dot.radiowaves.left.and.right"), Qt::white));
     main_->setStyleSheet(running ? QStringLiteral("QPushButton { background: #d0302c; color: white; border-radius: 6px; padding: 6px 12px; }")
                                  : QStringLiteral("QPushButton { background: #0a64d8; color: white; border-radius: 6px; padding: 6px 12px; }"));
     status_->setText(c_.sdi().status());

@@ -1,4 +1,5 @@
 #include "devices/views/ScreenOutputView.h"
+#include "widgets/Symbols.h"
 
 #include "controller/AppController.h"
 #include "devices/views/FocusWheel.h"
@@ -241,7 +242,7 @@ void ScreenOutputView::refresh()
     const bool running = c_.screen().running();
     block_->setEnabled(!running);
     main_->setText(running ? QStringLiteral("Parar saída em tela") : QStringLiteral("Iniciar saída em tela"));
-    main_->setIcon(QIcon::fromTheme(running ? QStringLiteral("media-playback-stop") : QStringLiteral("video-display")));
+    main_->setIcon(symbol(running ? QStringLiteral("stop.circle.fill") : QStringLiteral("display"), Qt::white));
     main_->setProperty("tint", running ? QStringLiteral("red") : QStringLiteral("accent"));
     main_->setStyleSheet(running ? QStringLiteral("QPushButton { background: #d0302c; color: white; border-radius: 6px; padding: 6px 12px; }")
                                  : QStringLiteral("QPushButton { background: #0a64d8; color: white; border-radius: 6px; padding: 6px 12px; }"));
