@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
@@ -318,7 +319,9 @@ TEST_F(StreamSettingsTabs, ModeHelpFolderAndWheel)
     EXPECT_TRUE(tab.modeHelp()->text().startsWith("Nunca muda a qualidade."));
     EXPECT_NE(stable, tab.modeHelp()->text());
 
-    EXPECT_EQ(tab.folder()->text(), "Filmes › Tavrixel");
+    EXPECT_EQ(tab.folder()->text(), "Vídeos › Tavrixel");
+    EXPECT_EQ(tab.folder()->toolTip(), QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/Tavrixel")
+        << "where the files go";
     const QString chosen = freshFolder("gravacoes");
     c().folderChooser = [&](const QString &) { return chosen; };
     tab.chooseFolder()->click();

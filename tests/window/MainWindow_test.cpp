@@ -18,10 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,6 +37,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTreeView>
 #include <QTimer>
 
 using namespace tvx;
@@ -328,6 +332,74 @@ TEST_F(Window, IconOnlyButtonsDrawTheirSymbolWithoutADesktopTheme)
     }
     EXPECT_GT(seen, 3);
     QIcon::setThemeName(QString());
+}
+
+// Every text a file dialog shows (labels, buttons, choices, column titles,
+// tooltips) once it is up, then the dialog is cancelled.
+QStringList fileDialogTexts(const std::function<void()> &open)
+{
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        QCoreApplication::processEvents();
+        texts << dialog->windowTitle();
+        for (QLabel *l : dialog->findChildren<QLabel *>())
+            texts << l->text() << l->toolTip();
+        for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+            texts << b->text() << b->toolTip();
+        for (QComboBox *box : dialog->findChildren<QComboBox *>())
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+        for (QHeaderView *header : dialog->findChildren<QHeaderView *>())
+            for (int i = 0; header->model() && i < header->model()->columnCount(); ++i)
+                texts << header->model()->headerData(i, Qt::Horizontal).toString();
+        for (QAction *a : dialog->findChildren<QAction *>())
+            texts << a->text();
+        // What the listing says of each entry (its type: a folder, a file).
+        for (QTreeView *view : dialog->findChildren<QTreeView *>()) {
+            QAbstractItemModel *model = view->model();
+            QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 1; }, 5000);
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column)
+                    texts << model->index(row, column, view->rootIndex()).data().toString();
+        }
+        dialog->reject();
+    });
+    open();
+    texts.removeAll(QString());
+    return texts;
+}
+
+// Qt's file dialogs speak Portuguese: folder pickers and file pickers alike.
+TEST_F(Window, FileDialogsShowNoEnglish)
+{
+    static const QStringList english{"Folder", "Directory", "Look in", "File name", "Files of type", "Cancel", "Choose",
+                                     "Open", "Save", "Name", "Size", "Type", "Kind", "Date Modified", "Back", "Forward",
+                                     "Parent Directory", "Create New Folder", "List View", "Detail View", "Rename",
+                                     "Delete", "Show hidden files", "New Folder", "Files", "Recent Places", "Computer",
+                                     "File", "Drive", "Shortcut", "Unknown"};
+    const QString here = test::freshFolder(QStringLiteral("dialogo"));
+    QDir(here).mkpath(QStringLiteral("Culto de domingo"));
+    QFile note(here + QStringLiteral("/roteiro"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.close();
+    const std::vector<std::pair<const char *, std::function<void()>>> dialogs{
+        {"pasta", [&] { QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Pasta das gravações"), here); }},
+        {"arquivo", [&] { QFileDialog::getOpenFileName(nullptr, QStringLiteral("Abrir projeto do Tavrixel"), here); }},
+        {"salvar", [&] { QFileDialog::getSaveFileName(nullptr, QStringLiteral("Salvar"), here); }},
+    };
+    for (const auto &[name, open] : dialogs) {
+        SCOPED_TRACE(name);
+        const QStringList texts = fileDialogTexts(open);
+        ASSERT_FALSE(texts.isEmpty()) << "no dialog came up";
+        for (const QString &text : texts) {
+            QString plain = text;
+            plain.remove(QLatin1Char('&')).remove(QLatin1Char(':'));
+            EXPECT_FALSE(english.contains(plain.trimmed())) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(Window, LowerThirdButtonsShowTheKeysOfTheirMenuCommands)

@@ -4,6 +4,7 @@
 #include "controller/AppController.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
+#include "live/RecordingFiles.h"
 #include "live/views/Stepper.h"
 #include "live/views/StreamTabSupport.h"
 
@@ -156,7 +157,9 @@ void QualityTab::buildRecording(QVBoxLayout *col)
     folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     onRefresh([this] {
         const auto &f = c_.stream().settings().recordFolder;
-        folder_->setText(f ? *f : QStringLiteral("Filmes › Tavrixel"));
+        // Linux calls the system's films folder "Vídeos"; the tooltip has the whole path.
+        folder_->setText(f ? *f : QStringLiteral("Vídeos › Tavrixel"));
+        folder_->setToolTip(RecordingFiles::folderFor(c_.stream().settings()));
     });
     chooseFolder_ = new QPushButton(QStringLiteral("Escolher pasta…"), box);
     connect(chooseFolder_, &QPushButton::clicked, &c_, &AppController::chooseRecordFolder);
