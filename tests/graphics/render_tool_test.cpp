@@ -161,7 +161,13 @@ TEST(StillRender, CommandLine)
     EXPECT_EQ(request->state.lowerTitle, sampleShow().rundown[1].title);
     EXPECT_EQ(request->state.clock.value(10), 1);
 
+    request = stillRequest({"--saved", saved, "--panel", "lineupAway", "-o", folder + "/p.png"}, &error);
+    ASSERT_TRUE(request) << error.toStdString();
+    EXPECT_EQ(request->state.sports.panelKind, SportsPanel::lineupAway);
+    EXPECT_EQ(request->state.sports.panel.value(10), 1);
+
     const QStringList bad[] = {
+        {"--saved", saved, "--panel", "Intro", "-o", "x.png"},      // stored names only
         {"-o", folder + "/c.png"},                                  // no input
         {"--state", state, "--saved", saved, "-o", "x.png"},        // two inputs
         {"--state", state},                                         // no output

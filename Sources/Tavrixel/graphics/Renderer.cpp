@@ -267,19 +267,17 @@ void Renderer::drawSportsPanel(DrawContext &dc, const GraphicsState &state)
     p.scale(place.scale, place.scale);
     p.translate(-dc.width / 2, -dc.height / 2);
     const Fade &f = sports.panel;
-    const double entrance = f.to >= 1 ? (dc.time - f.start - 0.75 * f.duration) / 1.1 : -1;
+    const double stagger = f.to >= 1 ? (dc.time - f.start - 0.75 * f.duration) / 1.1 : -1;
     const Match &match = *sports.match;
     switch (sports.panelKind) {
-    case SportsPanel::intro: drawIntro(dc, match, a, entrance); break;
-    case SportsPanel::lineupHome: drawLineup(dc, match, Side::home, a, entrance); break;
-    case SportsPanel::lineupAway: drawLineup(dc, match, Side::away, a, entrance); break;
-    case SportsPanel::officials:
-        drawList(dc, match, QStringLiteral("ARBITRAGEM"), match.officials, a, entrance);
-        break;
-    case SportsPanel::crew: drawList(dc, match, QStringLiteral("TRANSMISSÃO"), match.crew, a, entrance); break;
-    case SportsPanel::summary: drawSummary(dc, match, a, entrance); break;
-    case SportsPanel::penalties: drawPenalties(dc, match, a, entrance); break;
-    case SportsPanel::stats: drawStats(dc, match, a, entrance); break;
+    case SportsPanel::intro: drawIntro(dc, match, a, stagger); break;
+    case SportsPanel::lineupHome: drawLineup(dc, match, Side::home, a); break;
+    case SportsPanel::lineupAway: drawLineup(dc, match, Side::away, a); break;
+    case SportsPanel::officials: drawList(dc, match, a, stagger, QStringLiteral("ARBITRAGEM"), match.officials); break;
+    case SportsPanel::crew: drawList(dc, match, a, stagger, QStringLiteral("TRANSMISSÃO"), match.crew); break;
+    case SportsPanel::summary: drawSummary(dc, match, a, stagger); break;
+    case SportsPanel::penalties: drawPenalties(dc, match, a, stagger); break;
+    case SportsPanel::stats: drawStats(dc, match, a, stagger); break;
     }
 }
 

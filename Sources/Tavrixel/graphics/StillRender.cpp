@@ -84,6 +84,10 @@ GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take)
     s.sports.match = std::make_shared<const Match>(saved.match);
     if (take.scorebug)
         on(s.sports.scorebug);
+    if (take.panel) {
+        s.sports.panelKind = *take.panel;
+        on(s.sports.panel);
+    }
     if (take.goal) {
         // As the goal action starts it: the scorebug style flashes the new
         // score when its pass hands over.
@@ -99,12 +103,13 @@ QString stillUsage()
 {
     return QStringLiteral(
         "Uso: tavrixel-render (--state ARQUIVO | --saved ARQUIVO [--take N] [--crawl] [--clock] [--logo]\n"
-        "                      [--scorebug] [--goal])\n"
+        "                      [--scorebug] [--goal] [--panel PAINEL])\n"
         "                     [--size LxA] [--time SEGUNDOS] [--wall AAAA-MM-DDTHH:MM:SS] -o SAIDA.png\n"
         "  --state   estado do grafismo em JSON (\"-\" lê da entrada padrão)\n"
         "  --saved   arquivo de estado ou de projeto; --take N coloca no ar a tarja N do roteiro (a partir de 1)\n"
         "            e --crawl, --clock, --logo ligam o letreiro, o relógio e o logo; --scorebug liga o placar\n"
-        "            da partida e --goal comemora um gol do mandante no estilo do tema; tudo entra no tempo 0\n"
+        "            da partida e --goal comemora um gol do mandante no estilo do tema; --panel põe no ar o painel\n"
+        "            intro, lineupHome, lineupAway, officials, crew, summary, penalties ou stats; tudo entra no tempo 0\n"
         "  --size    tamanho da imagem (padrão 1920x1080)\n"
         "  --time    instante do relógio de mídia em segundos (padrão 10)\n"
         "  --wall    data e hora mostradas pelo relógio (padrão: agora)\n");
@@ -140,7 +145,7 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
         else if (arg == "--goal")
             take.goal = true;
         else if (arg == "--state" || arg == "--saved" || arg == "--take" || arg == "--size" || arg == "--time"
-                 || arg == "--wall" || arg == "-o" || arg == "--output") {
+                 || arg == "--wall" || arg == "-o" || arg == "--output" || arg == "--panel") {
             const auto v = value();
             if (!v)
                 return fail(QStringLiteral("Falta o valor de %1.").arg(arg));
@@ -148,7 +153,13 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
                 statePath = *v;
             else if (arg == "--saved")
                 savedPath = *v;
-            else if (arg == "--take") {
+            else if (arg == "--panel") {
+                for (const auto &[panel, name] : enumNames<SportsPanel>())
+                    if (*v == QLatin1String(name))
+                        take.panel = panel;
+                if (!take.panel)
+                    return fail(QStringLiteral("Painel desconhecido: %1").arg(*v));
+            } else if (arg == "--take") {
                 bool ok = false;
                 const int n = v->toInt(&ok);
                 if (!ok || n < 1)

@@ -34,6 +34,7 @@ struct StillTake {
     bool logo = false;
     bool scorebug = false;  // the saved match's scorebug
     bool goal = false;      // the home side's goal, in the match's goal style, from time 0
+    std::optional<SportsPanel> panel;  // the saved match's full-screen panel
 };
 
 // The graphics state of a saved show with the chosen layers on air; the

@@ -1,0 +1,110 @@
+#include "football/SportsLayers.h"
+
+#include "football/Crest.h"
+#include "football/Easing.h"
+#include "football/FootballPaint.h"
+#include "football/Match.h"
+#include "football/PanelFrame.h"
+#include "graphics/DrawContext.h"
+#include "graphics/Renderer.h"
+#include "graphics/TextLines.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+
+// The panel that opens a match: both crests over their glows, the names, a
+// badge with "VS" or the score, and the venue and date.
+namespace tvx {
+
+namespace {
+
+void fillGlow(QPainter &p, QPointF centre, double radius, const RGBA &color, double opacity)
+{
+    if (!(opacity > 0.001))
+        return;
+    QRadialGradient glow(centre, radius);
+    glow.setColorAt(0, Renderer::color(withAlpha(color, 0.75)));
+    glow.setColorAt(1, Renderer::color(withAlpha(color, 0)));
+    p.save();
+    p.setOpacity(p.opacity() * opacity);
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(centre, radius, radius);
+    p.restore();
+}
+
+QString bottomLine(const Match &m)
+{
+    QStringList parts;
+    for (const QString &part : {m.venue, m.dateText})
+        if (!part.isEmpty())
+            parts << part;
+    return parts.join(QStringLiteral("   •   ")).toUpper();
+}
+
+} // namespace
+
+void drawIntro(DrawContext &dc, const Match &m, double a, double stagger)
+{
+    using namespace easing;
+    const double k = dc.k;
+    const SportsTheme &theme = m.theme;
+    QPainter &p = dc.painter;
+    const QRectF r = glassFrame(dc, m, a, stagger, 1280 * k, 560 * k, m.competition.toUpper(), theme.accentColor);
+    const double v = contentAlpha(a);
+    const double crestY = r.top() + 185 * k;
+
+    const Team *teams[] = {&m.home, &m.away};
+    for (int i = 0; i < 2; ++i) {
+        const Team &team = *teams[i];
+        const QPointF centre(r.center().x() + (i == 0 ? -360 : 360) * k, crestY);
+        fillGlow(p, centre, 218.5 * k, team.primary, v * window(a, 0.2, 0.4));
+
+        const double s = outBack((a - (0.3 + 0.08 * i)) / 0.4);
+        if (s > 0.001 && v > 0.001) {
+            p.save();
+            scaleAbout(p, centre, s);
+            drawCrest(dc, team, QRectF(centre.x() - 115 * k, centre.y() - 115 * k, 230 * k, 230 * k), k, v);
+            p.restore();
+        }
+
+        const double n = outCubic((a - 0.5) / 0.35);
+        if (v * n > 0.001) {
+            p.save();
+            p.setOpacity(p.opacity() * v * n);
+            drawText(dc, team.name.toUpper(), theme.boldFont, 50 * k, theme.textColor, centre.x(),
+                     r.top() + 356 * k + 20 * k * (1 - n), TextAlign::center, 520 * k, true);
+            p.restore();
+        }
+    }
+
+    const double s = outBack((a - 0.45) / 0.35);
+    if (s > 0.001) {
+        const QPointF centre(r.center().x(), crestY);
+        p.save();
+        scaleAbout(p, centre, s);
+        if (v > 0.001) {
+            dc.renderer.glass(p, QRectF(centre.x() - 65 * k, centre.y() - 65 * k, 130 * k, 130 * k), 65 * k,
+                              withAlpha(theme.accentColor, 0.9), k, v, true);
+            const bool started = m.homeScore + m.awayScore > 0 || m.period != MatchPeriod::preGame;
+            const QString text = started ? QStringLiteral("%1×%2").arg(m.homeScore).arg(m.awayScore)
+                                         : QStringLiteral("VS");
+            p.setOpacity(p.opacity() * v);
+            drawText(dc, text, theme.boldFont, (started ? 46 : 56) * k, textColorOn(theme.accentColor), centre.x(),
+                     centre.y(), TextAlign::center, 114 * k, true);
+        }
+        p.restore();
+    }
+
+    const QString line = bottomLine(m);
+    const double b = v * outCubic((a - 0.6) / 0.35);
+    if (!line.isEmpty() && b > 0.001) {
+        p.save();
+        p.setOpacity(p.opacity() * b);
+        drawText(dc, line, theme.regularFont, 28 * k, withAlpha(theme.textColor, 0.8), r.center().x(),
+                 r.bottom() - 40 * k, TextAlign::center, 1200 * k);
+        p.restore();
+    }
+}
+
+} // namespace tvx

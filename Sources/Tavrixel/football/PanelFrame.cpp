@@ -1,0 +1,195 @@
+#include "football/PanelFrame.h"
+
+#include "football/Easing.h"
+#include "football/FootballPaint.h"
+#include "football/Match.h"
+#include "graphics/DrawContext.h"
+#include "graphics/Renderer.h"
+#include "graphics/TextLines.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvx {
+
+FrameEntry FrameEntry::at(double a)
+{
+    return {contentAlpha(a), easing::outCubic(a / 0.35), easing::outCubic((a - 0.15) / 0.3)};
+}
+
+void scaleAbout(QPainter &painter, QPointF centre, double scale)
+{
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+}
+
+double rowP(double v, int i, double start)
+{
+    double s = start + 0.04 * i;
+    double e = s + 0.3;
+    if (s > 0.7) {
+        s = 0.7;
+        e = 1.0;
+    }
+    return easing::outCubic((v - s) / (e - s));
+}
+
+namespace {
+
+void drawSheen(QPainter &p, const QRectF &r, double k, double opacity, double t)
+{
+    p.save();
+    p.setOpacity(p.opacity() * opacity);
+    const double radius = std::min({20 * k, r.width() / 2, r.height() / 2});
+    QPainterPath shape;
+    shape.addRoundedRect(r, radius, radius);
+    p.setClipPath(shape);
+    const double b = std::max(1.6 * r.height(), 80.0);
+    const double x = r.left() - b + t * (r.width() + 2 * b);
+    QLinearGradient band(QPointF(x - b / 2, r.top()), QPointF(x + b / 2, r.bottom()));
+    band.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0));
+    band.setColorAt(0.5, QColor::fromRgbF(1, 1, 1, 0.32f));
+    band.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+    p.fillRect(r, band);
+    p.restore();
+}
+
+// The tag's slanted ground with its shadow is one cached picture per size
+// and colour; only its place and opacity change during the entry.
+void drawTagGround(DrawContext &dc, const QRectF &tag, const RGBA &color, double opacity)
+{
+    const double k = dc.k;
+    const Shadow shadow{0, 4 * k, 14 * k, RGBA{0, 0, 0, 0.4}};
+    const double pad = std::ceil(shadow.blur + shadow.dy) + 2;
+    const QSizeF size(std::ceil(tag.width() + 2 * pad), std::ceil(tag.height() + 2 * pad));
+    const QString key = "tag|" + QString::number(qRound64(tag.width() * 10)) + '|'
+        + QString::number(qRound64(tag.height() * 10)) + '|' + QString::number(qint64(k * 1000)) + '|'
+        + QString::number(color.r) + ',' + QString::number(color.g) + ',' + QString::number(color.b) + ','
+        + QString::number(color.a);
+    auto paint = [&](QPainter &q, const QRectF &at) {
+        drawWithShadow(q, at, shadow,
+                       [&](QPainter &r) { r.fillPath(slantedPath(at, 16 * k), Renderer::color(color)); });
+    };
+    QPainter &p = dc.painter;
+    p.save();
+    p.setOpacity(p.opacity() * opacity);
+    const QImage image = dc.renderer.layerImage(
+        key, size, [&](QPainter &q) { paint(q, QRectF(pad, pad, tag.width(), tag.height())); });
+    if (image.isNull())
+        paint(p, tag);
+    else
+        p.drawImage(QPointF(tag.left() - pad, tag.top() - pad), image);
+    p.restore();
+}
+
+} // namespace
+
+QRectF glassFrame(DrawContext &dc, const Match &match, double a, double stagger, double width, double height,
+                  const QString &title, const RGBA &tagColor)
+{
+    const double k = dc.k;
+    const SportsTheme &theme = match.theme;
+    const FrameEntry entry = FrameEntry::at(a);
+    const double v = entry.opacity;
+    const QRectF r((dc.width - width) / 2, (dc.height - height) / 2 + 30 * k * (1 - entry.rise), width, height);
+    QPainter &p = dc.painter;
+
+    if (r.width() > 1 && r.height() > 1 && v > 0.001) {
+        p.save();
+        scaleAbout(p, r.center(), 0.94 + 0.06 * entry.rise);
+        dc.renderer.glass(p, r, 20 * k, theme.panelColor, k, v, true);
+        p.restore();
+    }
+    if (stagger > 0 && stagger < 1 && v > 0.001)
+        drawSheen(p, r, k, v, stagger);
+
+    if (!title.isEmpty()) {
+        const double u = entry.tag;
+        const double tw = textWidth(dc.renderer, title, theme.boldFont, 34 * k) + 80 * k;
+        const QRectF tag(r.left() + 36 * k - 50 * k * (1 - u), r.top() - 26 * k, tw, 56 * k);
+        const double q = v * u;
+        if (q > 0.001) {
+            drawTagGround(dc, tag, tagColor, q);
+            p.save();
+            p.setOpacity(p.opacity() * q);
+            drawText(dc, title, theme.boldFont, 34 * k, textColorOn(tagColor), tag.center().x(), tag.center().y(),
+                     TextAlign::center, 0, true);
+            p.restore();
+        }
+    }
+    return r;
+}
+
+ListFit fitList(int count, double naturalPitch, double available)
+{
+    ListFit fit;
+    fit.natural = naturalPitch;
+    fit.pitch = naturalPitch;
+    fit.shown = std::max(count, 0);
+    if (count <= 0 || count * naturalPitch <= available)
+        return fit;
+    const double floorPitch = ListFit::floorShare * naturalPitch;
+    if (count * floorPitch <= available) {
+        fit.pitch = available / count;
+        return fit;
+    }
+    const int rows = std::max(1, int(std::floor(std::max(available, 0.0) / floorPitch)));
+    fit.shown = rows;
+    fit.hidden = count - (rows - 1);
+    fit.pitch = std::max(floorPitch, available / rows);
+    return fit;
+}
+
+QString moreRowsText(int hidden)
+{
+    return QStringLiteral("+%1").arg(hidden);
+}
+
+void drawShadowedText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
+                      QPointF centre, const Shadow &shadow)
+{
+    if (text.isEmpty() || !(size > 0))
+        return;
+    const double w = textWidth(dc.renderer, text, fontName, size);
+    const double pad = std::ceil(shadow.blur + std::max(std::abs(shadow.dx), std::abs(shadow.dy))) + 2 + 0.3 * size;
+    const QSizeF box(std::ceil(w + 2 * pad), std::ceil(1.6 * size + 2 * pad));
+    auto paint = [&](QPainter &q, QPointF at) {
+        const QRectF bounds(at.x() - box.width() / 2 + pad, at.y() - box.height() / 2 + pad, box.width() - 2 * pad,
+                            box.height() - 2 * pad);
+        drawWithShadow(q, bounds, shadow, [&](QPainter &r) {
+            drawText(dc.renderer, r, text, fontName, size, color, at.x(), at.y(), TextAlign::center, 0, true);
+        });
+    };
+    const QString key = "shadowtext|" + fontName + '|' + QString::number(qRound64(size * 100)) + '|'
+        + QString::number(color.r) + ',' + QString::number(color.g) + ',' + QString::number(color.b) + ','
+        + QString::number(color.a) + '|' + QString::number(shadow.dx) + ',' + QString::number(shadow.dy) + ','
+        + QString::number(shadow.blur) + '|' + QString::number(shadow.color.r) + ','
+        + QString::number(shadow.color.g) + ',' + QString::number(shadow.color.b) + ','
+        + QString::number(shadow.color.a) + '|' + text;
+    const QImage image = dc.renderer.layerImage(
+        key, box, [&](QPainter &q) { paint(q, QPointF(box.width() / 2, box.height() / 2)); });
+    if (image.isNull())
+        paint(dc.painter, centre);
+    else
+        dc.painter.drawImage(QPointF(centre.x() - box.width() / 2, centre.y() - box.height() / 2), image);
+}
+
+QSizeF panelRoom(const DrawContext &dc)
+{
+    bool invertible = false;
+    const QTransform back = dc.painter.worldTransform().inverted(&invertible);
+    const QRectF seen = invertible ? back.mapRect(QRectF(0, 0, dc.width, dc.height))
+                                   : QRectF(0, 0, dc.width, dc.height);
+    const double cx = dc.width / 2, cy = dc.height / 2;
+    const double halfW = std::min(cx - seen.left(), seen.right() - cx);
+    const double halfH = std::min(cy - seen.top(), seen.bottom() - cy);
+    const double k = dc.k > 0 ? dc.k : 1;
+    return QSizeF(std::max(2 * halfW / k - 80, 0.0), std::max(2 * halfH / k - 80, 0.0));
+}
+
+} // namespace tvx
