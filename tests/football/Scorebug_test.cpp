@@ -178,9 +178,8 @@ TEST_F(Scorebug, GoalPassSweepsTheScoringHalfOnlyAndEnds)
 }
 
 // Everything is laid out in design units, so a frame drawn at 720 lines is
-// the 1080-line frame scaled down. Not bit-exact: glyphs are rasterised at
-// each size and their advances are whole pixels, so long runs of text (the
-// ticker's next cycle) drift by a few pixels.
+// the 1080-line frame scaled down, the ticker's next cycle included. Not
+// bit-exact: glyphs and edges are rasterised at each size.
 TEST_F(Scorebug, StandingFrameAgreesAcrossOutputSizes)
 {
     Match m = probeMatch();
@@ -225,5 +224,7 @@ TEST_F(Scorebug, StandingFrameAgreesAcrossOutputSizes)
                 sum += double(d) * d;
         }
     const double mse = sum / (4.0 * box.width() * box.height());
-    EXPECT_GE(10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9)), 25.0);
+    const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9));
+    EXPECT_GE(psnr, 30.0);
+    RecordProperty("psnr", QString::number(psnr, 'f', 2).toStdString());
 }
