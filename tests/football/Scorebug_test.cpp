@@ -228,3 +228,35 @@ TEST_F(Scorebug, StandingFrameAgreesAcrossOutputSizes)
     EXPECT_GE(psnr, 30.0);
     RecordProperty("psnr", QString::number(psnr, 'f', 2).toStdString());
 }
+
+// The goal word fits its half: a long theme text is shrunk to about 1.25
+// half widths, the default word keeps its size, both resting on the half's
+// middle. Measured against the same pass with an invisible word.
+TEST_F(Scorebug, TheGoalWordShrinksToItsHalf)
+{
+    const Card c = cardFor(1920, 1080);
+    const double half = 201 * c.u;
+    auto passWith = [&](const QString &word) {
+        Match m = probeMatch();
+        m.theme.goalText = word;
+        GraphicsState s = bugAt(1, m);
+        s.sports.goalAnimStart = 10;
+        return frame(s, 1920, 1080, 11.0);  // resting, 1 s into the pass
+    };
+    const QImage plain = passWith(QStringLiteral(" "));
+    const QRect rows(0, c.at(0, 0).y(), 1920, int(60 * c.u));
+    const struct {
+        QString word;
+        double minWidth, maxWidth;
+    } cases[] = {
+        {QStringLiteral("golaçooooo de placa!"), 1.2 * half, 1.45 * half},  // 20 characters
+        {QString(), 0.5 * half, 1.0 * half},                               // GOOOL as it is
+    };
+    for (const auto &k : cases) {
+        const auto [left, right] = differingColumns(passWith(k.word), plain, rows);
+        ASSERT_LT(left, right) << k.word.toStdString();
+        EXPECT_GE(right - left, k.minWidth) << k.word.toStdString();
+        EXPECT_LE(right - left, k.maxWidth) << k.word.toStdString();
+        EXPECT_NEAR((left + right) / 2.0, c.x0 + half / 2, 12 * c.u) << k.word.toStdString();
+    }
+}
