@@ -178,9 +178,8 @@ TEST_F(Scorebug, GoalPassSweepsTheScoringHalfOnlyAndEnds)
 }
 
 // Everything is laid out in design units, so a frame drawn at 720 lines is
-// the 1080-line frame scaled down. Not bit-exact: glyphs are rasterised at
-// each size and their advances are whole pixels, so long runs of text (the
-// ticker's next cycle) drift by a few pixels.
+// the 1080-line frame scaled down, the ticker's next cycle included. Not
+// bit-exact: glyphs and edges are rasterised at each size.
 TEST_F(Scorebug, StandingFrameAgreesAcrossOutputSizes)
 {
     Match m = probeMatch();
@@ -225,5 +224,39 @@ TEST_F(Scorebug, StandingFrameAgreesAcrossOutputSizes)
                 sum += double(d) * d;
         }
     const double mse = sum / (4.0 * box.width() * box.height());
-    EXPECT_GE(10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9)), 25.0);
+    const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9));
+    EXPECT_GE(psnr, 30.0);
+    RecordProperty("psnr", QString::number(psnr, 'f', 2).toStdString());
+}
+
+// The goal word fits its half: a long theme text is shrunk to about 1.25
+// half widths, the default word keeps its size, both resting on the half's
+// middle. Measured against the same pass with an invisible word.
+TEST_F(Scorebug, TheGoalWordShrinksToItsHalf)
+{
+    const Card c = cardFor(1920, 1080);
+    const double half = 201 * c.u;
+    auto passWith = [&](const QString &word) {
+        Match m = probeMatch();
+        m.theme.goalText = word;
+        GraphicsState s = bugAt(1, m);
+        s.sports.goalAnimStart = 10;
+        return frame(s, 1920, 1080, 11.0);  // resting, 1 s into the pass
+    };
+    const QImage plain = passWith(QStringLiteral(" "));
+    const QRect rows(0, c.at(0, 0).y(), 1920, int(60 * c.u));
+    const struct {
+        QString word;
+        double minWidth, maxWidth;
+    } cases[] = {
+        {QStringLiteral("golaçooooo de placa!"), 1.2 * half, 1.45 * half},  // 20 characters
+        {QString(), 0.5 * half, 1.0 * half},                               // GOOOL as it is
+    };
+    for (const auto &k : cases) {
+        const auto [left, right] = differingColumns(passWith(k.word), plain, rows);
+        ASSERT_LT(left, right) << k.word.toStdString();
+        EXPECT_GE(right - left, k.minWidth) << k.word.toStdString();
+        EXPECT_LE(right - left, k.maxWidth) << k.word.toStdString();
+        EXPECT_NEAR((left + right) / 2.0, c.x0 + half / 2, 12 * c.u) << k.word.toStdString();
+    }
 }

@@ -322,10 +322,12 @@ QFont Renderer::font(const QString &name, double size)
     const QString key = name + '|' + QString::number(qRound64(size * 10));
     std::lock_guard guard(cacheLock_);
     auto it = fonts_.constFind(key);
-    if (it != fonts_.constEnd())
-        return *it;
-    QFont made = FontResolver::font(name, size);
-    fonts_.insert(key, made);
+    if (it == fonts_.constEnd())
+        it = fonts_.insert(key, FontResolver::font(name, size));
+    // The cache holds one face per tenth; the size itself stays exact so a
+    // line measures the same in design units at every output size.
+    QFont made = *it;
+    made.setPointSizeF(size > 0 ? size : 0.01);
     return made;
 }
 
@@ -347,10 +349,19 @@ std::shared_ptr<const TypesetLine> Renderer::line(const QString &text, const QFo
 
     auto made = std::make_shared<TypesetLine>();
     made->color = color;
-    QTextLayout layout(text, font, &layoutDevice());
+    // Glyphs are laid out at a whole pixel size (the font engine rounds the
+    // size anyway) and scaled to the size asked, so widths grow exactly with
+    // the size and a 720-line frame is the 1080-line frame scaled down.
+    const double asked = font.pointSizeF();
+    const double laid = std::max(1.0, std::round(asked));
+    made->scale = asked / laid;
+    QFont laidFont(font);
+    laidFont.setPointSizeF(laid);
+    QTextLayout layout(text, laidFont, &layoutDevice());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
+    option.setUseDesignMetrics(true);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine textLine = layout.createLine();
@@ -360,21 +371,22 @@ std::shared_ptr<const TypesetLine> Renderer::line(const QString &text, const QFo
     }
     layout.endLayout();
     if (textLine.isValid() && !text.isEmpty()) {
-        made->ascent = textLine.ascent();
-        made->descent = textLine.descent();
-        made->width = textLine.naturalTextWidth();
+        const double top = textLine.ascent();
+        made->ascent = top * made->scale;
+        made->descent = textLine.descent() * made->scale;
+        made->width = textLine.naturalTextWidth() * made->scale;
         made->runs = textLine.glyphRuns();
         // Glyph positions are relative to the line's top; move the baseline to 0.
         for (QGlyphRun &run : made->runs) {
             QList<QPointF> positions = run.positions();
             for (QPointF &pt : positions)
-                pt.ry() -= made->ascent;
+                pt.ry() -= top;
             run.setPositions(positions);
         }
     } else {
-        const QFontMetricsF metrics(font, &layoutDevice());
-        made->ascent = metrics.ascent();
-        made->descent = metrics.descent();
+        const QFontMetricsF metrics(laidFont, &layoutDevice());
+        made->ascent = metrics.ascent() * made->scale;
+        made->descent = metrics.descent() * made->scale;
     }
     std::shared_ptr<const TypesetLine> result = std::move(made);
     lineCache().insert(key, result);
@@ -386,8 +398,17 @@ void TypesetLine::draw(QPainter &painter, double x, double baseline) const
     if (runs.isEmpty())
         return;
     painter.setPen(color);
+    if (scale == 1) {
+        for (const QGlyphRun &run : runs)
+            painter.drawGlyphRun(QPointF(x, baseline), run);
+        return;
+    }
+    const QTransform before = painter.transform();
+    painter.translate(x, baseline);
+    painter.scale(scale, scale);
     for (const QGlyphRun &run : runs)
-        painter.drawGlyphRun(QPointF(x, baseline), run);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    painter.setTransform(before);
 }
 
 QColor Renderer::color(const RGBA &c)

@@ -9,9 +9,11 @@ class QPainter;
 namespace tvx {
 
 // One line of text laid out once and kept: its glyphs, its typographic width
-// (trailing blanks included) and the font's ascent and descent.
+// (trailing blanks included) and the font's ascent and descent, in pixels of
+// the size asked.
 struct TypesetLine {
-    QList<QGlyphRun> runs;  // positioned with the baseline at y = 0
+    QList<QGlyphRun> runs;  // positioned with the baseline at y = 0, before `scale`
+    double scale = 1;       // from the whole pixel size the glyphs were laid out at
     double width = 0;
     double ascent = 0;
     double descent = 0;
