@@ -24,20 +24,35 @@ QJsonArray stylesJson(const std::vector<LTStyle> &styles)
 }
 
 // What makes up each target's look, on air and in the controller's settings,
-// and one change of it. The media looks are still documents in the
-// controller with no fields in the graphics state: their rows check the
-// settings only, and gain on-air checks when those graphics land.
+// and one change of it.
 struct Row {
     std::function<void(AppController &)> change;
     std::function<QByteArray(const GraphicsState &)> onAir; // empty: nothing on air yet
     std::function<QByteArray(const AppController &)> settings;
 };
 
-QJsonObject withKeys(QJsonObject doc, const QStringList &keys, int salt)
+// The sponsor box's or the L-frame's look changed; `salt` makes each version different.
+MediaSettings mediaLook(MediaSettings s, EditTarget t, int salt)
 {
-    for (const QString &k : keys)
-        doc.insert(k, QJsonObject{{"editado", salt}});
-    return doc;
+    if (t == EditTarget::sponsors) {
+        s.sponsors = {QStringLiteral("/logos/%1.png").arg(salt)};
+        s.sponsorSeconds = 3 + salt;
+        s.sponsorPlacement = {0.5, 0.1 * salt, 1};
+        s.sponsorLabel = QStringLiteral("APOIO %1").arg(salt);
+        s.sponsorStyle = salt % 2 ? SponsorStyle::clean : SponsorStyle::glass;
+    } else {
+        s.lframe.size = 0.2 + 0.01 * salt;
+        s.lframe.bottomText = QStringLiteral("Base %1").arg(salt);
+    }
+    return s;
+}
+
+QJsonObject mediaOnAir(EditTarget t, const MediaGraphics &g)
+{
+    if (t == EditTarget::lframe)
+        return g.l.toJson();
+    return {{"paths", QJsonArray::fromStringList(g.sponsorPaths)}, {"seconds", g.sponsorSeconds},
+            {"place", g.sponsorPlacement.toJson()}, {"label", g.sponsorLabel}, {"clean", g.sponsorStyle == SponsorStyle::clean}};
 }
 
 // Every church look changed at once; `salt` makes each version different.
@@ -162,8 +177,9 @@ Row rowFor(EditTarget t)
         {EditTarget::lframe, {"lframe"}},
     };
     const auto k = keys.at(t);
-    return {[k](AppController &c) { c.media().setSettings(withKeys(c.media().settings(), k, 2)); }, {},
-            [k](const AppController &c) { return keysOf(c.media().settings(), k); }};
+    return {[t](AppController &c) { c.media().setSettings(mediaLook(c.media().settings(), t, 2)); },
+            [t](const GraphicsState &s) { return bytes(mediaOnAir(t, s.media)); },
+            [k](const AppController &c) { return keysOf(c.media().settings().toJson(), k); }};
 }
 
 std::string nameOf(const ::testing::TestParamInfo<EditTarget> &info)
@@ -180,9 +196,7 @@ protected:
         ControllerFixture::SetUp();
         // A look that differs from the one each row writes, and a lower third on air.
         c->church().setSettings(churchLook(c->church().settings(), 1));
-        c->media().setSettings(withKeys(c->media().settings(), {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel",
-                                          "sponsorStyle", "lframe"},
-                             1));
+        c->media().setSettings(mediaLook(mediaLook(c->media().settings(), EditTarget::sponsors, 1), EditTarget::lframe, 1));
         rundownOf(1);
         c->takeLowerThird();
         advance(1);

@@ -47,7 +47,7 @@ TEST(MediaSettings, DefaultsAreTheDocumentedOnes)
     EXPECT_EQ(g.countdownText, m.adCountdownText);
     EXPECT_EQ(g.sponsorPlacement, m.sponsorPlacement);
     EXPECT_EQ(g.l, m.lframe);
-    EXPECT_DOUBLE_EQ(g.media.value(5), 0);
+    EXPECT_DOUBLE_EQ(g.fade.value(5), 0);
 }
 
 // Each case: the stored media value, and what must come out of it.

@@ -19,6 +19,8 @@ struct AppControllerTestAccess {
     static QMap<QString, QString> &streamKeys(AppController &c) { return c.streamKeys_; }
     static std::optional<SavedState> &editBackup(AppController &c) { return c.editBackup_; }
     static std::unique_ptr<QObject> &escapeMonitor(AppController &c) { return c.escapeMonitor_; }
+    // The media player's end as the main thread receives it, with its serial.
+    static void mediaPlayerEnded(AppController &c, quint64 serial) { c.mediaPlayerEnded(serial); }
 };
 
 } // namespace tvx

@@ -78,13 +78,24 @@ SavedState AppController::currentState() const
     s.screen = screen_.settings();
     s.linkedSheetPath = lowerThirds_.linkedSheetPath();
     s.match = football_.match();
-    s.media = media_.settings();
+    s.media = media_.settings().toJson();
     s.church = church_.settings();
     s.stream = stream_.settings();
     return s;
 }
 
 namespace {
+// What of the media settings cannot be read falls back on its own; the rest
+// loads, and the reasons go to the log.
+MediaSettings readMedia(const QJsonObject &object)
+{
+    json::Issues issues;
+    MediaSettings settings = MediaSettings::fromJson(object, &issues);
+    if (!issues.reasons.isEmpty())
+        qWarning().noquote() << issues.reasons.join(QStringLiteral("; "));
+    return settings;
+}
+
 // A loaded show without a Holyrics token keeps the one already set (projects
 // never carry it).
 ChurchSettings keepToken(ChurchSettings loaded, const QString &current)
@@ -100,6 +111,7 @@ void AppController::apply(const SavedState &state)
     // A new show enters: an open live edit ends first, so its backup (the
     // old show) can never be restored into this one.
     closeLiveEditForNewShow();
+    mediaReadGeneration_.voidAll();
     const bool wasLoading = loading_;
     loading_ = true;
 
@@ -127,7 +139,7 @@ void AppController::apply(const SavedState &state)
         screen_.setSettings(state.screen);
     lowerThirds_.setLinkedSheetPath(state.linkedSheetPath);
     football_.setMatch(state.match);
-    media_.setSettings(state.media);
+    media_.setSettings(readMedia(state.media));
     pushMedia();
     church_.setSettings(keepToken(state.church, church_.settings().holyrics.token));
     pushChurch();

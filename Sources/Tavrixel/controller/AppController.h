@@ -282,10 +282,36 @@ public:
     // show's look into the new one.
     void closeLiveEditForNewShow();
 
-    // ---- media (AppController+Media.cpp, +DomainClears.cpp) --------------------
+    // ---- media (AppController+Media.cpp, +MediaLists.cpp) ----------------------
     void setupMedia();
     void pushMedia();
     void clearMediaGraphics();
+    // Playback. A play by the operator that cannot start says why in the
+    // "Atenção" alert; the automatic advance skips such items with a status.
+    void playMedia(const QUuid &id, bool fromAds);
+    void stopMedia();
+    void mediaItemEnded();
+    void nextMedia();
+    void toggleMediaOnAir();
+    void takeSelectedMedia();
+    void stepMediaSelection(int step);
+    void toggleMediaPause();
+    void startAdBreak();
+    double adBreakTotal() const;
+    // The sponsor box and the L-frame on or off air.
+    void toggleSponsors();
+    void toggleLFrame();
+    // Lists and pickers. Video lengths are read off the window's thread;
+    // `media().reading()` shows the progress.
+    void addMedia(bool toAds);
+    void addMedia(const QStringList &paths, bool toAds);
+    void removeMedia(const std::optional<QUuid> &id, bool fromAds);
+    void addSponsors();
+    void addLSideImages();
+    void chooseLImage(bool bottom);
+    // The media open panel (message, images only, several files); an empty
+    // list means cancelled.
+    std::function<QStringList(const QString &message, bool imagesOnly, bool multiple)> mediaChooser;
 
     // ---- football (AppController+Football.cpp, +Teams.cpp) ---------------------
     QDateTime wallDate() const;
@@ -504,6 +530,13 @@ private:
     void evaluateHealth(const QMap<QUuid, double> &buffer, bool dropping, const QMap<QUuid, double> &kbps);
     void writePerformanceLine();
     void chooseVerticalPicture(const QString &message, std::optional<QString> VerticalSettings::*field);
+    // Media: starts one item; the reason when it cannot (nothing changed).
+    std::optional<QString> startMedia(const QUuid &id, bool fromAds);
+    // Plays the first item from `index` on that starts, telling of each one
+    // skipped; stops when none does.
+    void advanceMedia(size_t index, bool fromAds);
+    void mediaPlayerEnded(quint64 serial);
+    QStringList chooseMediaFiles(const QString &message, bool imagesOnly, bool multiple);
 
     SdiState sdi_{*this};
     ScreenState screen_{*this};
@@ -534,6 +567,7 @@ private:
     // that makes them stale voids its group's generation.
     Generation lowerGeneration_;
     Generation mediaGeneration_;
+    Generation mediaReadGeneration_;  // list additions waiting for their files to be read
     Generation sportsPanelGeneration_;
     Generation sportsBannerGeneration_;
     Generation verseGeneration_;

@@ -10,7 +10,7 @@ void MediaState::publish()
     emit owner_.changed();
 }
 
-void MediaState::setSettings(const QJsonObject &value)
+void MediaState::setSettings(const MediaSettings &value)
 {
     settings_ = value;
     publish();

@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QJsonObject>
+#include "media/MediaSettings.h"
+
 #include <QObject>
+#include <QString>
 #include <QUuid>
 #include <optional>
+#include <utility>
 
 namespace tvx {
 
@@ -18,9 +21,9 @@ class MediaState final : public QObject {
 public:
     explicit MediaState(AppController &owner) : owner_(owner) {}
 
-    const QJsonObject &settings() const { return settings_; }
-    // Stores, then pushes it to the player, then saves.
-    void setSettings(const QJsonObject &value);
+    const MediaSettings &settings() const { return settings_; }
+    // Stores, then pushes it to the air and the player, then saves.
+    void setSettings(const MediaSettings &value);
     const bool &onAir() const { return onAir_; }
     void setOnAir(const bool &value)
     {
@@ -64,6 +67,22 @@ public:
         publish();
     }
 
+    // The last thing playback has to tell without stopping the show (an
+    // item skipped by the automatic advance); empty when there is none.
+    const QString &status() const { return status_; }
+    void setStatus(const QString &value)
+    {
+        status_ = value;
+        publish();
+    }
+    // Files being read for the lists: (done, total); none when idle.
+    const std::optional<std::pair<int, int>> &reading() const { return reading_; }
+    void setReading(const std::optional<std::pair<int, int>> &value)
+    {
+        reading_ = value;
+        publish();
+    }
+
 signals:
     void changed();
 
@@ -71,7 +90,7 @@ private:
     void publish();
 
     AppController &owner_;
-    QJsonObject settings_;
+    MediaSettings settings_;
     bool onAir_ = false;
     std::optional<QUuid> nowPlaying_;
     bool playingFromAds_ = false;
@@ -79,6 +98,8 @@ private:
     bool sponsorsOn_ = false;
     bool lframeOn_ = false;
     std::optional<QUuid> selection_;
+    QString status_;
+    std::optional<std::pair<int, int>> reading_;
 };
 
 } // namespace tvx

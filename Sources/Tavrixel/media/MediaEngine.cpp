@@ -6,8 +6,6 @@
 #include "media/MediaPlayer.h"
 #include "media/StillImage.h"
 
-#include <pthread.h>
-
 #include <cmath>
 
 namespace tvx {
@@ -16,21 +14,16 @@ namespace {
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 } // namespace
 
-MediaEngine::MediaEngine(MediaClock &clock) : clock_(clock)
-{
-    stillWorker_ = std::thread([this] { decodeStills(); });
-}
+MediaEngine::MediaEngine(MediaClock &clock) : clock_(clock) {}
 
 MediaEngine::~MediaEngine()
 {
     std::shared_ptr<MediaPlayer> player;
     {
         std::lock_guard guard(lock_);
-        quit_ = true;
+        ++stillGeneration_;  // a decode still waiting is not wanted any more
         player = std::move(player_);
     }
-    stillWake_.notify_all();
-    stillWorker_.join();
 }
 
 void MediaEngine::setItemEnded(std::function<void(quint64)> ended)
@@ -82,35 +75,30 @@ std::optional<QString> MediaEngine::showStill(const QString &path)
     if (std::optional<QString> why = StillImage::check(path))
         return why;
     std::shared_ptr<MediaPlayer> previous;
+    quint64 generation = 0;
     {
         std::lock_guard guard(lock_);
         previous = std::move(player_);
-        ++stillGeneration_;
-        stillRequest_ = path;
+        generation = ++stillGeneration_;
     }
-    stillWake_.notify_all();
+    stillWorker_.post([this, path, generation] { decodeStill(path, generation); });
     if (previous)
         previous->pause();
     return std::nullopt;
 }
 
-void MediaEngine::decodeStills()
+void MediaEngine::decodeStill(const QString &path, quint64 generation)
 {
-    pthread_setname_np(pthread_self(), "tavrixel.still");
-    std::unique_lock guard(lock_);
-    for (;;) {
-        stillWake_.wait(guard, [this] { return quit_ || stillRequest_.has_value(); });
-        if (quit_)
+    {
+        std::lock_guard guard(lock_);
+        if (generation != stillGeneration_)
             return;
-        const QString path = *std::exchange(stillRequest_, std::nullopt);
-        const quint64 generation = stillGeneration_;
-        guard.unlock();
-        const QImage image = StillImage::load(path);
-        guard.lock();
-        if (generation == stillGeneration_) {
-            still_ = image;
-            lastFrame_ = image;
-        }
+    }
+    const QImage image = StillImage::load(path);
+    std::lock_guard guard(lock_);
+    if (generation == stillGeneration_) {
+        still_ = image;
+        lastFrame_ = image;
     }
 }
 
@@ -124,7 +112,6 @@ void MediaEngine::stop()
         still_ = QImage();
         lastFrame_ = QImage();
         ++stillGeneration_;
-        stillRequest_.reset();
     }
     if (player)
         player->pause();

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "core/MediaClock.h"
+#include "core/SerialWorker.h"
 #include "graphics/MediaFrameSource.h"
 #include "media/FrameConverter.h"
 
 #include <QImage>
 #include <QString>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace tvx {
 
@@ -61,7 +60,7 @@ public:
     QImage currentFrame(double time = 0) override;
 
 private:
-    void decodeStills();
+    void decodeStill(const QString &path, quint64 generation);
 
     MediaClock &clock_;
     std::mutex fetchLock_;
@@ -75,13 +74,11 @@ private:
     std::shared_ptr<MediaPlayer> player_;
     QImage still_;
     QImage lastFrame_;
-    quint64 stillGeneration_ = 0;
-    std::optional<QString> stillRequest_;
-    bool quit_ = false;
+    quint64 stillGeneration_ = 0;  // a still asked for later, or a stop, voids a decode
     std::shared_ptr<const std::function<void(quint64)>> itemEnded_;
 
-    std::condition_variable stillWake_;
-    std::thread stillWorker_;  // "tavrixel.still"
+    // Last, so it finishes before the fields its jobs touch go away.
+    SerialWorker stillWorker_{QStringLiteral("tavrixel.still")};
 };
 
 } // namespace tvx

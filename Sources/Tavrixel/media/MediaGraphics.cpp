@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tvx {
 
@@ -23,6 +24,19 @@ void MediaGraphics::takeLook(const MediaSettings &m)
     sponsorLabel = m.sponsorLabel;
     sponsorStyle = m.sponsorStyle;
     l = m.lframe;
+}
+
+double MediaGraphics::countdownLeft(double now) const
+{
+    return countdownHeld ? *countdownHeld : countdownEnd - now;
+}
+
+void MediaGraphics::holdCountdown(bool hold, double now)
+{
+    if (hold && !countdownHeld)
+        countdownHeld = countdownEnd - now;
+    else if (!hold && countdownHeld)
+        countdownEnd = now + *std::exchange(countdownHeld, std::nullopt);
 }
 
 double MediaGraphics::sponsorFadeSeconds(bool on, double animSeconds)

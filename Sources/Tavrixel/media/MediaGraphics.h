@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tvx {
 
 struct MediaSettings;
@@ -15,12 +17,14 @@ struct MediaSettings;
 // The media part of the on-air graphics state; never saved. The look fields
 // are copies of the media settings; every time is media-clock seconds.
 struct MediaGraphics {
-    Fade media;  // the picture's alpha; the break countdown is drawn with it too
+    Fade fade;  // the picture's alpha; the break countdown is drawn with it too
     MediaLayout layout = MediaLayout::fullscreen;
     Placement window{0.66, 0.4, 0.5};
     bool border = true;
     bool countdownOn = false;
     double countdownEnd = 0;  // when the break ends
+    // Seconds left, held while the media is paused; none while it runs.
+    std::optional<double> countdownHeld;
     QString countdownText = QStringLiteral("VOLTAMOS EM");
     Fade sponsors;
     QStringList sponsorPaths;
@@ -32,6 +36,11 @@ struct MediaGraphics {
     Fade lframe;
     LFrameSettings l;
     double lStart = 0;  // the side-image rotation counts from here
+
+    // Seconds until the break ends, as the countdown shows them at `now`.
+    double countdownLeft(double now) const;
+    // Holds the countdown where it stands, or lets it run on from there.
+    void holdCountdown(bool hold, double now);
 
     // Copies the settings' look; fades, the countdown and the rotations' start
     // times are left alone, so a settings change never restarts an animation.

@@ -1,0 +1,126 @@
+// The media lists and their file panels. Video lengths are read on a thread
+// of their own, so a long pick never holds the window.
+#include "controller/AppController.h"
+
+#include "media/MediaEngine.h"
+#include "media/MediaFiles.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+
+namespace tvx {
+
+namespace {
+const QString imageFilter = QStringLiteral("Imagens (*.png *.jpg *.jpeg *.tif *.tiff *.heic *.gif *.bmp *.webp *.svg)");
+const QString mediaFilter = QStringLiteral(
+    "Vídeos e imagens (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.mpg *.mpeg *.ts *.mxf *.wav *.mp3 *.m4a "
+    "*.png *.jpg *.jpeg *.tif *.tiff *.heic *.gif *.bmp *.webp *.svg)");
+const QString anyFile = QStringLiteral(";;Todos os arquivos (*)");
+} // namespace
+
+QStringList AppController::chooseMediaFiles(const QString &message, bool imagesOnly, bool multiple)
+{
+    if (mediaChooser)
+        return mediaChooser(message, imagesOnly, multiple);
+    const QString filter = (imagesOnly ? imageFilter : mediaFilter) + anyFile;
+    if (multiple)
+        return QFileDialog::getOpenFileNames(QApplication::activeWindow(), message, QString(), filter);
+    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), message, QString(), filter);
+    return path.isEmpty() ? QStringList() : QStringList{path};
+}
+
+void AppController::addMedia(bool toAds)
+{
+    const QStringList paths = chooseMediaFiles(
+        toAds ? QStringLiteral("Comerciais (vídeos ou imagens)") : QStringLiteral("Vídeos e imagens para o player"),
+        false, true);
+    if (!paths.isEmpty())
+        addMedia(paths, toAds);
+}
+
+void AppController::addMedia(const QStringList &paths, bool toAds)
+{
+    if (paths.isEmpty())
+        return;
+    const double imageSeconds = media_.settings().imageSeconds;
+    // A new show loaded meanwhile voids the ticket: its lists are not these.
+    const Ticket ticket = mediaReadGeneration_.ticket();
+    QPointer<AppController> self(this);
+    media_.setReading(std::pair{0, int(paths.size())});
+    auto report = [self, ticket](int done, int total) {
+        QMetaObject::invokeMethod(qApp, [self, ticket, done, total] {
+            if (self && ticket.current())
+                self->media_.setReading(std::pair{done, total});
+        }, Qt::QueuedConnection);
+    };
+    QThread *worker = QThread::create([self, ticket, paths, imageSeconds, toAds, report] {
+        std::vector<MediaItem> items = MediaFiles::itemsFor(paths, imageSeconds, report);
+        QMetaObject::invokeMethod(qApp, [self, ticket, toAds, items = std::move(items)] {
+            if (!self)
+                return;
+            self->media_.setReading(std::nullopt);
+            if (!ticket.current())
+                return;
+            MediaSettings s = self->media_.settings();
+            std::vector<MediaItem> &list = toAds ? s.ads : s.playlist;
+            list.insert(list.end(), items.begin(), items.end());
+            self->media_.setSettings(s);
+        }, Qt::QueuedConnection);
+    });
+    worker->setObjectName(QStringLiteral("tavrixel.midias"));
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void AppController::removeMedia(const std::optional<QUuid> &id, bool fromAds)
+{
+    if (!id)
+        return;
+    if (media_.nowPlaying() == id)
+        stopMedia();
+    MediaSettings s = media_.settings();
+    std::vector<MediaItem> &list = fromAds ? s.ads : s.playlist;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const MediaItem &i) { return i.id == *id; }), list.end());
+    media_.setSettings(s);
+}
+
+void AppController::addSponsors()
+{
+    const QStringList paths =
+        chooseMediaFiles(QStringLiteral("Logos dos patrocinadores (PNG com transparência)"), true, true);
+    if (paths.isEmpty())
+        return;
+    MediaSettings s = media_.settings();
+    s.sponsors += paths;
+    media_.setSettings(s);
+}
+
+void AppController::addLSideImages()
+{
+    const QStringList paths = chooseMediaFiles(QStringLiteral("Anúncios da lateral (imagens verticais)"), true, true);
+    if (paths.isEmpty())
+        return;
+    MediaSettings s = media_.settings();
+    s.lframe.sideImages += paths;
+    media_.setSettings(s);
+}
+
+void AppController::chooseLImage(bool bottom)
+{
+    const QStringList paths = chooseMediaFiles(
+        bottom ? QStringLiteral("Anúncio da base (imagem horizontal)") : QStringLiteral("Fundo do L (1920×1080)"), true,
+        false);
+    if (paths.isEmpty())
+        return;
+    // The file may have been replaced under the same name.
+    forgetImage(paths.front());
+    MediaSettings s = media_.settings();
+    (bottom ? s.lframe.bottomImagePath : s.lframe.bgImagePath) = paths.front();
+    media_.setSettings(s);
+}
+
+} // namespace tvx

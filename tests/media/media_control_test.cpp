@@ -1,0 +1,462 @@
+// The controller's media operations: plays, stops and their fades, the end of
+// each item, the commercial break and its countdown, the overlays and the
+// lists, with the timers and the media clock in the test's hands.
+#include "AppControllerTestAccess.h"
+#include "MediaFixtures.h"
+
+#include "controller/AppController.h"
+#include "core/MediaClock.h"
+#include "core/Scheduler.h"
+#include "graphics/EditTarget.h"
+#include "graphics/GraphicsState.h"
+#include "graphics/Renderer.h"
+#include "media/MediaEngine.h"
+#include "media/MediaPlayer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSettings>
+
+using namespace tvx;
+using namespace tvx::test;
+using namespace tvx::test::media;
+
+namespace {
+
+class MediaControl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().setValue("control.enabled", false);
+        AppController::Services services;
+        services.scheduler = &scheduler;
+        services.clock = &clock;
+        services.stateFile = folder + "/estado.json";
+        services.confirm = [](const QString &, const QString &) { return true; };
+        c = std::make_unique<AppController>(services);
+    }
+
+    // A still picture file of its own for each name; a missing one when `made` is false.
+    QString picture(const QString &name, bool made = true)
+    {
+        const QString path = folder + "/" + name + ".png";
+        if (made) {
+            QImage image(64, 36, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            image.save(path);
+        }
+        return path;
+    }
+    MediaItem item(const QString &path, MediaKind kind, double duration, const QString &name = {})
+    {
+        MediaItem i;
+        i.path = path;
+        i.name = name.isEmpty() ? QFileInfo(path).completeBaseName() : name;
+        i.kind = kind;
+        i.duration = duration;
+        return i;
+    }
+    MediaItem still(const QString &name, double duration, bool made = true)
+    {
+        return item(picture(name, made), MediaKind::image, duration);
+    }
+    void setLists(std::vector<MediaItem> playlist, std::vector<MediaItem> ads = {})
+    {
+        MediaSettings s = c->media().settings();
+        s.playlist = std::move(playlist);
+        s.ads = std::move(ads);
+        c->media().setSettings(s);
+    }
+    void edit(const std::function<void(MediaSettings &)> &change)
+    {
+        MediaSettings s = c->media().settings();
+        change(s);
+        c->media().setSettings(s);
+    }
+
+    // Media clock and timers move together, in small steps.
+    void advance(double seconds)
+    {
+        const int steps = int(seconds / 0.01 + 0.5);
+        for (int i = 0; i < steps; ++i) {
+            clock.advance(0.01);
+            scheduler.advance(0.01);
+        }
+    }
+    // Lets queued calls from other threads arrive until `done`.
+    bool settleUntil(const std::function<bool()> &done)
+    {
+        return waitFor([&] {
+            QCoreApplication::processEvents();
+            return done();
+        });
+    }
+
+    MediaGraphics onAir() const { return c->renderer()->snapshot().media; }
+    double now() const { return clock.now(); }
+    const std::vector<MediaItem> &playlist() const { return c->media().settings().playlist; }
+    const std::vector<MediaItem> &ads() const { return c->media().settings().ads; }
+
+    QString folder = freshFolder(QStringLiteral("media-control-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    ManualClock clock{1000};
+    ManualScheduler scheduler;
+    std::unique_ptr<AppController> c;
+};
+
+} // namespace
+
+TEST_F(MediaControl, ThreeCommercialBreakCountsDownToTheReturn)
+{
+    setLists({}, {still("c1", 30), still("c2", 15), still("c3", 20)});
+    EXPECT_DOUBLE_EQ(c->adBreakTotal(), 65);
+    c->startAdBreak();
+    EXPECT_EQ(c->media().nowPlaying(), ads()[0].id);
+    EXPECT_TRUE(c->media().playingFromAds());
+    EXPECT_TRUE(onAir().countdownOn);
+    EXPECT_DOUBLE_EQ(onAir().countdownEnd, now() + 65);
+    EXPECT_DOUBLE_EQ(onAir().fade.to, 1);
+
+    advance(30.005);
+    EXPECT_EQ(c->media().nowPlaying(), ads()[1].id);
+    EXPECT_NEAR(onAir().countdownEnd, now() + 35, 0.02);
+    advance(15);
+    EXPECT_EQ(c->media().nowPlaying(), ads()[2].id);
+    EXPECT_NEAR(onAir().countdownEnd, now() + 20, 0.02);
+    EXPECT_DOUBLE_EQ(onAir().fade.to, 1) << "later commercials cut in";
+
+    advance(20);
+    EXPECT_FALSE(c->media().onAir()) << "the break ends by itself after its last item";
+    EXPECT_DOUBLE_EQ(onAir().fade.to, 0);
+    EXPECT_TRUE(onAir().countdownOn) << "the countdown stays until the stop completes";
+    advance(0.7);
+    EXPECT_FALSE(onAir().countdownOn);
+    EXPECT_FALSE(c->media().nowPlaying());
+    EXPECT_TRUE(c->mediaEngine().currentFrame().isNull());
+}
+
+TEST_F(MediaControl, BreakSkipsAMissingFileAndCountsOnlyWhatPlays)
+{
+    MediaItem unknown = still("unknown", 0);  // no length of its own: it shows imageSeconds but counts nothing
+    setLists({}, {still("c1", 30), still("gone", 15, false), unknown, still("c3", 20)});
+    edit([](MediaSettings &m) { m.imageSeconds = 5; });
+    c->startAdBreak();
+    EXPECT_DOUBLE_EQ(onAir().countdownEnd, now() + 50);
+
+    advance(30.005);
+    EXPECT_EQ(c->media().nowPlaying(), ads()[2].id) << "the missing commercial is skipped";
+    EXPECT_FALSE(c->errorMessage()) << "no alert in the middle of the break";
+    EXPECT_TRUE(c->media().status().contains("gone")) << c->media().status().toStdString();
+    EXPECT_NEAR(onAir().countdownEnd, now() + 20, 0.02);
+    advance(5);
+    EXPECT_EQ(c->media().nowPlaying(), ads()[3].id);
+}
+
+TEST_F(MediaControl, CountdownHoldsWhilePaused)
+{
+    setLists({}, {still("c1", 30), still("c2", 15)});
+    c->startAdBreak();
+    advance(10);
+    c->toggleMediaPause();
+    EXPECT_TRUE(c->media().paused());
+    advance(100);
+    EXPECT_NEAR(onAir().countdownLeft(now()), 35, 0.02);
+    c->toggleMediaPause();
+    advance(5);
+    EXPECT_NEAR(onAir().countdownLeft(now()), 30, 0.02);
+    EXPECT_EQ(c->media().nowPlaying(), ads()[0].id) << "a still paused when its time came stays";
+
+    c->stopMedia();
+    c->toggleMediaPause();
+    EXPECT_FALSE(c->media().paused()) << "nothing to pause off air";
+}
+
+TEST_F(MediaControl, EndActions)
+{
+    struct Case {
+        const char *name;
+        MediaEndAction action;
+        bool loop;
+        int from;
+        std::optional<int> playing;  // after the first item's time
+        bool onAir;
+    };
+    const Case cases[] = {
+        {"next", MediaEndAction::next, false, 0, 1, true},
+        {"next on the last item stops, no wrap", MediaEndAction::next, false, 1, std::nullopt, false},
+        {"stop", MediaEndAction::stop, false, 0, std::nullopt, false},
+        {"hold", MediaEndAction::hold, false, 0, 0, true},
+        {"loop wins over the end action", MediaEndAction::stop, true, 0, 0, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        setLists({still("p0", 5), still("p1", 5)});
+        edit([&](MediaSettings &m) {
+            m.endAction = k.action;
+            m.loopItem = k.loop;
+        });
+        c->playMedia(playlist()[size_t(k.from)].id, false);
+        const double fadeStart = onAir().fade.start;
+        advance(5.005);
+        advance(1);  // any stop completes
+        EXPECT_EQ(c->media().onAir(), k.onAir);
+        if (k.playing) {
+            EXPECT_EQ(c->media().nowPlaying(), playlist()[size_t(*k.playing)].id);
+            EXPECT_DOUBLE_EQ(onAir().fade.start, fadeStart) << "no new fade";
+        } else {
+            EXPECT_FALSE(c->media().nowPlaying());
+        }
+        c->stopMedia();
+        advance(1);
+    }
+}
+
+TEST_F(MediaControl, StaleEndsAreIgnored)
+{
+    setLists({item(clip("a43.mp4"), MediaKind::video, 4), item(clip("b169.mov"), MediaKind::video, 3),
+              still("after", 5)});
+    c->playMedia(playlist()[0].id, false);
+    const quint64 first = c->mediaEngine().player()->serial();
+    c->playMedia(playlist()[1].id, false);
+    const quint64 second = c->mediaEngine().player()->serial();
+
+    AppControllerTestAccess::mediaPlayerEnded(*c, first);
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[1].id) << "the replaced player's end changes nothing";
+    AppControllerTestAccess::mediaPlayerEnded(*c, second);
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[2].id);
+    AppControllerTestAccess::mediaPlayerEnded(*c, second);
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[2].id) << "a still has no player end";
+}
+
+TEST_F(MediaControl, AVideoPlayedToItsEndAdvancesFromThePlayersThread)
+{
+    setLists({item(clip("b169.mov"), MediaKind::video, 3), still("after", 5)});
+    c->playMedia(playlist()[0].id, false);
+    EXPECT_TRUE(settleUntil([&] { return c->media().nowPlaying() == playlist()[1].id; }));
+}
+
+TEST_F(MediaControl, LoopingVideoRestartsTheSamePlayer)
+{
+    setLists({item(clip("a43.mp4"), MediaKind::video, 4)});
+    edit([](MediaSettings &m) { m.loopItem = true; });
+    c->playMedia(playlist()[0].id, false);
+    const auto player = c->mediaEngine().player();
+    player->seek(3);
+    ASSERT_TRUE(waitFor([&] { return !player->seeking(); }));
+    const double fadeStart = onAir().fade.start;
+    c->mediaItemEnded();
+    EXPECT_EQ(c->mediaEngine().player(), player) << "no reload";
+    EXPECT_TRUE(player->playing());
+    EXPECT_LT(player->currentTime(), 1.0);
+    EXPECT_DOUBLE_EQ(onAir().fade.start, fadeStart);
+}
+
+TEST_F(MediaControl, OperatorPlaysThatCannotStartSayWhyAndChangeNothing)
+{
+    QFile bad(folder + "/quebrado.mp4");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("isto não é um vídeo");
+    bad.close();
+    setLists({still("ok", 5), still("sumiu", 5, false), item(bad.fileName(), MediaKind::video, 10)});
+    c->playMedia(playlist()[0].id, false);
+
+    c->playMedia(playlist()[1].id, false);
+    EXPECT_EQ(c->errorMessage(), QString("Arquivo não encontrado: sumiu"));
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id);
+
+    c->setErrorMessage(std::nullopt);
+    c->playMedia(playlist()[2].id, false);
+    ASSERT_TRUE(c->errorMessage());
+    EXPECT_TRUE(c->errorMessage()->startsWith("Não consegui reproduzir quebrado: ")) << c->errorMessage()->toStdString();
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id);
+
+    c->playMedia(QUuid::createUuid(), false);
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id) << "an id in no list plays nothing";
+
+    setLists(playlist(), {});
+    c->startAdBreak();
+    EXPECT_EQ(c->errorMessage(), QString("Adicione vídeos ou imagens na lista de comerciais."));
+}
+
+TEST_F(MediaControl, StopFadesThenReleasesUnlessAPlayCameBetween)
+{
+    setLists({still("a", 60), still("b", 60)});
+    edit([](MediaSettings &m) { m.fadeSeconds = 0.5; });
+    c->playMedia(playlist()[0].id, false);
+    ASSERT_TRUE(waitFor([&] { return !c->mediaEngine().currentFrame().isNull(); }));
+    advance(1);
+    c->stopMedia();
+    EXPECT_FALSE(c->media().onAir());
+    EXPECT_DOUBLE_EQ(onAir().fade.duration, 0.5);
+    advance(0.55);
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id) << "still fading";
+    advance(0.1);
+    EXPECT_FALSE(c->media().nowPlaying());
+    EXPECT_TRUE(c->mediaEngine().currentFrame().isNull());
+
+    c->playMedia(playlist()[0].id, false);
+    advance(1);
+    c->stopMedia();
+    advance(0.3);
+    c->playMedia(playlist()[1].id, false);
+    EXPECT_DOUBLE_EQ(onAir().fade.from, 0) << "the fade restarts from nothing";
+    advance(1);
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[1].id);
+    EXPECT_TRUE(c->media().onAir());
+    ASSERT_TRUE(waitFor([&] { return !c->mediaEngine().currentFrame().isNull(); })) << "the engine was not stopped";
+}
+
+TEST_F(MediaControl, TakeToggleAndSelection)
+{
+    setLists({still("a", 60), still("b", 60), still("c", 60)}, {still("ad", 60)});
+    c->stepMediaSelection(-1);
+    EXPECT_EQ(c->media().selection(), playlist()[2].id) << "a first step back selects the last";
+    c->stepMediaSelection(1);
+    EXPECT_EQ(c->media().selection(), playlist()[0].id) << "wraps around";
+
+    c->takeSelectedMedia();
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id);
+    c->takeSelectedMedia();
+    EXPECT_FALSE(c->media().onAir()) << "taking the item on air takes it off";
+    advance(1);
+
+    c->playMedia(ads()[0].id, true);
+    c->takeSelectedMedia();
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id) << "during a commercial the take plays the selection";
+    EXPECT_FALSE(onAir().countdownOn) << "a playlist item ends the countdown";
+
+    c->media().setSelection(QUuid::createUuid());  // removed meanwhile
+    c->stopMedia();
+    advance(1);
+    c->playMedia(playlist()[1].id, false);
+    c->stopMedia();
+    c->toggleMediaOnAir();
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[1].id) << "the item still loaded comes back";
+}
+
+TEST_F(MediaControl, PushCarriesTheLookAndTheVolumeWithoutRestartingAnything)
+{
+    setLists({item(clip("a43.mp4"), MediaKind::video, 4)});
+    c->playMedia(playlist()[0].id, false);
+    c->toggleSponsors();
+    const MediaGraphics before = onAir();
+    advance(2);
+    edit([](MediaSettings &m) {
+        m.volume = 1.7;
+        m.sponsorLabel = "APOIO";
+        m.layout = MediaLayout::window;
+    });
+    EXPECT_DOUBLE_EQ(c->mediaEngine().player()->volume(), 1.0);
+    EXPECT_EQ(onAir().sponsorLabel, "APOIO");
+    EXPECT_EQ(onAir().layout, MediaLayout::window);
+    EXPECT_DOUBLE_EQ(onAir().sponsors.start, before.sponsors.start);
+    EXPECT_DOUBLE_EQ(onAir().sponsorStart, before.sponsorStart);
+    EXPECT_DOUBLE_EQ(onAir().fade.start, before.fade.start);
+    edit([](MediaSettings &m) { m.volume = -0.2; });
+    EXPECT_DOUBLE_EQ(c->mediaEngine().player()->volume(), 0.0);
+}
+
+TEST_F(MediaControl, OverlaysFadeByTheThemeAndClearTouchesOnlyWhatIsOn)
+{
+    Match m = c->football().match();
+    m.theme.animSeconds = 1;
+    c->football().setMatch(m);
+    c->toggleLFrame();
+    EXPECT_TRUE(c->media().lframeOn());
+    EXPECT_DOUBLE_EQ(onAir().lframe.duration, 1);
+    EXPECT_DOUBLE_EQ(onAir().lStart, now());
+    advance(2);
+
+    c->clearMediaGraphics();
+    EXPECT_FALSE(c->media().lframeOn());
+    EXPECT_DOUBLE_EQ(onAir().lframe.to, 0);
+    EXPECT_DOUBLE_EQ(onAir().lframe.duration, 0.7);
+    EXPECT_FALSE(c->media().sponsorsOn()) << "the sponsors were off and stay off";
+    EXPECT_DOUBLE_EQ(onAir().sponsors.duration, 0);
+
+    c->toggleSponsors();
+    advance(0.2);
+    c->toggleSponsors();
+    c->toggleSponsors();
+    EXPECT_DOUBLE_EQ(onAir().sponsors.from, 0) << "on again starts from nothing";
+    EXPECT_DOUBLE_EQ(onAir().sponsorStart, now()) << "and from the first logo";
+
+    c->beginEdit(EditTarget::sponsors);
+    c->toggleSponsors();
+    EXPECT_FALSE(c->liveEdit().editing()) << "the sponsors' edit goes on air first";
+}
+
+TEST_F(MediaControl, AddingFilesReadsLengthsOffTheWindowsThread)
+{
+    const QString clipPath = folder + "/Clip.MOV";
+    const QString photoPath = folder + "/Foto.JPG";
+    const QString plainPath = folder + "/semextensao";
+    ASSERT_TRUE(QFile::copy(clip("b169.mov"), clipPath));
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(photoPath, "JPEG"));
+    QFile plain(plainPath);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("texto");
+    plain.close();
+    edit([](MediaSettings &m) { m.imageSeconds = 7; });
+
+    c->mediaChooser = [&](const QString &message, bool imagesOnly, bool multiple) {
+        EXPECT_EQ(message, "Vídeos e imagens para o player");
+        EXPECT_FALSE(imagesOnly);
+        EXPECT_TRUE(multiple);
+        return QStringList{clipPath, photoPath, plainPath};
+    };
+    c->addMedia(false);
+    EXPECT_TRUE(c->media().reading());
+    ASSERT_TRUE(settleUntil([&] { return !c->media().reading(); }));
+    ASSERT_EQ(playlist().size(), 3u);
+    EXPECT_EQ(playlist()[0].name, "Clip");
+    EXPECT_EQ(playlist()[0].kind, MediaKind::video);
+    EXPECT_NEAR(playlist()[0].duration, probedDuration(clipPath), 1.0 / 30);
+    EXPECT_EQ(playlist()[1].name, "Foto");
+    EXPECT_EQ(playlist()[1].kind, MediaKind::image);
+    EXPECT_DOUBLE_EQ(playlist()[1].duration, 7);
+    EXPECT_EQ(playlist()[2].kind, MediaKind::video);
+    EXPECT_DOUBLE_EQ(playlist()[2].duration, 0);
+
+    c->addMedia({clipPath}, true);
+    c->apply(SavedState());
+    ASSERT_TRUE(settleUntil([&] { return !c->media().reading(); }));
+    EXPECT_TRUE(ads().empty()) << "a new show came in meanwhile: the result is dropped";
+
+    c->mediaChooser = [](const QString &, bool, bool) { return QStringList(); };
+    c->addMedia(true);
+    EXPECT_FALSE(c->media().reading()) << "cancelled";
+}
+
+TEST_F(MediaControl, RemovingThePlayingItemStopsIt)
+{
+    setLists({still("a", 60), still("b", 60)});
+    c->playMedia(playlist()[0].id, false);
+    const QUuid other = playlist()[1].id;
+    c->removeMedia(other, false);
+    EXPECT_TRUE(c->media().onAir());
+    c->removeMedia(std::nullopt, false);
+    EXPECT_EQ(playlist().size(), 1u);
+    c->removeMedia(playlist()[0].id, false);
+    EXPECT_FALSE(c->media().onAir());
+    EXPECT_TRUE(playlist().empty());
+}
+
+TEST_F(MediaControl, ImagePickersAppendInOrderAndForgetTheOldPicture)
+{
+    edit([](MediaSettings &m) { m.sponsors = {"/logos/antigo.png"}; });
+    c->mediaChooser = [](const QString &, bool imagesOnly, bool) {
+        EXPECT_TRUE(imagesOnly);
+        return QStringList{"/logos/a.png", "/logos/b.png", "/logos/c.png"};
+    };
+    c->addSponsors();
+    EXPECT_EQ(c->media().settings().sponsors,
+              QStringList({"/logos/antigo.png", "/logos/a.png", "/logos/b.png", "/logos/c.png"}));
+    EXPECT_EQ(onAir().sponsorPaths, c->media().settings().sponsors);
+    c->addLSideImages();
+    EXPECT_EQ(c->media().settings().lframe.sideImages.size(), 3);
+    c->chooseLImage(true);
+    EXPECT_EQ(c->media().settings().lframe.bottomImagePath, QString("/logos/a.png"));
+    EXPECT_FALSE(c->media().settings().lframe.bgImagePath);
+}
