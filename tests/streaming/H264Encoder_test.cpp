@@ -191,6 +191,36 @@ TEST(H264Encoder, TenErrorsRebuild)
     EXPECT_EQ(errors, 0);
 }
 
+// The stream asks for keyframes at any moment (a publisher rejoining); one
+// asked while a cut in rate swaps the session must not be taken for a lost
+// session and rebuild the healthy encoder (each rebuild then invited the
+// next request to rebuild again, and the encoder never caught up).
+TEST(H264Encoder, KeyframeRequestsDuringBitrateCutsRebuildNothing)
+{
+    H264Encoder encoder(kW, kH, 30, 3000, 10, tuning("ultrafast"));
+    Collector out;
+    out.attach(encoder);
+    const auto pics = pictures(2);
+    std::atomic<bool> done{false};
+    std::thread asking([&] {
+        while (!done) {
+            encoder.requestKeyframe();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (int i = 0; i < 8; ++i) {
+        encoder.setBitrate(3000 - 300 * i);
+        encoder.encode(pics[size_t(i % 2)], i * 33);
+        encoder.waitIdle();
+    }
+    done = true;
+    asking.join();
+    encoder.waitIdle();
+    EXPECT_EQ(encoder.stats().rebuilds, 0);
+    EXPECT_TRUE(encoder.hasSession());
+    EXPECT_EQ(out.frames.size(), 8u);
+}
+
 TEST(H264Encoder, InvalidatedAndSessionlessEncodersDeliverNothing)
 {
     const auto pics = pictures(2);

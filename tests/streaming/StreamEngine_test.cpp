@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 
 #include <array>
@@ -28,6 +29,8 @@
 #include <mutex>
 #include <chrono>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace tvx;
 
@@ -631,4 +634,54 @@ TEST(StreamEngineOverload, ARecordingNeverSkipsForLongerThanASecond)
     RecordingYield yield(2, 1000);
     for (const Step &step : steps)
         EXPECT_EQ(yield.recordersTake(step.backlog, step.ms), step.takes) << step.ms;
+}
+
+TEST(StreamEnginePublishers, AStoppedDestinationEndsAtOnceWhileATickStillHoldsIt)
+{
+    Engine e;
+    StreamSettings s;
+    s.width = 320;
+    s.height = 180;
+    s.autoReconnect = false;
+    const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(test::freeLoopbackPort()), "k");
+    ASSERT_TRUE(endpoint);
+    e.engine.resetClock();
+    // Each audio tick pulls a whole second and sends it to every publisher,
+    // so a tick nearly always holds them.
+    std::atomic<bool> done{false};
+    std::thread ticks([&] {
+        while (!done) {
+            e.clock.advance(1.0);
+            e.engine.runAudioTick();
+        }
+    });
+    e.engine.startPublisher(QUuid::createUuid(), QStringLiteral("fica"), *endpoint, StreamFormat::horizontal, s, {});
+    for (int i = 0; i < 5; ++i) {
+        // The publisher's thread, known from its first report.
+        std::mutex lock;
+        std::condition_variable told;
+        pid_t thread = 0;
+        const QUuid id = QUuid::createUuid();
+        e.engine.startPublisher(id, QStringLiteral("sai"), *endpoint, StreamFormat::horizontal, s,
+                                [&](const RTMPPublisherState &) {
+                                    std::lock_guard guard(lock);
+                                    thread = gettid();
+                                    told.notify_all();
+                                });
+        {
+            std::unique_lock guard(lock);
+            ASSERT_TRUE(told.wait_for(guard, std::chrono::seconds(20), [&] { return thread != 0; }));
+        }
+        const QString task = QStringLiteral("/proc/self/task/%1").arg(thread);
+        ASSERT_TRUE(QFileInfo::exists(task));
+        ASSERT_TRUE(e.engine.stopPublisher(id));
+        // The system removes an ended thread a moment after it returns; a
+        // lingering publisher keeps it until the next stop.
+        for (int ms = 0; ms < 5000 && QFileInfo::exists(task); ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(QFileInfo::exists(task)) << "round " << i;
+    }
+    done = true;
+    ticks.join();
+    e.engine.stopOutputs();
 }

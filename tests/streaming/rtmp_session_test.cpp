@@ -288,6 +288,7 @@ TEST_F(SessionTest, RefusalsAreFatalAndKeepTheKeyOut)
     struct Case {
         QByteArray reply;
         QString text;
+        bool streamCreated = false; // the publish command went out
     };
     const Case cases[] = {
         {command({AMF::string("_error"), AMF::number(1), AMF::null(), status("NetConnection.Connect.Rejected", "app segredo123 not found")}),
@@ -295,7 +296,7 @@ TEST_F(SessionTest, RefusalsAreFatalAndKeepTheKeyOut)
         {command({AMF::string("onStatus"), AMF::number(0), AMF::null(), status("NetStream.Publish.BadName")}),
          "Chave/endereço recusado: NetStream.Publish.BadName — confira a chave e o servidor e ligue o destino de novo"},
         {command({AMF::string("_error"), AMF::number(5), AMF::null(), AMF::object()}),
-         "Servidor recusou: erro — confira a chave e o servidor e ligue o destino de novo"},
+         "Servidor recusou: erro — confira a chave e o servidor e ligue o destino de novo", true},
     };
     for (const Case &c : cases) {
         states.clear();
@@ -304,6 +305,10 @@ TEST_F(SessionTest, RefusalsAreFatalAndKeepTheKeyOut)
         session->start();
         session->connectionReady(id());
         server(serverHandshake());
+        if (c.streamCreated) {
+            server(command({AMF::string("_result"), AMF::number(1)}));
+            server(command({AMF::string("_result"), AMF::number(4), AMF::null(), AMF::number(1)}));
+        }
         server(c.reply);
         EXPECT_EQ(states.back(), State::failed(c.text));
         EXPECT_FALSE(session->running());
@@ -597,7 +602,7 @@ TEST_F(SessionTest, HostileServerBytesNeverCrash)
 
 // After a stall the ingest may still hold the previous connection and refuse
 // the new one as "already publishing": for a destination that was live in
-// this session that is retried with the usual back-off for at least 90 s; on
+// this session that is retried with the usual back-off while reconnection is on; on
 // a first connection it stays a refusal.
 TEST_F(SessionTest, AlreadyPublishingIsRetriedOnlyAfterBeingLive)
 {
@@ -619,24 +624,23 @@ TEST_F(SessionTest, AlreadyPublishingIsRetriedOnlyAfterBeingLive)
                                            "servidor e ligue o destino de novo"));
     EXPECT_TRUE(host.timers.empty());
 
-    // Live, then the link stalls and every reconnection is refused.
+    // Live, then the link stalls and the server holds the dead stream for
+    // ten minutes: every refusal is retried with the back-off, saying why.
     host = FakeHost();
     states.clear();
     make();
     publish();
     session->connectionFailed(id(), Failure::Lost, "tempo esgotado");
     const double outage = clock.now();
-    int refusals = 0;
-    while (!host.timers.empty()) {
+    while (clock.now() - outage < 600) {
+        ASSERT_EQ(host.timers.size(), 1u);
         runTimers();
         connectAndGetRefused();
-        ++refusals;
-        ASSERT_LT(refusals, 100);
+        ASSERT_EQ(states.back().kind, State::Retrying);
+        ASSERT_TRUE(states.back().text.startsWith("O servidor ainda mantém a conexão anterior — tentando de novo em "));
     }
-    EXPECT_GE(clock.now() - outage, RTMPSession::kAlreadyPublishingRetry);
-    EXPECT_LE(clock.now() - outage, RTMPSession::kAlreadyPublishingRetry + 31);
-    EXPECT_GE(refusals, 6);
-    EXPECT_EQ(states.back().kind, State::Failed);
+    EXPECT_EQ(states.back().text, "O servidor ainda mantém a conexão anterior — tentando de novo em 30 s");
+    EXPECT_TRUE(session->running());
 
     // The server lets go in time: the stream is back live unaided.
     host = FakeHost();
@@ -653,6 +657,44 @@ TEST_F(SessionTest, AlreadyPublishingIsRetriedOnlyAfterBeingLive)
     runTimers();
     session->connectionReady(id());
     server(serverHandshake());
+    server(command({AMF::string("_result"), AMF::number(1)}));
+    server(command({AMF::string("_result"), AMF::number(4), AMF::null(), AMF::number(1)}));
+    server(command({AMF::string("onStatus"), AMF::number(0), AMF::null(), status("NetStream.Publish.Start")}, 1));
+    EXPECT_TRUE(session->publishing());
+}
+
+// Replies to commands this connection never sent (a replay, a confused or
+// hostile server) neither answer nor fail anything.
+TEST_F(SessionTest, RepliesToCommandsNeverSentAreIgnored)
+{
+    const QByteArray unsolicited[] = {
+        command({AMF::string("_error"), AMF::number(1), AMF::null(), status("NetConnection.Connect.Rejected")}),
+        command({AMF::string("_error"), AMF::number(4), AMF::null(), AMF::object()}),
+        command({AMF::string("_error"), AMF::number(5), AMF::null(), AMF::object()}),
+        command({AMF::string("_error"), AMF::number(42), AMF::null(), AMF::object()}),
+        command({AMF::string("_result"), AMF::number(1)}),
+        command({AMF::string("_result"), AMF::number(4), AMF::null(), AMF::number(9)}),
+        command({AMF::string("_result"), AMF::number(5.5)}),
+    };
+    publish();
+    const size_t sent = conn().messages.size();
+    states.clear();
+    for (const QByteArray &reply : unsolicited)
+        server(reply);
+    EXPECT_TRUE(session->publishing());
+    EXPECT_EQ(session->streamID(), 1u);
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(conn().messages.size(), sent);
+
+    // Before the stream exists, an answer to its publish is not one either.
+    host = FakeHost();
+    make();
+    session->start();
+    session->connectionReady(id());
+    server(serverHandshake());
+    server(unsolicited[2]);
+    server(unsolicited[1]);
+    EXPECT_TRUE(session->connected());
     server(command({AMF::string("_result"), AMF::number(1)}));
     server(command({AMF::string("_result"), AMF::number(4), AMF::null(), AMF::number(1)}));
     server(command({AMF::string("onStatus"), AMF::number(0), AMF::null(), status("NetStream.Publish.Start")}, 1));

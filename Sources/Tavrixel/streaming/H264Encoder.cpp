@@ -273,10 +273,17 @@ bool H264Encoder::applyBitrate(int kbps)
     // control keeps spending at the old rate for seconds (6000 to 3000 kbit/s
     // measured 6100, 5580, 4680, 4690 kbit/s in the seconds after). A new
     // session, starting on a keyframe, keeps to the new rate from the start.
-    closeSession();
-    ctx_ = openSession(kbps);
-    hasSession_ = ctx_ != nullptr;
+    replaceSession(kbps);
     return true;
+}
+
+void H264Encoder::replaceSession(int kbps)
+{
+    // The new session is opened before the old one goes, so a healthy
+    // encoder never looks sessionless to a keyframe request meanwhile.
+    AVCodecContext *old = std::exchange(ctx_, openSession(kbps));
+    avcodec_free_context(&old);
+    hasSession_ = ctx_ != nullptr;
 }
 
 void H264Encoder::deliver(const AVPacket *packet)
@@ -340,10 +347,10 @@ void H264Encoder::noteError()
         }
     }
     if (schedule)
-        worker_.post([this] { rebuild(); });
+        worker_.post([this] { rebuild(false); });
 }
 
-void H264Encoder::rebuild()
+void H264Encoder::rebuild(bool onlyWhenMissing)
 {
     {
         std::lock_guard guard(flagLock_);
@@ -351,9 +358,10 @@ void H264Encoder::rebuild()
         if (invalidated_)
             return;
     }
-    closeSession();
-    ctx_ = openSession(kbps_.load());
-    hasSession_ = ctx_ != nullptr;
+    // Asked for a session that is there again by now: nothing to mend.
+    if (onlyWhenMissing && ctx_)
+        return;
+    replaceSession(kbps_.load());
     StreamLog::log(QStringLiteral("codificador H.264 %1 reiniciado após falhas%2")
                        .arg(tuning_.name, hasSession_ ? QString() : QStringLiteral(" (sem sessão)")));
     std::lock_guard guard(flagLock_);
@@ -381,7 +389,7 @@ void H264Encoder::requestKeyframe()
         }
     }
     if (schedule)
-        worker_.post([this] { rebuild(); });
+        worker_.post([this] { rebuild(true); });
 }
 
 void H264Encoder::invalidate()

@@ -104,7 +104,9 @@ private:
     AVCodecContext *openSession(int kbps);
     void encodeNow(const YuvPicture &picture, qint64 ms);
     void deliver(const AVPacket *packet);
-    void rebuild();
+    // A new session at the given rate; `onlyWhenMissing`: none when one is open.
+    void rebuild(bool onlyWhenMissing);
+    void replaceSession(int kbps);
     void closeSession();
     // True when the session was made anew (its next frame must be a keyframe).
     bool applyBitrate(int kbps);

@@ -88,7 +88,6 @@ void RTMPSession::start()
     shouldRun_ = true;
     attempt_ = 0;
     wasLive_ = false;
-    refusedSince_.reset();
     host_.setWatchdog(true);
     connect();
 }
@@ -120,6 +119,7 @@ void RTMPSession::resetSession()
 {
     handshakeBuf_.clear();
     handshakeStage_ = 0;
+    awaiting_.clear();
     reader_.reset();
     streamID_ = 0;
     publishing_ = false;
@@ -261,6 +261,8 @@ void RTMPSession::command(const std::vector<AMF> &values, quint32 streamID)
     QByteArray payload;
     for (const AMF &v : values)
         v.write(payload);
+    if (values.size() > 1 && values[1].isNumber())
+        awaiting_.insert(values[1].toNumber());
     send(rtmp::message(3, rtmp::Amf0Command, streamID, 0, {payload}));
 }
 
@@ -323,6 +325,9 @@ void RTMPSession::handleCommand(const QByteArray &payload)
     const QString &name = values[0].toString();
     const double transaction = values.size() > 1 && values[1].isNumber() ? values[1].toNumber() : 0;
     const AMF *info = values.size() > 3 ? &values[3] : nullptr;
+    // A reply to nothing we asked on this connection says nothing about it.
+    if ((name == "_result" || name == "_error") && !awaiting_.erase(transaction))
+        return;
 
     if (name == "_result") {
         if (transaction == 1) {
@@ -355,20 +360,17 @@ void RTMPSession::handleCommand(const QByteArray &payload)
         const QString *codeText = stringMember(info, "code");
         const QString code = codeText ? *codeText : QString();
         if (code == "NetStream.Publish.Start") {
+            awaiting_.erase(5); // the publish command's answer
             startPublishing();
             return;
         }
         const QString *description = stringMember(info, "description");
         if (isAlreadyPublishing(code, description ? *description : QString()) && wasLive_) {
-            // After a stall the server may still hold our previous connection
-            // until it notices it is gone: a refusal for that is retried.
-            const double now = clock_.now();
-            if (!refusedSince_)
-                refusedSince_ = now;
-            if (now - *refusedSince_ < kAlreadyPublishingRetry) {
-                fail(QStringLiteral("O servidor ainda mantém a conexão anterior"), false);
-                return;
-            }
+            // After a stall the server may hold our previous connection for
+            // minutes until it notices it is gone: a refusal for that is
+            // retried for as long as reconnection is on, however long.
+            fail(QStringLiteral("O servidor ainda mantém a conexão anterior"), false);
+            return;
         }
         for (const char *word : {"BadName", "Failed", "Rejected", "Unauthorized", "Denied"}) {
             if (code.contains(QLatin1String(word))) {
@@ -387,7 +389,6 @@ void RTMPSession::startPublishing()
         return;
     publishing_ = true;
     wasLive_ = true;
-    refusedSince_.reset();
     attempt_ = 0;
     waitingKeyframe_ = true;
     sentAudioConfig_ = false;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace tvx {
 
@@ -91,9 +92,6 @@ public:
 
     // Seconds to wait before the next attempt.
     static int retryDelay(int attempt);
-    // How long a reconnection refused because the server still holds this
-    // stream's previous connection keeps being retried.
-    static constexpr double kAlreadyPublishingRetry = 90;
     static bool isAlreadyPublishing(const QString &code, const QString &description);
     static qint64 maxPendingFor(const StreamMetadata &meta);
 
@@ -156,7 +154,7 @@ private:
     double lastVideoSent_;
     std::optional<double> unviableSince_;
     bool wasLive_ = false;                 // published since start
-    std::optional<double> refusedSince_;   // first "already publishing" of this outage
+    std::set<double> awaiting_;            // transactions sent on this connection and not yet answered
 };
 
 } // namespace tvx

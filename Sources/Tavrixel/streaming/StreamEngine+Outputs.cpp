@@ -193,9 +193,12 @@ void StreamEngine::releaseIdleEncoders()
 
 void StreamEngine::retire(std::vector<std::shared_ptr<RTMPPublisher>> stopped)
 {
-    // A tick may still hold a stopped publisher for a moment. Its last
-    // reference must go here, on the controlling thread: ending a publisher
-    // waits for its thread, which may itself be waiting for an encoder.
+    // A tick may still hold a stopped publisher for a moment: it is ended
+    // here at once all the same (a tick's send to it is then ignored), and
+    // only the object waits for its last reference. Ending waits for the
+    // publisher's thread, so it happens on the controlling thread.
+    for (const auto &p : stopped)
+        p->detach();
     std::vector<std::shared_ptr<RTMPPublisher>> ending;
     {
         std::lock_guard guard(lock_);
