@@ -43,8 +43,10 @@ QString failureText(const QWebEngineLoadingInfo &info)
 {
     const int code = info.errorCode();
     switch (info.errorDomain()) {
-    case QWebEngineLoadingInfo::HttpErrorDomain:
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain:
         return QStringLiteral("o servidor respondeu HTTP %1").arg(code);
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+        return QStringLiteral("erro de protocolo HTTP (%1)").arg(code);
     case QWebEngineLoadingInfo::CertificateErrorDomain:
         return QStringLiteral("o certificado de segurança da página não é válido");
     case QWebEngineLoadingInfo::DnsErrorDomain:
@@ -150,6 +152,7 @@ void WebSource::load(bool force)
     loadedURL_ = address;
     loadedCSS_ = settings_.css;
     loadedTransparent_ = settings_.transparent;
+    pageReady_ = false;
     setStatus(QStringLiteral("Carregando…"));
     view_->page()->profile()->setHttpCacheType(QWebEngineProfile::NoCache);
     view_->load(url);
@@ -163,13 +166,13 @@ void WebSource::loadingChanged(const QWebEngineLoadingInfo &info)
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         if (info.url() == QUrl(QStringLiteral("about:blank")))
             return;
-        pageFailed_ = false;
+        pageReady_ = true;
         setStatus(QStringLiteral("Página carregada: ") + view_->url().toString());
         // The new page has no timer of its own yet.
         applyScroll();
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
-        pageFailed_ = true;
+        pageReady_ = false;
         setStatus(QStringLiteral("Não abriu: ") + failureText(info));
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
@@ -218,7 +221,7 @@ void WebSource::stopCapture()
 
 void WebSource::captureOnce()
 {
-    if (!view_ || pageFailed_ || !loadedURL_)
+    if (!view_ || !pageReady_ || !loadedURL_)
         return;
     auto *surface = qobject_cast<QQuickWidget *>(view_->focusProxy());
     if (!surface)
@@ -237,7 +240,7 @@ void WebSource::unload()
     if (view_)
         view_->load(QUrl(QStringLiteral("about:blank")));
     loadedURL_.reset();
-    pageFailed_ = false;
+    pageReady_ = false;
     store_->set(QImage());
     setStatus(QStringLiteral("Nenhuma página carregada"));
 }

@@ -83,9 +83,9 @@ private:
     std::optional<QString> loadedCSS_;
     std::optional<bool> loadedTransparent_;
     std::optional<QString> appliedScroll_;
-    // The last load failed: the browser shows its error page, which never
-    // replaces the last good frame on air.
-    bool pageFailed_ = false;
+    // The page asked for is loaded. While a page loads, or after it failed
+    // (the browser then shows its error page), the last good frame stays.
+    bool pageReady_ = false;
     std::unique_ptr<QWebEngineView> view_;
     QTimer *captureTimer_ = nullptr;
 };
