@@ -90,6 +90,7 @@ TEST_F(Church, SwitchFadeLengths)
         {&AppController::toggleLyrics, 0.4, &ChurchGraphics::lyrics, 0.4},
         {&AppController::toggleCountdown, 0.2, &ChurchGraphics::countdown, 0.6},
     };
+    c->sendManualLyrics("letra");  // the lyrics layer comes on only with a text
     for (const Case &k : cases) {
         c->clearChurch();
         advance(3);

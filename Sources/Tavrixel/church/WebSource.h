@@ -1,25 +1,93 @@
 #pragma once
 
+#include "church/ChurchSettings.h"
 #include "church/WebFrameStore.h"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
+
+class QWebEngineView;
+class QWebEngineLoadingInfo;
+class QTimer;
 
 namespace tvx {
 
-// The off-screen web page of the web layer. Loading and capturing pages is
-// not built yet: no page is loaded and nothing is captured.
-class WebSource final {
+// The off-screen web page of the web layer: one browser view kept off
+// screen, its page loaded with the operator's CSS (and a transparent
+// background on request), scrolled by itself when asked, and captured
+// several times a second into the frame store the renderer draws from.
+// Main thread only, apart from the store. The browser is made on the first
+// load, so a show that never uses a page starts none.
+class WebSource final : public QObject {
+    Q_OBJECT
 public:
-    WebSource() : frames_(std::make_shared<WebFrameStore>()) {}
+    WebSource();
+    ~WebSource() override;
 
-    std::shared_ptr<WebFrameStore> frames() const { return frames_; }
-    QString status() const { return status_; }
+    std::shared_ptr<WebFrameStore> frames() const { return store_; }
+    const QString &status() const { return status_; }
+    bool capturing() const { return captureTimer_ != nullptr; }
+    const WebSourceSettings &settings() const { return settings_; }
+    const std::optional<QString> &loadedURL() const { return loadedURL_; }
+
+    // Takes the settings: page size, zoom, background and the auto-scroll.
+    // Never loads.
+    void apply(const WebSourceSettings &settings);
+    // Loads the page of the settings, unless nothing that matters changed
+    // since the last load and `force` is false.
+    void load(bool force);
+    // Starts the capture loop (loading first when no page is loaded).
+    void startCapture();
+    void stopCapture();
+    // Stops capture, shows a blank page and empties the store.
+    void unload();
+    // Runs the auto-scroll with the current speed and loop flag.
+    void applyScroll();
+    // Scrolls the page by `px` (down when positive); a number that is not
+    // finite does nothing.
+    void scrollBy(double px);
+    void scrollToTop();
+    // One capture into the store.
+    void captureOnce();
+
+    // The view, made when first needed.
+    QWebEngineView *view();
+
+    // Page scripts.
+    static QString jsString(const QString &s);
+    static QString jsNumber(double value);
+    static QString scrollerDefinition();
+    static QString autoScrollScript(double speed, bool loop);
+    static QString styleScript(const QString &style);
+
+    // The pause after one capture, in milliseconds, for a requested rate.
+    static int capturePause(double fps);
+
+signals:
+    void changed();
 
 private:
-    std::shared_ptr<WebFrameStore> frames_;
+    void setStatus(const QString &status);
+    void applyToView();
+    void loadingChanged(const QWebEngineLoadingInfo &info);
+    void scheduleCapture();
+    void run(const QString &script);
+
+    std::shared_ptr<WebFrameStore> store_ = std::make_shared<WebFrameStore>();
     QString status_ = QStringLiteral("Nenhuma página carregada");
+    WebSourceSettings settings_;
+    std::optional<QString> loadedURL_;
+    std::optional<QString> loadedCSS_;
+    std::optional<bool> loadedTransparent_;
+    std::optional<QString> appliedScroll_;
+    // The page asked for is loaded. While a page loads, or after it failed
+    // (the browser then shows its error page), the last good frame stays.
+    bool pageReady_ = false;
+    std::unique_ptr<QWebEngineView> view_;
+    QTimer *captureTimer_ = nullptr;
 };
 
 } // namespace tvx

@@ -14,9 +14,12 @@ namespace tvx {
 
 void AppController::setupChurch()
 {
+    restoreHolyricsToken();
     renderer()->setWebFrames(webSource().frames());
     refreshBibleList();
     pushChurch();
+    if (church_.settings().holyrics.enabled)
+        startHolyrics();
 }
 
 void AppController::pushChurch()
@@ -43,6 +46,7 @@ void AppController::pushChurch()
             c.verseText = onAir->text;
         }
     });
+    webSource_->apply(s.web);
     writeOnAir([&](GraphicsState &g) { g.church.offeringSettings = s.offering; });
     if (!loadedBibleFile_ || *loadedBibleFile_ != s.bibleFile)
         loadBible();
@@ -51,18 +55,6 @@ void AppController::pushChurch()
 void AppController::storeChurch(const ChurchSettings &settings)
 {
     church_.setSettings(settings);
-}
-
-void AppController::cancelHolyrics() { calltrace::note(QStringLiteral("holyrics.cancel")); }
-
-// Until the lyrics feed lands the layer shows what it holds whenever the
-// switch is on.
-void AppController::applyLyrics()
-{
-    const double now = mediaNow();
-    const double length = lowerThirds_.transition();
-    const bool on = church_.lyricsOn();
-    writeOnAir([=](GraphicsState &g) { g.church.lyrics.go(on ? 1 : 0, now, length); });
 }
 
 void AppController::toggleLyrics()
@@ -78,8 +70,20 @@ void AppController::toggleWeb()
     const double now = mediaNow();
     const double length = lowerThirds_.transition();
     const bool on = church_.webOn();
+    if (on)
+        prepareWebPage();
     writeOnAir([=](GraphicsState &g) { g.church.web.go(on ? 1 : 0, now, length); });
 }
+
+// When the layer comes on; off, the page stays loaded and capturing.
+void AppController::prepareWebPage()
+{
+    webSource_->apply(church_.settings().web);
+    webSource_->load(false);
+    webSource_->startCapture();
+}
+
+void AppController::webScroll(double px) { webSource_->scrollBy(px); }
 
 void AppController::toggleVerse()
 {

@@ -80,6 +80,8 @@ SavedState AppController::currentState() const
     s.match = football_.match();
     s.media = media_.settings().toJson();
     s.church = church_.settings();
+    // The token lives in the key file only.
+    s.church.holyrics.token.clear();
     s.stream = stream_.settings();
     return s;
 }

@@ -1,5 +1,7 @@
 #include "controller/AppController.h"
 
+#include "church/HolyricsClient.h"
+
 #include "live/SendStatistics.h"
 #include "live/StreamHealthEvaluation.h"
 

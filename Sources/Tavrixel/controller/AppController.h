@@ -2,6 +2,7 @@
 
 #include "church/Bible.h"
 #include "church/ChurchSettings.h"
+#include "church/HolyricsFeed.h"
 #include "core/Generation.h"
 #include "core/GlobalStyle.h"
 #include "core/LTStyle.h"
@@ -63,6 +64,8 @@ class StateStore;
 class StreamEngine;
 class StreamMonitor;
 class WebSource;
+class HolyricsClient;
+struct HolyricsExchange;
 struct GraphicsState;
 enum class EditTarget;  // graphics/EditTarget.h
 
@@ -371,8 +374,21 @@ public:
     void setupChurch();
     void pushChurch();
     void clearChurch();
-    // Ends the Holyrics poll when one runs.
+    // Holyrics (AppController+Holyrics.cpp): the poll of the lyrics feed.
+    void startHolyrics();
+    void stopHolyrics();
+    void toggleHolyrics();
+    // Ends the Holyrics poll when one runs, changing nothing else (at quit).
     void cancelHolyrics();
+    // A typed text on the lyrics layer, which comes on.
+    void sendManualLyrics(const QString &text);
+    const LyricsNow &lyricsNow() const { return lyricsNow_; }
+    // The token shown in the lyrics tab lives in the key file only.
+    void setHolyricsToken(const QString &token);
+    // Web page: apply, load when needed, capture (the layer coming on); the
+    // remote's scroll by pixels.
+    void prepareWebPage();
+    void webScroll(double px);
     // Layer switches (each fades its layer, or hands over to the verse,
     // lyrics or countdown operations).
     void toggleLyrics();
@@ -496,6 +512,7 @@ private:
     friend class SdiState;
     friend class LayersState;
     friend class FootballState;
+    friend class ChurchState;
     friend struct AppControllerTestAccess;
 
     void publish(void (AppController::*signal)())
@@ -521,6 +538,15 @@ private:
     void scheduleCountdownHide();
     // Stores changed settings, pushes them and saves (a church action's end).
     void storeChurch(const ChurchSettings &settings);
+    void pollHolyrics(const Ticket &ticket);
+    void nextHolyricsCycle(const Ticket &ticket);
+    void takeHolyricsReply(const HolyricsExchange &exchange, const HolyricsSettings &asked);
+    void handleHolyrics(const std::optional<QJsonObject> &presentation);
+    void setHolyricsEnabled(bool on);
+    // The key file's token into the settings; an old state file's token
+    // into the key file.
+    void restoreHolyricsToken();
+    void keepHolyricsToken(const QString &token);
     void connectDestinations();
     void setDestLight(const QUuid &id, DestLight light, const QString &text);
     void updateDestination(const QUuid &id, const RTMPPublisherState &state);
@@ -581,6 +607,13 @@ private:
     // Church: Holyrics' switch of the programme source and its last slide.
     std::optional<QUuid> holyricsReturnSourceID_;
     QString holyricsLastKey_;
+    // The Holyrics poll: its client, the running loop's generation, what the
+    // lyrics layer shows, and whether the state file read at start still
+    // holds the token (it is rewritten without it).
+    std::unique_ptr<HolyricsClient> holyricsClient_;
+    Generation holyricsGeneration_;
+    LyricsNow lyricsNow_;
+    bool stateHeldToken_ = false;
     // The Bible in use; none before the first load ends, or when the chosen
     // one is missing or unreadable.
     std::shared_ptr<const Bible> bible_;

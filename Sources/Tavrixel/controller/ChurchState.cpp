@@ -13,6 +13,7 @@ void ChurchState::publish()
 void ChurchState::setSettings(const ChurchSettings &value)
 {
     settings_ = value;
+    owner_.keepHolyricsToken(value.holyrics.token);
     publish();
     owner_.pushChurch();
     owner_.save();

@@ -1,0 +1,90 @@
+#pragma once
+
+// A stand-in for Holyrics' API server on loopback: it records each request
+// as it arrived and answers from a script of canned replies.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <deque>
+
+namespace tvx::test {
+
+struct Canned {
+    enum Mode { reply, silent, endless };
+    int code = 200;
+    QByteArray body;
+    Mode mode = reply;
+};
+
+class HolyricsStandIn final : public QObject {
+public:
+    HolyricsStandIn()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server_.nextPendingConnection())
+                serve(s);
+        });
+    }
+
+    quint16 port() const { return server_.serverPort(); }
+    std::deque<Canned> script;                // one per request, in order
+    Canned fallback{200, R"({"status":"ok"})"};  // when the script is used up
+    QList<QByteArray> requests;               // whole requests, as received
+    qint64 endlessSent = 0;
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        auto *buffer = new QByteArray;
+        connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            qsizetype length = 0;
+            for (const QByteArray &line : buffer->left(end).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            if (buffer->size() < end + 4 + length)
+                return;
+            requests.append(buffer->left(end + 4 + length));
+            buffer->remove(0, end + 4 + length);
+            answer(socket);
+        });
+    }
+
+    void answer(QTcpSocket *socket)
+    {
+        Canned c = fallback;
+        if (!script.empty()) {
+            c = script.front();
+            script.pop_front();
+        }
+        if (c.mode == Canned::silent)
+            return;
+        if (c.mode == Canned::endless) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n{\"status\":\"ok\",\"x\":\"");
+            connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+                if (socket->bytesToWrite() > 1 << 20 || endlessSent >= 50ll << 20)
+                    return;
+                socket->write(QByteArray(256 << 10, 'a'));
+                endlessSent += 256 << 10;
+            });
+            return;
+        }
+        socket->write("HTTP/1.1 " + QByteArray::number(c.code) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(c.body.size()) + "\r\n\r\n" + c.body);
+    }
+
+    QTcpServer server_;
+};
+
+} // namespace tvx::test
