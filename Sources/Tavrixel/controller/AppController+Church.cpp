@@ -44,6 +44,7 @@ void AppController::pushChurch()
         }
     });
     writeOnAir([&](GraphicsState &g) { g.church.offeringSettings = s.offering; });
+    pushOfferingQR(s.offering);
     if (!loadedBibleFile_ || *loadedBibleFile_ != s.bibleFile)
         loadBible();
 }
