@@ -1,13 +1,16 @@
 // Each church layer alone on a cleared frame with warm caches, at 1080p and
-// 2160p; the lyrics layer during a change of slide; and one PIX QR build.
+// 2160p (the offering in its three layouts, the web page as captured); the
+// lyrics layer during a change of slide; and one PIX QR build.
 
 #include "graphics/BenchSupport.h"
 
 #include "church/Pix.h"
+#include "church/WebFrameStore.h"
 #include "graphics/Renderer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 
 using namespace tvx;
@@ -55,10 +58,16 @@ GraphicsState layer(int which)
         break;
     case 4:
     case 5:
+    case 6:
         c.offering = on;
         c.offeringSettings = offering();
-        c.offeringSettings.layout = which == 4 ? OfferingLayout::card : OfferingLayout::fullscreen;
+        c.offeringSettings.layout = std::array{OfferingLayout::card, OfferingLayout::side,
+                                               OfferingLayout::fullscreen}[size_t(which - 4)];
         c.offeringQR = Pix::qrImage(*Pix::payload(c.offeringSettings), 900);
+        break;
+    case 7:
+        c.web = on;
+        c.webSettings.placement = Placement{0.5, 0.5, 1};
         break;
     }
     return s;
@@ -69,6 +78,12 @@ void run(benchmark::State &state, int height, const std::function<GraphicsState(
 {
     ensureGuiApp();
     Renderer renderer;
+    // A captured page at the web source's size, as the capture hands it over.
+    auto page = std::make_shared<WebFrameStore>();
+    QImage captured(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    captured.fill(QColor(30, 60, 90, 200));
+    page->set(captured);
+    renderer.setWebFrames(page);
     QImage frame(height * 16 / 9, height, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> all;
     int i = 0;
@@ -90,14 +105,15 @@ void run(benchmark::State &state, int height, const std::function<GraphicsState(
 }
 
 // Args: layer (0 lyrics, 1 verse, 2 countdown, 3 announcements, 4 offering
-// card, 5 offering full screen), output height.
+// card, 5 offering side panel, 6 offering full screen, 7 web page), output
+// height.
 void BM_ChurchLayerWarm(benchmark::State &state)
 {
     const GraphicsState s = layer(int(state.range(0)));
     run(state, int(state.range(1)), [&](int) { return s; }, [](int i) { return 100 + i / 60.0; });
 }
 BENCHMARK(BM_ChurchLayerWarm)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1080, 2160}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1080, 2160}})
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,13 @@
 
 #include "church_support.h"
 
+#include "church/Pix.h"
 #include "graphics/EditTarget.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <cmath>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -386,4 +392,150 @@ TEST_F(Church, ChoosingPicturesStoresThemAndAPanelCancelChangesNothing)
     c->chooseAnnouncementImage(id);
     EXPECT_EQ(c->church().settings().announcements.front().imagePath, "/fotos/fundo.png");
     EXPECT_EQ(messages.last(), "Imagem do aviso (arte, foto ou cartaz)");
+}
+
+namespace {
+
+OfferingSettings payable()
+{
+    OfferingSettings o;
+    o.pixKeyType = PixKeyType::email;
+    o.pixKey = "tesouraria@igreja.org.br";
+    o.pixName = "Igreja Batista Central";
+    o.pixCity = "Campinas";
+    return o;
+}
+
+class Offering : public ChurchFixture {
+protected:
+    void setOffering(const OfferingSettings &o)
+    {
+        ChurchSettings s = c->church().settings();
+        s.offering = o;
+        c->church().setSettings(s);
+    }
+    qint64 qrKey() const { return church().offeringQR.cacheKey(); }
+};
+
+} // namespace
+
+TEST_F(Offering, TheQRIsBuiltOnlyWhenThePaymentTextChanges)
+{
+    OfferingSettings o = payable();
+    setOffering(o);
+    ASSERT_FALSE(church().offeringQR.isNull());
+    EXPECT_EQ(c->offeringQRKey(), *Pix::payload(o));
+    EXPECT_TRUE(c->church().offeringProblem().isEmpty());
+    const qint64 first = qrKey();
+
+    o.title = "OFERTA MISSIONÁRIA";
+    o.message = "Outro recado";
+    o.layout = OfferingLayout::side;
+    setOffering(o);
+    EXPECT_EQ(qrKey(), first) << "same payment text: no rebuild";
+    EXPECT_EQ(church().offeringSettings.title, "OFERTA MISSIONÁRIA");
+
+    o.pixAmount = 25;
+    setOffering(o);
+    EXPECT_NE(qrKey(), first);
+    EXPECT_TRUE(c->offeringQRKey().contains("540525.00"));
+
+    o.qrSource = OfferingQRSource::image;
+    setOffering(o);
+    EXPECT_TRUE(church().offeringQR.isNull());
+    EXPECT_EQ(c->offeringQRKey(), "");
+    o.qrSource = OfferingQRSource::pix;
+    setOffering(o);
+    EXPECT_FALSE(church().offeringQR.isNull()) << "back to PIX with the same text rebuilds";
+}
+
+TEST_F(Offering, ARefusedPaymentLeavesNoQROnAirAndSaysWhy)
+{
+    OfferingSettings o = payable();
+    setOffering(o);
+    ASSERT_FALSE(church().offeringQR.isNull());
+    const struct {
+        PixKeyType type;
+        QString key;
+        double amount;
+        QString problemHas;
+    } cases[] = {
+        {PixKeyType::cpf, "1234", 0, "curta"},
+        {PixKeyType::phone, "+55 11", 0, "telefone"},
+        {PixKeyType::email, "ofertas@igreja.org.br", -5, "valor"},
+        {PixKeyType::email, "ofertas@igreja.org.br", std::nan(""), "valor"},
+    };
+    for (const auto &k : cases) {
+        o = payable();
+        setOffering(o);
+        o.pixKeyType = k.type;
+        o.pixKey = k.key;
+        o.pixAmount = k.amount;
+        setOffering(o);
+        EXPECT_TRUE(church().offeringQR.isNull()) << k.key.toStdString();
+        EXPECT_EQ(c->offeringQRKey(), "");
+        EXPECT_TRUE(c->church().offeringProblem().contains(k.problemHas)) << c->church().offeringProblem().toStdString();
+    }
+    setOffering(payable());
+    EXPECT_FALSE(church().offeringQR.isNull());
+    EXPECT_TRUE(c->church().offeringProblem().isEmpty());
+}
+
+TEST_F(Offering, CopyPutsThePaymentTextOnTheClipboardOrTellsWhyNot)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    OfferingSettings o = payable();
+    o.qrSource = OfferingQRSource::none;  // copying does not depend on the QR
+    setOffering(o);
+    c->copyPixPayload();
+    EXPECT_EQ(clipboard->text(), *Pix::payload(o));
+    EXPECT_FALSE(c->errorMessage());
+
+    clipboard->setText("recado anterior");
+    o.pixKeyType = PixKeyType::cpf;
+    o.pixKey = "123.4";
+    setOffering(o);
+    c->copyPixPayload();
+    EXPECT_EQ(clipboard->text(), "recado anterior");
+    ASSERT_TRUE(c->errorMessage());
+    EXPECT_TRUE(c->errorMessage()->contains("não foi copiado"));
+    EXPECT_TRUE(c->errorMessage()->contains("A chave PIX é curta demais."));
+}
+
+TEST_F(Offering, PickersStoreTheImageAndReadAReplacedFileAgain)
+{
+    const QString folder = freshFolder("ofertas");
+    const QString path = folder + "/qr.png";
+    auto writeImage = [&](QColor colour) {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(path));
+    };
+    std::optional<QString> answer;
+    QStringList messages;
+    c->imageChooser = [&](const QString &message) {
+        messages << message;
+        return answer;
+    };
+    setOffering(payable());
+    const int saves = c->saveGeneration();
+    c->chooseOfferingQRImage();
+    c->chooseOfferingBackground();
+    EXPECT_EQ(c->saveGeneration(), saves) << "cancelled panels change nothing";
+    EXPECT_EQ(c->church().settings().offering, payable());
+    EXPECT_EQ(messages, QStringList({"Imagem do QR Code (PNG ou JPG)", "Imagem de fundo das ofertas em tela cheia"}));
+
+    writeImage(Qt::red);
+    EXPECT_EQ(c->renderer()->image(path).pixelColor(0, 0), QColor(Qt::red));
+    writeImage(Qt::blue);
+    answer = path;
+    c->chooseOfferingQRImage();
+    const OfferingSettings &o = c->church().settings().offering;
+    EXPECT_EQ(o.qrImagePath, path);
+    EXPECT_EQ(o.qrSource, OfferingQRSource::image);
+    EXPECT_TRUE(church().offeringQR.isNull()) << "the PIX QR leaves the air";
+    EXPECT_EQ(c->renderer()->image(path).pixelColor(0, 0), QColor(Qt::blue)) << "a file replaced under its name";
+    c->chooseOfferingBackground();
+    EXPECT_EQ(c->church().settings().offering.bgImagePath, path);
+    EXPECT_GT(c->saveGeneration(), saves);
 }

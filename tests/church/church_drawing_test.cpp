@@ -177,6 +177,28 @@ TEST_F(ChurchDrawing, FullScreenQrSitsLeftOfCentreWithItsCaption)
     EXPECT_TRUE(anyIn(image, QRect(960, 300, 800, 480), bright)) << "the text column from the middle";
 }
 
+// At rest the page and the large texts are copied from cached pictures; the
+// frame must be the one drawn piece by piece during the fade, within
+// rounding. (The QR's modules may move by a pixel; it is read back below.)
+TEST_F(ChurchDrawing, FullScreenAtRestMatchesTheFrameDrawnPieceByPiece)
+{
+    GraphicsState s = offeringState(OfferingLayout::fullscreen);
+    const QImage atRest = render(s, 1920, 1080);
+    s.church.offering = at(0.99999);
+    const QImage drawn = render(s, 1920, 1080);
+    const QRect qr(216, 237, 606, 606);
+    int far = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x) {
+            const QRgb a = atRest.pixel(x, y), b = drawn.pixel(x, y);
+            far += !qr.contains(x, y) &&
+                   std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))}) > 24;
+        }
+    EXPECT_LT(far, 1920 * 1080 / 2000);
+    EXPECT_EQ(qAlpha(atRest.pixel(5, 5)), 255) << "the page covers the frame";
+}
+
 TEST_F(ChurchDrawing, TheQrReadsBackFromEveryLayoutAtEverySize)
 {
     const QString zbar = test::findProgram("zbarimg");

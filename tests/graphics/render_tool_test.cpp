@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace tvx;
 
@@ -179,6 +180,103 @@ TEST(StillRender, CommandLine)
         {"--state", folder + "/nada.json", "-o", "x.png"},
         {"--state", saved, "--bogus", "-o", "x.png"},
         {"--state"},
+    };
+    for (const QStringList &args : bad) {
+        error.clear();
+        EXPECT_FALSE(stillRequest(args, &error)) << args.join(' ').toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+// A show whose church offering makes a valid PIX text.
+static SavedState churchShow()
+{
+    SavedState saved = sampleShow();
+    saved.church.offering.pixKeyType = PixKeyType::email;
+    saved.church.offering.pixKey = "tesouraria@igreja.org.br";
+    saved.church.offering.bank = "Banco do Brasil";
+    return saved;
+}
+
+static bool drawsSomething(const GraphicsState &state, double time, const QDateTime &wall)
+{
+    Renderer renderer;
+    QImage frame = transparent(480, 270);
+    renderer.draw(frame, state, time, wall);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qAlpha(frame.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+TEST(StillRender, TakesEachChurchLayerFromASavedShow)
+{
+    const SavedState saved = churchShow();
+    const QDateTime wall(QDate(2026, 12, 13), QTime(18, 58, 0));
+    struct Case {
+        const char *name;
+        std::function<void(StillTake &)> take;
+    } cases[] = {
+        {"letras", [](StillTake &t) { t.lyrics = "Grande é o Senhor\nE mui digno de louvor"; }},
+        {"versículo", [](StillTake &t) { t.verse = 1; }},
+        {"contagem", [](StillTake &t) { t.countdown = 95; }},
+        {"avisos", [](StillTake &t) { t.announcements = true; }},
+        {"ofertas", [](StillTake &t) { t.offering = true; }},
+    };
+    EXPECT_FALSE(drawsSomething(stateFromSaved(saved, {}, wall), 10, wall));
+    for (const Case &k : cases) {
+        StillTake take;
+        k.take(take);
+        const GraphicsState s = stateFromSaved(saved, take, wall);
+        EXPECT_TRUE(drawsSomething(s, 10, wall)) << k.name;
+    }
+
+    StillTake all;
+    all.verse = 1;
+    all.countdown = 95;
+    all.offering = true;
+    const GraphicsState s = stateFromSaved(saved, all, wall);
+    EXPECT_EQ(s.church.verseText, saved.church.verses[0].text);
+    EXPECT_EQ(s.church.verseReference, saved.church.verses[0].reference);
+    EXPECT_DOUBLE_EQ(s.church.countdownEnd, wall.toMSecsSinceEpoch() / 1000.0 + 95);
+    EXPECT_FALSE(s.church.offeringQR.isNull()) << "the PIX QR, built as on air";
+    EXPECT_EQ(s.church.offeringSettings, saved.church.offering);
+    EXPECT_EQ(s.church.verse.value(0), 0);
+    EXPECT_EQ(s.church.verse.value(saved.transition), 1);
+
+    SavedState refused = saved;
+    refused.church.offering.pixKey = "abc";
+    EXPECT_TRUE(stateFromSaved(refused, all, wall).church.offeringQR.isNull());
+    all.verse = 9;  // past the list: no card, no crash
+    EXPECT_EQ(stateFromSaved(saved, all, wall).church.verse.value(10), 0);
+}
+
+TEST(StillRender, ChurchCommandLine)
+{
+    const QString folder = test::freshFolder("still-church");
+    const QString saved = writeText(folder, "estado.json", churchShow().encodeCompact());
+    QString error;
+    auto request = stillRequest({"--saved", saved, "--lyrics", "um\\ndois", "--lyrics-title", "Hino", "--countdown",
+                                 "30", "--wall", "2026-03-03T09:05:07", "--announce", "--offering", "-o", "x.png"},
+                                &error);
+    ASSERT_TRUE(request) << error.toStdString();
+    EXPECT_EQ(request->state.church.lyricsText, "um\ndois");
+    EXPECT_EQ(request->state.church.lyricsTitle, "Hino");
+    EXPECT_DOUBLE_EQ(request->state.church.countdownEnd, request->wallTime.toMSecsSinceEpoch() / 1000.0 + 30);
+    EXPECT_EQ(request->state.church.announce.value(10), 1);
+    EXPECT_EQ(request->state.church.offering.value(10), 1);
+
+    request = stillRequest({"--saved", saved, "--countdown", "60", "-o", "x.png"}, &error);
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(request->wallTime.isValid()) << "the end and the clock read one moment";
+    EXPECT_DOUBLE_EQ(request->state.church.countdownEnd, request->wallTime.toMSecsSinceEpoch() / 1000.0 + 60);
+
+    const QStringList bad[] = {
+        {"--saved", saved, "--verse", "2", "-o", "x.png"},  // the list has one card
+        {"--saved", saved, "--verse", "0", "-o", "x.png"},
+        {"--saved", saved, "--countdown", "inf", "-o", "x.png"},
+        {"--saved", saved, "--lyrics"},
     };
     for (const QStringList &args : bad) {
         error.clear();

@@ -121,6 +121,43 @@ TEST_F(TextLines, ItalicLeansWithoutMoving)
     EXPECT_NEAR(firstInk(slanted, a.top() + 1) - firstInk(upright, a.top() + 1), 0.2 * height, 3);
 }
 
+// Large lines are copied from a cached picture; it must match the glyphs
+// drawn straight (same place, slant and accents, nothing cut off).
+TEST_F(TextLines, LargeLinesFromTheirPictureMatchTheGlyphs)
+{
+    const QString text = QStringLiteral("ÁGUA Ção jy");
+    for (const bool italic : {false, true})
+        for (const double x : {40.0, 40.3, 40.6}) {
+            QImage cached = canvas(900, 220);
+            draw(cached, text, 96, x, 110.4, TextAlign::left, 0, italic);
+            draw(cached, text, 96, x, 110.4, TextAlign::left, 0, italic);  // from the cache this time
+            QImage straight = canvas(900, 220);
+            {
+                QPainter p(&straight);
+                p.setRenderHint(QPainter::Antialiasing);
+                const auto line = renderer.line(text, renderer.font(font, 96), white);
+                const double baseline = 110.4 + (line->ascent - line->descent) / 2;
+                p.translate(x, baseline);
+                if (italic)
+                    p.shear(-0.2, 0);
+                line->draw(p, 0, 0);
+                line->draw(p, 0, 0);
+            }
+            long long inkCached = 0, inkStraight = 0;
+            int far = 0;
+            for (int yy = 0; yy < cached.height(); ++yy)
+                for (int xx = 0; xx < cached.width(); ++xx) {
+                    const int a = qAlpha(cached.pixel(xx, yy)), b = qAlpha(straight.pixel(xx, yy));
+                    inkCached += a;
+                    inkStraight += b;
+                    far += std::abs(a - b) > 96;
+                }
+            EXPECT_NEAR(double(inkCached), double(inkStraight), 0.02 * double(inkStraight))
+                << "italic " << italic << " x " << x;
+            EXPECT_LT(far, 60) << "italic " << italic << " x " << x;
+        }
+}
+
 TEST(PlayerLabel, Numbered)
 {
     EXPECT_EQ(numbered(9, "camisa"), "9  CAMISA");

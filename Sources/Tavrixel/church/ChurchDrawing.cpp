@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,18 @@ void accentGlow(QPainter &painter, const QSizeF &frame, const QPointF &centre, d
     painter.setOpacity(opacity);
     painter.fillRect(QRectF(QPointF(0, 0), frame), glow);
     painter.restore();
+}
+
+bool drawStill(QPainter &painter, const QPointF &topLeft, const QImage &image)
+{
+    if (painter.transform().type() > QTransform::TxTranslate)
+        return false;
+    const QPointF at = painter.transform().map(topLeft);
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), image);
+    painter.restore();
+    return true;
 }
 
 void paintWithShadow(QPainter &painter, double dy, double blur, double alpha,

@@ -43,6 +43,11 @@ void accentGlow(QPainter &painter, const QSizeF &frame, const QPointF &centre, d
 // Paints `draw` on the painter's device over a soft black shadow of what it
 // paints, `dy` lower, `blur` wide, at `alpha`. For cached layer images only:
 // it costs a blur of the whole device.
+// Copies a still picture pixel for pixel with its top left at `topLeft`
+// (rounded to whole device pixels). False when the painter scales or slants;
+// the caller then draws it its own way.
+bool drawStill(QPainter &painter, const QPointF &topLeft, const QImage &image);
+
 void paintWithShadow(QPainter &painter, double dy, double blur, double alpha,
                      const std::function<void(QPainter &)> &draw);
 

@@ -11,6 +11,7 @@
 #include "graphics/TextLines.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -45,16 +46,29 @@ void drawQR(Renderer &renderer, QPainter &painter, const QImage &image, const QR
     });
     painter.save();
     painter.setOpacity(painter.opacity() * alpha);
-    if (!plate.isNull())
-        painter.drawImage(QRectF(rect.left() - pad, rect.top() - pad, rect.width() + 2 * pad,
-                                 rect.height() + 2 * pad),
-                          plate);
-    else
+    const QRectF padded(rect.left() - pad, rect.top() - pad, rect.width() + 2 * pad, rect.height() + 2 * pad);
+    if (plate.isNull())
         Renderer::fill(painter, rect, RGBA{1, 1, 1, 1}, std::min({rect.width() / 2, 16 * k, rect.height() / 2}));
+    else if (!church::drawStill(painter, padded.topLeft(), plate))
+        painter.drawImage(padded, plate);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRectF inner = rect.adjusted(0.06 * rect.width(), 0.06 * rect.height(), -0.06 * rect.width(),
                                        -0.06 * rect.height());
-    Renderer::drawImage(painter, image, inner);
+    // At rest the code is copied from a picture scaled once to its place;
+    // while it pops it is scaled on the fly.
+    const QRectF fit = Renderer::aspectFit(image.size(), inner);
+    const QSizeF whole(std::round(fit.width()), std::round(fit.height()));
+    bool copied = false;
+    if (painter.transform().type() <= QTransform::TxTranslate) {
+        const QImage scaled = renderer.layerImage("qrcode|" + QString::number(image.cacheKey()), whole,
+                                                  [&](QPainter &p) {
+                                                      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                                                      p.drawImage(QRectF(QPointF(0, 0), whole), image);
+                                                  });
+        copied = !scaled.isNull() && church::drawStill(painter, fit.topLeft(), scaled);
+    }
+    if (!copied)
+        Renderer::drawImage(painter, image, inner);
     painter.restore();
 }
 

@@ -8,6 +8,7 @@
 #include "graphics/TextLines.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -77,12 +78,29 @@ void drawPageBackground(const OfferingFrame &f)
         return;
     }
     const RGBA &panel = f.c.theme.panelColor;
-    Renderer::fill(p, QRectF(0, 0, dc.width, dc.height), RGBA{panel.r, panel.g, panel.b, 1});
-    // A still glow over the whole frame: painted once, then only copied.
     const RGBA &accent = f.c.theme.accentColor;
     const QSizeF frame(dc.width, dc.height);
     const QString key = "offerglow|" + QString::number(accent.r) + ',' + QString::number(accent.g) + ',' +
                         QString::number(accent.b) + ',' + QString::number(accent.a);
+    // At rest the page is opaque: the colour and its glow as one picture,
+    // copied over the frame.
+    if (f.v >= 1 && p.transform().type() == QTransform::TxNone) {
+        const QString pageKey = key + "|page|" + QString::number(panel.r) + ',' + QString::number(panel.g) + ',' +
+                                QString::number(panel.b);
+        const QImage page = dc.renderer.layerImage(pageKey, frame, [&](QPainter &g) {
+            Renderer::fill(g, QRectF(QPointF(0, 0), frame), RGBA{panel.r, panel.g, panel.b, 1});
+            church::accentGlow(g, frame, QPointF(0.3 * dc.width, 0.5 * dc.height), 0.7 * dc.height, accent, 0.22);
+        });
+        if (!page.isNull() && page.size() == QSize(int(dc.width), int(dc.height))) {
+            p.save();
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(QPointF(0, 0), page);
+            p.restore();
+            return;
+        }
+    }
+    Renderer::fill(p, QRectF(0, 0, dc.width, dc.height), RGBA{panel.r, panel.g, panel.b, 1});
+    // A still glow over the whole frame: painted once, then only copied.
     const QImage glow = dc.renderer.layerImage(key, frame, [&](QPainter &g) {
         church::accentGlow(g, frame, QPointF(0.3 * dc.width, 0.5 * dc.height), 0.7 * dc.height, accent, 1);
     });

@@ -48,6 +48,7 @@ void AppController::pushChurch()
     });
     webSource_->apply(s.web);
     writeOnAir([&](GraphicsState &g) { g.church.offeringSettings = s.offering; });
+    pushOfferingQR(s.offering);
     if (!loadedBibleFile_ || *loadedBibleFile_ != s.bibleFile)
         loadBible();
 }

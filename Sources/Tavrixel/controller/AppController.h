@@ -3,6 +3,7 @@
 #include "church/Bible.h"
 #include "church/ChurchSettings.h"
 #include "church/HolyricsFeed.h"
+#include "church/OfferingQR.h"
 #include "core/Generation.h"
 #include "core/GlobalStyle.h"
 #include "core/LTStyle.h"
@@ -425,6 +426,13 @@ public:
     void removeAnnouncement(const std::optional<QUuid> &id);
     void chooseAnnouncementImage(const QUuid &id);
     void nextAnnouncement();
+    // Offering (AppController+Offering.cpp): the ready-made QR picture, the
+    // full-screen background, and the PIX text copied to the clipboard.
+    void chooseOfferingQRImage();
+    void chooseOfferingBackground();
+    void copyPixPayload();
+    // The payment text the on-air QR was last built from; empty for none.
+    const QString &offeringQRKey() const { return offeringQR_.key(); }
 
     // ---- stream (AppController+StreamControl.cpp, +Switcher.cpp, +Sources.cpp,
     //      +GoLive.cpp, +Recording.cpp, +Monitor.cpp) ----------------------------
@@ -547,6 +555,8 @@ private:
     // into the key file.
     void restoreHolyricsToken();
     void keepHolyricsToken(const QString &token);
+    // The push's QR step: a new image on air only when the payment text changed.
+    void pushOfferingQR(const OfferingSettings &offering);
     void connectDestinations();
     void setDestLight(const QUuid &id, DestLight light, const QString &text);
     void updateDestination(const QUuid &id, const RTMPPublisherState &state);
@@ -620,7 +630,7 @@ private:
     std::optional<QString> loadedBibleFile_;
     QString verseLookupRef_;
     std::optional<Bible::Passage> verseLookupResult_;
-    QString offeringQRKey_;
+    OfferingQR offeringQR_;
     // Stream: destination id (as text) to stream key, from the stream-key file.
     QMap<QString, QString> streamKeys_;
     // The slot last handed to the engine as the programme.

@@ -114,6 +114,14 @@ public:
         offeringOn_ = value;
         publish();
     }
+    // Why the PIX settings make no payment text (Portuguese), for the
+    // offering tab; empty when they make one or the QR is not PIX.
+    const QString &offeringProblem() const { return offeringProblem_; }
+    void setOfferingProblem(const QString &value)
+    {
+        offeringProblem_ = value;
+        publish();
+    }
     const QString &bibleStatus() const { return bibleStatus_; }
     void setBibleStatus(const QString &value)
     {
@@ -150,6 +158,7 @@ private:
     double countdownEnd_ = 0;
     bool announceOn_ = false;
     bool offeringOn_ = false;
+    QString offeringProblem_;
     QString bibleStatus_;
     QStringList bibleNames_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/FileError.h"
 
+#include "church/OfferingQR.h"
 #include "core/SavedState.h"
 #include "graphics/Renderer.h"
 
@@ -52,9 +53,47 @@ std::optional<QByteArray> readInput(const QString &path, QString *error)
     return file.readAll();
 }
 
+// The church look as the settings push carries it, and the asked layers on.
+void takeChurch(ChurchGraphics &c, const ChurchSettings &s, const StillTake &take, const QDateTime &wall,
+                const std::function<void(Fade &)> &on)
+{
+    c.theme = s.theme;
+    c.lyricsStyle = s.lyrics;
+    c.webSettings = s.web;
+    c.versePlacement = s.versePlacement;
+    c.countdownSettings = s.countdown;
+    c.announcements = s.announcements;
+    c.announceSeconds = s.announceSeconds;
+    c.announcePlacement = s.announcePlacement;
+    c.offeringSettings = s.offering;
+    if (take.lyrics) {
+        c.lyricsText = *take.lyrics;
+        c.lyricsTitle = take.lyricsTitle;
+        on(c.lyrics);
+    }
+    if (take.verse && *take.verse >= 1 && size_t(*take.verse) <= s.verses.size()) {
+        const Verse &card = s.verses[size_t(*take.verse - 1)];
+        c.verseReference = card.reference;
+        c.verseText = card.text;
+        on(c.verse);
+    }
+    if (take.countdown) {
+        const QDateTime from = wall.isValid() ? wall : QDateTime::currentDateTime();
+        c.countdownEnd = double(from.toMSecsSinceEpoch()) / 1000.0 + *take.countdown;
+        on(c.countdown);
+    }
+    if (take.announcements)
+        on(c.announce);
+    if (take.offering) {
+        if (std::optional<QImage> qr = OfferingQR().refresh(s.offering))
+            c.offeringQR = *qr;
+        on(c.offering);
+    }
+}
+
 } // namespace
 
-GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take)
+GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take, const QDateTime &wall)
 {
     GraphicsState s;
     s.global = saved.global;
@@ -96,6 +135,7 @@ GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take)
         if (saved.match.theme.goalStyle == GoalAnimStyle::scorebug)
             s.sports.homeScoreAt = 2.1;
     }
+    takeChurch(s.church, saved.church, take, wall, on);
     return s;
 }
 
@@ -103,13 +143,17 @@ QString stillUsage()
 {
     return QStringLiteral(
         "Uso: tavrixel-render (--state ARQUIVO | --saved ARQUIVO [--take N] [--crawl] [--clock] [--logo]\n"
-        "                      [--scorebug] [--goal] [--panel PAINEL])\n"
+        "                      [--scorebug] [--goal] [--panel PAINEL] [--lyrics TEXTO [--lyrics-title TITULO]] [--verse N]\n"
+        "                      [--countdown SEGUNDOS] [--announce] [--offering])\n"
         "                     [--size LxA] [--time SEGUNDOS] [--wall AAAA-MM-DDTHH:MM:SS] -o SAIDA.png\n"
         "  --state   estado do grafismo em JSON (\"-\" lê da entrada padrão)\n"
         "  --saved   arquivo de estado ou de projeto; --take N coloca no ar a tarja N do roteiro (a partir de 1)\n"
         "            e --crawl, --clock, --logo ligam o letreiro, o relógio e o logo; --scorebug liga o placar\n"
         "            da partida e --goal comemora um gol do mandante no estilo do tema; --panel põe no ar o painel\n"
         "            intro, lineupHome, lineupAway, officials, crew, summary, penalties ou stats; tudo entra no tempo 0\n"
+        "            igreja: --lyrics põe o texto (linhas separadas por \\n) na camada de letras, --verse N o\n"
+        "            versículo N da lista, --countdown a contagem com SEGUNDOS restantes, --announce os avisos\n"
+        "            e --offering as ofertas no layout salvo, com o QR PIX\n"
         "  --size    tamanho da imagem (padrão 1920x1080)\n"
         "  --time    instante do relógio de mídia em segundos (padrão 10)\n"
         "  --wall    data e hora mostradas pelo relógio (padrão: agora)\n");
@@ -144,8 +188,13 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
             take.scorebug = true;
         else if (arg == "--goal")
             take.goal = true;
+        else if (arg == "--announce")
+            take.announcements = true;
+        else if (arg == "--offering")
+            take.offering = true;
         else if (arg == "--state" || arg == "--saved" || arg == "--take" || arg == "--size" || arg == "--time"
-                 || arg == "--wall" || arg == "-o" || arg == "--output" || arg == "--panel") {
+                 || arg == "--wall" || arg == "-o" || arg == "--output" || arg == "--panel" || arg == "--lyrics"
+                 || arg == "--lyrics-title" || arg == "--verse" || arg == "--countdown") {
             const auto v = value();
             if (!v)
                 return fail(QStringLiteral("Falta o valor de %1.").arg(arg));
@@ -165,6 +214,22 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
                 if (!ok || n < 1)
                     return fail(QStringLiteral("--take espera um número a partir de 1."));
                 take.item = n;
+            } else if (arg == "--lyrics") {
+                take.lyrics = QString(*v).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+            } else if (arg == "--lyrics-title") {
+                take.lyricsTitle = *v;
+            } else if (arg == "--verse") {
+                bool ok = false;
+                const int n = v->toInt(&ok);
+                if (!ok || n < 1)
+                    return fail(QStringLiteral("--verse espera um número a partir de 1."));
+                take.verse = n;
+            } else if (arg == "--countdown") {
+                bool ok = false;
+                const double t = v->toDouble(&ok);
+                if (!ok || !std::isfinite(t))
+                    return fail(QStringLiteral("--countdown espera um número de segundos."));
+                take.countdown = t;
             } else if (arg == "--size") {
                 static const QRegularExpression form(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
                 const auto m = form.match(*v);
@@ -213,7 +278,14 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
             return fail(QStringLiteral("O roteiro tem %1 tarjas; não há a tarja %2.")
                             .arg(saved->rundown.size())
                             .arg(*take.item));
-        request.state = stateFromSaved(*saved, take);
+        if (take.verse && size_t(*take.verse) > saved->church.verses.size())
+            return fail(QStringLiteral("A lista tem %1 versículos; não há o versículo %2.")
+                            .arg(saved->church.verses.size())
+                            .arg(*take.verse));
+        // The countdown and the clock read one moment.
+        if (take.countdown && !request.wallTime.isValid())
+            request.wallTime = QDateTime::currentDateTime();
+        request.state = stateFromSaved(*saved, take, request.wallTime);
     }
     return request;
 }

@@ -35,11 +35,19 @@ struct StillTake {
     bool scorebug = false;  // the saved match's scorebug
     bool goal = false;      // the home side's goal, in the match's goal style, from time 0
     std::optional<SportsPanel> panel;  // the saved match's full-screen panel
+    // Church layers, in the saved church look.
+    std::optional<QString> lyrics;  // the slide's text, lines split by "\n"
+    QString lyricsTitle;
+    std::optional<int> verse;        // verse card, counted from 1
+    std::optional<double> countdown; // seconds left at the wall time
+    bool announcements = false;      // the rotation from its first card
+    bool offering = false;           // in the saved layout, the PIX QR built as on air
 };
 
 // The graphics state of a saved show with the chosen layers on air; the
 // style of the taken item is found as the controller finds it.
-GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take);
+// The countdown's end is measured from `wall`.
+GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take, const QDateTime &wall = {});
 
 // The request the command line describes; none with the reason in `error`.
 std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *error);

@@ -4,6 +4,7 @@
 #include "graphics/Renderer.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <cmath>
 
@@ -13,6 +14,43 @@ namespace {
 
 constexpr double minimumFittedSize = 6;
 constexpr double italicSlant = 0.2;
+// From this size on Qt fills every glyph's outline on every frame instead of
+// copying it from its glyph cache.
+constexpr double outlineGlyphSize = 64;
+
+// A large line on an unscaled painter is drawn from a still picture of it in
+// the layer cache, painted once per quarter-pixel position. False when the
+// painter scales or slants, or the line is too big for the cache.
+bool drawLinePicture(Renderer &renderer, QPainter &painter, const TypesetLine &line, const QString &key, double x,
+                     double baseline, bool italic)
+{
+    const QTransform &t = painter.transform();
+    if (t.type() > QTransform::TxTranslate)
+        return false;
+    const QPointF at = t.map(QPointF(x, baseline));
+    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    const int qx = int((at.x() - whole.x()) * 4);
+    const int qy = int((at.y() - whole.y()) * 4);
+    // Room for the slant, overhanging glyphs and accents above the ascent.
+    const double pad = std::ceil(0.3 * (line.ascent + line.descent)) + 2;
+    const QPointF origin(pad, pad + std::ceil(line.ascent));
+    const QSizeF size(std::ceil(line.width) + 2 * pad, std::ceil(line.ascent + line.descent) + 2 * pad);
+    const QString fullKey = QStringLiteral("tline|") + (italic ? "i" : "u") + QString::number(qx) + ',' +
+                            QString::number(qy) + '|' + key;
+    const QImage picture = renderer.layerImage(fullKey, size, [&](QPainter &p) {
+        p.translate(origin.x() + qx / 4.0, origin.y() + qy / 4.0);
+        if (italic)
+            p.shear(-italicSlant, 0);
+        line.draw(p, 0, 0);
+    });
+    if (picture.isNull())
+        return false;
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(whole - origin, picture);
+    painter.restore();
+    return true;
+}
 
 } // namespace
 
@@ -52,6 +90,12 @@ double drawText(Renderer &renderer, QPainter &painter, const QString &text, cons
         startX = x - w;
     const double baseline = centerY + (line->ascent - line->descent) / 2;
 
+    if (fitted >= outlineGlyphSize) {
+        const QString key = fontName + '|' + QString::number(qRound64(fitted * 100)) + '|' +
+                            line->color.name(QColor::HexArgb) + '|' + text;
+        if (drawLinePicture(renderer, painter, *line, key, startX, baseline, italic))
+            return w;
+    }
     if (!italic) {
         line->draw(painter, startX, baseline);
         return w;
