@@ -8,6 +8,8 @@
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 
+#include <map>
+
 using namespace tvx;
 
 namespace {

@@ -43,7 +43,8 @@ bool RundownModel::moveOne(const std::vector<RundownEntry> &next, int first, int
 {
     if (oldEnd != newEnd || oldEnd - first < 2)
         return false;
-    const auto o = entries_.begin() + first, n = next.begin() + first;
+    const auto o = entries_.begin() + first;
+    const auto n = next.begin() + first;
     const int span = oldEnd - first;
     int from = -1, to = -1;
     if (sameID(o[0], n[span - 1]) && std::equal(o + 1, o + span, n, sameID)) {
