@@ -111,12 +111,17 @@ void drawWithShadow(QPainter &painter, const QRectF &bounds, const Shadow &shado
                 mp.setRenderHints(painter.renderHints());
                 mp.setTransform(world * QTransform::fromTranslate(-area.left(), -area.top()));
                 paint(mp);
-                mp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                mp.resetTransform();
-                mp.fillRect(mask.rect(), Renderer::color(shadow.color));
             }
+            // The shade is one colour: only its coverage needs the blur.
+            QImage coverage = mask.convertToFormat(QImage::Format_Alpha8);
             if (shadow.blur > 0)
-                blurImage(mask, shadow.blur / 2);
+                blurAlpha(coverage, shadow.blur / 2);
+            mask.fill(Renderer::color(shadow.color));
+            {
+                QPainter mp(&mask);
+                mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                mp.drawImage(0, 0, coverage);
+            }
             painter.save();
             painter.resetTransform();
             painter.drawImage(QPointF(area.left() + shadow.dx, area.top() + shadow.dy), mask);

@@ -10,28 +10,12 @@
 #include "graphics/TextLines.h"
 
 #include <QPainter>
-#include <QRadialGradient>
 
 // The panel that opens a match: both crests over their glows, the names, a
 // badge with "VS" or the score, and the venue and date.
 namespace tvx {
 
 namespace {
-
-void fillGlow(QPainter &p, QPointF centre, double radius, const RGBA &color, double opacity)
-{
-    if (!(opacity > 0.001))
-        return;
-    QRadialGradient glow(centre, radius);
-    glow.setColorAt(0, Renderer::color(withAlpha(color, 0.75)));
-    glow.setColorAt(1, Renderer::color(withAlpha(color, 0)));
-    p.save();
-    p.setOpacity(p.opacity() * opacity);
-    p.setPen(Qt::NoPen);
-    p.setBrush(glow);
-    p.drawEllipse(centre, radius, radius);
-    p.restore();
-}
 
 QString bottomLine(const Match &m)
 {
@@ -58,7 +42,7 @@ void drawIntro(DrawContext &dc, const Match &m, double a, double stagger)
     for (int i = 0; i < 2; ++i) {
         const Team &team = *teams[i];
         const QPointF centre(r.center().x() + (i == 0 ? -360 : 360) * k, crestY);
-        fillGlow(p, centre, 218.5 * k, team.primary, v * window(a, 0.2, 0.4));
+        drawGlow(dc, centre, 218.5 * k, team.primary, v * window(a, 0.2, 0.4));
 
         const double s = outBack((a - (0.3 + 0.08 * i)) / 0.4);
         if (s > 0.001 && v > 0.001) {

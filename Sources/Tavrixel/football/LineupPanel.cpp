@@ -12,7 +12,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 
 #include <atomic>
 #include <cmath>
@@ -56,14 +55,7 @@ void drawCrestAndGlow(Lineup &l)
     QPainter &p = l.dc.painter;
     const QPointF c = l.at(305, 215);
     const double pr = (l.f - 0.05) / 0.3;
-    atAlpha(p, l.A * clamp01(pr), [&] {
-        QRadialGradient g(c, 246.5 * l.k);
-        g.setColorAt(0, Renderer::color(withAlpha(l.team.primary, 0.75)));
-        g.setColorAt(1, Renderer::color(withAlpha(l.team.primary, 0)));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawEllipse(c, 246.5 * l.k, 246.5 * l.k);
-    });
+    drawGlow(l.dc, c, 246.5 * l.k, l.team.primary, l.A * clamp01(pr));
     const double s = outBack(pr);
     if (s > 0.001 && l.A > 0.001) {
         p.save();
@@ -235,7 +227,7 @@ void drawPitch(Lineup &l)
     });
     const double alpha = easing::outCubic((l.f - 0.15) / 0.3) * l.A;
     if (!image.isNull())
-        atAlpha(l.dc.painter, alpha, [&] { l.dc.painter.drawImage(QPointF(ox, oy), image); });
+        atAlpha(l.dc.painter, alpha, [&] { drawPicture(l.dc.painter, QPointF(ox, oy), image); });
 }
 
 void drawPlayers(Lineup &l)

@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +84,7 @@ void drawTagGround(DrawContext &dc, const QRectF &tag, const RGBA &color, double
     if (image.isNull())
         paint(p, tag);
     else
-        p.drawImage(QPointF(tag.left() - pad, tag.top() - pad), image);
+        drawPicture(p, QPointF(tag.left() - pad, tag.top() - pad), image);
     p.restore();
 }
 
@@ -176,7 +177,39 @@ void drawShadowedText(DrawContext &dc, const QString &text, const QString &fontN
     if (image.isNull())
         paint(dc.painter, centre);
     else
-        dc.painter.drawImage(QPointF(centre.x() - box.width() / 2, centre.y() - box.height() / 2), image);
+        drawPicture(dc.painter, QPointF(centre.x() - box.width() / 2, centre.y() - box.height() / 2), image);
+}
+
+void drawPicture(QPainter &painter, QPointF topLeft, const QImage &image)
+{
+    painter.drawImage(QPointF(std::round(topLeft.x()), std::round(topLeft.y())), image);
+}
+
+void drawGlow(DrawContext &dc, QPointF centre, double radius, const RGBA &color, double opacity)
+{
+    if (!(opacity > 0.001) || !(radius > 0))
+        return;
+    const double side = std::ceil(2 * radius) + 2;
+    auto paint = [&](QPainter &q, QPointF at) {
+        QRadialGradient glow(at, radius);
+        glow.setColorAt(0, Renderer::color(withAlpha(color, 0.75)));
+        glow.setColorAt(1, Renderer::color(withAlpha(color, 0)));
+        q.setPen(Qt::NoPen);
+        q.setBrush(glow);
+        q.drawEllipse(at, radius, radius);
+    };
+    const QString key = "glow|" + QString::number(qRound64(radius * 100)) + '|' + QString::number(color.r) + ','
+        + QString::number(color.g) + ',' + QString::number(color.b);
+    QPainter &p = dc.painter;
+    p.save();
+    p.setOpacity(p.opacity() * opacity);
+    const QImage image =
+        dc.renderer.layerImage(key, QSizeF(side, side), [&](QPainter &q) { paint(q, QPointF(side / 2, side / 2)); });
+    if (image.isNull())
+        paint(p, centre);
+    else
+        drawPicture(p, QPointF(centre.x() - side / 2, centre.y() - side / 2), image);
+    p.restore();
 }
 
 QSizeF panelRoom(const DrawContext &dc)

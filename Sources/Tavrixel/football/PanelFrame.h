@@ -62,6 +62,13 @@ QString moreRowsText(int hidden);
 void drawShadowedText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
                       QPointF centre, const Shadow &shadow);
 
+// A soft disc of `color` (alpha 0.75 at the centre, 0 at `radius`), kept
+// as one cached picture per colour and size.
+void drawGlow(DrawContext &dc, QPointF centre, double radius, const RGBA &color, double opacity);
+
+// A cached picture drawn with its top-left corner on a whole pixel.
+void drawPicture(QPainter &painter, QPointF topLeft, const QImage &image);
+
 // The design-unit extent, centred on the canvas centre, that stays inside
 // the output once the panel's placement is applied, less 40 units on every
 // side (room for the tag above and the shadow below).

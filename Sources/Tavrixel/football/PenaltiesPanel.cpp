@@ -13,6 +13,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 // The shoot-out kick by kick: per side its colour bar, crest, abbreviation,
 // one slot per kick and the total scored.
@@ -23,11 +24,12 @@ namespace {
 const RGBA scoredMark{0.15, 0.72, 0.32, 1};
 const RGBA missedMark{0.88, 0.14, 0.14, 1};
 
-void drawKick(DrawContext &dc, const QRectF &slot, bool scored)
+// A taken kick: the mark's disc under its glow, with a tick or a cross.
+void paintKick(QPainter &p, const QRectF &slot, bool scored)
 {
-    QPainter &p = dc.painter;
     const RGBA mark = scored ? scoredMark : missedMark;
-    drawWithShadow(p, slot, Shadow{0, 0, 12, withAlpha(mark, 0.8)}, [&](QPainter &q) {
+    const double unit = slot.width() / 44;
+    drawWithShadow(p, slot, Shadow{0, 0, 12 * unit, withAlpha(mark, 0.8)}, [&](QPainter &q) {
         q.setPen(Qt::NoPen);
         q.setBrush(Renderer::color(mark));
         q.drawEllipse(slot);
@@ -36,7 +38,7 @@ void drawKick(DrawContext &dc, const QRectF &slot, bool scored)
         return QPointF(slot.left() + fx * slot.width(), slot.top() + fy * slot.height());
     };
     QPen pen(Qt::white);
-    pen.setWidthF(4.5 * slot.width() / 44);
+    pen.setWidthF(4.5 * unit);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
@@ -51,6 +53,20 @@ void drawKick(DrawContext &dc, const QRectF &slot, bool scored)
         p.drawLine(at(0.32, 0.32), at(0.68, 0.68));
         p.drawLine(at(0.68, 0.32), at(0.32, 0.68));
     }
+}
+
+// Every kick of a look is the same picture: painted once, its glow included.
+void drawKick(DrawContext &dc, const QRectF &slot, bool scored)
+{
+    const double pad = std::ceil(12 * slot.width() / 44) + 4;
+    const QSizeF size(std::ceil(slot.width() + 2 * pad), std::ceil(slot.height() + 2 * pad));
+    const QString key = QStringLiteral("kick|%1|%2").arg(scored ? 1 : 0).arg(qRound64(slot.width() * 100));
+    const QImage image = dc.renderer.layerImage(
+        key, size, [&](QPainter &q) { paintKick(q, QRectF(pad, pad, slot.width(), slot.height()), scored); });
+    if (image.isNull())
+        paintKick(dc.painter, slot, scored);
+    else
+        drawPicture(dc.painter, QPointF(slot.left() - pad, slot.top() - pad), image);
 }
 
 void drawRing(QPainter &p, const QRectF &slot)

@@ -2,6 +2,7 @@
 
 #include "football/FootballPaint.h"
 #include "football/Match.h"
+#include "football/PanelFrame.h"
 #include "graphics/DrawContext.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -142,8 +143,10 @@ void drawShirt(DrawContext &dc, QPointF centre, double w, const Team &team, cons
     p.save();
     p.setOpacity(p.opacity() * std::min(alpha, 1.0));
 
-    const double pad = std::ceil(0.6 * w + 22 * k) + 2;
-    const QSizeF size(std::ceil(w + 2 * pad), std::ceil(w + 2 * pad));
+    // Room for the sleeves (0.52 w) and the neckline and hem (0.47 w) with
+    // the body's shadow around them.
+    const double pad = std::ceil(28 * k) + 2;
+    const QSizeF size(std::ceil(1.04 * w + 2 * pad), std::ceil(0.94 * w + 2 * pad));
     const QString key = "shirt|" + QString::number(qRound64(w * 100)) + '|' + QString::number(qint64(k * 1000)) + '|'
         + colorKey(keeper ? team.gkColor : team.primary) + '|' + colorKey(team.secondary) + '|'
         + colorKey(team.tertiary) + '|' + (keeper ? "gk" : "") + '|' + QString::number(player.number) + '|'
@@ -155,7 +158,7 @@ void drawShirt(DrawContext &dc, QPointF centre, double w, const Team &team, cons
     if (image.isNull())
         paintShirt(dc, p, centre, w, team, player, keeper, k, match);
     else
-        p.drawImage(QPointF(centre.x() - size.width() / 2, centre.y() - size.height() / 2), image);
+        drawPicture(p, QPointF(centre.x() - size.width() / 2, centre.y() - size.height() / 2), image);
 
     if (player.captain)
         drawCaptain(dc, centre, w, team);

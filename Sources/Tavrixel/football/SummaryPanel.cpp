@@ -10,7 +10,6 @@
 #include "graphics/TextLines.h"
 
 #include <QPainter>
-#include <QRadialGradient>
 
 #include <algorithm>
 
@@ -54,18 +53,7 @@ void drawTeamBlock(DrawContext &dc, const Match &m, const QRectF &r, int i, doub
     const double left = i == 0 ? r.left() + 60 * k : r.right() - 220 * k;
     const QRectF box(left, r.top() + 80 * k, 160 * k, 160 * k);
 
-    const double glow = A * window(a, 0.2, 0.4);
-    if (glow > 0.001) {
-        QRadialGradient g(box.center(), 144 * k);
-        g.setColorAt(0, Renderer::color(withAlpha(team.primary, 0.75)));
-        g.setColorAt(1, Renderer::color(withAlpha(team.primary, 0)));
-        p.save();
-        p.setOpacity(p.opacity() * glow);
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawEllipse(box.center(), 144 * k, 144 * k);
-        p.restore();
-    }
+    drawGlow(dc, box.center(), 144 * k, team.primary, A * window(a, 0.2, 0.4));
     const double s = outBack((a - (0.3 + 0.08 * i)) / 0.35);
     if (s > 0.001) {
         p.save();

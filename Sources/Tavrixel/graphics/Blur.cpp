@@ -51,7 +51,50 @@ void boxLine(quint32 *line, int n, int step, int radius, std::vector<quint32> &s
     }
 }
 
+// One box pass along a line of `n` bytes `step` apart.
+void boxBytes(uchar *line, int n, int step, int radius, std::vector<uchar> &scratch)
+{
+    if (radius < 1 || n < 2)
+        return;
+    scratch.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        scratch[size_t(i)] = line[size_t(i) * size_t(step)];
+    const int window = 2 * radius + 1;
+    int sum = 0;
+    for (int i = 0; i <= std::min(radius, n - 1); ++i)
+        sum += scratch[size_t(i)];
+    for (int i = 0; i < n; ++i) {
+        line[size_t(i) * size_t(step)] = uchar((sum + window / 2) / window);
+        if (i + radius + 1 < n)
+            sum += scratch[size_t(i + radius + 1)];
+        if (i - radius >= 0)
+            sum -= scratch[size_t(i - radius)];
+    }
+}
+
 } // namespace
+
+void blurAlpha(QImage &mask, double sigma)
+{
+    if (mask.isNull() || !(sigma > 0.3))
+        return;
+    if (mask.format() != QImage::Format_Alpha8)
+        mask = mask.convertToFormat(QImage::Format_Alpha8);
+    int sizes[3];
+    boxesForGauss(sigma, sizes);
+    const int w = mask.width();
+    const int h = mask.height();
+    const int stride = int(mask.bytesPerLine());
+    uchar *bits = mask.bits();
+    std::vector<uchar> scratch;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int radius = (sizes[pass] - 1) / 2;
+        for (int y = 0; y < h; ++y)
+            boxBytes(bits + size_t(y) * size_t(stride), w, 1, radius, scratch);
+        for (int x = 0; x < w; ++x)
+            boxBytes(bits + x, h, stride, radius, scratch);
+    }
+}
 
 void blurImage(QImage &image, double sigma)
 {

@@ -8,4 +8,8 @@ namespace tvx {
 // place; `sigma` in pixels. Used for soft drop shadows.
 void blurImage(QImage &image, double sigma);
 
+// The same blur of a one-channel (Format_Alpha8) image: a quarter of the
+// work, for shadows of one colour.
+void blurAlpha(QImage &mask, double sigma);
+
 } // namespace tvx
