@@ -12,12 +12,23 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 
 using namespace tvx;
 
 namespace {
 
 constexpr Fade on{1, 1, 0, 0};
+
+// The process's CPU time (all its threads) in milliseconds: on a shared
+// machine it shows the work of a frame apart from the time spent waiting
+// for a core.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 OfferingSettings offering()
 {
@@ -86,6 +97,7 @@ void run(benchmark::State &state, int height, const std::function<GraphicsState(
     renderer.setWebFrames(page);
     QImage frame(height * 16 / 9, height, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> all;
+    std::vector<double> cpu;
     int i = 0;
     for (int warm = 0; warm < 20; ++warm, ++i) {
         frame.fill(Qt::transparent);
@@ -94,14 +106,17 @@ void run(benchmark::State &state, int height, const std::function<GraphicsState(
     for (auto _ : state) {
         const GraphicsState s = stateAt(i);
         frame.fill(Qt::transparent);
+        const double cpuStart = cpuMs();
         const auto start = std::chrono::steady_clock::now();
         renderer.draw(frame, s, timeAt(i));
         all.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(cpuMs() - cpuStart);
         benchmark::DoNotOptimize(frame.constBits());
         ++i;
     }
     state.counters["median_ms"] = quantile(all, 0.5);
     state.counters["p99_ms"] = quantile(all, 0.99);
+    state.counters["p99_cpu_ms"] = quantile(cpu, 0.99);
 }
 
 // Args: layer (0 lyrics, 1 verse, 2 countdown, 3 announcements, 4 offering
@@ -134,12 +149,16 @@ void BM_PixQrBuild(benchmark::State &state)
 {
     const QString text = *Pix::payload(offering());
     std::vector<double> all;
+    std::vector<double> cpu;
     for (auto _ : state) {
+        const double cpuStart = cpuMs();
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(Pix::qrImage(text, 900));
         all.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(cpuMs() - cpuStart);
     }
     state.counters["p99_ms"] = quantile(all, 0.99);
+    state.counters["p99_cpu_ms"] = quantile(cpu, 0.99);
 }
 BENCHMARK(BM_PixQrBuild)->Iterations(200)->Unit(benchmark::kMillisecond);
 
