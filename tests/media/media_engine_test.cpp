@@ -6,6 +6,7 @@
 #include "media/MediaEngine.h"
 #include "media/MediaFiles.h"
 #include "media/MediaPlayer.h"
+#include "media/StillImage.h"
 
 #include <QBuffer>
 #include <QThread>
@@ -286,12 +287,19 @@ TEST(MediaEngine, StillsAreTurnedBoundedAndNeverPlayedAsVideo)
     ASSERT_FALSE(engine.currentFrame().isNull());
     ASSERT_EQ(engine.showStill(dir + "/retrato.jpg"), std::nullopt);
     EXPECT_EQ(engine.player(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return engine.currentFrame().height() == 3840; }));
+    // The decoder scales a JPEG by eighths: 5/8 is the largest within 3840.
+    ASSERT_TRUE(waitFor([&] { return engine.currentFrame().height() == 3750; }));
     const QImage still = engine.currentFrame();
-    EXPECT_EQ(still.size(), QSize(2560, 3840));
+    EXPECT_EQ(still.size(), QSize(2500, 3750));
     EXPECT_EQ(still.format(), QImage::Format_ARGB32_Premultiplied);
-    EXPECT_GT(still.pixelColor(2500, 50).red(), 200);  // the red corner is now top right
+    EXPECT_GT(still.pixelColor(2450, 50).red(), 200);  // the red corner is now top right
     EXPECT_GT(still.pixelColor(50, 50).blue(), 200);
+
+    // Other formats are shrunk to the limit itself.
+    QImage wide(6000, 600, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    ASSERT_TRUE(wide.save(dir + "/faixa.png"));
+    EXPECT_EQ(StillImage::load(dir + "/faixa.png").size(), QSize(3840, 384));
 
     // A vector drawing stored as a video item is still shown as a still.
     ASSERT_EQ(engine.loadVideo(dir + "/logo.svg", 1), std::nullopt);
