@@ -179,6 +179,21 @@ TEST(MediaEngine, PlaysByTheClockToTheEndFromSeveralOutputs)
     EXPECT_NEAR(engine.position().current, 4.0, 0.05);
 }
 
+TEST(MediaEngine, AnOutputGetsTheFrameOfItsOwnTickTime)
+{
+    ManualClock clock;
+    MediaEngine engine(clock);
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), 1), std::nullopt);
+    engine.player()->play();
+    const double start = clock.now();
+    // A tick 0.2 s on (an output that woke early or a clock a little apart).
+    EXPECT_TRUE(waitFor([&] { return frameNumber(engine.currentFrame(start + 0.2)) == 5; }));
+    // A time far from the player's clock is another clock's: now counts.
+    EXPECT_EQ(frameNumber(engine.currentFrame(start + 100)), 5) << "never jumps ahead, never back";
+    clock.advance(1.0);
+    EXPECT_TRUE(waitFor([&] { return frameNumber(engine.currentFrame()) == 25; }));
+}
+
 TEST(MediaEngine, ACutOffFileEndsWhereItsDataEnds)
 {
     ManualClock clock;
