@@ -1,6 +1,7 @@
 // Three outputs pulling pictures at 60 fps from one 60 fps clip for 60 s on
-// the real clock: the share of source frames each output repeated or skipped,
-// read from the frame numbers burnt into the clip.
+// the real clock, each asking for its tick's media-clock time: the share of
+// source frames each output repeated or skipped, read from the frame numbers
+// burnt into the clip.
 
 #include "BenchMedia.h"
 
@@ -58,13 +59,16 @@ void BM_ThreeOutputsAt60(benchmark::State &state)
         std::atomic<long> repeated{0}, skipped{0}, shown{0};
         engine.player()->play();
         const auto start = std::chrono::steady_clock::now();
+        // The media clock is the steady clock in seconds.
+        const double startTime = std::chrono::duration<double>(start.time_since_epoch()).count();
         std::vector<std::thread> outputs;
         for (int o = 0; o < 3; ++o)
             outputs.emplace_back([&] {
                 int last = -1;
                 for (int tick = 0; tick < kSeconds * 60; ++tick) {
                     std::this_thread::sleep_until(start + std::chrono::microseconds(tick * 1000000LL / 60));
-                    const int n = frameNumber(engine.currentFrame());
+                    // Each output asks for its own tick's time, as the draw pass does.
+                    const int n = frameNumber(engine.currentFrame(startTime + tick / 60.0));
                     if (last >= 0 && n == last)
                         ++repeated;
                     else if (last >= 0 && n > last + 1)

@@ -238,17 +238,17 @@ TEST_F(MediaControl, AVideoPlayedToItsEndAdvancesFromThePlayersThread)
 
 TEST_F(MediaControl, LoopingVideoRestartsTheSamePlayer)
 {
-    setLists({item(clip("a43.mp4"), MediaKind::video, 4)});
+    setLists({item(clip("b169.mov"), MediaKind::video, 3)});
     edit([](MediaSettings &m) { m.loopItem = true; });
     c->playMedia(playlist()[0].id, false);
     const auto player = c->mediaEngine().player();
-    player->seek(3);
+    player->seek(2.7);
     ASSERT_TRUE(waitFor([&] { return !player->seeking(); }));
     const double fadeStart = onAir().fade.start;
-    c->mediaItemEnded();
+    // Back near the start after the real end: the player was restarted.
+    ASSERT_TRUE(settleUntil([&] { return player->currentTime() < 1.0 && player->playing(); }));
     EXPECT_EQ(c->mediaEngine().player(), player) << "no reload";
-    EXPECT_TRUE(player->playing());
-    EXPECT_LT(player->currentTime(), 1.0);
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id);
     EXPECT_DOUBLE_EQ(onAir().fade.start, fadeStart);
 }
 

@@ -6,6 +6,7 @@
 #include "media/MediaEngine.h"
 #include "media/MediaFiles.h"
 #include "media/MediaPlayer.h"
+#include "media/StillImage.h"
 
 #include <QBuffer>
 #include <QThread>
@@ -178,6 +179,21 @@ TEST(MediaEngine, PlaysByTheClockToTheEndFromSeveralOutputs)
     EXPECT_NEAR(engine.position().current, 4.0, 0.05);
 }
 
+TEST(MediaEngine, AnOutputGetsTheFrameOfItsOwnTickTime)
+{
+    ManualClock clock;
+    MediaEngine engine(clock);
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), 1), std::nullopt);
+    engine.player()->play();
+    const double start = clock.now();
+    // A tick 0.2 s on (an output that woke early or a clock a little apart).
+    EXPECT_TRUE(waitFor([&] { return frameNumber(engine.currentFrame(start + 0.2)) == 5; }));
+    // A time far from the player's clock is another clock's: now counts.
+    EXPECT_EQ(frameNumber(engine.currentFrame(start + 100)), 5) << "never jumps ahead, never back";
+    clock.advance(1.0);
+    EXPECT_TRUE(waitFor([&] { return frameNumber(engine.currentFrame()) == 25; }));
+}
+
 TEST(MediaEngine, ACutOffFileEndsWhereItsDataEnds)
 {
     ManualClock clock;
@@ -286,12 +302,19 @@ TEST(MediaEngine, StillsAreTurnedBoundedAndNeverPlayedAsVideo)
     ASSERT_FALSE(engine.currentFrame().isNull());
     ASSERT_EQ(engine.showStill(dir + "/retrato.jpg"), std::nullopt);
     EXPECT_EQ(engine.player(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return engine.currentFrame().height() == 3840; }));
+    // The decoder scales a JPEG by eighths: 5/8 is the largest within 3840.
+    ASSERT_TRUE(waitFor([&] { return engine.currentFrame().height() == 3750; }));
     const QImage still = engine.currentFrame();
-    EXPECT_EQ(still.size(), QSize(2560, 3840));
+    EXPECT_EQ(still.size(), QSize(2500, 3750));
     EXPECT_EQ(still.format(), QImage::Format_ARGB32_Premultiplied);
-    EXPECT_GT(still.pixelColor(2500, 50).red(), 200);  // the red corner is now top right
+    EXPECT_GT(still.pixelColor(2450, 50).red(), 200);  // the red corner is now top right
     EXPECT_GT(still.pixelColor(50, 50).blue(), 200);
+
+    // Other formats are shrunk to the limit itself.
+    QImage wide(6000, 600, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    ASSERT_TRUE(wide.save(dir + "/faixa.png"));
+    EXPECT_EQ(StillImage::load(dir + "/faixa.png").size(), QSize(3840, 384));
 
     // A vector drawing stored as a video item is still shown as a still.
     ASSERT_EQ(engine.loadVideo(dir + "/logo.svg", 1), std::nullopt);

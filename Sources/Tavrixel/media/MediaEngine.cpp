@@ -137,7 +137,7 @@ std::shared_ptr<MediaPlayer> MediaEngine::player() const
     return player_;
 }
 
-QImage MediaEngine::currentFrame(double)
+QImage MediaEngine::currentFrame(double time)
 {
     std::shared_ptr<MediaPlayer> player;
     {
@@ -150,7 +150,7 @@ QImage MediaEngine::currentFrame(double)
     }
     {
         std::lock_guard fetch(fetchLock_);
-        const MediaPlayer::Picture picture = player->frameNow();
+        const MediaPlayer::Picture picture = player->frameAt(time);
         if (picture.frame && (picture.number != fetchedNumber_ || player->serial() != fetchedSerial_)) {
             fetchedNumber_ = picture.number;
             fetchedSerial_ = player->serial();

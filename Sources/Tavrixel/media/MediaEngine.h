@@ -57,6 +57,8 @@ public:
     // The current video's player, to play, pause or set the volume of.
     std::shared_ptr<MediaPlayer> player() const;
 
+    // The picture for the media-clock `time` of the asking output's frame
+    // (0: now).
     QImage currentFrame(double time = 0) override;
 
 private:

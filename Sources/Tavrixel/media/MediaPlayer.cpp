@@ -274,12 +274,15 @@ void MediaPlayer::pruneLocked(double position)
         pictures_.pop_front();
 }
 
-MediaPlayer::Picture MediaPlayer::frameNow()
+MediaPlayer::Picture MediaPlayer::frameAt(double time)
 {
+    constexpr double nearNow = 0.25;  // seconds; more than a late wake-up, less than a clock apart
+    const double now = clock_.now();
+    const double at = std::isfinite(time) && std::abs(time - now) < nearNow ? time : now;
     std::unique_lock guard(lock_);
     if (seeking_ || pictures_.empty())
         return {};
-    const double position = positionLocked(clock_.now());
+    const double position = positionLocked(at);
     const size_t before = pictures_.size();
     pruneLocked(position);
     const Timed &front = pictures_.front();

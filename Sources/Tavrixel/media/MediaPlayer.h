@@ -67,7 +67,12 @@ public:
     void setEnded(std::function<void()> ended);
 
     // The frame nearest the position now; none while seeking or before the first.
-    Picture frameNow();
+    Picture frameNow() { return frameAt(0); }
+    // The same for the position at `time` on the player's clock, so an
+    // output that asks for its own tick's time never takes a neighbour frame
+    // because it woke late. A time far from now (none, or another clock's)
+    // means now.
+    Picture frameAt(double time);
 
 private:
     struct Timed {

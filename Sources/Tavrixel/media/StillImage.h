@@ -8,7 +8,8 @@
 namespace tvx {
 
 // Still pictures for the media layer, read with their orientation applied,
-// at most `maxSide` pixels on the longer side, as premultiplied BGRA in sRGB.
+// at most `maxSide` pixels on the longer side (a big JPEG at the largest
+// eighth of its size within that), as premultiplied BGRA in sRGB.
 namespace StillImage {
 inline constexpr int maxSide = 3840;
 
