@@ -2,6 +2,7 @@
 // the cost of one frame from the bus frame to the painted window (fill alone,
 // and fill with its key on a second screen), and two screens at 60 fps held
 // for 60 s.
+#include "BenchApplication.h"
 #include "core/ScreenSettings.h"
 #include "devices/GraphicsJob.h"
 #include "devices/OutputWindow.h"
@@ -25,9 +26,6 @@ namespace {
 
 void ensureApp()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
     if (QApplication::instance())
         return;
     const QString path = QStringLiteral("/tmp/tavrixel-bench-screens-%1.json").arg(getpid());
@@ -39,7 +37,7 @@ void ensureApp()
         {"name": "HDMI-2", "x": 3200, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toUtf8());
-    static QApplication app(argc, argv);
+    benchApplication();
 }
 
 void animate(Renderer &r)
