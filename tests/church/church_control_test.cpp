@@ -3,6 +3,7 @@
 
 #include "church_support.h"
 
+#include "church/WebSource.h"
 #include "graphics/EditTarget.h"
 
 using namespace tvx;
@@ -386,4 +387,21 @@ TEST_F(Church, ChoosingPicturesStoresThemAndAPanelCancelChangesNothing)
     c->chooseAnnouncementImage(id);
     EXPECT_EQ(c->church().settings().announcements.front().imagePath, "/fotos/fundo.png");
     EXPECT_EQ(messages.last(), "Imagem do aviso (arte, foto ou cartaz)");
+}
+
+TEST_F(Church, ThePushHandsTheWebSettingsOverAndTheSwitchPreparesThePage)
+{
+    ChurchSettings s = c->church().settings();
+    s.web.width = 1280;
+    s.web.css = "body { color: red }";
+    c->church().setSettings(s);
+    EXPECT_EQ(c->webSource().settings(), s.web);
+    EXPECT_FALSE(c->webSource().capturing()) << "a push never starts the page";
+
+    c->toggleWeb();
+    EXPECT_TRUE(c->church().webOn());
+    EXPECT_EQ(c->webSource().status(), "Informe o endereço da página");
+    EXPECT_TRUE(c->webSource().capturing());
+    c->toggleWeb();
+    EXPECT_TRUE(c->webSource().capturing()) << "off air, the page keeps capturing";
 }
