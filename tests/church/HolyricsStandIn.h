@@ -4,6 +4,7 @@
 // as it arrived and answers from a script of canned replies.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QTcpServer>
@@ -24,6 +25,7 @@ class HolyricsStandIn final : public QObject {
 public:
     HolyricsStandIn()
     {
+        clock.start();
         server_.listen(QHostAddress::LocalHost, 0);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = server_.nextPendingConnection())
@@ -35,6 +37,8 @@ public:
     std::deque<Canned> script;                // one per request, in order
     Canned fallback{200, R"({"status":"ok"})"};  // when the script is used up
     QList<QByteArray> requests;               // whole requests, as received
+    QList<qint64> arrivals;                   // when each was complete, ns of `clock`
+    QElapsedTimer clock;
     qint64 endlessSent = 0;
 
 private:
@@ -56,6 +60,7 @@ private:
             if (buffer->size() < end + 4 + length)
                 return;
             requests.append(buffer->left(end + 4 + length));
+            arrivals.append(clock.nsecsElapsed());
             buffer->remove(0, end + 4 + length);
             answer(socket);
         });

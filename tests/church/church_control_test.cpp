@@ -4,6 +4,7 @@
 #include "church_support.h"
 
 #include "church/Pix.h"
+#include "church/WebSource.h"
 #include "graphics/EditTarget.h"
 
 #include <QClipboard>
@@ -538,4 +539,19 @@ TEST_F(Offering, PickersStoreTheImageAndReadAReplacedFileAgain)
     c->chooseOfferingBackground();
     EXPECT_EQ(c->church().settings().offering.bgImagePath, path);
     EXPECT_GT(c->saveGeneration(), saves);
+TEST_F(Church, ThePushHandsTheWebSettingsOverAndTheSwitchPreparesThePage)
+{
+    ChurchSettings s = c->church().settings();
+    s.web.width = 1280;
+    s.web.css = "body { color: red }";
+    c->church().setSettings(s);
+    EXPECT_EQ(c->webSource().settings(), s.web);
+    EXPECT_FALSE(c->webSource().capturing()) << "a push never starts the page";
+
+    c->toggleWeb();
+    EXPECT_TRUE(c->church().webOn());
+    EXPECT_EQ(c->webSource().status(), "Informe o endereço da página");
+    EXPECT_TRUE(c->webSource().capturing());
+    c->toggleWeb();
+    EXPECT_TRUE(c->webSource().capturing()) << "off air, the page keeps capturing";
 }

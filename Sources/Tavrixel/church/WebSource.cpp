@@ -70,7 +70,8 @@ QString failureText(const QWebEngineLoadingInfo &info)
 
 WebSource::WebSource() = default;
 
-WebSource::~WebSource() { stopCapture(); }
+// The capture timer is a child and goes with the object; nothing is told.
+WebSource::~WebSource() = default;
 
 QWebEngineView *WebSource::view()
 {
