@@ -84,8 +84,10 @@ GraphicsState layer(int which)
     return s;
 }
 
+// `warm` frames are drawn first, untimed, so every picture the timed frames
+// need has been made once.
 void run(benchmark::State &state, int height, const std::function<GraphicsState(int)> &stateAt,
-         const std::function<double(int)> &timeAt)
+         const std::function<double(int)> &timeAt, int warm = 20)
 {
     ensureGuiApp();
     Renderer renderer;
@@ -99,7 +101,7 @@ void run(benchmark::State &state, int height, const std::function<GraphicsState(
     std::vector<double> all;
     std::vector<double> cpu;
     int i = 0;
-    for (int warm = 0; warm < 20; ++warm, ++i) {
+    for (int w = 0; w < warm; ++w, ++i) {
         frame.fill(Qt::transparent);
         renderer.draw(frame, stateAt(i), timeAt(i));
     }
@@ -125,7 +127,11 @@ void run(benchmark::State &state, int height, const std::function<GraphicsState(
 void BM_ChurchLayerWarm(benchmark::State &state)
 {
     const GraphicsState s = layer(int(state.range(0)));
-    run(state, int(state.range(1)), [&](int) { return s; }, [](int i) { return 100 + i / 60.0; });
+    // The announcements change cards on their period: the warm-up goes once
+    // round every card, so the timed cross-fades draw known cards.
+    const ChurchGraphics &c = s.church;
+    const int warm = state.range(0) == 3 ? int(60 * c.announceSeconds * double(c.announcements.size())) + 20 : 20;
+    run(state, int(state.range(1)), [&](int) { return s; }, [](int i) { return 100 + i / 60.0; }, warm);
 }
 BENCHMARK(BM_ChurchLayerWarm)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1080, 2160}})

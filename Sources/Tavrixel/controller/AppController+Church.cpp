@@ -2,6 +2,7 @@
 // air, the start-up, the layer switches and the clear.
 #include "controller/AppController.h"
 
+#include "church/ChurchLook.h"
 #include "church/WebSource.h"
 #include "core/CallTrace.h"
 #include "graphics/EditTarget.h"
@@ -33,14 +34,7 @@ void AppController::pushChurch()
     }
     writeOnAir([&](GraphicsState &g) {
         ChurchGraphics &c = g.church;
-        c.theme = s.theme;
-        c.lyricsStyle = s.lyrics;
-        c.webSettings = s.web;
-        c.versePlacement = s.versePlacement;
-        c.countdownSettings = s.countdown;
-        c.announcements = s.announcements;
-        c.announceSeconds = s.announceSeconds;
-        c.announcePlacement = s.announcePlacement;
+        takeChurchLook(c, s);
         if (onAir) {
             c.verseReference = onAir->reference;
             c.verseText = onAir->text;

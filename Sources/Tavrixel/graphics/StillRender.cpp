@@ -2,6 +2,7 @@
 
 #include "core/FileError.h"
 
+#include "church/ChurchLook.h"
 #include "church/OfferingQR.h"
 #include "core/SavedState.h"
 #include "graphics/Renderer.h"
@@ -57,14 +58,7 @@ std::optional<QByteArray> readInput(const QString &path, QString *error)
 void takeChurch(ChurchGraphics &c, const ChurchSettings &s, const StillTake &take, const QDateTime &wall,
                 const std::function<void(Fade &)> &on)
 {
-    c.theme = s.theme;
-    c.lyricsStyle = s.lyrics;
-    c.webSettings = s.web;
-    c.versePlacement = s.versePlacement;
-    c.countdownSettings = s.countdown;
-    c.announcements = s.announcements;
-    c.announceSeconds = s.announceSeconds;
-    c.announcePlacement = s.announcePlacement;
+    takeChurchLook(c, s);
     c.offeringSettings = s.offering;
     if (take.lyrics) {
         c.lyricsText = *take.lyrics;
