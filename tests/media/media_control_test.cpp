@@ -151,6 +151,20 @@ TEST_F(MediaControl, BreakSkipsAMissingFileAndCountsOnlyWhatPlays)
     EXPECT_NEAR(onAir().countdownEnd, now() + 20, 0.02);
     advance(5);
     EXPECT_EQ(c->media().nowPlaying(), ads()[3].id);
+    c->playMedia(ads()[0].id, true);
+    EXPECT_TRUE(c->media().status().isEmpty()) << "the operator's next play clears it";
+}
+
+TEST_F(MediaControl, AStillPausedAndResumedInTimeEndsOnSchedule)
+{
+    setLists({still("a", 5), still("b", 5)});
+    c->playMedia(playlist()[0].id, false);
+    advance(2);
+    c->toggleMediaPause();
+    advance(1);
+    c->toggleMediaPause();
+    advance(2.05);
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[1].id) << "the pause does not extend it";
 }
 
 TEST_F(MediaControl, CountdownHoldsWhilePaused)

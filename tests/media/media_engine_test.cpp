@@ -192,6 +192,14 @@ TEST(MediaEngine, AnOutputGetsTheFrameOfItsOwnTickTime)
     EXPECT_EQ(frameNumber(engine.currentFrame(start + 100)), 5) << "never jumps ahead, never back";
     clock.advance(1.0);
     EXPECT_TRUE(waitFor([&] { return frameNumber(engine.currentFrame()) == 25; }));
+
+    // No time means now, even on a clock that starts near 0.
+    ManualClock early(0);
+    MediaEngine second(early);
+    ASSERT_EQ(second.loadVideo(clip("a43.mp4"), 1), std::nullopt);
+    second.player()->play();
+    early.set(0.2);
+    EXPECT_TRUE(waitFor([&] { return frameNumber(second.currentFrame()) == 5; }));
 }
 
 TEST(MediaEngine, ACutOffFileEndsWhereItsDataEnds)

@@ -141,6 +141,8 @@ void AppController::playMedia(const QUuid &id, bool fromAds)
 {
     if (const std::optional<QString> why = startMedia(id, fromAds))
         setErrorMessage(*why);
+    else if (!media_.status().isEmpty())
+        media_.setStatus({});  // the operator has moved on from the skip it told of
 }
 
 void AppController::advanceMedia(size_t index, bool fromAds)

@@ -278,7 +278,7 @@ MediaPlayer::Picture MediaPlayer::frameAt(double time)
 {
     constexpr double nearNow = 0.25;  // seconds; more than a late wake-up, less than a clock apart
     const double now = clock_.now();
-    const double at = std::isfinite(time) && std::abs(time - now) < nearNow ? time : now;
+    const double at = time > 0 && std::abs(time - now) < nearNow ? time : now;
     std::unique_lock guard(lock_);
     if (seeking_ || pictures_.empty())
         return {};

@@ -70,8 +70,8 @@ public:
     Picture frameNow() { return frameAt(0); }
     // The same for the position at `time` on the player's clock, so an
     // output that asks for its own tick's time never takes a neighbour frame
-    // because it woke late. A time far from now (none, or another clock's)
-    // means now.
+    // because it woke late. No time (0 or less), or one far from now
+    // (another clock's), means now.
     Picture frameAt(double time);
 
 private:
