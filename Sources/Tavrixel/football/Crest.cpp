@@ -23,11 +23,9 @@ QString initial(const QString &text)
     return end > 0 ? text.left(end).toUpper() : QString();
 }
 
-void drawMonogram(DrawContext &dc, const Team &team, const QRectF &rect)
+void paintMonogram(Renderer &renderer, QPainter &p, const Team &team, const QRectF &square)
 {
-    const double d = std::min(rect.width(), rect.height());
-    const QRectF square(rect.center().x() - d / 2, rect.center().y() - d / 2, d, d);
-    QPainter &p = dc.painter;
+    const double d = square.width();
     p.setPen(Qt::NoPen);
     p.setBrush(Renderer::color(team.primary));
     p.drawEllipse(square);
@@ -36,8 +34,34 @@ void drawMonogram(DrawContext &dc, const Team &team, const QRectF &rect)
     p.setPen(ring);
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(square.adjusted(0.05 * d, 0.05 * d, -0.05 * d, -0.05 * d));
-    drawText(dc, initial(team.short_), QStringLiteral("AvenirNext-Heavy"), 0.5 * d, team.secondary,
+    drawText(renderer, p, initial(team.short_), QStringLiteral("AvenirNext-Heavy"), 0.5 * d, team.secondary,
              square.center().x(), square.center().y(), TextAlign::center);
+}
+
+QString colorKey(const RGBA &c)
+{
+    return QString::number(c.r) + ',' + QString::number(c.g) + ',' + QString::number(c.b) + ','
+        + QString::number(c.a);
+}
+
+// The disc is the same picture on every frame: painted once per look and
+// size, and placed on whole pixels.
+void drawMonogram(DrawContext &dc, const Team &team, const QRectF &rect)
+{
+    const double d = std::min(rect.width(), rect.height());
+    const QRectF square(rect.center().x() - d / 2, rect.center().y() - d / 2, d, d);
+    const double side = std::ceil(d) + 2;
+    const QString key = "monogram|" + QString::number(qRound64(d * 100)) + '|' + colorKey(team.primary) + '|'
+        + colorKey(team.secondary) + '|' + colorKey(team.tertiary) + '|' + initial(team.short_);
+    const QImage image = dc.renderer.layerImage(key, QSizeF(side, side), [&](QPainter &q) {
+        paintMonogram(dc.renderer, q, team, QRectF((side - d) / 2, (side - d) / 2, d, d));
+    });
+    if (image.isNull()) {
+        paintMonogram(dc.renderer, dc.painter, team, square);
+        return;
+    }
+    dc.painter.drawImage(QPointF(std::round(rect.center().x() - side / 2), std::round(rect.center().y() - side / 2)),
+                         image);
 }
 
 // The crest with its shadow is drawn once per size and kept: a blur on

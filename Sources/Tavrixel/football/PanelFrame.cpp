@@ -102,8 +102,18 @@ QRectF glassFrame(DrawContext &dc, const Match &match, double a, double stagger,
 
     if (r.width() > 1 && r.height() > 1 && v > 0.001) {
         p.save();
-        scaleAbout(p, r.center(), 0.94 + 0.06 * entry.rise);
-        dc.renderer.glass(p, r, 20 * k, theme.panelColor, k, v, true);
+        const QTransform &placed = p.worldTransform();
+        const double s = placed.m11();
+        if (entry.rise >= 1 && placed.type() == QTransform::TxScale && s > 0 && s == placed.m22()) {
+            // Settled under a scaled placement: the card is painted at the
+            // output's own size, so each frame copies it instead of resampling.
+            const QRectF onOutput = placed.mapRect(r);
+            p.resetTransform();
+            dc.renderer.glass(p, onOutput, 20 * k * s, theme.panelColor, k * s, v, true);
+        } else {
+            scaleAbout(p, r.center(), 0.94 + 0.06 * entry.rise);
+            dc.renderer.glass(p, r, 20 * k, theme.panelColor, k, v, true);
+        }
         p.restore();
     }
     if (stagger > 0 && stagger < 1 && v > 0.001)
