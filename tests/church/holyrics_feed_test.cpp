@@ -367,3 +367,30 @@ TEST_F(Holyrics, TheTokenLivesInTheKeyFileAlone)
     c = std::make_unique<AppController>(services);
     EXPECT_EQ(c->church().settings().holyrics.token, "novo-888");
 }
+
+TEST_F(Holyrics, AVideoTakesItsSourceToProgrammeAndASongBringsTheOldOneBack)
+{
+    StreamSettings st = c->stream().settings();
+    st.sources.clear();
+    for (const char *name : {"Câmera", "Holyrics"}) {
+        VideoSource v;
+        v.name = name;
+        st.sources.push_back(v);
+    }
+    st.programID = st.sources[0].id;
+    st.holyricsVideoSourceID = st.sources[1].id;
+    st.fadeSeconds = 0;
+    c->stream().setSettings(st);
+    connectTo(server.port());
+    const QByteArray video = R"({"status":"ok","data":{"type":"video","name":"clipe.mp4"}})";
+    server.script = {{200, video}, {200, QByteArray(video).replace("clipe", "outro")}, {200, songReply("Hino")}};
+    c->startHolyrics();
+    ASSERT_TRUE(waitUntil([&] { return c->church().holyricsType() == "video"; }));
+    EXPECT_EQ(c->stream().settings().programID, st.sources[1].id);
+    advance(0.4);
+    ASSERT_TRUE(waitUntil([&] { return c->church().holyricsTitle() == "outro.mp4"; }));
+    EXPECT_EQ(c->stream().settings().programID, st.sources[1].id);
+    advance(0.4);
+    ASSERT_TRUE(waitUntil([&] { return c->church().holyricsType() == "song"; }));
+    EXPECT_EQ(c->stream().settings().programID, st.sources[0].id) << "back to the camera";
+}
