@@ -336,8 +336,10 @@ TEST_F(Holyrics, TheTokenLivesInTheKeyFileAlone)
         << "the old state file is written again without it";
 
     // A new token, a refused reply and a save: still only in the key file.
+    ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsStatus().startsWith("Conectado"); }));
     server.script = {{401, R"({"status":"error"})"}};
     c->setHolyricsToken("novo-888");
+    advance(0.4);
     ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsStatus().startsWith("Holyrics recusou"); }));
     EXPECT_TRUE(c->flushSave());
     for (const QString &folder : QStringList{safefile::appDataFolder(), QFileInfo(stateFile).path(),
