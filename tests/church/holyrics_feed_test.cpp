@@ -21,18 +21,6 @@ namespace {
 
 QJsonObject object(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
 
-// Processes events until `done` holds; false after `ms` without it.
-bool waitUntil(const std::function<bool()> &done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -161,7 +149,7 @@ TEST_F(Holyrics, TheRequestAsSentAndEveryStatus)
     c->startHolyrics();
     EXPECT_EQ(c->church().holyricsStatus(), "Conectando…");
     EXPECT_TRUE(c->church().settings().holyrics.enabled) << "starting remembers the wish";
-    ASSERT_TRUE(waitUntil([&] { return c->church().holyricsOK(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsOK(); }));
 
     const QByteArray request = server.requests.at(0);
     EXPECT_TRUE(request.startsWith("POST /api/GetCurrentPresentation?token=abc%261 HTTP/1.1\r\n")) << request.constData();
@@ -189,7 +177,7 @@ TEST_F(Holyrics, TheRequestAsSentAndEveryStatus)
     for (const auto &row : rows) {
         const QString before = c->church().holyricsStatus();
         advance(0.4);
-        ASSERT_TRUE(waitUntil([&] { return c->church().holyricsStatus() != before; })) << row.status.toStdString();
+        ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsStatus() != before; })) << row.status.toStdString();
         EXPECT_EQ(c->church().holyricsStatus(), row.status);
         EXPECT_EQ(c->church().holyricsOK(), row.ok) << row.status.toStdString();
         if (row.status.endsWith("HTTP 500"))
@@ -200,7 +188,7 @@ TEST_F(Holyrics, TheRequestAsSentAndEveryStatus)
             // Something on the layer again, for the failures that follow.
             server.script.push_front({200, songReply("Segunda estrofe")});
             advance(0.4);
-            ASSERT_TRUE(waitUntil([&] { return church().lyricsText == "Segunda estrofe"; }));
+            ASSERT_TRUE(processEventsUntil([&] { return church().lyricsText == "Segunda estrofe"; }));
         }
     }
     EXPECT_EQ(church().lyricsText, "Segunda estrofe") << "failures leave the lyrics on air";
@@ -240,7 +228,7 @@ TEST_F(Holyrics, AddressAndTokenProblemsSendNothing)
     // A port where nobody listens.
     connectTo(freeLoopbackPort(), "t");
     advance(0.4);
-    ASSERT_TRUE(waitUntil([&] { return c->church().holyricsStatus().startsWith("Sem resposta de 127.0.0.1:"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsStatus().startsWith("Sem resposta de 127.0.0.1:"); }));
     EXPECT_FALSE(c->church().holyricsOK());
 }
 
@@ -250,13 +238,13 @@ TEST_F(Holyrics, ThePauseRunsFromTheEndOfEachCycle)
         connectTo(server.port(), "t", interval);
         c->startHolyrics();
         const qsizetype n = server.requests.size();
-        ASSERT_TRUE(waitUntil([&] { return c->church().holyricsStatus().startsWith("Conectado"); }));
+        ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsStatus().startsWith("Conectado"); }));
         EXPECT_EQ(server.requests.size(), n + 1);
         advance(pause - 0.01);
         QTest::qWait(10);
         EXPECT_EQ(server.requests.size(), n + 1) << interval;
         advance(0.02);
-        EXPECT_TRUE(waitUntil([&] { return server.requests.size() == n + 2; })) << interval;
+        EXPECT_TRUE(processEventsUntil([&] { return server.requests.size() == n + 2; })) << interval;
         c->stopHolyrics();
     }
 }
@@ -268,14 +256,14 @@ TEST_F(Holyrics, TheSameSlideAgainLeavesTheLayerAloneAndManualTextStays)
     server.script = {{200, songReply("Aleluia")}};
     server.fallback = {200, QByteArray(songReply("Aleluia")).replace("\"status\"", "\"outro\":1,\"status\"")};
     c->startHolyrics();
-    ASSERT_TRUE(waitUntil([&] { return church().lyricsText == "Aleluia"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return church().lyricsText == "Aleluia"; }));
     const double changed = church().lyricsChanged;
     advance(0.1);
     c->sendManualLyrics("  digitado \n");
     EXPECT_EQ(church().lyricsText, "digitado");
     const qsizetype n = server.requests.size();
     advance(0.4);
-    ASSERT_TRUE(waitUntil([&] { return c->church().holyricsRaw().contains("outro"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsRaw().contains("outro"); }));
     EXPECT_EQ(server.requests.size(), n + 1);
     EXPECT_EQ(church().lyricsText, "digitado") << "the same presentation again changes nothing";
     EXPECT_GT(church().lyricsChanged, changed);
@@ -291,7 +279,7 @@ TEST_F(Holyrics, ALateReplyAfterStopIsDropped)
     connectTo(server.port());
     server.script = {{200, {}, Canned::silent}};
     c->startHolyrics();
-    ASSERT_TRUE(waitUntil([&] { return server.requests.size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return server.requests.size() == 1; }));
     c->stopHolyrics();
     EXPECT_EQ(c->church().holyricsStatus(), "Desconectado");
     QTest::qWait(50);
@@ -344,13 +332,15 @@ TEST_F(Holyrics, TheTokenLivesInTheKeyFileAlone)
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_FALSE(QFile::permissions(keys) & others) << "the key file is private";
-    ASSERT_TRUE(waitUntil([&] { return filesHolding(QFileInfo(stateFile).path(), "antigo-777").isEmpty(); }))
+    ASSERT_TRUE(processEventsUntil([&] { return filesHolding(QFileInfo(stateFile).path(), "antigo-777").isEmpty(); }))
         << "the old state file is written again without it";
 
     // A new token, a refused reply and a save: still only in the key file.
+    ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsStatus().startsWith("Conectado"); }));
     server.script = {{401, R"({"status":"error"})"}};
     c->setHolyricsToken("novo-888");
-    ASSERT_TRUE(waitUntil([&] { return c->church().holyricsStatus().startsWith("Holyrics recusou"); }));
+    advance(0.4);
+    ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsStatus().startsWith("Holyrics recusou"); }));
     EXPECT_TRUE(c->flushSave());
     for (const QString &folder : QStringList{safefile::appDataFolder(), QFileInfo(stateFile).path(),
                                   safefile::appStateFolder()}) {
@@ -366,4 +356,31 @@ TEST_F(Holyrics, TheTokenLivesInTheKeyFileAlone)
     // The next start reads it back from the key file.
     c = std::make_unique<AppController>(services);
     EXPECT_EQ(c->church().settings().holyrics.token, "novo-888");
+}
+
+TEST_F(Holyrics, AVideoTakesItsSourceToProgrammeAndASongBringsTheOldOneBack)
+{
+    StreamSettings st = c->stream().settings();
+    st.sources.clear();
+    for (const char *name : {"Câmera", "Holyrics"}) {
+        VideoSource v;
+        v.name = name;
+        st.sources.push_back(v);
+    }
+    st.programID = st.sources[0].id;
+    st.holyricsVideoSourceID = st.sources[1].id;
+    st.fadeSeconds = 0;
+    c->stream().setSettings(st);
+    connectTo(server.port());
+    const QByteArray video = R"({"status":"ok","data":{"type":"video","name":"clipe.mp4"}})";
+    server.script = {{200, video}, {200, QByteArray(video).replace("clipe", "outro")}, {200, songReply("Hino")}};
+    c->startHolyrics();
+    ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsType() == "video"; }));
+    EXPECT_EQ(c->stream().settings().programID, st.sources[1].id);
+    advance(0.4);
+    ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsTitle() == "outro.mp4"; }));
+    EXPECT_EQ(c->stream().settings().programID, st.sources[1].id);
+    advance(0.4);
+    ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsType() == "song"; }));
+    EXPECT_EQ(c->stream().settings().programID, st.sources[0].id) << "back to the camera";
 }

@@ -19,6 +19,7 @@
 #include <map>
 
 using namespace tvx;
+using tvx::test::processEventsUntil;
 
 // Debian's Qt WebEngine frees one of its own objects with a mismatched size
 // when a page closes; that is the browser's, not ours.
@@ -26,17 +27,6 @@ extern "C" const char *__asan_default_options() { return "new_delete_type_mismat
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // Serves fixed pages by path; any other path is a 404 with no body.
 class PageServer final : public QObject {
@@ -106,7 +96,7 @@ protected:
             result = v;
             done = true;
         });
-        EXPECT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_TRUE(processEventsUntil([&] { return done; }));
         return result;
     }
     double scrollTop() { return evaluate("document.scrollingElement.scrollTop").toDouble(); }
@@ -115,7 +105,7 @@ protected:
     {
         for (int i = 0; i < n; ++i) {
             const qint64 key = web.frames()->current().cacheKey();
-            ASSERT_TRUE(waitUntil([&] { return web.frames()->current().cacheKey() != key; }));
+            ASSERT_TRUE(processEventsUntil([&] { return web.frames()->current().cacheKey() != key; }));
         }
     }
 
@@ -167,7 +157,7 @@ TEST_F(Web, ATransparentPageKeepsItsAlphaAndTheCssApplies)
     show(server.url("/caixa").mid(7));  // without the scheme: http:// is added
     EXPECT_EQ(web.loadedURL(), server.url("/caixa"));
     EXPECT_EQ(web.status(), "Carregando…");
-    ASSERT_TRUE(waitUntil([&] { return captured() && qRed(pixel(100, 100)) > 200; }));
+    ASSERT_TRUE(processEventsUntil([&] { return captured() && qRed(pixel(100, 100)) > 200; }));
     EXPECT_EQ(web.status(), "Página carregada: " + server.url("/caixa"));
     EXPECT_EQ(web.frames()->current().size(), QSize(640, 360));
     EXPECT_EQ(qAlpha(pixel(500, 300)), 0) << "the page background is see-through";
@@ -177,14 +167,14 @@ TEST_F(Web, ATransparentPageKeepsItsAlphaAndTheCssApplies)
     settings.css = "/* \"; document.title = 'invadido'; \" ' \\ \n </style></script> */\n"
                    "#box { background: rgb(0, 0, 255) !important; }";
     show(server.url("/caixa"));
-    ASSERT_TRUE(waitUntil([&] { return qBlue(pixel(100, 100)) > 200 && qRed(pixel(100, 100)) < 50; }));
+    ASSERT_TRUE(processEventsUntil([&] { return qBlue(pixel(100, 100)) > 200 && qRed(pixel(100, 100)) < 50; }));
     EXPECT_EQ(evaluate("document.title").toString(), "caixa");
     EXPECT_EQ(qAlpha(pixel(500, 300)), 0);
 
     settings.transparent = false;
     settings.css.clear();
     show(server.url("/caixa"));
-    ASSERT_TRUE(waitUntil([&] { return qAlpha(pixel(500, 300)) == 255; })) << "opaque when not transparent";
+    ASSERT_TRUE(processEventsUntil([&] { return qAlpha(pixel(500, 300)) == 255; })) << "opaque when not transparent";
 
     web.unload();
     EXPECT_FALSE(captured()) << "unloading empties the store";
@@ -195,19 +185,19 @@ TEST_F(Web, ATransparentPageKeepsItsAlphaAndTheCssApplies)
 TEST_F(Web, AFailedLoadSaysSoAndTheLastGoodFrameStays)
 {
     show(server.url("/caixa"));
-    ASSERT_TRUE(waitUntil([&] { return captured() && qRed(pixel(100, 100)) > 200; }));
+    ASSERT_TRUE(processEventsUntil([&] { return captured() && qRed(pixel(100, 100)) > 200; }));
     waitCaptures(2);
     const QImage good = web.frames()->current();
 
     for (const QString &url : {"http://127.0.0.1:" + QString::number(test::freeLoopbackPort()) + "/", server.url("/nada")}) {
         show(url);
-        ASSERT_TRUE(waitUntil([&] { return web.status().startsWith("Não abriu: "); })) << web.status().toStdString();
+        ASSERT_TRUE(processEventsUntil([&] { return web.status().startsWith("Não abriu: "); })) << web.status().toStdString();
         QTest::qWait(300);  // a few capture passes over the browser's error page
         EXPECT_EQ(web.frames()->current(), good) << web.status().toStdString();
     }
     EXPECT_EQ(web.status(), "Não abriu: o servidor respondeu HTTP 404");
     show(server.url("/caixa"));
-    ASSERT_TRUE(waitUntil([&] { return web.status().startsWith("Página carregada"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return web.status().startsWith("Página carregada"); }));
     waitCaptures(1);
     EXPECT_NE(web.frames()->current().cacheKey(), good.cacheKey()) << "a good page captures again";
 }
@@ -217,8 +207,8 @@ TEST_F(Web, ScrollingMovesThePageAndSpeedZeroStopsIt)
     settings.scrollSpeed = 600;
     settings.scrollLoop = false;
     show(server.url("/alto"));
-    ASSERT_TRUE(waitUntil([&] { return web.status().startsWith("Página carregada"); }));
-    ASSERT_TRUE(waitUntil([&] { return scrollTop() > 100; })) << "the page scrolls by itself";
+    ASSERT_TRUE(processEventsUntil([&] { return web.status().startsWith("Página carregada"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return scrollTop() > 100; })) << "the page scrolls by itself";
 
     settings.scrollSpeed = 0;
     web.apply(settings);
@@ -227,8 +217,8 @@ TEST_F(Web, ScrollingMovesThePageAndSpeedZeroStopsIt)
     EXPECT_DOUBLE_EQ(scrollTop(), stopped) << "speed 0 stops the scroll";
 
     web.scrollBy(-60);
-    ASSERT_TRUE(waitUntil([&] { return scrollTop() == stopped - 60; }));
+    ASSERT_TRUE(processEventsUntil([&] { return scrollTop() == stopped - 60; }));
     web.scrollBy(NAN);
     web.scrollToTop();
-    ASSERT_TRUE(waitUntil([&] { return scrollTop() == 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return scrollTop() == 0; }));
 }

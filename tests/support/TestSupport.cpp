@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTest>
 #include <QUuid>
 
 namespace tvx::test {
@@ -37,6 +39,18 @@ quint16 freeLoopbackPort()
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
+}
+
+bool processEventsUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(2);
+    }
+    return true;
 }
 
 } // namespace tvx::test

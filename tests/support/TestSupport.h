@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tvx::test {
 
 // The private home of this test program: XDG data, config, state and cache
@@ -19,5 +21,8 @@ QString findProgram(const QString &name);
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 quint16 freeLoopbackPort();
+
+// Processes events until `done` holds; false when `ms` pass without it.
+bool processEventsUntil(const std::function<bool()> &done, int ms = 20000);
 
 } // namespace tvx::test

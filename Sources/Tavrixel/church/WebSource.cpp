@@ -1,5 +1,6 @@
 #include "church/WebSource.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickWidget>
@@ -198,18 +199,22 @@ void WebSource::startCapture()
     captureTimer_->setSingleShot(true);
     captureTimer_->setTimerType(Qt::PreciseTimer);
     connect(captureTimer_, &QTimer::timeout, this, [this] {
+        QElapsedTimer took;
+        took.start();
         captureOnce();
-        scheduleCapture();
+        scheduleCapture(int(took.elapsed()));
     });
     captureTimer_->start(0);
     emit changed();
 }
 
-// The pause counts from the end of a capture, read afresh each time.
-void WebSource::scheduleCapture()
+// The rate is read afresh each time. The capture's own time counts in the
+// pause, so a large page still reaches the rate asked; captures never
+// overlap and never start more than 30 times a second.
+void WebSource::scheduleCapture(int tookMs)
 {
     if (captureTimer_)
-        captureTimer_->start(capturePause(settings_.fps));
+        captureTimer_->start(std::max(0, capturePause(settings_.fps) - tookMs));
 }
 
 void WebSource::stopCapture()

@@ -63,7 +63,8 @@ public:
     static QString autoScrollScript(double speed, bool loop);
     static QString styleScript(const QString &style);
 
-    // The pause after one capture, in milliseconds, for a requested rate.
+    // The time from one capture's start to the next, in milliseconds, for a
+    // requested rate.
     static int capturePause(double fps);
 
 signals:
@@ -73,7 +74,7 @@ private:
     void setStatus(const QString &status);
     void applyToView();
     void loadingChanged(const QWebEngineLoadingInfo &info);
-    void scheduleCapture();
+    void scheduleCapture(int tookMs);
     void run(const QString &script);
 
     std::shared_ptr<WebFrameStore> store_ = std::make_shared<WebFrameStore>();
