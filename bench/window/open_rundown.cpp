@@ -68,7 +68,32 @@ void OpenProjectWithLongRundown(benchmark::State &state)
     state.counters["itens"] = double(state.range(0));
     app.terminate();
 }
-BENCHMARK(OpenProjectWithLongRundown)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(OpenProjectWithLongRundown)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// The list alone: a new rundown of the same length put into the open window
+// (what opening a project asks of the rundown list), to the window painted.
+void ReplaceLongRundownInTheWindow(benchmark::State &state)
+{
+    benchApplication();
+    QTemporaryDir folder;
+    tvx::AppController::Services services;
+    services.stateFile = folder.path() + "/estado.json";
+    tvx::TavrixelApp app(services);
+    app.launch();
+    tvx::AppController &c = *app.controller();
+    if (!settle([&] { return app.window()->windowHandle() && app.window()->windowHandle()->isExposed(); }))
+        state.SkipWithError("the window never showed");
+    const std::vector<std::vector<tvx::LowerThird>> lists{rundownOf(state.range(0), QStringLiteral("A")),
+                                                         rundownOf(state.range(0), QStringLiteral("B"))};
+    size_t turn = 0;
+    for (auto _ : state) {
+        c.lowerThirds().setRundown(lists[turn++ % 2]);
+        QCoreApplication::processEvents();
+        app.window()->repaint();
+    }
+    app.terminate();
+}
+BENCHMARK(ReplaceLongRundownInTheWindow)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 } // namespace
 

@@ -176,6 +176,8 @@ TEST_F(AudioViews, PanIsStoredOnAClickTheKeysAndAFocusedWheel)
     strip.setFaderHeight(200);
     strip.resize(112, 400);
     strip.show();
+    strip.activateWindow(); // focus is real only in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&strip));
     QSlider *pan = strip.pan();
     auto stored = [&] { return controller->stream().settings().channels.back().pan; };
     auto centre = [&] {

@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace tvx;
 using namespace tvx::test;
 
@@ -24,13 +26,21 @@ TEST(ChannelFormOnPulseAudio, StepperCountsTheChannelsOfTheOpenInput)
     if (!pulse.start())
         GTEST_SKIP() << "pulseaudio or parec is not installed";
     ASSERT_EQ(QProcess::execute(findProgram(QStringLiteral("pactl")),
-                                {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                 QStringLiteral("sink_name=Seis"), QStringLiteral("channels=6"),
+                                {QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                                 QStringLiteral("source_name=Seis"), QStringLiteral("channels=6"),
                                  QStringLiteral("channel_map=front-left,front-right,front-center,lfe,rear-left,rear-right")}),
               0);
     ControllerFixture f;
     AppController &c = f.start();
-    const QString input = QStringLiteral("Seis.monitor");
+    const QString input = QStringLiteral("Seis");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            c.refreshCaptureDevices();
+            const auto &inputs = c.stream().audioDevices();
+            return std::any_of(inputs.begin(), inputs.end(), [&](const auto &d) { return d.id == input; });
+        },
+        10000))
+        << "the six-channel source is listed";
     StreamSettings s = c.stream().settings();
     AudioChannel ch;
     ch.name = QStringLiteral("Mesa");

@@ -126,8 +126,9 @@ TEST(FieldTable, BadValuesFallBackOneByOne)
     const Case cases[] = {
         {R"({"title": 5, "speed": 3})", "amostra.title: não é um texto; mantido o valor padrão",
          [&](const Sample &s) { return s.title == d.title && s.speed == 3; }},
-        {R"({"count": 1e300})", "", [](const Sample &s) { return s.count == 99; }},
-        {R"({"count": -4})", "", [](const Sample &s) { return s.count == 0; }},
+        {R"({"count": 1e300})", "amostra.count: fora do intervalo (1e+300); ajustado para 99",
+         [](const Sample &s) { return s.count == 99; }},
+        {R"({"count": -4})", "ajustado para 0", [](const Sample &s) { return s.count == 0; }},
         {R"({"count": 2.5})", "não é um número inteiro", [](const Sample &s) { return s.count == 7; }},
         {R"({"percent": 101})", "fora do intervalo", [](const Sample &s) { return s.percent == 50; }},
         {R"({"percent": 1e12})", "fora do intervalo", [](const Sample &s) { return s.percent == 50; }},
