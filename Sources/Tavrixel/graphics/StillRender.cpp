@@ -3,6 +3,7 @@
 #include "core/FileError.h"
 
 #include "core/SavedState.h"
+#include "football/SportsState.h"
 #include "graphics/Renderer.h"
 
 #include <QFile>
@@ -92,6 +93,16 @@ GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take)
         if (saved.match.theme.goalStyle == GoalAnimStyle::scorebug)
             s.sports.homeScoreAt = 2.1;
     }
+    const SportsTheme &theme = saved.match.theme;
+    if (take.ticker) {
+        s.sports.tickerSegments = lineupTickerSegments(saved.match);
+        s.sports.tickerStart = 0;
+        s.sports.ticker.go(1, 0, tickerFadeSeconds(theme));
+    }
+    if (take.banner && *take.banner >= 1 && size_t(*take.banner) <= saved.match.events.size()) {
+        s.sports.bannerData = eventBanner(saved.match, saved.match.events[size_t(*take.banner - 1)]);
+        s.sports.banner.go(1, take.goal ? goalBannerDelay(theme.goalStyle) : 0, sportsEntrySeconds(theme));
+    }
     return s;
 }
 
@@ -99,12 +110,14 @@ QString stillUsage()
 {
     return QStringLiteral(
         "Uso: tavrixel-render (--state ARQUIVO | --saved ARQUIVO [--take N] [--crawl] [--clock] [--logo]\n"
-        "                      [--scorebug] [--goal])\n"
+        "                      [--scorebug] [--goal] [--ticker] [--banner N])\n"
         "                     [--size LxA] [--time SEGUNDOS] [--wall AAAA-MM-DDTHH:MM:SS] -o SAIDA.png\n"
         "  --state   estado do grafismo em JSON (\"-\" lê da entrada padrão)\n"
         "  --saved   arquivo de estado ou de projeto; --take N coloca no ar a tarja N do roteiro (a partir de 1)\n"
         "            e --crawl, --clock, --logo ligam o letreiro, o relógio e o logo; --scorebug liga o placar\n"
-        "            da partida e --goal comemora um gol do mandante no estilo do tema; tudo entra no tempo 0\n"
+        "            da partida e --goal comemora um gol do mandante no estilo do tema; --ticker liga a escalação\n"
+        "            e --banner N a faixa do evento N da partida (a partir de 1; com --goal, quando o estilo a traz);\n"
+        "            tudo entra no tempo 0\n"
         "  --size    tamanho da imagem (padrão 1920x1080)\n"
         "  --time    instante do relógio de mídia em segundos (padrão 10)\n"
         "  --wall    data e hora mostradas pelo relógio (padrão: agora)\n");
@@ -139,7 +152,9 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
             take.scorebug = true;
         else if (arg == "--goal")
             take.goal = true;
-        else if (arg == "--state" || arg == "--saved" || arg == "--take" || arg == "--size" || arg == "--time"
+        else if (arg == "--ticker")
+            take.ticker = true;
+        else if (arg == "--state" || arg == "--saved" || arg == "--take" || arg == "--banner" || arg == "--size" || arg == "--time"
                  || arg == "--wall" || arg == "-o" || arg == "--output") {
             const auto v = value();
             if (!v)
@@ -148,12 +163,12 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
                 statePath = *v;
             else if (arg == "--saved")
                 savedPath = *v;
-            else if (arg == "--take") {
+            else if (arg == "--take" || arg == "--banner") {
                 bool ok = false;
                 const int n = v->toInt(&ok);
                 if (!ok || n < 1)
-                    return fail(QStringLiteral("--take espera um número a partir de 1."));
-                take.item = n;
+                    return fail(QStringLiteral("%1 espera um número a partir de 1.").arg(arg));
+                (arg == "--take" ? take.item : take.banner) = n;
             } else if (arg == "--size") {
                 static const QRegularExpression form(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
                 const auto m = form.match(*v);
@@ -202,6 +217,10 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
             return fail(QStringLiteral("O roteiro tem %1 tarjas; não há a tarja %2.")
                             .arg(saved->rundown.size())
                             .arg(*take.item));
+        if (take.banner && size_t(*take.banner) > saved->match.events.size())
+            return fail(QStringLiteral("A partida tem %1 eventos; não há o evento %2.")
+                            .arg(saved->match.events.size())
+                            .arg(*take.banner));
         request.state = stateFromSaved(*saved, take);
     }
     return request;

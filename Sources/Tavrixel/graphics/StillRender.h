@@ -34,6 +34,10 @@ struct StillTake {
     bool logo = false;
     bool scorebug = false;  // the saved match's scorebug
     bool goal = false;      // the home side's goal, in the match's goal style, from time 0
+    bool ticker = false;    // the line-up ticker of the saved match
+    // The banner of the match's event, counted from 1; with `goal` it comes
+    // in when the goal style brings it.
+    std::optional<int> banner;
 };
 
 // The graphics state of a saved show with the chosen layers on air; the
