@@ -213,6 +213,39 @@ TEST_F(Football, BannersReplaceAndStay)
     EXPECT_TRUE(c->football().sportsBannerOn());
 }
 
+// A card logged while a goal's banner stands: the card's banner replaces it,
+// and the goal banner's own exit, still pending, never takes the card off.
+TEST_F(Football, AReplacedBannersPendingExitLeavesTheNewOne)
+{
+    withSquads();
+    c->football().setAutoShowEvents(true);
+    Match m = c->football().match();
+    m.theme.goalStyle = GoalAnimStyle::off;
+    c->football().setMatch(m);
+    const double t = now();
+    c->addGoal(Side::home, player(Side::home, 9), EventKind::goal);  // exit due at t + 1 + 8
+    ASSERT_EQ(sports().bannerData->title, "GOL");
+    advance(5);
+    c->addCard(Side::away, player(Side::away, 4), false);
+    EXPECT_EQ(sports().banner.to, 0) << "the goal banner leaves first";
+    EXPECT_EQ(sports().bannerData->title, "GOL");
+    advance(0.62);
+    const SportsState in = sports();
+    EXPECT_EQ(in.bannerData->title, "CARTÃO AMARELO");
+    EXPECT_EQ(in.bannerData->line1, "4  FORA4");
+    EXPECT_NEAR(in.banner.start, t + 5.6, 0.006);
+    EXPECT_EQ(in.banner.from, 0) << "the new banner enters from nothing";
+
+    advance(9.05 - 5.62);  // past the goal banner's exit time
+    EXPECT_EQ(sports().banner.to, 1);
+    EXPECT_EQ(sports().bannerData->title, "CARTÃO AMARELO");
+    EXPECT_TRUE(c->football().sportsBannerOn());
+    advance(5.6);  // the card's own exit, at t + 5.6 + 1 + 8
+    EXPECT_EQ(sports().banner.to, 0);
+    EXPECT_NEAR(sports().banner.start, t + 14.6, 0.006);
+    EXPECT_FALSE(c->football().sportsBannerOn());
+}
+
 TEST_F(Football, ScorebugAndTickerToggles)
 {
     c->toggleScorebug();

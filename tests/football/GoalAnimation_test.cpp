@@ -145,4 +145,31 @@ TEST_F(GoalAnimation, RenderToolPutsTheSavedMatchsGraphicsOnAir)
     const double u = 270 / 1080.0;
     EXPECT_TRUE(near(rawPixel(bug, int(480 * 0.06 + 100 * u), int(270 * 0.06 + 57.5 * u)),
                      premultiplied(saved.match.home.primary)));
+
+    // The ticker and the banners, with the texts the desk would put on air.
+    MatchEvent goalEvent, card;
+    goalEvent.side = Side::home;
+    card.kind = EventKind::yellow;
+    card.side = Side::away;
+    card.playerName = QStringLiteral("Zagueiro");
+    card.playerNumber = 5;
+    saved.match.events = {goalEvent, card};
+    take = StillTake{};
+    take.ticker = true;
+    take.banner = 2;
+    request.state = stateFromSaved(saved, take);
+    const SportsState &s = request.state.sports;
+    EXPECT_EQ(s.tickerSegments, lineupTickerSegments(saved.match));
+    ASSERT_TRUE(s.bannerData);
+    EXPECT_EQ(*s.bannerData, eventBanner(saved.match, card));
+    EXPECT_EQ(s.banner.start, 0);
+    const QImage both = renderStill(renderer, request);
+    EXPECT_GT(qAlpha(rawPixel(both, 240, int(270 * 0.94 - 31 * u))), 0) << "the ticker bar";
+    EXPECT_GT(qAlpha(rawPixel(both, 240, int(270 * 0.78))), 0) << "the banner card";
+
+    take.goal = true;  // the goal's banner waits for the full-screen animation
+    take.banner = 1;
+    request.state = stateFromSaved(saved, take);
+    EXPECT_EQ(request.state.sports.bannerData->title, "GOL");
+    EXPECT_EQ(request.state.sports.banner.start, 3.1);
 }

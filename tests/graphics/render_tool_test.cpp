@@ -177,6 +177,7 @@ TEST(StillRender, CommandLine)
         {"--state", state, "--time", "nan", "-o", "x.png"},
         {"--saved", saved, "--take", "9", "-o", "x.png"},           // past the rundown
         {"--saved", saved, "--take", "0", "-o", "x.png"},
+        {"--saved", saved, "--banner", "1", "-o", "x.png"},         // the match has no events
         {"--state", folder + "/nada.json", "-o", "x.png"},
         {"--state", saved, "--bogus", "-o", "x.png"},
         {"--state"},

@@ -132,7 +132,12 @@ TEST(Renderer, FontsAndLinesAreCached)
     Renderer renderer;
     const QFont bold = renderer.font("HelveticaNeue-Bold", 46);
     EXPECT_DOUBLE_EQ(bold.pointSizeF(), 46);
-    EXPECT_EQ(renderer.font("HelveticaNeue-Bold", 46.01), bold);  // same tenth of a pixel
+    // The face of the same tenth of a pixel, at the size asked, so widths
+    // follow the size exactly.
+    const QFont near = renderer.font("HelveticaNeue-Bold", 46.01);
+    EXPECT_EQ(near.family(), bold.family());
+    EXPECT_EQ(near.weight(), bold.weight());
+    EXPECT_DOUBLE_EQ(near.pointSizeF(), 46.01);
 
     const auto a = renderer.line("Maria Silva", bold, RGBA{1, 1, 1, 1});
     const auto b = renderer.line("Maria Silva", bold, RGBA{1, 1, 1, 1});

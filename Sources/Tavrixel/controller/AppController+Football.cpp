@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +25,6 @@ qint64 bounded(qint64 value, qint64 delta, qint64 max)
         return max;
     return std::clamp<qint64>(value + delta, 0, max);
 }
-
-double exitLength(const SportsTheme &t) { return std::max(t.animSeconds * 0.55, 0.15); }
-double entryLength(const SportsTheme &t) { return std::max(t.animSeconds, 0.2); }
-double tickerLength(const SportsTheme &t) { return std::max(t.animSeconds * 0.6, 0.3); }
 
 // An entrance always starts from nothing, whatever an earlier fade left.
 void enter(Fade &fade, double now, double length)
@@ -316,7 +311,7 @@ void AppController::toggleScorebug()
     const bool on = !football_.scorebugOn();
     football_.setScorebugOn(on);
     const double now = mediaNow();
-    const double length = on ? entryLength(football_.match().theme) : exitLength(football_.match().theme);
+    const double length = on ? sportsEntrySeconds(football_.match().theme) : sportsExitSeconds(football_.match().theme);
     writeOnAir([=](GraphicsState &s) {
         if (on)
             enter(s.sports.scorebug, now, length);
@@ -327,7 +322,7 @@ void AppController::toggleScorebug()
 
 double AppController::panelDuration(SportsPanel panel) const
 {
-    const double in = entryLength(football_.match().theme);
+    const double in = sportsEntrySeconds(football_.match().theme);
     return isLineup(panel) ? in * 2.2 : in;
 }
 
@@ -354,7 +349,7 @@ void AppController::showPanel(SportsPanel panel)
         bringIn(now);
         return;
     }
-    const double out = exitLength(football_.match().theme);
+    const double out = sportsExitSeconds(football_.match().theme);
     writeOnAir([=](GraphicsState &s) { s.sports.panel.go(0, now, out); });
     scheduler_->after(out + kGap, this, ticket, [this, bringIn] { bringIn(mediaNow()); });
 }
@@ -364,7 +359,7 @@ void AppController::hidePanel()
     sportsPanelGeneration_.voidAll();
     football_.setSportsPanelOn(std::nullopt);
     const double now = mediaNow();
-    const double out = exitLength(football_.match().theme);
+    const double out = sportsExitSeconds(football_.match().theme);
     writeOnAir([=](GraphicsState &s) { s.sports.panel.go(0, now, out); });
 }
 
@@ -377,7 +372,7 @@ void AppController::showBanner(const SportsBanner &banner, double delay)
     football_.setSportsBannerOn(true);
     double wait = delay;
     if (visible > 0.01) {
-        const double out = exitLength(football_.match().theme);
+        const double out = sportsExitSeconds(football_.match().theme);
         writeOnAir([=](GraphicsState &s) { s.sports.banner.go(0, now, out); });
         wait = std::max(delay, out + kGap);
     }
@@ -389,7 +384,7 @@ void AppController::showBanner(const SportsBanner &banner, double delay)
 
 void AppController::bringInBanner(const SportsBanner &banner, const Ticket &ticket)
 {
-    const double in = entryLength(football_.match().theme);
+    const double in = sportsEntrySeconds(football_.match().theme);
     const double now = mediaNow();
     writeOnAir([&banner, now, in](GraphicsState &s) {
         s.sports.bannerData = banner;
@@ -405,7 +400,7 @@ void AppController::hideBanner()
     sportsBannerGeneration_.voidAll();
     football_.setSportsBannerOn(false);
     const double now = mediaNow();
-    const double out = exitLength(football_.match().theme);
+    const double out = sportsExitSeconds(football_.match().theme);
     writeOnAir([=](GraphicsState &s) { s.sports.banner.go(0, now, out); });
 }
 
@@ -414,7 +409,7 @@ void AppController::toggleLineupTicker()
     const bool on = !football_.lineupTickerOn();
     football_.setLineupTickerOn(on);
     const double now = mediaNow();
-    const double length = tickerLength(football_.match().theme);
+    const double length = tickerFadeSeconds(football_.match().theme);
     std::vector<TickerSegment> runs = on ? lineupTickerSegments() : std::vector<TickerSegment>{};
     writeOnAir([&runs, on, now, length](GraphicsState &s) {
         if (on) {
@@ -446,12 +441,12 @@ void AppController::celebrateGoal(const MatchEvent &event, bool showBannerToo)
             toggleScorebug();
         playGoalAnimation(event.side);
         if (showBannerToo)
-            showBanner(banner(event), 2.3);
+            showBanner(banner(event), goalBannerDelay(GoalAnimStyle::scorebug));
         break;
     case GoalAnimStyle::fullscreen:
         playGoalAnimation(event.side);
         if (showBannerToo)
-            showBanner(banner(event), 3.1);
+            showBanner(banner(event), goalBannerDelay(GoalAnimStyle::fullscreen));
         break;
     case GoalAnimStyle::off:
         if (showBannerToo)
@@ -529,80 +524,12 @@ void AppController::chooseSound(bool goal)
 
 SportsBanner AppController::banner(const MatchEvent &event) const
 {
-    const Match &m = football_.match();
-    const Team &eventTeam = m.team(event.kind == EventKind::ownGoal ? otherSide(event.side) : event.side);
-    QString player;
-    if (!event.playerName.isEmpty())
-        player = ((event.playerNumber >= 1 ? QString::number(event.playerNumber) + QStringLiteral("  ")
-                                           : QString()) +
-                  event.playerName)
-                     .toUpper();
-    const QString scoring = QStringLiteral("GOL DO ") + m.team(event.side).name.toUpper();
-    const QString teamCaps = eventTeam.name.toUpper();
-
-    SportsBanner b;
-    b.kind = event.kind;
-    b.side = event.side;
-    b.line2 = eventTeam.name;
-    switch (event.kind) {
-    case EventKind::goal: b.title = QStringLiteral("GOL"); break;
-    case EventKind::penaltyGoal: b.title = QStringLiteral("GOL DE PÊNALTI"); break;
-    case EventKind::ownGoal:
-        b.title = QStringLiteral("GOL CONTRA");
-        b.line2 = QStringLiteral("Gol contra · ") + eventTeam.name;
-        break;
-    case EventKind::yellow: b.title = QStringLiteral("CARTÃO AMARELO"); break;
-    case EventKind::secondYellow: b.title = QStringLiteral("2º AMARELO · EXPULSO"); break;
-    case EventKind::red: b.title = QStringLiteral("CARTÃO VERMELHO"); break;
-    case EventKind::substitution:
-        b.title = QStringLiteral("SUBSTITUIÇÃO · ") + eventTeam.short_.toUpper();
-        break;
-    }
-    b.line1 = !player.isEmpty() ? player : isGoal(event.kind) ? scoring : teamCaps;
-    b.minute = event.minute;
-    b.scoreline = m.home.short_.toUpper() + ' ' + QString::number(m.homeScore) + QStringLiteral(" × ") +
-                  QString::number(m.awayScore) + ' ' + m.away.short_.toUpper();
-    b.subs = event.subPairs();
-    return b;
+    return eventBanner(football_.match(), event);
 }
 
 std::vector<TickerSegment> AppController::lineupTickerSegments() const
 {
-    const Match &m = football_.match();
-    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-    auto names = [](const std::vector<Player> &players) {
-        QStringList texts;
-        for (const Player &p : players)
-            texts << (p.number >= 1 ? QString::number(p.number) + ' ' : QString()) + brazil.toUpper(p.name) +
-                         (p.captain ? QStringLiteral(" (C)") : QString());
-        return texts.join(QStringLiteral("  ·  "));
-    };
-    std::vector<Side> sides;
-    if (m.tickerTeams != TickerTeams::away)
-        sides.push_back(Side::home);
-    if (m.tickerTeams != TickerTeams::home)
-        sides.push_back(Side::away);
-    const QString starterLabel =
-        m.tickerContent == TickerContent::all ? QStringLiteral("TITULARES: ") : QString();
-
-    std::vector<TickerSegment> runs;
-    for (const Side side : sides) {
-        const Team &team = m.team(side);
-        runs.push_back({(team.short_.isEmpty() ? team.name : team.short_).toUpper(), team.primary});
-        QStringList parts;
-        const std::vector<Player> starters = team.starters();
-        const std::vector<Player> reserves = team.reserves();
-        if (m.tickerContent != TickerContent::reserves && !starters.empty())
-            parts << starterLabel + names(starters);
-        if (m.tickerContent != TickerContent::starters && !reserves.empty())
-            parts << QStringLiteral("RESERVAS: ") + names(reserves);
-        if (!team.coach.isEmpty())
-            parts << QStringLiteral("TÉC.: ") + brazil.toUpper(team.coach);
-        else if (parts.isEmpty())
-            parts << QStringLiteral("Elenco não cadastrado");
-        runs.push_back({parts.join(QStringLiteral("   |   ")), std::nullopt});
-    }
-    return runs;
+    return tvx::lineupTickerSegments(football_.match());
 }
 
 } // namespace tvx

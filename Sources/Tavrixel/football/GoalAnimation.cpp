@@ -58,29 +58,42 @@ void drawGlowAndRays(Goal &g)
     const double W = g.dc.width, H = g.dc.height;
     const QPointF mid(W / 2, H / 2);
     if (0.9 * g.envelope > 0.001) {
-        QRadialGradient glow(mid, 0.75 * H);
-        glow.setColorAt(0, Renderer::color(withAlpha(g.team.primary, 0.75)));
-        glow.setColorAt(1, Renderer::color(withAlpha(g.team.primary, 0)));
+        // A full-frame radial gradient costs tens of milliseconds to fill, so
+        // it is drawn once per size and colour and then only copied.
+        auto paint = [&](QPainter &target) {
+            QRadialGradient gradient(mid, 0.75 * H);
+            gradient.setColorAt(0, Renderer::color(withAlpha(g.team.primary, 0.75)));
+            gradient.setColorAt(1, Renderer::color(withAlpha(g.team.primary, 0)));
+            target.fillRect(QRectF(0, 0, W, H), gradient);
+        };
+        const QString key = QStringLiteral("goalglow|") + Renderer::color(g.team.primary).name(QColor::HexRgb);
+        const QImage glow = g.dc.renderer.layerImage(key, QSizeF(W, H), paint);
         p.save();
         p.setOpacity(p.opacity() * 0.9 * g.envelope);
-        p.fillRect(QRectF(0, 0, W, H), glow);
+        if (glow.isNull())
+            paint(p);
+        else
+            p.drawImage(QPointF(0, 0), glow);
         p.restore();
     }
     if (!(0.22 * g.envelope > 0.001))
         return;
-    QPainterPath rays;
-    for (int i = 0; i < 18; ++i) {
-        const double a0 = (20.0 * i) * M_PI / 180, a1 = (20.0 * i + 6) * M_PI / 180;
-        rays.moveTo(0, 0);
-        rays.lineTo(W * std::cos(a0), W * std::sin(a0));
-        rays.lineTo(W * std::cos(a1), W * std::sin(a1));
-        rays.closeSubpath();
-    }
+    // Each ray is its own triangle reaching just past the frame's corners:
+    // one path of all eighteen, reaching further, filled several times
+    // slower, and what lies beyond the frame is rasterised all the same.
+    const double R = 1.01 * std::hypot(W / 2, H / 2) + 2;
     p.save();
     p.setOpacity(p.opacity() * 0.22 * g.envelope);
     p.translate(mid);
     p.rotate(0.5 * g.e * 180 / M_PI);
-    p.fillPath(rays, Renderer::color(g.team.tertiary));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Renderer::color(g.team.tertiary));
+    for (int i = 0; i < 18; ++i) {
+        const double a0 = (20.0 * i) * M_PI / 180, a1 = (20.0 * i + 6) * M_PI / 180;
+        const QPointF ray[3] = {QPointF(0, 0), QPointF(R * std::cos(a0), R * std::sin(a0)),
+                                QPointF(R * std::cos(a1), R * std::sin(a1))};
+        p.drawConvexPolygon(ray, 3);
+    }
     p.restore();
 }
 

@@ -55,4 +55,18 @@ struct SportsState {
     double awayScoreAt = -1000;
 };
 
+// The banner of one logged event, with the match's names and score as they
+// are now; an own goal speaks of the team that conceded it.
+SportsBanner eventBanner(const Match &match, const MatchEvent &event);
+
+// The line-up ticker's runs for the teams and content the match chooses.
+std::vector<TickerSegment> lineupTickerSegments(const Match &match);
+
+// Fade lengths of the football layers, from the theme's animation time.
+double sportsEntrySeconds(const SportsTheme &theme);
+double sportsExitSeconds(const SportsTheme &theme);
+double tickerFadeSeconds(const SportsTheme &theme);
+// How long after a goal's start its banner comes in, by the goal style.
+double goalBannerDelay(GoalAnimStyle style);
+
 } // namespace tvx

@@ -25,8 +25,10 @@ public:
     {
         std::lock_guard guard(lock_);
         auto it = index_.find(key);
-        if (it == index_.end())
+        if (it == index_.end()) {
+            ++misses_;
             return std::nullopt;
+        }
         order_.splice(order_.begin(), order_, it.value());
         return it.value()->value;
     }
@@ -70,6 +72,12 @@ public:
         std::lock_guard guard(lock_);
         return total_;
     }
+    // Lookups that found nothing, since the cache was made.
+    quint64 misses() const
+    {
+        std::lock_guard guard(lock_);
+        return misses_;
+    }
 
 private:
     struct Entry {
@@ -81,6 +89,7 @@ private:
     std::list<Entry> order_;  // most recent first
     QHash<QString, typename std::list<Entry>::iterator> index_;
     qint64 total_ = 0;
+    quint64 misses_ = 0;
     qsizetype countLimit_;
     qint64 costLimit_;
 };

@@ -5,6 +5,7 @@
 #include "church/ChurchLook.h"
 #include "church/OfferingQR.h"
 #include "core/SavedState.h"
+#include "football/SportsState.h"
 #include "graphics/Renderer.h"
 
 #include <QFile>
@@ -130,6 +131,16 @@ GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take, con
             s.sports.homeScoreAt = 2.1;
     }
     takeChurch(s.church, saved.church, take, wall, on);
+    const SportsTheme &theme = saved.match.theme;
+    if (take.ticker) {
+        s.sports.tickerSegments = lineupTickerSegments(saved.match);
+        s.sports.tickerStart = 0;
+        s.sports.ticker.go(1, 0, tickerFadeSeconds(theme));
+    }
+    if (take.banner && *take.banner >= 1 && size_t(*take.banner) <= saved.match.events.size()) {
+        s.sports.bannerData = eventBanner(saved.match, saved.match.events[size_t(*take.banner - 1)]);
+        s.sports.banner.go(1, take.goal ? goalBannerDelay(theme.goalStyle) : 0, sportsEntrySeconds(theme));
+    }
     return s;
 }
 
@@ -137,14 +148,17 @@ QString stillUsage()
 {
     return QStringLiteral(
         "Uso: tavrixel-render (--state ARQUIVO | --saved ARQUIVO [--take N] [--crawl] [--clock] [--logo]\n"
-        "                      [--scorebug] [--goal] [--panel PAINEL] [--lyrics TEXTO [--lyrics-title TITULO]] [--verse N]\n"
-        "                      [--countdown SEGUNDOS] [--announce] [--offering])\n"
+        "                      [--scorebug] [--goal] [--ticker] [--banner N] [--panel PAINEL]\n"
+        "                      [--lyrics TEXTO [--lyrics-title TITULO]] [--verse N] [--countdown SEGUNDOS]\n"
+        "                      [--announce] [--offering])\n"
         "                     [--size LxA] [--time SEGUNDOS] [--wall AAAA-MM-DDTHH:MM:SS] -o SAIDA.png\n"
         "  --state   estado do grafismo em JSON (\"-\" lê da entrada padrão)\n"
         "  --saved   arquivo de estado ou de projeto; --take N coloca no ar a tarja N do roteiro (a partir de 1)\n"
         "            e --crawl, --clock, --logo ligam o letreiro, o relógio e o logo; --scorebug liga o placar\n"
-        "            da partida e --goal comemora um gol do mandante no estilo do tema; --panel põe no ar o painel\n"
-        "            intro, lineupHome, lineupAway, officials, crew, summary, penalties ou stats; tudo entra no tempo 0\n"
+        "            da partida e --goal comemora um gol do mandante no estilo do tema; --ticker liga a escalação\n"
+        "            e --banner N a faixa do evento N da partida (a partir de 1; com --goal, quando o estilo a traz);\n"
+        "            --panel põe no ar o painel intro, lineupHome, lineupAway, officials, crew, summary, penalties\n"
+        "            ou stats; tudo entra no tempo 0\n"
         "            igreja: --lyrics põe o texto (linhas separadas por \\n) na camada de letras, --verse N o\n"
         "            versículo N da lista, --countdown a contagem com SEGUNDOS restantes, --announce os avisos\n"
         "            e --offering as ofertas no layout salvo, com o QR PIX\n"
@@ -186,9 +200,11 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
             take.announcements = true;
         else if (arg == "--offering")
             take.offering = true;
-        else if (arg == "--state" || arg == "--saved" || arg == "--take" || arg == "--size" || arg == "--time"
-                 || arg == "--wall" || arg == "-o" || arg == "--output" || arg == "--panel" || arg == "--lyrics"
-                 || arg == "--lyrics-title" || arg == "--verse" || arg == "--countdown") {
+        else if (arg == "--ticker")
+            take.ticker = true;
+        else if (arg == "--state" || arg == "--saved" || arg == "--take" || arg == "--banner" || arg == "--size"
+                 || arg == "--time" || arg == "--wall" || arg == "-o" || arg == "--output" || arg == "--panel"
+                 || arg == "--lyrics" || arg == "--lyrics-title" || arg == "--verse" || arg == "--countdown") {
             const auto v = value();
             if (!v)
                 return fail(QStringLiteral("Falta o valor de %1.").arg(arg));
@@ -202,12 +218,12 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
                         take.panel = panel;
                 if (!take.panel)
                     return fail(QStringLiteral("Painel desconhecido: %1").arg(*v));
-            } else if (arg == "--take") {
+            } else if (arg == "--take" || arg == "--banner") {
                 bool ok = false;
                 const int n = v->toInt(&ok);
                 if (!ok || n < 1)
-                    return fail(QStringLiteral("--take espera um número a partir de 1."));
-                take.item = n;
+                    return fail(QStringLiteral("%1 espera um número a partir de 1.").arg(arg));
+                (arg == "--take" ? take.item : take.banner) = n;
             } else if (arg == "--lyrics") {
                 take.lyrics = QString(*v).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
             } else if (arg == "--lyrics-title") {
@@ -272,6 +288,10 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
             return fail(QStringLiteral("O roteiro tem %1 tarjas; não há a tarja %2.")
                             .arg(saved->rundown.size())
                             .arg(*take.item));
+        if (take.banner && size_t(*take.banner) > saved->match.events.size())
+            return fail(QStringLiteral("A partida tem %1 eventos; não há o evento %2.")
+                            .arg(saved->match.events.size())
+                            .arg(*take.banner));
         if (take.verse && size_t(*take.verse) > saved->church.verses.size())
             return fail(QStringLiteral("A lista tem %1 versículos; não há o versículo %2.")
                             .arg(saved->church.verses.size())

@@ -42,6 +42,10 @@ struct StillTake {
     std::optional<double> countdown; // seconds left at the wall time
     bool announcements = false;      // the rotation from its first card
     bool offering = false;           // in the saved layout, the PIX QR built as on air
+    bool ticker = false;    // the line-up ticker of the saved match
+    // The banner of the match's event, counted from 1; with `goal` it comes
+    // in when the goal style brings it.
+    std::optional<int> banner;
 };
 
 // The graphics state of a saved show with the chosen layers on air; the
