@@ -20,4 +20,23 @@ QString findProgram(const QString &name);
 // A TCP port on 127.0.0.1 that was free a moment ago.
 quint16 freeLoopbackPort();
 
+// A named pipe posing as a file: whoever reads it waits until release(),
+// then finds it empty. Probes that a thread never reads a file.
+class BlockingFile {
+public:
+    explicit BlockingFile(const QString &path);
+    ~BlockingFile();
+    BlockingFile(const BlockingFile &) = delete;
+    BlockingFile &operator=(const BlockingFile &) = delete;
+    const QString &path() const { return path_; }
+    // True once a reader is waiting (within `ms`); it then waits for release.
+    bool waitForReader(int ms = 10000);
+    // Lets every reader waiting, or about to wait within `ms`, go on.
+    void release(int ms = 2000);
+
+private:
+    QString path_;
+    int writer_ = -1;
+};
+
 } // namespace tvx::test

@@ -322,13 +322,17 @@ void Renderer::renderOutput(void *buffer, int width, int height, int rowBytes)
 QFont Renderer::font(const QString &name, double size)
 {
     const QString key = name + '|' + QString::number(qRound64(size * 10));
+    {
+        std::lock_guard guard(cacheLock_);
+        auto it = fonts_.constFind(key);
+        if (it != fonts_.constEnd())
+            return *it;
+    }
+    // Resolving may read the font files: never under the cache lock, which
+    // every draw and image look-up takes.
+    const QFont made = FontResolver::font(name, size);
     std::lock_guard guard(cacheLock_);
-    auto it = fonts_.constFind(key);
-    if (it != fonts_.constEnd())
-        return *it;
-    QFont made = FontResolver::font(name, size);
-    fonts_.insert(key, made);
-    return made;
+    return *fonts_.insert(key, made);
 }
 
 std::shared_ptr<const TypesetLine> Renderer::line(const QString &text, const QFont &font, const RGBA &rgba)
@@ -554,13 +558,20 @@ void Renderer::setImageProblemHandler(std::function<void(const QString &, const 
     imageProblem_ = std::move(handler);
 }
 
-void Renderer::forgetImage(const QString &path)
+void Renderer::reloadImage(const QString &path)
 {
+    // Read outside every lock; the picture on air stays drawn until the new
+    // one replaces it, so no frame shows it missing meanwhile.
     {
         std::lock_guard guard(cacheLock_);
-        images_.remove(path);
-        unreadable_.remove(path);
         reported_.remove(path);
+    }
+    const QFileInfo info(path);
+    const Unreadable signature{info.exists() ? info.size() : -1,
+                               info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0};
+    if (decodeImage(path, signature).isNull()) {
+        std::lock_guard guard(cacheLock_);
+        images_.remove(path);
     }
     layerCache().clear();
 }
