@@ -206,7 +206,7 @@ TEST(GraphicsBus, OutputsOnSeveralThreadsWhileTheLogoChanges)
         });
     for (int i = 0; i < 40; ++i) {
         const QString &path = logos[i % 2];
-        renderer.forgetImage(path);
+        renderer.reloadImage(path);
         renderer.write([&](GraphicsState &s) {
             s.logoPath = path;
             s.logo = Fade{1, 1, 0, 0};

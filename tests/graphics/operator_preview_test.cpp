@@ -3,10 +3,14 @@
 #include "graphics/Renderer.h"
 #include "graphics/views/OperatorPreview.h"
 #include "graphics/views/PreviewDriver.h"
+#include "graphics/GraphicsBus.h"
+#include "support/TestSupport.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace tvx;
 
@@ -107,4 +111,27 @@ TEST(OperatorPreviewView, RendersOnlyWhileShown)
     const quint64 minimised = view.driver().renders();
     view.driver().tick();
     EXPECT_EQ(view.driver().renders(), minimised);
+}
+
+// A new logo is read on the renderer's decoder, never while the preview
+// holds the draw lock every output waits for.
+TEST_F(OperatorPreviewTest, ANewLogoIsReadInTheBackground)
+{
+    test::BlockingFile slow(test::freshFolder("preview-logo") + "/logo.png");
+    renderer.write([&](GraphicsState &s) {
+        s.logoPath = slow.path();
+        s.logo = Fade{1, 1, 0, 0};
+    });
+    auto tick = std::async(std::launch::async, [&] { driver.tick(); });
+    const bool drawn = tick.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(drawn) << "the preview read the file";
+    if (drawn) {
+        auto output = std::async(std::launch::async, [&] { return renderer.bus().frame(320, 180) != nullptr; });
+        ASSERT_EQ(output.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "an output waited";
+        EXPECT_TRUE(output.get());
+    }
+    slow.release();
+    tick.wait();
+    renderer.waitForDecodes();
+    EXPECT_EQ(driver.renders(), 1u);
 }

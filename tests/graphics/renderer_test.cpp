@@ -237,12 +237,16 @@ TEST(Renderer, ImagesByPath)
     EXPECT_EQ(first.pixel(0, 0), qRgba(0, 0, 128, 128));  // premultiplied
     writePng(folder, "logo.png", 50, 30, Qt::green);
     EXPECT_EQ(renderer.image(path).cacheKey(), first.cacheKey());
-    // ...until the path is forgotten.
-    renderer.forgetImage(path);
-    EXPECT_EQ(renderer.image(path).size(), QSize(50, 30));
+    // ...until the path is read again, which replaces the picture at once:
+    // a draw that never reads files finds the new one, never a gap.
+    {
+        const Renderer::DecodeInBackground decodeLater;
+        renderer.reloadImage(path);
+        EXPECT_EQ(renderer.image(path).size(), QSize(50, 30));
+    }
 
     // A forgotten bad file is reported again when chosen again.
-    renderer.forgetImage(broken);
+    renderer.reloadImage(broken);
     EXPECT_TRUE(renderer.image(broken).isNull());
     EXPECT_EQ(problems.count(broken), 2);
 
@@ -269,7 +273,7 @@ TEST(Renderer, LayerImages)
     EXPECT_EQ(a.pixel(0, 0), qRgba(255, 255, 255, 255));
 
     // Forgetting an image empties every layer image.
-    renderer.forgetImage("/qualquer.png");
+    renderer.reloadImage("/qualquer.png");
     renderer.layerImage("t", QSizeF(0.4, 10), drawOnce);
     EXPECT_EQ(draws, before + 1);
 }

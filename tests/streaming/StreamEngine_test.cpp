@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <unistd.h>
@@ -268,6 +269,9 @@ TEST(StreamEngineVideo, TheVerticalVersionFollowsItsImagesAndIsMadeOnlyWhenWante
     c.vertical.height = 192;
     c.vertical.bgImagePath = folder + "/fundo.png";
     c.vertical.overlayImagePath = folder + "/moldura.png";
+    // As the controller does: decoded before they are published.
+    e.renderer.reloadImage(*c.vertical.bgImagePath);
+    e.renderer.reloadImage(*c.vertical.overlayImagePath);
     e.engine.configure(c);
     e.engine.runVideoTick();
     EXPECT_FALSE(e.engine.lastV()) << "no vertical encoder, recorder or need";
@@ -298,6 +302,44 @@ TEST(StreamEngineVideo, TheVerticalVersionFollowsItsImagesAndIsMadeOnlyWhenWante
     e.engine.configure(c);
     e.engine.runVideoTick();
     EXPECT_FALSE(e.engine.lastV());
+}
+
+// The tick never waits for a file (a picture not decoded yet is absent
+// until it is), and a picture chosen again under the same name shows.
+TEST(StreamEngineVideo, TheVerticalTickNeverReadsAFileAndShowsAPictureChosenAgain)
+{
+    Engine e;
+    const QString folder = test::freshFolder("vertical-files");
+    test::BlockingFile slow(folder + "/lento.png");
+    StreamEngine::VideoConfig c = plain(192, 108);
+    c.vertical.width = 108;
+    c.vertical.height = 192;
+    c.needVertical = true;
+    e.engine.configure(c);
+    // The main thread reads the new picture; the programme goes on meanwhile.
+    c.vertical.bgImagePath = slow.path();
+    auto configuring = std::async(std::launch::async, [&] { e.engine.configure(c); });
+    ASSERT_TRUE(slow.waitForReader());
+    auto tick = std::async(std::launch::async, [&] { e.engine.runVideoTick(); });
+    EXPECT_EQ(tick.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the tick read the file";
+    slow.release();
+    configuring.wait();
+    tick.wait();
+    e.engine.runVideoTick();
+    e.renderer.waitForDecodes();
+
+    const QString path = folder + "/fundo.png";
+    for (const QRgb colour : {qRgb(255, 0, 0), qRgb(0, 0, 255)}) {
+        QImage bg(100, 100, QImage::Format_ARGB32);
+        bg.fill(colour);
+        ASSERT_TRUE(bg.save(path));
+        e.renderer.reloadImage(path);
+        c.vertical.bgImagePath = path;
+        e.engine.configure(c);
+        e.engine.runVideoTick();
+        ASSERT_TRUE(e.engine.lastV());
+        EXPECT_EQ(at(*e.engine.lastV(), 50, 40), colour);
+    }
 }
 
 TEST(StreamEngineVideo, StatisticsCountTicksAndReset)

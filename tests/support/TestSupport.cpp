@@ -2,10 +2,19 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 #include <QUuid>
+
+#include <algorithm>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tvx::test {
 
@@ -51,6 +60,55 @@ bool processEventsUntil(const std::function<bool()> &done, int ms)
         QTest::qWait(2);
     }
     return true;
+}
+
+} // namespace tvx::test
+
+namespace tvx::test {
+
+BlockingFile::BlockingFile(const QString &path) : path_(path)
+{
+    ::mkfifo(QFile::encodeName(path).constData(), 0600);
+}
+
+BlockingFile::~BlockingFile()
+{
+    release(0);
+    QFile::remove(path_);
+}
+
+bool BlockingFile::waitForReader(int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (writer_ < 0 && waited.elapsed() < ms) {
+        writer_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer_ < 0)
+            QThread::usleep(500);
+    }
+    return writer_ >= 0;
+}
+
+void BlockingFile::release(int ms)
+{
+    if (writer_ >= 0)
+        ::close(std::exchange(writer_, -1));
+    // A writer that opens and closes at once gives a reader its end of file;
+    // a non-blocking open only succeeds while a reader is there. Readers
+    // coming back within a moment of the first are let go too.
+    QElapsedTimer waited;
+    waited.start();
+    qint64 until = ms;
+    for (;;) {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+            until = std::min<qint64>(until, waited.elapsed() + 100);
+        }
+        if (waited.elapsed() >= until)
+            return;
+        QThread::usleep(500);
+    }
 }
 
 } // namespace tvx::test

@@ -24,5 +24,23 @@ quint16 freeLoopbackPort();
 
 // Processes events until `done` holds; false when `ms` pass without it.
 bool processEventsUntil(const std::function<bool()> &done, int ms = 20000);
+// A named pipe posing as a file: whoever reads it waits until release(),
+// then finds it empty. Probes that a thread never reads a file.
+class BlockingFile {
+public:
+    explicit BlockingFile(const QString &path);
+    ~BlockingFile();
+    BlockingFile(const BlockingFile &) = delete;
+    BlockingFile &operator=(const BlockingFile &) = delete;
+    const QString &path() const { return path_; }
+    // True once a reader is waiting (within `ms`); it then waits for release.
+    bool waitForReader(int ms = 10000);
+    // Lets every reader waiting, or about to wait within `ms`, go on.
+    void release(int ms = 2000);
+
+private:
+    QString path_;
+    int writer_ = -1;
+};
 
 } // namespace tvx::test

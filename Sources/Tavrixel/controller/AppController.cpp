@@ -212,7 +212,7 @@ void AppController::writeOnAir(const std::function<void(GraphicsState &)> &chang
 
 void AppController::forgetImage(const QString &path)
 {
-    renderer_->forgetImage(path);
+    renderer_->reloadImage(path);
 }
 
 // ---- the whole application's fields --------------------------------------

@@ -320,13 +320,23 @@ void Renderer::renderOutput(void *buffer, int width, int height, int rowBytes)
 QFont Renderer::font(const QString &name, double size)
 {
     const QString key = name + '|' + QString::number(qRound64(size * 10));
-    std::lock_guard guard(cacheLock_);
-    auto it = fonts_.constFind(key);
-    if (it == fonts_.constEnd())
-        it = fonts_.insert(key, FontResolver::font(name, size));
+    QFont made;
+    bool cached = false;
+    {
+        std::lock_guard guard(cacheLock_);
+        auto it = fonts_.constFind(key);
+        if ((cached = it != fonts_.constEnd()))
+            made = *it;
+    }
+    if (!cached) {
+        // Resolving may read the font files: never under the cache lock, which
+        // every draw and image look-up takes.
+        made = FontResolver::font(name, size);
+        std::lock_guard guard(cacheLock_);
+        fonts_.insert(key, made);
+    }
     // The cache holds one face per tenth; the size itself stays exact so a
     // line measures the same in design units at every output size.
-    QFont made = *it;
     made.setPointSizeF(size > 0 ? size : 0.01);
     return made;
 }
@@ -573,13 +583,20 @@ void Renderer::setImageProblemHandler(std::function<void(const QString &, const 
     imageProblem_ = std::move(handler);
 }
 
-void Renderer::forgetImage(const QString &path)
+void Renderer::reloadImage(const QString &path)
 {
+    // Read outside every lock; the picture on air stays drawn until the new
+    // one replaces it, so no frame shows it missing meanwhile.
     {
         std::lock_guard guard(cacheLock_);
-        images_.remove(path);
-        unreadable_.remove(path);
         reported_.remove(path);
+    }
+    const QFileInfo info(path);
+    const Unreadable signature{info.exists() ? info.size() : -1,
+                               info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0};
+    if (decodeImage(path, signature).isNull()) {
+        std::lock_guard guard(cacheLock_);
+        images_.remove(path);
     }
     layerCache().clear();
 }

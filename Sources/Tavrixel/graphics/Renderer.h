@@ -162,9 +162,11 @@ public:
     // A full-frame background image (aspect fill, dimmed by black at `dim`).
     QImage filledBackground(const std::optional<QString> &path, double width, double height, double dim);
 
-    // A setting now points at a newly chosen image file: decode it again and
-    // rebuild every layer image on the next frame.
-    void forgetImage(const QString &path);
+    // A setting now points at a newly chosen image file: decodes it again on
+    // the calling thread, replacing the cached picture (dropping it when the
+    // file cannot be read), and rebuilds every layer image on the next frame.
+    // Call it before the setting is published, never from a live output.
+    void reloadImage(const QString &path);
 
     // While one lives on a thread, an image not decoded yet is decoded on a
     // background thread and drawn as absent until it is ready: the live

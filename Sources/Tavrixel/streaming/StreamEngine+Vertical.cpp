@@ -40,12 +40,19 @@ std::shared_ptr<Frame> StreamEngine::composeVertical(const Frame &frame, const V
     if (!out)
         return nullptr;
     const int R = out->bytesPerLine();
-    const QString imagePath = vs.bgImagePath.value_or(QString());
+    // The tick never reads a file: a picture not decoded yet is drawn absent
+    // until the renderer's decoder has it. The controller decodes a newly
+    // chosen one before publishing it.
+    const Renderer::DecodeInBackground decodeLater;
+    const QImage image = renderer_.image(vs.bgImagePath);
+    // Keyed by the decoded picture itself: a file read again (chosen anew
+    // under the same name) is a new picture.
     const QString key = QStringLiteral("%1x%2|%3|%4|%5,%6,%7")
                             .arg(W)
                             .arg(H)
                             .arg(R)
-                            .arg(imagePath, shortest(vs.bgColor.r), shortest(vs.bgColor.g), shortest(vs.bgColor.b));
+                            .arg(image.cacheKey())
+                            .arg(shortest(vs.bgColor.r), shortest(vs.bgColor.g), shortest(vs.bgColor.b));
     if (key != vBackgroundKey_ || vBackground_.size() != size_t(R) * size_t(H)) {
         vBackground_.assign(size_t(R) * size_t(H), 0);
         QImage canvas(vBackground_.data(), W, H, R, QImage::Format_ARGB32_Premultiplied);
@@ -54,7 +61,6 @@ std::shared_ptr<Frame> StreamEngine::composeVertical(const Frame &frame, const V
             painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgbF(float(std::clamp(vs.bgColor.r, 0.0, 1.0)),
                                                                   float(std::clamp(vs.bgColor.g, 0.0, 1.0)),
                                                                   float(std::clamp(vs.bgColor.b, 0.0, 1.0)), 1.0f));
-            const QImage image = renderer_.image(vs.bgImagePath);
             if (!image.isNull()) {
                 const double a = double(image.width()) / std::max(image.height(), 1);
                 const QSizeF drawn = W / a < H ? QSizeF(a * H, H) : QSizeF(W, W / a);

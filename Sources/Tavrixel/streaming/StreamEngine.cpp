@@ -102,15 +102,15 @@ double StreamEngine::now() const { return renderer_.clock().now(); }
 
 void StreamEngine::configure(const VideoConfig &config)
 {
+    // Decoded before the tick can see them: it never reads a file.
+    renderer_.image(config.vertical.bgImagePath);
+    renderer_.image(config.vertical.overlayImagePath);
     int oldFps;
     {
         std::lock_guard guard(lock_);
         oldFps = config_.fps;
         config_ = config;
     }
-    // Decoded here, so the video tick never waits for a new image file.
-    renderer_.image(config.vertical.bgImagePath);
-    renderer_.image(config.vertical.overlayImagePath);
     if (oldFps != config.fps && running_)
         restartVideoTimer();
 }

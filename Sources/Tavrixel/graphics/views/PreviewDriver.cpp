@@ -83,7 +83,11 @@ void PreviewDriver::tick()
     }
     frame.fill(mode == PreviewMode::fill ? QColor(0, 0, 0, 255) : QColor(Qt::transparent));
     const GraphicsState state = renderer_.snapshot();
-    renderer_.draw(frame, state, renderer_.clock().now());
+    {
+        // Holding the draw lock, a file read here would stall every output.
+        const Renderer::DecodeInBackground decodeLater;
+        renderer_.draw(frame, state, renderer_.clock().now());
+    }
     if (mode == PreviewMode::key)
         keyFromAlpha(frame);
     {

@@ -125,7 +125,7 @@ StyleForm::StyleForm(AppController &controller, const QUuid &id, QWidget *parent
             if (!path)
                 return;
             // A file replaced on disk under the same name is read again.
-            ctl->renderer()->forgetImage(*path);
+            ctl->renderer()->reloadImage(*path);
             bind::field(style, &LTStyle::logoPath).write(path);
             bind::field(style, &LTStyle::showLogo).write(true);
         });
