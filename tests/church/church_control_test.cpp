@@ -539,6 +539,8 @@ TEST_F(Offering, PickersStoreTheImageAndReadAReplacedFileAgain)
     c->chooseOfferingBackground();
     EXPECT_EQ(c->church().settings().offering.bgImagePath, path);
     EXPECT_GT(c->saveGeneration(), saves);
+}
+
 TEST_F(Church, ThePushHandsTheWebSettingsOverAndTheSwitchPreparesThePage)
 {
     ChurchSettings s = c->church().settings();
