@@ -132,6 +132,10 @@ TEST_F(StreamViews, DockTellsTheStreamMessageAndAFailedSourceIsNoGreenReady)
     EXPECT_TRUE(dock.messageLabel()->text().contains("\"DeckLink Ausente\" não encontrado"))
         << dock.messageLabel()->text().toStdString();
     EXPECT_EQ(dock.messageLabel()->palette().color(QPalette::WindowText), Tally::warning());
+    // Later news (a recording started) does not hide the failure.
+    c->stream().setMessage(QStringLiteral("Gravando em /gravacoes"));
+    EXPECT_TRUE(dock.messageLabel()->text().contains("\"DeckLink Ausente\" não encontrado"));
+    EXPECT_TRUE(dock.messageLabel()->text().endsWith("Gravando em /gravacoes"));
 
     // The source dropped from the list: ready again, green.
     s.sources.clear();

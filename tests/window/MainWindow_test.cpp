@@ -5,6 +5,9 @@
 #include "core/SavedState.h"
 #include "support/TestSupport.h"
 #include "window/AboutWindow.h"
+#include "audio/views/MasterStrip.h"
+#include "audio/views/MonitorStrip.h"
+#include "live/views/StreamDock.h"
 #include "window/GCOperationView.h"
 #include "widgets/ActionButton.h"
 #include "window/InspectorSection.h"
@@ -34,9 +37,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTimer>
 
@@ -303,37 +308,6 @@ TEST_F(Window, EveryEnabledGraphicsCommandRunsItsOperation)
     EXPECT_FALSE(controller().stream().live());
 }
 
-// A bare desktop has no icon theme: every button that shows only a symbol
-// still draws one, on every page, because the symbols are the app's own.
-TEST_F(Window, IconOnlyButtonsDrawTheirSymbolWithoutADesktopTheme)
-{
-    QIcon::setThemeSearchPaths({});
-    QIcon::setFallbackSearchPaths({});
-    QIcon::setThemeName(QStringLiteral("nenhum"));
-    QIcon::setFallbackThemeName(QStringLiteral("nenhum"));
-    window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    int seen = 0;
-    for (int page = 0; page < 7; ++page) {
-        QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + page), Qt::AltModifier);
-        QCoreApplication::processEvents();
-        for (QAbstractButton *b : window().findChildren<QAbstractButton *>()) {
-            const QString kind = QString::fromLatin1(b->metaObject()->className());
-            if (!b->isVisible() || !b->text().trimmed().isEmpty() || (kind != "QToolButton" && kind != "QPushButton"))
-                continue;
-            ++seen;
-            const QImage drawn = b->icon().pixmap(16, 16).toImage();
-            bool painted = false;
-            for (int y = 0; y < drawn.height() && !painted; ++y)
-                for (int x = 0; x < drawn.width() && !painted; ++x)
-                    painted = qAlpha(drawn.pixel(x, y)) > 0;
-            EXPECT_TRUE(painted) << "page " << page << ": " << b->toolTip().toStdString();
-        }
-    }
-    EXPECT_GT(seen, 3);
-    QIcon::setThemeName(QString());
-}
-
 // Every text a file dialog shows (labels, buttons, choices, column titles,
 // tooltips) once it is up, then the dialog is cancelled.
 QStringList fileDialogTexts(const std::function<void()> &open)
@@ -360,7 +334,7 @@ QStringList fileDialogTexts(const std::function<void()> &open)
         // What the listing says of each entry (its type: a folder, a file).
         for (QTreeView *view : dialog->findChildren<QTreeView *>()) {
             QAbstractItemModel *model = view->model();
-            QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 1; }, 5000);
+            (void)QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 1; }, 5000);
             for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
                 for (int column = 0; column < model->columnCount(view->rootIndex()); ++column)
                     texts << model->index(row, column, view->rootIndex()).data().toString();
@@ -397,9 +371,138 @@ TEST_F(Window, FileDialogsShowNoEnglish)
         for (const QString &text : texts) {
             QString plain = text;
             plain.remove(QLatin1Char('&')).remove(QLatin1Char(':'));
-            EXPECT_FALSE(english.contains(plain.trimmed())) << text.toStdString();
+            EXPECT_FALSE(english.contains(plain.trimmed())) << text.toStdString() << " in " << texts.join(" | ").toStdString();
         }
     }
+}
+
+// A bare desktop has no icon theme: every button that shows only a symbol
+// still draws one, on every page, because the symbols are the app's own.
+TEST_F(Window, IconOnlyButtonsDrawTheirSymbolWithoutADesktopTheme)
+{
+    QIcon::setThemeSearchPaths({});
+    QIcon::setFallbackSearchPaths({});
+    QIcon::setThemeName(QStringLiteral("nenhum"));
+    QIcon::setFallbackThemeName(QStringLiteral("nenhum"));
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    int seen = 0;
+    for (int page = 0; page < 7; ++page) {
+        QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + page), Qt::AltModifier);
+        QCoreApplication::processEvents();
+        for (QAbstractButton *b : window().findChildren<QAbstractButton *>()) {
+            const QString kind = QString::fromLatin1(b->metaObject()->className());
+            if (!b->isVisible() || !b->text().trimmed().isEmpty() || (kind != "QToolButton" && kind != "QPushButton"))
+                continue;
+            // Buttons that carry labels of their own, and Qt's arrows (a tab
+            // bar's scrollers), show no icon.
+            auto *tool = qobject_cast<QToolButton *>(b);
+            if (b->layout() || (tool && tool->arrowType() != Qt::NoArrow))
+                continue;
+            ++seen;
+            const QImage drawn = b->icon().pixmap(16, 16).toImage();
+            bool painted = false;
+            for (int y = 0; y < drawn.height() && !painted; ++y)
+                for (int x = 0; x < drawn.width() && !painted; ++x)
+                    painted = qAlpha(drawn.pixel(x, y)) > 0;
+            EXPECT_TRUE(painted) << "page " << page << ": " << b->toolTip().toStdString() << " in "
+                                 << b->parentWidget()->metaObject()->className();
+        }
+    }
+    EXPECT_GT(seen, 3);
+    QIcon::setThemeName(QString());
+}
+
+// Saved when TVX_SHOTS_DIR names a folder: the whole screen when there is
+// one (a real X server), else the window.
+void shootScreen(QWidget &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TVX_SHOTS_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QTest::qWait(400); // a few preview frames and a meter pass
+    const QString import = test::findProgram(QStringLiteral("import"));
+    if (QGuiApplication::platformName() == QStringLiteral("xcb") && !import.isEmpty())
+        EXPECT_EQ(QProcess::execute(import, {QStringLiteral("-window"), QStringLiteral("root"), dir + "/" + name}), 0);
+    else
+        EXPECT_TRUE(window.grab().save(dir + "/" + name));
+}
+
+bool wholeOnScreen(const QWidget *w) { return w && w->isVisible() && w->visibleRegion() == QRegion(w->rect()); }
+
+// At the window's own size, with a show running (live, recording, one source
+// failed), the audio desk shows every strip whole, the note of the signal
+// whole before, and the dock tells the failure.
+TEST_F(Window, AtTheDefaultSizeTheAudioDeskIsWholeWithAShowRunning)
+{
+    StreamSettings s = controller().stream().settings();
+    VideoSource black;
+    black.name = QStringLiteral("Tela preta");
+    black.kind = VideoSourceKind::black;
+    VideoSource card;
+    card.name = QStringLiteral("Câmera SDI");
+    card.kind = VideoSourceKind::decklink;
+    card.deviceID = QStringLiteral("DeckLink Ausente");
+    s.sources = {black, card};
+    s.channels.clear();
+    for (const char *name : {"Locutor", "Convidado", "Mesa"}) {
+        AudioChannel ch;
+        ch.name = QString::fromUtf8(name);
+        ch.deviceID = QStringLiteral("microfone-ausente");
+        s.channels.push_back(ch);
+    }
+    StreamDestination local = StreamDestination::make(StreamPlatform::custom);
+    local.name = QStringLiteral("Servidor local");
+    local.url = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(test::freeLoopbackPort());
+    local.enabled = true;
+    s.destinations = {local};
+    s.recordFolder = test::freshFolder(QStringLiteral("gravacoes-janela"));
+    controller().stream().setSettings(s);
+    controller().setStreamKey(local.id, QStringLiteral("chave"));
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+
+    QTest::keyClick(&window(), Qt::Key_5, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    QLabel *note = nullptr;
+    for (QLabel *l : window().findChildren<QLabel *>())
+        if (l->isVisible() && l->text().startsWith(QStringLiteral("Sinal desligado")))
+            note = l;
+    ASSERT_NE(note, nullptr);
+    EXPECT_GE(note->width(), note->sizeHint().width()) << "the note is not cut";
+    EXPECT_TRUE(wholeOnScreen(note));
+    shootScreen(window(), QStringLiteral("audio-sinal-desligado.png"));
+
+    controller().startStreamPipeline();
+    controller().startRecording();
+    controller().goLive();
+    ASSERT_TRUE(controller().stream().live());
+    ASSERT_TRUE(controller().stream().recording());
+    ASSERT_FALSE(controller().stream().sourceErrors().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(wholeOnScreen(window().findChild<MasterStrip *>()));
+    EXPECT_TRUE(wholeOnScreen(window().findChild<MonitorStrip *>()));
+    shootScreen(window(), QStringLiteral("audio-no-ar-gravando-fonte-falhou.png"));
+
+    QTest::keyClick(&window(), Qt::Key_1, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    shootScreen(window(), QStringLiteral("gc-no-ar-gravando-fonte-falhou.png"));
+
+    QTest::keyClick(&window(), Qt::Key_6, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    StreamDock *dock = nullptr;
+    for (StreamDock *d : window().findChildren<StreamDock *>())
+        if (d->isVisible())
+            dock = d;
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->messageLabel()->text().contains(QStringLiteral("\"DeckLink Ausente\" não encontrado")));
+    EXPECT_TRUE(wholeOnScreen(dock->messageLabel()));
+    shootScreen(window(), QStringLiteral("transmissao-no-ar-gravando-fonte-falhou.png"));
+
+    controller().stopLive(false);
+    controller().stopRecording();
+    controller().stopStreamPipeline();
 }
 
 TEST_F(Window, LowerThirdButtonsShowTheKeysOfTheirMenuCommands)

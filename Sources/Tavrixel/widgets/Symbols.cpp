@@ -133,6 +133,22 @@ const std::map<QString, Drawing> &drawings()
                  s.line(12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a), 12 + 9.5 * std::cos(a), 12 + 9.5 * std::sin(a));
              }
          }},
+        {"headphones",
+         [](const Pen &s) {
+             QPainterPath band;
+             arc(band, QRectF(4, 4, 16, 16), 0, 180);
+             band.lineTo(4, 14);
+             s.stroke(band);
+             s.line(20, 12, 20, 14);
+             s.fillRect(3, 13, 5, 8, 2);
+             s.fillRect(16, 13, 5, 8, 2);
+         }},
+        {"waveform.path.badge.minus",
+         [](const Pen &s) {
+             s.stroke(through({{2, 12}, {4, 12}, {6, 6}, {8, 18}, {10, 9}, {12, 15}, {13.5, 12}}));
+             s.circle(18.5, 16.5, 4);
+             s.line(16.5, 16.5, 20.5, 16.5);
+         }},
         {"display",
          [](const Pen &s) {
              s.rect(2.5, 4, 19, 13, 2);

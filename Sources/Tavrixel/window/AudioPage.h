@@ -7,8 +7,8 @@ namespace tvx {
 class AppController;
 class AudioMixerView;
 
-// The audio page: the mixing desk in the centre, and beside it the inputs,
-// the headphones and the master limiter in words and numbers.
+// The audio page: the mixing desk; the inputs, the headphones and the master
+// limiter are set in the page's inspector.
 class AudioPage final : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "window/Inspector.h"
 
+#include "audio/views/AudioSettingsSections.h"
 #include "controller/AppController.h"
 #include "graphics/views/AnimationSettings.h"
 #include "graphics/views/ClockSettings.h"
@@ -45,10 +46,32 @@ std::vector<InspectorSection::Setup> lowerThirdSections(AppController &c)
     };
 }
 
+std::vector<InspectorSection::Setup> audioSections(AppController &c)
+{
+    AppController *p = &c;
+    const auto key = [](const char *id) { return QStringLiteral("inspetor.audio.") + QLatin1String(id); };
+    return {
+        {key("entradas"), QStringLiteral("Entradas"), QStringLiteral("cable.connector"), true,
+         [p] { return QString::number(p->stream().settings().channels.size()) + QStringLiteral(" canais"); },
+         [p] { return new AudioInputsSettings(*p); }},
+        {key("fones"), QStringLiteral("Fones / retorno (PFL)"), QStringLiteral("headphones"), false,
+         [p] { return p->stream().settings().monitorDeviceUID ? QStringLiteral("ligado") : QStringLiteral("desligado"); },
+         [p] { return new MonitorSettings(*p); }},
+        {key("limitador"), QStringLiteral("Limitador do master"), QStringLiteral("waveform.path.badge.minus"), false,
+         [p] {
+             const StreamSettings &s = p->stream().settings();
+             return s.limiterOn ? QString::asprintf("%.1f dB", s.limiterCeilingDB) : QStringLiteral("desligado");
+         },
+         [p] { return new LimiterSettings(*p); }},
+    };
+}
+
 std::vector<InspectorSection::Setup> sectionsOf(AppPage page, AppController &c)
 {
     if (page == AppPage::gc)
         return lowerThirdSections(c);
+    if (page == AppPage::audio)
+        return audioSections(c);
     return {};
 }
 

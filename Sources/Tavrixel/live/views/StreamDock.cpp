@@ -317,7 +317,14 @@ void StreamDock::refreshHeader()
     const QString sub = subtitle();
     if (subtitle_->text() != sub)
         subtitle_->setText(sub);
-    const QString message = c_.stream().message();
+    // A failed source stays in view while it fails, above the latest news.
+    const QString failed = c_.stream().sourceErrors().join(QStringLiteral(" · "));
+    QStringList lines;
+    if (!failed.isEmpty())
+        lines << failed;
+    if (!c_.stream().message().isEmpty() && c_.stream().message() != failed)
+        lines << c_.stream().message();
+    const QString message = lines.join(u'\n');
     if (message_->text() != message)
         message_->setText(message);
     message_->setVisible(!message.isEmpty());
