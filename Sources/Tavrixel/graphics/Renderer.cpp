@@ -8,6 +8,7 @@
 #include "graphics/ClockDrawing.h"
 #include "graphics/CrawlDrawing.h"
 #include "graphics/DrawContext.h"
+#include "graphics/FillThread.h"
 #include "graphics/FontResolver.h"
 #include "graphics/GraphicsBus.h"
 #include "graphics/LogoDrawing.h"
@@ -176,7 +177,8 @@ void drawGlassCard(QPainter &p, const QRectF &card, double radius, const RGBA &t
 
 } // namespace
 
-Renderer::Renderer(MediaClock &clock) : clock_(clock), bus_(std::make_unique<GraphicsBus>(*this, clock))
+Renderer::Renderer(MediaClock &clock)
+    : clock_(clock), fills_(std::make_unique<FillThread>()), bus_(std::make_unique<GraphicsBus>(*this, clock))
 {
     decoder_.setMaxThreadCount(1);
 }
@@ -195,12 +197,18 @@ void Renderer::draw(QPainter &painter, double width, double height, const Graphi
                     const QDateTime &wallTime)
 {
     std::lock_guard guard(drawLock_);
-    painter.save();
-    prepare(painter);
-    DrawContext dc{painter, width, height, height / 1080.0, time,
-                   wallTime.isValid() ? wallTime : QDateTime::currentDateTime(), *this};
-    drawLayers(dc, state);
-    painter.restore();
+    const bool decodeInBackground = decodesInBackgroundHere();
+    fills_->run([&] {
+        std::optional<DecodeInBackground> decodeLater;
+        if (decodeInBackground)
+            decodeLater.emplace();
+        painter.save();
+        prepare(painter);
+        DrawContext dc{painter, width, height, height / 1080.0, time,
+                       wallTime.isValid() ? wallTime : QDateTime::currentDateTime(), *this};
+        drawLayers(dc, state);
+        painter.restore();
+    });
 }
 
 void Renderer::draw(QImage &image, const GraphicsState &state, double time, const QDateTime &wallTime)
@@ -465,6 +473,11 @@ void Renderer::drawImage(QPainter &painter, const QImage &image, const QRectF &r
 namespace {
 thread_local bool decodeInBackgroundHere = false;
 } // namespace
+
+bool Renderer::decodesInBackgroundHere()
+{
+    return decodeInBackgroundHere;
+}
 
 QImage Renderer::image(const QString &path)
 {

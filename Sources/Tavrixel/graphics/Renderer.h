@@ -24,6 +24,7 @@ class QPainter;
 
 namespace tvx {
 
+class FillThread;
 class GraphicsBus;
 class MediaFrameSource;
 class WebFrameStore;
@@ -208,6 +209,7 @@ private:
         qint64 modified = 0;
     };
     QImage decodeImage(const QString &path, const Unreadable &signature);
+    static bool decodesInBackgroundHere();
     void decodeLater(const QString &path, const Unreadable &signature);
 
     MediaClock &clock_;
@@ -216,6 +218,8 @@ private:
     Live live_;
 
     std::mutex drawLock_;
+    // Every draw runs on it, under the draw lock: Qt keeps its fills there.
+    std::unique_ptr<FillThread> fills_;
 
     std::mutex cacheLock_;
     QHash<QString, QFont> fonts_;
