@@ -11,6 +11,7 @@
 #include "streaming/StreamEngine.h"
 
 #include <QMediaDevices>
+#include <QTimer>
 
 #include <cmath>
 
@@ -41,6 +42,15 @@ void AppController::setupAudio()
     auto *devices = new QMediaDevices(this);
     connect(devices, &QMediaDevices::audioInputsChanged, this, &AppController::refreshCaptureDevices);
     connect(devices, &QMediaDevices::audioOutputsChanged, this, &AppController::refreshCaptureDevices);
+    // Qt's PulseAudio backend keeps its lists current but does not always say
+    // so: the lists are compared every second, so a device that comes back is
+    // noticed and reopened.
+    auto *watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this, [this] {
+        if (DeviceCatalog::audioDevices() != stream_.audioDevices() || AudioOutputs::list() != audio_.outputs())
+            refreshCaptureDevices();
+    });
+    watch->start(1000);
     refreshCaptureDevices();
 }
 
@@ -89,6 +99,8 @@ void AppController::refreshCaptureDevices()
     }
     if (stream_.settings().monitorDeviceUID != phones.deviceID())
         pushAudio();
+    // Inputs lost while in use stay silent until their own device is listed again.
+    reconcileCapture();
 }
 
 void AppController::refreshNDISources()

@@ -395,6 +395,8 @@ public:
     // Turns them off, asking first while live or recording.
     void stopStreamPipeline();
     void refreshCaptureDevices();
+    // Opens the inputs the settings name (again, once a lost one is back) and follows the programme's slot.
+    void reconcileCapture();
     void refreshNDISources();
     // A 9:16 picture is wanted: recorded, sent, or shown.
     bool needsVertical() const;
