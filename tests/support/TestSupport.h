@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tvx::test {
 
@@ -19,5 +20,8 @@ QString findProgram(const QString &name);
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 quint16 freeLoopbackPort();
+
+// The names of this process's threads now (the kernel keeps 15 characters).
+QStringList threadNames();
 
 } // namespace tvx::test

@@ -55,7 +55,10 @@ AppController::AppController(Services services, QObject *parent)
     readStreamKeys();
     webSource_ = std::make_unique<WebSource>();
     wallClock_ = std::move(services.wallClock);
-    SoundBoard *board = services.soundBoard ? services.soundBoard : &SoundBoard::shared();
+    if (!services.soundBoard)
+        ownSoundBoard_ = std::make_unique<SoundBoard>();
+    SoundBoard *board = services.soundBoard ? services.soundBoard : ownSoundBoard_.get();
+    soundBoard_ = board;
     playSound = [board](const QString &path, double volume) { return board->play(path, volume); };
 
     loadStartupState();
@@ -82,9 +85,13 @@ AppController::AppController(Services services, QObject *parent)
 
 AppController::~AppController()
 {
-    // The screen output's thread reads the engine, which goes first.
+    // The output threads read the renderer and the engine, which go first.
     if (screenOutput_.running())
         screenOutput_.stop();
+    if (sdi_.running())
+        DeckLinkOutput::stop();
+    if (ownSoundBoard_)
+        ownSoundBoard_->stop();
 }
 
 void AppController::readStreamKeys()
@@ -145,6 +152,7 @@ void AppController::shutdown()
         screenOutput_.stop();
     mediaEngine_->stop();
     cancelHolyrics();
+    soundBoard_->stop();
     shutdownStream();
     stopControl();
     // The last write: there is no next change to try again, so a failure

@@ -83,7 +83,7 @@ public:
         MediaClock *clock = nullptr;  // default: the system media clock (fades, delays of the take)
         // Wall-clock seconds since 1970 (the countdown's end); default: the system clock.
         std::function<double()> wallClock;
-        SoundBoard *soundBoard = nullptr;  // plays the stings; default: the shared one
+        SoundBoard *soundBoard = nullptr;  // plays the stings; default: one of the controller's own
     };
 
     // Builds and starts everything, in start-up order; cannot fail.
@@ -587,6 +587,9 @@ private:
     // Disconnects the router of the program's own sound from the mixer, first.
     std::shared_ptr<void> audioRouting_;
     std::unique_ptr<ControlServer> controlServer_;
+    // The stings' player (a test's, or our own); last, so it stops before the engines go.
+    SoundBoard *soundBoard_ = nullptr;
+    std::unique_ptr<SoundBoard> ownSoundBoard_;
 };
 
 } // namespace tvx
