@@ -77,6 +77,13 @@ AppController::AppController(Services services, QObject *parent)
     for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
                         &QGuiApplication::primaryScreenChanged})
         connect(qGuiApp, signal, this, [this] { refreshDisplays(); });
+    // A connected screen whose resolution changes is described again (its label shows the size).
+    const auto watchScreen = [this](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { refreshDisplays(); });
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, watchScreen);
 
     // Saves asked for by the listings above still write, but a fresh start
     // never shows unsaved project changes.
