@@ -43,13 +43,19 @@ void AppController::setupAudio()
     connect(devices, &QMediaDevices::audioInputsChanged, this, &AppController::refreshCaptureDevices);
     connect(devices, &QMediaDevices::audioOutputsChanged, this, &AppController::refreshCaptureDevices);
     // Qt's PulseAudio backend keeps its lists current but does not always say
-    // so: the lists are compared every second, so a device that comes back is
-    // noticed and reopened.
+    // so: the system's lists are compared every second with the last seen, so
+    // a device that comes back is noticed and reopened.
     auto *watch = new QTimer(this);
-    connect(watch, &QTimer::timeout, this, [this] {
-        if (DeviceCatalog::audioDevices() != stream_.audioDevices() || AudioOutputs::list() != audio_.outputs())
-            refreshCaptureDevices();
-    });
+    connect(watch, &QTimer::timeout, this,
+            [this, inputs = DeviceCatalog::audioDevices(), outputs = AudioOutputs::list()]() mutable {
+                auto nowInputs = DeviceCatalog::audioDevices();
+                auto nowOutputs = AudioOutputs::list();
+                if (nowInputs == inputs && nowOutputs == outputs)
+                    return;
+                inputs = std::move(nowInputs);
+                outputs = std::move(nowOutputs);
+                refreshCaptureDevices();
+            });
     watch->start(1000);
     refreshCaptureDevices();
 }
