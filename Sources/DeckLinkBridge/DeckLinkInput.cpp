@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace dlb {
@@ -99,15 +100,18 @@ void InputSession::stop()
 {
     running_ = false;
     std::shared_ptr<DeviceInput> input;
+    bool started = false;
     {
         std::lock_guard guard(inputLock_);
         input = std::move(input_);
         if (!input)
             return;
-        if (streamsStarted_)
-            input->stopStreams();
-        streamsStarted_ = false;
+        started = std::exchange(streamsStarted_, false);
     }
+    // Outside the lock: a driver's stop waits for its running callback, and a
+    // format change takes that lock.
+    if (started)
+        input->stopStreams();
     // No bound: the context may be freed as soon as this returns.
     while (inFlight_ > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

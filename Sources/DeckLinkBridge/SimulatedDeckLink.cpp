@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cmath>
 
 namespace dlb {
@@ -156,16 +157,28 @@ void SimulatedDevice::run()
 {
     pthread_setname_np(pthread_self(), "tavrixel.dlsim");
     std::unique_lock lock(lock_);
+    // Frames fall due on a grid of absolute times, so the time spent making
+    // and handing over each one does not slow the rate; after a pause, or
+    // more than a frame late, the grid starts again from now.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> next;
     while (!quit_) {
         if (!input_->streaming_ || input_->paused_ || frozen_) {
+            next.reset();
             wake_.wait(lock);
             continue;
         }
-        deliver(lock);
+        const auto now = Clock::now();
+        if (next && now < *next) {
+            wake_.wait_until(lock, *next);
+            continue; // woken early or on time: look at the state again
+        }
         const DisplayMode *mode = displayMode(input_->mode_);
-        const int us = intervalUs_ > 0 ? intervalUs_
-                                        : int(1e6 * mode->frameDuration / mode->timeScale);
-        wake_.wait_for(lock, std::chrono::microseconds(us));
+        const auto period = std::chrono::duration_cast<Clock::duration>(
+            intervalUs_ > 0 ? std::chrono::duration<double, std::micro>(intervalUs_)
+                            : std::chrono::duration<double, std::micro>(1e6 * mode->frameDuration / mode->timeScale));
+        next = !next || now - *next > period ? now + period : *next + period;
+        deliver(lock);
     }
 }
 

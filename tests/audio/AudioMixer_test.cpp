@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace tvx;
 
@@ -193,6 +194,38 @@ TEST(AudioMixer, DelayAndCeilingLimits)
         ch.delayMs = c.delayMs;
         configure(m, {ch});
         EXPECT_DOUBLE_EQ(m.queueMs().value(ch.id), c.queued) << c.delayMs;
+    }
+}
+
+// One channel with a wild value never silences or poisons the others: the
+// programme stays finite and the good channel is heard at its level.
+TEST(AudioMixer, AWildChannelCannotTurnTheMixIntoNaN)
+{
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { const char *what; double gainDB, pan, delayMs, masterDB; };
+    for (const Case c : {Case{"huge gain", 1e9, 0, 0, 0}, Case{"infinite gain", inf, 0, 0, 0},
+                         Case{"NaN gain", nan, 0, 0, 0}, Case{"NaN pan", 0, nan, 0, 0},
+                         Case{"NaN delay", 0, 0, nan, 0}, Case{"huge master", 0, 0, 0, 1e9}}) {
+        AudioMixer m;
+        AudioChannel good = channel("bom", false);
+        AudioChannel wild = channel("louco");
+        wild.gainDB = c.gainDB;
+        wild.pan = c.pan;
+        wild.delayMs = c.delayMs;
+        m.configure({good, wild}, c.masterDB, false, true, -1.0);
+        AudioBlock last;
+        for (int b = 0; b < 20; ++b) {
+            const auto s = tone(480, 0.1f, b * 480);
+            m.push("bom", {s});
+            m.push("louco", {s, s});
+            last = m.pull(480);
+        }
+        const bool finite = std::all_of(last.left.begin(), last.left.end(), [](float v) { return std::isfinite(v); })
+                            && std::all_of(last.right.begin(), last.right.end(), [](float v) { return std::isfinite(v); });
+        EXPECT_TRUE(finite) << c.what;
+        EXPECT_GT(peakOf(last.left), 0.05f) << c.what << ": the programme still sounds";
+        EXPECT_LE(peakOf(last.left), 0.9f) << c.what << ": within the limiter's ceiling";
     }
 }
 

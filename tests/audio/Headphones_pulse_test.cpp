@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
@@ -131,4 +133,91 @@ TEST(HeadphonesOnPulseAudio, PflReplacesTheMasterInTheSink)
     EXPECT_LE(dB(level(programme, 440)), dB(masterLevel) - 40) << "the muted channel stays out of the master";
     phones.stop();
     EXPECT_FALSE(phones.running());
+}
+
+// The headphones "H" are pulled out while the PFL plays: the system's default
+// output "S" (the venue's speakers) never hears it, and once H is back the
+// output opens there again.
+TEST(HeadphonesOnPulseAudio, PulledHeadphonesNeverReachTheDefaultOutput)
+{
+    PrivatePulse pulse;
+    if (!pulse.start({QStringLiteral("module-null-sink sink_name=H rate=48000")})
+        || findProgram(QStringLiteral("pactl")).isEmpty())
+        GTEST_SKIP() << "pulseaudio, parec or pactl is not installed";
+    ASSERT_TRUE(pulse.pactl({"set-default-sink", "S"}));
+    const auto listed = [](const QString &id) { return AudioOutputs::find(id).has_value(); };
+    for (int i = 0; i < 50 && !listed(QStringLiteral("H")); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(listed(QStringLiteral("H")));
+
+    MonitorOutput phones;
+    std::mutex clock;
+    int at = 0;
+    SteadyTicker tick(QStringLiteral("tavrixel.teste"));
+    tick.start(std::chrono::milliseconds(10), std::chrono::milliseconds(10), [&, last = 0LL](long long slot) mutable {
+        const int frames = int(std::min(slot - last, 10LL)) * 480;
+        last = slot;
+        if (frames <= 0)
+            return;
+        std::lock_guard guard(clock);
+        const auto a = sine(440, 0.5f, frames, 48000, at);
+        at += frames;
+        phones.push(a, a);
+    });
+    ASSERT_FALSE(phones.start(QStringLiteral("H")));
+    const auto heardOnH = pulse.record(9600, QStringLiteral("H.monitor"));
+    ASSERT_GT(*std::max_element(heardOnH.begin(), heardOnH.end()), 0.3f) << "the headphones play";
+
+    const QString modules = pulse.pactl({"list", "short", "modules"}).value_or(QString());
+    const QRegularExpression line(QStringLiteral("^(\\d+)\\s+module-null-sink\\s+.*sink_name=H"),
+                                  QRegularExpression::MultilineOption);
+    const QString index = line.match(modules).captured(1);
+    ASSERT_FALSE(index.isEmpty()) << modules.toStdString();
+
+    // Recording S from before the pull to well after it: it stays silent.
+    QProcess parec;
+    parec.start(findProgram(QStringLiteral("parec")),
+                {"-d", "S.monitor", "--format=float32le", "--rate=48000", "--channels=2", "--raw", "--latency-msec=20"});
+    ASSERT_TRUE(parec.waitForStarted());
+    QByteArray bytes;
+    const auto read = [&](qsizetype until) {
+        QElapsedTimer t;
+        t.start();
+        while (bytes.size() < until && t.elapsed() < 30000 && parec.state() == QProcess::Running) {
+            parec.waitForReadyRead(100);
+            bytes += parec.readAllStandardOutput();
+        }
+    };
+    read(4800 * 8);
+    ASSERT_TRUE(pulse.pactl({"unload-module", index}));
+    read(48000 * 8);
+    parec.kill();
+    parec.waitForFinished();
+    ASSERT_GE(bytes.size(), 48000 * 8);
+    // The server moves the stream before it tells its clients the device has
+    // gone, so what it holds at that moment (a few ms) may sound; nothing after.
+    const auto *s = reinterpret_cast<const float *>(bytes.constData());
+    const qsizetype frames = bytes.size() / 8;
+    qsizetype loud = 0;
+    float lastHalf = 0;
+    for (qsizetype i = 0; i < frames; ++i) {
+        const float v = std::max(std::abs(s[2 * i]), std::abs(s[2 * i + 1]));
+        loud += v > 0.001f;
+        if (i > frames / 2)
+            lastHalf = std::max(lastHalf, v);
+    }
+    EXPECT_LE(loud, 480) << "at most 10 ms reach the default output";
+    EXPECT_LT(lastHalf, 0.001f) << "and then silence";
+    EXPECT_FALSE(phones.running()) << "the headphone mix stops";
+
+    // Back again: started on H, it plays there.
+    ASSERT_TRUE(pulse.pactl({"load-module", "module-null-sink", "sink_name=H", "rate=48000"}));
+    for (int i = 0; i < 50 && !listed(QStringLiteral("H")); ++i)
+        QThread::msleep(100);
+    ASSERT_FALSE(phones.start(QStringLiteral("H")));
+    const auto back = pulse.record(9600, QStringLiteral("H.monitor"));
+    ASSERT_FALSE(back.empty());
+    EXPECT_GT(*std::max_element(back.begin(), back.end()), 0.3f) << "the headphones play again";
+    tick.stop();
+    phones.stop();
 }

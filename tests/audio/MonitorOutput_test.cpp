@@ -13,13 +13,15 @@ namespace {
 class FakeSink final : public HeadphoneSink {
 public:
     Render render;
+    std::function<void()> gone;
     int opens = 0;
-    std::optional<QString> open(const QString &id, Render r) override
+    std::optional<QString> open(const QString &id, Render r, std::function<void()> onGone) override
     {
         if (id == QStringLiteral("gone"))
             return QStringLiteral("Saída de fones não encontrada.");
         ++opens;
         render = std::move(r);
+        gone = std::move(onGone);
         return std::nullopt;
     }
     void close() override { render = nullptr; }
@@ -61,6 +63,16 @@ TEST(MonitorOutput, StartStopAndMissingDevice)
     EXPECT_EQ(out.deviceID(), QStringLiteral("fones"));
     out.push(std::vector<float>(1500, 0.1f), std::vector<float>(1500, 0.1f));
     EXPECT_TRUE(out.primed());
+
+    // The device goes away: the mix stops feeding it, the choice stays for the owner to reopen.
+    sink->gone();
+    EXPECT_FALSE(out.running());
+    EXPECT_EQ(out.deviceID(), QStringLiteral("fones"));
+    const int before = out.queued();
+    out.push(std::vector<float>(480, 0.1f), std::vector<float>(480, 0.1f));
+    EXPECT_EQ(out.queued(), before) << "nothing more is queued for a gone device";
+    EXPECT_FALSE(out.start(QStringLiteral("fones")));
+    EXPECT_TRUE(out.running()) << "reopened when it is back";
 
     EXPECT_FALSE(out.start(std::nullopt)) << "no device: stops, no message";
     EXPECT_FALSE(out.running());

@@ -2,9 +2,13 @@
 #include "AppControllerTestAccess.h"
 #include "ControllerFixture.h"
 
+#include "audio/AudioTestSupport.h"
 #include "graphics/Renderer.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -246,4 +250,21 @@ TEST_F(Controller, AMissingPictureIsToldToTheOperatorOnce)
     EXPECT_TRUE(controller->renderer()->image(missing).isNull());
     QCoreApplication::processEvents();
     EXPECT_FALSE(controller->errorMessage());
+}
+
+// The stings' player is the controller's own: quitting ends its thread, so
+// nothing plays into the router once the engines are gone.
+TEST_F(Controller, ShutdownStopsTheStingsPlayer)
+{
+    const QString sting = freshFolder(QStringLiteral("vinheta")) + QStringLiteral("/gol.wav");
+    writeWav(sting, {sine(440, 0.3f, 48000), sine(440, 0.3f, 48000)}, 48000);
+    ASSERT_FALSE(controller->playSound(sting, 1.0));
+    // The thread names itself once it runs.
+    QElapsedTimer named;
+    named.start();
+    while (!threadNames().contains(QStringLiteral("tavrixel.vinhet")) && named.elapsed() < 20000)
+        QThread::msleep(5);
+    EXPECT_TRUE(threadNames().contains(QStringLiteral("tavrixel.vinhet"))) << threadNames().join(QLatin1Char(' ')).toStdString();
+    controller->shutdown();
+    EXPECT_FALSE(threadNames().contains(QStringLiteral("tavrixel.vinhet"))) << threadNames().join(' ').toStdString();
 }

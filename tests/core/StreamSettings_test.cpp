@@ -109,6 +109,34 @@ TEST(StreamSettings, BadValueKeepsOtherKeys)
     EXPECT_GE(issues.reasons.size(), 3);
 }
 
+// Gains and levels from a file are held to the faders; a text where a number
+// belongs is named in the reasons and leaves the default.
+TEST(StreamSettings, LevelsAreHeldToTheMixersRange)
+{
+    json::Issues issues;
+    const StreamSettings s = StreamSettings::fromJson(parse(R"({
+        "masterDB": 1e9, "monitorDB": -500, "limiterCeilingDB": 3,
+        "channels": [{"name": "A", "gainDB": 1e9, "pan": 7, "delayMs": 5000},
+                     {"name": "B", "gainDB": -1e9, "pan": -2, "delayMs": -3},
+                     {"name": "C", "gainDB": "NaN"},
+                     {"name": "D", "gainDB": "muito", "pan": 0.25}]
+    })"), &issues);
+    EXPECT_EQ(s.masterDB, 12);
+    EXPECT_EQ(s.monitorDB, -60);
+    EXPECT_EQ(s.limiterCeilingDB, 0);
+    ASSERT_EQ(s.channels.size(), 4u);
+    struct Want { double gainDB, pan, delayMs; };
+    const Want want[] = {{12, 1, 1000}, {-60, -1, 0}, {0, 0, 0}, {0, 0.25, 0}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(s.channels[i].gainDB, want[i].gainDB) << i;
+        EXPECT_EQ(s.channels[i].pan, want[i].pan) << i;
+        EXPECT_EQ(s.channels[i].delayMs, want[i].delayMs) << i;
+    }
+    const QString all = issues.reasons.join('\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("não é um número: \"NaN\""))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("não é um número: \"muito\""))) << all.toStdString();
+}
+
 TEST(StreamSettings, ListsKeepGoodElements)
 {
     const StreamSettings s = StreamSettings::fromJson(parse(R"({

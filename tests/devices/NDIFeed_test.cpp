@@ -3,6 +3,8 @@
 #include "NDIBridge/NDIBridge.h"
 #include "devices/DeviceCatalog.h"
 #include "devices/NDIFeed.h"
+#include "devices/CaptureHub.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -15,6 +17,7 @@
 #include <thread>
 
 using namespace tvx;
+using tvx::test::threadNames;
 
 namespace {
 
@@ -252,4 +255,22 @@ TEST(NDIFeedWithoutRuntime, StartSaysToInstallIt)
     ASSERT_TRUE(child.waitForFinished(120000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
+}
+
+// The hub waits for every NDI receive thread when it closes, also those of
+// sources it let go before, so none runs inside the runtime when it unloads.
+TEST_F(NDIFeedTest, ClosingTheHubJoinsEveryReceiveThread)
+{
+    CaptureHub hub([](const QString &, const std::vector<std::vector<float>> &) {});
+    const auto ndi = [](const QString &name) {
+        VideoSource s;
+        s.kind = VideoSourceKind::ndi;
+        s.deviceID = name;
+        return s;
+    };
+    hub.reconcile({ndi(QStringLiteral("ESTÚDIO (Letras)")), ndi(QStringLiteral("NINGUÉM (Saída)"))}, {});
+    ASSERT_TRUE(waitFor([] { return threadNames().count(QStringLiteral("tavrixel.ndi")) == 2; }));
+    hub.reconcile({ndi(QStringLiteral("ESTÚDIO (Letras)"))}, {}); // one let go, still ending
+    hub.stopAll();
+    EXPECT_EQ(threadNames().count(QStringLiteral("tavrixel.ndi")), 0);
 }

@@ -106,6 +106,22 @@ TEST(SdiOutputControl, RefreshChoosesTheLastDeviceElseAnUltraStudio4KMiniElseThe
     }
 }
 
+// The saved device is the one last started, not the one merely selected.
+TEST(SdiOutputControl, TheSavedDeviceIsTheOneLastStarted)
+{
+    test::SimulatedDeckLink sim({device("DeckLink A"), device("DeckLink B")});
+    SdiFixture f;
+    SavedState state;
+    state.lastDeviceName = QStringLiteral("DeckLink A");
+    AppController &c = f.startWith(state);
+    c.sdi().setDeviceIndex(1);
+    EXPECT_EQ(c.currentState().lastDeviceName, QStringLiteral("DeckLink A")) << "selected, never started";
+    c.toggleOutput();
+    ASSERT_TRUE(c.sdi().running());
+    c.toggleOutput();
+    EXPECT_EQ(c.currentState().lastDeviceName, QStringLiteral("DeckLink B"));
+}
+
 TEST(SdiOutputControl, SavedFormatIsRestoredOnlyWhenTheDeviceOffersIt)
 {
     test::SimulatedDeckLink sim;

@@ -424,15 +424,19 @@ TEST(Recorder, StalledDiskDropsWritesPastTheBound)
         recorder->appendAudio(block.data(), block.data(), 480, i * 33);
     }
     EXPECT_GT(recorder->droppedWrites(), 300u);
-    // The reader drains the pipe so the writer can end.
+    // The reader drains the pipe so the writer can end, and reads on until
+    // the pipe is empty and closed: the last bytes may land after the finish.
     std::atomic<bool> done{false};
     std::atomic<qint64> drained{0};
     std::thread drain([&] {
         char buffer[65536];
-        while (!done) {
+        for (;;) {
+            const bool closed = done.load(); // read before: EOF seen after it is final
             const ssize_t n = ::read(reader, buffer, sizeof buffer);
             if (n > 0)
                 drained += n;
+            else if (n == 0 && closed)
+                break;
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

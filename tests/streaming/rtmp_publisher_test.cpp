@@ -82,6 +82,19 @@ QStringList threadNames()
     return names;
 }
 
+// Waits, up to a generous bound for a loaded machine, until `done` holds.
+template <typename Done>
+bool waitFor(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(RTMPPublisherTest, SurvivesGarbageFromTheServer)
@@ -105,14 +118,23 @@ TEST(RTMPPublisherTest, SurvivesGarbageFromTheServer)
             std::lock_guard lock(statesMutex);
             states.push_back(s);
         };
+        const auto seen = [&] {
+            std::lock_guard lock(statesMutex);
+            return states.size();
+        };
+        const auto last = [&] {
+            std::lock_guard lock(statesMutex);
+            return states.empty() ? State() : states.back();
+        };
         publisher.start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(waitFor([&] { return server.connections >= 1; }));
         EXPECT_TRUE(threadNames().contains("tavrixel.rtmp.l")); // the kernel keeps 15 characters
         publisher.sendVideo({QByteArray(1000, 'x'), QByteArray("c"), true, 0});
         EXPECT_FALSE(publisher.sendLoad().has_value()); // never got to publish
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // The garbage ends the first attempt: a state after "connecting".
+        ASSERT_TRUE(waitFor([&] { return seen() >= 2; }));
         publisher.stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(waitFor([&] { return last() == State::stopped(); }));
     }
     EXPECT_GE(server.connections, 1);
     std::lock_guard lock(statesMutex);
@@ -136,10 +158,14 @@ TEST(RTMPPublisherTest, RefusedConnectionRetriesWithTheFirstDelay)
         std::lock_guard lock(mutex);
         states.push_back(s);
     };
+    const auto seen = [&] {
+        std::lock_guard lock(mutex);
+        return states;
+    };
     publisher.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(waitFor([&] { return seen().size() >= 2; })) << "the refusal is told";
     publisher.stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitFor([&] { return seen().back() == State::stopped(); }));
     std::lock_guard lock(mutex);
     ASSERT_GE(states.size(), 3u);
     EXPECT_EQ(states[1], State::retrying("Falha de conexão: conexão recusada — tentando de novo em 1 s"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +25,7 @@ quint16 freeLoopbackPort();
 
 // Processes events until `done` holds; false when `ms` pass without it.
 bool processEventsUntil(const std::function<bool()> &done, int ms = 20000);
+
 // A named pipe posing as a file: whoever reads it waits until release(),
 // then finds it empty. Probes that a thread never reads a file.
 class BlockingFile {
@@ -42,5 +44,8 @@ private:
     QString path_;
     int writer_ = -1;
 };
+
+// The names of this process's threads now (the kernel keeps 15 characters).
+QStringList threadNames();
 
 } // namespace tvx::test

@@ -54,7 +54,19 @@ void SampleFifo::clear()
 
 namespace {
 
-float dbToGain(double db) { return float(std::pow(10.0, db / 20.0)); }
+// Held to the faders' +12 dB at most; a value that is not a number silences
+// its own stage rather than turning the whole mix into NaN.
+float dbToGain(double db)
+{
+    if (std::isnan(db))
+        return 0.0f;
+    return float(std::pow(10.0, std::min(db, AudioMixer::kMaxDB) / 20.0));
+}
+
+double panOf(const AudioChannel &ch)
+{
+    return std::isnan(ch.pan) ? 0.0 : std::clamp(ch.pan, -1.0, 1.0);
+}
 
 // The largest magnitude, with eight running maxima instead of one long chain.
 float peakOf(const float *v, int n)
@@ -76,16 +88,14 @@ std::pair<float, float> balance(const AudioChannel &ch)
 {
     if (!ch.stereo)
         return {1.0f, 1.0f};
-    if (ch.pan >= 1)
-        return {0.0f, 1.0f};
-    if (ch.pan < -1)
-        return {1.0f, 0.0f};
-    const float p = float(ch.pan);
+    const float p = float(panOf(ch));
     return p > 0 ? std::pair{1 - p, 1.0f} : std::pair{1.0f, 1 + p};
 }
 
 int delaySamplesFor(double delayMs)
 {
+    if (std::isnan(delayMs))
+        return 0;
     return int(delayMs < 1000 ? std::max(delayMs, 0.0) * 48 : 48000.0);
 }
 
@@ -163,7 +173,7 @@ void AudioMixer::push(const QString &deviceKey, const std::vector<std::vector<fl
             s.fifoR.append(second.data(), int(second.size()));
         } else {
             // Constant-power pan, applied as the samples are queued.
-            const float p = float(std::clamp(s.config.pan, -1.0, 1.0));
+            const float p = float(panOf(s.config));
             const float theta = (p + 1.0f) * 3.1415925f * 0.25f;
             s.fifoL.appendScaled(first.data(), int(first.size()), std::cos(theta));
             s.fifoR.appendScaled(first.data(), int(first.size()), std::sin(theta));

@@ -53,6 +53,8 @@ public:
     static constexpr int kPrime = 2048;   // jitter-buffer target, samples
     static constexpr int kSlack = 9600;   // allowed above prime + delay before trimming
     static constexpr float kRelease = 0.9998611f; // e^(-1/7200): 150 ms at 48 kHz
+    static constexpr double kMinDB = -60.0;       // the faders' range
+    static constexpr double kMaxDB = 12.0;
 
     struct Strip {
         AudioChannel config;

@@ -9,14 +9,14 @@ namespace {
 
 class SystemHeadphones final : public HeadphoneSink {
 public:
-    std::optional<QString> open(const QString &deviceID, Render render) override
+    std::optional<QString> open(const QString &deviceID, Render render, std::function<void()> onGone) override
     {
         const std::optional<QAudioDevice> device = AudioOutputs::find(deviceID);
         if (!device)
             return QStringLiteral("Saída de fones não encontrada.");
         if (!device->isFormatSupported(PulledOutput::format()))
             return QStringLiteral("Formato de áudio inválido.");
-        if (auto reason = output_.open(*device, std::move(render)))
+        if (auto reason = output_.open(*device, std::move(render), std::move(onGone)))
             return QStringLiteral("Não abriu a saída de fones: ") + *reason;
         return std::nullopt;
     }

@@ -15,8 +15,10 @@ public:
     using Render = std::function<void(int frames, float *left, float *right)>;
 
     virtual ~HeadphoneSink() = default;
-    // An error text for the operator, or none when the device plays.
-    virtual std::optional<QString> open(const QString &deviceID, Render render) = 0;
+    // An error text for the operator, or none when the device plays. When the
+    // device goes away later the sink goes quiet (it never follows the system
+    // to another output) and calls `onGone` from its own thread.
+    virtual std::optional<QString> open(const QString &deviceID, Render render, std::function<void()> onGone) = 0;
     // Safe when nothing is open; `render` is not called after it returns.
     virtual void close() = 0;
 

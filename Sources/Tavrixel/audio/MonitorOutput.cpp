@@ -38,7 +38,9 @@ std::optional<QString> MonitorOutput::start(const std::optional<QString> &device
     stop();
     if (!deviceID)
         return std::nullopt;
-    if (auto error = sink_->open(*deviceID, [this](int n, float *l, float *r) { render(n, l, r); }))
+    // Gone: the mixer stops feeding it; the choice stays until stop() so the owner can reopen it.
+    const auto gone = [this] { running_.store(false); };
+    if (auto error = sink_->open(*deviceID, [this](int n, float *l, float *r) { render(n, l, r); }, gone))
         return error;
     deviceID_ = deviceID;
     running_.store(true);

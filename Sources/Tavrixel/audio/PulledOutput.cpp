@@ -2,8 +2,10 @@
 
 #include <QAudioSink>
 #include <QIODevice>
+#include <QMediaDevices>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace tvx {
@@ -13,7 +15,8 @@ namespace tvx {
 // device's own clock sets the pace.
 class RenderDevice final : public QObject {
 public:
-    RenderDevice(QAudioSink *sink, PulledOutput::Render render) : sink_(sink), render_(std::move(render))
+    RenderDevice(QAudioSink *sink, QByteArray deviceID, PulledOutput::Render render, std::function<void()> onGone)
+        : sink_(sink), deviceID_(std::move(deviceID)), render_(std::move(render)), onGone_(std::move(onGone))
     {
         io_ = sink_->start();
         timer_.setTimerType(Qt::PreciseTimer);
@@ -23,10 +26,26 @@ public:
     bool ok() const { return io_ != nullptr; }
 
 private:
+    bool present() const
+    {
+        const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+        return std::any_of(outputs.begin(), outputs.end(), [&](const QAudioDevice &d) { return d.id() == deviceID_; });
+    }
+
     void feed()
     {
         if (!io_)
             return;
+        if (!present()) {
+            // Dropped, not drained: what is queued must not play where the server moved it.
+            io_ = nullptr;
+            timer_.stop();
+            sink_->reset();
+            sink_->stop();
+            if (onGone_)
+                onGone_();
+            return;
+        }
         const int frames = int(std::min<qint64>(sink_->bytesFree() / 8, 4800));
         if (frames <= 0)
             return;
@@ -42,7 +61,9 @@ private:
     }
 
     QAudioSink *sink_;
+    QByteArray deviceID_;
     PulledOutput::Render render_;
+    std::function<void()> onGone_;
     QIODevice *io_ = nullptr;
     QTimer timer_;
     std::vector<float> left_, right_, interleaved_;
@@ -94,7 +115,7 @@ PulledOutput::~PulledOutput()
     thread_.wait();
 }
 
-std::optional<QString> PulledOutput::open(const QAudioDevice &device, Render render)
+std::optional<QString> PulledOutput::open(const QAudioDevice &device, Render render, std::function<void()> onGone)
 {
     close();
     const QAudioFormat format = PulledOutput::format();
@@ -107,7 +128,7 @@ std::optional<QString> PulledOutput::open(const QAudioDevice &device, Render ren
             auto *sink = new QAudioSink(device, format);
             // About 40 ms in the device: short enough to hear a fader at once.
             sink->setBufferSize(8 * kRate / 25);
-            auto *source = new RenderDevice(sink, std::move(render));
+            auto *source = new RenderDevice(sink, device.id(), std::move(render), std::move(onGone));
             if (!source->ok() || sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
                 error = errorText(sink->error());
                 delete source;

@@ -27,7 +27,10 @@ public:
     PulledOutput &operator=(const PulledOutput &) = delete;
 
     // Plays on `device`; the reason in words for the operator when it cannot, else none.
-    std::optional<QString> open(const QAudioDevice &device, Render render);
+    // Should the device leave the system's list, the output goes quiet at once
+    // and `onGone` runs on the output's thread (the sound server would
+    // otherwise carry the stream on to its default output).
+    std::optional<QString> open(const QAudioDevice &device, Render render, std::function<void()> onGone = {});
     void close();
     bool isOpen() const { return sink_ != nullptr; }
 

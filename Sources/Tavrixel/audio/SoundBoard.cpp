@@ -14,19 +14,17 @@
 
 namespace tvx {
 
-SoundBoard &SoundBoard::shared()
-{
-    static SoundBoard board;
-    return board;
-}
-
 SoundBoard::SoundBoard(Clock clock) : clock_(clock) {}
 
-SoundBoard::~SoundBoard()
+SoundBoard::~SoundBoard() { stop(); }
+
+void SoundBoard::stop()
 {
-    // Stop the clocks before the voices they read go away.
+    // The clocks first: they read the voices.
     output_.reset();
     steady_.reset();
+    started_ = false;
+    stopAll();
 }
 
 std::optional<QString> SoundBoard::play(const std::optional<QString> &path, double volume)

@@ -23,8 +23,6 @@ class SoundBoard final {
 public:
     enum class Clock { device, manual }; // manual: the caller calls render (tests)
 
-    static SoundBoard &shared();
-
     explicit SoundBoard(Clock clock = Clock::device);
     ~SoundBoard();
     SoundBoard(const SoundBoard &) = delete;
@@ -33,6 +31,8 @@ public:
     // No path or an empty one plays nothing. An error naming the file, or none.
     std::optional<QString> play(const std::optional<QString> &path, double volume);
     void stopAll();
+    // Silences it and ends its clock thread; a later play starts them again.
+    void stop();
     int playing() const;
 
     // The next `frames` samples of every playing jingle, summed at 48 kHz,

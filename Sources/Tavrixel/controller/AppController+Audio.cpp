@@ -11,6 +11,7 @@
 #include "streaming/StreamEngine.h"
 
 #include <QMediaDevices>
+#include <QTimer>
 
 #include <cmath>
 
@@ -41,6 +42,21 @@ void AppController::setupAudio()
     auto *devices = new QMediaDevices(this);
     connect(devices, &QMediaDevices::audioInputsChanged, this, &AppController::refreshCaptureDevices);
     connect(devices, &QMediaDevices::audioOutputsChanged, this, &AppController::refreshCaptureDevices);
+    // Qt's PulseAudio backend keeps its lists current but does not always say
+    // so: the system's lists are compared every second with the last seen, so
+    // a device that comes back is noticed and reopened.
+    auto *watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this,
+            [this, inputs = DeviceCatalog::audioDevices(), outputs = AudioOutputs::list()]() mutable {
+                auto nowInputs = DeviceCatalog::audioDevices();
+                auto nowOutputs = AudioOutputs::list();
+                if (nowInputs == inputs && nowOutputs == outputs)
+                    return;
+                inputs = std::move(nowInputs);
+                outputs = std::move(nowOutputs);
+                refreshCaptureDevices();
+            });
+    watch->start(1000);
     refreshCaptureDevices();
 }
 
@@ -89,6 +105,8 @@ void AppController::refreshCaptureDevices()
     }
     if (stream_.settings().monitorDeviceUID != phones.deviceID())
         pushAudio();
+    // Inputs lost while in use stay silent until their own device is listed again.
+    reconcileCapture();
 }
 
 void AppController::refreshNDISources()

@@ -70,10 +70,11 @@ SavedState AppController::currentState() const
     s.autoAdvance = lowerThirds_.autoAdvance();
     s.premultiplied = sdi_.premultiplied();
     s.keyMode = sdi_.keyMode();
-    // With no SDI device selected the stored device and mode stay, so a start
-    // without the device plugged in does not forget them.
+    // The device last started, not merely selected; with no SDI device
+    // selected the stored mode stays, so a start without the device plugged
+    // in does not forget it.
     const VideoDevice *device = selectedDevice();
-    s.lastDeviceName = device ? std::optional<QString>(device->name) : lastDeviceName_;
+    s.lastDeviceName = lastDeviceName_;
     s.lastModeID = device ? sdi_.modeID() : lastModeID_;
     s.screen = screen_.settings();
     s.linkedSheetPath = lowerThirds_.linkedSheetPath();

@@ -47,9 +47,11 @@ void AppController::setupStream()
         follow(info->reachability());
         connect(info, &QNetworkInformation::reachabilityChanged, this, follow);
     }
-    // A device unplugged while its feed runs is told at once, from its thread.
+    // A device unplugged while its feed runs is told at once, from its thread,
+    // and its channel reads "Desconectado" from then on.
     streamEngine().hub().setProblemHandler([this](const QString &text) {
         QMetaObject::invokeMethod(this, [this, text] {
+            refreshCaptureDevices();
             stream_.setMessage(text);
             if (stream_.pipelineOn() && !stream_.sourceErrors().contains(text))
                 stream_.setSourceErrors(QStringList(stream_.sourceErrors()) << text);
@@ -76,19 +78,26 @@ void AppController::pushStream()
     engine.mixer().configure(s.channels, s.masterDB, s.masterMuted, s.limiterOn, s.limiterCeilingDB);
     pushAudio();
     engine.hub().setPreferUHD(s.height > 2159);
-    if (stream_.pipelineOn()) {
-        engine.hub().reconcile(s.sources, s.channels);
-        std::shared_ptr<FrameSlot> slot = engine.hub().slot(s.program());
-        if (slot != currentProgramSlot_) {
-            currentProgramSlot_ = slot;
-            engine.setProgram(slot, 0);
-        }
-        const QStringList errors = engine.hub().errors();
-        stream_.setSourceErrors(errors);
-        if (!errors.isEmpty())
-            stream_.setMessage(errors.join(QStringLiteral(" · ")));
-    }
+    reconcileCapture();
     pushMultiview();
+}
+
+void AppController::reconcileCapture()
+{
+    if (!stream_.pipelineOn())
+        return;
+    const StreamSettings &s = stream_.settings();
+    StreamEngine &engine = streamEngine();
+    engine.hub().reconcile(s.sources, s.channels);
+    std::shared_ptr<FrameSlot> slot = engine.hub().slot(s.program());
+    if (slot != currentProgramSlot_) {
+        currentProgramSlot_ = slot;
+        engine.setProgram(slot, 0);
+    }
+    const QStringList errors = engine.hub().errors();
+    stream_.setSourceErrors(errors);
+    if (!errors.isEmpty())
+        stream_.setMessage(errors.join(QStringLiteral(" · ")));
 }
 
 void AppController::pushMultiview()

@@ -59,7 +59,10 @@ AppController::AppController(Services services, QObject *parent)
     readStreamKeys();
     webSource_ = std::make_unique<WebSource>();
     wallClock_ = std::move(services.wallClock);
-    SoundBoard *board = services.soundBoard ? services.soundBoard : &SoundBoard::shared();
+    if (!services.soundBoard)
+        ownSoundBoard_ = std::make_unique<SoundBoard>();
+    SoundBoard *board = services.soundBoard ? services.soundBoard : ownSoundBoard_.get();
+    soundBoard_ = board;
     playSound = [board](const QString &path, double volume) { return board->play(path, volume); };
 
     loadStartupState();
@@ -78,6 +81,13 @@ AppController::AppController(Services services, QObject *parent)
     for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
                         &QGuiApplication::primaryScreenChanged})
         connect(qGuiApp, signal, this, [this] { refreshDisplays(); });
+    // A connected screen whose resolution changes is described again (its label shows the size).
+    const auto watchScreen = [this](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { refreshDisplays(); });
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, watchScreen);
 
     // Saves asked for by the listings above still write, but a fresh start
     // never shows unsaved project changes.
@@ -86,9 +96,13 @@ AppController::AppController(Services services, QObject *parent)
 
 AppController::~AppController()
 {
-    // The screen output's thread reads the engine, which goes first.
+    // The output threads read the renderer and the engine, which go first.
     if (screenOutput_.running())
         screenOutput_.stop();
+    if (sdi_.running())
+        DeckLinkOutput::stop();
+    if (ownSoundBoard_)
+        ownSoundBoard_->stop();
 }
 
 void AppController::readStreamKeys()
@@ -166,6 +180,7 @@ void AppController::shutdown()
         screenOutput_.stop();
     mediaEngine_->stop();
     cancelHolyrics();
+    soundBoard_->stop();
     shutdownStream();
     stopControl();
     // The last write: there is no next change to try again, so a failure

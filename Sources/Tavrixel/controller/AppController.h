@@ -87,7 +87,7 @@ public:
         MediaClock *clock = nullptr;  // default: the system media clock (fades, delays of the take)
         // Wall-clock seconds since 1970 (the countdown's end); default: the system clock.
         std::function<double()> wallClock;
-        SoundBoard *soundBoard = nullptr;  // plays the stings; default: the shared one
+        SoundBoard *soundBoard = nullptr;  // plays the stings; default: one of the controller's own
     };
 
     // Builds and starts everything, in start-up order; cannot fail.
@@ -445,6 +445,8 @@ public:
     // Turns them off, asking first while live or recording.
     void stopStreamPipeline();
     void refreshCaptureDevices();
+    // Opens the inputs the settings name (again, once a lost one is back) and follows the programme's slot.
+    void reconcileCapture();
     void refreshNDISources();
     // A 9:16 picture is wanted: recorded, sent, or shown.
     bool needsVertical() const;
@@ -663,6 +665,9 @@ private:
     // Disconnects the router of the program's own sound from the mixer, first.
     std::shared_ptr<void> audioRouting_;
     std::unique_ptr<ControlServer> controlServer_;
+    // The stings' player (a test's, or our own); last, so it stops before the engines go.
+    SoundBoard *soundBoard_ = nullptr;
+    std::unique_ptr<SoundBoard> ownSoundBoard_;
 };
 
 } // namespace tvx

@@ -6,6 +6,8 @@ namespace tvx::fields {
 
 QString decodeNumber(const QJsonValue &v, double &out, const Rule &rule, QString *clamped)
 {
+    if (v.isString())
+        return QStringLiteral("não é um número: \"%1\"").arg(v.toString());
     if (!v.isDouble())
         return QStringLiteral("não é um número");
     double d = v.toDouble();

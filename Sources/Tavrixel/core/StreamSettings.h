@@ -60,6 +60,9 @@ struct VideoSource {
     bool operator==(const VideoSource &other) const { return fields::equal(*this, other); }
 };
 
+// Gains read from a file are held to the mixer's faders.
+inline constexpr fields::Rule kFaderDB = fields::clamped(-60, 12);
+
 struct AudioChannel {
     QUuid id = QUuid::createUuid();
     QString name = QStringLiteral("Canal");
@@ -79,8 +82,9 @@ struct AudioChannel {
         using S = AudioChannel;
         return std::tuple{field("id", &S::id), field("name", &S::name), field("deviceID", &S::deviceID),
                           field("firstChannel", &S::firstChannel), field("stereo", &S::stereo),
-                          field("gainDB", &S::gainDB), field("muted", &S::muted), field("pan", &S::pan),
-                          field("delayMs", &S::delayMs), field("pfl", &S::pfl)};
+                          field("gainDB", &S::gainDB, kFaderDB), field("muted", &S::muted),
+                          field("pan", &S::pan, clamped(-1, 1)), field("delayMs", &S::delayMs, clamped(0, 1000)),
+                          field("pfl", &S::pfl)};
     }
     bool operator==(const AudioChannel &other) const { return fields::equal(*this, other); }
 };
@@ -188,10 +192,11 @@ struct StreamSettings {
             field("ndiExtraIPs", &S::ndiExtraIPs), field("holyricsVideoSourceID", &S::holyricsVideoSourceID),
             field("programID", &S::programID), field("previewID", &S::previewID),
             field("transition", &S::transition), field("fadeSeconds", &S::fadeSeconds),
-            field("channels", &S::channels), field("masterDB", &S::masterDB),
+            field("channels", &S::channels), field("masterDB", &S::masterDB, kFaderDB),
             field("masterMuted", &S::masterMuted), field("limiterOn", &S::limiterOn),
-            field("limiterCeilingDB", &S::limiterCeilingDB), field("monitorDeviceUID", &S::monitorDeviceUID),
-            field("monitorDB", &S::monitorDB), field("vertical", &S::vertical),
+            field("limiterCeilingDB", &S::limiterCeilingDB, clamped(-12, 0)),
+            field("monitorDeviceUID", &S::monitorDeviceUID), field("monitorDB", &S::monitorDB, kFaderDB),
+            field("vertical", &S::vertical),
             field("destinations", &S::destinations), field("recordFolder", &S::recordFolder),
             field("recordHorizontal", &S::recordHorizontal), field("recordVertical", &S::recordVertical),
             field("recordContainer", &S::recordContainer)};

@@ -67,6 +67,9 @@ std::optional<std::vector<std::vector<float>>> AudioInputFeed::channelsOf(const 
 
 void AudioInputFeed::deliver(const AudioPacket &packet)
 {
+    // A lost input is silent until the hub opens it again, whatever the framework still hands over.
+    if (lost_.load())
+        return;
     auto channels = channelsOf(packet);
     if (!channels)
         return;

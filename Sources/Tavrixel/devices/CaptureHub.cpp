@@ -165,7 +165,11 @@ void CaptureHub::reconcile(const std::vector<VideoSource> &sources, const std::v
         it.value()->setSink(wanted.deckLinkAudio.contains(it.key()) ? sink_ : Sink());
 
     // NDI sources.
-    closeUnwanted(ndiFeeds_, wanted.ndis, [](NDIFeed &f) { f.stop(); });
+    std::erase_if(closedNdi_, [](const std::shared_ptr<NDIFeed> &f) { return !f->running() && f.use_count() == 1; });
+    closeUnwanted(ndiFeeds_, wanted.ndis, [this](NDIFeed &f) {
+        f.stop();
+        closedNdi_.push_back(f.shared_from_this());
+    });
     for (const QString &name : wanted.ndis) {
         if (ndiFeeds_.contains(name))
             continue;
@@ -230,8 +234,14 @@ void CaptureHub::closeAllLocked()
         feed->stop();
     for (auto &feed : deckLinks_)
         feed->stop();
-    for (auto &feed : ndiFeeds_)
+    for (auto &feed : ndiFeeds_) {
         feed->stop();
+        closedNdi_.push_back(feed);
+    }
+    // Every receive thread ends before the runtime can be unloaded.
+    for (auto &feed : closedNdi_)
+        feed->join();
+    closedNdi_.clear();
     videoFeeds_.clear();
     audioFeeds_.clear();
     deckLinks_.clear();

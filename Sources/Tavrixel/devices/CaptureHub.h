@@ -41,7 +41,8 @@ public:
     std::shared_ptr<FrameSlot> slot(const std::optional<VideoSource> &source) const;
     // How many channels an input delivers (bounds the channel form's first channel).
     int channelCount(const QString &deviceID) const;
-    // Closes every feed; the errors and preferUHD stay.
+    // Closes every feed and waits for the NDI receive threads, also those of
+    // feeds closed before; the errors and preferUHD stay.
     void stopAll();
 
     // Camera feeds opened from now on ask for 3840 x 2160.
@@ -68,6 +69,7 @@ private:
     QHash<QString, std::shared_ptr<AudioInputFeed>> audioFeeds_;
     QHash<QString, std::shared_ptr<DeckLinkFeed>> deckLinks_;
     QHash<QString, std::shared_ptr<NDIFeed>> ndiFeeds_;
+    std::vector<std::shared_ptr<NDIFeed>> closedNdi_; // stopped, their threads not yet joined
     QStringList errors_;
     bool preferUHD_ = false;
     std::mutex problemLock_; // never the hub's lock: capture threads take it

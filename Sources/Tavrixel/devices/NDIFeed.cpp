@@ -19,6 +19,23 @@ constexpr auto kRetryPause = std::chrono::seconds(1);
 
 NDIFeed::NDIFeed(QString name) : key_(QStringLiteral("ndi:") + name), name_(std::move(name)) {}
 
+NDIFeed::~NDIFeed()
+{
+    // The receive thread may hold the last reference: it cannot wait for itself.
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
+}
+
+void NDIFeed::join()
+{
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
 std::optional<CaptureError> NDIFeed::start()
 {
     if (!ndib_load())
@@ -30,13 +47,14 @@ std::optional<CaptureError> NDIFeed::start()
         running_ = true;
         stopped_ = false;
     }
+    join(); // the thread of an earlier run
     std::weak_ptr<NDIFeed> weak = weak_from_this();
-    // Nobody joins the thread: it holds the feed until it ends by itself.
-    std::thread([weak] {
+    // The thread holds the feed until it ends; stop() does not wait for it, join() does.
+    thread_ = std::thread([weak] {
         pthread_setname_np(pthread_self(), "tavrixel.ndi");
         if (auto self = weak.lock())
             self->receive();
-    }).detach();
+    });
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 struct ndib_frame;
 
@@ -19,6 +20,7 @@ namespace tvx {
 class NDIFeed final : public std::enable_shared_from_this<NDIFeed> {
 public:
     explicit NDIFeed(QString name);
+    ~NDIFeed();
     NDIFeed(const NDIFeed &) = delete;
     NDIFeed &operator=(const NDIFeed &) = delete;
 
@@ -27,6 +29,9 @@ public:
     // Returns once no sound can reach the sink any more; the thread ends
     // within one capture wait or retry pause, keeping the feed alive until then.
     void stop();
+    // Waits for the receive thread of a stopped feed to end, so nothing runs
+    // inside the NDI runtime once its owner is gone. Not from that thread.
+    void join();
 
     void setSink(AudioSink sink);
     int channelCount() const { return channelCount_.load(); }
@@ -53,6 +58,7 @@ private:
     bool stopped_ = false;
     PicturePool pool_; // receive thread only
     std::atomic<int> channelCount_{2};
+    std::thread thread_; // the owner's thread only
 };
 
 } // namespace tvx

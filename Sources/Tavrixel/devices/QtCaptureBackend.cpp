@@ -13,6 +13,7 @@
 #include <QVideoSink>
 
 #include <functional>
+#include <memory>
 
 namespace tvx {
 
@@ -157,18 +158,36 @@ public:
                 failure = QStringLiteral("Não foi possível abrir a entrada de áudio");
                 return;
             }
-            QObject::connect(source, &QAudioSource::stateChanged, s->context(), [source, onLost] {
+            // PulseAudio moves a stream whose input went away to the default
+            // input, and Qt follows without a word: the device is looked up
+            // before every buffer, and from the first one without it the
+            // capture stops, so another microphone never speaks under this name.
+            auto gone = std::make_shared<bool>(false);
+            const auto lose = [source, onLost, gone] {
+                if (*gone)
+                    return;
+                *gone = true;
+                source->stop();
+                onLost();
+            };
+            QObject::connect(source, &QAudioSource::stateChanged, s->context(), [source, lose] {
                 if (source->error() != QAudio::NoError)
-                    onLost();
+                    lose();
             });
             auto *devices = new QMediaDevices(s->context());
-            QObject::connect(devices, &QMediaDevices::audioInputsChanged, s->context(), [id, onLost] {
+            QObject::connect(devices, &QMediaDevices::audioInputsChanged, s->context(), [id, lose] {
                 if (!findDevice(QMediaDevices::audioInputs(), id))
-                    onLost();
+                    lose();
             });
             const QAudioFormat got = source->format();
-            QObject::connect(io, &QIODevice::readyRead, s->context(), [io, got, onAudio] {
+            QObject::connect(io, &QIODevice::readyRead, s->context(), [io, got, onAudio, id, lose, gone] {
                 const QByteArray bytes = io->readAll();
+                if (*gone)
+                    return;
+                if (!findDevice(QMediaDevices::audioInputs(), id)) {
+                    lose();
+                    return;
+                }
                 const int frameBytes = got.bytesPerFrame();
                 if (frameBytes < 1 || bytes.size() < frameBytes)
                     return;

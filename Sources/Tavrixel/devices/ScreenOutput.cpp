@@ -6,6 +6,7 @@
 #include "devices/MultiviewJob.h"
 #include "devices/OutputWindow.h"
 #include "devices/ProgramJob.h"
+#include "devices/ScreenSaverInhibit.h"
 #include "graphics/Renderer.h"
 
 #include <QApplication>
@@ -177,6 +178,7 @@ std::optional<QString> ScreenOutput::start(const ScreenSettings &settings, Graph
     timer_->start(std::chrono::nanoseconds(0), std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(1.0 / fps)),
                   [job](long long) { job->tick(); });
     fps_ = fps;
+    awake_ = std::make_unique<ScreenSaverInhibit>(QStringLiteral("Saída de vídeo ao vivo"));
     running_ = true;
     return std::nullopt;
 }
@@ -197,6 +199,7 @@ void ScreenOutput::close()
             window->deleteLater();
         }
     windows_.clear();
+    awake_.reset();
     running_ = false;
 }
 

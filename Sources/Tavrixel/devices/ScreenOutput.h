@@ -19,6 +19,7 @@ namespace tvx {
 class GraphicsBus;
 class OutputWindow;
 class ScreenJob;
+class ScreenSaverInhibit;
 class SteadyTicker;
 
 // Full-screen outputs on other displays: graphics as fill and key or over a
@@ -75,6 +76,7 @@ private:
     std::shared_ptr<ScreenJob> job_;
     bool running_ = false;
     bool holdClicks_ = false;
+    std::unique_ptr<ScreenSaverInhibit> awake_; // while running
 };
 
 } // namespace tvx

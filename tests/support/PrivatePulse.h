@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/TestSupport.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,16 +10,17 @@
 
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tvx::test {
 
-// A PulseAudio of the test's own, with one null sink "S", in the test
-// program's private runtime folder. Start it before anything asks Qt
-// Multimedia for devices; it stops with this object.
+// A PulseAudio of the test's own, with one null sink "S" (and any further
+// modules asked for), in the test program's private runtime folder. Start it
+// before anything asks Qt Multimedia for devices; it stops with this object.
 class PrivatePulse {
 public:
-    bool start()
+    bool start(const QStringList &modules = {})
     {
         const QString daemon = findProgram(QStringLiteral("pulseaudio"));
         if (daemon.isEmpty() || findProgram(QStringLiteral("parec")).isEmpty())
@@ -29,10 +30,13 @@ public:
         runtime_ = qEnvironmentVariable("XDG_RUNTIME_DIR");
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(daemon, {QStringLiteral("-n"), QStringLiteral("--daemonize=yes"), QStringLiteral("--exit-idle-time=-1"),
+        QStringList args{QStringLiteral("-n"), QStringLiteral("--daemonize=yes"), QStringLiteral("--exit-idle-time=-1"),
                          QStringLiteral("--use-pid-file=yes"),
                          QStringLiteral("--load=module-null-sink sink_name=S rate=48000"),
-                         QStringLiteral("--load=module-native-protocol-unix")});
+                         QStringLiteral("--load=module-native-protocol-unix")};
+        for (const QString &m : modules)
+            args << QStringLiteral("--load=") + m;
+        p.start(daemon, args);
         if (!p.waitForFinished(20000) || p.exitCode() != 0)
             return false;
         const QString socket = runtime_ + QStringLiteral("/pulse/native");
@@ -52,13 +56,13 @@ public:
         }
     }
 
-    // `frames` of what reaches the sink, interleaved stereo float at 48 kHz.
+    // `frames` of what reaches the sink (or another source), interleaved stereo float at 48 kHz.
     // The null sink keeps its own time, so this waits for the content, not a duration.
-    std::vector<float> record(int frames) const
+    std::vector<float> record(int frames, const QString &source = QStringLiteral("S.monitor")) const
     {
         QProcess parec;
         parec.start(findProgram(QStringLiteral("parec")),
-                    {QStringLiteral("-d"), QStringLiteral("S.monitor"), QStringLiteral("--format=float32le"),
+                    {QStringLiteral("-d"), source, QStringLiteral("--format=float32le"),
                      QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"), QStringLiteral("--raw"),
                      QStringLiteral("--latency-msec=20")});
         parec.waitForStarted(5000);
@@ -76,6 +80,16 @@ public:
         if (!out.empty())
             std::memcpy(out.data(), bytes.constData(), out.size() * 4);
         return out;
+    }
+
+    // pactl with these arguments; its output, or none when it failed.
+    std::optional<QString> pactl(const QStringList &args) const
+    {
+        QProcess p;
+        p.start(findProgram(QStringLiteral("pactl")), args);
+        if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
 private:
