@@ -139,6 +139,46 @@ void drawGoalCrest(Goal &g)
     p.restore();
 }
 
+// A letter and its glow painted once at rest size, with the letter's
+// quarter-pixel place, and then only scaled and faded: blurring the glow
+// of the enlarged letter on every frame cost a hundred milliseconds.
+void drawGlowingLetter(Goal &g, const QString &letter, double z, QPointF centre, double scale)
+{
+    Renderer &renderer = g.dc.renderer;
+    const Shadow glow{0, 0, 40 * g.dc.k, g.team.primary};
+    const auto line = renderer.line(letter, renderer.font(g.theme.boldFont, z), g.theme.textColor);
+    auto paint = [&](QPainter &target, QPointF at) {
+        drawText(renderer, target, letter, g.theme.boldFont, z, g.theme.textColor, at.x(), at.y(), TextAlign::center,
+                 0, true);
+    };
+    auto bounds = [&](QPointF at) { return QRectF(at.x() - line->width, at.y() - z, 2 * line->width + 1, 2 * z); };
+    // Room for the slant and the glow's reach (three box passes).
+    const double height = line->ascent + line->descent;
+    const double halfW = std::ceil(line->width / 2 + 0.3 * height + 1.5 * glow.blur) + 4;
+    const double halfH = std::ceil(height / 2 + 0.3 * height + 1.5 * glow.blur) + 4;
+    const QPointF whole(std::floor(centre.x()), std::floor(centre.y()));
+    const int qx = int((centre.x() - whole.x()) * 4), qy = int((centre.y() - whole.y()) * 4);
+    const QPointF inside(halfW + qx / 4.0, halfH + qy / 4.0);
+    const QString key = QStringLiteral("goalletter|") + g.theme.boldFont + '|' + QString::number(qRound64(z * 100))
+        + '|' + Renderer::color(g.theme.textColor).name(QColor::HexArgb) + '|'
+        + Renderer::color(glow.color).name(QColor::HexArgb) + '|' + QString::number(qRound64(glow.blur * 100)) + '|'
+        + QString::number(qx) + ',' + QString::number(qy) + '|' + letter;
+    const QImage image = renderer.layerImage(key, QSizeF(2 * halfW + 1, 2 * halfH + 1), [&](QPainter &q) {
+        drawWithShadow(q, bounds(inside), glow, [&](QPainter &target) { paint(target, inside); });
+    });
+    QPainter &p = g.dc.painter;
+    p.save();
+    scaleAbout(p, centre, scale);
+    if (image.isNull()) {
+        drawWithShadow(p, bounds(centre), glow, [&](QPainter &target) { paint(target, centre); });
+    } else {
+        if (scale != 1)
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(whole - QPointF(halfW, halfH), image);
+    }
+    p.restore();
+}
+
 // Returns the letter size, which places the name bar below the word.
 double drawWord(Goal &g)
 {
@@ -165,13 +205,8 @@ double drawWord(Goal &g)
             continue;
         const double scale = std::max((1 + 0.5 * g.out) * (2.6 - 1.6 * std::min(s, 1.2)), 0.01);
         p.save();
-        scaleAbout(p, centre, scale);
         p.setOpacity(p.opacity() * (1 - g.out) * std::min(1.5 * s, 1.0));
-        const QRectF bounds(centre.x() - w, centre.y() - z, 2 * w + 1, 2 * z);
-        drawWithShadow(p, bounds, Shadow{0, 0, 40 * k, g.team.primary}, [&](QPainter &target) {
-            drawText(g.dc.renderer, target, letters[i], g.theme.boldFont, z, g.theme.textColor, centre.x(),
-                     centre.y(), TextAlign::center, 0, true);
-        });
+        drawGlowingLetter(g, letters[i], z, centre, scale);
         p.restore();
     }
     return z;
