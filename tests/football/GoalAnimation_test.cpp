@@ -81,6 +81,44 @@ TEST_F(GoalAnimation, FirstStripeSweepsAtItsPlaceAtEverySize)
     }
 }
 
+// The rays and stripes are filled straight into an unclipped frame; a
+// clipped painter takes Qt's own fill. Both must give the same picture, at
+// moments with the stripes sweeping and with the rays alone.
+TEST_F(GoalAnimation, DirectFillMatchesThePaintersFill)
+{
+    Match m = probeMatch();
+    m.theme.goalStyle = GoalAnimStyle::fullscreen;
+    GraphicsState s = onAir(m);
+    s.sports.goalAnimStart = 100;
+    s.sports.goalAnimSide = Side::home;
+    for (double e : {0.3, 0.6, 2.0}) {
+        QImage direct(1920, 1080, QImage::Format_ARGB32_Premultiplied), painted = direct;
+        direct.fill(Qt::transparent);
+        painted.fill(Qt::transparent);
+        renderer.draw(direct, s, 100 + e);
+        {
+            QPainter p(&painted);
+            p.setClipRect(painted.rect());
+            renderer.draw(p, 1920, 1080, s, 100 + e);
+        }
+        double sum = 0;
+        int far = 0;
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x) {
+                const QRgb a = rawPixel(direct, x, y), b = rawPixel(painted, x, y);
+                int worst = 0;
+                for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b), qAlpha(a) - qAlpha(b)}) {
+                    sum += double(d) * d;
+                    worst = std::max(worst, std::abs(d));
+                }
+                far += worst > 48;
+            }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(sum / (4.0 * 1920 * 1080), 1e-9));
+        EXPECT_GE(psnr, 40.0) << e;
+        EXPECT_LT(far, 200) << e;  // only edge pixels may differ much
+    }
+}
+
 TEST_F(GoalAnimation, CrestWithoutAReadableImageIsADiscAndIsReportedOnce)
 {
     QTemporaryDir dir;

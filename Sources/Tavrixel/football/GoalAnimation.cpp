@@ -52,6 +52,118 @@ struct Goal {
     double envelope;
 };
 
+// The frame's pixels when the painter draws on them unscaled and unclipped,
+// else null: there the large shapes are filled here, as Qt's antialiased
+// filler hands every batch of spans to its thread pool, which on a busy
+// machine cost tens of milliseconds a frame.
+QImage *directFrame(QPainter &p)
+{
+    QPaintDevice *device = p.device();
+    if (!device || device->devType() != QInternal::Image || p.hasClipping()
+        || p.combinedTransform().type() != QTransform::TxNone
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
+}
+
+// One side of a convex shape: the distance in pixels inside it is
+// a * x + b * y + c.
+struct Edge {
+    double a, b, c;
+};
+
+Edge edgeOf(QPointF from, QPointF to, QPointF inside)
+{
+    const QPointF d = to - from;
+    const double length = std::hypot(d.x(), d.y());
+    Edge edge{-d.y() / length, d.x() / length, 0};
+    edge.c = -(edge.a * from.x() + edge.b * from.y());
+    if (edge.a * inside.x() + edge.b * inside.y() + edge.c < 0)
+        edge = {-edge.a, -edge.b, -edge.c};
+    return edge;
+}
+
+uint byteMul(uint pixel, uint alpha)
+{
+    uint t = (pixel & 0xff00ff) * alpha;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint x = ((pixel >> 8) & 0xff00ff) * alpha;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// A convex polygon, antialiased by each side's pixel coverage, blended over
+// the frame in one colour at `opacity`.
+void fillConvex(QImage &frame, const QPointF *points, int count, const RGBA &color, double opacity)
+{
+    QPointF centroid(0, 0);
+    double top = points[0].y(), bottom = points[0].y();
+    for (int i = 0; i < count; ++i) {
+        centroid += points[i] / count;
+        top = std::min(top, points[i].y());
+        bottom = std::max(bottom, points[i].y());
+    }
+    std::vector<Edge> edges;
+    for (int i = 0; i < count; ++i) {
+        if (points[i] != points[(i + 1) % count])
+            edges.push_back(edgeOf(points[i], points[(i + 1) % count], centroid));
+    }
+    const uint source = qPremultiply(Renderer::color(withAlpha(color, color.a * std::clamp(opacity, 0.0, 1.0))).rgba());
+    const int width = frame.width();
+    const int y0 = std::max(0, int(std::floor(top)) - 1), y1 = std::min(frame.height(), int(std::ceil(bottom)) + 1);
+    auto blend = [source](uint &pixel, double coverage) {
+        const uint alpha = uint(coverage * 255 + 0.5);
+        if (alpha == 0)
+            return;
+        const uint s = alpha == 255 ? source : byteMul(source, alpha);
+        pixel = s + byteMul(pixel, 255 - qAlpha(s));
+    };
+    for (int y = y0; y < y1; ++y) {
+        const double yc = y + 0.5;
+        // Where any side can cover a pixel, and where every side covers it whole.
+        double lo = 0, hi = width, fullLo = 0, fullHi = width, rowCoverage = 1;
+        for (const Edge &edge : edges) {
+            const double rest = edge.b * yc + edge.c;
+            if (std::abs(edge.a) < 1e-9) {
+                rowCoverage *= std::clamp(rest + 0.5, 0.0, 1.0);
+            } else if (edge.a > 0) {
+                lo = std::max(lo, std::floor((-0.5 - rest) / edge.a - 0.5));
+                fullLo = std::max(fullLo, std::ceil((0.5 - rest) / edge.a - 0.5));
+            } else {
+                hi = std::min(hi, std::ceil((-0.5 - rest) / edge.a - 0.5) + 1);
+                fullHi = std::min(fullHi, std::floor((0.5 - rest) / edge.a - 0.5) + 1);
+            }
+        }
+        if (!(rowCoverage > 0))
+            continue;
+        const int from = int(std::clamp(lo, 0.0, double(width)));
+        const int to = int(std::clamp(hi, double(from), double(width)));
+        const int fullFrom = int(std::clamp(fullLo, double(from), double(to)));
+        const int fullTo = int(std::clamp(fullHi, double(fullFrom), double(to)));
+        // Written where the painter writes: a detach here would leave the
+        // painter drawing on the old pixels.
+        auto *line = reinterpret_cast<uint *>(const_cast<uchar *>(frame.constScanLine(y)));
+        auto edgeCoverage = [&](int x) {
+            double coverage = rowCoverage;
+            for (const Edge &edge : edges)
+                if (std::abs(edge.a) >= 1e-9)
+                    coverage *= std::clamp(edge.a * (x + 0.5) + edge.b * yc + edge.c + 0.5, 0.0, 1.0);
+            return coverage;
+        };
+        for (int x = from; x < fullFrom; ++x)
+            blend(line[x], edgeCoverage(x));
+        if (rowCoverage >= 1 && qAlpha(source) == 255) {
+            std::fill(line + fullFrom, line + fullTo, source);
+        } else {
+            for (int x = fullFrom; x < fullTo; ++x)
+                blend(line[x], rowCoverage);
+        }
+        for (int x = fullTo; x < to; ++x)
+            blend(line[x], edgeCoverage(x));
+    }
+}
+
 void drawGlowAndRays(Goal &g)
 {
     QPainter &p = g.dc.painter;
@@ -82,17 +194,21 @@ void drawGlowAndRays(Goal &g)
     // one path of all eighteen, reaching further, filled several times
     // slower, and what lies beyond the frame is rasterised all the same.
     const double R = 1.01 * std::hypot(W / 2, H / 2) + 2;
+    const double turn = 0.5 * g.e;
+    const double opacity = p.opacity() * 0.22 * g.envelope;
+    QImage *frame = directFrame(p);
     p.save();
-    p.setOpacity(p.opacity() * 0.22 * g.envelope);
-    p.translate(mid);
-    p.rotate(0.5 * g.e * 180 / M_PI);
+    p.setOpacity(opacity);
     p.setPen(Qt::NoPen);
     p.setBrush(Renderer::color(g.team.tertiary));
     for (int i = 0; i < 18; ++i) {
-        const double a0 = (20.0 * i) * M_PI / 180, a1 = (20.0 * i + 6) * M_PI / 180;
-        const QPointF ray[3] = {QPointF(0, 0), QPointF(R * std::cos(a0), R * std::sin(a0)),
-                                QPointF(R * std::cos(a1), R * std::sin(a1))};
-        p.drawConvexPolygon(ray, 3);
+        const double a0 = (20.0 * i) * M_PI / 180 + turn, a1 = (20.0 * i + 6) * M_PI / 180 + turn;
+        const QPointF ray[3] = {mid, mid + QPointF(R * std::cos(a0), R * std::sin(a0)),
+                                mid + QPointF(R * std::cos(a1), R * std::sin(a1))};
+        if (frame)
+            fillConvex(*frame, ray, 3, g.team.tertiary, opacity);
+        else
+            p.drawConvexPolygon(ray, 3);
     }
     p.restore();
 }
@@ -120,7 +236,12 @@ void drawStripes(Goal &g)
         path.lineTo(x + w - s, H + 10);
         path.lineTo(x, H + 10);
         path.closeSubpath();
-        p.fillPath(path, Renderer::color(withAlpha(stripe.color, 0.92)));
+        if (QImage *frame = directFrame(p)) {
+            const QPointF corners[4] = {{x + s, -10}, {x + w, -10}, {x + w - s, H + 10}, {x, H + 10}};
+            fillConvex(*frame, corners, 4, withAlpha(stripe.color, 0.92), p.opacity());
+        } else {
+            p.fillPath(path, Renderer::color(withAlpha(stripe.color, 0.92)));
+        }
     }
 }
 
@@ -136,6 +257,46 @@ void drawGoalCrest(Goal &g)
     p.save();
     scaleAbout(p, square.center(), m);
     drawCrest(g.dc, g.team, square, k, (1 - g.out) * std::min(q, 1.0));
+    p.restore();
+}
+
+// A letter and its glow painted once at rest size, with the letter's
+// quarter-pixel place, and then only scaled and faded: blurring the glow
+// of the enlarged letter on every frame cost a hundred milliseconds.
+void drawGlowingLetter(Goal &g, const QString &letter, double z, QPointF centre, double scale)
+{
+    Renderer &renderer = g.dc.renderer;
+    const Shadow glow{0, 0, 40 * g.dc.k, g.team.primary};
+    const auto line = renderer.line(letter, renderer.font(g.theme.boldFont, z), g.theme.textColor);
+    auto paint = [&](QPainter &target, QPointF at) {
+        drawText(renderer, target, letter, g.theme.boldFont, z, g.theme.textColor, at.x(), at.y(), TextAlign::center,
+                 0, true);
+    };
+    auto bounds = [&](QPointF at) { return QRectF(at.x() - line->width, at.y() - z, 2 * line->width + 1, 2 * z); };
+    // Room for the slant and the glow's reach (three box passes).
+    const double height = line->ascent + line->descent;
+    const double halfW = std::ceil(line->width / 2 + 0.3 * height + 1.5 * glow.blur) + 4;
+    const double halfH = std::ceil(height / 2 + 0.3 * height + 1.5 * glow.blur) + 4;
+    const QPointF whole(std::floor(centre.x()), std::floor(centre.y()));
+    const int qx = int((centre.x() - whole.x()) * 4), qy = int((centre.y() - whole.y()) * 4);
+    const QPointF inside(halfW + qx / 4.0, halfH + qy / 4.0);
+    const QString key = QStringLiteral("goalletter|") + g.theme.boldFont + '|' + QString::number(qRound64(z * 100))
+        + '|' + Renderer::color(g.theme.textColor).name(QColor::HexArgb) + '|'
+        + Renderer::color(glow.color).name(QColor::HexArgb) + '|' + QString::number(qRound64(glow.blur * 100)) + '|'
+        + QString::number(qx) + ',' + QString::number(qy) + '|' + letter;
+    const QImage image = renderer.layerImage(key, QSizeF(2 * halfW + 1, 2 * halfH + 1), [&](QPainter &q) {
+        drawWithShadow(q, bounds(inside), glow, [&](QPainter &target) { paint(target, inside); });
+    });
+    QPainter &p = g.dc.painter;
+    p.save();
+    scaleAbout(p, centre, scale);
+    if (image.isNull()) {
+        drawWithShadow(p, bounds(centre), glow, [&](QPainter &target) { paint(target, centre); });
+    } else {
+        if (scale != 1)
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(whole - QPointF(halfW, halfH), image);
+    }
     p.restore();
 }
 
@@ -165,13 +326,8 @@ double drawWord(Goal &g)
             continue;
         const double scale = std::max((1 + 0.5 * g.out) * (2.6 - 1.6 * std::min(s, 1.2)), 0.01);
         p.save();
-        scaleAbout(p, centre, scale);
         p.setOpacity(p.opacity() * (1 - g.out) * std::min(1.5 * s, 1.0));
-        const QRectF bounds(centre.x() - w, centre.y() - z, 2 * w + 1, 2 * z);
-        drawWithShadow(p, bounds, Shadow{0, 0, 40 * k, g.team.primary}, [&](QPainter &target) {
-            drawText(g.dc.renderer, target, letters[i], g.theme.boldFont, z, g.theme.textColor, centre.x(),
-                     centre.y(), TextAlign::center, 0, true);
-        });
+        drawGlowingLetter(g, letters[i], z, centre, scale);
         p.restore();
     }
     return z;
