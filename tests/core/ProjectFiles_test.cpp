@@ -5,7 +5,9 @@
 #include "core/ProjectFile.h"
 #include "graphics/Renderer.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +41,17 @@ protected:
 
 TEST_F(ProjectOnController, SavedMovedAndOpenedAgain)
 {
-    const QString logo = makeFile(freshFolder("fontes") + "/logo.png", QByteArray(3 << 20, 'L'));
+    // A real picture (the renderer reports an unreadable one), padded so the
+    // copy reports progress on its way.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        picture.save(&buffer, "PNG");
+    }
+    const QString logo = makeFile(freshFolder("fontes") + "/logo.png", png + QByteArray(3 << 20, '\0'));
     c().layers().setLogoPath(logo);
     c().lowerThirds().setRundown({LowerThird{QUuid::createUuid(), "Ana", "Pastora", {}}});
 

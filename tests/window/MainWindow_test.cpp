@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFile>
+#include <QImage>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -717,7 +718,12 @@ TEST_F(Window, MediaCopyShowsItsProgressAndCancelarStopsTheSave)
     const QString sources = test::freshFolder(QStringLiteral("fontes"));
     QFile video(sources + QStringLiteral("/abertura.mov"));
     ASSERT_TRUE(video.open(QIODevice::WriteOnly));
-    video.write(QByteArray(24 << 20, 'v'));
+    // A readable picture (an unreadable one is reported in a dialog of its
+    // own), padded so the copy takes a while.
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(&video, "PNG"));
+    video.write(QByteArray(24 << 20, '\0'));
     video.close();
     controller().layers().setLogoPath(video.fileName());
 
@@ -763,7 +769,12 @@ TEST_F(Window, QuitWithUnsavedMediaGoesOnOnceTheCopyHasSavedTheProject)
     const QString sources = test::freshFolder(QStringLiteral("fontes"));
     QFile video(sources + QStringLiteral("/abertura.mov"));
     ASSERT_TRUE(video.open(QIODevice::WriteOnly));
-    video.write(QByteArray(24 << 20, 'v'));
+    // A readable picture (an unreadable one is reported in a dialog of its
+    // own), padded so the copy takes a while.
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(&video, "PNG"));
+    video.write(QByteArray(24 << 20, '\0'));
     video.close();
     const QString project = test::freshFolder(QStringLiteral("sair")) + QStringLiteral("/Culto.tavrixel");
     controller().project().setUrl(QUrl::fromLocalFile(project));
