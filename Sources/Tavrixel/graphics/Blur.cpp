@@ -72,6 +72,23 @@ void boxBytes(uchar *line, int n, int step, int radius, std::vector<uchar> &scra
     }
 }
 
+// Three box passes over rows then columns approximate the Gaussian.
+template <typename T>
+void threePasses(T *bits, int w, int h, int stride, double sigma,
+                 void (*box)(T *, int, int, int, std::vector<T> &))
+{
+    int sizes[3];
+    boxesForGauss(sigma, sizes);
+    std::vector<T> scratch;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int radius = (sizes[pass] - 1) / 2;
+        for (int y = 0; y < h; ++y)
+            box(bits + size_t(y) * size_t(stride), w, 1, radius, scratch);
+        for (int x = 0; x < w; ++x)
+            box(bits + x, h, stride, radius, scratch);
+    }
+}
+
 } // namespace
 
 void blurAlpha(QImage &mask, double sigma)
@@ -80,20 +97,7 @@ void blurAlpha(QImage &mask, double sigma)
         return;
     if (mask.format() != QImage::Format_Alpha8)
         mask = mask.convertToFormat(QImage::Format_Alpha8);
-    int sizes[3];
-    boxesForGauss(sigma, sizes);
-    const int w = mask.width();
-    const int h = mask.height();
-    const int stride = int(mask.bytesPerLine());
-    uchar *bits = mask.bits();
-    std::vector<uchar> scratch;
-    for (int pass = 0; pass < 3; ++pass) {
-        const int radius = (sizes[pass] - 1) / 2;
-        for (int y = 0; y < h; ++y)
-            boxBytes(bits + size_t(y) * size_t(stride), w, 1, radius, scratch);
-        for (int x = 0; x < w; ++x)
-            boxBytes(bits + x, h, stride, radius, scratch);
-    }
+    threePasses(mask.bits(), mask.width(), mask.height(), int(mask.bytesPerLine()), sigma, boxBytes);
 }
 
 void blurImage(QImage &image, double sigma)
@@ -102,20 +106,8 @@ void blurImage(QImage &image, double sigma)
         return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int sizes[3];
-    boxesForGauss(sigma, sizes);
-    const int w = image.width();
-    const int h = image.height();
-    const int stride = int(image.bytesPerLine() / 4);
-    auto *bits = reinterpret_cast<quint32 *>(image.bits());
-    std::vector<quint32> scratch;
-    for (int pass = 0; pass < 3; ++pass) {
-        const int radius = (sizes[pass] - 1) / 2;
-        for (int y = 0; y < h; ++y)
-            boxLine(bits + size_t(y) * size_t(stride), w, 1, radius, scratch);
-        for (int x = 0; x < w; ++x)
-            boxLine(bits + x, h, stride, radius, scratch);
-    }
+    threePasses(reinterpret_cast<quint32 *>(image.bits()), image.width(), image.height(),
+                int(image.bytesPerLine() / 4), sigma, boxLine);
 }
 
 } // namespace tvx
