@@ -4,6 +4,9 @@
 #include "core/Scheduler.h"
 
 #include <QObject>
+#include <QTest>
+
+#include <cmath>
 
 #include <memory>
 #include <string>
@@ -62,4 +65,19 @@ TEST_F(GenerationTest, ATicketOutlivingItsGenerationIsVoid)
     scheduler.advance(1);
     EXPECT_TRUE(ran.empty());
     EXPECT_FALSE(Ticket().current()) << "a ticket from no generation is never current";
+}
+
+// A delay beyond a timer's range (a countdown moved 50 days ahead: 2^32 ms
+// and a little more) waits as long as a timer can, instead of wrapping round
+// to a moment from now.
+TEST(QtSchedulerTest, AVeryLongDelayDoesNotRunSoon)
+{
+    QObject owner;
+    std::vector<std::string> ran;
+    QtScheduler scheduler;
+    scheduler.after(4294967.297, &owner, [&] { ran.push_back("far"); });
+    scheduler.after(std::nan(""), &owner, [&] { ran.push_back("nan"); });
+    scheduler.after(0.05, &owner, [&] { ran.push_back("later"); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 2; }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"nan", "later"}));
 }

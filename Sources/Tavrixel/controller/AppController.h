@@ -34,10 +34,13 @@
 #include "controller/SdiState.h"
 #include "controller/StreamState.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -509,6 +512,41 @@ public:
     // ---- remote control (AppController+Control.cpp) ---------------------------
     void restartControl();
     void stopControl();
+    // Remote actions and the live state (AppController+RemoteActions.cpp,
+    // +FootballRemote.cpp, +LiveState.cpp). Runs one catalog action with its
+    // text parameters: false for an id outside the catalog or a missing or
+    // unreadable required parameter, and then nothing changed.
+    bool runControl(const QString &id, const QHash<QString, QString> &params);
+    // The live-state document as compact JSON with sorted keys; an `extra`
+    // entry replaces the document's entry of the same key.
+    QByteArray controlStateJSON(const QJsonObject &extra = {});
+    QJsonObject controlState() const;
+    QString streamHealthName() const;
+    // The stream source at the 1-based "index"; none when out of range.
+    std::optional<QUuid> sourceID(const QHash<QString, QString> &params) const;
+    // Empties, 3.1 s from now, the stop armings that have run out by then.
+    void disarmLater();
+    void moveLowerThirdSelection(qint64 step);
+    // Football from a remote: "side" (or "team"), the players a remote
+    // steps through (those on the field first) and the picked player.
+    static Side sideParam(const QHash<QString, QString> &params);
+    std::vector<Player> playersForPicking(Side side) const;
+    qint64 fieldCount(Side side) const;
+    QSet<QUuid> fieldPlayerIDs(Side side) const;
+    void stepPickedPlayer(Side side, qint64 step);
+    std::optional<QUuid> takePickedPlayer(Side side);
+    void undoGoal(Side side);
+    void nextPeriod();
+    // None for an id outside the football group.
+    std::optional<bool> runFootballControl(const QString &id, const QHash<QString, QString> &params);
+private:
+    void twoTapToggle(bool live);
+    bool togglePipelineFromRemote();
+    void addMediaState(QJsonObject &document) const;
+    void addFootballState(QJsonObject &document, const QDateTime &now) const;
+    void addChurchState(QJsonObject &document, const QDateTime &now) const;
+    bool pipelineAsking_ = false;  // a remote pipeline_toggle waits for the operator
+public:
 
 
 signals:

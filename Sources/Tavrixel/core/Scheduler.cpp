@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tvx {
 
@@ -23,8 +24,10 @@ void Scheduler::after(double seconds, QObject *guard, Ticket ticket, std::functi
 
 void QtScheduler::after(double seconds, QObject *guard, std::function<void()> work)
 {
-    const int ms = int(std::lround(std::max(0.0, seconds) * 1000.0));
-    QTimer::singleShot(ms, guard, std::move(work));
+    // A delay beyond what a timer holds (a countdown moved years ahead) waits
+    // as long as a timer can, instead of wrapping round to "now".
+    const double ms = std::isnan(seconds) ? 0.0 : std::clamp(seconds * 1000.0, 0.0, double(std::numeric_limits<int>::max()));
+    QTimer::singleShot(int(std::lround(ms)), guard, std::move(work));
 }
 
 void ManualScheduler::after(double seconds, QObject *guard, std::function<void()> work)

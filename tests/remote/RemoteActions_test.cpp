@@ -1,0 +1,751 @@
+#include "../audio/AudioTestSupport.h"
+#include "audio/SoundBoard.h"
+#include "graphics/ltops_support.h"
+#include "media/MediaEngine.h"
+#include "remote/ControlCatalog.h"
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tvx;
+using Params = QHash<QString, QString>;
+
+namespace {
+
+// A show with something in every list: four lower thirds, three sources,
+// two channels, three pictures in the playlist, three verses, two squads
+// of 14 and the stings, on a wall clock the test moves.
+class Remote : public test::ControllerFixture {
+public:
+    // The table rows reach the show through these.
+    using ControllerFixture::advance;
+    using ControllerFixture::c;
+    using ControllerFixture::idAt;
+    using ControllerFixture::now;
+    using ControllerFixture::onAir;
+
+    void SetUp() override
+    {
+        QSettings().setValue("control.enabled", false);
+        AppController::Services services;
+        services.scheduler = &scheduler;
+        services.clock = &clock;
+        services.stateFile = test::freshFolder("estado-remoto") + "/estado.json";
+        services.confirm = [this](const QString &title, const QString &message) {
+            return confirmHook ? confirmHook(title, message) : true;
+        };
+        services.soundBoard = &board;
+        c = std::make_unique<AppController>(services);
+        c->wallClock = [this] { return wall; };
+        rundownOf(4);
+
+        StreamSettings s = c->stream().settings();
+        s.sources.clear();
+        for (const char *name : {"S1", "S2", "S3"}) {
+            VideoSource source;
+            source.name = name;
+            s.sources.push_back(source);
+        }
+        s.programID = s.sources[0].id;
+        s.previewID = s.sources[1].id;
+        s.channels.resize(2);
+        s.fadeSeconds = 0.6;
+        c->stream().setSettings(s);
+
+        const QString folder = test::freshFolder("remote-media");
+        MediaSettings m = c->media().settings();
+        for (int i = 1; i <= 3; ++i) {
+            const QString path = QStringLiteral("%1/m%2.png").arg(folder).arg(i);
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            image.save(path);
+            MediaItem item;
+            item.path = path;
+            item.name = QStringLiteral("M%1").arg(i);
+            item.kind = MediaKind::image;
+            m.playlist.push_back(item);
+        }
+        c->media().setSettings(m);
+
+        ChurchSettings church = c->church().settings();
+        church.verses.clear();
+        for (int i = 1; i <= 3; ++i) {
+            Verse v;
+            v.reference = QStringLiteral("Jo 3:%1").arg(i);
+            v.text = QStringLiteral("texto %1").arg(i);
+            church.verses.push_back(v);
+        }
+        c->church().setSettings(church);
+
+        test::writeWav(folder + "/gol.wav", {test::sine(440, 0.5f, 4800)}, 48000);
+        Match match = c->football().match();
+        match.home.players = squad(14, "Casa");
+        match.away.players = squad(14, "Fora");
+        match.theme.goalSoundPath = folder + "/gol.wav";
+        match.theme.introSoundPath = folder + "/gol.wav";
+        c->football().setMatch(match);
+    }
+
+    static std::vector<Player> squad(int n, const QString &prefix)
+    {
+        std::vector<Player> players;
+        for (int i = 1; i <= n; ++i) {
+            Player p;
+            p.number = i;
+            p.name = prefix + QString::number(i);
+            p.starter = i <= 11;
+            players.push_back(p);
+        }
+        return players;
+    }
+
+    QUuid source(int i) const { return c->stream().settings().sources[size_t(i)].id; }
+    const AudioChannel &channel(int i) const { return c->stream().settings().channels[size_t(i)]; }
+    QUuid media(int i) const { return c->media().settings().playlist[size_t(i)].id; }
+    QUuid verse(int i) const { return c->church().settings().verses[size_t(i)].id; }
+    const Match &match() const { return c->football().match(); }
+    QUuid player(Side side, int i) const { return match().team(side).players[size_t(i)].id; }
+    std::optional<QUuid> picked(Side side) const
+    {
+        const auto &p = c->football().pickedPlayer();
+        return p.contains(side) ? std::optional<QUuid>(p.value(side)) : std::nullopt;
+    }
+    void pick(Side side, const QUuid &id)
+    {
+        auto p = c->football().pickedPlayer();
+        p[side] = id;
+        c->football().setPickedPlayer(p);
+    }
+    void setLive() { c->stream().setLive(true); }
+    bool run(const char *id, const Params &params = {}) { return c->runControl(QString::fromLatin1(id), params); }
+
+    // Everything a refused action must leave as it was.
+    QByteArray everything()
+    {
+        QJsonObject all = c->currentState().toJson();
+        all.insert("~live", QJsonDocument::fromJson(c->controlStateJSON()).object());
+        all.insert("~page", QSettings().value("tvx.page", "gc").toString());
+        all.insert("~saves", c->saveGeneration());
+        return QJsonDocument(all).toJson(QJsonDocument::Compact);
+    }
+
+    // Back to the show as set up, with nothing on air: cheaper than a new
+    // controller for every case of a table.
+    void reset()
+    {
+        if (!initial)
+            initial = c->currentState();
+        c->stream().setLive(false);
+        c->stream().setRecording(false);
+        if (c->stream().pipelineOn())
+            c->stopStreamPipeline();
+        if (c->church().holyricsRunning())
+            c->toggleHolyrics();
+        if (c->screen().running())
+            c->stopScreenOutput();
+        c->clearAll();
+        advance(3);
+        c->apply(*initial);
+        c->football().setPickedPlayer({});
+        c->media().setSelection(std::nullopt);
+        c->control().setLiveArmedUntil(std::nullopt);
+        c->control().setRecArmedUntil(std::nullopt);
+        c->stream().setTransitionStartedAt(std::nullopt);
+        c->setErrorMessage(std::nullopt);
+        QSettings().remove("tvx.page");
+        board.stopAll();
+        extra.clear();
+        confirmHook = nullptr;
+    }
+
+    QDateTime wall = QDateTime(QDate(2026, 5, 10), QTime(15, 0), Qt::UTC);
+    SoundBoard board{SoundBoard::Clock::manual};
+    std::function<bool(const QString &, const QString &)> confirmHook;
+    Params extra;  // parameters a case can only know once its show exists
+    double end = 0;
+    double start = 0;
+    std::optional<SavedState> initial;
+};
+
+using Step = std::function<void(Remote &)>;
+struct Ran {
+    const char *id;
+    Params params;
+    Step setup;  // may be empty
+    Step check;
+};
+
+} // namespace
+
+// Every catalog action runs the operation behind it with its parameters;
+// each row says what that operation leaves in the controller.
+TEST_F(Remote, EveryActionRunsItsOperation)
+{
+    const std::vector<Ran> rows = {
+        // Transmissão
+        // No destination has its key: the start says so.
+        {"live_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->errorMessage()); }},
+        {"live_start", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->errorMessage()); }},
+        {"live_stop", {}, [](Remote &t) { t.setLive(); t.c->control().setLiveArmedUntil(t.wall.addSecs(2)); },
+         [](Remote &t) {
+             EXPECT_FALSE(t.c->stream().live());
+             EXPECT_FALSE(t.c->control().liveArmedUntil());
+         }},
+        {"rec_toggle", {}, [](Remote &t) { t.c->stream().setRecording(true); },
+         [](Remote &t) {
+             EXPECT_TRUE(t.c->stream().recording()) << "a first tap only arms";
+             EXPECT_EQ(t.c->control().recArmedUntil(), t.wall.addSecs(3));
+         }},
+        {"pipeline_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->stream().pipelineOn()); }},
+        {"cut", {}, {}, [](Remote &t) {
+             EXPECT_EQ(t.c->stream().settings().programID, t.source(1));
+             EXPECT_EQ(t.c->previewSourceID(), t.source(0));
+             EXPECT_FALSE(t.c->stream().transitionStartedAt());
+         }},
+        {"bitrate_up", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->streamEngineBuilt()); }},
+        {"bitrate_mode", {{"name", "fixed"}}, {},
+         [](Remote &t) { EXPECT_EQ(t.c->stream().settings().bitrateMode, BitrateMode::fixed); }},
+        {"auto", {}, {}, [](Remote &t) {
+             EXPECT_EQ(t.c->stream().settings().programID, t.source(1));
+             EXPECT_TRUE(t.c->stream().transitionStartedAt()) << "a fade even where the settings ask for a cut";
+         }},
+        {"preview", {{"index", " 3 "}}, {}, [](Remote &t) { EXPECT_EQ(t.c->previewSourceID(), t.source(2)); }},
+        {"program", {{"index", "3"}}, [](Remote &t) {
+             StreamSettings s = t.c->stream().settings();
+             s.transition = TransitionKind::fade;
+             t.c->stream().setSettings(s);
+         },
+         [](Remote &t) {
+             EXPECT_EQ(t.c->stream().settings().programID, t.source(2));
+             EXPECT_FALSE(t.c->stream().transitionStartedAt()) << "always a cut";
+         }},
+        {"fade_time", {{"seconds", "2,5"}}, {},
+         [](Remote &t) { EXPECT_DOUBLE_EQ(t.c->stream().settings().fadeSeconds, 3.1); }},
+        // Áudio
+        {"mute", {{"index", "2"}}, {}, [](Remote &t) {
+             EXPECT_FALSE(t.channel(0).muted);
+             EXPECT_TRUE(t.channel(1).muted);
+         }},
+        {"pfl", {{"index", "1"}}, {}, [](Remote &t) { EXPECT_TRUE(t.channel(0).pfl); }},
+        {"gain_set", {{"index", "2"}, {"db", "20"}}, {}, [](Remote &t) { EXPECT_EQ(t.channel(1).gainDB, 12); }},
+        {"master_set", {{"db", "-100"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->stream().settings().masterDB, -60); }},
+        {"gain", {{"index", "1"}}, {}, [](Remote &t) { EXPECT_EQ(t.channel(0).gainDB, 1); }},
+        {"master_mute", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->stream().settings().masterMuted); }},
+        {"master_gain", {{"db", "-2,5"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->stream().settings().masterDB, -2.5); }},
+        // Geral
+        {"clear_all", {}, [](Remote &t) { t.c->toggleCrawl(); t.c->toggleScorebug(); },
+         [](Remote &t) {
+             EXPECT_FALSE(t.c->layers().crawlOn());
+             EXPECT_FALSE(t.c->football().scorebugOn());
+         }},
+        {"page", {{"name", "football"}}, {},
+         [](Remote &t) { EXPECT_EQ(QSettings().value("tvx.page").toString(), "football"); }},
+        {"sdi_toggle", {}, {}, [](Remote &t) {
+             EXPECT_FALSE(t.c->sdi().running());
+             EXPECT_TRUE(t.c->errorMessage()) << "no device: the start says why";
+         }},
+        {"hdmi_toggle", {}, [](Remote &t) { t.c->screen().setRunning(true); },
+         [](Remote &t) {
+             EXPECT_FALSE(t.c->screen().running());
+             EXPECT_EQ(t.c->screen().status(), "Saída em tela parada.");
+         }},
+        // GC
+        {"lt_toggle", {}, [](Remote &t) { t.c->lowerThirds().setSelection(std::nullopt); },
+         [](Remote &t) { EXPECT_EQ(t.c->lowerThirds().onAirID(), t.idAt(0)) << "nothing selected: the first"; }},
+        {"lt_take", {{"index", "3"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->lowerThirds().onAirID(), t.idAt(2)); }},
+        {"lt_out", {}, [](Remote &t) { t.c->takeLowerThird(); },
+         [](Remote &t) { EXPECT_FALSE(t.c->lowerThirds().onAirID()); }},
+        {"lt_next", {}, {}, [](Remote &t) {
+             EXPECT_EQ(t.c->lowerThirds().selection(), t.idAt(1));
+             EXPECT_FALSE(t.c->lowerThirds().onAirID());
+         }},
+        {"lt_prev", {}, [](Remote &t) { t.c->lowerThirds().setSelection(std::nullopt); },
+         [](Remote &t) { EXPECT_EQ(t.c->lowerThirds().selection(), t.idAt(3)) << "nothing selected: the last"; }},
+        {"crawl_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->layers().crawlOn()); }},
+        {"logo_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->layers().logoOn()); }},
+        {"clock_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->layers().clockOn()); }},
+        // Futebol
+        {"scorebug_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->football().scorebugOn()); }},
+        {"match_clock", {}, {}, [](Remote &t) { EXPECT_TRUE(t.match().clockRunning); }},
+        {"match_clock_adjust", {{"seconds", "90,5"}}, {},
+         [](Remote &t) { EXPECT_DOUBLE_EQ(t.match().clockElapsed, 90.5); }},
+        {"period_next", {}, {}, [](Remote &t) { EXPECT_EQ(t.match().period, MatchPeriod::first); }},
+        {"player_select", {{"team", "visitante"}, {"step", "-1"}}, {},
+         [](Remote &t) { EXPECT_EQ(t.picked(Side::away), t.player(Side::away, 13)) << "back from nobody: the last"; }},
+        {"player_clear", {{"side", "2"}}, [](Remote &t) { t.pick(Side::away, t.player(Side::away, 0)); },
+         [](Remote &t) { EXPECT_FALSE(t.picked(Side::away)); }},
+        {"goal", {{"side", "home"}}, [](Remote &t) { t.pick(Side::home, t.player(Side::home, 8)); },
+         [](Remote &t) {
+             EXPECT_EQ(t.match().homeScore, 1);
+             EXPECT_EQ(t.match().events.back().playerID, t.player(Side::home, 8));
+             EXPECT_FALSE(t.picked(Side::home)) << "a pick is used once";
+         }},
+        {"own_goal", {{"side", "home"}}, {}, [](Remote &t) {
+             EXPECT_EQ(t.match().awayScore, 1);
+             EXPECT_EQ(t.match().events.back().kind, EventKind::ownGoal);
+         }},
+        {"goal_undo", {{"side", "away"}}, [](Remote &t) {
+             t.c->addGoal(Side::away, std::nullopt, EventKind::goal);
+             t.c->addCard(Side::away, std::nullopt, false);
+         },
+         [](Remote &t) {
+             EXPECT_EQ(t.match().awayScore, 0);
+             ASSERT_EQ(t.match().events.size(), 1u);
+             EXPECT_EQ(t.match().events[0].kind, EventKind::yellow);
+         }},
+        {"yellow", {{"side", "a"}}, [](Remote &t) { t.pick(Side::away, t.player(Side::away, 2)); },
+         [](Remote &t) {
+             EXPECT_EQ(t.match().events.back().kind, EventKind::yellow);
+             EXPECT_EQ(t.match().events.back().playerID, t.player(Side::away, 2));
+         }},
+        {"red", {}, {}, [](Remote &t) {
+             EXPECT_EQ(t.match().events.back().kind, EventKind::red);
+             EXPECT_EQ(t.match().events.back().side, Side::home);
+         }},
+        {"goal_anim", {{"side", "away"}}, {}, [](Remote &t) { EXPECT_EQ(t.onAir().sports.goalAnimStart, t.now()); }},
+        {"penalty_goal", {}, {}, [](Remote &t) { EXPECT_EQ(t.match().events.back().kind, EventKind::penaltyGoal); }},
+        {"player_pick", {{"side", "away"}}, [](Remote &t) { t.extra["id"] = t.player(Side::away, 12).toString(QUuid::WithoutBraces); },
+         [](Remote &t) { EXPECT_EQ(t.picked(Side::away), t.player(Side::away, 12)) << "a bench player can be picked"; }},
+        {"sub", {{"side", "home"}}, [](Remote &t) {
+             t.extra["out"] = t.player(Side::home, 4).toString(QUuid::WithoutBraces);
+             t.extra["in"] = t.player(Side::home, 13).toString(QUuid::WithoutBraces);
+             t.extra["in3"] = t.player(Side::home, 12).toString(QUuid::WithoutBraces);
+         },
+         [](Remote &t) {
+             const std::vector<SubPair> pairs = t.match().events.back().subPairs();
+             ASSERT_EQ(pairs.size(), 2u);
+             EXPECT_EQ(pairs[0].outName, "Casa5");
+             EXPECT_EQ(pairs[0].inName, "Casa14");
+             EXPECT_EQ(pairs[1].outName, "") << "a pair without its outgoing player";
+             EXPECT_EQ(pairs[1].inName, "Casa13");
+             EXPECT_EQ(t.c->fieldCount(Side::home), 12);
+         }},
+        {"stoppage_add", {{"minutes", "50"}}, {}, [](Remote &t) { EXPECT_EQ(t.match().stoppage, 30); }},
+        {"period_set", {{"name", "halftime"}}, {}, [](Remote &t) { EXPECT_EQ(t.match().period, MatchPeriod::halftime); }},
+        {"clock_reset", {}, [](Remote &t) { t.c->adjustClock(300); },
+         [](Remote &t) { EXPECT_EQ(t.match().clockElapsed, 0); }},
+        {"pen_add", {{"side", "away"}, {"scored", "0"}}, {},
+         [](Remote &t) { EXPECT_EQ(t.match().awayPens, std::vector<bool>{false}); }},
+        {"pen_undo", {}, [](Remote &t) { t.c->addPenalty(Side::home, true); t.c->addPenalty(Side::home, false); },
+         [](Remote &t) { EXPECT_EQ(t.match().homePens, std::vector<bool>{true}); }},
+        {"pen_reset", {}, [](Remote &t) { t.c->addPenalty(Side::home, true); t.c->addPenalty(Side::away, true); },
+         [](Remote &t) { EXPECT_TRUE(t.match().homePens.empty() && t.match().awayPens.empty()); }},
+        {"stat_bump", {{"index", "2"}, {"side", "away"}, {"delta", "3"}}, {},
+         [](Remote &t) { EXPECT_EQ(t.match().stats[1].away, 3); }},
+        {"stat_set", {{"index", "1"}, {"value", "130"}}, {}, [](Remote &t) { EXPECT_EQ(t.match().stats[0].home, 100); }},
+        {"event_show", {}, [](Remote &t) {
+             t.c->addCard(Side::away, t.player(Side::away, 3), false);
+             t.c->hideBanner();
+             t.extra["id"] = t.match().events.back().id.toString(QUuid::WithoutBraces).toUpper();
+         },
+         [](Remote &t) {
+             t.advance(0.1);
+             EXPECT_TRUE(t.c->football().sportsBannerOn());
+         }},
+        {"banner_hide", {}, [](Remote &t) { t.c->addGoal(Side::home, std::nullopt, EventKind::goal); },
+         [](Remote &t) { EXPECT_FALSE(t.c->football().sportsBannerOn()); }},
+        {"sound_goal", {}, {}, [](Remote &t) { EXPECT_EQ(t.board.playing(), 1); }},
+        {"sound_intro", {}, {}, [](Remote &t) { EXPECT_EQ(t.board.playing(), 1); }},
+        {"sound_stop", {}, [](Remote &t) { t.c->playGoalSound(); }, [](Remote &t) { EXPECT_EQ(t.board.playing(), 0); }},
+        {"panel", {{"name", "stats"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->football().sportsPanelOn(), SportsPanel::stats); }},
+        {"panel_hide", {}, [](Remote &t) { t.c->showPanel(SportsPanel::crew); },
+         [](Remote &t) { EXPECT_FALSE(t.c->football().sportsPanelOn()); }},
+        {"ticker_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->football().lineupTickerOn()); }},
+        {"sports_hide", {}, [](Remote &t) { t.c->toggleLineupTicker(); t.c->showPanel(SportsPanel::intro); },
+         [](Remote &t) {
+             EXPECT_FALSE(t.c->football().lineupTickerOn());
+             EXPECT_FALSE(t.c->football().sportsPanelOn());
+         }},
+        // Mídia
+        {"media_toggle", {}, {}, [](Remote &t) {
+             EXPECT_TRUE(t.c->media().onAir());
+             EXPECT_EQ(t.c->media().nowPlaying(), t.media(0));
+         }},
+        {"media_pause", {}, [](Remote &t) { t.c->playMedia(t.media(0), false); },
+         [](Remote &t) { EXPECT_TRUE(t.c->media().paused()); }},
+        {"media_next", {}, [](Remote &t) { t.c->playMedia(t.media(0), false); },
+         [](Remote &t) { EXPECT_EQ(t.c->media().nowPlaying(), t.media(1)); }},
+        {"ad_break", {}, {}, [](Remote &t) {
+             EXPECT_EQ(t.c->errorMessage(), "Adicione vídeos ou imagens na lista de comerciais.");
+         }},
+        {"sponsors_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->media().sponsorsOn()); }},
+        {"lframe_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->media().lframeOn()); }},
+        {"media_clear", {}, [](Remote &t) { t.c->playMedia(t.media(0), false); t.c->toggleSponsors(); },
+         [](Remote &t) {
+             EXPECT_FALSE(t.c->media().sponsorsOn());
+             t.advance(3);
+             EXPECT_FALSE(t.c->media().onAir());
+         }},
+        {"media_select", {{"step", "2"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->media().selection(), t.media(1)); }},
+        {"media_take", {}, [](Remote &t) { t.c->media().setSelection(t.media(2)); },
+         [](Remote &t) { EXPECT_EQ(t.c->media().nowPlaying(), t.media(2)); }},
+        {"media_pick", {{"index", "2"}}, {}, [](Remote &t) {
+             EXPECT_EQ(t.c->media().selection(), t.media(1));
+             EXPECT_FALSE(t.c->media().onAir()) << "a pick plays nothing";
+         }},
+        {"media_play", {{"index", "3"}}, {}, [](Remote &t) {
+             EXPECT_EQ(t.c->media().selection(), t.media(2));
+             EXPECT_EQ(t.c->media().nowPlaying(), t.media(2));
+             EXPECT_FALSE(t.c->media().playingFromAds());
+         }},
+        // A picture has no position to move: the seek reaches the engine, which keeps 0.
+        {"media_seek", {{"seconds", "-30"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->mediaEngine().position().current, 0); }},
+        {"media_seek_to", {{"seconds", "12"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->mediaEngine().position().current, 0); }},
+        // Igreja
+        {"countdown_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().countdownOn()); }},
+        {"countdown_add", {{"seconds", "-30"}}, [](Remote &t) { t.c->startCountdown(); t.end = t.c->church().countdownEnd(); },
+         [](Remote &t) { EXPECT_DOUBLE_EQ(t.c->church().countdownEnd(), t.end - 30); }},
+        {"lyrics_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().lyricsOn()); }},
+        {"holyrics_toggle", {}, {}, [](Remote &t) {
+             EXPECT_TRUE(t.c->church().holyricsRunning());
+             t.c->toggleHolyrics();
+         }},
+        {"web_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().webOn()); }},
+        // The page's scroll lives in the browser: these only reach the page.
+        {"web_scroll", {{"px", "nan"}}, {}, {}},
+        {"web_top", {}, {}, {}},
+        {"announce_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().announceOn()); }},
+        {"announce_next", {}, [](Remote &t) { t.c->toggleAnnouncements(); t.start = t.onAir().church.announceStart; },
+         [](Remote &t) { EXPECT_LT(t.onAir().church.announceStart, t.start) << "the rotation jumped ahead"; }},
+        {"offering_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().offeringOn()); }},
+        {"verse_toggle", {}, {}, [](Remote &t) { EXPECT_EQ(t.c->church().verseOnID(), t.verse(0)); }},
+        {"verse_next", {}, [](Remote &t) { t.c->showVerse(t.verse(0)); },
+         [](Remote &t) { EXPECT_EQ(t.c->church().verseOnID(), t.verse(1)); }},
+        {"verse_prev", {}, [](Remote &t) { t.c->showVerse(t.verse(2)); },
+         [](Remote &t) { EXPECT_EQ(t.c->church().verseOnID(), t.verse(1)); }},
+        {"verse_show", {{"index", "3"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->church().verseOnID(), t.verse(2)); }},
+        {"church_clear", {}, [](Remote &t) { t.c->toggleLyrics(); t.c->toggleOffering(); },
+         [](Remote &t) {
+             EXPECT_FALSE(t.c->church().lyricsOn());
+             EXPECT_FALSE(t.c->church().offeringOn());
+         }},
+    };
+    QSet<QString> covered;
+    for (const Ran &row : rows) {
+        SCOPED_TRACE(row.id);
+        covered.insert(row.id);
+        reset();
+        if (row.setup)
+            row.setup(*this);
+        Params params = row.params;
+        params.insert(extra);
+        EXPECT_TRUE(run(row.id, params));
+        if (row.check)
+            row.check(*this);
+    }
+    for (const ControlAction &action : ControlCatalog::actions())
+        EXPECT_TRUE(covered.contains(action.id)) << action.id.toStdString();
+}
+
+// A refused action answers false and leaves the show, the live state, the
+// page and the save requests exactly as they were.
+TEST_F(Remote, RefusedActionsChangeNothing)
+{
+    const struct {
+        const char *id;
+        Params params;
+    } cases[] = {
+        {"", {}},
+        {"nope", {}},
+        {"LIVE_TOGGLE", {}},
+        {"live_toggle ", {}},
+        {"bitrate_mode", {}},
+        {"bitrate_mode", {{"name", "Auto"}}},
+        {"preview", {{"index", "4"}}},
+        {"preview", {{"index", "0"}}},
+        {"program", {{"index", "9223372036854775808"}}},
+        {"mute", {{"index", "abc"}}},
+        {"mute", {{"index", "3"}}},
+        {"pfl", {}},
+        {"gain_set", {{"index", "-1"}, {"db", "3"}}},
+        {"gain", {{"index", "1e0"}}},
+        {"page", {{"name", "futebol"}}},
+        {"page", {{"name", "Football"}}},
+        {"page", {}},
+        {"lt_take", {{"index", "5"}}},
+        {"lt_take", {{"index", "0"}}},
+        {"media_pick", {{"index", "4"}}},
+        {"media_play", {}},
+        {"media_seek_to", {{"percent", "50"}}},
+        {"countdown_add", {{"seconds", "30"}}},
+        {"verse_show", {{"index", "4"}}},
+        {"period_set", {{"name", "2T"}}},
+        {"period_set", {{"name", "Second"}}},
+        {"panel", {{"name", "Stats"}}},
+        {"sub", {{"out", "0F8FAD5B-D9CB-469F-A165-70867728950E"}}},
+        {"sub", {{"in", "0F8FAD5B-D9CB-469F-A165-70867728950"}}},
+        {"stat_bump", {{"index", "99"}}},
+        {"stat_set", {{"index", "1"}}},
+        {"stat_set", {{"index", "1"}, {"value", "nan"}}},
+        {"event_show", {{"id", "0F8FAD5B-D9CB-469F-A165-70867728950E"}}},
+        {"event_show", {{"id", "x"}}},
+    };
+    c->addGoal(Side::home, std::nullopt, EventKind::goal);
+    c->flushSave();
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.id);
+        const QByteArray before = everything();
+        EXPECT_FALSE(run(k.id, k.params));
+        EXPECT_EQ(everything(), before);
+    }
+}
+
+// The stop of the stream or the recording needs a second tap within 3 s.
+TEST_F(Remote, SecondTapWithinThreeSecondsStops)
+{
+    // Wall clock and timers move together, as they do in a show.
+    const auto pass = [this](double seconds) {
+        for (int i = 0; i < int(seconds * 100 + 0.5); ++i) {
+            wall = wall.addMSecs(10);
+            advance(0.01);
+        }
+    };
+    for (const char *id : {"live_toggle", "rec_toggle"}) {
+        SCOPED_TRACE(id);
+        const bool live = QByteArray(id) == "live_toggle";
+        const auto on = [&] { return live ? c->stream().live() : c->stream().recording(); };
+        const auto armed = [&] {
+            return QJsonDocument::fromJson(c->controlStateJSON())[live ? "live_arm" : "rec_arm"].toBool();
+        };
+        const auto field = [&] { return live ? c->control().liveArmedUntil() : c->control().recArmedUntil(); };
+        const auto start = [&] { live ? c->stream().setLive(true) : c->stream().setRecording(true); };
+        reset();
+        start();
+
+        EXPECT_TRUE(run(id));
+        EXPECT_TRUE(on());
+        EXPECT_TRUE(armed());
+        pass(2.9);
+        EXPECT_TRUE(run(id));
+        EXPECT_FALSE(on()) << "the second tap at 2.9 s stops";
+        EXPECT_FALSE(armed());
+
+        start();
+        EXPECT_TRUE(run(id));
+        pass(3.2);
+        EXPECT_FALSE(field()) << "an arming runs out on its own";
+        EXPECT_TRUE(run(id));
+        EXPECT_TRUE(on()) << "at 3.2 s the tap arms again";
+        EXPECT_TRUE(armed());
+
+        // An arming renewed after the last one ran out outlives the earlier
+        // tap's expiry.
+        pass(3.05);
+        EXPECT_FALSE(armed());
+        EXPECT_TRUE(run(id));
+        pass(0.1);
+        EXPECT_TRUE(field());
+        pass(3.1);
+        EXPECT_FALSE(field());
+        EXPECT_TRUE(on());
+    }
+    // Each toggle's arming is its own.
+    reset();
+    c->stream().setLive(true);
+    c->stream().setRecording(true);
+    run("rec_toggle");
+    run("rec_toggle");
+    EXPECT_FALSE(c->stream().recording());
+    EXPECT_TRUE(c->stream().live());
+    EXPECT_FALSE(c->control().liveArmedUntil());
+}
+
+TEST_F(Remote, StartingClearsAnArmingAndLiveStopAlwaysDoes)
+{
+    c->control().setLiveArmedUntil(wall.addSecs(2));
+    EXPECT_TRUE(run("live_toggle"));  // not live: a start, which asks for a destination
+    EXPECT_FALSE(c->control().liveArmedUntil());
+    c->control().setLiveArmedUntil(wall.addSecs(2));
+    EXPECT_TRUE(run("live_start"));
+    EXPECT_TRUE(c->control().liveArmedUntil()) << "live_start leaves the arming";
+    EXPECT_TRUE(run("live_stop"));
+    EXPECT_FALSE(c->control().liveArmedUntil());
+}
+
+// Numbers from the network that are no number a person would type take the
+// action's default; whole steps saturate instead of wrapping.
+TEST_F(Remote, HostileNumbersNeverReachTheOperations)
+{
+    for (const char *bad : {"nan", "inf", "-inf", "1e400", "0x10"}) {
+        SCOPED_TRACE(bad);
+        reset();
+        run("fade_time", {{"seconds", bad}});
+        EXPECT_DOUBLE_EQ(c->stream().settings().fadeSeconds, 0.7);
+        run("master_gain", {{"db", bad}});
+        EXPECT_EQ(c->stream().settings().masterDB, 1);
+        run("match_clock_adjust", {{"seconds", bad}});
+        EXPECT_DOUBLE_EQ(match().clockElapsed, 1);
+        run("stoppage_add", {{"minutes", bad}});
+        EXPECT_EQ(match().stoppage, 1);
+        c->startCountdown();
+        const double end = c->church().countdownEnd();
+        run("countdown_add", {{"seconds", bad}});
+        EXPECT_DOUBLE_EQ(c->church().countdownEnd(), end + 60);
+    }
+
+    const QString max = "9223372036854775807", min = "-9223372036854775808", over = "9223372036854775808";
+    run("stoppage_add", {{"minutes", over}});
+    EXPECT_EQ(match().stoppage, 2) << "2^63 is no whole number: the default step";
+    run("stoppage_add", {{"minutes", max}});
+    EXPECT_EQ(match().stoppage, 30);
+    run("stoppage_add", {{"minutes", min}});
+    EXPECT_EQ(match().stoppage, 0);
+
+    run("stat_bump", {{"index", "2"}, {"delta", max}});
+    EXPECT_EQ(match().stats[1].home, limits::count);
+    run("stat_bump", {{"index", "2"}, {"delta", min}});
+    EXPECT_EQ(match().stats[1].home, 0);
+
+    // 14 players and nobody make a ring of 15: 2^63 - 1 steps land where
+    // (2^63 - 1) mod 15 = 7 steps do.
+    run("player_select", {{"step", max}});
+    EXPECT_EQ(picked(Side::home), player(Side::home, 6));
+    run("player_select", {{"step", min}});
+    EXPECT_EQ(picked(Side::home), player(Side::home, 13)) << "7 - 8 = -1: the last";
+
+    run("media_select", {{"step", max}});
+    EXPECT_TRUE(c->media().selection());
+    run("media_select", {{"step", min}});
+    EXPECT_TRUE(c->media().selection());
+}
+
+// A remote pipeline_toggle while live waits for the operator's answer; a
+// second one meanwhile is refused instead of opening a second dialog, and
+// the answer tells whether the sources changed.
+TEST_F(Remote, PipelineToggleAsksOnceAndSaysWhetherTheSourcesChanged)
+{
+    EXPECT_TRUE(run("pipeline_toggle"));
+    ASSERT_TRUE(c->stream().pipelineOn());
+    c->stream().setLive(true);
+
+    int asked = 0;
+    bool answer = false;
+    confirmHook = [&](const QString &, const QString &) {
+        ++asked;
+        EXPECT_FALSE(run("pipeline_toggle")) << "one dialog at a time";
+        EXPECT_TRUE(run("mute", {{"index", "1"}})) << "other actions still run";
+        return answer;
+    };
+    EXPECT_FALSE(run("pipeline_toggle")) << "refused at the Mac: nothing changed";
+    EXPECT_TRUE(c->stream().pipelineOn());
+    answer = true;
+    EXPECT_TRUE(run("pipeline_toggle"));
+    EXPECT_FALSE(c->stream().pipelineOn());
+    EXPECT_FALSE(c->stream().live());
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(run("pipeline_toggle")) << "after the answer a new toggle runs";
+}
+
+// The players a remote steps through: those on the field first.
+TEST_F(Remote, PlayersOnTheFieldComeFirst)
+{
+    EXPECT_EQ(c->fieldCount(Side::home), 11);
+    c->addSubstitutions(Side::home, {{player(Side::home, 4), player(Side::home, 13)}});
+    c->addCard(Side::home, player(Side::home, 1), true);
+    c->addCard(Side::home, player(Side::home, 2), false);
+    QStringList names;
+    for (const Player &p : c->playersForPicking(Side::home))
+        names << p.name;
+    EXPECT_EQ(names, (QStringList{"Casa1", "Casa3", "Casa4", "Casa6", "Casa7", "Casa8", "Casa9", "Casa10", "Casa11",
+                                  "Casa14", "Casa2", "Casa5", "Casa12", "Casa13"}));
+    EXPECT_EQ(c->fieldCount(Side::home), 10);
+    EXPECT_TRUE(c->fieldPlayerIDs(Side::home).contains(player(Side::home, 13)));
+    EXPECT_FALSE(c->fieldPlayerIDs(Side::home).contains(player(Side::home, 1)));
+    EXPECT_EQ(c->fieldCount(Side::away), 11) << "the other side's events do not count";
+
+    // A ring of nobody and the players.
+    run("player_select");
+    EXPECT_EQ(picked(Side::home), player(Side::home, 0));
+    pick(Side::home, player(Side::home, 12));  // the last of the list
+    run("player_select");
+    EXPECT_FALSE(picked(Side::home));
+    pick(Side::home, QUuid::createUuid());  // gone from the squad: as nobody
+    run("player_select", {{"step", "2"}});
+    EXPECT_EQ(picked(Side::home), player(Side::home, 2));
+
+    // Picking the same id again, or no id, lets go.
+    run("player_pick", {{"id", player(Side::home, 2).toString(QUuid::WithoutBraces)}});
+    EXPECT_FALSE(picked(Side::home));
+    pick(Side::home, player(Side::home, 0));
+    run("player_pick", {{"id", "nada"}});
+    EXPECT_FALSE(picked(Side::home));
+
+    // A goal without a pick still counts, with nobody named.
+    run("goal");
+    EXPECT_EQ(match().homeScore, 1);
+    EXPECT_FALSE(match().events.back().playerID);
+}
+
+TEST_F(Remote, SidesAndGoalUndo)
+{
+    const struct {
+        Params params;
+        Side side;
+    } cases[] = {
+        {{{"side", "away"}}, Side::away},  {{{"side", "AWAY"}}, Side::away},   {{{"side", "a"}}, Side::away},
+        {{{"side", "visitante"}}, Side::away}, {{{"side", "Visitor"}}, Side::away}, {{{"side", "2"}}, Side::away},
+        {{{"team", "away"}}, Side::away},  {{{"side", "home"}}, Side::home},   {{{"side", "1"}}, Side::home},
+        {{{"side", "casa"}}, Side::home},  {{{"side", ""}}, Side::home},       {{}, Side::home},
+        {{{"side", " away"}}, Side::home}, {{{"side", "home"}, {"team", "away"}}, Side::home},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(AppController::sideParam(k.params), k.side) << QStringList(k.params.values()).join(',').toStdString();
+
+    run("goal_undo", {{"side", "home"}});
+    EXPECT_EQ(match().homeScore, 0) << "never below 0";
+    Match m = match();
+    m.awayScore = 2;
+    c->football().setMatch(m);
+    run("goal_undo", {{"side", "away"}});
+    EXPECT_EQ(match().awayScore, 1) << "no goal event: the score still drops";
+
+    c->addGoal(Side::home, std::nullopt, EventKind::ownGoal);  // credited to away
+    run("goal_undo", {{"side", "away"}});
+    EXPECT_EQ(match().awayScore, 1);
+    EXPECT_TRUE(match().events.empty());
+}
+
+TEST_F(Remote, PeriodsStepInOrderAndStopAtTheEnd)
+{
+    Match m = match();
+    m.period = MatchPeriod::second;
+    c->football().setMatch(m);
+    run("period_next");
+    EXPECT_EQ(match().period, MatchPeriod::extra1);
+    run("period_set", {{"name", "fullTime"}});
+    const QByteArray before = everything();
+    EXPECT_TRUE(run("period_next"));
+    EXPECT_EQ(match().period, MatchPeriod::fullTime);
+    EXPECT_EQ(everything(), before);
+}
+
+TEST_F(Remote, LowerThirdSelectionMovesWithoutWrapping)
+{
+    run("lt_next");
+    run("lt_next");
+    run("lt_next");
+    run("lt_next");
+    EXPECT_EQ(c->lowerThirds().selection(), idAt(3));
+    run("lt_prev");
+    EXPECT_EQ(c->lowerThirds().selection(), idAt(2));
+    c->moveLowerThirdSelection(std::numeric_limits<qint64>::min());
+    EXPECT_EQ(c->lowerThirds().selection(), idAt(0));
+
+    // Take without an index while another is on air: the selection goes on.
+    c->takeLowerThird();
+    c->lowerThirds().setSelection(idAt(2));
+    run("lt_take");
+    advance(1);
+    EXPECT_EQ(c->lowerThirds().onAirID(), idAt(2));
+    run("lt_toggle");
+    EXPECT_FALSE(c->lowerThirds().onAirID());
+
+    c->lowerThirds().setRundown({});
+    EXPECT_TRUE(run("lt_take"));
+    EXPECT_FALSE(c->lowerThirds().selection());
+}
