@@ -34,7 +34,9 @@
 #include "controller/SdiState.h"
 #include "controller/StreamState.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
@@ -509,6 +511,14 @@ public:
     // ---- remote control (AppController+Control.cpp) ---------------------------
     void restartControl();
     void stopControl();
+    // Remote actions and the live state (AppController+RemoteActions.cpp,
+    // +FootballRemote.cpp, +LiveState.cpp). Runs one catalog action with its
+    // text parameters: false for an id outside the catalog or a missing or
+    // unreadable required parameter, and then nothing changed.
+    bool runControl(const QString &id, const QHash<QString, QString> &params);
+    // The live-state document as compact JSON with sorted keys; an `extra`
+    // entry replaces the document's entry of the same key.
+    QByteArray controlStateJSON(const QJsonObject &extra = {});
 
 
 signals:
