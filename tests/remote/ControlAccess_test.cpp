@@ -1,5 +1,8 @@
 // Who may drive the show: foreign pages refused, PIN guessing slowed per address.
 #include "remote/ControlAccess.h"
+#include "remote/ControlCatalog+Addresses.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -69,4 +72,13 @@ TEST(ControlAccess, GuessingEveryPinTakesMoreThanADayWhileOthersAreNotSlowed)
     for (int i = 0; i < ControlAccess::freeGuesses - 1; ++i)
         EXPECT_FALSE(access.pinAccepted(pin, {}, attacker));
     EXPECT_EQ(access.waitFor(attacker), 0) << "a few typing mistakes cost nothing";
+}
+
+TEST(ControlAccess, AddressesToTypeIntoAPhoneLeaveOutLoopbackAndLinkLocal)
+{
+    const QRegularExpression line(R"(^(\d{1,3}\.){3}\d{1,3}  \(.+\)$)");
+    for (const QString &entry : ControlCatalog::localAddresses()) {
+        EXPECT_TRUE(line.match(entry).hasMatch()) << entry.toStdString();
+        EXPECT_FALSE(entry.startsWith("127.") || entry.startsWith("169.254.")) << entry.toStdString();
+    }
 }
