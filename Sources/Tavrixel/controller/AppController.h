@@ -24,6 +24,8 @@
 #include "controller/AudioState.h"
 #include "controller/ChurchState.h"
 #include "controller/ControlState.h"
+#include "remote/ControlAccess.h"
+#include "remote/ControlServer.h"
 #include "controller/FootballState.h"
 #include "controller/LayersState.h"
 #include "controller/LiveEditState.h"
@@ -510,6 +512,7 @@ public:
     void sampleAudioMeters();
 
     // ---- remote control (AppController+Control.cpp) ---------------------------
+    // (Re)starts listening from the stored settings, 0.3 s later.
     void restartControl();
     void stopControl();
     // Remote actions and the live state (AppController+RemoteActions.cpp,
@@ -547,6 +550,14 @@ private:
     void addChurchState(QJsonObject &document, const QDateTime &now) const;
     bool pipelineAsking_ = false;  // a remote pipeline_toggle waits for the operator
 public:
+    bool controlEnabled() const;
+    int controlPort() const;  // as stored; listened on clamped to 1024-65535
+    QString controlPIN() const;
+    // The custom web panels file in the application data folder.
+    static QString panelsPath();
+    // Answers one request on the main thread; calls `reply` once before it returns.
+    void handleControl(const ControlRequest &request, const ControlReply &reply);
+    QByteArray controlMetersJSON();
 
 
 signals:
@@ -703,6 +714,7 @@ private:
     // Disconnects the router of the program's own sound from the mixer, first.
     std::shared_ptr<void> audioRouting_;
     std::unique_ptr<ControlServer> controlServer_;
+    ControlAccess controlAccess_;
     // The stings' player (a test's, or our own); last, so it stops before the engines go.
     SoundBoard *soundBoard_ = nullptr;
     std::unique_ptr<SoundBoard> ownSoundBoard_;

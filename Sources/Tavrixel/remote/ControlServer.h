@@ -1,22 +1,67 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace tvx {
 
-// The HTTP control server. Serving the control panel and its actions is not
-// built yet: starting it reports that remote control is unavailable.
+// One parsed request: the method in upper case, the decoded path, and one
+// table of text parameters merging the query, a form body (which wins) and
+// the PIN header under "_pin".
+struct ControlRequest {
+    QString method;
+    QString path;
+    QHash<QString, QString> params;
+    QString peer;    // the client's address, without its port
+    QString origin;  // the Origin header, empty when absent
+    QString host;    // the Host header, empty when absent
+};
+
+// Writes the one answer of a request; callable from any thread, once.
+using ControlReply = std::function<void(int status, const QByteArray &contentType, const QByteArray &body)>;
+using ControlHandler = std::function<void(const ControlRequest &request, ControlReply reply)>;
+
+// The HTTP control server: one request per connection, answered with a fixed
+// set of headers. The handler runs on the connection's own thread and must not
+// block it: it hands the request on and calls the reply when the answer is
+// ready; the connection waits for it until its lifetime ends, then closes
+// without an answer. Knows nothing of routes, PINs or documents.
 class ControlServer final {
 public:
-    // (listening, status text), on the main thread.
+    struct Limits {
+        std::chrono::milliseconds lifetime{10'000};  // of every connection, from its acceptance
+        bool loopbackOnly = false;                   // tests listen on 127.0.0.1 only
+    };
+    static constexpr int headLimit = 65'536;
+    static constexpr int bodyLimit = 65'536;
+
+    explicit ControlServer(ControlHandler handler) : ControlServer(std::move(handler), Limits{}) {}
+    ControlServer(ControlHandler handler, Limits limits);
+    ~ControlServer();
+    ControlServer(const ControlServer &) = delete;
+    ControlServer &operator=(const ControlServer &) = delete;
+
+    // (listening, status text); set once, before the first start. Called on
+    // the caller's thread from start().
     std::function<void(bool, const QString &)> onStatus;
 
+    // Stops listening and listens again on `port`; reports through onStatus.
     void start(quint16 port);
-    // Stops listening; the server object stays.
+    // Stops listening; connections already accepted still get their answers.
     void cancel();
-    bool listening() const { return false; }
+    bool listening() const;
+    // The port listened on; 0 while not listening.
+    quint16 port() const;
+
+    struct Core;
+
+private:
+    std::unique_ptr<Core> core_;
 };
 
 } // namespace tvx

@@ -8,6 +8,8 @@
 #include "graphics/views/GlobalStyleTab.h"
 #include "graphics/views/LogoSettings.h"
 #include "graphics/views/StyleEditorTab.h"
+#include "remote/views/ControlSettingsView.h"
+#include "remote/views/ShortcutList.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "window/InspectorSection.h"
@@ -66,12 +68,32 @@ std::vector<InspectorSection::Setup> audioSections(AppController &c)
     };
 }
 
+std::vector<InspectorSection::Setup> settingsSections(AppController &c)
+{
+    AppController *p = &c;
+    const auto key = [](const char *id) { return QStringLiteral("inspetor.cfg.") + QLatin1String(id); };
+    return {
+        {key("controle"), QStringLiteral("Controle pelo celular · PIN · Companion"),
+         QStringLiteral("iphone.radiowaves.left.and.right"), true,
+         [p] {
+             if (!p->control().ok())
+                 return QString();
+             return p->controlPIN().isEmpty() ? QStringLiteral("⚠ sem PIN") : QStringLiteral("PIN ativo");
+         },
+         [p] { return new ControlSettingsView(*p); }},
+        {key("atalhos"), QStringLiteral("Atalhos de teclado"), QStringLiteral("keyboard"), false, {},
+         [] { return new ShortcutList(ShortcutList::mainShortcuts()); }},
+    };
+}
+
 std::vector<InspectorSection::Setup> sectionsOf(AppPage page, AppController &c)
 {
     if (page == AppPage::gc)
         return lowerThirdSections(c);
     if (page == AppPage::audio)
         return audioSections(c);
+    if (page == AppPage::settings)
+        return settingsSections(c);
     return {};
 }
 

@@ -1,0 +1,307 @@
+// The control front: routes, PIN, foreign pages, meters and the panels file,
+// answered by the controller; and the same through the running server with curl.
+#include "audio/AudioMixer.h"
+#include "core/ControllerFixture.h"
+#include "remote/ControlCatalog.h"
+#include "remote/ControlServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    QByteArray type;
+    QByteArray body;
+    QJsonValue json() const
+    {
+        const QJsonDocument d = QJsonDocument::fromJson(body);
+        return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
+    }
+};
+
+Answer call(AppController &c, const QString &path, QHash<QString, QString> params = {},
+            const QString &method = QStringLiteral("GET"), const QString &origin = {})
+{
+    ControlRequest request{method, path, std::move(params), QStringLiteral("10.0.0.7"), origin,
+                           QStringLiteral("10.0.0.2:8765")};
+    Answer answer;
+    int calls = 0;
+    c.handleControl(request, [&](int status, const QByteArray &type, const QByteArray &body) {
+        ++calls;
+        answer = {status, type, body};
+    });
+    EXPECT_EQ(calls, 1) << "exactly one answer, before returning";
+    return answer;
+}
+
+const QByteArray apiType = "application/json; charset=utf-8";
+
+struct Api : ::testing::Test {
+    ControllerFixture f;
+    AppController *c = nullptr;
+    void SetUp() override
+    {
+        QSettings().setValue(QStringLiteral("control.enabled"), false);
+        c = &f.start();
+        QFile::remove(AppController::panelsPath());
+    }
+    void TearDown() override
+    {
+        for (const char *key : {"control.enabled", "control.port", "control.pin"})
+            QSettings().remove(QLatin1String(key));
+        QFile::remove(AppController::panelsPath());
+    }
+};
+
+} // namespace
+
+TEST_F(Api, RoutesWithoutAPin)
+{
+    struct Case {
+        QString path;
+        int status;
+        QByteArray type;
+    };
+    const std::vector<Case> cases{
+        {"/", 200, "text/html; charset=utf-8"},
+        {"//", 200, "text/html; charset=utf-8"},
+        {"/index.html", 200, "text/html; charset=utf-8"},
+        {"/INDEX.HTML", 404, apiType},
+        {"/favicon.ico", 404, apiType},
+        {"/API/state", 404, apiType},
+        {"/api", 404, apiType},
+        {"/api/other", 404, apiType},
+        {"/api/state", 200, apiType},
+        {"/api/actions", 200, apiType},
+        {"/api/meters", 200, apiType},
+        {"/api/panels", 200, apiType},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.path.toStdString());
+        const Answer a = call(*c, k.path);
+        EXPECT_EQ(a.status, k.status);
+        EXPECT_EQ(a.type, k.type);
+        if (k.status == 404) {
+            EXPECT_EQ(a.body, R"({"ok":false})");
+        }
+    }
+    const QJsonArray actions = call(*c, "/api/actions").json().toArray();
+    ASSERT_EQ(actions.size(), qsizetype(ControlCatalog::actions().size()));
+    const ControlAction &first = ControlCatalog::actions().front();
+    EXPECT_EQ(actions[0].toObject(), (QJsonObject{{"id", first.id},
+                                                   {"label", first.label},
+                                                   {"group", first.group},
+                                                   {"feedback", first.feedback},
+                                                   {"param", first.param}}));
+}
+
+TEST_F(Api, PinGuardsEveryApiRouteButNotThePage)
+{
+    QSettings().setValue(QStringLiteral("control.pin"), QStringLiteral(" 4821\t"));
+    const QByteArray refused = R"({"ok":false,"pin":true})";
+    struct Case {
+        QString path;
+        QHash<QString, QString> params;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"/api/state", {}, 401},
+        {"/api/other", {}, 401},
+        {"/api/state", {{"pin", "4822"}}, 401},
+        {"/api/state", {{"_pin", "4821 "}}, 401},
+        {"/api/other", {{"pin", "4821"}}, 404},
+        {"/api/state", {{"_pin", "4821"}}, 200},
+        {"/api/state", {{"_pin", "0000"}, {"pin", "4821"}}, 200},
+        {"/", {}, 200},
+        {"/index.html", {}, 200},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.path.toStdString() + " " + k.params.value("pin").toStdString());
+        const Answer a = call(*c, k.path, k.params);
+        EXPECT_EQ(a.status, k.status);
+        if (k.status == 401) {
+            EXPECT_EQ(a.body, refused);
+            EXPECT_EQ(a.type, apiType);
+        }
+    }
+}
+
+TEST_F(Api, APageElsewhereInTheBrowserChangesNothing)
+{
+    const QString posted = R"([{"nome":"A"}])";
+    for (const QString &origin : {QStringLiteral("http://evil.example"), QStringLiteral("null")}) {
+        const Answer a = call(*c, "/api/panels", {{"data", posted}}, "POST", origin);
+        EXPECT_EQ(a.status, 403);
+        EXPECT_EQ(a.body, R"({"ok":false})");
+    }
+    EXPECT_FALSE(QFile::exists(AppController::panelsPath()));
+    EXPECT_EQ(call(*c, "/api/panels", {{"data", posted}}, "POST", "http://10.0.0.2:8765").status, 200);
+}
+
+TEST_F(Api, PanelsAreStoredByteForByteAndAFailedWriteIsNotOk)
+{
+    EXPECT_EQ(call(*c, "/api/panels").body, "[]");
+    struct Case {
+        QHash<QString, QString> params;
+        int status;
+    };
+    const std::vector<Case> refused{
+        {{}, 400},
+        {{{"dados", "[]"}}, 400},
+        {{{"data", R"({"a":1})"}}, 400},
+        {{{"data", "[1,"}}, 400},
+    };
+    for (const Case &k : refused) {
+        const Answer a = call(*c, "/api/panels", k.params, "POST");
+        EXPECT_EQ(a.status, k.status);
+        EXPECT_EQ(a.body, R"({"ok":false})");
+        EXPECT_FALSE(QFile::exists(AppController::panelsPath()));
+    }
+    const QString posted = QStringLiteral("[ {\"nome\": \"Culto\",  \"b\":[1, 2.50]} ]");
+    const Answer stored = call(*c, "/api/panels", {{"data", posted}}, "POST");
+    EXPECT_EQ(stored.status, 200);
+    EXPECT_EQ(stored.body, R"({"ok":true})");
+    EXPECT_EQ(call(*c, "/api/panels", {{"data", "ignored on a read"}}).body, posted.toUtf8());
+
+    // The file cannot be written (its place is taken by a folder).
+    QFile::remove(AppController::panelsPath());
+    ASSERT_TRUE(QDir().mkpath(AppController::panelsPath()));
+    const Answer failed = call(*c, "/api/panels", {{"data", "[]"}}, "POST");
+    EXPECT_NE(failed.status, 200);
+    EXPECT_EQ(failed.body, R"({"ok":false})");
+    QDir(AppController::panelsPath()).removeRecursively();
+}
+
+TEST_F(Api, MetersFollowTheChannelsOfTheStreamSettings)
+{
+    StreamSettings settings = c->stream().settings();
+    settings.channels.resize(2);
+    settings.channels[0].gainDB = -6.25;
+    settings.channels[1].muted = true;
+    settings.channels[1].pfl = true;
+    settings.masterDB = -3;
+    c->stream().setSettings(settings);
+    const QJsonObject meters = call(*c, "/api/meters").json().toObject();
+    const QJsonArray ch = meters["ch"].toArray();
+    ASSERT_EQ(ch.size(), 2);
+    EXPECT_EQ(ch[0].toObject(), (QJsonObject{{"index", 1}, {"lv", QJsonArray{0, 0}}, {"db", -6.25},
+                                             {"muted", false}, {"pfl", false}}));
+    EXPECT_EQ(ch[1].toObject()["index"], 2);
+    EXPECT_EQ(ch[1].toObject()["muted"], true);
+    EXPECT_EQ(ch[1].toObject()["pfl"], true);
+    EXPECT_EQ(meters["master_db"], -3);
+    EXPECT_EQ(meters["master_muted"], false);
+    EXPECT_EQ(meters["pipeline"], c->stream().pipelineOn());
+    EXPECT_TRUE(meters["master"].isArray());
+    EXPECT_TRUE(meters["gr"].isDouble());
+}
+
+TEST_F(Api, AnActionNotRunAnswers404WithTheStateAndWhatWasAsked)
+{
+    struct Case {
+        QString path;
+        QHash<QString, QString> params;
+        QString id;
+    };
+    const std::vector<Case> cases{
+        {"/api/action/no_such_action", {}, "no_such_action"},
+        {"/api/action/no_such_action/extra", {}, "no_such_action"},
+        {"/api/action", {{"id", "no_such_action"}}, "no_such_action"},
+        {"/api/action", {}, ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.path.toStdString());
+        const Answer a = call(*c, k.path, k.params);
+        EXPECT_EQ(a.status, 404);
+        EXPECT_EQ(a.type, apiType);
+        const QJsonObject state = a.json().toObject();
+        EXPECT_EQ(state["ok"], false);
+        EXPECT_EQ(state["action"], k.id);
+    }
+}
+
+namespace {
+
+struct Curl {
+    int exit = -1;
+    QByteArray out;
+};
+
+// curl in the background while the main thread answers; waits for its end.
+Curl curl(const QStringList &args)
+{
+    QProcess process;
+    process.start(findProgram("curl"), QStringList{"-s", "-i", "--max-time", "8"} + args);
+    processEventsUntil([&] { return process.state() == QProcess::NotRunning; });
+    return {process.exitCode(), process.readAllStandardOutput()};
+}
+
+} // namespace
+
+TEST_F(Api, TheRunningServerAnswersCurlAndTellsWhatItListensOn)
+{
+    if (findProgram("curl").isEmpty())
+        GTEST_SKIP() << "curl is not installed";
+    const quint16 port = freeLoopbackPort();
+    QSettings().setValue(QStringLiteral("control.enabled"), true);
+    QSettings().setValue(QStringLiteral("control.port"), port);
+    QSettings().setValue(QStringLiteral("control.pin"), QStringLiteral("4821"));
+    c->restartControl();
+    EXPECT_EQ(c->control().status(), QStringLiteral("Abrindo…"));
+    f.advance(0.3);
+    EXPECT_EQ(c->control().status(), QStringLiteral("Ouvindo na porta %1").arg(port));
+    EXPECT_TRUE(c->control().ok());
+    ASSERT_EQ(c->controlServer()->port(), port);
+
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    struct Case {
+        QStringList args;
+        QByteArray statusLine;
+        QByteArray body;
+    };
+    const std::vector<Case> cases{
+        {{base + "/api/state"}, "HTTP/1.1 401 Unauthorized", R"({"ok":false,"pin":true})"},
+        {{"-H", "X-TVX-PIN:   4821  ", base + "/api/state"}, "HTTP/1.1 200 OK", {}},
+        {{base + "/api/state?pin=4821"}, "HTTP/1.1 200 OK", {}},
+        {{base + "/"}, "HTTP/1.1 200 OK", {}},
+        {{base + "/INDEX.HTML"}, "HTTP/1.1 404 Not Found", R"({"ok":false})"},
+        {{"-X", "OPTIONS", base + "/api/action/lt_take"}, "HTTP/1.1 204 No Content", {}},
+        {{"-H", "Origin: http://evil.example", base + "/api/state?pin=4821"}, "HTTP/1.1 403 Forbidden",
+         R"({"ok":false})"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        const Curl r = curl(k.args);
+        EXPECT_EQ(r.exit, 0);
+        EXPECT_TRUE(r.out.startsWith(k.statusLine + "\r\n")) << r.out.left(200).toStdString();
+        EXPECT_TRUE(r.out.contains("Cache-Control: no-store\r\n"));
+        EXPECT_TRUE(r.out.contains("Connection: close\r\n"));
+        if (!k.body.isEmpty()) {
+            EXPECT_TRUE(r.out.endsWith("\r\n\r\n" + k.body));
+        }
+    }
+
+    // Another program holds the port: the status says so and nothing listens.
+    QTcpServer taker;
+    ASSERT_TRUE(taker.listen(QHostAddress::Any));
+    QSettings().setValue(QStringLiteral("control.port"), taker.serverPort());
+    c->restartControl();
+    f.advance(0.3);
+    EXPECT_FALSE(c->control().ok());
+    EXPECT_TRUE(c->control().status().startsWith(QStringLiteral("Não abriu a porta %1: ").arg(taker.serverPort())))
+        << c->control().status().toStdString();
+    EXPECT_FALSE(c->controlServer()->listening());
+}

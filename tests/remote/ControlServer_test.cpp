@@ -1,0 +1,274 @@
+// The control server against raw sockets on loopback: what a request turns
+// into, the fixed answer headers, and the limits that protect it.
+#include "remote/ControlServer.h"
+
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using namespace tvx;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A server on an ephemeral loopback port whose handler records each request
+// and answers at once, except on "/hold", whose replies the test keeps.
+struct Served {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<ControlRequest> seen;
+    std::vector<ControlReply> held;
+    ControlServer server;
+
+    explicit Served(std::chrono::milliseconds lifetime = 10s)
+        : server(
+              [this](const ControlRequest &request, ControlReply reply) {
+                  std::lock_guard guard(lock);
+                  seen.push_back(request);
+                  if (request.path == QStringLiteral("/hold"))
+                      held.push_back(reply);
+                  else
+                      reply(200, "application/json; charset=utf-8", "{\"ok\":true}");
+                  arrived.notify_all();
+              },
+              ControlServer::Limits{lifetime, true})
+    {
+        server.start(0);
+    }
+    size_t count()
+    {
+        std::lock_guard guard(lock);
+        return seen.size();
+    }
+    bool waitHeld(size_t n)
+    {
+        std::unique_lock guard(lock);
+        return arrived.wait_for(guard, 10s, [&] { return held.size() >= n; });
+    }
+};
+
+std::unique_ptr<QTcpSocket> connectTo(quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QStringLiteral("127.0.0.1"), port);
+    EXPECT_TRUE(socket->waitForConnected(5000));
+    return socket;
+}
+
+// Everything the server sends until it closes the connection.
+QByteArray readToClose(QTcpSocket &socket, int ms = 15000)
+{
+    QByteArray all;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < ms) {
+        socket.waitForReadyRead(200);
+        all += socket.readAll();
+    }
+    return all + socket.readAll();
+}
+
+QByteArray exchange(quint16 port, const QByteArray &request)
+{
+    auto socket = connectTo(port);
+    socket->write(request);
+    socket->waitForBytesWritten(5000);
+    return readToClose(*socket);
+}
+
+QByteArray headerOf(const QByteArray &answer, const QByteArray &name)
+{
+    for (const QByteArray &line : answer.left(answer.indexOf("\r\n\r\n")).split('\n'))
+        if (line.toLower().startsWith(name.toLower() + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    return {};
+}
+
+} // namespace
+
+TEST(ControlServer, RequestBecomesMethodPathAndOneParameterTable)
+{
+    struct Case {
+        QByteArray request;
+        QString method, path;
+        QHash<QString, QString> params;
+    };
+    const std::vector<Case> cases{
+        {"GET / HTTP/1.1\r\n\r\n", "GET", "/", {}},
+        {"get /api/state HTTP/1.1\r\nHost: x\r\n\r\n", "GET", "/api/state", {}},
+        // "+" stays "+"; escapes are decoded; an item without "=" is empty; the last name wins.
+        {"GET /api/x?q=a+b%2Bc&e&d=1&d=2 HTTP/1.1\r\n\r\n",
+         "GET",
+         "/api/x",
+         {{"q", "a+b+c"}, {"e", ""}, {"d", "2"}}},
+        {"GET /a%20b/%C3%A7 HTTP/1.1\r\n\r\n", "GET", "/a b/ç", {}},
+        // The body wins over the query, whatever the method and content type.
+        {"PUT /api/x?d=1&k=q HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 12\r\n\r\nd=3&p=%20x+y",
+         "PUT",
+         "/api/x",
+         {{"d", "3"}, {"k", "q"}, {"p", " x+y"}}},
+        // The PIN header, trimmed and in any case, replaces "_pin" of query and body.
+        {"POST /api?_pin=9 HTTP/1.1\r\nx-TVX-pin: \t 12 34 \t\r\nContent-Length: 6\r\n\r\n_pin=8",
+         "POST",
+         "/api",
+         {{"_pin", "12 34"}}},
+        {"GET /%zz?x=1 HTTP/1.1\r\n\r\n", "GET", "/", {}},
+    };
+    Served s;
+    ASSERT_TRUE(s.server.listening());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.request.toStdString());
+        const size_t before = s.count();
+        const QByteArray answer = exchange(s.server.port(), c.request);
+        ASSERT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.toStdString();
+        ASSERT_EQ(s.count(), before + 1);
+        const ControlRequest &r = s.seen.back();
+        EXPECT_EQ(r.method, c.method);
+        EXPECT_EQ(r.path, c.path);
+        EXPECT_EQ(r.params, c.params);
+        EXPECT_EQ(r.peer, QStringLiteral("127.0.0.1"));
+    }
+}
+
+TEST(ControlServer, EveryAnswerCarriesTheFixedHeadersAndOptionsNeverReachesTheHandler)
+{
+    Served s;
+    const QByteArray ok = exchange(s.server.port(), "GET /x HTTP/1.1\r\nOrigin: http://elsewhere\r\n\r\n");
+    EXPECT_EQ(headerOf(ok, "Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(headerOf(ok, "Content-Length"), "11");
+    EXPECT_EQ(headerOf(ok, "Cache-Control"), "no-store");
+    EXPECT_EQ(headerOf(ok, "Connection"), "close");
+    EXPECT_TRUE(ok.endsWith("\r\n\r\n{\"ok\":true}"));
+    EXPECT_EQ(headerOf(ok, "Access-Control-Allow-Origin"), "");
+    EXPECT_EQ(s.seen.back().origin, QStringLiteral("http://elsewhere"));
+
+    const size_t before = s.count();
+    const QByteArray options = exchange(s.server.port(), "OPTIONS /api/action/lt_take HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(options.startsWith("HTTP/1.1 204 No Content\r\n")) << options.toStdString();
+    EXPECT_EQ(headerOf(options, "Content-Type"), "text/plain");
+    EXPECT_EQ(headerOf(options, "Cache-Control"), "no-store");
+    EXPECT_EQ(headerOf(options, "Connection"), "close");
+    EXPECT_EQ(headerOf(options, "Access-Control-Allow-Origin"), "");
+    EXPECT_TRUE(options.endsWith("\r\n\r\n"));
+    EXPECT_EQ(s.count(), before);
+}
+
+TEST(ControlServer, HeadArrivingInManyReadsIsAssembled)
+{
+    Served s;
+    auto socket = connectTo(s.server.port());
+    const QByteArray request = "GET /api/state?pin=12 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nk=v&w";
+    for (char byte : request) {
+        socket->write(&byte, 1);
+        socket->waitForBytesWritten(1000);
+    }
+    const QByteArray answer = readToClose(*socket);
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n"));
+    ASSERT_EQ(s.count(), 1u);
+    EXPECT_EQ(s.seen[0].params, (QHash<QString, QString>{{"pin", "12"}, {"k", "v"}, {"w", ""}}));
+}
+
+TEST(ControlServer, RequestsThatCannotBeReadAreClosedWithoutAnAnswer)
+{
+    Served s(1s);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases{
+        {"a head longer than the limit", "GET /" + QByteArray(70'000, 'a')},
+        {"a long header line", "GET / HTTP/1.1\r\nX-Long: " + QByteArray(70'000, 'b')},
+        {"nothing at all", {}},
+        {"half a head", "GET /api/state HTTP/1.1\r\nHost: x\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto socket = connectTo(s.server.port());
+        socket->write(c.bytes);
+        socket->waitForBytesWritten(5000);
+        EXPECT_EQ(readToClose(*socket), QByteArray());
+        EXPECT_NE(socket->state(), QAbstractSocket::ConnectedState);
+    }
+    EXPECT_EQ(s.count(), 0u);
+}
+
+TEST(ControlServer, ConnectionsLiveTenSecondsFromAcceptanceWhateverTheyDo)
+{
+    EXPECT_EQ(ControlServer::Limits{}.lifetime, 10s);
+    Served s(1s);
+    // A client that keeps sending a byte now and then is cut all the same.
+    auto dribbler = connectTo(s.server.port());
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray head = "GET / HTTP/1.1\r\nX-Slow: " + QByteArray(100, 'x');
+    for (int i = 0; i < head.size() && dribbler->state() == QAbstractSocket::ConnectedState; ++i) {
+        dribbler->write(head.constData() + i, 1);
+        dribbler->waitForBytesWritten(1000);
+        dribbler->waitForDisconnected(100);
+    }
+    EXPECT_NE(dribbler->state(), QAbstractSocket::ConnectedState);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(dribbler->readAll(), QByteArray());
+
+    // A request whose answer never comes is closed at the same limit.
+    auto waiting = connectTo(s.server.port());
+    waiting->write("GET /hold HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(readToClose(*waiting), QByteArray());
+    ASSERT_TRUE(s.waitHeld(1));
+    s.held[0](200, "text/plain", "late");  // an answer after the close goes nowhere
+}
+
+TEST(ControlServer, ManySlowClientsDoNotStopAFastOne)
+{
+    Served s;
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(connectTo(s.server.port()));
+        slow.back()->write(i % 2 ? "GET /api/state HTTP/1.1\r\n" : "GET /hold HTTP/1.1\r\n\r\n");
+        slow.back()->flush();
+    }
+    ASSERT_TRUE(s.waitHeld(100));
+    const QByteArray answer = exchange(s.server.port(), "GET /api/state HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n"));
+    for (auto &reply : s.held)
+        reply(200, "text/plain", "late");
+}
+
+TEST(ControlServer, StoppingKeepsAcceptedConnectionsAndATakenPortIsReported)
+{
+    Served s;
+    const quint16 port = s.server.port();
+    auto waiting = connectTo(port);
+    waiting->write("GET /hold HTTP/1.1\r\n\r\n");
+    waiting->waitForBytesWritten(5000);
+    ASSERT_TRUE(s.waitHeld(1));
+    s.server.cancel();
+    EXPECT_FALSE(s.server.listening());
+    QTcpSocket refused;
+    refused.connectToHost(QStringLiteral("127.0.0.1"), port);
+    EXPECT_FALSE(refused.waitForConnected(2000));
+    s.held[0](200, "text/plain", "still here");
+    EXPECT_TRUE(readToClose(*waiting).endsWith("still here"));
+
+    QTcpServer taker;
+    ASSERT_TRUE(taker.listen(QHostAddress::LocalHost));
+    std::vector<std::pair<bool, QString>> reports;
+    s.server.onStatus = [&](bool ok, const QString &text) { reports.emplace_back(ok, text); };
+    s.server.start(taker.serverPort());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].first);
+    EXPECT_TRUE(reports[0].second.startsWith(QStringLiteral("Não abriu a porta %1: ").arg(taker.serverPort())))
+        << reports[0].second.toStdString();
+    EXPECT_FALSE(s.server.listening());
+    s.server.start(port);
+    EXPECT_EQ(reports.back(), std::make_pair(true, QStringLiteral("Ouvindo na porta %1").arg(port)));
+}
