@@ -2,6 +2,7 @@
 
 #include "audio/views/AudioSettingsSections.h"
 #include "controller/AppController.h"
+#include "football-screens/FootballMatchView.h"
 #include "graphics/views/AnimationSettings.h"
 #include "graphics/views/ClockSettings.h"
 #include "graphics/views/CrawlSettings.h"
@@ -66,12 +67,21 @@ std::vector<InspectorSection::Setup> audioSections(AppController &c)
     };
 }
 
+std::vector<InspectorSection::Setup> footballSections(AppController &c)
+{
+    AppController *p = &c;
+    return {{QStringLiteral("inspetor.fut.partida"), QStringLiteral("Partida, visual e posições"),
+             QStringLiteral("sportscourt"), true, {}, [p] { return new FootballMatchView(*p); }}};
+}
+
 std::vector<InspectorSection::Setup> sectionsOf(AppPage page, AppController &c)
 {
     if (page == AppPage::gc)
         return lowerThirdSections(c);
     if (page == AppPage::audio)
         return audioSections(c);
+    if (page == AppPage::football)
+        return footballSections(c);
     return {};
 }
 
