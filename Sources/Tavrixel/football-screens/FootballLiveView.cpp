@@ -74,9 +74,8 @@ FootballLiveView::FootballLiveView(AppController &c, QWidget *parent) : Football
     onRefresh([this] {
         refreshClock();
         updateTicking();
+        refreshPlayers();
     });
-    // The remote control's picks live outside the match.
-    connect(&c.football(), &FootballState::changed, this, &FootballLiveView::refreshPlayers);
     refresh();
 }
 

@@ -22,6 +22,8 @@ public:
     void setPath(const std::optional<QString> &path);
 
     QLabel *fileName() const { return file_; }
+    // The file's name before it is shortened to fit.
+    const QString &name() const { return full_; }
     QPushButton *playButton() const { return play_; }
     QPushButton *chooseButton() const { return choose_; }
     QPushButton *clearButton() const { return clear_; }

@@ -116,7 +116,7 @@ Binding<double> StatsControlBox::percent(const QUuid &id)
                 Match m = c->football().match();
                 for (StatLine &s : m.stats)
                     if (s.id == id) {
-                        s.home = std::clamp<qint64>(qint64(std::round(x)), 0, 100);
+                        s.home = qint64(std::clamp(std::round(x), 0.0, 100.0));
                         c->football().setMatch(m);
                         return;
                     }
