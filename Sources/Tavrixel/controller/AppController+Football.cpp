@@ -4,6 +4,7 @@
 
 #include "controller/AppController.h"
 
+#include "audio/SoundBoard.h"
 #include "graphics/Renderer.h"
 
 #include <QApplication>
@@ -518,6 +519,12 @@ void AppController::chooseSound(bool goal)
     Match m = football_.match();
     (goal ? m.theme.goalSoundPath : m.theme.introSoundPath) = *path;
     football_.setMatch(m);
+}
+
+void AppController::stopJingles()
+{
+    if (soundBoard_)
+        soundBoard_->stopAll();
 }
 
 // ---- banner and ticker texts -----------------------------------------------------

@@ -24,30 +24,42 @@ void AppController::chooseCrest(Side side)
     football_.setMatch(m);
 }
 
-void AppController::importSquad(Side side)
+int AppController::importSquad(Side side)
 {
-    if (const auto path = pickSheet())
-        importSquad(side, *path);
+    const auto path = pickSheet();
+    if (!path)
+        return 0;
+    // A squad typed by hand is not replaced without asking.
+    const Team &team = football_.match().team(side);
+    if (!team.players.empty() &&
+        !confirm(QStringLiteral("Substituir o elenco?"),
+                 QStringLiteral("Os %1 jogadores de %2 serão trocados pelos da planilha.")
+                     .arg(team.players.size())
+                     .arg(team.name)))
+        return 0;
+    return importSquad(side, *path);
 }
 
-void AppController::importSquad(Side side, const QString &path)
+int AppController::importSquad(Side side, const QString &path)
 {
     SheetRows rows;
     try {
         rows = SpreadsheetReader::rows(path);
     } catch (const SpreadsheetReader::ReadError &e) {
         setErrorMessage(e.description());
-        return;
+        return 0;
     }
     std::vector<Player> players = SquadSheet::players(rows);
     if (players.empty()) {
         setErrorMessage(QStringLiteral("Não encontrei jogadores na planilha (colunas: Número, Nome, "
                                        "Posição, Titular, Capitão, Amarelos)."));
-        return;
+        return 0;
     }
+    const int count = int(players.size());
     Match m = football_.match();
     m.team(side).players = std::move(players);
     football_.setMatch(m);
+    return count;
 }
 
 QUuid AppController::addPlayer(Side side)

@@ -360,13 +360,16 @@ public:
     void playGoalSound();
     void playIntroSound();
     void chooseSound(bool goal);
+    void stopJingles();  // every sting playing now
     // Banner and ticker texts.
     SportsBanner banner(const MatchEvent &event) const;
     std::vector<TickerSegment> lineupTickerSegments() const;
     // Teams, squads and placement.
     void chooseCrest(Side side);
-    void importSquad(Side side);
-    void importSquad(Side side, const QString &path);
+    // Asks before replacing a squad that has players; returns how many
+    // players came in (0: cancelled or failed, the squad kept).
+    int importSquad(Side side);
+    int importSquad(Side side, const QString &path);
     QUuid addPlayer(Side side);
     void removePlayer(Side side, const std::optional<QUuid> &id);
     void movePlayers(Side side, const std::vector<int> &offsets, int destination);

@@ -124,6 +124,37 @@ const std::map<QString, Drawing> &drawings()
         {"stop.fill", [](const Pen &s) { s.fillRect(5.5, 5.5, 13, 13, 2.5); }},
         {"plus", [](const Pen &s) { s.line(12, 5, 12, 19); s.line(5, 12, 19, 12); }},
         {"minus", [](const Pen &s) { s.line(5, 12, 19, 12); }},
+        // The football desk's own.
+        {"pause.fill", [](const Pen &s) { s.fillRect(6, 5, 4.5, 14, 1.2); s.fillRect(13.5, 5, 4.5, 14, 1.2); }},
+        {"xmark", [](const Pen &s) { s.line(6, 6, 18, 18); s.line(18, 6, 6, 18); }},
+        {"minus.circle", [](const Pen &s) { s.circle(12, 12, 8.5); s.line(8, 12, 16, 12); }},
+        {"arrow.uturn.backward",
+         [](const Pen &s) {
+             QPainterPath path;
+             path.moveTo(9, 14);
+             path.lineTo(4.5, 9.5);
+             path.lineTo(9, 5);
+             s.stroke(path);
+             QPainterPath bend;
+             bend.moveTo(5, 9.5);
+             bend.lineTo(14, 9.5);
+             bend.cubicTo(21, 9.5, 21, 19, 14, 19);
+             bend.lineTo(10, 19);
+             s.stroke(bend);
+         }},
+        {"arrow.up.arrow.down",
+         [](const Pen &s) {
+             s.line(8, 4, 8, 19);
+             s.stroke(through({{4, 8}, {8, 4}, {12, 8}}));
+             s.line(16, 5, 16, 20);
+             s.stroke(through({{12, 16}, {16, 20}, {20, 16}}));
+         }},
+        {"sportscourt",
+         [](const Pen &s) {
+             s.rect(2.5, 5, 19, 14, 1.5);
+             s.line(12, 5, 12, 19);
+             s.circle(12, 12, 3);
+         }},
         {"gearshape",
          [](const Pen &s) {
              s.circle(12, 12, 6.5);

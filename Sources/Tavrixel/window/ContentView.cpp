@@ -1,6 +1,7 @@
 #include "window/ContentView.h"
 
 #include "devices/views/OutputSettingsPage.h"
+#include "football-screens/FootballCenterView.h"
 #include "window/AudioPage.h"
 #include "window/GCOperationView.h"
 #include "window/Inspector.h"
@@ -64,7 +65,7 @@ QWidget *ContentView::operationView(AppPage page, AppController &controller)
     case AppPage::audio: return new AudioPage(controller);
     case AppPage::settings: return new OutputSettingsPage(controller);
     case AppPage::stream: return new StreamPage(controller);
-    case AppPage::football:
+    case AppPage::football: return new FootballCenterView(controller);
     case AppPage::media:
     case AppPage::church: break;
     }

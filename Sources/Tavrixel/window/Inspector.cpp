@@ -2,6 +2,7 @@
 
 #include "audio/views/AudioSettingsSections.h"
 #include "controller/AppController.h"
+#include "football-screens/FootballMatchView.h"
 #include "graphics/views/AnimationSettings.h"
 #include "graphics/views/ClockSettings.h"
 #include "graphics/views/CrawlSettings.h"
@@ -86,6 +87,13 @@ std::vector<InspectorSection::Setup> settingsSections(AppController &c)
     };
 }
 
+std::vector<InspectorSection::Setup> footballSections(AppController &c)
+{
+    AppController *p = &c;
+    return {{QStringLiteral("inspetor.fut.partida"), QStringLiteral("Partida, visual e posições"),
+             QStringLiteral("sportscourt"), true, {}, [p] { return new FootballMatchView(*p); }}};
+}
+
 std::vector<InspectorSection::Setup> sectionsOf(AppPage page, AppController &c)
 {
     if (page == AppPage::gc)
@@ -94,6 +102,8 @@ std::vector<InspectorSection::Setup> sectionsOf(AppPage page, AppController &c)
         return audioSections(c);
     if (page == AppPage::settings)
         return settingsSections(c);
+    if (page == AppPage::football)
+        return footballSections(c);
     return {};
 }
 

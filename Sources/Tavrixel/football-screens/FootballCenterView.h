@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QButtonGroup;
+class QScrollArea;
+
+namespace tvx {
+
+class AppController;
+class FootballLiveView;
+class FootballTeamsView;
+
+// The football page: the live desk or the teams and squads, chosen by a tab
+// remembered in the user settings. Only the chosen one exists; the squads
+// start afresh (home team, no selection) each time their tab is chosen.
+class FootballCenterView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit FootballCenterView(AppController &c, QWidget *parent = nullptr);
+
+    int tab() const;
+    void setTab(int tab);
+    FootballLiveView *liveView() const { return live_; }
+    FootballTeamsView *teamsView() const { return teams_; }
+
+    static inline const QString tabKey = QStringLiteral("tvx.futebol.aba");
+
+private:
+    void showTab();
+
+    AppController &c_;
+    QButtonGroup *tabs_ = nullptr;
+    QWidget *holder_ = nullptr;
+    FootballLiveView *live_ = nullptr;
+    FootballTeamsView *teams_ = nullptr;
+    QWidget *shown_ = nullptr;
+};
+
+} // namespace tvx

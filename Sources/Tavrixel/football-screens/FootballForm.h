@@ -1,0 +1,106 @@
+#pragma once
+
+#include "football/Match.h"
+#include "graphics/views/BoundForm.h"
+#include "graphics/views/ControllerBindings.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include <optional>
+
+class QLabel;
+class QSpinBox;
+
+namespace tvx {
+
+class AppController;
+
+// Links from the football screens to the controller's match: every write
+// takes the match as it is now, changes one thing and assigns it back, so
+// the match's observer (air, score flash, ticker, save) runs once per change.
+namespace fbind {
+
+Binding<Match> match(AppController &c);
+Binding<Team> team(AppController &c, Side side);
+Binding<SportsTheme> theme(AppController &c);
+
+template <class Field>
+Binding<Field> matchField(AppController &c, Field Match::*member)
+{
+    return bind::field(match(c), member);
+}
+
+} // namespace fbind
+
+// Option and label texts shared by the football screens.
+namespace fbtext {
+
+// "7  Nome", or the name alone without a number.
+QString player(const Player &p);
+// The side's team name as stored.
+QString teamName(const Match &m, Side side);
+// The team's abbreviation upper-cased.
+QString shortName(const Match &m, Side side);
+QString period(MatchPeriod period);
+
+} // namespace fbtext
+
+// The base of the football screens: a bound form that reads every value again
+// whenever the football group publishes, whatever changed it.
+class FootballForm : public BoundForm {
+    Q_OBJECT
+public:
+    explicit FootballForm(AppController &c, QWidget *parent = nullptr);
+
+protected:
+    AppController &c_;
+
+    // A row of exclusive buttons bound to an enumeration.
+    template <class E>
+    QWidget *segmented(Binding<E> value, const std::vector<std::pair<E, QString>> &entries)
+    {
+        auto *row = new QWidget(this);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        auto *group = new QButtonGroup(row);
+        for (const auto &[v, text] : entries) {
+            auto *b = new QPushButton(text, row);
+            b->setCheckable(true);
+            b->setProperty("segment", int(v));
+            group->addButton(b, int(v));
+            h->addWidget(b);
+        }
+        connect(group, &QButtonGroup::idClicked, this, [value](int id) { value.write(E(id)); });
+        onRefresh([group, value] {
+            if (QAbstractButton *b = group->button(int(value())))
+                b->setChecked(true);
+        });
+        return row;
+    }
+    // Like `segmented`, with option texts read again on every refresh.
+    QWidget *sidePicker(Binding<Side> value);
+
+    // A whole-number stepper over a closed range; what it writes is kept inside it.
+    QSpinBox *stepper(Binding<qint64> value, qint64 lo, qint64 hi, const QString &prefix, const QString &suffix);
+    QPushButton *button(const QString &text, std::function<void()> action, const QString &icon = {});
+    // A prominent bordered button tinted with `tint`.
+    QPushButton *tinted(const QString &text, const QColor &tint, std::function<void()> action,
+                        const QString &icon = {});
+    QLabel *caption(const QString &text);
+};
+
+void setTint(QPushButton *b, const QColor &tint);
+
+// Shared tints of the desk.
+namespace fbcolor {
+inline const QColor green{52, 168, 83};
+inline const QColor orange{242, 140, 40};
+inline const QColor red{208, 48, 44};
+inline const QColor yellow{240, 200, 40};
+inline const QColor grey{110, 110, 115};
+} // namespace fbcolor
+
+} // namespace tvx
