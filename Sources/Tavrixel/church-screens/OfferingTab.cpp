@@ -308,16 +308,22 @@ QWidget *OfferingTab::pixFields()
     semibold.setWeight(QFont::DemiBold);
     heading->setFont(semibold);
     texts->addWidget(heading);
-    payload_ = new QLabel(payloadRow_);
+    // The code has no blanks: it wraps at any character, four lines at most.
+    payload_ = new QPlainTextEdit(payloadRow_);
+    payload_->setReadOnly(true);
+    payload_->setFrameShape(QFrame::NoFrame);
+    payload_->setWordWrapMode(QTextOption::WrapAnywhere);
+    payload_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    payload_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    payload_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    payload_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    payload_->viewport()->setAutoFillBackground(false);
     QFont mono = view::caption2Font();
     mono.setStyleHint(QFont::Monospace);
     mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
     payload_->setFont(mono);
-    payload_->setWordWrap(true);
-    payload_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    payload_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // At most four lines.
-    payload_->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 4);
+    payload_->document()->setDocumentMargin(0);
+    payload_->setFixedHeight(QFontMetrics(mono).lineSpacing() * 4 + 6);
     texts->addWidget(payload_);
     QPushButton *copy = smallButton(QStringLiteral("Copiar código"));
     copy->setParent(payloadRow_);
@@ -377,7 +383,8 @@ void OfferingTab::refreshTab()
     advice_->setVisible(!payload.isEmpty());
     missingKey_->setVisible(payload.isEmpty());
     preview_->setVisible(static_cast<QRPreview *>(preview_)->hasImage());
-    payload_->setText(payload);
+    if (payload_->toPlainText() != payload)
+        payload_->setPlainText(payload);
 
     cardSliders_->setVisible(o.layout == OfferingLayout::card);
     sideSliders_->setVisible(o.layout == OfferingLayout::side);

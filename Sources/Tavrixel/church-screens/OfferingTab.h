@@ -5,6 +5,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace tvx {
 
@@ -28,7 +29,7 @@ public:
     QWidget *pixBlock() const { return pix_; }
     // The preview (white plate with the QR), shown only for a valid payload.
     QWidget *preview() const { return preview_; }
-    QLabel *payloadText() const { return payload_; }
+    QPlainTextEdit *payloadText() const { return payload_; }
     QLabel *missingKey() const { return missingKey_; }
     QLabel *problem(const QString &field) const;
     QLineEdit *field(const QString &placeholder) const;
@@ -47,7 +48,7 @@ private:
     QLabel *noQR_ = nullptr;
     QWidget *payloadRow_ = nullptr;
     QWidget *preview_ = nullptr;
-    QLabel *payload_ = nullptr;
+    QPlainTextEdit *payload_ = nullptr;
     QLabel *advice_ = nullptr;
     QLabel *missingKey_ = nullptr;
     QLineEdit *amount_ = nullptr;
