@@ -1,5 +1,6 @@
 #include "window/ContentView.h"
 
+#include "church-screens/ChurchOperationView.h"
 #include "devices/views/OutputSettingsPage.h"
 #include "window/AudioPage.h"
 #include "window/GCOperationView.h"
@@ -64,9 +65,9 @@ QWidget *ContentView::operationView(AppPage page, AppController &controller)
     case AppPage::audio: return new AudioPage(controller);
     case AppPage::settings: return new OutputSettingsPage(controller);
     case AppPage::stream: return new StreamPage(controller);
+    case AppPage::church: return new ChurchOperationView(controller, tint(page));
     case AppPage::football:
-    case AppPage::media:
-    case AppPage::church: break;
+    case AppPage::media: break;
     }
     return new QWidget;
 }
