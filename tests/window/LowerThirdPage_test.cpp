@@ -379,6 +379,33 @@ TEST_F(Frame, LowerThirdSettingsAreSectionsInTheirOrderWithOnlyStylesOpen)
     EXPECT_EQ(inspector->section("inspetor.gc.logo")->summaryText(), "logo-igreja.png");
 }
 
+TEST_F(Frame, ChurchSettingsAreSectionsInTheirOrderWithOnlyLyricsOpen)
+{
+    for (const char *id : {"contagem", "letras", "web", "avisos", "ofertas", "visual"})
+        QSettings().remove(QStringLiteral("inspetor.igr.") + QLatin1String(id));
+    settings.setPage(AppPage::church);
+    Inspector *inspector = content->inspector(AppPage::church);
+    QStringList shown;
+    for (InspectorSection *s : inspector->sections())
+        shown << s->setup().key + "=" + s->setup().title + (s->isOpen() ? " (aberta)" : "");
+    EXPECT_EQ(shown, (QStringList{"inspetor.igr.contagem=Contagem regressiva",
+                                  "inspetor.igr.letras=Letras · Holyrics (aberta)", "inspetor.igr.web=Fonte web",
+                                  "inspetor.igr.avisos=Avisos", "inspetor.igr.ofertas=Ofertas",
+                                  "inspetor.igr.visual=Visual"}));
+    EXPECT_EQ(inspector->section("inspetor.igr.letras")->summaryText(), "");
+    c->church().setHolyricsOK(true);
+    EXPECT_EQ(inspector->section("inspetor.igr.letras")->summaryText(), "conectado");
+    EXPECT_EQ(inspector->section("inspetor.igr.avisos")->summaryText(), "1");
+    c->addAnnouncement();
+    EXPECT_EQ(inspector->section("inspetor.igr.avisos")->summaryText(), "2");
+    // Every church section opens on its tab.
+    for (InspectorSection *s : inspector->sections()) {
+        if (!s->isOpen())
+            s->header()->click();
+        EXPECT_NE(s->content(), nullptr) << s->setup().key.toStdString();
+    }
+}
+
 TEST(SharedControls, ActionButtonHeightAndLines)
 {
     const auto hint = [](QString subtitle, QString icon, int height) {

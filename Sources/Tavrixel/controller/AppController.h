@@ -392,6 +392,8 @@ public:
     // A typed text on the lyrics layer, which comes on.
     void sendManualLyrics(const QString &text);
     const LyricsNow &lyricsNow() const { return lyricsNow_; }
+    // ---- church pages: the lyrics tab's "Limpar texto" (then applyLyrics).
+    void setLyricsNow(const LyricsNow &now) { lyricsNow_ = now; }
     // The token shown in the lyrics tab lives in the key file only.
     void setHolyricsToken(const QString &token);
     // Web page: apply, load when needed, capture (the layer coming on); the

@@ -414,6 +414,94 @@ const std::map<QString, Drawing> &drawings()
              s.line(7, 5, 17, 5);
              s.line(6, 9, 18, 9);
          }},
+        // The church page's vocabulary.
+        {"globe",
+         [](const Pen &s) {
+             s.circle(12, 12, 8.5);
+             QPainterPath meridian;
+             meridian.addEllipse(QPointF(12, 12), 3.8, 8.5);
+             s.stroke(meridian);
+             s.line(3.5, 12, 20.5, 12);
+         }},
+        {"qrcode",
+         [](const Pen &s) {
+             s.rect(3.5, 3.5, 7, 7, 1);
+             s.rect(13.5, 3.5, 7, 7, 1);
+             s.rect(3.5, 13.5, 7, 7, 1);
+             s.fillRect(14, 14, 3, 3, 0.5);
+             s.fillRect(17.5, 17.5, 3, 3, 0.5);
+         }},
+        {"music.note",
+         [](const Pen &s) {
+             s.line(15, 17, 15, 4.5);
+             s.line(15, 4.5, 19.5, 6.5);
+             s.dot(11.5, 17.5, 3.5);
+         }},
+        {"music.note.list",
+         [](const Pen &s) {
+             s.line(4, 6, 12, 6);
+             s.line(4, 11, 12, 11);
+             s.line(4, 16, 9, 16);
+             s.line(18, 17, 18, 5);
+             s.line(18, 5, 21, 6.5);
+             s.dot(15, 17.5, 3);
+         }},
+        {"book",
+         [](const Pen &s) {
+             s.stroke(polygon({{12, 6.5}, {3.5, 4.5}, {3.5, 18.5}, {12, 20.5}, {20.5, 18.5}, {20.5, 4.5}}));
+             s.line(12, 6.5, 12, 20.5);
+         }},
+        {"rectangle.stack",
+         [](const Pen &s) {
+             s.rect(3.5, 9.5, 17, 11, 2);
+             s.line(5.5, 6.5, 18.5, 6.5);
+             s.line(7.5, 3.5, 16.5, 3.5);
+         }},
+        {"backward.fill",
+         [](const Pen &s) {
+             s.fill(polygon({{12, 6}, {3, 12}, {12, 18}}));
+             s.fill(polygon({{21, 6}, {12, 12}, {21, 18}}));
+         }},
+        {"forward.fill",
+         [](const Pen &s) {
+             s.fill(polygon({{3, 6}, {12, 12}, {3, 18}}));
+             s.fill(polygon({{12, 6}, {21, 12}, {12, 18}}));
+         }},
+        {"forward.end.fill",
+         [](const Pen &s) {
+             s.fill(polygon({{5, 5.5}, {16, 12}, {5, 18.5}}));
+             s.fillRect(16.5, 5.5, 3, 13, 0.5);
+         }},
+        {"photo",
+         [](const Pen &s) {
+             s.rect(3.5, 5, 17, 14, 2);
+             s.stroke(through({{5.5, 17}, {10, 11.5}, {14, 15.5}, {16, 13.5}, {19, 16.5}}));
+             s.dot(15.5, 9.5, 1.6);
+         }},
+        {"text.bubble",
+         [](const Pen &s) {
+             s.stroke(polygon({{3.5, 4.5}, {20.5, 4.5}, {20.5, 16}, {10, 16}, {6, 20}, {6, 16}, {3.5, 16}}));
+             s.line(7.5, 8.5, 16.5, 8.5);
+             s.line(7.5, 12, 13.5, 12);
+         }},
+        {"arrow.up.to.line",
+         [](const Pen &s) {
+             s.line(5, 4.5, 19, 4.5);
+             s.line(12, 9, 12, 20);
+             s.stroke(through({{7, 14}, {12, 9}, {17, 14}}));
+         }},
+        {"chevron.up", [](const Pen &s) { s.stroke(through({{6, 15}, {12, 9}, {18, 15}})); }},
+        {"chevron.down", [](const Pen &s) { s.stroke(through({{6, 9}, {12, 15}, {18, 9}})); }},
+        {"chevron.up.2",
+         [](const Pen &s) {
+             s.stroke(through({{6, 12}, {12, 6}, {18, 12}}));
+             s.stroke(through({{6, 18}, {12, 12}, {18, 18}}));
+         }},
+        {"chevron.down.2",
+         [](const Pen &s) {
+             s.stroke(through({{6, 6}, {12, 12}, {18, 6}}));
+             s.stroke(through({{6, 12}, {12, 18}, {18, 12}}));
+         }},
     };
     return all;
 }

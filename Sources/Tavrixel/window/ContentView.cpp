@@ -1,5 +1,6 @@
 #include "window/ContentView.h"
 
+#include "church-screens/ChurchOperationView.h"
 #include "devices/views/OutputSettingsPage.h"
 #include "football-screens/FootballCenterView.h"
 #include "window/AudioPage.h"
@@ -66,8 +67,8 @@ QWidget *ContentView::operationView(AppPage page, AppController &controller)
     case AppPage::settings: return new OutputSettingsPage(controller);
     case AppPage::stream: return new StreamPage(controller);
     case AppPage::football: return new FootballCenterView(controller);
-    case AppPage::media:
-    case AppPage::church: break;
+    case AppPage::church: return new ChurchOperationView(controller, tint(page));
+    case AppPage::media: break;
     }
     return new QWidget;
 }

@@ -1,6 +1,12 @@
 #include "window/Inspector.h"
 
 #include "audio/views/AudioSettingsSections.h"
+#include "church-screens/AnnouncementsTab.h"
+#include "church-screens/ChurchLookTab.h"
+#include "church-screens/CountdownTab.h"
+#include "church-screens/LyricsTab.h"
+#include "church-screens/OfferingTab.h"
+#include "church-screens/WebSourceTab.h"
 #include "controller/AppController.h"
 #include "football-screens/FootballMatchView.h"
 #include "graphics/views/AnimationSettings.h"
@@ -94,8 +100,32 @@ std::vector<InspectorSection::Setup> footballSections(AppController &c)
              QStringLiteral("sportscourt"), true, {}, [p] { return new FootballMatchView(*p); }}};
 }
 
+std::vector<InspectorSection::Setup> churchSections(AppController &c)
+{
+    AppController *p = &c;
+    const auto key = [](const char *id) { return QStringLiteral("inspetor.igr.") + QLatin1String(id); };
+    return {
+        {key("contagem"), QStringLiteral("Contagem regressiva"), QStringLiteral("timer"), false, {},
+         [p] { return new CountdownTab(*p); }},
+        {key("letras"), QStringLiteral("Letras · Holyrics"), QStringLiteral("music.note.list"), true,
+         [p] { return p->church().holyricsOK() ? QStringLiteral("conectado") : QString(); },
+         [p] { return new LyricsTab(*p, LyricsTab::Part::settings); }},
+        {key("web"), QStringLiteral("Fonte web"), QStringLiteral("globe"), false, {},
+         [p] { return new WebSourceTab(*p); }},
+        {key("avisos"), QStringLiteral("Avisos"), QStringLiteral("rectangle.stack"), false,
+         [p] { return QString::number(p->church().settings().announcements.size()); },
+         [p] { return new AnnouncementsTab(*p); }},
+        {key("ofertas"), QStringLiteral("Ofertas"), QStringLiteral("qrcode"), false, {},
+         [p] { return new OfferingTab(*p); }},
+        {key("visual"), QStringLiteral("Visual"), QStringLiteral("paintpalette"), false, {},
+         [p] { return new ChurchLookTab(*p); }},
+    };
+}
+
 std::vector<InspectorSection::Setup> sectionsOf(AppPage page, AppController &c)
 {
+    if (page == AppPage::church)
+        return churchSections(c);
     if (page == AppPage::gc)
         return lowerThirdSections(c);
     if (page == AppPage::audio)
