@@ -5,7 +5,7 @@
 
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
-#include "media/ImageRotation.h"
+#include "media/RotationFrame.h"
 #include "media/LFrameDrawing.h"
 #include "media/MediaLayers.h"
 #include "media/SponsorsDrawing.h"
