@@ -4,7 +4,10 @@
 #include "media_layers_support.h"
 
 #include "graphics/GraphicsState.h"
+#include "core/SavedState.h"
 #include "graphics/Renderer.h"
+#include "graphics/StillRender.h"
+#include "media/MediaSettings.h"
 #include "media/RotationFrame.h"
 #include "media/LFrameDrawing.h"
 #include "media/MediaLayers.h"
@@ -453,4 +456,91 @@ TEST(BreakCountdownLayer, BoxSitsInTheSafeCornerWithItsColours)
     s.media.countdownText.clear();
     const double slot = box.width() - 70 - textWidth(renderer, QStringLiteral("VOLTAMOS EM"), match.theme.boldFont, 24);
     EXPECT_NEAR(adCountdownBox(renderer, s, 1920, 1080, 1).width(), 70 + slot, 1e-9);
+}
+
+// ---- whole frames from a saved show ----------------------------------------
+
+namespace {
+
+SavedState mediaShow(MediaLayout layout = MediaLayout::window)
+{
+    MediaSettings m;
+    m.lframe.sideImages = {barsPicture("side", 300, 600)};
+    m.lframe.bottomText = QStringLiteral("Promoção de verão na loja do centro");
+    m.sponsors = {barsPicture("logo", 300, 120)};
+    m.sponsorPlacement = Placement{0.87, 0.13, 1};
+    m.layout = layout;
+    m.window = Placement{0.5, 0.45, 0.55};
+    SavedState saved;
+    saved.media = m.toJson();
+    return saved;
+}
+
+} // namespace
+
+TEST(MediaLayersGolden, ProgrammeWithTheLFrameAndSponsorsAndABreak)
+{
+    const QString picture = barsPicture("programme", 1280, 720);
+    const QString folder = freshFolder("media-golden");
+    struct Scene {
+        const char *name;
+        MediaLayout layout;
+        QStringList arguments;
+    };
+    const Scene scenes[] = {
+        {"lframe-sponsors", MediaLayout::fullscreen, {"--media", picture, "--lframe", "--sponsors"}},
+        {"window-break", MediaLayout::window, {"--media", picture, "--break", "154.2"}},
+    };
+    Renderer renderer;
+    for (const Scene &scene : scenes)
+        for (const char *size : {"1920x1080", "1280x720"}) {
+            const QString file = folder + "/" + scene.name + ".json";
+            {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(mediaShow(scene.layout).encodeCompact());
+            }
+            QString error;
+            auto request = stillRequest(QStringList{"--saved", file, "--size", size, "--time", "10", "-o", "x.png"}
+                                            + scene.arguments,
+                                        &error);
+            ASSERT_TRUE(request) << error.toStdString();
+            compareWithGolden(renderStill(renderer, *request),
+                              QStringLiteral("%1-%2").arg(scene.name, QString(size).section('x', 1) + "p"));
+        }
+}
+
+TEST(MediaLayersGolden, CommandLineTakesTheMediaLayers)
+{
+    const QString file = freshFolder("media-cli") + "/estado.json";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mediaShow().encodeCompact());
+    }
+    QString error;
+    auto request = stillRequest({"--saved", file, "--lframe", "--sponsors", "--break", "30", "--time", "5", "-o",
+                                 "x.png"},
+                                &error);
+    ASSERT_TRUE(request) << error.toStdString();
+    const MediaGraphics &g = request->state.media;
+    EXPECT_EQ(g.lframe.value(5), 1);
+    EXPECT_EQ(g.sponsors.value(5), 1);
+    EXPECT_DOUBLE_EQ(g.sponsorStart, 0) << "from the first logo";
+    EXPECT_TRUE(g.countdownOn);
+    EXPECT_DOUBLE_EQ(g.countdownEnd, 35) << "30 s left at the picture's moment";
+    EXPECT_EQ(g.fade.value(5), 1);
+    EXPECT_EQ(g.l.bottomText, QStringLiteral("Promoção de verão na loja do centro"));
+    EXPECT_EQ(g.layout, MediaLayout::window);
+
+    const QStringList bad[] = {
+        {"--saved", file, "--break", "logo", "-o", "x.png"},
+        {"--saved", file, "--media"},
+        {"--state", file, "--lframe", "-o", "x.png"},
+    };
+    for (const QStringList &args : bad) {
+        error.clear();
+        EXPECT_FALSE(stillRequest(args, &error)) << args.join(' ').toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
 }
