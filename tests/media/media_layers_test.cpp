@@ -111,9 +111,10 @@ TEST(LFrameLayer, SlidesInFromBottomRightWithStaggeredContent)
     s.media.l.bottomText = QStringLiteral("ao vivo");
     const QImage half = renderFrame(renderer, s, 1920, 1080);
     half.save("/tmp/mlayers-half.png");
-    // Shifted by 0.27 x (1920, 1080) x 0.125 = (64.8, 36.45); frame already opaque.
-    EXPECT_NEAR(rowSpan(half, 400, 255, 0, 700).end, 38.4 + 64.8, 0.1);
-    EXPECT_NEAR(columnSpan(half, 700, 255, 0, 300).end, 21.6 + 36.45, 0.1);
+    // Shifted by 0.27 x (1920, 1080) x 0.125 = (64.8, 36.45), to whole pixels;
+    // the frame already opaque.
+    EXPECT_NEAR(rowSpan(half, 400, 255, 0, 700).end, 38.4 + 64.8, 0.5);
+    EXPECT_NEAR(columnSpan(half, 700, 255, 0, 300).end, 21.6 + 36.45, 0.5);
     EXPECT_EQ(qAlpha(rawPixel(half, 10, 10)), 0) << "the frame has slid away from the top left";
     EXPECT_EQ(qAlpha(rawPixel(half, 80, 400)), 255);
     // Side images at 1/6 over the black frame; the bottom still empty.
@@ -373,6 +374,8 @@ TEST(SponsorLayer, OneCardPictureForAWholePopIn)
     Renderer renderer;
     GraphicsState s = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150)}, SponsorStyle::glass);
     s.media.sponsorLabel.clear();
+    // Placed smaller, so the logos are drawn scaled and only the card is cached.
+    s.media.sponsorPlacement.scale = 0.8;
     s.media.sponsors = Fade{};
     s.media.sponsors.go(1, 10, 1);
     Renderer::layerCache().clear();

@@ -32,6 +32,55 @@ QPainterPath holePath(const LFrameLayout &g)
     return path;
 }
 
+// The tinted frame with its background and the line round the hole; painted
+// once into the layer cache (the draw is then one picture, moved while it
+// slides), or directly when the output is too large for it.
+void paintFrame(QPainter &p, Renderer &renderer, const LFrameSettings &l, const QPainterPath &hole, double k,
+                double w, double h, double reach)
+{
+    QPainterPath frame;
+    frame.setFillRule(Qt::OddEvenFill);
+    frame.addRect(QRectF(0, 0, reach * w, reach * h));
+    frame.addPath(hole);
+    p.fillPath(frame, Renderer::color(l.tint));
+    const QImage background = renderer.image(l.bgImagePath);
+    if (!background.isNull()) {
+        p.save();
+        p.setClipPath(frame, Qt::IntersectClip);
+        p.drawImage(QRectF(0, 0, w, h), background);
+        p.restore();
+    }
+    // The line round the hole is drawn at the frame's alpha and touches
+    // nothing else of the layer, so it belongs to the same picture.
+    if (l.border) {
+        QPen line(Renderer::color(l.accent));
+        line.setWidthF(4 * k);
+        p.strokePath(hole, line);
+    }
+}
+
+void drawFrame(DrawContext &dc, const LFrameSettings &l, const LFrameLayout &g, const QPainterPath &hole)
+{
+    const double w = dc.width;
+    const double h = dc.height;
+    auto number = [](double v) { return QString::number(v, 'g', 10); };
+    const QString key = QStringLiteral("lframe|") + number(w) + ',' + number(h) + '|' + number(g.hole.x()) + ','
+        + number(g.hole.y()) + ',' + number(g.hole.width()) + ',' + number(g.hole.height()) + ',' + number(g.radius)
+        + '|' + number(l.tint.r) + ',' + number(l.tint.g) + ',' + number(l.tint.b) + ',' + number(l.tint.a) + '|'
+        + (l.border ? number(l.accent.r) + ',' + number(l.accent.g) + ',' + number(l.accent.b) + ','
+                          + number(l.accent.a) + ',' + number(dc.k)
+                    : QStringLiteral("-"))
+        + '|' + l.bgImagePath.value_or(QString());
+    // The cached picture covers the output; while the frame slides, what
+    // lies beyond it is off the output.
+    const QImage picture =
+        dc.renderer.layerImage(key, QSizeF(w, h), [&](QPainter &fp) { paintFrame(fp, dc.renderer, l, hole, dc.k, w, h, 1); });
+    if (!picture.isNull())
+        dc.painter.drawImage(QPointF(0, 0), picture);
+    else
+        paintFrame(dc.painter, dc.renderer, l, hole, dc.k, w, h, 2);
+}
+
 // A side or bottom area is used only when it is larger than this in both
 // directions (output pixels).
 constexpr double smallestArea = 20;
@@ -70,25 +119,14 @@ void drawLFrame(DrawContext &dc, const GraphicsState &state)
 
     const double band = finiteOr0(l.size) + finiteOr0(l.margin);
     const double slide = std::pow(1 - f, 3);
-    p.translate(band * w * slide, band * h * slide);
+    // Whole pixels, so the cached frame moves with its border and contents.
+    p.translate(std::round(band * w * slide), std::round(band * h * slide));
 
     const QPainterPath hole = holePath(g);
-    {
-        // Twice the output, so the frame still covers it while it slides.
-        QPainterPath frame;
-        frame.setFillRule(Qt::OddEvenFill);
-        frame.addRect(QRectF(0, 0, 2 * w, 2 * h));
-        frame.addPath(hole);
-        p.save();
-        p.setOpacity(a);
-        p.fillPath(frame, Renderer::color(l.tint));
-        const QImage background = dc.renderer.image(l.bgImagePath);
-        if (!background.isNull()) {
-            p.setClipPath(frame, Qt::IntersectClip);
-            p.drawImage(QRectF(0, 0, w, h), background);
-        }
-        p.restore();
-    }
+    p.save();
+    p.setOpacity(a);
+    drawFrame(dc, l, g, hole);
+    p.restore();
 
     if (g.side.width() > smallestArea && g.side.height() > smallestArea && !l.sideImages.isEmpty()
         && sideAlpha > Fade::shownThreshold)
@@ -106,15 +144,6 @@ void drawLFrame(DrawContext &dc, const GraphicsState &state)
                      theme.textColor, g.bottom.center().x(), g.bottom.center().y(), TextAlign::center,
                      g.bottom.width(), true);
         }
-        p.restore();
-    }
-
-    if (l.border) {
-        p.save();
-        p.setOpacity(a);
-        QPen line(Renderer::color(l.accent));
-        line.setWidthF(4 * k);
-        p.strokePath(hole, line);
         p.restore();
     }
 }
