@@ -352,6 +352,22 @@ TEST(SponsorLayer, LogosDissolveAtTheirPeriod)
     }
 }
 
+TEST(SponsorLayer, ANewLogoIsReadyBeforeItsTurn)
+{
+    // On a live output pictures are decoded in the background and drawn as
+    // absent until ready: the next logo is asked for while the one before
+    // shows, so it never blinks in late.
+    Renderer renderer;
+    Renderer::DecodeInBackground live;
+    GraphicsState s = sponsorsOn({solidPicture("red-next", Qt::red, 330, 150), solidPicture("blue-next", Qt::blue, 330, 150)},
+                                 SponsorStyle::clean);
+    s.media.sponsorSeconds = 6;
+    renderFrame(renderer, s, 1920, 1080, 1);
+    renderer.waitForDecodes();
+    const QRgb px = rawPixel(renderFrame(renderer, s, 1920, 1080, 5.65), 960, 540);
+    EXPECT_TRUE(near(px, qRgba(64, 0, 128, 215), 2)) << std::hex << px;
+}
+
 TEST(SponsorLayer, NothingWithoutLogosAndTheCardStaysWithoutItsFile)
 {
     Renderer renderer;
