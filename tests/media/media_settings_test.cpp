@@ -1,6 +1,7 @@
 // The stored form of the media settings: defaults, the tolerant reading key
 // by key and item by item, and the round trip.
 #include "media/MediaGraphics.h"
+#include "media/RotationFrame.h"
 #include "media/MediaSettings.h"
 
 #include <QJsonArray>
@@ -192,7 +193,7 @@ TEST(MediaGraphics, TakesTheLookWithoutRestartingAnything)
     m.adCountdownText = "JÁ VOLTAMOS";
     m.lframe.bottomText = "Oferta";
     const Fade before = g.sponsors;
-    g.takeLook(m);
+    g.takeLook(m, 130);
     EXPECT_EQ(g.sponsorLabel, "APOIO");
     EXPECT_EQ(g.sponsorStyle, SponsorStyle::clean);
     EXPECT_EQ(g.sponsorPaths, m.sponsors);
@@ -203,6 +204,55 @@ TEST(MediaGraphics, TakesTheLookWithoutRestartingAnything)
     EXPECT_DOUBLE_EQ(g.sponsorStart, 100);
     EXPECT_TRUE(g.countdownOn);
     EXPECT_DOUBLE_EQ(g.countdownEnd, 165);
+}
+
+TEST(MediaGraphics, ARotationChangedOnAirKeepsTheImageItShows)
+{
+    const QStringList abc{"/s/a.png", "/s/b.png", "/s/c.png"};
+    struct Case {
+        const char *change;
+        QStringList images;
+        double period;
+        double phase;  // seconds into the shown image's period afterwards
+    };
+    // Before: b shown, 2 s into its 6 s period.
+    const Case cases[] = {
+        {"longer period", abc, 10, 2},
+        {"shorter period", abc, 1.5, 1},  // short of the 0.5 s dissolve
+        {"a logo added in front", {"/s/z.png", "/s/a.png", "/s/b.png", "/s/c.png"}, 6, 2},
+        {"the one before removed", {"/s/b.png", "/s/c.png"}, 6, 2},
+        {"unchanged", abc, 6, 2},
+    };
+    for (const Case &c : cases) {
+        for (bool lframe : {false, true}) {
+            MediaGraphics g;
+            MediaSettings m;
+            m.sponsors = m.lframe.sideImages = abc;
+            m.sponsorSeconds = m.lframe.sideSeconds = 6;
+            g.takeLook(m, 0);
+            g.sponsorStart = g.lStart = 100;
+            m.sponsors = m.lframe.sideImages = c.images;
+            m.sponsorSeconds = m.lframe.sideSeconds = c.period;
+            g.takeLook(m, 108);
+            const double start = lframe ? g.lStart : g.sponsorStart;
+            const RotationFrame now = RotationFrame::at(size_t(c.images.size()), c.period, start, 108);
+            SCOPED_TRACE(testing::Message() << c.change << (lframe ? " (L-frame)" : " (sponsors)"));
+            EXPECT_EQ(c.images[qsizetype(now.current)], "/s/b.png");
+            EXPECT_NEAR(now.phase, c.phase, 1e-9);
+            EXPECT_EQ(now.mix, 0);
+        }
+    }
+    // A period that is no number: the first image, and a later valid period
+    // starts from wherever that leaves it.
+    MediaGraphics g;
+    MediaSettings m;
+    m.sponsors = abc;
+    m.sponsorSeconds = std::nan("");
+    g.takeLook(m, 50);
+    EXPECT_EQ(RotationFrame::at(3, g.sponsorSeconds, g.sponsorStart, 60).current, 0u);
+    m.sponsorSeconds = 6;
+    g.takeLook(m, 61);
+    EXPECT_EQ(RotationFrame::at(3, g.sponsorSeconds, g.sponsorStart, 61).current, 0u);
 }
 
 TEST(MediaGraphics, OverlaysFadeByTheThemesAnimationTime)

@@ -80,7 +80,8 @@ void AppController::mediaPlayerEnded(quint64 serial)
 void AppController::pushMedia()
 {
     const MediaSettings &m = media_.settings();
-    writeOnAir([&m](GraphicsState &g) { g.media.takeLook(m); });
+    const double now = mediaNow();
+    writeOnAir([&m, now](GraphicsState &g) { g.media.takeLook(m, now); });
     if (const std::shared_ptr<MediaPlayer> player = mediaEngine_->player())
         player->setVolume(m.volume);
 }

@@ -6,7 +6,9 @@
 #include "church/OfferingQR.h"
 #include "core/SavedState.h"
 #include "football/SportsState.h"
+#include "graphics/MediaFrameSource.h"
 #include "graphics/Renderer.h"
+#include "media/MediaSettings.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 namespace tvx {
 
@@ -86,6 +89,35 @@ void takeChurch(ChurchGraphics &c, const ChurchSettings &s, const StillTake &tak
     }
 }
 
+// The saved media look, and the asked media layers brought in as the
+// controller does from time 0.
+void takeMedia(MediaGraphics &g, const SavedState &saved, const StillTake &take)
+{
+    const MediaSettings m = MediaSettings::fromJson(saved.media);
+    g.takeLook(m, 0);
+    const double anim = saved.match.theme.animSeconds;
+    if (take.media || take.breakEnd)
+        g.fade.go(1, 0, std::isfinite(m.fadeSeconds) ? std::clamp(m.fadeSeconds, 0.0, 60.0) : 0.0);
+    if (take.breakEnd) {
+        g.countdownOn = true;
+        g.countdownEnd = *take.breakEnd;
+    }
+    if (take.lframe)
+        g.showLFrame(true, 0, anim);
+    if (take.sponsors)
+        g.showSponsors(true, 0, anim);
+}
+
+// The one picture of a still render's media layer.
+class StillPicture final : public MediaFrameSource {
+public:
+    explicit StillPicture(QImage picture) : picture_(std::move(picture)) {}
+    QImage currentFrame(double) override { return picture_; }
+
+private:
+    QImage picture_;
+};
+
 } // namespace
 
 GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take, const QDateTime &wall)
@@ -131,6 +163,7 @@ GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take, con
             s.sports.homeScoreAt = 2.1;
     }
     takeChurch(s.church, saved.church, take, wall, on);
+    takeMedia(s.media, saved, take);
     const SportsTheme &theme = saved.match.theme;
     if (take.ticker) {
         s.sports.tickerSegments = lineupTickerSegments(saved.match);
@@ -150,7 +183,8 @@ QString stillUsage()
         "Uso: tavrixel-render (--state ARQUIVO | --saved ARQUIVO [--take N] [--crawl] [--clock] [--logo]\n"
         "                      [--scorebug] [--goal] [--ticker] [--banner N] [--panel PAINEL]\n"
         "                      [--lyrics TEXTO [--lyrics-title TITULO]] [--verse N] [--countdown SEGUNDOS]\n"
-        "                      [--announce] [--offering])\n"
+        "                      [--announce] [--offering]\n"
+        "                      [--media IMAGEM] [--lframe] [--sponsors] [--break SEGUNDOS])\n"
         "                     [--size LxA] [--time SEGUNDOS] [--wall AAAA-MM-DDTHH:MM:SS] -o SAIDA.png\n"
         "  --state   estado do grafismo em JSON (\"-\" lê da entrada padrão)\n"
         "  --saved   arquivo de estado ou de projeto; --take N coloca no ar a tarja N do roteiro (a partir de 1)\n"
@@ -175,6 +209,7 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
     StillRequest request;
     QString statePath, savedPath;
     StillTake take;
+    std::optional<double> breakSeconds;
     auto fail = [&](const QString &why) {
         *error = why;
         return std::nullopt;
@@ -202,9 +237,14 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
             take.offering = true;
         else if (arg == "--ticker")
             take.ticker = true;
+        else if (arg == "--lframe")
+            take.lframe = true;
+        else if (arg == "--sponsors")
+            take.sponsors = true;
         else if (arg == "--state" || arg == "--saved" || arg == "--take" || arg == "--banner" || arg == "--size"
                  || arg == "--time" || arg == "--wall" || arg == "-o" || arg == "--output" || arg == "--panel"
-                 || arg == "--lyrics" || arg == "--lyrics-title" || arg == "--verse" || arg == "--countdown") {
+                 || arg == "--lyrics" || arg == "--lyrics-title" || arg == "--verse" || arg == "--countdown"
+                 || arg == "--media" || arg == "--break") {
             const auto v = value();
             if (!v)
                 return fail(QStringLiteral("Falta o valor de %1.").arg(arg));
@@ -234,6 +274,15 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
                 if (!ok || n < 1)
                     return fail(QStringLiteral("--verse espera um número a partir de 1."));
                 take.verse = n;
+            } else if (arg == "--media") {
+                take.media = true;
+                request.mediaPicture = *v;
+            } else if (arg == "--break") {
+                bool ok = false;
+                const double t = v->toDouble(&ok);
+                if (!ok || !std::isfinite(t))
+                    return fail(QStringLiteral("--break espera um número de segundos."));
+                breakSeconds = t;
             } else if (arg == "--countdown") {
                 bool ok = false;
                 const double t = v->toDouble(&ok);
@@ -269,6 +318,11 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
         return fail(QStringLiteral("Indique --state ou --saved (um dos dois)."));
     if (request.output.isEmpty())
         return fail(QStringLiteral("Indique o arquivo de saída com -o."));
+
+    if ((take.media || take.lframe || take.sponsors || breakSeconds) && savedPath.isEmpty())
+        return fail(QStringLiteral("As camadas de mídia vêm de um estado salvo (--saved)."));
+    if (breakSeconds)
+        take.breakEnd = request.time + *breakSeconds;
 
     const auto bytes = readInput(statePath.isEmpty() ? savedPath : statePath, error);
     if (!bytes)
@@ -310,7 +364,15 @@ QImage renderStill(Renderer &renderer, const StillRequest &request)
     if (image.isNull())
         return image;
     image.fill(Qt::transparent);
+    MediaFrameSource *const before = renderer.mediaSource();
+    std::optional<StillPicture> picture;
+    if (!request.mediaPicture.isEmpty()) {
+        picture.emplace(renderer.image(request.mediaPicture));
+        renderer.setMediaSource(&*picture);
+    }
     renderer.draw(image, request.state, request.time, request.wallTime);
+    if (picture)
+        renderer.setMediaSource(before);
     return image;
 }
 

@@ -22,6 +22,7 @@ struct StillRequest {
     double time = 10;      // media-clock seconds
     QDateTime wallTime;    // what the clock shows; now when invalid
     QString output;        // PNG path
+    QString mediaPicture;  // picture file shown as the media player's, if any
 };
 
 // What to put on air from a saved show. Every layer switched on fades in
@@ -46,6 +47,11 @@ struct StillTake {
     // The banner of the match's event, counted from 1; with `goal` it comes
     // in when the goal style brings it.
     std::optional<int> banner;
+    // Media layers, in the saved media settings.
+    bool media = false;     // the media picture layer (its picture comes with the request)
+    bool lframe = false;
+    bool sponsors = false;  // the rotation from its first logo
+    std::optional<double> breakEnd;  // media-clock time a commercial break ends; its countdown with the picture
 };
 
 // The graphics state of a saved show with the chosen layers on air; the

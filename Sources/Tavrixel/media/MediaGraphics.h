@@ -42,9 +42,11 @@ struct MediaGraphics {
     // Holds the countdown where it stands, or lets it run on from there.
     void holdCountdown(bool hold, double now);
 
-    // Copies the settings' look; fades, the countdown and the rotations' start
-    // times are left alone, so a settings change never restarts an animation.
-    void takeLook(const MediaSettings &settings);
+    // Copies the settings' look; fades and the countdown are left alone, so a
+    // settings change never restarts an animation. A rotation whose period or
+    // images change at `now` goes on from the image it shows, at the same
+    // point of its period, instead of jumping to another image.
+    void takeLook(const MediaSettings &settings, double now);
     // The sponsor box on or off air at `now`: on starts from nothing and from
     // the first logo, off fades from wherever it stands. `animSeconds` is the
     // football theme's animation time.
