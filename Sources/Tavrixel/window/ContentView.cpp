@@ -1,6 +1,7 @@
 #include "window/ContentView.h"
 
 #include "devices/views/OutputSettingsPage.h"
+#include "media/views/MediaOperationView.h"
 #include "window/AudioPage.h"
 #include "window/GCOperationView.h"
 #include "window/Inspector.h"
@@ -64,8 +65,8 @@ QWidget *ContentView::operationView(AppPage page, AppController &controller)
     case AppPage::audio: return new AudioPage(controller);
     case AppPage::settings: return new OutputSettingsPage(controller);
     case AppPage::stream: return new StreamPage(controller);
+    case AppPage::media: return new MediaOperationView(controller, tint(page));
     case AppPage::football:
-    case AppPage::media:
     case AppPage::church: break;
     }
     return new QWidget;

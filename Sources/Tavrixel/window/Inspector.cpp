@@ -8,6 +8,10 @@
 #include "graphics/views/GlobalStyleTab.h"
 #include "graphics/views/LogoSettings.h"
 #include "graphics/views/StyleEditorTab.h"
+#include "media/views/AdsSettingsView.h"
+#include "media/views/LFrameTab.h"
+#include "media/views/PlayerSettingsView.h"
+#include "media/views/SponsorsTab.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "window/InspectorSection.h"
@@ -66,12 +70,31 @@ std::vector<InspectorSection::Setup> audioSections(AppController &c)
     };
 }
 
+std::vector<InspectorSection::Setup> mediaSections(AppController &c)
+{
+    AppController *p = &c;
+    const auto key = [](const char *id) { return QStringLiteral("inspetor.midia.") + QLatin1String(id); };
+    return {
+        {key("player"), QStringLiteral("Player"), QStringLiteral("play.rectangle"), true, {},
+         [p] { return new PlayerSettingsView(*p); }},
+        {key("comerciais"), QStringLiteral("Intervalo comercial"), QStringLiteral("megaphone"), false, {},
+         [p] { return new AdsSettingsView(*p); }},
+        {key("patrocinio"), QStringLiteral("Patrocínio"), QStringLiteral("star.square.on.square"), false,
+         [p] { return QString::number(p->media().settings().sponsors.size()) + QStringLiteral(" logos"); },
+         [p] { return new SponsorsTab(*p); }},
+        {key("telaL"), QStringLiteral("Tela em L"), QStringLiteral("rectangle.split.2x1"), false, {},
+         [p] { return new LFrameTab(*p); }},
+    };
+}
+
 std::vector<InspectorSection::Setup> sectionsOf(AppPage page, AppController &c)
 {
     if (page == AppPage::gc)
         return lowerThirdSections(c);
     if (page == AppPage::audio)
         return audioSections(c);
+    if (page == AppPage::media)
+        return mediaSections(c);
     return {};
 }
 
