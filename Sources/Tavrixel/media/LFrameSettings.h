@@ -25,6 +25,10 @@ struct LFrameSettings {
     std::optional<QString> bottomImagePath;
     QString bottomText;
 
+    // The hole's side as a fraction of the output's (it keeps the output's
+    // shape): what the band and the margin leave, never below 0.3.
+    double holeFraction() const;
+
     static constexpr auto fields()
     {
         using namespace fields;

@@ -5,7 +5,6 @@
 namespace tvx {
 
 void drawMedia(DrawContext &, const GraphicsState &) {}
-void drawLFrame(DrawContext &, const GraphicsState &) {}
 void drawSponsors(DrawContext &, const GraphicsState &) {}
 void drawAdCountdown(DrawContext &, const GraphicsState &) {}
 
