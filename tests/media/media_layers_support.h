@@ -30,3 +30,44 @@ inline QString solidPicture(const QString &name, const QColor &color, int w = 40
 inline QRgb opaqueRgb(int r, int g, int b) { return qRgba(r, g, b, 255); }
 
 } // namespace tvx::test
+
+#include "graphics/MediaFrameSource.h"
+
+namespace tvx::test {
+
+// Hands the renderer one fixed picture, as the media engine hands its newest.
+class FixedPicture final : public MediaFrameSource {
+public:
+    explicit FixedPicture(QImage picture) : picture_(std::move(picture)) {}
+    QImage currentFrame(double) override { return picture_; }
+
+private:
+    QImage picture_;
+};
+
+inline QImage solidImage(const QColor &color, int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+// The bounding box of the pixels that pass `test`.
+template <typename Test>
+QRect boxOf(const QImage &image, Test test)
+{
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (test(rawPixel(image, x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+inline bool isRed(QRgb px) { return qRed(px) > 250 && qGreen(px) < 5 && qBlue(px) < 5 && qAlpha(px) > 250; }
+
+} // namespace tvx::test

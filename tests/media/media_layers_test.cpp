@@ -7,6 +7,9 @@
 #include "graphics/Renderer.h"
 #include "media/ImageRotation.h"
 #include "media/LFrameDrawing.h"
+#include "media/MediaLayers.h"
+#include "media/SponsorsDrawing.h"
+#include "graphics/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,7 @@ TEST(LFrameLayer, SlidesInFromBottomRightWithStaggeredContent)
     s.media.l.sideImages = {solidPicture("red", Qt::red)};
     s.media.l.bottomText = QStringLiteral("ao vivo");
     const QImage half = renderFrame(renderer, s, 1920, 1080);
+    half.save("/tmp/mlayers-half.png");
     // Shifted by 0.27 x (1920, 1080) x 0.125 = (64.8, 36.45); frame already opaque.
     EXPECT_NEAR(rowSpan(half, 400, 255, 0, 700).end, 38.4 + 64.8, 0.1);
     EXPECT_NEAR(columnSpan(half, 700, 255, 0, 300).end, 21.6 + 36.45, 0.1);
@@ -182,4 +186,271 @@ TEST(ImageRotation, DissolvesOverTheEndOfEachPeriod)
         }
         EXPECT_NEAR(r.mix, c.mix, 1e-9);
     }
+}
+
+// ---- the media picture ---------------------------------------------------
+
+TEST(MediaPictureLayer, FullScreenPillarboxesOnBlackAtItsFade)
+{
+    Renderer renderer;
+    FixedPicture source(solidImage(Qt::red, 400, 300));
+    GraphicsState s;
+    s.media.fade = held(0.5);
+    EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 192, 108))) << "no source: nothing, not even black";
+    renderer.setMediaSource(&source);
+    const QImage frame = renderFrame(renderer, s, 1920, 1080);
+    // 4:3 in 16:9: 1440 wide from x 240, black bars either side, all at 0.5.
+    EXPECT_TRUE(near(rawPixel(frame, 100, 540), qRgba(0, 0, 0, 128), 1));
+    EXPECT_TRUE(near(rawPixel(frame, 1850, 540), qRgba(0, 0, 0, 128), 1));
+    // The picture at 0.5 over its black at 0.5.
+    EXPECT_TRUE(near(rawPixel(frame, 960, 540), qRgba(128, 0, 0, 191), 1));
+    const QRect red = boxOf(frame, [](QRgb px) { return qRed(px) > 120; });
+    EXPECT_EQ(red, QRect(240, 0, 1440, 1080));
+
+    s.media.fade = held(0.001);
+    EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 192, 108)));
+    s.media.fade = held(0.004);
+    EXPECT_EQ(maxAlpha(renderFrame(renderer, s, 192, 108)), 1);
+    // "border" belongs to the window: full screen draws no card.
+    s.media.fade = held(1);
+    s.media.border = true;
+    EXPECT_EQ(rawPixel(renderFrame(renderer, s, 192, 108), 5, 5), opaqueRgb(0, 0, 0));
+
+    FixedPicture nothing{QImage()};
+    renderer.setMediaSource(&nothing);
+    EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 192, 108))) << "no picture yet: nothing, not even black";
+}
+
+TEST(MediaPictureLayer, WindowSitsInItsCardAndZoomsWithTheFade)
+{
+    Renderer renderer;
+    FixedPicture source(solidImage(Qt::red, 160, 90));
+    renderer.setMediaSource(&source);
+    GraphicsState s;
+    s.media.fade = held(1);
+    s.media.layout = MediaLayout::window;
+    s.media.window = Placement{0.5, 0.5, 0.5};
+    s.media.border = true;
+    const QImage full = renderFrame(renderer, s, 1920, 1080);
+    EXPECT_EQ(boxOf(full, isRed), QRect(480, 270, 960, 540));
+    // The card's band shows 10 px round the picture (470 to 1450), then its shadow.
+    for (int x : {472, 478, 1442, 1448}) {
+        EXPECT_FALSE(isRed(rawPixel(full, x, 540))) << x;
+        EXPECT_GT(qAlpha(rawPixel(full, x, 540)), 150) << x;
+    }
+    EXPECT_LT(qAlpha(rawPixel(full, 466, 300)), 130) << "outside the card only its soft shadow";
+
+    // Half way the window is 98.75 % of its size about its centre.
+    s.media.fade = held(0.5);
+    s.media.border = false;
+    EXPECT_DOUBLE_EQ(mediaWindowZoom(0.5), 0.9875);
+    const QImage half = renderFrame(renderer, s, 1920, 1080);
+    const QRect zoomed = boxOf(half, [](QRgb px) { return qRed(px) > 120 && qGreen(px) < 5 && qAlpha(px) > 120; });
+    EXPECT_NEAR(zoomed.width(), 960 * 0.9875, 2);
+    EXPECT_NEAR(zoomed.center().x(), 960, 1);
+    EXPECT_NEAR(zoomed.height(), 540 * 0.9875, 2);
+
+    // Portrait output: 16:9 from the width.
+    EXPECT_EQ(mediaWindowRect(Placement{0.5, 0.5, 0.5}, 1080, 1920), QRectF(270, 960 - 151.875, 540, 303.75));
+}
+
+// ---- the sponsor box -------------------------------------------------------
+
+namespace {
+
+GraphicsState sponsorsOn(QStringList logos, SponsorStyle style, double f = 1)
+{
+    GraphicsState s;
+    s.media.sponsors = held(f);
+    s.media.sponsorPaths = std::move(logos);
+    s.media.sponsorStyle = style;
+    s.media.sponsorPlacement = Placement{0.5, 0.5, 1};
+    return s;
+}
+
+} // namespace
+
+TEST(SponsorLayer, BoxAndLogoAreaAtBothSizes)
+{
+    Renderer renderer;
+    // A logo of the box's own shape fills it in the clean style.
+    GraphicsState clean = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150)}, SponsorStyle::clean);
+    EXPECT_EQ(boxOf(renderFrame(renderer, clean, 1920, 1080), isRed), QRect(795, 465, 330, 150));
+    EXPECT_EQ(boxOf(renderFrame(renderer, clean, 1280, 720), isRed), QRect(530, 310, 220, 100));
+
+    // The glass logo area: inset, and lower under a label.
+    struct Case {
+        QString label;
+        int w, h;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QString(), 294, 118, QRect(960 - 147, 540 - 59, 294, 118)},
+        {QStringLiteral("patrocínio"), 294, 96, QRect(960 - 147, 540 - 35, 294, 96)},
+    };
+    for (const Case &c : cases) {
+        GraphicsState glass =
+            sponsorsOn({solidPicture(QStringLiteral("red-%1x%2").arg(c.w).arg(c.h), Qt::red, c.w, c.h)},
+                       SponsorStyle::glass);
+        glass.media.sponsorLabel = c.label;
+        EXPECT_EQ(SponsorBox::of(glass.media, 1).logos, QRectF(c.expected).translated(-960, -540));
+        EXPECT_EQ(boxOf(renderFrame(renderer, glass, 1920, 1080), isRed), c.expected) << c.label.toStdString();
+    }
+}
+
+TEST(SponsorLayer, PopsInWithAnOvershoot)
+{
+    struct Case {
+        double f, pop;
+    };
+    for (const Case &c : {Case{0, 0}, Case{0.1, 0.409}, Case{0.5, 1.0877}, Case{1, 1}, Case{1.5, 1}})
+        EXPECT_NEAR(SponsorBox::pop(c.f), c.pop, 5e-4) << c.f;
+
+    Renderer renderer;
+    GraphicsState s = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150)}, SponsorStyle::clean, 0.5);
+    const QRect swollen = boxOf(renderFrame(renderer, s, 1920, 1080), isRed);
+    EXPECT_NEAR(swollen.width(), 330 * 1.0877, 2);
+    EXPECT_NEAR(swollen.center().y(), 540, 1);
+    s.media.sponsors = held(0.1);
+    const QImage small = renderFrame(renderer, s, 1920, 1080);
+    // The logo at 0.2 over its own shadow at 0.5 x 0.2.
+    EXPECT_NEAR(qAlpha(rawPixel(small, 960, 540)), (1 - 0.8 * 0.9) * 255, 3);
+    EXPECT_NEAR(boxOf(small, [](QRgb px) { return qAlpha(px) > 40 && qRed(px) > 40; }).width(), 330 * 0.409, 3);
+}
+
+TEST(SponsorLayer, LogosDissolveAtTheirPeriod)
+{
+    Renderer renderer;
+    GraphicsState s = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150), solidPicture("blue-box", Qt::blue, 330, 150)},
+                                 SponsorStyle::clean);
+    s.media.sponsorSeconds = 6;
+    s.media.sponsorStart = 100;
+    struct Case {
+        double at;
+        QRgb centre;
+    };
+    const Case cases[] = {
+        {100, opaqueRgb(255, 0, 0)},
+        {105.3, opaqueRgb(255, 0, 0)},           // alone for 5.3 s
+        // Red at 0.5, then blue at 0.5, over their shadow at 0.5 x 0.75.
+        {105.65, qRgba(64, 0, 128, 215)},
+        {106, opaqueRgb(0, 0, 255)},
+        {111.65, qRgba(128, 0, 64, 215)},        // the last back into the first
+    };
+    for (const Case &c : cases) {
+        const QRgb px = rawPixel(renderFrame(renderer, s, 1920, 1080, c.at), 960, 540);
+        EXPECT_TRUE(near(px, c.centre, 2)) << c.at << " " << std::hex << px;
+    }
+    // No period: the first logo alone, and drawing goes on.
+    for (double period : {0.0, -1.0, notANumber}) {
+        s.media.sponsorSeconds = period;
+        EXPECT_EQ(rawPixel(renderFrame(renderer, s, 1920, 1080, 1e6), 960, 540), opaqueRgb(255, 0, 0)) << period;
+    }
+}
+
+TEST(SponsorLayer, NothingWithoutLogosAndTheCardStaysWithoutItsFile)
+{
+    Renderer renderer;
+    GraphicsState s = sponsorsOn({}, SponsorStyle::glass);
+    s.sports.match = std::make_shared<const Match>();
+    EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 960, 540))) << "no card, no label";
+    s.media.sponsorPaths = {QStringLiteral("/nonexistent/logo.png")};
+    const QImage missing = renderFrame(renderer, s, 1920, 1080);
+    EXPECT_GT(qAlpha(rawPixel(missing, 960, 540)), 100) << "the card";
+    // The label in the theme's accent, 22 px below the box top.
+    const RGBA accent = s.sports.match->theme.accentColor;
+    const QRect label = boxOf(missing, [&](QRgb px) { return near(px, premultiplied(accent), 40); });
+    ASSERT_FALSE(label.isNull());
+    EXPECT_NEAR(label.center().y(), 540 - 75 + 22, 6);
+    EXPECT_NEAR(label.center().x(), 960, 3);
+}
+
+TEST(SponsorLayer, OneCardPictureForAWholePopIn)
+{
+    Renderer renderer;
+    GraphicsState s = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150)}, SponsorStyle::glass);
+    s.media.sponsorLabel.clear();
+    s.media.sponsors = Fade{};
+    s.media.sponsors.go(1, 10, 1);
+    Renderer::layerCache().clear();
+    const quint64 before = Renderer::layerCache().misses();
+    QImage frame(960, 540, QImage::Format_ARGB32_Premultiplied);
+    for (double t = 10; t <= 11.5; t += 1 / 30.0) {
+        frame.fill(Qt::transparent);
+        renderer.draw(frame, s, t);
+    }
+    EXPECT_EQ(Renderer::layerCache().misses() - before, 1u);
+}
+
+// ---- the break countdown ---------------------------------------------------
+
+TEST(BreakCountdownLayer, TimeRoundsUpAndVanishesAtTheEnd)
+{
+    struct Case {
+        double left;
+        const char *text;
+    };
+    for (const Case &c : {Case{154.2, "2:35"}, Case{0.4, "0:01"}, Case{2.1, "0:03"}, Case{60, "1:00"},
+                          Case{4500, "75:00"}})
+        EXPECT_EQ(adCountdownText(c.left), QString::fromLatin1(c.text)) << c.left;
+
+    Renderer renderer;
+    GraphicsState s;
+    s.media.fade = held(1);
+    s.media.countdownOn = true;
+    s.media.countdownEnd = 200;
+    EXPECT_FALSE(isTransparent(renderFrame(renderer, s, 480, 270, 199.9)));
+    EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 480, 270, 200)));
+    EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 480, 270, 250)));
+    s.media.fade = held(0.005);
+    EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 480, 270, 100)));
+    s.media.fade = held(1);
+    s.media.countdownOn = false;
+    EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 480, 270, 100)));
+}
+
+TEST(BreakCountdownLayer, BoxSitsInTheSafeCornerWithItsColours)
+{
+    Renderer renderer;
+    GraphicsState s;
+    s.global.margin = 0.05;
+    s.media.fade = held(1);
+    s.media.countdownOn = true;
+    s.media.countdownEnd = 300;
+    Match match;
+    match.theme.panelColor = RGBA{0.1, 0.1, 0.3, 1};
+    match.theme.accentColor = RGBA{1, 0.8, 0, 1};
+    match.theme.textColor = RGBA{0, 1, 0, 1};
+    s.sports.match = std::make_shared<const Match>(match);
+    const QRectF box = adCountdownBox(renderer, s, 1920, 1080, 1);
+    EXPECT_DOUBLE_EQ(box.right(), 1824);
+    EXPECT_DOUBLE_EQ(box.bottom(), 1026);
+    EXPECT_DOUBLE_EQ(box.top(), 962);
+
+    const QImage frame = renderFrame(renderer, s, 1920, 1080, 100);
+    const QRect card = paintedBox(frame, 200);
+    EXPECT_EQ(card.right(), 1823);
+    EXPECT_EQ(card.bottom(), 1025);
+    EXPECT_EQ(card.top(), 962);
+    EXPECT_NEAR(card.left(), box.left(), 1);
+    // The label in the accent at the left, the time in the text colour at the right.
+    const QRect label = boxOf(frame, [](QRgb px) { return qRed(px) > 230 && qGreen(px) > 170 && qGreen(px) < 230; });
+    const QRect time = boxOf(frame, [](QRgb px) { return qGreen(px) > 230 && qRed(px) < 60; });
+    ASSERT_FALSE(label.isNull());
+    ASSERT_FALSE(time.isNull());
+    EXPECT_NEAR(label.left(), box.left() + 24, 6);
+    EXPECT_NEAR(time.right(), box.right() - 24, 3);
+    EXPECT_LT(label.right(), time.left());
+
+    // The box keeps its size while the seconds tick, so one card serves the break.
+    Renderer::layerCache().clear();
+    const quint64 before = Renderer::layerCache().misses();
+    for (double t = 100; t < 110; t += 0.5)
+        renderFrame(renderer, s, 480, 270, t);
+    EXPECT_EQ(Renderer::layerCache().misses() - before, 1u);
+
+    // No label: the time alone in a box 70 px plus its slot wide.
+    s.media.countdownText.clear();
+    const double slot = box.width() - 70 - textWidth(renderer, QStringLiteral("VOLTAMOS EM"), match.theme.boldFont, 24);
+    EXPECT_NEAR(adCountdownBox(renderer, s, 1920, 1080, 1).width(), 70 + slot, 1e-9);
 }

@@ -1,11 +1,122 @@
+// The media picture (full screen on black, or in a placed 16:9 window that
+// zooms with its fade) and the commercial break's countdown box.
+
 #include "media/MediaLayers.h"
 
-// The media layers are drawn by the media playback; until they are built
-// these keep the draw pass whole and draw nothing.
+#include "graphics/DrawContext.h"
+#include "graphics/GraphicsState.h"
+#include "graphics/MediaFrameSource.h"
+#include "graphics/Renderer.h"
+#include "graphics/TextLines.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
 namespace tvx {
 
-void drawMedia(DrawContext &, const GraphicsState &) {}
-void drawSponsors(DrawContext &, const GraphicsState &) {}
-void drawAdCountdown(DrawContext &, const GraphicsState &) {}
+QRectF mediaWindowRect(const Placement &window, double w, double h)
+{
+    const double ww = w * window.scale;
+    const double wh = ww * 9 / 16;
+    return QRectF(w * window.x - ww / 2, h * window.y - wh / 2, ww, wh);
+}
+
+double mediaWindowZoom(double f)
+{
+    const double rest = 1 - std::clamp(f, 0.0, 1.0);
+    return 0.9 + 0.1 * (1 - rest * rest * rest);
+}
+
+void drawMedia(DrawContext &dc, const GraphicsState &state)
+{
+    const MediaGraphics &m = state.media;
+    const double f = m.fade.value(dc.time);
+    if (!(f > Fade::shownThreshold))
+        return;
+    MediaFrameSource *source = dc.renderer.mediaSource();
+    if (!source)
+        return;
+    const QImage picture = source->currentFrame(dc.time);
+    if (picture.isNull())
+        return;
+    QPainter &p = dc.painter;
+    const double w = dc.width;
+    const double h = dc.height;
+    p.setOpacity(std::min(f, 1.0));
+    if (m.layout != MediaLayout::window) {
+        p.fillRect(QRectF(0, 0, w, h), Qt::black);
+        Renderer::drawImage(p, picture, QRectF(0, 0, w, h));
+        return;
+    }
+    const QRectF window = mediaWindowRect(m.window, w, h);
+    if (!window.isValid() || !std::isfinite(window.left()) || !std::isfinite(window.top()))
+        return;
+    const double k = dc.k;
+    const double z = mediaWindowZoom(f);
+    p.translate(window.center());
+    p.scale(z, z);
+    p.translate(-window.center());
+    if (m.border) {
+        const QRectF frame = window.adjusted(-10 * k, -10 * k, 10 * k, 10 * k);
+        p.setOpacity(1);
+        dc.renderer.glass(p, frame, 18 * k, state.sports.match->theme.panelColor, k, std::min(f, 1.0), true);
+        p.setOpacity(std::min(f, 1.0));
+    }
+    QPainterPath rounded;
+    const double r = std::min({10 * k, window.width() / 2, window.height() / 2});
+    rounded.addRoundedRect(window, r, r);
+    p.setClipPath(rounded, Qt::IntersectClip);
+    p.fillRect(window, Qt::black);
+    Renderer::drawImage(p, picture, window);
+}
+
+QString adCountdownText(double remaining)
+{
+    // A hand-edited end far away still makes a number.
+    const auto s = static_cast<long long>(std::ceil(std::clamp(remaining, 0.0, 1e9)));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QRectF adCountdownBox(Renderer &renderer, const GraphicsState &state, double w, double h, double k)
+{
+    const QString &font = state.sports.match->theme.boldFont;
+    const double lw = textWidth(renderer, state.media.countdownText.toUpper(), font, 24 * k);
+    const double tw = textWidth(renderer, QStringLiteral("00:00"), font, 38 * k);
+    const double bw = 70 * k + lw + tw;
+    const double bh = 64 * k;
+    const double margin = std::isfinite(state.global.margin) ? state.global.margin : 0;
+    const double right = w - w * margin;
+    const double bottom = h - h * margin;
+    return QRectF(right - bw, bottom - bh, bw, bh);
+}
+
+void drawAdCountdown(DrawContext &dc, const GraphicsState &state)
+{
+    const MediaGraphics &m = state.media;
+    if (!m.countdownOn)
+        return;
+    const double f = std::min(m.fade.value(dc.time), 1.0);
+    if (!(f > 0.01))
+        return;
+    // A paused break holds its time left.
+    const double remaining = m.countdownLeft(dc.time);
+    if (!(remaining > 0) || !std::isfinite(remaining))
+        return;
+    const double k = dc.k;
+    const SportsTheme &theme = state.sports.match->theme;
+    const QString label = m.countdownText.toUpper();
+    const QRectF box = adCountdownBox(dc.renderer, state, dc.width, dc.height, k);
+    QPainter &p = dc.painter;
+    dc.renderer.glass(p, box, 0.3 * 64 * k, theme.panelColor, k, f, true);
+    p.setOpacity(f);
+    const double middle = box.center().y();
+    drawText(dc, label, theme.boldFont, 24 * k, theme.accentColor, box.left() + 24 * k, middle, TextAlign::left, 0,
+             true);
+    drawText(dc, adCountdownText(remaining), theme.boldFont, 38 * k, theme.textColor, box.right() - 24 * k, middle,
+             TextAlign::right);
+}
 
 } // namespace tvx

@@ -1,0 +1,121 @@
+// The sponsor box: logos in rotation, on a glass card under a label or bare
+// with a soft shadow, popping in with an overshoot.
+
+#include "media/SponsorsDrawing.h"
+
+#include "graphics/Blur.h"
+#include "graphics/DrawContext.h"
+#include "graphics/GraphicsState.h"
+#include "graphics/Renderer.h"
+#include "graphics/TextLines.h"
+#include "media/ImageRotation.h"
+#include "media/MediaLayers.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvx {
+
+namespace {
+
+// The clean style's shadow: the logos drawn once more in black, softened,
+// under themselves.
+void drawCleanLogos(DrawContext &dc, const MediaGraphics &m, const QRectF &box, double a)
+{
+    QPainter &p = dc.painter;
+    const double k = dc.k;
+    const QTransform toDevice = p.transform();
+    const QRectF onDevice = toDevice.mapRect(box);
+    // Like any drop shadow, its blur and offset are output pixels whatever
+    // the pop and the placement scale.
+    const double blur = 12 * k;
+    const double pad = std::ceil(2 * blur) + 2;
+    const QRect area = onDevice.adjusted(-pad, -pad, pad, pad + 3 * k).toAlignedRect();
+    if (area.width() > 0 && area.height() > 0 && area.width() <= 8192 && area.height() <= 8192) {
+        QImage shade(area.size(), QImage::Format_ARGB32_Premultiplied);
+        shade.fill(Qt::transparent);
+        {
+            QPainter sp(&shade);
+            sp.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            sp.translate(-area.topLeft());
+            sp.setTransform(toDevice, true);
+            DrawContext inShade{sp, dc.width, dc.height, k, dc.time, dc.wallTime, dc.renderer};
+            drawRotation(inShade, m.sponsorPaths, m.sponsorSeconds, m.sponsorStart, 1, box);
+            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            sp.resetTransform();
+            sp.fillRect(shade.rect(), Qt::black);
+        }
+        blurImage(shade, blur / 2);
+        p.save();
+        p.resetTransform();
+        p.setOpacity(p.opacity() * 0.5 * a);
+        p.drawImage(QPointF(area.left(), area.top() + 3 * k), shade);
+        p.restore();
+    }
+    drawRotation(dc, m.sponsorPaths, m.sponsorSeconds, m.sponsorStart, a, box);
+}
+
+} // namespace
+
+SponsorBox SponsorBox::of(const MediaGraphics &m, double k)
+{
+    SponsorBox b;
+    b.box = QRectF(-165 * k, -75 * k, 330 * k, 150 * k);
+    if (m.sponsorStyle == SponsorStyle::clean)
+        b.logos = b.box;
+    else if (m.sponsorLabel.isEmpty())
+        b.logos = b.box.adjusted(18 * k, 16 * k, -18 * k, -16 * k);
+    else
+        b.logos = QRectF(b.box.left() + 18 * k, b.box.top() + 40 * k, b.box.width() - 36 * k, b.box.height() - 54 * k);
+    return b;
+}
+
+double SponsorBox::pop(double f)
+{
+    const double u = std::min(f, 1.0) - 1;
+    return 1 + 2.70158 * u * u * u + 1.70158 * u * u;
+}
+
+void drawSponsors(DrawContext &dc, const GraphicsState &state)
+{
+    const MediaGraphics &m = state.media;
+    const double f = m.sponsors.value(dc.time);
+    if (!(f > Fade::shownThreshold) || m.sponsorPaths.isEmpty())
+        return;
+    const Placement &place = m.sponsorPlacement;
+    if (!std::isfinite(place.x) || !std::isfinite(place.y) || !std::isfinite(place.scale))
+        return;
+    const double pop = SponsorBox::pop(f);
+    if (!(pop > 0.001))
+        return;
+    QPainter &p = dc.painter;
+    p.translate(dc.width * place.x, dc.height * place.y);
+    p.scale(place.scale, place.scale);
+    p.scale(pop, pop);
+    const double k = dc.k;
+    const double a = std::min(2 * f, 1.0);
+    const SponsorBox b = SponsorBox::of(m, k);
+    if (!(a > Fade::shownThreshold))
+        return;
+
+    if (m.sponsorStyle == SponsorStyle::clean) {
+        drawCleanLogos(dc, m, b.box, a);
+        return;
+    }
+    const SportsTheme &theme = state.sports.match->theme;
+    // The card is cached at its unscaled size, so the pop and the placement
+    // only scale one picture.
+    dc.renderer.glass(p, b.box, 20 * k, theme.panelColor, k, a, true);
+    if (!m.sponsorLabel.isEmpty()) {
+        p.save();
+        p.setOpacity(p.opacity() * a);
+        drawText(dc, m.sponsorLabel.toUpper(), theme.boldFont, 20 * k, theme.accentColor, 0, b.box.top() + 22 * k,
+                 TextAlign::center, 300 * k, true);
+        p.restore();
+    }
+    drawRotation(dc, m.sponsorPaths, m.sponsorSeconds, m.sponsorStart, a, b.logos);
+}
+
+} // namespace tvx
