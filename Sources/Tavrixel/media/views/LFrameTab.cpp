@@ -14,16 +14,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace tvx {
 
 LFrameTab::MixerValues LFrameTab::mixerValues(const LFrameSettings &l)
 {
     // The hole has the output's proportions and sits `margin` from the top
-    // and left edges; a stored shape from outside the sliders' ranges still
-    // leaves a hole of at least 0.3.
-    const double s = std::max(1 - l.size - l.margin, 0.3);
+    // and left edges.
+    const double s = l.holeFraction();
     const double m = l.margin + s / 2;
     return {s, (m - 0.5) * 32, (0.5 - m) * 18};
 }
