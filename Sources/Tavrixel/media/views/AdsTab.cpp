@@ -6,7 +6,6 @@
 #include "media/views/MediaList.h"
 #include "media/views/MediaRow.h"
 #include "widgets/RowMove.h"
-#include "widgets/SectionTitle.h"
 #include "widgets/ViewStyle.h"
 
 #include <QHBoxLayout>
@@ -22,21 +21,16 @@ AdsTab::AdsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
 
-    auto *header = new QHBoxLayout;
-    header->addWidget(new SectionTitle(QStringLiteral("Intervalo comercial")));
     total_ = new QLabel;
     total_->setObjectName(QStringLiteral("total"));
     QFont digits = view::captionFont();
     digits.setStyleHint(QFont::Monospace);
     total_->setFont(digits);
     view::setSecondary(total_);
-    header->addWidget(total_);
-    header->addStretch(1);
-    QPushButton *add = mediaview::addButton();
-    remove_ = mediaview::removeButton();
-    header->addWidget(add);
-    header->addWidget(remove_);
-    stack->addLayout(header);
+    const mediaview::ListHeader header = mediaview::listHeader(QStringLiteral("Intervalo comercial"), total_);
+    QPushButton *add = header.add;
+    remove_ = header.remove;
+    stack->addLayout(header.row);
     AppController *ctl = &c_;
     connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addMedia(true); });
     connect(remove_, &QPushButton::clicked, this, [this] {

@@ -1,8 +1,10 @@
 #include "media/views/MediaControls.h"
 
+#include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -21,6 +23,18 @@ QPushButton *removeButton()
     b->setObjectName(QStringLiteral("remove"));
     b->setToolTip(QStringLiteral("Remover o selecionado"));
     return b;
+}
+
+ListHeader listHeader(const QString &title, QWidget *accessory)
+{
+    ListHeader h{new QHBoxLayout, addButton(), removeButton()};
+    h.row->addWidget(new SectionTitle(title));
+    if (accessory)
+        h.row->addWidget(accessory);
+    h.row->addStretch(1);
+    h.row->addWidget(h.add);
+    h.row->addWidget(h.remove);
+    return h;
 }
 
 QPushButton *takeButton(const QString &title, const QString &icon)

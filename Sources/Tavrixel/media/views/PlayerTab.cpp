@@ -5,7 +5,6 @@
 #include "media/views/MediaList.h"
 #include "media/views/MediaRow.h"
 #include "widgets/RowMove.h"
-#include "widgets/SectionTitle.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -20,14 +19,10 @@ PlayerTab::PlayerTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
 
-    auto *header = new QHBoxLayout;
-    header->addWidget(new SectionTitle(QStringLiteral("Playlist")));
-    header->addStretch(1);
-    QPushButton *add = mediaview::addButton();
-    remove_ = mediaview::removeButton();
-    header->addWidget(add);
-    header->addWidget(remove_);
-    stack->addLayout(header);
+    const mediaview::ListHeader header = mediaview::listHeader(QStringLiteral("Playlist"));
+    QPushButton *add = header.add;
+    remove_ = header.remove;
+    stack->addLayout(header.row);
     AppController *ctl = &c_;
     connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addMedia(false); });
     connect(remove_, &QPushButton::clicked, ctl, [ctl] {

@@ -5,7 +5,6 @@
 #include "media/views/MediaControls.h"
 #include "media/views/MediaList.h"
 #include "widgets/RowMove.h"
-#include "widgets/SectionTitle.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -60,14 +59,10 @@ SponsorsTab::SponsorsTab(AppController &c, QWidget *parent) : BoundForm(parent),
     onAir_->setMinimumHeight(30);
     stack->addWidget(onAir_);
 
-    auto *header = new QHBoxLayout;
-    header->addWidget(new SectionTitle(QStringLiteral("Logos")));
-    header->addStretch(1);
-    QPushButton *add = mediaview::addButton();
-    remove_ = mediaview::removeButton();
-    header->addWidget(add);
-    header->addWidget(remove_);
-    stack->addLayout(header);
+    const mediaview::ListHeader header = mediaview::listHeader(QStringLiteral("Logos"));
+    QPushButton *add = header.add;
+    remove_ = header.remove;
+    stack->addLayout(header.row);
     connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addSponsors(); });
     connect(remove_, &QPushButton::clicked, this, &SponsorsTab::removeSelected);
 
