@@ -164,6 +164,9 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
     ASSERT_TRUE(processEventsUntil([&] { return playing(1); }, 10000));
     ASSERT_TRUE(processEventsUntil([&] { return playing(2); }, 10000));
     EXPECT_EQ(page.bar()->title()->text(), "blue");
+    const QString shots = qEnvironmentVariable("TVX_MEDIA_SHOTS");
+    if (!shots.isEmpty() && QDir().mkpath(shots))
+        page.grab().save(shots + "/pagina-midia-video.png");
 
     // With the L-frame on, the blue clip shows through its hole and the band is the L's own.
     c->toggleLFrame();
@@ -194,10 +197,10 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
     EXPECT_FALSE(page.bar()->scrubber()) << "a picture has no position";
 
     // Pictures of the page and of each inspector section, when asked for.
-    const QString shots = qEnvironmentVariable("TVX_MEDIA_SHOTS");
     if (shots.isEmpty())
         return;
-    QDir().mkpath(shots);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     c->mediaChooser = [&](const QString &, bool, bool) { return QStringList{folder + "/promo.png"}; };
     c->addSponsors();
     page.grab().save(shots + "/pagina-midia.png");

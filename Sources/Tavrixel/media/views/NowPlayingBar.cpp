@@ -66,6 +66,8 @@ const MediaItem *NowPlayingBar::currentItem(const AppController &c)
 
 NowPlayingBar::NowPlayingBar(AppController &c, QWidget *parent) : QGroupBox(parent), c_(c)
 {
+    // As tall as what it shows: the scrubber comes and goes with the item.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     rows_ = new QVBoxLayout(this);
     rows_->setContentsMargins(8, 8, 8, 8);
     rows_->setSpacing(6);
