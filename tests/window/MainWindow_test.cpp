@@ -218,10 +218,7 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutEnabledOnceItsOperati
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(titles.value(int(i)), action->text());
         EXPECT_EQ(action->shortcut(), QKeySequence(table[i].keys));
-        // Only the media commands wait for their operations.
-        static const QStringList waiting{"Mídia no ar / tirar", "Patrocínio no ar / tirar",
-                                         "Tela em L no ar / tirar", "Pausar / continuar mídia"};
-        EXPECT_EQ(action->isEnabled(), !waiting.contains(action->text()));
+        EXPECT_TRUE(action->isEnabled());
     }
     EXPECT_TRUE(command(QStringLiteral("Colocar GC no ar (TAKE)"))->shortcuts().contains(QKeySequence(C | Qt::Key_Return)));
 
@@ -260,6 +257,20 @@ TEST_F(Window, EveryEnabledGraphicsCommandRunsItsOperation)
         {"Tirar painel e banner de futebol",
          [](AppController &c) { c.football().setSportsPanelOn(SportsPanel::stats); },
          [](AppController &c) { return !c.football().sportsPanelOn().has_value(); }},
+        {"Mídia no ar / tirar",
+         [](AppController &c) {
+             MediaSettings m = c.media().settings();
+             MediaItem still;
+             still.path = QDir(test::freshFolder("menu-media")).filePath("foto.png");
+             QImage(32, 18, QImage::Format_RGB32).save(still.path);
+             still.kind = MediaKind::image;
+             m.playlist = {still};
+             c.media().setSettings(m);
+         },
+         [](AppController &c) { return c.media().onAir(); }},
+        {"Pausar / continuar mídia", {}, [](AppController &c) { return c.media().paused(); }},
+        {"Patrocínio no ar / tirar", {}, [](AppController &c) { return c.media().sponsorsOn(); }},
+        {"Tela em L no ar / tirar", {}, [](AppController &c) { return c.media().lframeOn(); }},
         {"Letras (Holyrics) no ar / tirar", {}, [](AppController &c) { return c.church().lyricsOn(); }},
         {"Fonte web no ar / tirar", {}, [](AppController &c) { return c.church().webOn(); }},
         {"Versículo no ar / tirar", {}, [=](AppController &c) { return verseOn(c, 0); }},

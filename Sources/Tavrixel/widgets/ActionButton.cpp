@@ -28,6 +28,14 @@ ActionButton::ActionButton(Look look, std::function<void()> action, QWidget *par
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
+void ActionButton::setLook(Look look)
+{
+    look_ = std::move(look);
+    setText(look_.title);
+    updateGeometry();
+    update();
+}
+
 void ActionButton::setLit(bool lit)
 {
     if (lit == lit_)

@@ -27,6 +27,8 @@ public:
     explicit ActionButton(Look look, std::function<void()> action = {}, QWidget *parent = nullptr);
 
     const Look &look() const { return look_; }
+    // A button whose title follows a state (pause or resume).
+    void setLook(Look look);
     bool lit() const { return lit_; }
     void setLit(bool lit);
     // Lights the button from `lit` now and after every `changed` of `source`.

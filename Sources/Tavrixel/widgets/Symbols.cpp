@@ -117,6 +117,20 @@ void sliders(const Pen &s, bool vertical)
     }
 }
 
+// A round arrow with a short "10" inside: back turns left, forward right.
+void skipTen(const Pen &s, bool forward)
+{
+    QPainterPath ring;
+    arc(ring, QRectF(3.5, 3.5, 17, 17), forward ? 110 : 70, forward ? 290 : -290);
+    s.stroke(ring);
+    const double tip = forward ? 15 : 9;
+    s.fill(polygon({{tip, 1.5}, {tip, 7.5}, {forward ? tip + 3.5 : tip - 3.5, 4.5}}));
+    s.line(9.5, 10, 9.5, 15);
+    QPainterPath zero;
+    zero.addEllipse(QRectF(12, 10, 3.5, 5));
+    s.stroke(zero);
+}
+
 const std::map<QString, Drawing> &drawings()
 {
     static const std::map<QString, Drawing> all = {
@@ -225,6 +239,69 @@ const std::map<QString, Drawing> &drawings()
          [](const Pen &s) {
              s.rect(3, 5, 18, 14, 2.5);
              s.fill(polygon({{10, 8.5}, {15.5, 12}, {10, 15.5}}));
+         }},
+        // The media page's transport, lists and sections.
+        {"pause.fill",
+         [](const Pen &s) {
+             s.fillRect(6.5, 5, 4, 14, 1.2);
+             s.fillRect(13.5, 5, 4, 14, 1.2);
+         }},
+        {"forward.end.fill",
+         [](const Pen &s) {
+             s.fill(polygon({{5, 5}, {15.5, 12}, {5, 19}}));
+             s.fillRect(16, 5, 3, 14, 1);
+         }},
+        {"gobackward.10", [](const Pen &s) { skipTen(s, false); }},
+        {"goforward.10", [](const Pen &s) { skipTen(s, true); }},
+        {"photo",
+         [](const Pen &s) {
+             s.rect(3, 5, 18, 14, 2.5);
+             s.fill(polygon({{5, 17}, {10, 11}, {13.5, 15}, {15.5, 13}, {19, 17}}));
+             s.dot(16, 9, 1.6);
+         }},
+        {"film",
+         [](const Pen &s) {
+             s.rect(4, 3.5, 16, 17, 2);
+             s.line(8, 3.5, 8, 20.5);
+             s.line(16, 3.5, 16, 20.5);
+             s.line(8, 12, 16, 12);
+         }},
+        {"xmark",
+         [](const Pen &s) {
+             s.line(6, 6, 18, 18);
+             s.line(18, 6, 6, 18);
+         }},
+        {"megaphone",
+         [](const Pen &s) {
+             s.stroke(polygon({{4, 10}, {8, 10}, {18, 5}, {18, 19}, {8, 14}, {4, 14}}));
+             s.line(8.5, 14, 10, 19.5);
+         }},
+        {"play.rectangle.fill",
+         [](const Pen &s) {
+             QPainterPath card;
+             card.setFillRule(Qt::OddEvenFill);
+             card.addRoundedRect(QRectF(3, 5, 18, 14), 2.5, 2.5);
+             card.addPath(polygon({{10, 8.5}, {15.5, 12}, {10, 15.5}}));
+             s.fill(card);
+         }},
+        {"star.square.on.square",
+         [](const Pen &s) {
+             s.line(4, 16, 4, 6);
+             s.line(4, 6, 6, 4);
+             s.line(6, 4, 16, 4);
+             s.rect(7.5, 7.5, 13, 13, 2);
+             s.dot(14, 14, 2.2);
+         }},
+        {"rectangle.split.2x1",
+         [](const Pen &s) {
+             s.rect(3, 5, 18, 14, 2.5);
+             s.line(12, 5, 12, 19);
+         }},
+        {"exclamationmark.triangle",
+         [](const Pen &s) {
+             s.stroke(polygon({{12, 3.5}, {21, 19.5}, {3, 19.5}}));
+             s.line(12, 9, 12, 13.5);
+             s.dot(12, 16.6, 1.2);
          }},
         {"book.closed",
          [](const Pen &s) {

@@ -3,6 +3,7 @@
 #include "church-screens/ChurchOperationView.h"
 #include "devices/views/OutputSettingsPage.h"
 #include "football-screens/FootballCenterView.h"
+#include "media/views/MediaOperationView.h"
 #include "window/AudioPage.h"
 #include "window/GCOperationView.h"
 #include "window/Inspector.h"
@@ -68,7 +69,7 @@ QWidget *ContentView::operationView(AppPage page, AppController &controller)
     case AppPage::stream: return new StreamPage(controller);
     case AppPage::football: return new FootballCenterView(controller);
     case AppPage::church: return new ChurchOperationView(controller, tint(page));
-    case AppPage::media: break;
+    case AppPage::media: return new MediaOperationView(controller, tint(page));
     }
     return new QWidget;
 }

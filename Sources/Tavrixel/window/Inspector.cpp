@@ -17,6 +17,10 @@
 #include "graphics/views/StyleEditorTab.h"
 #include "remote/views/ControlSettingsView.h"
 #include "remote/views/ShortcutList.h"
+#include "media/views/AdsSettingsView.h"
+#include "media/views/LFrameTab.h"
+#include "media/views/PlayerSettingsView.h"
+#include "media/views/SponsorsTab.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "window/InspectorSection.h"
@@ -122,6 +126,23 @@ std::vector<InspectorSection::Setup> churchSections(AppController &c)
     };
 }
 
+std::vector<InspectorSection::Setup> mediaSections(AppController &c)
+{
+    AppController *p = &c;
+    const auto key = [](const char *id) { return QStringLiteral("inspetor.midia.") + QLatin1String(id); };
+    return {
+        {key("player"), QStringLiteral("Player"), QStringLiteral("play.rectangle"), true, {},
+         [p] { return new PlayerSettingsView(*p); }},
+        {key("comerciais"), QStringLiteral("Intervalo comercial"), QStringLiteral("megaphone"), false, {},
+         [p] { return new AdsSettingsView(*p); }},
+        {key("patrocinio"), QStringLiteral("Patrocínio"), QStringLiteral("star.square.on.square"), false,
+         [p] { return QString::number(p->media().settings().sponsors.size()) + QStringLiteral(" logos"); },
+         [p] { return new SponsorsTab(*p); }},
+        {key("telaL"), QStringLiteral("Tela em L"), QStringLiteral("rectangle.split.2x1"), false, {},
+         [p] { return new LFrameTab(*p); }},
+    };
+}
+
 std::vector<InspectorSection::Setup> sectionsOf(AppPage page, AppController &c)
 {
     if (page == AppPage::church)
@@ -134,6 +155,8 @@ std::vector<InspectorSection::Setup> sectionsOf(AppPage page, AppController &c)
         return settingsSections(c);
     if (page == AppPage::football)
         return footballSections(c);
+    if (page == AppPage::media)
+        return mediaSections(c);
     return {};
 }
 

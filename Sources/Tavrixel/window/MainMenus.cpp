@@ -94,8 +94,7 @@ void MainMenus::buildViewMenu()
     });
 }
 
-// Every command plays one controller operation; the media commands wait for
-// theirs.
+// Every command plays one controller operation.
 void MainMenus::buildGraphicsMenu()
 {
     QMenu *menu = window_.menuBar()->addMenu(QStringLiteral("Grafismos"));
@@ -118,10 +117,14 @@ void MainMenus::buildGraphicsMenu()
     add(menu, QStringLiteral("Tirar painel e banner de futebol"), keys(Ctrl | Qt::Key_6),
         [this] { controller_.hideSportsOverlays(); });
     menu->addSeparator();
-    add(menu, QStringLiteral("Mídia no ar / tirar"), keys(Ctrl | Qt::Key_7), nullptr);
-    add(menu, QStringLiteral("Patrocínio no ar / tirar"), keys(Ctrl | Qt::Key_8), nullptr);
-    add(menu, QStringLiteral("Tela em L no ar / tirar"), keys(Ctrl | Qt::Key_9), nullptr);
-    add(menu, QStringLiteral("Pausar / continuar mídia"), keys(CtrlShift | Qt::Key_P), nullptr);
+    add(menu, QStringLiteral("Mídia no ar / tirar"), keys(Ctrl | Qt::Key_7),
+        [this] { controller_.toggleMediaOnAir(); });
+    add(menu, QStringLiteral("Patrocínio no ar / tirar"), keys(Ctrl | Qt::Key_8),
+        [this] { controller_.toggleSponsors(); });
+    add(menu, QStringLiteral("Tela em L no ar / tirar"), keys(Ctrl | Qt::Key_9),
+        [this] { controller_.toggleLFrame(); });
+    add(menu, QStringLiteral("Pausar / continuar mídia"), keys(CtrlShift | Qt::Key_P),
+        [this] { controller_.toggleMediaPause(); });
     menu->addSeparator();
     add(menu, QStringLiteral("Letras (Holyrics) no ar / tirar"), keys(CtrlAlt | Qt::Key_L),
         [this] { controller_.toggleLyrics(); });

@@ -1,0 +1,77 @@
+#include "media/views/AdsTab.h"
+
+#include "controller/AppController.h"
+#include "media/views/DurationText.h"
+#include "media/views/MediaControls.h"
+#include "media/views/MediaList.h"
+#include "media/views/MediaRow.h"
+#include "widgets/RowMove.h"
+#include "widgets/ViewStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+AdsTab::AdsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+{
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+
+    total_ = new QLabel;
+    total_->setObjectName(QStringLiteral("total"));
+    QFont digits = view::captionFont();
+    digits.setStyleHint(QFont::Monospace);
+    total_->setFont(digits);
+    view::setSecondary(total_);
+    const mediaview::ListHeader header = mediaview::listHeader(QStringLiteral("Intervalo comercial"), total_);
+    QPushButton *add = header.add;
+    remove_ = header.remove;
+    stack->addLayout(header.row);
+    AppController *ctl = &c_;
+    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addMedia(true); });
+    connect(remove_, &QPushButton::clicked, this, [this] {
+        c_.removeMedia(selection_, true);
+        selection_.reset();
+        refresh();
+    });
+
+    list_ = new MediaList(220, true);
+    list_->onSelect = [this](const QVariant &key) {
+        selection_ = key.isValid() ? std::optional<QUuid>(key.toUuid()) : std::nullopt;
+        refresh();
+    };
+    list_->onMove = [this](std::vector<int> rows, int destination) { moveRows(rows, destination); };
+    stack->addWidget(list_);
+
+    start_ = mediaview::takeButton(QStringLiteral("INICIAR INTERVALO"), QStringLiteral("play.rectangle.fill"));
+    connect(start_, &QPushButton::clicked, ctl, [ctl] { ctl->startAdBreak(); });
+    stack->addWidget(start_);
+    stack->addStretch(1);
+
+    connect(&c_.media(), &MediaState::changed, this, &AdsTab::refresh);
+    refresh();
+}
+
+void AdsTab::refresh()
+{
+    const MediaState &m = c_.media();
+    total_->setText(QStringLiteral("Total: ") + formatDuration(c_.adBreakTotal()));
+    list_->setRows(MediaRow::rows(m.settings().ads, m.onAir() ? m.nowPlaying() : std::nullopt));
+    list_->select(selection_ ? QVariant(*selection_) : QVariant());
+    remove_->setEnabled(selection_.has_value());
+    start_->setEnabled(!m.settings().ads.empty());
+}
+
+void AdsTab::moveRows(const std::vector<int> &rows, int destination)
+{
+    MediaSettings s = c_.media().settings();
+    s.ads = movedRows(s.ads, rows, destination);
+    if (!(s.ads == c_.media().settings().ads))
+        c_.media().setSettings(s);
+}
+
+} // namespace tvx

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace tvx {
+
+class AppController;
+class MediaList;
+
+// The commercial break: its commercials with their total time, add, remove,
+// reorder, and "INICIAR INTERVALO". Its selection is its own.
+class AdsTab final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AdsTab(AppController &c, QWidget *parent = nullptr);
+
+    void refresh();
+    void moveRows(const std::vector<int> &rows, int destination);
+
+    MediaList *list() const { return list_; }
+    QLabel *total() const { return total_; }
+    QPushButton *removeButton() const { return remove_; }
+    QPushButton *startButton() const { return start_; }
+    const std::optional<QUuid> &selection() const { return selection_; }
+
+private:
+    AppController &c_;
+    std::optional<QUuid> selection_;
+    MediaList *list_ = nullptr;
+    QLabel *total_ = nullptr;
+    QPushButton *remove_ = nullptr;
+    QPushButton *start_ = nullptr;
+};
+
+} // namespace tvx

@@ -1,0 +1,113 @@
+#include "media/views/MediaOperationView.h"
+
+#include "controller/AppController.h"
+#include "media/views/AdsTab.h"
+#include "media/views/NowPlayingBar.h"
+#include "media/views/PlayerTab.h"
+#include "widgets/ActionButton.h"
+#include "widgets/OpCard.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+namespace {
+
+// A card's content in a vertical scroll view, padded by 12.
+QWidget *scrolled(QWidget *content)
+{
+    auto *padded = new QWidget;
+    auto *pad = new QVBoxLayout(padded);
+    pad->setContentsMargins(12, 12, 12, 12);
+    pad->addWidget(content);
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(padded);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    padded->setAutoFillBackground(false);
+    return scroll;
+}
+
+} // namespace
+
+MediaOperationView::MediaOperationView(AppController &c, QColor tint, QWidget *parent) : QWidget(parent), c_(c)
+{
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    bar_ = new NowPlayingBar(c_);
+    stack->addWidget(bar_);
+    stack->addWidget(actionRow(tint));
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(12);
+    player_ = new PlayerTab(c_);
+    ads_ = new AdsTab(c_);
+    cards->addWidget(new OpCard(QString(), scrolled(player_)), 1);
+    cards->addWidget(new OpCard(QString(), scrolled(ads_)), 1);
+    stack->addLayout(cards, 1);
+}
+
+QWidget *MediaOperationView::actionRow(QColor tint)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    AppController *c = &c_;
+    struct Setup {
+        ActionButton::Look look;
+        std::function<bool()> lit;
+        std::function<void()> action;
+    };
+    const std::vector<Setup> setups{
+        {{QStringLiteral("Pausar"), QStringLiteral("Ctrl+Shift+P"), QStringLiteral("pause.fill"), tint, false, 64},
+         {},
+         [c] { c->toggleMediaPause(); }},
+        {{QStringLiteral("Mídia"), QStringLiteral("Ctrl+7"), QStringLiteral("play.rectangle"), tint, false, 64},
+         [c] { return c->media().onAir(); },
+         [c] { c->toggleMediaOnAir(); }},
+        {{QStringLiteral("Intervalo"), QStringLiteral("comerciais"), QStringLiteral("megaphone"), tint, false, 64},
+         [c] { return c->media().onAir() && c->media().playingFromAds(); },
+         [c] { c->startAdBreak(); }},
+        {{QStringLiteral("Patrocínio"), QStringLiteral("Ctrl+8"), {}, tint, false, 64},
+         [c] { return c->media().sponsorsOn(); },
+         [c] { c->toggleSponsors(); }},
+        {{QStringLiteral("Tela em L"), QStringLiteral("Ctrl+9"), {}, tint, false, 64},
+         [c] { return c->media().lframeOn(); },
+         [c] { c->toggleLFrame(); }},
+    };
+    for (const Setup &setup : setups) {
+        auto *button = new ActionButton(setup.look, setup.action);
+        if (setup.lit)
+            button->follow(&c_.media(), &MediaState::changed, setup.lit);
+        buttons_.push_back(button);
+        layout->addWidget(button);
+    }
+    // The pause button names what a click does next.
+    ActionButton *pause = buttons_.front();
+    const auto follow = [pause, c] {
+        const bool paused = c->media().paused();
+        ActionButton::Look look = pause->look();
+        look.title = paused ? QStringLiteral("Continuar") : QStringLiteral("Pausar");
+        look.icon = paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill");
+        if (look.title != pause->look().title)
+            pause->setLook(look);
+    };
+    connect(&c_.media(), &MediaState::changed, pause, follow);
+    return row;
+}
+
+ActionButton *MediaOperationView::button(const QString &title) const
+{
+    for (ActionButton *b : buttons_)
+        if (b->look().title == title)
+            return b;
+    return nullptr;
+}
+
+} // namespace tvx

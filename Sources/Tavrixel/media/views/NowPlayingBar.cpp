@@ -1,0 +1,135 @@
+#include "media/views/NowPlayingBar.h"
+
+#include "controller/AppController.h"
+#include "media/views/MediaScrubber.h"
+#include "widgets/Symbols.h"
+#include "widgets/Tally.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+namespace {
+
+class Light final : public QWidget {
+public:
+    Light() { setFixedSize(10, 10); }
+    void setColor(const QColor &c)
+    {
+        if (c != color_) {
+            color_ = c;
+            update();
+        }
+    }
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawEllipse(rect());
+    }
+
+private:
+    QColor color_;
+};
+
+QToolButton *iconButton(const QString &icon, const QString &help)
+{
+    auto *b = new QToolButton;
+    b->setIcon(symbol(icon));
+    b->setToolTip(help);
+    return b;
+}
+
+} // namespace
+
+const MediaItem *NowPlayingBar::currentItem(const AppController &c)
+{
+    const std::optional<QUuid> &id = c.media().nowPlaying();
+    if (!id)
+        return nullptr;
+    for (const std::vector<MediaItem> *list : {&c.media().settings().playlist, &c.media().settings().ads})
+        for (const MediaItem &item : *list)
+            if (item.id == *id)
+                return &item;
+    return nullptr;
+}
+
+NowPlayingBar::NowPlayingBar(AppController &c, QWidget *parent) : QGroupBox(parent), c_(c)
+{
+    // As tall as what it shows: the scrubber comes and goes with the item.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    rows_ = new QVBoxLayout(this);
+    rows_->setContentsMargins(8, 8, 8, 8);
+    rows_->setSpacing(6);
+    auto *row = new QHBoxLayout;
+    light_ = new Light;
+    row->addWidget(light_);
+    title_ = new QLabel;
+    title_->setObjectName(QStringLiteral("nowPlaying"));
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont tf = title_->font();
+    tf.setBold(true);
+    title_->setFont(tf);
+    row->addWidget(title_, 1);
+    pause_ = iconButton(QStringLiteral("pause.fill"), QStringLiteral("Pausar / continuar (Ctrl+Shift+P)"));
+    next_ = iconButton(QStringLiteral("forward.end.fill"), QStringLiteral("Próximo"));
+    stop_ = new QPushButton(symbol(QStringLiteral("stop.fill"), Qt::white), QStringLiteral("Tirar"));
+    stop_->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #d0302c; color: white; border-radius: 5px; padding: 4px 10px; }"
+        "QPushButton:disabled { background: rgba(208,48,44,90); color: rgba(255,255,255,150); }"));
+    row->addWidget(pause_);
+    row->addWidget(next_);
+    row->addWidget(stop_);
+    rows_->addLayout(row);
+
+    AppController *ctl = &c_;
+    connect(pause_, &QToolButton::clicked, ctl, [ctl] { ctl->toggleMediaPause(); });
+    connect(next_, &QToolButton::clicked, ctl, [ctl] { ctl->nextMedia(); });
+    connect(stop_, &QPushButton::clicked, ctl, [ctl] { ctl->stopMedia(); });
+    connect(&c_.media(), &MediaState::changed, this, &NowPlayingBar::refresh);
+    refresh();
+}
+
+QColor NowPlayingBar::lightColor() const { return static_cast<Light *>(light_)->color(); }
+
+void NowPlayingBar::refresh()
+{
+    const MediaState &m = c_.media();
+    const MediaItem *item = currentItem(c_);
+    QColor off = palette().color(QPalette::WindowText);
+    off.setAlphaF(0.4f);
+    static_cast<Light *>(light_)->setColor(!m.onAir() ? off : m.paused() ? Tally::warning() : Tally::onAir());
+    QString title = QStringLiteral("Nada tocando");
+    if (item)
+        title = (m.playingFromAds() ? QStringLiteral("Comercial: ") : QString()) + item->name;
+    title_->setText(title);
+    title_->setToolTip(title);
+    pause_->setIcon(symbol(m.paused() ? QStringLiteral("play.fill") : QStringLiteral("pause.fill")));
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(pause_), static_cast<QAbstractButton *>(next_),
+                               static_cast<QAbstractButton *>(stop_)})
+        b->setEnabled(m.onAir());
+
+    const bool video = item && item->kind == MediaKind::video;
+    if (video && !scrubber_) {
+        scrubber_ = new MediaScrubber(MediaScrubber::playerOf(c_), this);
+        rows_->addWidget(scrubber_);
+    } else if (!video && scrubber_) {
+        scrubber_->hide();
+        scrubber_->deleteLater();
+        scrubber_ = nullptr;
+    } else if (scrubber_) {
+        scrubber_->rebuild();
+    }
+}
+
+} // namespace tvx

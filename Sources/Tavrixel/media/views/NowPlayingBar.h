@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QGroupBox>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tvx {
+
+class AppController;
+class MediaScrubber;
+struct MediaItem;
+
+// What the media player is doing: the on-air light, the current item's name
+// (marked when it is a commercial), pause, next and "Tirar"; and, while the
+// item is a video, its position scrubber.
+class NowPlayingBar final : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit NowPlayingBar(AppController &c, QWidget *parent = nullptr);
+
+    void refresh();
+    // The item playing: the playlist first, then the commercials.
+    static const MediaItem *currentItem(const AppController &c);
+
+    QColor lightColor() const;
+    QLabel *title() const { return title_; }
+    QToolButton *pauseButton() const { return pause_; }
+    QToolButton *nextButton() const { return next_; }
+    QPushButton *stopButton() const { return stop_; }
+    MediaScrubber *scrubber() const { return scrubber_; }
+
+private:
+    AppController &c_;
+    QWidget *light_ = nullptr;
+    QLabel *title_ = nullptr;
+    QToolButton *pause_ = nullptr;
+    QToolButton *next_ = nullptr;
+    QPushButton *stop_ = nullptr;
+    QVBoxLayout *rows_ = nullptr;
+    MediaScrubber *scrubber_ = nullptr;
+};
+
+} // namespace tvx

@@ -1,0 +1,86 @@
+#include "media/views/PlayerTab.h"
+
+#include "controller/AppController.h"
+#include "media/views/MediaControls.h"
+#include "media/views/MediaList.h"
+#include "media/views/MediaRow.h"
+#include "widgets/RowMove.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+PlayerTab::PlayerTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+{
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+
+    const mediaview::ListHeader header = mediaview::listHeader(QStringLiteral("Playlist"));
+    QPushButton *add = header.add;
+    remove_ = header.remove;
+    stack->addLayout(header.row);
+    AppController *ctl = &c_;
+    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addMedia(false); });
+    connect(remove_, &QPushButton::clicked, ctl, [ctl] {
+        ctl->removeMedia(ctl->media().selection(), false);
+        ctl->media().setSelection(std::nullopt);
+    });
+
+    list_ = new MediaList(220, true);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->onSelect = [ctl](const QVariant &key) {
+        ctl->media().setSelection(key.isValid() ? std::optional<QUuid>(key.toUuid()) : std::nullopt);
+    };
+    list_->onMove = [this](std::vector<int> rows, int destination) { moveRows(rows, destination); };
+    connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QListWidgetItem *at = list_->itemAt(pos);
+        if (!at)
+            return;
+        QMenu *menu = rowMenu(at->data(Qt::UserRole).toUuid());
+        menu->exec(list_->viewport()->mapToGlobal(pos));
+        menu->deleteLater();
+    });
+    stack->addWidget(list_);
+
+    take_ = mediaview::takeButton(QStringLiteral("NO AR"), QStringLiteral("play.fill"));
+    connect(take_, &QPushButton::clicked, ctl, [ctl] {
+        if (const std::optional<QUuid> id = ctl->media().selection())
+            ctl->playMedia(*id, false);
+    });
+    stack->addWidget(take_);
+    stack->addStretch(1);
+
+    connect(&c_.media(), &MediaState::changed, this, &PlayerTab::refresh);
+    refresh();
+}
+
+void PlayerTab::refresh()
+{
+    const MediaState &m = c_.media();
+    list_->setRows(MediaRow::rows(m.settings().playlist, m.onAir() ? m.nowPlaying() : std::nullopt));
+    list_->select(m.selection() ? QVariant(*m.selection()) : QVariant());
+    remove_->setEnabled(m.selection().has_value());
+    take_->setEnabled(m.selection().has_value());
+}
+
+void PlayerTab::moveRows(const std::vector<int> &rows, int destination)
+{
+    MediaSettings s = c_.media().settings();
+    s.playlist = movedRows(s.playlist, rows, destination);
+    if (!(s.playlist == c_.media().settings().playlist))
+        c_.media().setSettings(s);
+}
+
+QMenu *PlayerTab::rowMenu(const QUuid &id)
+{
+    auto *menu = new QMenu(this);
+    AppController *ctl = &c_;
+    menu->addAction(QStringLiteral("Colocar no ar"), ctl, [ctl, id] { ctl->playMedia(id, false); });
+    return menu;
+}
+
+} // namespace tvx

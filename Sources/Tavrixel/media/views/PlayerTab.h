@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QUuid>
+#include <QWidget>
+
+#include <vector>
+
+class QMenu;
+class QPushButton;
+
+namespace tvx {
+
+class AppController;
+class MediaList;
+
+// The playlist: add and remove files, select, reorder by dragging and put
+// the selected entry on air. The selection is the controller's, so the
+// remote control's steps show here too.
+class PlayerTab final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlayerTab(AppController &c, QWidget *parent = nullptr);
+
+    void refresh();
+    // The order after a drop of `rows` before `destination`, written to the
+    // controller.
+    void moveRows(const std::vector<int> &rows, int destination);
+    QMenu *rowMenu(const QUuid &id);
+
+    MediaList *list() const { return list_; }
+    QPushButton *removeButton() const { return remove_; }
+    QPushButton *takeButton() const { return take_; }
+
+private:
+    AppController &c_;
+    MediaList *list_ = nullptr;
+    QPushButton *remove_ = nullptr;
+    QPushButton *take_ = nullptr;
+};
+
+} // namespace tvx

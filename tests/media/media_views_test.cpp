@@ -1,0 +1,574 @@
+// The media page and its inspector sections, offscreen, over a controller
+// with its timers and media clock in the test's hands.
+#include "MediaFixtures.h"
+
+#include "controller/AppController.h"
+#include "core/MediaClock.h"
+#include "core/Scheduler.h"
+#include "core/SavedState.h"
+#include "core/StateStore.h"
+#include "graphics/GraphicsState.h"
+#include "graphics/Renderer.h"
+#include "graphics/views/LayerButton.h"
+#include "media/MediaEngine.h"
+#include "media/views/AdsTab.h"
+#include "media/views/DurationText.h"
+#include "media/views/FileRow.h"
+#include "media/views/LFrameTab.h"
+#include "media/views/MediaList.h"
+#include "media/views/MediaOperationView.h"
+#include "media/views/MediaRow.h"
+#include "media/views/MediaScrubber.h"
+#include "media/views/NowPlayingBar.h"
+#include "media/views/PlayerSettingsView.h"
+#include "media/views/PlayerTab.h"
+#include "media/views/SponsorsTab.h"
+#include "widgets/ActionButton.h"
+#include "widgets/LabeledSlider.h"
+#include "widgets/RowMove.h"
+#include "widgets/Tally.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class MediaViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().setValue("control.enabled", false);
+        AppController::Services services;
+        services.scheduler = &scheduler;
+        services.clock = &clock;
+        services.stateFile = folder + "/estado.json";
+        services.confirm = [](const QString &, const QString &) { return true; };
+        c = std::make_unique<AppController>(services);
+    }
+    void TearDown() override { c->shutdown(); }
+
+    QString picture(const QString &name)
+    {
+        const QString path = folder + "/" + name + ".png";
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        image.save(path);
+        return path;
+    }
+    MediaItem item(const QString &path, MediaKind kind, double duration, const QString &name)
+    {
+        MediaItem i;
+        i.path = path;
+        i.name = name;
+        i.kind = kind;
+        i.duration = duration;
+        return i;
+    }
+    MediaItem still(const QString &name, double duration = 8) { return item(picture(name), MediaKind::image, duration, name); }
+    void edit(const std::function<void(MediaSettings &)> &change)
+    {
+        MediaSettings s = c->media().settings();
+        change(s);
+        c->media().setSettings(s);
+    }
+    void advance(double seconds)
+    {
+        const int steps = int(seconds / 0.01 + 0.5);
+        for (int i = 0; i < steps; ++i) {
+            clock.advance(0.01);
+            scheduler.advance(0.01);
+        }
+    }
+    // What the state file holds once the pending save has been written.
+    MediaSettings saved()
+    {
+        advance(1);
+        c->stateStore().drain();
+        QFile file(folder + "/estado.json");
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return MediaSettings::fromJson(SavedState::decode(file.readAll()).value_or(SavedState{}).media);
+    }
+    static MediaRow *row(MediaList *list, int i) { return qobject_cast<MediaRow *>(list->rowWidget(i)); }
+    static QStringList names(const std::vector<MediaItem> &items)
+    {
+        QStringList out;
+        for (const MediaItem &i : items)
+            out << i.name;
+        return out;
+    }
+    const std::vector<MediaItem> &playlist() const { return c->media().settings().playlist; }
+    MediaGraphics onAir() const { return c->renderer()->snapshot().media; }
+
+    QString folder = freshFolder(QStringLiteral("media-views-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    ManualClock clock{1000};
+    ManualScheduler scheduler;
+    std::unique_ptr<AppController> c;
+};
+
+} // namespace
+
+TEST(DurationText, Table)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<double, QString>> cases{
+        {0, "–"}, {-3, "–"}, {nan, "–"}, {inf, "–"}, {-inf, "–"},  {0.4, "0:00"}, {0.5, "0:01"},
+        {59.5, "1:00"}, {75, "1:15"}, {3599.4, "59:59"}, {3725, "62:05"}, {1e300, formatDuration(1e12)},
+    };
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(formatDuration(seconds), text) << seconds;
+}
+
+TEST(RowMove, Table)
+{
+    struct Case {
+        std::vector<int> rows;
+        int destination;
+        QStringList expected;
+    };
+    const QStringList list{"a", "b", "c", "d"};
+    const std::vector<Case> cases{
+        {{3}, 0, {"d", "a", "b", "c"}},      // last to the top
+        {{0}, 4, {"b", "c", "d", "a"}},      // first to the end
+        {{0}, 2, {"b", "a", "c", "d"}},      // down one: dropped before "c"
+        {{1, 3}, 0, {"b", "d", "a", "c"}},   // two rows keep their order
+        {{2}, 2, {"a", "b", "c", "d"}},      // onto itself
+        {{9, -1}, 1, {"a", "b", "c", "d"}},  // nothing real to move
+        {{1}, 99, {"a", "c", "d", "b"}},     // past the end: the end
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(movedRows(list, k.rows, k.destination), k.expected) << k.destination;
+}
+
+TEST(MixerValues, TableOfShapes)
+{
+    struct Case {
+        double size, margin;
+        QString line;
+    };
+    const std::vector<Case> cases{
+        {0.25, 0.02, "Tamanho: 0.73   ·   Posição X: -3.68   ·   Posição Y: 2.07"},
+        {0.12, 0.0, "Tamanho: 0.88   ·   Posição X: -1.92   ·   Posição Y: 1.08"},
+        {0.45, 0.06, "Tamanho: 0.49   ·   Posição X: -6.24   ·   Posição Y: 3.51"},
+        {0.45, 0.3, "Tamanho: 0.30   ·   Posição X: -1.60   ·   Posição Y: 0.90"}, // from an older file
+    };
+    for (const Case &k : cases) {
+        LFrameSettings l;
+        l.size = k.size;
+        l.margin = k.margin;
+        EXPECT_EQ(LFrameTab::mixerLine(l), k.line);
+    }
+}
+
+TEST_F(MediaViews, LFrameReadoutFollowsTheShapeAndFileRowsClear)
+{
+    LFrameTab tab(*c);
+    EXPECT_EQ(tab.mixerReadout()->text(), LFrameTab::mixerLine(LFrameSettings{}));
+    edit([](MediaSettings &m) { m.lframe.size = 0.45; m.lframe.margin = 0.06; });
+    EXPECT_EQ(tab.mixerReadout()->text(), "Tamanho: 0.49   ·   Posição X: -6.24   ·   Posição Y: 3.51");
+
+    EXPECT_EQ(tab.backgroundRow()->shownName(), "nenhuma");
+    EXPECT_TRUE(tab.backgroundRow()->clearButton()->isHidden());
+    c->mediaChooser = [](const QString &, bool, bool) { return QStringList{"/Users/x/Fundos/estadio.png"}; };
+    tab.backgroundRow()->chooseButton()->click();
+    EXPECT_EQ(tab.backgroundRow()->shownName(), "estadio.png");
+    EXPECT_FALSE(tab.backgroundRow()->clearButton()->isHidden());
+    tab.backgroundRow()->clearButton()->click();
+    EXPECT_FALSE(c->media().settings().lframe.bgImagePath);
+    EXPECT_EQ(tab.backgroundRow()->shownName(), "nenhuma");
+    EXPECT_FALSE(saved().lframe.bgImagePath) << "the clear reaches the state file";
+
+    // The same side image twice: removing the selected path removes both.
+    c->mediaChooser = [](const QString &, bool, bool) { return QStringList{"/l/a.png", "/l/b.png", "/l/a.png"}; };
+    c->addLSideImages();
+    EXPECT_FALSE(tab.removeSideButton()->isEnabled());
+    tab.sideList()->setCurrentRow(0);
+    ASSERT_EQ(tab.sideSelection(), QString("/l/a.png"));
+    tab.removeSideButton()->click();
+    EXPECT_EQ(c->media().settings().lframe.sideImages, QStringList{"/l/b.png"});
+    EXPECT_FALSE(tab.sideSelection());
+    EXPECT_FALSE(tab.removeSideButton()->isEnabled());
+
+    tab.onAirButton()->click();
+    EXPECT_TRUE(c->media().lframeOn());
+    EXPECT_EQ(tab.onAirButton()->text(), "Tirar tela em L");
+}
+
+// Dragging rows writes the new order to the controller, and from there to
+// the state file; a drop that changes nothing writes nothing.
+TEST_F(MediaViews, ReorderReachesTheSavedState)
+{
+    edit([&](MediaSettings &m) {
+        m.playlist = {still("a"), still("b"), still("c")};
+        m.ads = {still("x", 30), still("y", 15)};
+        m.sponsors = {"/l/um.png", "/l/dois.png", "/l/tres.png"};
+    });
+    saved();
+    PlayerTab player(*c);
+    AdsTab ads(*c);
+    SponsorsTab sponsors(*c);
+    c->playMedia(playlist()[0].id, false);
+
+    const int writes = c->stateStore().writesDone();
+    player.list()->onMove({1}, 1);
+    saved();
+    EXPECT_EQ(c->stateStore().writesDone(), writes) << "an unchanged order is not written";
+
+    player.list()->onMove({2}, 0);
+    ads.list()->onMove({1}, 0);
+    sponsors.list()->onMove({0}, 3);
+    QCoreApplication::processEvents();
+    const MediaSettings onDisk = saved();
+    EXPECT_EQ(names(onDisk.playlist), QStringList({"c", "a", "b"}));
+    EXPECT_EQ(names(onDisk.ads), QStringList({"y", "x"}));
+    EXPECT_EQ(onDisk.sponsors, QStringList({"/l/dois.png", "/l/tres.png", "/l/um.png"}));
+    EXPECT_EQ(row(player.list(), 0)->name(), "c") << "the list shows the stored order";
+    EXPECT_TRUE(row(player.list(), 1)->badgeShown()) << "the moved-away entry still plays";
+    EXPECT_EQ(c->media().nowPlaying(), onDisk.playlist[1].id);
+    EXPECT_EQ(ads.total()->text(), "Total: 0:45") << "the total does not change";
+}
+
+TEST_F(MediaViews, PlaylistRowsButtonsAndSelection)
+{
+    PlayerTab tab(*c);
+    EXPECT_EQ(tab.list()->height(), 220);
+    EXPECT_FALSE(tab.removeButton()->isEnabled());
+    EXPECT_FALSE(tab.takeButton()->isEnabled());
+    EXPECT_TRUE(tab.findChild<QPushButton *>("add")->isEnabled());
+
+    QDir(folder).mkdir("pasta.mp4");
+    edit([&](MediaSettings &m) {
+        m.playlist = {still("foto"), item(folder + "/sumiu.mp4", MediaKind::video, 0, "sumiu"),
+                      item(folder + "/pasta.mp4", MediaKind::video, 75, "pasta"), still("outra")};
+    });
+    ASSERT_EQ(tab.list()->count(), 4);
+    // Each row says what it is; a file that cannot be read says why.
+    struct Row {
+        QString name, duration, problem;
+    };
+    const std::vector<Row> rows{{"foto", "0:08", ""},
+                                {"sumiu", "–", "Arquivo não encontrado"},
+                                {"pasta", "1:15", "Não é um arquivo"},
+                                {"outra", "0:08", ""}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(row(tab.list(), i)->name(), rows[i].name);
+        EXPECT_EQ(row(tab.list(), i)->durationText(), rows[i].duration) << i;
+        EXPECT_EQ(row(tab.list(), i)->problemText(), rows[i].problem) << i;
+        EXPECT_FALSE(row(tab.list(), i)->badgeShown());
+    }
+
+    // The selection is the controller's both ways.
+    tab.list()->setCurrentRow(3);
+    EXPECT_EQ(c->media().selection(), playlist()[3].id);
+    c->stepMediaSelection(-3);
+    EXPECT_EQ(tab.list()->currentRow(), 0);
+    EXPECT_TRUE(tab.takeButton()->isEnabled());
+
+    tab.takeButton()->click();
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id);
+    EXPECT_TRUE(row(tab.list(), 0)->badgeShown());
+
+    // "Colocar no ar" on another row plays it and leaves the selection.
+    QMenu *menu = tab.rowMenu(playlist()[3].id);
+    menu->actions().front()->trigger();
+    EXPECT_EQ(c->media().nowPlaying(), playlist()[3].id);
+    EXPECT_EQ(c->media().selection(), playlist()[0].id);
+    EXPECT_FALSE(row(tab.list(), 0)->badgeShown());
+    EXPECT_TRUE(row(tab.list(), 3)->badgeShown());
+
+    // The badge leaves the moment a stop begins, while the picture fades.
+    c->stopMedia();
+    EXPECT_FALSE(row(tab.list(), 3)->badgeShown());
+    EXPECT_TRUE(c->media().nowPlaying());
+
+    // A missing file fails when started, with the reason the row showed.
+    c->playMedia(playlist()[1].id, false);
+    EXPECT_EQ(c->errorMessage(), QString("Arquivo não encontrado: sumiu"));
+}
+
+// Removing the entry on air fades it out over its picture: the engine keeps
+// the picture for as long as the layer is visible, so nothing black ever
+// stands in for it, and the selection is cleared.
+TEST_F(MediaViews, RemovingThePlayingEntryFadesItsPictureOut)
+{
+    PlayerTab tab(*c);
+    edit([&](MediaSettings &m) {
+        m.playlist = {still("a"), still("b")};
+        m.fadeSeconds = 0.5;
+    });
+    c->media().setSelection(playlist()[1].id);
+    tab.takeButton()->click();
+    ASSERT_TRUE(media::waitFor([&] {
+        QCoreApplication::processEvents();
+        return !c->mediaEngine().currentFrame().isNull();
+    }));
+    advance(1);
+    tab.removeButton()->click();
+    EXPECT_FALSE(c->media().onAir());
+    EXPECT_FALSE(c->media().selection());
+    EXPECT_FALSE(tab.removeButton()->isEnabled());
+    EXPECT_EQ(names(playlist()), QStringList{"a"});
+    for (int step = 0; step < 70; ++step) {
+        const double f = onAir().fade.value(clock.now());
+        if (f > 0.001)
+            EXPECT_FALSE(c->mediaEngine().currentFrame().isNull()) << "visible at " << f << " without a picture";
+        advance(0.01);
+    }
+    EXPECT_LE(onAir().fade.value(clock.now()), 0.001);
+    EXPECT_FALSE(c->media().nowPlaying());
+    EXPECT_TRUE(c->mediaEngine().currentFrame().isNull());
+}
+
+TEST_F(MediaViews, BreakTabTotalsStartsAndKeepsItsOwnSelection)
+{
+    AdsTab tab(*c);
+    EXPECT_EQ(tab.total()->text(), "Total: –");
+    EXPECT_FALSE(tab.startButton()->isEnabled());
+    EXPECT_FALSE(tab.removeButton()->isEnabled());
+
+    edit([&](MediaSettings &m) {
+        m.ads = {still("c30", 30), item(folder + "/c15.mp4", MediaKind::video, 15.4, "c15"), still("img", 8),
+                 item(folder + "/zero.mp4", MediaKind::video, 0, "zero")};
+        m.playlist = {still("p")};
+    });
+    EXPECT_EQ(tab.total()->text(), "Total: 0:53");
+    EXPECT_TRUE(tab.startButton()->isEnabled());
+
+    c->media().setSelection(playlist()[0].id);
+    c->playMedia(playlist()[0].id, false);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(row(tab.list(), i)->badgeShown()) << "a playlist item is on air";
+    tab.startButton()->click();
+    EXPECT_TRUE(c->media().playingFromAds());
+    EXPECT_TRUE(row(tab.list(), 0)->badgeShown());
+
+    tab.list()->setCurrentRow(2);
+    EXPECT_EQ(tab.selection(), c->media().settings().ads[2].id);
+    EXPECT_EQ(c->media().selection(), playlist()[0].id) << "the break's selection is its own";
+    tab.removeButton()->click();
+    EXPECT_EQ(names(c->media().settings().ads), QStringList({"c30", "c15", "zero"}));
+    EXPECT_FALSE(tab.selection());
+    EXPECT_TRUE(c->media().onAir()) << "another commercial was removed";
+}
+
+TEST_F(MediaViews, NowPlayingBarFollowsThePlayer)
+{
+    NowPlayingBar bar(*c);
+    EXPECT_EQ(bar.title()->text(), "Nada tocando");
+    EXPECT_FALSE(bar.stopButton()->isEnabled());
+    EXPECT_FALSE(bar.pauseButton()->isEnabled());
+    EXPECT_FALSE(bar.nextButton()->isEnabled());
+    EXPECT_FALSE(bar.scrubber());
+    const QColor grey = bar.lightColor();
+
+    const QString clip = media::clip("a43.mp4");
+    ASSERT_FALSE(clip.isEmpty());
+    edit([&](MediaSettings &m) {
+        m.playlist = {item(clip, MediaKind::video, 4, "Abertura")};
+        m.ads = {still("Promo", 20)};
+    });
+    c->startAdBreak();
+    EXPECT_EQ(bar.title()->text(), "Comercial: Promo");
+    EXPECT_EQ(bar.lightColor(), Tally::onAir());
+    EXPECT_FALSE(bar.scrubber()) << "a picture has no position";
+    bar.pauseButton()->click();
+    EXPECT_TRUE(c->media().paused());
+    EXPECT_EQ(bar.lightColor(), Tally::warning());
+
+    c->playMedia(playlist()[0].id, false);
+    EXPECT_EQ(bar.title()->text(), "Abertura");
+    ASSERT_TRUE(bar.scrubber());
+    bar.stopButton()->click();
+    EXPECT_EQ(bar.lightColor(), grey) << "grey at once";
+    EXPECT_EQ(bar.title()->text(), "Abertura") << "the fading item keeps its name";
+    advance(1);
+    EXPECT_EQ(bar.title()->text(), "Nada tocando");
+    EXPECT_FALSE(bar.scrubber());
+}
+
+// The scrubber asks the player no more than four times a second, and not at
+// all while its page is hidden, while the operator drags it or while the
+// media is paused.
+TEST(MediaScrubberPolling, AtMostFourTimesASecondAndNeverWhileHidden)
+{
+    std::vector<qint64> reads;
+    QElapsedTimer since;
+    since.start();
+    bool paused = false;
+    MediaScrubber::Player player{[&] {
+                                     reads.push_back(since.elapsed());
+                                     return std::pair{12.0, 120.0};
+                                 },
+                                 [](double) {}, [&] { return paused; }};
+    QStackedWidget pages;
+    auto *media = new QWidget;
+    auto *scrubber = new MediaScrubber(player, media);
+    pages.addWidget(media);
+    pages.addWidget(new QWidget);
+    EXPECT_FALSE(scrubber->polling()) << "not shown yet";
+    pages.show();
+    ASSERT_TRUE(scrubber->polling());
+
+    const size_t start = reads.size();
+    ASSERT_TRUE(processEventsUntil([&] { return reads.size() >= start + 4; }, 5000));
+    for (size_t i = start; i < reads.size(); ++i)
+        EXPECT_GE(reads[i] - reads[i - 1], MediaScrubber::pollMs) << i;
+    EXPECT_EQ(scrubber->readout()->text(), "0:12 / 2:00");
+
+    // Another page shown: the media page stays alive, hidden.
+    pages.setCurrentIndex(1);
+    EXPECT_FALSE(scrubber->polling());
+    const size_t hidden = reads.size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads.size(), hidden);
+    pages.setCurrentIndex(0);
+    EXPECT_TRUE(scrubber->polling());
+
+    paused = true;
+    scrubber->rebuild();
+    EXPECT_FALSE(scrubber->polling());
+    paused = false;
+    scrubber->rebuild();
+    EXPECT_TRUE(scrubber->polling());
+
+    scrubber->slider()->setSliderDown(true);
+    EXPECT_FALSE(scrubber->polling());
+    scrubber->slider()->setSliderDown(false);
+    EXPECT_TRUE(scrubber->polling());
+}
+
+// A drag seeks only when let go; the skips read the position afresh.
+TEST(MediaScrubberSeek, DragSeeksOnReleaseAndSkipsMoveTenSeconds)
+{
+    double current = 4, duration = 120;
+    std::vector<double> seeks;
+    MediaScrubber scrubber({[&] { return std::pair{current, duration}; }, [&](double s) { seeks.push_back(s); },
+                            [] { return false; }});
+    QSlider *slider = scrubber.slider();
+    slider->setSliderDown(true);
+    slider->setValue(slider->maximum() / 4);
+    EXPECT_TRUE(scrubber.dragging());
+    EXPECT_EQ(scrubber.readout()->text(), "0:30 / 2:00");
+    EXPECT_TRUE(seeks.empty());
+    current = 5;
+    scrubber.rebuild();
+    EXPECT_EQ(scrubber.readout()->text(), "0:30 / 2:00") << "the drag holds against the player";
+    slider->setSliderDown(false);
+    ASSERT_EQ(seeks.size(), 1u);
+    EXPECT_DOUBLE_EQ(seeks[0], 30);
+    EXPECT_FALSE(scrubber.dragging());
+
+    scrubber.backButton()->click();
+    scrubber.forwardButton()->click();
+    ASSERT_EQ(seeks.size(), 3u);
+    EXPECT_DOUBLE_EQ(seeks[1], -5) << "the engine clamps";
+    EXPECT_DOUBLE_EQ(seeks[2], 15);
+
+    current = 0;
+    duration = 0;
+    scrubber.rebuild();
+    EXPECT_EQ(scrubber.readout()->text(), "– / –");
+    EXPECT_EQ(slider->value(), 0);
+}
+
+TEST_F(MediaViews, PlayerSettingsShowTheStoredValuesAndTheFraming)
+{
+    PlayerSettingsView view(*c);
+    const auto sliderText = [&](const QString &title) {
+        for (LabeledSlider *s : view.findChildren<LabeledSlider *>())
+            if (s->findChild<QLabel *>()->text() == title)
+                return s->valueText();
+        return QString("?");
+    };
+    EXPECT_EQ(view.findChild<QComboBox *>("endAction")->currentText(), "Tocar o próximo");
+    EXPECT_EQ(sliderText("Volume"), "1.00");
+    EXPECT_EQ(sliderText("Fade"), "0.5 s");
+    EXPECT_EQ(sliderText("Tempo imagens"), "8 s");
+    EXPECT_TRUE(view.windowControls()->isHidden());
+    EXPECT_FALSE(view.fullscreenHelp()->isHidden());
+
+    view.layoutButton(1)->click();
+    EXPECT_EQ(c->media().settings().layout, MediaLayout::window);
+    EXPECT_EQ(onAir().layout, MediaLayout::window) << "pushed to the air";
+    EXPECT_FALSE(view.windowControls()->isHidden());
+    EXPECT_TRUE(view.fullscreenHelp()->isHidden());
+    EXPECT_EQ(sliderText("Tamanho"), "0.50");
+    EXPECT_EQ(sliderText("Horizontal"), "0.66");
+    EXPECT_EQ(sliderText("Vertical"), "0.40");
+
+    // A value from an older file stays until the slider moves.
+    edit([](MediaSettings &m) { m.imageSeconds = 90; });
+    EXPECT_EQ(sliderText("Tempo imagens"), "90 s");
+    EXPECT_EQ(c->media().settings().imageSeconds, 90);
+}
+
+TEST_F(MediaViews, SponsorsListCornersAndRemoval)
+{
+    SponsorsTab tab(*c);
+    EXPECT_FALSE(tab.removeButton()->isEnabled());
+    const QString logo = folder + "/Banco Central.png";
+    QImage(200, 100, QImage::Format_ARGB32).save(logo);
+    c->mediaChooser = [&](const QString &, bool, bool) { return QStringList{logo, folder + "/sumiu.png", logo}; };
+    c->addSponsors();
+    ASSERT_EQ(tab.list()->count(), 3);
+    QWidget *first = tab.list()->rowWidget(0);
+    EXPECT_EQ(first->findChild<QLabel *>("name")->text(), "Banco Central");
+    EXPECT_TRUE(first->findChild<QLabel *>("thumbnail"));
+    EXPECT_FALSE(tab.list()->rowWidget(1)->findChild<QLabel *>("thumbnail")) << "no picture, name only";
+
+    edit([](MediaSettings &m) { m.sponsorPlacement.scale = 1.4; });
+    tab.corner("Inf. esquerdo")->click();
+    const Placement p = c->media().settings().sponsorPlacement;
+    EXPECT_DOUBLE_EQ(p.x, 0.13);
+    EXPECT_DOUBLE_EQ(p.y, 0.80);
+    EXPECT_DOUBLE_EQ(p.scale, 1.4);
+    EXPECT_DOUBLE_EQ(onAir().sponsorPlacement.y, 0.80);
+
+    tab.list()->setCurrentRow(2);
+    tab.removeButton()->click();
+    EXPECT_EQ(c->media().settings().sponsors, QStringList{folder + "/sumiu.png"}) << "every copy goes";
+    EXPECT_FALSE(tab.selection());
+}
+
+TEST_F(MediaViews, OperationButtonsFollowTheController)
+{
+    MediaOperationView page(*c, QColor(160, 125, 230));
+    edit([&](MediaSettings &m) {
+        m.playlist = {still("a")};
+        m.ads = {still("ad")};
+    });
+    ActionButton *media = page.button("Mídia");
+    ASSERT_TRUE(media);
+    media->click();
+    EXPECT_TRUE(media->lit());
+    EXPECT_FALSE(page.button("Intervalo")->lit()) << "a playlist item, not the break";
+    page.button("Pausar")->click();
+    EXPECT_TRUE(c->media().paused());
+    ASSERT_TRUE(page.button("Continuar"));
+    EXPECT_EQ(page.button("Continuar")->look().icon, "play.fill");
+    page.button("Intervalo")->click();
+    EXPECT_TRUE(page.button("Intervalo")->lit());
+    page.button("Patrocínio")->click();
+    page.button("Tela em L")->click();
+    EXPECT_TRUE(c->media().sponsorsOn());
+    EXPECT_TRUE(c->media().lframeOn());
+}
