@@ -57,6 +57,8 @@ MixerStrips::MixerStrips(AppController &c, QWidget *parent) : QScrollArea(parent
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     row_ = new QHBoxLayout(content);
+    // The page around the desk gives the margins; every point goes to strips.
+    row_->setContentsMargins(0, 0, 0, 0);
     row_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row_->setSpacing(8);
     empty_ = makeEmptyPanel(c);
@@ -145,6 +147,7 @@ void MixerStrips::applyFaderHeight()
 AudioMixerView::AudioMixerView(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;
     bar->addWidget(new AddAudioChannelMenu(c));
     auto *again = new QToolButton;
