@@ -11,6 +11,7 @@
 #include "window/GCOperationView.h"
 #include "widgets/ActionButton.h"
 #include "window/InspectorSection.h"
+#include "window/LeftRail.h"
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
 #include "window/MediaCopyDialog.h"
@@ -39,6 +40,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -482,8 +484,15 @@ TEST_F(Window, AtTheDefaultSizeTheAudioDeskIsWholeWithAShowRunning)
     ASSERT_TRUE(controller().stream().recording());
     ASSERT_FALSE(controller().stream().sourceErrors().isEmpty());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(wholeOnScreen(window().findChild<MasterStrip *>()));
-    EXPECT_TRUE(wholeOnScreen(window().findChild<MonitorStrip *>()));
+    // The stream page holds a desk of its own, kept alive while hidden.
+    const auto shownOne = [this](auto *none) {
+        for (auto *strip : window().findChildren<std::remove_pointer_t<decltype(none)> *>())
+            if (strip->isVisible())
+                return strip;
+        return none;
+    };
+    EXPECT_TRUE(wholeOnScreen(shownOne(static_cast<MasterStrip *>(nullptr))));
+    EXPECT_TRUE(wholeOnScreen(shownOne(static_cast<MonitorStrip *>(nullptr))));
     shootScreen(window(), QStringLiteral("audio-no-ar-gravando-fonte-falhou.png"));
 
     QTest::keyClick(&window(), Qt::Key_1, Qt::AltModifier);
@@ -498,6 +507,9 @@ TEST_F(Window, AtTheDefaultSizeTheAudioDeskIsWholeWithAShowRunning)
             dock = d;
     ASSERT_NE(dock, nullptr);
     EXPECT_TRUE(dock->messageLabel()->text().contains(QStringLiteral("\"DeckLink Ausente\" não encontrado")));
+    // The live card is at the foot of the rail, which scrolls in a short window.
+    window().findChild<LeftRail *>()->scroll()->ensureWidgetVisible(dock->messageLabel());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(wholeOnScreen(dock->messageLabel()));
     shootScreen(window(), QStringLiteral("transmissao-no-ar-gravando-fonte-falhou.png"));
 

@@ -43,6 +43,7 @@ AboutWindow::AboutWindow()
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
     auto *version = new QLabel(credits::version());
+    version->setObjectName(QStringLiteral("version"));
     version->setAlignment(Qt::AlignCenter);
     layout->addWidget(version);
     layout->addStretch();
