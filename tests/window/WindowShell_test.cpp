@@ -21,10 +21,13 @@
 #include "window/PageBar.h"
 #include "window/PageCenter.h"
 #include "window/ProjectBar.h"
+#include "window/SplashWindow.h"
 #include "window/ViewSettings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -478,6 +481,45 @@ TEST(About, ShowsTheVersionAndBuildTheBuildSet)
         {"1.0", "7", "Versão 1.0 (7)"}, {"", "", "Versão ? (?)"}, {"2.4", "", "Versão 2.4 (?)"}};
     for (const auto &[version, build, text] : cases)
         EXPECT_EQ(credits::versionOf(version, build), text);
+}
+
+} // namespace
+
+namespace {
+
+// ---- start-up panel -----------------------------------------------------------------
+
+TEST(StartUpPanel, WalksItsFourStepsOnceAndAClickClosesIt)
+{
+    SplashWindow::show();
+    SplashWindow::show();
+    SplashWindow *panel = SplashWindow::current();
+    ASSERT_NE(panel, nullptr);
+    int shown = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        shown += qobject_cast<SplashWindow *>(w) && w->isVisible();
+    EXPECT_EQ(shown, 1) << "a second show makes no second panel";
+    EXPECT_EQ(panel->size(), QSize(880, 360));
+    EXPECT_EQ(SplashWindow::stepText(panel->step()), "Carregando grafismos");
+    QStringList seen;
+    std::vector<qint64> at;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QString text = SplashWindow::stepText(panel->step());
+        if (seen.isEmpty() || seen.last() != text)
+            seen << text, at.push_back(clock.elapsed());
+        return panel->step() == 3;
+    }, 3000));
+    ASSERT_EQ(at.size(), 4u);
+    for (size_t i = 2; i < at.size(); ++i)
+        EXPECT_GE(at[i] - at[i - 1], SplashWindow::stepIntervalMs - 30) << "step " << i;
+    EXPECT_EQ(seen, (QStringList{"Carregando grafismos", "Preparando áudio e vídeo", "Procurando entradas e saídas",
+                                 "Abrindo projeto"}));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(860, 20));
+    EXPECT_FALSE(SplashWindow::isShown());
+    SplashWindow::close(); // the scheduled close then does nothing
+    EXPECT_EQ(SplashWindow::current(), nullptr);
 }
 
 } // namespace
