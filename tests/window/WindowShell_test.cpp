@@ -271,7 +271,6 @@ TEST_F(Shell, RailShowsThePreviewOnlyWherePagesHaveNoMonitorsAndFollowsTheOutput
 
 TEST_F(Shell, ShorterWindowScrollsTheRailWithTheLiveCardAtItsEnd)
 {
-
     open("football");
     content->resize(1440, 560);
     QCoreApplication::processEvents();
