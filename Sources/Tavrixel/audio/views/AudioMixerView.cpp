@@ -119,10 +119,19 @@ void MixerStrips::refresh()
 
 void MixerStrips::showLevels()
 {
+    // A desk in a hidden page skips the meter passes; it catches up when shown.
+    if (!isVisible())
+        return;
     const StreamMonitor &m = c_.streamMonitor();
     for (auto &[id, strip] : strips_)
         strip->setLevel(m.channels().value(id));
     master_->setLevels(m.master(), m.limiterGR());
+}
+
+void MixerStrips::showEvent(QShowEvent *e)
+{
+    QScrollArea::showEvent(e);
+    showLevels();
 }
 
 void MixerStrips::resizeEvent(QResizeEvent *e)
