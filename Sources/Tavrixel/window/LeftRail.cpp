@@ -58,8 +58,6 @@ OutputTile::OutputTile(const QString &title, std::function<void()> action, std::
     connect(startStop_, &QPushButton::clicked, this, [action] { action(); });
     row->addWidget(startStop_);
     setOn(false);
-    on_ = false;
-    startStop_->setIcon(symbol(QStringLiteral("play.fill"), Qt::white));
 }
 
 void OutputTile::setOn(bool on)
@@ -67,8 +65,7 @@ void OutputTile::setOn(bool on)
     on_ = on;
     detail_->setText(on ? QStringLiteral("No ar") : QStringLiteral("Desligada"));
     startStop_->setTileStyle({on ? Tally::onAir() : Tally::ready(), on, 26, designFont(11, QFont::Bold), 6});
-    startStop_->setIcon(symbol(on ? QStringLiteral("stop.fill") : QStringLiteral("play.fill"),
-                               on ? Qt::white : Tally::ready()));
+    startStop_->setSymbol(on ? QStringLiteral("stop.fill") : QStringLiteral("play.fill"));
     startStop_->setToolTip(on ? QStringLiteral("Parar saída") : QStringLiteral("Iniciar saída"));
     update();
 }
@@ -105,7 +102,7 @@ LeftRail::LeftRail(AppController &controller, ViewSettings &settings, QWidget *p
     auto *clearAll = new TileButton({QColor(255, 149, 0), false, 24, designFont(11, QFont::DemiBold), 6});
     clearAll->setObjectName(QStringLiteral("clearAll"));
     clearAll->setText(QStringLiteral("Limpar tudo"));
-    clearAll->setIcon(symbol(QStringLiteral("xmark.octagon.fill"), QColor(255, 149, 0)));
+    clearAll->setSymbol(QStringLiteral("xmark.octagon.fill"));
     clearAll->setFixedWidth(118);
     clearAll->setToolTip(QStringLiteral("Tira todos os grafismos do ar (%1)")
                              .arg(QKeySequence(Qt::CTRL | Qt::Key_Backspace).toString(QKeySequence::NativeText)));
