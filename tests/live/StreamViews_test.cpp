@@ -16,7 +16,9 @@
 #include "live/views/TileButton.h"
 #include "streaming/StreamEngine.h"
 #include "window/ContentView.h"
-#include "window/StreamPage.h"
+#include "window/Inspector.h"
+#include "window/InspectorSection.h"
+#include "window/LeftRail.h"
 #include "window/ViewSettings.h"
 
 #include <QLabel>
@@ -509,42 +511,44 @@ TEST_F(StreamViews, PreviewHoldsAMonitorOnlyWithSourcesOn)
     EXPECT_FALSE(preview->monitor());
 }
 
-TEST_F(StreamViews, PageTabsAndSwitcherVisibility)
+TEST_F(StreamViews, RailSwitcherAndDockWithTheStreamSettingsInTheInspector)
 {
     ViewSettings settings;
     ContentView content(*c, settings);
     settings.setPage(AppPage::stream);
-    content.resize(1400, 900);
+    content.resize(1440, 860);
     content.show();
-    auto *page = content.findChild<StreamPage *>();
-    ASSERT_TRUE(page);
-    EXPECT_TRUE(page->isVisible());
-    QStringList titles;
-    for (int i = 0; i < page->tabs()->count(); ++i)
-        titles << page->tabs()->tabText(i);
-    EXPECT_EQ(titles, (QStringList{"Ao vivo", "Fontes", "Vertical", "Destinos", "Qualidade"}));
-    EXPECT_TRUE(page->dock()->isVisible());
+    LeftRail *rail = content.rail();
+    EXPECT_TRUE(rail->dock()->isVisible());
 
     setSources({});
-    EXPECT_FALSE(page->switcher()->isVisible());
+    EXPECT_FALSE(rail->switcher()->isVisible());
     setSources({"Câmera 1"});
-    EXPECT_TRUE(page->switcher()->isVisible());
-    // The dock sits below the switcher, at the foot of the column.
-    EXPECT_GT(page->dock()->y(), page->switcher()->y());
+    EXPECT_TRUE(rail->switcher()->isVisible());
+    // The dock sits below the switcher, at the foot of the rail.
+    EXPECT_GT(rail->dock()->y(), rail->switcher()->y());
 
-    // In the narrowest window every tab's right-hand side can still be reached.
-    content.resize(1440, 860);
-    for (int i = 0; i < page->tabs()->count(); ++i) {
-        page->tabs()->setCurrentIndex(i);
-        QCoreApplication::processEvents();
-        auto *scroll = qobject_cast<QScrollArea *>(page->tabs()->widget(i));
-        ASSERT_TRUE(scroll);
-        const int hidden = scroll->widget()->width() - scroll->viewport()->width();
-        if (hidden > 0) {
-            EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible()) << page->tabs()->tabText(i).toStdString();
-            EXPECT_GE(scroll->horizontalScrollBar()->maximum(), hidden);
-        }
+    // The stream's settings are the page's inspector sections, each one
+    // reachable in the narrowest window: its content scrolls, never cut off.
+    Inspector *inspector = content.inspector(AppPage::stream);
+    QStringList titles;
+    for (InspectorSection *section : inspector->sections()) {
+        titles << section->setup().title;
+        section->setOpen(true);
+        ASSERT_NE(section->content(), nullptr) << section->setup().key.toStdString();
     }
+    EXPECT_EQ(titles, (QStringList{"Fontes de vídeo", "Destinos", "Vertical (Instagram)", "Qualidade e gravação"}));
+    QCoreApplication::processEvents();
+    auto *scroll = inspector->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    const int hidden = scroll->widget()->width() - scroll->viewport()->width();
+    if (hidden > 0) {
+        EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_GE(scroll->horizontalScrollBar()->maximum(), hidden);
+    }
+    // The page itself has no settings column any more.
+    EXPECT_EQ(content.findChild<QTabWidget *>(), nullptr);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "window/GCOperationView.h"
 #include "widgets/ActionButton.h"
 #include "window/InspectorSection.h"
+#include "window/LeftRail.h"
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
 #include "window/MediaCopyDialog.h"
@@ -32,13 +33,16 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -493,8 +497,15 @@ TEST_F(Window, AtTheDefaultSizeTheAudioDeskIsWholeWithAShowRunning)
     ASSERT_TRUE(controller().stream().recording());
     ASSERT_FALSE(controller().stream().sourceErrors().isEmpty());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(wholeOnScreen(window().findChild<MasterStrip *>()));
-    EXPECT_TRUE(wholeOnScreen(window().findChild<MonitorStrip *>()));
+    // The stream page holds a desk of its own, kept alive while hidden.
+    const auto shownOne = [this](auto *none) {
+        for (auto *strip : window().findChildren<std::remove_pointer_t<decltype(none)> *>())
+            if (strip->isVisible())
+                return strip;
+        return none;
+    };
+    EXPECT_TRUE(wholeOnScreen(shownOne(static_cast<MasterStrip *>(nullptr))));
+    EXPECT_TRUE(wholeOnScreen(shownOne(static_cast<MonitorStrip *>(nullptr))));
     shootScreen(window(), QStringLiteral("audio-no-ar-gravando-fonte-falhou.png"));
 
     QTest::keyClick(&window(), Qt::Key_1, Qt::AltModifier);
@@ -509,6 +520,9 @@ TEST_F(Window, AtTheDefaultSizeTheAudioDeskIsWholeWithAShowRunning)
             dock = d;
     ASSERT_NE(dock, nullptr);
     EXPECT_TRUE(dock->messageLabel()->text().contains(QStringLiteral("\"DeckLink Ausente\" não encontrado")));
+    // The live card is at the foot of the rail, which scrolls in a short window.
+    window().findChild<LeftRail *>()->scroll()->ensureWidgetVisible(dock->messageLabel());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(wholeOnScreen(dock->messageLabel()));
     shootScreen(window(), QStringLiteral("transmissao-no-ar-gravando-fonte-falhou.png"));
 
@@ -825,6 +839,91 @@ TEST_F(Window, QtsOwnDialogsAndButtonsSpeakPortuguese)
         EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english << " | " << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Cancelar"))) << texts.join('|').toStdString();
     EXPECT_EQ(QLocale().language(), QLocale::Portuguese);
+}
+
+} // namespace
+
+namespace {
+
+// Words of Qt's own English that must never reach the operator.
+bool looksEnglish(const QString &text)
+{
+    static const QStringList words{"the", "and", "Cancel", "Open", "Save", "File", "Settings", "Error", "Loading",
+                                   "Add", "Delete", "Edit", "Start", "Stop", "Close", "Help", "Yes",
+                                   "Name", "Unknown", "Warning", "Apply", "Select", "Browse", "Output", "Input",
+                                   "Sources", "Destinations", "Quality", "Recording", "Streaming", "Untitled"};
+    const QStringList tokens = text.split(QRegularExpression(QStringLiteral("[^\\p{L}]+")), Qt::SkipEmptyParts);
+    for (const QString &t : tokens)
+        if (words.contains(t))
+            return true;
+    return false;
+}
+
+// Whether the operator can see all of `w`: inside the window, or inside a
+// scroll area that scrolls to it; and never squeezed below its own minimum.
+QString cutOff(QWidget *w, QWidget *window)
+{
+    if (w->width() < w->minimumSizeHint().width() - 1 && !qobject_cast<QAbstractScrollArea *>(w))
+        return QStringLiteral("squeezed %1 < %2").arg(w->width()).arg(w->minimumSizeHint().width());
+    const QRect inWindow(w->mapTo(window, QPoint()), w->size());
+    if (window->rect().contains(inWindow))
+        return {};
+    for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QAbstractScrollArea *>(up->parentWidget()); scroll && up == scroll->viewport())
+            return {}; // scrolled into view when needed
+    return QStringLiteral("outside the window");
+}
+
+TEST_F(Window, EveryPageByKeyAndButtonAtBothSizesWithNothingCutOffAndNoEnglish)
+{
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    const char *raws[] = {"gc", "football", "media", "church", "audio", "stream", "settings"};
+    for (const QSize size : {QSize(1440, 900), QSize(1920, 1080)}) {
+        window().resize(size);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 7; ++i) {
+            const QString raw = QString::fromLatin1(raws[i]);
+            SCOPED_TRACE((raw + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height())).toStdString());
+            QSettings().setValue(QStringLiteral("tvx.page"), QStringLiteral("gc"));
+            QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + i), Qt::AltModifier);
+            EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), raw);
+            auto *button = window().findChild<QAbstractButton *>(QStringLiteral("pageButton.") + raw);
+            ASSERT_NE(button, nullptr);
+            QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + (i + 1) % 7), Qt::AltModifier);
+            button->click();
+            EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), raw);
+            QCoreApplication::processEvents();
+            auto *page = window().findChild<QWidget *>(QStringLiteral("page.") + raw);
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(page->isVisible());
+            for (QWidget *w : window().centralWidget()->findChildren<QWidget *>()) {
+                if (!w->isVisible())
+                    continue;
+                const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w) ||
+                                     qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w);
+                // A spin box's own field is sized by the box.
+                if (!control || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+                    continue;
+                QStringList texts{w->toolTip()};
+                if (auto *b = qobject_cast<QAbstractButton *>(w))
+                    texts << b->text();
+                if (auto *l = qobject_cast<QLabel *>(w))
+                    texts << l->text();
+                if (auto *e = qobject_cast<QLineEdit *>(w))
+                    texts << e->placeholderText();
+                if (auto *box = qobject_cast<QComboBox *>(w))
+                    for (int k = 0; k < box->count(); ++k)
+                        texts << box->itemText(k);
+                for (const QString &t : texts)
+                    EXPECT_FALSE(looksEnglish(t)) << t.toStdString();
+                const QString why = cutOff(w, window().centralWidget());
+                EXPECT_TRUE(why.isEmpty()) << w->metaObject()->className() << " \"" << texts.join(" | ").toStdString()
+                                           << "\": " << why.toStdString();
+            }
+            shootScreen(window(), QStringLiteral("%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(raw));
+        }
+    }
 }
 
 } // namespace

@@ -194,6 +194,99 @@ const std::map<QString, Drawing> &drawings()
              s.circle(18.5, 16.5, 4);
              s.line(16.5, 16.5, 20.5, 16.5);
          }},
+        {"xmark.octagon.fill",
+         [](const Pen &s) {
+             s.fill(polygon({{8, 2.5}, {16, 2.5}, {21.5, 8}, {21.5, 16}, {16, 21.5}, {8, 21.5}, {2.5, 16}, {2.5, 8}}));
+             const Pen white{s.p, Qt::white};
+             white.line(9, 9, 15, 15);
+             white.line(15, 9, 9, 15);
+         }},
+        {"antenna.radiowaves.left.and.right",
+         [](const Pen &s) {
+             s.dot(12, 9, 1.8);
+             s.line(12, 11, 12, 21);
+             QPainterPath waves;
+             arc(waves, QRectF(6.5, 3.5, 11, 11), 130, 100);
+             arc(waves, QRectF(6.5, 3.5, 11, 11), -50, 100);
+             arc(waves, QRectF(2.5, -0.5, 19, 19), 135, 90);
+             arc(waves, QRectF(2.5, -0.5, 19, 19), -45, 90);
+             s.stroke(waves);
+         }},
+        {"iphone.radiowaves.left.and.right",
+         [](const Pen &s) {
+             s.rect(8, 3, 8, 18, 2);
+             QPainterPath waves;
+             arc(waves, QRectF(2, 7, 8, 10), 120, 120);
+             arc(waves, QRectF(14, 7, 8, 10), -60, 120);
+             s.stroke(waves);
+         }},
+        {"rectangle.portrait", [](const Pen &s) { s.rect(6, 2.5, 12, 19, 2.5); }},
+        {"rectangle.split.2x1",
+         [](const Pen &s) {
+             s.rect(2.5, 5, 19, 14, 2.5);
+             s.line(12, 5, 12, 19);
+         }},
+        {"rectangle.stack",
+         [](const Pen &s) {
+             s.rect(3, 8.5, 18, 12, 2.5);
+             s.line(5.5, 5.5, 18.5, 5.5);
+             s.line(8, 2.5, 16, 2.5);
+         }},
+        {"dial.medium",
+         [](const Pen &s) {
+             s.circle(12, 12, 9);
+             s.line(12, 12, 16, 7);
+             s.dot(12, 12, 1.5);
+         }},
+        {"keyboard",
+         [](const Pen &s) {
+             s.rect(2, 6, 20, 12, 2);
+             for (double x : {6.0, 10.0, 14.0, 18.0})
+                 s.dot(x, 10, 1);
+             s.line(7, 14.5, 17, 14.5);
+         }},
+        {"sportscourt",
+         [](const Pen &s) {
+             s.rect(2.5, 5, 19, 14, 1.5);
+             s.line(12, 5, 12, 19);
+             s.circle(12, 12, 3);
+         }},
+        {"megaphone",
+         [](const Pen &s) {
+             s.stroke(polygon({{3, 10}, {8, 10}, {18, 4.5}, {18, 19.5}, {8, 14}, {3, 14}}));
+             s.line(7, 14, 8.5, 20);
+         }},
+        {"star.square.on.square",
+         [](const Pen &s) {
+             s.rect(8, 8, 13, 13, 2.5);
+             s.stroke(through({{5, 16}, {3.5, 16}, {3.5, 3.5}, {16, 3.5}, {16, 5}}));
+             s.fill(polygon({{14.5, 10.5}, {15.7, 13.2}, {18.5, 13.4}, {16.4, 15.2}, {17, 18}, {14.5, 16.5},
+                             {12, 18}, {12.6, 15.2}, {10.5, 13.4}, {13.3, 13.2}}));
+         }},
+        {"music.note.list",
+         [](const Pen &s) {
+             s.line(3, 5, 12, 5);
+             s.line(3, 10, 12, 10);
+             s.line(3, 15, 9, 15);
+             s.stroke(through({{18, 17}, {18, 4}, {21.5, 5.5}}));
+             s.dot(15.8, 17.5, 2.4);
+         }},
+        {"globe",
+         [](const Pen &s) {
+             s.circle(12, 12, 9);
+             QPainterPath meridian;
+             meridian.addEllipse(QPointF(12, 12), 4, 9);
+             s.stroke(meridian);
+             s.line(3, 12, 21, 12);
+         }},
+        {"qrcode",
+         [](const Pen &s) {
+             s.rect(3, 3, 7, 7, 1);
+             s.rect(14, 3, 7, 7, 1);
+             s.rect(3, 14, 7, 7, 1);
+             s.fillRect(14, 14, 3, 3, 0.5);
+             s.fillRect(18, 18, 3, 3, 0.5);
+         }},
         {"display",
          [](const Pen &s) {
              s.rect(2.5, 4, 19, 13, 2);

@@ -5,16 +5,17 @@
 namespace tvx::credits {
 
 namespace {
-QString orQuestion(const char *text)
-{
-    const QString value = QString::fromUtf8(text);
-    return value.isEmpty() ? QStringLiteral("?") : value;
-}
+QString orQuestion(const QString &value) { return value.isEmpty() ? QStringLiteral("?") : value; }
 } // namespace
+
+QString versionOf(const QString &shortVersion, const QString &buildNumber)
+{
+    return QStringLiteral("Versão %1 (%2)").arg(orQuestion(shortVersion), orQuestion(buildNumber));
+}
 
 QString version()
 {
-    return QStringLiteral("Versão %1 (%2)").arg(orQuestion(tvx::version::shortVersion), orQuestion(tvx::version::buildNumber));
+    return versionOf(QString::fromUtf8(tvx::version::shortVersion), QString::fromUtf8(tvx::version::buildNumber));
 }
 
 } // namespace tvx::credits

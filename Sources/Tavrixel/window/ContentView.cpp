@@ -1,60 +1,67 @@
 #include "window/ContentView.h"
 
 #include "church-screens/ChurchOperationView.h"
-#include "devices/views/OutputSettingsPage.h"
+#include "controller/AppController.h"
 #include "football-screens/FootballCenterView.h"
 #include "media/views/MediaOperationView.h"
 #include "window/AudioPage.h"
 #include "window/GCOperationView.h"
 #include "window/Inspector.h"
+#include "window/KeepAlivePages.h"
 #include "window/LeftRail.h"
+#include "window/OutputsSettingsView.h"
+#include "window/PageBar.h"
 #include "window/PageCenter.h"
-#include "window/StreamPage.h"
+#include "window/StreamOperationView.h"
 #include "window/ViewSettings.h"
 
-#include <QButtonGroup>
+#include <QFrame>
 #include <QHBoxLayout>
-#include <QShortcut>
-#include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tvx {
+
+namespace {
+QFrame *divider(QFrame::Shape shape)
+{
+    auto *line = new QFrame;
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
+    return line;
+}
+} // namespace
 
 ContentView::ContentView(AppController &controller, ViewSettings &settings, QWidget *parent)
     : QWidget(parent), controller_(controller), settings_(settings)
 {
     auto *columns = new QHBoxLayout;
     columns->setSpacing(0);
-    columns->addWidget(new LeftRail(controller_));
-    pages_ = new QStackedWidget;
+    columns->setContentsMargins(0, 0, 0, 0);
+    rail_ = new LeftRail(controller_, settings_);
+    columns->addWidget(rail_);
+    columns->addWidget(divider(QFrame::VLine));
+    pages_ = new KeepAlivePages(
+        [this](AppPage page) { return new PageCenter(page, settings_, operationView(page, controller_)); },
+        settings_.page(), controller_.scheduler());
+    pages_->setObjectName(QStringLiteral("pages"));
+    pages_->setMinimumWidth(560);
     columns->addWidget(pages_, 1);
-    inspector_ = new QStackedWidget;
-    inspector_->setObjectName(QStringLiteral("inspector"));
-    inspector_->setFixedWidth(390);
-    columns->addWidget(inspector_);
-
-    auto *bar = new QHBoxLayout;
-    pageButtons_ = new QButtonGroup(this);
-    for (size_t i = 0; i < allPages.size(); ++i) {
-        const AppPage page = allPages[i];
-        auto *button = new QToolButton;
-        button->setText(title(page));
-        button->setCheckable(true);
-        button->setToolTip(QStringLiteral("Alt+%1").arg(i + 1));
-        pageButtons_->addButton(button, int(i));
-        bar->addWidget(button);
-        // Ctrl with a digit belongs to the layer commands; pages take Alt.
-        auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + int(i))), this);
-        connect(shortcut, &QShortcut::activated, this, [this, page] { settings_.setPage(page); });
-    }
-    bar->addStretch();
-    connect(pageButtons_, &QButtonGroup::idClicked, this,
-            [this](int id) { settings_.setPage(allPages[size_t(id)]); });
+    inspectorDivider_ = divider(QFrame::VLine);
+    columns->addWidget(inspectorDivider_);
+    inspectors_ = new KeepAlivePages([this](AppPage page) { return new Inspector(controller_, settings_, page); },
+                                     settings_.page(), controller_.scheduler());
+    inspectors_->setObjectName(QStringLiteral("inspector"));
+    inspectors_->setFixedWidth(390);
+    columns->addWidget(inspectors_);
 
     auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
     rows->addLayout(columns, 1);
-    rows->addLayout(bar);
+    rows->addWidget(divider(QFrame::HLine));
+    bar_ = new PageBar(controller_, settings_);
+    rows->addWidget(bar_);
 
     connect(&settings_, &ViewSettings::changed, this, &ContentView::refresh);
     refresh();
@@ -65,8 +72,8 @@ QWidget *ContentView::operationView(AppPage page, AppController &controller)
     switch (page) {
     case AppPage::gc: return new GCOperationView(controller, tint(page));
     case AppPage::audio: return new AudioPage(controller);
-    case AppPage::settings: return new OutputSettingsPage(controller);
-    case AppPage::stream: return new StreamPage(controller);
+    case AppPage::settings: return new OutputsSettingsView(controller);
+    case AppPage::stream: return new StreamOperationView(controller);
     case AppPage::football: return new FootballCenterView(controller);
     case AppPage::church: return new ChurchOperationView(controller, tint(page));
     case AppPage::media: return new MediaOperationView(controller, tint(page));
@@ -76,35 +83,22 @@ QWidget *ContentView::operationView(AppPage page, AppController &controller)
 
 PageCenter *ContentView::pageCenter(AppPage page)
 {
-    auto found = centers_.find(page);
-    if (found != centers_.end())
-        return found->second;
-    auto *center = new PageCenter(page, settings_, operationView(page, controller_));
-    pages_->addWidget(center);
-    centers_[page] = center;
-    return center;
+    return static_cast<PageCenter *>(pages_->make(page));
 }
 
 Inspector *ContentView::inspector(AppPage page)
 {
-    auto found = inspectors_.find(page);
-    if (found != inspectors_.end())
-        return found->second;
-    auto *made = new Inspector(controller_, settings_, page);
-    inspector_->addWidget(made);
-    inspectors_[page] = made;
-    return made;
+    return static_cast<Inspector *>(inspectors_->make(page));
 }
 
 void ContentView::refresh()
 {
     const AppPage page = settings_.page();
-    pages_->setCurrentWidget(pageCenter(page));
-    for (size_t i = 0; i < allPages.size(); ++i)
-        if (allPages[i] == page)
-            pageButtons_->button(int(i))->setChecked(true);
-    inspector_->setCurrentWidget(inspector(page));
-    inspector_->setVisible(settings_.showInspector());
+    pages_->setCurrent(page);
+    inspectors_->setCurrent(page);
+    const bool shown = settings_.showInspector();
+    inspectorDivider_->setVisible(shown);
+    inspectors_->setVisible(shown);
 }
 
 } // namespace tvx

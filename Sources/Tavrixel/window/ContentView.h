@@ -4,22 +4,20 @@
 
 #include <QWidget>
 
-#include <map>
-
-class QButtonGroup;
-class QStackedWidget;
-
 namespace tvx {
 
 class AppController;
 class Inspector;
+class KeepAlivePages;
+class LeftRail;
+class PageBar;
 class PageCenter;
 class ViewSettings;
 
 // The root view of the main window: the left rail, the page area, the
-// inspector column and the page bar. Each page is its operation view inside the shared page frame,
-// made when the page is first shown and kept alive from then on. Holds no
-// state: the page and the inspector follow ViewSettings.
+// inspector column and the page bar. Pages and inspectors are kept alive
+// once made (KeepAlivePages), so switching only changes which one shows.
+// Holds no state: the page and the inspector follow ViewSettings.
 class ContentView final : public QWidget {
     Q_OBJECT
 public:
@@ -28,21 +26,27 @@ public:
     // The operation view of a page; an empty view for a page not built yet.
     static QWidget *operationView(AppPage page, AppController &controller);
 
-    // The frame of a page, made on first use.
+    // The frame of a page, made now if it was not yet.
     PageCenter *pageCenter(AppPage page);
-    // The inspector of a page, made on first use.
+    // The inspector of a page, made now if it was not yet.
     Inspector *inspector(AppPage page);
+
+    KeepAlivePages *pages() const { return pages_; }
+    KeepAlivePages *inspectors() const { return inspectors_; }
+    LeftRail *rail() const { return rail_; }
+    PageBar *pageBar() const { return bar_; }
 
 private:
     void refresh();
 
     AppController &controller_;
     ViewSettings &settings_;
-    QStackedWidget *pages_ = nullptr;
-    std::map<AppPage, PageCenter *> centers_;
-    QStackedWidget *inspector_ = nullptr;
-    std::map<AppPage, Inspector *> inspectors_;
-    QButtonGroup *pageButtons_ = nullptr;
+    LeftRail *rail_ = nullptr;
+    KeepAlivePages *pages_ = nullptr;
+    QWidget *inspectorDivider_ = nullptr;
+    QWidget *inspectorColumn_ = nullptr;
+    KeepAlivePages *inspectors_ = nullptr;
+    PageBar *bar_ = nullptr;
 };
 
 } // namespace tvx

@@ -21,17 +21,28 @@
 #include "media/views/LFrameTab.h"
 #include "media/views/PlayerSettingsView.h"
 #include "media/views/SponsorsTab.h"
+#include "live/views/DestinationsTab.h"
+#include "live/views/QualityTab.h"
+#include "live/views/StreamSourcesTab.h"
+#include "live/views/VerticalTab.h"
+#include "widgets/RememberedScroll.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "window/InspectorSection.h"
+#include "window/InspectorTable.h"
 #include "window/ViewSettings.h"
 
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tvx {
 
@@ -62,7 +73,7 @@ std::vector<InspectorSection::Setup> lowerThirdSections(AppController &c)
 std::vector<InspectorSection::Setup> audioSections(AppController &c)
 {
     AppController *p = &c;
-    const auto key = [](const char *id) { return QStringLiteral("inspetor.audio.") + QLatin1String(id); };
+    const auto key = [](const char *id) { return QStringLiteral("inspetor.aud.") + QLatin1String(id); };
     return {
         {key("entradas"), QStringLiteral("Entradas"), QStringLiteral("cable.connector"), true,
          [p] { return QString::number(p->stream().settings().channels.size()) + QStringLiteral(" canais"); },
@@ -76,6 +87,32 @@ std::vector<InspectorSection::Setup> audioSections(AppController &c)
              return s.limiterOn ? QString::asprintf("%.1f dB", s.limiterCeilingDB) : QStringLiteral("desligado");
          },
          [p] { return new LimiterSettings(*p); }},
+    };
+}
+
+std::vector<InspectorSection::Setup> streamSections(AppController &c)
+{
+    AppController *p = &c;
+    const auto key = [](const char *id) { return QStringLiteral("inspetor.tx.") + QLatin1String(id); };
+    return {
+        {key("fontes"), QStringLiteral("Fontes de vídeo"), QStringLiteral("video"), true,
+         [p] { return QString::number(p->stream().settings().sources.size()); },
+         [p] { return new StreamSourcesTab(*p); }},
+        {key("destinos"), QStringLiteral("Destinos"), QStringLiteral("antenna.radiowaves.left.and.right"), false,
+         [p] {
+             const auto &all = p->stream().settings().destinations;
+             const auto on = std::count_if(all.begin(), all.end(), [](const StreamDestination &d) { return d.enabled; });
+             return QString::number(on) + QStringLiteral(" ligados");
+         },
+         [p] { return new DestinationsTab(*p); }},
+        {key("vertical"), QStringLiteral("Vertical (Instagram)"), QStringLiteral("rectangle.portrait"), false, {},
+         [p] { return new VerticalTab(*p); }},
+        {key("qualidade"), QStringLiteral("Qualidade e gravação"), QStringLiteral("dial.medium"), false,
+         [p] {
+             const StreamSettings &s = p->stream().settings();
+             return QStringLiteral("%1p%2").arg(s.height).arg(s.fps);
+         },
+         [p] { return new QualityTab(*p); }},
     };
 }
 
@@ -145,19 +182,44 @@ std::vector<InspectorSection::Setup> mediaSections(AppController &c)
 
 std::vector<InspectorSection::Setup> sectionsOf(AppPage page, AppController &c)
 {
-    if (page == AppPage::church)
-        return churchSections(c);
-    if (page == AppPage::gc)
-        return lowerThirdSections(c);
-    if (page == AppPage::audio)
-        return audioSections(c);
-    if (page == AppPage::settings)
-        return settingsSections(c);
-    if (page == AppPage::football)
-        return footballSections(c);
-    if (page == AppPage::media)
-        return mediaSections(c);
+    switch (page) {
+    case AppPage::gc: return lowerThirdSections(c);
+    case AppPage::audio: return audioSections(c);
+    case AppPage::stream: return streamSections(c);
+    case AppPage::settings: return settingsSections(c);
+    case AppPage::football: return footballSections(c);
+    case AppPage::media: return mediaSections(c);
+    case AppPage::church: return churchSections(c);
+    }
     return {};
+}
+
+// The page's sections in the order and with the defaults of the inspector
+// table; a section whose view is not there yet shows its header alone.
+std::vector<InspectorSection::Setup> arrangedSections(AppPage page, AppController &c)
+{
+    std::vector<InspectorSection::Setup> given = sectionsOf(page, c);
+    std::vector<InspectorSection::Setup> arranged;
+    for (const InspectorEntry &entry : inspectorEntries(page)) {
+        auto found = std::find_if(given.begin(), given.end(),
+                                  [&](const InspectorSection::Setup &s) { return s.key == entry.key; });
+        InspectorSection::Setup setup;
+        if (found != given.end()) {
+            setup = std::move(*found);
+            given.erase(found);
+        } else {
+            setup.key = entry.key;
+            setup.title = entry.title;
+            setup.icon = entry.icon;
+        }
+        setup.openByDefault = entry.openByDefault;
+        if (!setup.edit)
+            setup.edit = entry.edit;
+        arranged.push_back(std::move(setup));
+    }
+    for (InspectorSection::Setup &rest : given)
+        arranged.push_back(std::move(rest));
+    return arranged;
 }
 
 } // namespace
@@ -187,7 +249,8 @@ Inspector::Inspector(AppController &controller, ViewSettings &settings, AppPage 
     hide->setObjectName(QStringLiteral("hideInspector"));
     hide->setIcon(symbol(QStringLiteral("sidebar.right")));
     hide->setAutoRaise(true);
-    hide->setToolTip(QStringLiteral("Ocultar o painel de configuração e ganhar espaço (Ctrl+Alt+I)"));
+    hide->setToolTip(QStringLiteral("Ocultar o painel de configuração e ganhar espaço (%1)")
+                         .arg(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I).toString(QKeySequence::NativeText)));
     connect(hide, &QToolButton::clicked, &settings, [&settings] { settings.setShowInspector(false); });
     row->addWidget(hide);
     stack->addWidget(header);
@@ -201,7 +264,7 @@ Inspector::Inspector(AppController &controller, ViewSettings &settings, AppPage 
     auto *sections = new QVBoxLayout(column);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(0);
-    for (InspectorSection::Setup &setup : sectionsOf(page, controller)) {
+    for (InspectorSection::Setup &setup : arrangedSections(page, controller)) {
         auto *section = new InspectorSection(std::move(setup), tint(page), settings);
         sections_.push_back(section);
         sections->addWidget(section);
@@ -211,7 +274,9 @@ Inspector::Inspector(AppController &controller, ViewSettings &settings, AppPage 
     scroll->setWidget(column);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A settings view wider than the column scrolls sideways, never cut off.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rememberScroll(scroll, QStringLiteral("tvx.rolagem.inspetor.") + inspectorPageID(page));
     stack->addWidget(scroll, 1);
 
     connect(&controller, &AppController::changed, this, [this] {

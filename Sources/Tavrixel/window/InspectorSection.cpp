@@ -49,7 +49,7 @@ InspectorSection::InspectorSection(Setup setup, QColor tint, ViewSettings &setti
     header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     header_->setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(header_);
-    row->setContentsMargins(14, 10, 14, 10);
+    row->setContentsMargins(14, 10, setup_.edit ? 6 : 14, 10);
     row->setSpacing(9);
     chevron_ = new QLabel;
     chevron_->setFixedWidth(10);
@@ -70,7 +70,18 @@ InspectorSection::InspectorSection(Setup setup, QColor tint, ViewSettings &setti
     for (QLabel *label : {chevron_, icon, title, summary_})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     header_->setMinimumHeight(row->sizeHint().height());
-    stack->addWidget(header_);
+    auto *headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(0);
+    headerRow->addWidget(header_, 1);
+    if (setup_.edit) {
+        editSlot_ = new QWidget;
+        editSlot_->setObjectName(QStringLiteral("editSlot"));
+        auto *slot = new QHBoxLayout(editSlot_);
+        slot->setContentsMargins(0, 0, 10, 0);
+        headerRow->addWidget(editSlot_);
+    }
+    stack->addLayout(headerRow);
     connect(header_, &QToolButton::clicked, this, [this] { setOpen(!isOpen()); });
 
     auto *body = new QWidget;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/EditTarget.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -28,6 +30,7 @@ public:
         bool openByDefault = false;
         std::function<QString()> summary; // none or empty: no summary
         std::function<QWidget *()> content;
+        std::optional<EditTarget> edit; // the graphic its header edits live
     };
 
     InspectorSection(Setup setup, QColor tint, ViewSettings &settings, QWidget *parent = nullptr);
@@ -38,6 +41,11 @@ public:
     // The hosted view; none until the section first opens.
     QWidget *content() const { return content_; }
     QToolButton *header() const { return header_; }
+    // Beside the header, for the button that edits the section's graphic in
+    // the preview; none when the section has no such graphic.
+    QWidget *editSlot() const { return editSlot_; }
+    // A live edit begun from the header shows the section's settings.
+    void editBegan() { setOpen(true); }
     QString summaryText() const;
     void refresh();
     void refreshSummary();
@@ -50,6 +58,7 @@ private:
     QLabel *summary_ = nullptr;
     QVBoxLayout *body_ = nullptr;
     QWidget *content_ = nullptr;
+    QWidget *editSlot_ = nullptr;
     std::optional<bool> shownOpen_;
 };
 

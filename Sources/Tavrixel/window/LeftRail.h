@@ -1,18 +1,84 @@
 #pragma once
 
+#include <QFrame>
 #include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QScrollArea;
 
 namespace tvx {
 
 class AppController;
+class ProjectBar;
+class StreamDock;
+class SwitcherPanel;
+class TileButton;
+class ViewSettings;
 
-// The column at the window's left, visible on every page: the programme
-// heading with the button that clears every graphic, and the operator
-// preview of what is on air.
+// One output of the rail: status dot, title (a click opens the outputs
+// page), a line of status and the start/stop button.
+class OutputTile final : public QFrame {
+    Q_OBJECT
+public:
+    OutputTile(const QString &title, std::function<void()> action, std::function<void()> open,
+               QWidget *parent = nullptr);
+
+    void setOn(bool on);
+    bool on() const { return on_; }
+    QAbstractButton *titleButton() const { return title_; }
+    QLabel *detail() const { return detail_; }
+    TileButton *startStop() const { return startStop_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    bool on_ = false;
+    QAbstractButton *title_ = nullptr;
+    QLabel *detail_ = nullptr;
+    TileButton *startStop_ = nullptr;
+};
+
+// The column at the window's left, the same on every page: the project, the
+// programme heading with "Limpar tudo", the operator preview where the page
+// has no monitors of its own, the two outputs, the switcher while the stream
+// has sources, and the live card at the foot. Scrolls when the window is
+// shorter than its content.
 class LeftRail final : public QWidget {
     Q_OBJECT
 public:
-    explicit LeftRail(AppController &controller, QWidget *parent = nullptr);
+    LeftRail(AppController &controller, ViewSettings &settings, QWidget *parent = nullptr);
+
+    ProjectBar *projectBar() const { return projectBar_; }
+    QWidget *preview() const { return preview_; }
+    QButtonGroup *previewModes() const { return modes_; }
+    OutputTile *sdiTile() const { return sdi_; }
+    OutputTile *screenTile() const { return screen_; }
+    SwitcherPanel *switcher() const { return switcher_; }
+    StreamDock *dock() const { return dock_; }
+    QScrollArea *scroll() const { return scroll_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+
+    AppController &c_;
+    ViewSettings &settings_;
+    QScrollArea *scroll_ = nullptr;
+    QWidget *content_ = nullptr;
+    ProjectBar *projectBar_ = nullptr;
+    QWidget *preview_ = nullptr;
+    QButtonGroup *modes_ = nullptr;
+    OutputTile *sdi_ = nullptr;
+    OutputTile *screen_ = nullptr;
+    SwitcherPanel *switcher_ = nullptr;
+    StreamDock *dock_ = nullptr;
 };
 
 } // namespace tvx

@@ -14,14 +14,27 @@ public:
     // Fades the panel out over 0.2 s; nothing when none is shown.
     static void close();
     static bool isShown();
+    // The panel now on screen, if any.
+    static SplashWindow *current();
+
+    // The start-up steps, shown one after another 280 ms apart.
+    static QString stepText(int step);
+    static constexpr int stepCount = 4;
+    static constexpr int stepIntervalMs = 280;
+    int step() const { return step_; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     SplashWindow();
-    static QPointer<SplashWindow> &current();
+    static QPointer<SplashWindow> &panel();
+    void paintScene(QPainter &p);
+
+    int step_ = 0;
+    bool stepsStarted_ = false;
 };
 
 } // namespace tvx

@@ -33,6 +33,7 @@ public:
 
     AppController *controller() const { return controller_.get(); }
     MainWindow *window() const { return window_.get(); }
+    ViewSettings *viewSettings() const { return viewSettings_.get(); }
     MainMenus *menus() const { return menus_; }
 
 private:

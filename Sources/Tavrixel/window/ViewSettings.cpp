@@ -11,13 +11,15 @@ const QString kInspector = QStringLiteral("tvx.inspector");
 
 ViewSettings::ViewSettings(QObject *parent) : QObject(parent) {}
 
-AppPage ViewSettings::page() const
-{
-    return pageFromRaw(QSettings().value(kPage, QStringLiteral("gc")).toString()).value_or(AppPage::gc);
-}
+AppPage ViewSettings::page() const { return pageFromRaw(pageRaw()).value_or(AppPage::gc); }
+
+QString ViewSettings::pageRaw() const { return QSettings().value(kPage, QStringLiteral("gc")).toString(); }
 
 void ViewSettings::setPage(AppPage page)
 {
+    // The same page again changes nothing.
+    if (pageRaw() == rawValue(page))
+        return;
     QSettings().setValue(kPage, rawValue(page));
     emit changed();
 }

@@ -14,8 +14,12 @@ class ViewSettings final : public QObject {
 public:
     explicit ViewSettings(QObject *parent = nullptr);
 
+    // The page shown: the one the stored text names, else the lower thirds.
     AppPage page() const;
     void setPage(AppPage page);
+    // The stored text itself; a text that names no page stays as it is until
+    // the operator picks a page.
+    QString pageRaw() const;
     bool showInspector() const;
     void setShowInspector(bool shown);
     // Opens an inspector section by its stored key ("inspetor.cfg.controle").

@@ -57,6 +57,8 @@ MixerStrips::MixerStrips(AppController &c, QWidget *parent) : QScrollArea(parent
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     row_ = new QHBoxLayout(content);
+    // The page around the desk gives the margins; every point goes to strips.
+    row_->setContentsMargins(0, 0, 0, 0);
     row_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row_->setSpacing(8);
     empty_ = makeEmptyPanel(c);
@@ -117,10 +119,19 @@ void MixerStrips::refresh()
 
 void MixerStrips::showLevels()
 {
+    // A desk in a hidden page skips the meter passes; it catches up when shown.
+    if (!isVisible())
+        return;
     const StreamMonitor &m = c_.streamMonitor();
     for (auto &[id, strip] : strips_)
         strip->setLevel(m.channels().value(id));
     master_->setLevels(m.master(), m.limiterGR());
+}
+
+void MixerStrips::showEvent(QShowEvent *e)
+{
+    QScrollArea::showEvent(e);
+    showLevels();
 }
 
 void MixerStrips::resizeEvent(QResizeEvent *e)
@@ -145,6 +156,7 @@ void MixerStrips::applyFaderHeight()
 AudioMixerView::AudioMixerView(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;
     bar->addWidget(new AddAudioChannelMenu(c));
     auto *again = new QToolButton;

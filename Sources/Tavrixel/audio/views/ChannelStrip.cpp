@@ -60,6 +60,8 @@ ChannelStrip::ChannelStrip(AppController &c, const QUuid &id, QWidget *parent) :
     small.setPointSizeF(7);
     source_->setFont(small);
     source_->setAlignment(Qt::AlignCenter);
+    // Long device names take a second line rather than being cut.
+    source_->setWordWrap(true);
     view::setSecondary(source_);
     col->addWidget(source_);
 

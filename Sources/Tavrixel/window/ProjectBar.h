@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFrame>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace tvx {
+
+class AppController;
+
+// The first block of the left rail: which project is open, whether it has
+// unsaved changes, and the project commands of the file menu.
+class ProjectBar final : public QFrame {
+    Q_OBJECT
+public:
+    explicit ProjectBar(AppController &controller, QWidget *parent = nullptr);
+
+    QLabel *titleLabel() const { return title_; }
+    QLabel *statusLabel() const { return status_; }
+    QToolButton *projectsButton() const { return projects_; }
+    QMenu *projectsMenu() const { return menu_; }
+    QPushButton *saveButton() const { return save_; }
+
+private:
+    void refresh();
+    void fillMenu();
+
+    AppController &c_;
+    QLabel *title_ = nullptr;
+    QLabel *status_ = nullptr;
+    QToolButton *projects_ = nullptr;
+    QMenu *menu_ = nullptr;
+    QPushButton *save_ = nullptr;
+};
+
+} // namespace tvx

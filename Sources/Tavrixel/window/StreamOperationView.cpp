@@ -1,0 +1,43 @@
+#include "window/StreamOperationView.h"
+
+#include "audio/views/AudioMixerView.h"
+#include "live/views/StreamLiveTab.h"
+#include "widgets/OpCard.h"
+#include "widgets/RememberedScroll.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+StreamOperationView::StreamOperationView(AppController &controller, QWidget *parent) : QWidget(parent)
+{
+    live_ = new StreamLiveTab(controller);
+    mixer_ = new AudioMixerView(controller);
+    // The desk needs room for its faders even when the page scrolls.
+    mixer_->setMinimumHeight(420);
+    auto *padded = new QWidget;
+    auto *pad = new QVBoxLayout(padded);
+    pad->setContentsMargins(12, 12, 12, 12);
+    pad->addWidget(mixer_);
+
+    auto *inner = new QWidget;
+    auto *stack = new QVBoxLayout(inner);
+    stack->setContentsMargins(0, 0, 6, 0);
+    stack->setSpacing(14);
+    stack->addWidget(live_);
+    stack->addWidget(new OpCard(QStringLiteral("Áudio"), padded));
+    stack->addStretch(1);
+
+    scroll_ = new QScrollArea;
+    scroll_->setWidget(inner);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rememberScroll(scroll_, QStringLiteral("tvx.rolagem.transmissao"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_);
+}
+
+} // namespace tvx

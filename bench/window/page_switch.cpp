@@ -1,0 +1,67 @@
+// Switching pages once every page exists: the stored page written, the
+// shown page and inspector swapped, the window painted. Target: 16 ms,
+// with no page built on the way.
+#include "window/ContentView.h"
+#include "window/KeepAlivePages.h"
+#include "window/MainWindow.h"
+#include "window/TavrixelApp.h"
+#include "window/ViewSettings.h"
+
+#include "BenchApplication.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QWindow>
+
+namespace {
+
+bool settle(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void SwitchPage(benchmark::State &state)
+{
+    benchApplication();
+    QTemporaryDir folder;
+    tvx::AppController::Services services;
+    services.stateFile = folder.path() + "/estado.json";
+    tvx::TavrixelApp app(services);
+    app.launch();
+    tvx::MainWindow &window = *app.window();
+    auto *content = window.findChild<tvx::ContentView *>();
+    if (!settle([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+        state.SkipWithError("the window never showed");
+    // Every page and inspector made by the start-up sequence.
+    if (!settle([&] {
+            for (tvx::AppPage p : tvx::allPages)
+                if (!content->pages()->visited(p) || !content->inspectors()->visited(p))
+                    return false;
+            return true;
+        }))
+        state.SkipWithError("the pages were never all made");
+    int built = 0;
+    QObject::connect(content->pages(), &tvx::KeepAlivePages::created, [&] { ++built; });
+    size_t turn = 0;
+    for (auto _ : state) {
+        app.viewSettings()->setPage(tvx::allPages[turn++ % tvx::allPages.size()]);
+        window.repaint();
+    }
+    state.counters["paginas_feitas"] = built;
+    window.close();
+    app.terminate();
+}
+BENCHMARK(SwitchPage)->Unit(benchmark::kMillisecond)->Iterations(70)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,524 @@
+// The window's shell: pages kept alive and made after start-up, the page
+// bar, the left rail, the project bar, the inspector's sections and the
+// About box, driven offscreen.
+#include "graphics/ltops_support.h"
+
+#include "graphics/views/OperatorPreview.h"
+#include "live/views/FrameMonitor.h"
+#include "live/views/StreamDock.h"
+#include "live/views/StreamPreview.h"
+#include "live/views/SwitcherPanel.h"
+#include "live/views/TileButton.h"
+#include "widgets/PageVisibility.h"
+#include "window/AboutWindow.h"
+#include "window/AppCredits.h"
+#include "window/ContentView.h"
+#include "window/Inspector.h"
+#include "window/InspectorSection.h"
+#include "window/InspectorTable.h"
+#include "window/KeepAlivePages.h"
+#include "window/LeftRail.h"
+#include "window/PageBar.h"
+#include "window/PageCenter.h"
+#include "window/ProjectBar.h"
+#include "window/SplashWindow.h"
+#include "window/ViewSettings.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tvx;
+
+namespace {
+
+class Shell : public test::ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        for (const QString &key : QSettings().allKeys())
+            if (key.startsWith("tvx.") || key.startsWith("inspetor."))
+                QSettings().remove(key);
+    }
+    void TearDown() override { content.reset(); }
+
+    void open(const QString &storedPage = {})
+    {
+        if (!storedPage.isNull())
+            QSettings().setValue("tvx.page", storedPage);
+        content = std::make_unique<ContentView>(*c, settings);
+        content->resize(1440, 860);
+        content->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get()));
+    }
+    QString stored() const { return QSettings().value("tvx.page").toString(); }
+
+    ViewSettings settings;
+    std::unique_ptr<ContentView> content;
+};
+
+// ---- pages ------------------------------------------------------------------
+
+TEST_F(Shell, PageKeysButtonsAndRailTitlesWriteTheStoredPage)
+{
+    open();
+    content->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(content.get()));
+    const char *raws[] = {"gc", "football", "media", "church", "audio", "stream", "settings"};
+    // Backwards, so each key moves away from the page before.
+    for (int i = 6; i >= 0; --i) {
+        SCOPED_TRACE(raws[i]);
+        QTest::keyClick(content.get(), Qt::Key(Qt::Key_1 + i), Qt::AltModifier);
+        EXPECT_EQ(stored(), raws[i]);
+        EXPECT_TRUE(content->pageCenter(allPages[size_t(i)])->isVisible());
+        // The hint tells the same keys.
+        EXPECT_EQ(content->pageBar()->button(allPages[size_t(i)])->toolTip(),
+                  title(allPages[size_t(i)]) + QStringLiteral("  (Alt+%1)").arg(i + 1));
+    }
+    content->pageBar()->button(AppPage::stream)->click();
+    EXPECT_EQ(stored(), "stream");
+    content->rail()->screenTile()->titleButton()->click();
+    EXPECT_EQ(stored(), "settings");
+    EXPECT_FALSE(c->screen().running()) << "the title only opens the page";
+    QStringList selected;
+    for (AppPage page : allPages)
+        if (content->pageBar()->button(page)->selected())
+            selected << rawValue(page);
+    EXPECT_EQ(selected, QStringList{"settings"});
+}
+
+struct Sequence {
+    const char *stored;
+    std::vector<AppPage> order; // made after start-up, in this order
+};
+
+// Both the page area and the inspector column make the pages not yet
+// visited 1.5 s after showing, then one every 0.3 s; a page visited before
+// its turn is passed over without a wait.
+TEST_F(Shell, OtherPagesAreMadeAfterStartUpOneAtATime)
+{
+    using P = AppPage;
+    const std::vector<Sequence> cases{
+        {"gc", {P::football, P::media, P::church, P::audio, P::stream, P::settings}},
+        {"settings", {P::gc, P::football, P::media, P::church, P::audio, P::stream}},
+    };
+    for (const Sequence &run : cases) {
+        SCOPED_TRACE(run.stored);
+        QSettings().setValue("tvx.page", run.stored);
+        std::vector<std::pair<AppPage, double>> pages, inspectors;
+        content = std::make_unique<ContentView>(*c, settings);
+        const double shown = scheduler.now();
+        QObject::connect(content->pages(), &KeepAlivePages::created,
+                         [&](AppPage p) { pages.emplace_back(p, scheduler.now() - shown); });
+        QObject::connect(content->inspectors(), &KeepAlivePages::created,
+                         [&](AppPage p) { inspectors.emplace_back(p, scheduler.now() - shown); });
+        EXPECT_TRUE(content->pages()->visited(*pageFromRaw(run.stored)));
+        content->show();
+        scheduler.advance(1.49);
+        EXPECT_TRUE(pages.empty());
+        scheduler.advance(2.0);
+        for (const auto *made : {&pages, &inspectors}) {
+            std::vector<AppPage> order;
+            for (size_t i = 0; i < made->size(); ++i) {
+                order.push_back((*made)[i].first);
+                EXPECT_NEAR((*made)[i].second, 1.5 + 0.3 * double(i), 1e-6) << i;
+            }
+            EXPECT_EQ(order, run.order);
+        }
+        content.reset();
+    }
+
+    // Switching before the sequence reaches a page makes it at once; the
+    // sequence then passes it over without a wait.
+    QSettings().setValue("tvx.page", "gc");
+    std::vector<std::pair<AppPage, double>> made;
+    content = std::make_unique<ContentView>(*c, settings);
+    const double shown = scheduler.now();
+    QObject::connect(content->pages(), &KeepAlivePages::created,
+                     [&](AppPage p) { made.emplace_back(p, scheduler.now() - shown); });
+    content->show();
+    settings.setPage(AppPage::media);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].first, AppPage::media);
+    scheduler.advance(1.8);
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[1].first, AppPage::football);
+    EXPECT_EQ(made[2].first, AppPage::church);
+    EXPECT_NEAR(made[2].second, 1.8, 1e-6) << "media passed over without a wait";
+    scheduler.advance(2.0);
+    EXPECT_EQ(made.size(), 6u) << "every page but the first, once";
+}
+
+TEST_F(Shell, AStoredTextThatNamesNoPageShowsTheLowerThirdsAndSelectsNoButton)
+{
+    open("placar-antigo");
+    EXPECT_TRUE(content->pageCenter(AppPage::gc)->isVisible());
+    EXPECT_TRUE(content->inspector(AppPage::gc)->isVisible());
+    for (AppPage page : allPages)
+        EXPECT_FALSE(content->pageBar()->button(page)->selected()) << rawValue(page).toStdString();
+    EXPECT_TRUE(content->rail()->preview()->isVisible()) << "for the rail the text names no page";
+    EXPECT_EQ(stored(), "placar-antigo") << "left as it is until a page is picked";
+    // The button of the current page writes the same text and changes nothing.
+    settings.setPage(AppPage::gc);
+    int changes = 0;
+    QObject::connect(&settings, &ViewSettings::changed, [&] { ++changes; });
+    content->pageBar()->button(AppPage::gc)->click();
+    EXPECT_EQ(changes, 0);
+}
+
+// A hidden page keeps its views alive but they read pageVisible false, get
+// hidden, and the stream monitor stops looking at the engine.
+TEST_F(Shell, AHiddenPageSeesItselfHiddenAndItsMonitorStops)
+{
+    c->startStreamPipeline();
+    open("stream");
+    auto *preview = content->pageCenter(AppPage::stream)->findChild<StreamPreview *>();
+    ASSERT_NE(preview, nullptr);
+    FrameMonitor *monitor = preview->monitor();
+    ASSERT_NE(monitor, nullptr);
+    QWidget *probe = content->pageCenter(AppPage::stream)->operation();
+    EXPECT_TRUE(pageVisible(monitor));
+    EXPECT_TRUE(monitor->looking());
+
+    settings.setPage(AppPage::football);
+    EXPECT_FALSE(pageVisible(monitor));
+    EXPECT_FALSE(pageVisible(probe));
+    EXPECT_FALSE(monitor->isVisible());
+    EXPECT_FALSE(monitor->looking());
+    EXPECT_TRUE(pageVisible(content->pageCenter(AppPage::football)->operation()));
+    EXPECT_TRUE(pageVisible(content->rail()->dock())) << "outside the pages everything reads true";
+    EXPECT_EQ(preview->monitor(), monitor) << "never rebuilt";
+
+    settings.setPage(AppPage::stream);
+    EXPECT_TRUE(pageVisible(monitor));
+    EXPECT_TRUE(monitor->looking());
+    content.reset();
+    c->stopStreamPipeline();
+}
+
+struct Liveness {
+    const char *what;
+    std::function<void(AppController &)> make;
+    AppPage page;
+};
+
+TEST_F(Shell, PageButtonsLightWhileSomethingOfTheirPageIsLive)
+{
+    open();
+    const auto pfl = [](bool on) {
+        return [on](AppController &c) {
+            StreamSettings s = c.stream().settings();
+            AudioChannel a, b;
+            b.pfl = on;
+            s.channels = {a, b};
+            c.stream().setSettings(s);
+        };
+    };
+    const std::vector<Liveness> cases{
+        {"crawl", [](AppController &c) { c.layers().setCrawlOn(true); }, AppPage::gc},
+        {"scorebug", [](AppController &c) { c.football().setScorebugOn(true); }, AppPage::football},
+        {"sponsors", [](AppController &c) { c.media().setSponsorsOn(true); }, AppPage::media},
+        {"verse", [](AppController &c) { c.church().setVerseOnID(QUuid::createUuid()); }, AppPage::church},
+        {"pfl", pfl(true), AppPage::audio},
+        {"recording", [](AppController &c) { c.stream().setRecording(true); }, AppPage::stream},
+    };
+    for (const Liveness &live : cases) {
+        SCOPED_TRACE(live.what);
+        live.make(*c);
+        EXPECT_TRUE(pageIsLive(*c, live.page));
+        EXPECT_TRUE(content->pageBar()->button(live.page)->live());
+    }
+    pfl(false)(*c);
+    EXPECT_FALSE(content->pageBar()->button(AppPage::audio)->live()) << "dark when the last PFL goes off";
+    EXPECT_FALSE(pageIsLive(*c, AppPage::settings));
+}
+
+// ---- left rail ----------------------------------------------------------------
+
+TEST_F(Shell, RailShowsThePreviewOnlyWherePagesHaveNoMonitorsAndFollowsTheOutputs)
+{
+    open();
+    for (AppPage page : allPages) {
+        settings.setPage(page);
+        EXPECT_EQ(content->rail()->preview()->isVisible(), !PageCenter::hasMonitors(page)) << rawValue(page).toStdString();
+    }
+    content->rail()->previewModes()->button(int(PreviewMode::key))->click();
+    EXPECT_EQ(c->previewMode(), PreviewMode::key);
+    c->setPreviewMode(PreviewMode::fill);
+    EXPECT_TRUE(content->rail()->previewModes()->button(int(PreviewMode::fill))->isChecked());
+
+    OutputTile *sdi = content->rail()->sdiTile();
+    EXPECT_EQ(sdi->detail()->text(), "Desligada");
+    EXPECT_EQ(sdi->startStop()->toolTip(), "Iniciar saída");
+    c->sdi().setRunning(true);
+    EXPECT_EQ(sdi->detail()->text(), "No ar");
+    EXPECT_EQ(sdi->startStop()->toolTip(), "Parar saída");
+    EXPECT_TRUE(sdi->startStop()->isOn());
+    EXPECT_TRUE(content->pageBar()->button(AppPage::settings)->live());
+    c->sdi().setRunning(false);
+}
+
+TEST_F(Shell, ShorterWindowScrollsTheRailWithTheLiveCardAtItsEnd)
+{
+    open("football");
+    content->resize(1440, 560);
+    QCoreApplication::processEvents();
+    LeftRail *rail = content->rail();
+    QScrollBar *bar = rail->scroll()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rail->dock()->visibleRegion().boundingRect().height(), rail->dock()->height())
+        << "scrolled to the end, the live card shows whole";
+}
+
+// ---- project bar ----------------------------------------------------------------
+
+struct ProjectCase {
+    const char *url;
+    bool dirty;
+    const char *title, *status;
+    bool saveEnabled;
+};
+
+TEST_F(Shell, ProjectBarFollowsTheOpenProject)
+{
+    open();
+    ProjectBar *bar = content->rail()->projectBar();
+    const std::vector<ProjectCase> cases{
+        {"", true, "Sem projeto salvo", "Salve para reutilizar em eventos recorrentes", true},
+        {"/shows/Culto.tavrixel", false, "Culto", "Salvo", false},
+        {"/shows/Culto.tavrixel", true, "Culto", "Alterações não salvas", true},
+    };
+    for (const ProjectCase &p : cases) {
+        SCOPED_TRACE(p.status);
+        c->project().setUrl(*p.url ? QUrl::fromLocalFile(p.url) : QUrl());
+        c->project().setDirty(p.dirty);
+        EXPECT_EQ(bar->titleLabel()->text(), p.title);
+        EXPECT_EQ(bar->statusLabel()->text(), p.status);
+        EXPECT_EQ(bar->saveButton()->isEnabled(), p.saveEnabled);
+        emit bar->projectsMenu()->aboutToShow();
+        QAction *reveal = bar->projectsMenu()->actions().last();
+        EXPECT_EQ(reveal->text(), "Mostrar na pasta");
+        EXPECT_EQ(reveal->isEnabled(), *p.url != 0);
+    }
+    EXPECT_EQ(bar->saveButton()->text(), "Salvar  Ctrl+S");
+
+    const auto menu = [&] {
+        emit bar->projectsMenu()->aboutToShow();
+        QStringList texts;
+        for (QAction *a : bar->projectsMenu()->actions())
+            texts << (a->isSeparator() ? QStringLiteral("—") : a->text());
+        return texts;
+    };
+    c->project().setRecentProjects({});
+    EXPECT_EQ(menu(), (QStringList{"Novo projeto", "Abrir projeto…", "—", "Salvar como…", "Mostrar na pasta"}));
+    c->project().setRecentProjects({"/a/Final.tavrixel", "/b/Final.tavrixel"});
+    EXPECT_EQ(menu(), (QStringList{"Novo projeto", "Abrir projeto…", "—", "Final", "Final", "—", "Salvar como…",
+                                   "Mostrar na pasta"}));
+}
+
+// ---- inspector -------------------------------------------------------------------
+
+TEST_F(Shell, InspectorHasEverySectionWithItsKeyTitleAndDefault)
+{
+    // key, title, open on a new installation, edits a graphic in the preview
+    const std::vector<std::tuple<QString, QString, bool, bool>> expected{
+        {"inspetor.gc.estilos", "Estilos de tarja", true, true},
+        {"inspetor.gc.letreiro", "Letreiro (crawl)", false, true},
+        {"inspetor.gc.logo", "Logo / bug", false, true},
+        {"inspetor.gc.relogio", "Relógio", false, true},
+        {"inspetor.gc.aparencia", "Aparência do letreiro e relógio", false, true},
+        {"inspetor.gc.tempos", "Transição e tempos", false, false},
+        {"inspetor.fut.partida", "Partida, visual e posições", true, false},
+        {"inspetor.midia.player", "Player", true, false},
+        {"inspetor.midia.comerciais", "Intervalo comercial", false, false},
+        {"inspetor.midia.patrocinio", "Patrocínio", false, true},
+        {"inspetor.midia.telaL", "Tela em L", false, true},
+        {"inspetor.igr.contagem", "Contagem regressiva", false, true},
+        {"inspetor.igr.letras", "Letras · Holyrics", true, true},
+        {"inspetor.igr.web", "Fonte web", false, false},
+        {"inspetor.igr.avisos", "Avisos", false, true},
+        {"inspetor.igr.ofertas", "Ofertas", false, true},
+        {"inspetor.igr.visual", "Visual", false, true},
+        {"inspetor.aud.entradas", "Entradas", true, false},
+        {"inspetor.aud.fones", "Fones / retorno (PFL)", false, false},
+        {"inspetor.aud.limitador", "Limitador do master", false, false},
+        {"inspetor.tx.fontes", "Fontes de vídeo", true, false},
+        {"inspetor.tx.destinos", "Destinos", false, false},
+        {"inspetor.tx.vertical", "Vertical (Instagram)", false, false},
+        {"inspetor.tx.qualidade", "Qualidade e gravação", false, false},
+        {"inspetor.cfg.controle", "Controle pelo celular · PIN · Companion", true, false},
+        {"inspetor.cfg.atalhos", "Atalhos de teclado", false, false},
+    };
+    open();
+    std::vector<std::tuple<QString, QString, bool, bool>> shown;
+    for (AppPage page : allPages) {
+        Inspector *inspector = content->inspector(page);
+        for (InspectorSection *s : inspector->sections()) {
+            shown.emplace_back(s->setup().key, s->setup().title, s->isOpen(), s->editSlot() != nullptr);
+            // Closed sections build nothing; open ones with a view show it.
+            if (!s->isOpen())
+                EXPECT_EQ(s->content(), nullptr) << s->setup().key.toStdString();
+            const int right = s->header()->layout()->contentsMargins().right();
+            EXPECT_EQ(right, s->editSlot() ? 6 : 14) << s->setup().key.toStdString();
+        }
+    }
+    EXPECT_EQ(shown, expected);
+
+    // The open state is the operator's and outlives the window.
+    InspectorSection *fones = content->inspector(AppPage::audio)->section("inspetor.aud.fones");
+    fones->header()->click();
+    EXPECT_NE(fones->content(), nullptr);
+    content.reset();
+    open();
+    EXPECT_TRUE(content->inspector(AppPage::audio)->section("inspetor.aud.fones")->isOpen());
+
+    // A live edit begun from a closed section's header opens it.
+    InspectorSection *logo = content->inspector(AppPage::gc)->section("inspetor.gc.logo");
+    ASSERT_FALSE(logo->isOpen());
+    logo->editBegan();
+    EXPECT_TRUE(logo->isOpen());
+    EXPECT_NE(logo->content(), nullptr);
+}
+
+struct SummaryCase {
+    const char *what;
+    std::function<void(AppController &)> set;
+    const char *key;
+    const char *summary;
+};
+
+TEST_F(Shell, SectionSummariesFollowTheController)
+{
+    open();
+    const auto stream = [](std::function<void(StreamSettings &)> change) {
+        return [change](AppController &c) {
+            StreamSettings s = c.stream().settings();
+            change(s);
+            c.stream().setSettings(s);
+        };
+    };
+    const std::vector<SummaryCase> cases{
+        {"limiter off", stream([](StreamSettings &s) { s.limiterOn = false; }), "inspetor.aud.limitador", "desligado"},
+        {"limiter at -1", stream([](StreamSettings &s) { s.limiterOn = true, s.limiterCeilingDB = -1; }),
+         "inspetor.aud.limitador", "-1.0 dB"},
+        {"no headphones", stream([](StreamSettings &s) { s.monitorDeviceUID.reset(); }), "inspetor.aud.fones",
+         "desligado"},
+        {"two channels", stream([](StreamSettings &s) { s.channels = {AudioChannel{}, AudioChannel{}}; }),
+         "inspetor.aud.entradas", "2 canais"},
+        {"one of two destinations on",
+         stream([](StreamSettings &s) {
+             StreamDestination on = StreamDestination::make(StreamPlatform::custom), off = on;
+             on.enabled = true, off.enabled = false;
+             s.destinations = {on, off};
+         }),
+         "inspetor.tx.destinos", "1 ligados"},
+        {"quality", stream([](StreamSettings &s) { s.height = 720, s.fps = 60; }), "inspetor.tx.qualidade", "720p60"},
+        {"server down", [](AppController &c) { c.control().setOk(false); }, "inspetor.cfg.controle", ""},
+        {"listening, PIN of blanks",
+         [](AppController &c) {
+             QSettings().setValue("control.pin", "   ");
+             c.control().setOk(true);
+         },
+         "inspetor.cfg.controle", "⚠ sem PIN"},
+        {"listening with a PIN",
+         [](AppController &c) {
+             QSettings().setValue("control.pin", "4321");
+             c.control().setOk(true);
+         },
+         "inspetor.cfg.controle", "PIN ativo"},
+    };
+    for (const SummaryCase &s : cases) {
+        SCOPED_TRACE(s.what);
+        s.set(*c);
+        const QString key = QString::fromUtf8(s.key);
+        const AppPage page = key.contains(".aud.") ? AppPage::audio : key.contains(".tx.") ? AppPage::stream : AppPage::settings;
+        EXPECT_EQ(content->inspector(page)->section(key)->summaryText(), QString::fromUtf8(s.summary));
+    }
+    QSettings().remove("control.pin");
+}
+
+TEST_F(Shell, InspectorScrollPositionComesBackAfterARestart)
+{
+    open("stream");
+    Inspector *inspector = content->inspector(AppPage::stream);
+    for (InspectorSection *s : inspector->sections())
+        s->setOpen(true);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = inspector->findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(200);
+    content.reset();
+
+    open();
+    settings.setPage(AppPage::stream);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(content->inspector(AppPage::stream)->findChild<QScrollArea *>()->verticalScrollBar()->value(), 200);
+}
+
+// ---- About box --------------------------------------------------------------------
+
+TEST(About, ShowsTheVersionAndBuildTheBuildSet)
+{
+    EXPECT_EQ(credits::version(), QStringLiteral("Versão %1 (%2)").arg(TVX_EXPECTED_VERSION, TVX_EXPECTED_BUILD));
+    auto *shown = AboutWindow::shared().findChild<QLabel *>("version");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), credits::version());
+    const std::vector<std::tuple<QString, QString, QString>> cases{
+        {"1.0", "7", "Versão 1.0 (7)"}, {"", "", "Versão ? (?)"}, {"2.4", "", "Versão 2.4 (?)"}};
+    for (const auto &[version, build, text] : cases)
+        EXPECT_EQ(credits::versionOf(version, build), text);
+}
+
+} // namespace
+
+namespace {
+
+// ---- start-up panel -----------------------------------------------------------------
+
+TEST(StartUpPanel, WalksItsFourStepsOnceAndAClickClosesIt)
+{
+    SplashWindow::show();
+    SplashWindow::show();
+    SplashWindow *panel = SplashWindow::current();
+    ASSERT_NE(panel, nullptr);
+    int shown = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        shown += qobject_cast<SplashWindow *>(w) && w->isVisible();
+    EXPECT_EQ(shown, 1) << "a second show makes no second panel";
+    EXPECT_EQ(panel->size(), QSize(880, 360));
+    EXPECT_EQ(SplashWindow::stepText(panel->step()), "Carregando grafismos");
+    QStringList seen;
+    std::vector<qint64> at;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QString text = SplashWindow::stepText(panel->step());
+        if (seen.isEmpty() || seen.last() != text)
+            seen << text, at.push_back(clock.elapsed());
+        return panel->step() == 3;
+    }, 3000));
+    ASSERT_EQ(at.size(), 4u);
+    for (size_t i = 2; i < at.size(); ++i)
+        EXPECT_GE(at[i] - at[i - 1], SplashWindow::stepIntervalMs - 30) << "step " << i;
+    EXPECT_EQ(seen, (QStringList{"Carregando grafismos", "Preparando áudio e vídeo", "Procurando entradas e saídas",
+                                 "Abrindo projeto"}));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(860, 20));
+    EXPECT_FALSE(SplashWindow::isShown());
+    SplashWindow::close(); // the scheduled close then does nothing
+    EXPECT_EQ(SplashWindow::current(), nullptr);
+}
+
+} // namespace
