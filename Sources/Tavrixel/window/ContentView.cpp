@@ -6,6 +6,7 @@
 #include "window/Inspector.h"
 #include "window/LeftRail.h"
 #include "window/PageCenter.h"
+#include "window/StudioMonitors.h"
 #include "window/StreamPage.h"
 #include "window/ViewSettings.h"
 
@@ -77,6 +78,8 @@ PageCenter *ContentView::pageCenter(AppPage page)
     if (found != centers_.end())
         return found->second;
     auto *center = new PageCenter(page, settings_, operationView(page, controller_));
+    if (PageCenter::hasMonitors(page))
+        center->setMonitors(new StudioMonitors(controller_, page));
     pages_->addWidget(center);
     centers_[page] = center;
     return center;
