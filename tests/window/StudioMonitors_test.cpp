@@ -13,6 +13,7 @@
 #include "window/StudioPreviewView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <cmath>
 
@@ -417,9 +419,13 @@ TEST_F(Strip, TheEditBannerShowsOnlyOnThePageOfTheEditedGraphic)
     EXPECT_FALSE(c->liveEdit().editing());
     EXPECT_EQ(church.previewTitle(), "PRÉVIA");
 
+    // "Aplicar no ar" by its keys, while the banner shows.
     c->beginEdit(EditTarget::announce);
-    church.banner()->button("Aplicar no ar")->click();
-    EXPECT_FALSE(c->liveEdit().editing());
+    church.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&church));
+    ASSERT_TRUE(church.banner()->isVisible());
+    QTest::keyClick(&church, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return !c->liveEdit().editing(); })); // the button's click is animated
 }
 
 TEST_F(Strip, EachPagesMenuOffersItsOwnGraphics)

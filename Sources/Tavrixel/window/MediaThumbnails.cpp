@@ -115,11 +115,11 @@ QImage MediaThumbnails::image(const QString &path, MediaKind kind, Renderer &ren
         return *found;
     if (problems_.contains(path))
         return placeholder();
-    if (ready)
-        waiting_[path].push_back(std::move(ready));
     if (loading_.contains(path))
         return {};
     loading_.insert(path);
+    if (ready)
+        waiting_.insert(path, std::move(ready));
     QPointer<MediaThumbnails> self(this);
     Renderer *drawer = &renderer;
     pool_.start([self, path, kind, drawer] {
@@ -149,8 +149,7 @@ void MediaThumbnails::finished(const QString &path, const Grab &grab)
                                                       : grab.problem);
     else
         cache_.insert(path, grab.image);
-    const auto calls = waiting_.take(path);
-    for (const auto &ready : calls)
+    if (const auto ready = waiting_.take(path))
         ready();
 }
 

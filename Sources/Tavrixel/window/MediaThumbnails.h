@@ -11,7 +11,6 @@
 #include <QThreadPool>
 
 #include <functional>
-#include <vector>
 
 namespace tvx {
 
@@ -37,8 +36,9 @@ public:
     ~MediaThumbnails() override;
 
     // The still of the item; the placeholder when none can be made; null while
-    // it is being made, `ready` being called on the main thread once it is
-    // (made or failed). A request already running is not started twice.
+    // it is being made, the `ready` of the call that asked first being called
+    // on the main thread once it is (made or failed). A request already
+    // running is not started twice.
     QImage image(const QString &path, MediaKind kind, Renderer &renderer, std::function<void()> ready);
     // Why no still could be made of `path`; empty while there is one or none
     // was asked for.
@@ -59,7 +59,7 @@ private:
     QHash<QString, QImage> cache_;
     QHash<QString, QString> problems_;
     QSet<QString> loading_;
-    QHash<QString, std::vector<std::function<void()>>> waiting_;
+    QHash<QString, std::function<void()>> waiting_;
     QThreadPool pool_;  // last: its grabs end before the fields they report to go
 };
 

@@ -40,10 +40,11 @@ MonitorFrame::MonitorFrame(QWidget *content, QWidget *parent) : QWidget(parent),
 void MonitorFrame::setCaption(const QString &title, const QString &detail, const QColor &tint)
 {
     title_->setText(title);
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(tint.name()));
     detail_->setText(detail);
+    // The strip is refreshed at every change of the show: restyling costs.
     if (tint_ != tint) {
         tint_ = tint;
+        title_->setStyleSheet(QStringLiteral("color: %1;").arg(tint.name()));
         update();
     }
 }

@@ -61,6 +61,12 @@ void StudioPreviewDriver::setInput(Input input)
     input_ = std::move(input);
 }
 
+void StudioPreviewDriver::setDisplaySize(QSize size)
+{
+    std::lock_guard guard(lock_);
+    displaySize_ = size;
+}
+
 void StudioPreviewDriver::setVisible(bool visible)
 {
     std::lock_guard guard(lock_);
@@ -114,13 +120,26 @@ QImage StudioPreviewDriver::takeBuffer()
     return buffer;
 }
 
+QImage StudioPreviewDriver::scaledForDisplay(const QImage &frame, QSize size)
+{
+    if (size.isEmpty() || size == frame.size() || size.width() > 4 * width || size.height() > 4 * height)
+        return frame;
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return frame;
+    scaler_.scale(frame, viewOf(picture));
+    return picture;
+}
+
 void StudioPreviewDriver::tick()
 {
+    QSize displaySize;
     {
         std::lock_guard guard(lock_);
         if (pending_ || !visible_)
             return;
         pending_ = true;
+        displaySize = displaySize_;
     }
     Input input;
     {
@@ -141,7 +160,7 @@ void StudioPreviewDriver::tick()
         pending_ = false;
     }
     ticks_.fetch_add(1);
-    emit frameReady(frame);
+    emit frameReady(frame, scaledForDisplay(frame, displaySize));
 }
 
 void StudioPreviewDriver::draw(QImage &frame, const Input &input)

@@ -44,6 +44,9 @@ public:
     bool running() const;
 
     void setInput(Input input);
+    // The size the view shows the picture at (device pixels); each frame is
+    // also scaled to it here, so the window's thread only copies pixels.
+    void setDisplaySize(QSize size);
     void setVisible(bool visible);
     bool visible() const;
 
@@ -62,11 +65,12 @@ public:
     static QRectF stillRect(QSize size);
 
 signals:
-    // A new frame, from the drawing thread.
-    void frameReady(const QImage &frame);
+    // A new frame and its picture at the display size, from the drawing thread.
+    void frameReady(const QImage &frame, const QImage &picture);
 
 private:
     QImage takeBuffer();
+    QImage scaledForDisplay(const QImage &frame, QSize size);
     void draw(QImage &frame, const Input &input);
 
     Renderer &renderer_;
@@ -74,9 +78,10 @@ private:
     mutable std::mutex inputLock_;  // input_
     Input input_;
 
-    mutable std::mutex lock_;  // pending_, visible_, shown_, previous_
+    mutable std::mutex lock_;  // pending_, visible_, displaySize_, shown_, previous_
     bool pending_ = false;
     bool visible_ = true;
+    QSize displaySize_;
     QImage shown_;
     QImage previous_;  // kept so the pool never hands out what the view may still paint
 

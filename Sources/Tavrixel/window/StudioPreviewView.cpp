@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace tvx {
 
 StudioPreviewView::StudioPreviewView(Renderer &renderer, QWidget *parent)
@@ -14,8 +16,9 @@ StudioPreviewView::StudioPreviewView(Renderer &renderer, QWidget *parent)
     setMinimumSize(160, 90);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(driver_.get(), &StudioPreviewDriver::frameReady, this, [this](const QImage &frame) {
+    connect(driver_.get(), &StudioPreviewDriver::frameReady, this, [this](const QImage &frame, const QImage &picture) {
         frame_ = frame;
+        picture_ = picture;
         QWidget::update();
     });
 }
@@ -29,14 +32,28 @@ void StudioPreviewView::update(StudioPreviewDriver::Input input, bool active)
     updateVisibility();
 }
 
+QRectF StudioPreviewView::pictureRect() const
+{
+    return Renderer::aspectFit(QSize(StudioPreviewDriver::width, StudioPreviewDriver::height), QRectF(rect()));
+}
+
 void StudioPreviewView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    if (frame_.isNull())
+    if (picture_.isNull())
         return;
+    // Scaled on the drawing thread already, unless the size just changed.
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(Renderer::aspectFit(frame_.size(), QRectF(rect())), frame_);
+    p.drawImage(pictureRect(), picture_);
+}
+
+void StudioPreviewView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QRectF r = pictureRect();
+    const qreal ratio = devicePixelRatioF();
+    driver_->setDisplaySize(QSize(int(std::lround(r.width() * ratio)), int(std::lround(r.height() * ratio))));
 }
 
 void StudioPreviewView::showEvent(QShowEvent *event)

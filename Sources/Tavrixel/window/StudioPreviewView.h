@@ -25,7 +25,9 @@ public:
     using QWidget::update;
 
     StudioPreviewDriver &driver() const { return *driver_; }
+    // The newest frame (960 x 540) and the picture painted from it.
     QImage frame() const { return frame_; }
+    QImage picture() const { return picture_; }
 
     QSize sizeHint() const override { return {480, 270}; }
 
@@ -34,13 +36,16 @@ protected:
     void showEvent(QShowEvent *) override;
     void hideEvent(QHideEvent *) override;
     void changeEvent(QEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateVisibility();
+    QRectF pictureRect() const;
 
     std::unique_ptr<StudioPreviewDriver> driver_;
     QImage frame_;
+    QImage picture_;
     bool active_ = true;
     QPointer<QWidget> watchedWindow_;
 };
