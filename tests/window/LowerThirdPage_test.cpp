@@ -17,12 +17,15 @@
 #include "core/StateStore.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace tvx;
@@ -251,6 +254,33 @@ TEST_F(Page, ContextMenuActsOnTheRowClickedNotTheSelectedOne)
     entry(third.get(), "Colocar no ar")->trigger();
     advance(1.0);
     EXPECT_EQ(c->onAirItem()->title, "A");
+}
+
+TEST_F(Page, RightClickingARowAndChoosingExcluirDeletesThatRow)
+{
+    rundownOf(3); // "A" selected
+    QListView *list = view->list();
+    QCoreApplication::processEvents();
+    const QPoint at = list->visualRect(list->model()->index(2, 0)).center();
+    ASSERT_EQ(list->indexAt(at).row(), 2);
+    // The menu runs its own loop: choose in it once it shows.
+    QStringList shownEntries;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *menu = qobject_cast<QMenu *>(w); menu && menu->isVisible()) {
+                chooser.stop();
+                shownEntries = entries(menu);
+                entry(menu, "Excluir")->trigger();
+                menu->close();
+                return;
+            }
+    });
+    chooser.start(5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    EXPECT_EQ(shownEntries, (QStringList{"Colocar no ar", "Duplicar", "Excluir"}));
+    EXPECT_EQ(titles(), (QStringList{"A", "B"}));
 }
 
 TEST_F(Page, DraggingTheOnAirRowKeepsItOnAir)

@@ -483,6 +483,15 @@ const std::map<QString, Drawing> &drawings()
              s.line(10, 10, 10, 17);
              s.line(14, 10, 14, 17);
          }},
+        {"pencil", [](const Pen &s) { s.stroke(polygon({{5, 19}, {6, 15}, {16, 5}, {19, 8}, {9, 18}})); }},
+        {"pencil.circle.fill",
+         [](const Pen &s) {
+             QPainterPath disc;
+             disc.addEllipse(QPointF(12, 12), 9.5, 9.5);
+             disc.addPolygon(QPolygonF({{8, 16.5}, {8.6, 14}, {14.5, 8}, {16, 9.5}, {10, 15.5}}));
+             disc.closeSubpath(); // cut out: odd-even fill
+             s.fill(disc);
+         }},
         {"video",
          [](const Pen &s) {
              s.rect(2.5, 6.5, 13, 11, 2.5);

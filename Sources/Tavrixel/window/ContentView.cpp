@@ -13,6 +13,7 @@
 #include "window/PageBar.h"
 #include "window/PageCenter.h"
 #include "window/StreamOperationView.h"
+#include "window/StudioMonitors.h"
 #include "window/ViewSettings.h"
 
 #include <QFrame>
@@ -42,7 +43,12 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     columns->addWidget(rail_);
     columns->addWidget(divider(QFrame::VLine));
     pages_ = new KeepAlivePages(
-        [this](AppPage page) { return new PageCenter(page, settings_, operationView(page, controller_)); },
+        [this](AppPage page) {
+            auto *center = new PageCenter(page, settings_, operationView(page, controller_));
+            if (PageCenter::hasMonitors(page))
+                center->setMonitors(new StudioMonitors(controller_, page));
+            return center;
+        },
         settings_.page(), controller_.scheduler());
     pages_->setObjectName(QStringLiteral("pages"));
     pages_->setMinimumWidth(560);

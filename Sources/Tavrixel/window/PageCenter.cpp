@@ -33,4 +33,14 @@ PageCenter::PageCenter(AppPage page, ViewSettings &settings, QWidget *operation,
     stack->addWidget(operation_, 1);
 }
 
+void PageCenter::setMonitors(QWidget *monitors)
+{
+    if (!monitors_)
+        return;
+    auto *place = new QVBoxLayout(monitors_);
+    place->setContentsMargins(0, 0, 0, 0);
+    place->addWidget(monitors);
+    monitors_->show();
+}
+
 } // namespace tvx

@@ -21,6 +21,8 @@ public:
     PageHeader *header() const { return header_; }
     // Empty until the monitors exist; none on pages without them.
     QWidget *monitorsSlot() const { return monitors_; }
+    // Puts the studio monitors into their place and shows it.
+    void setMonitors(QWidget *monitors);
     QWidget *operation() const { return operation_; }
 
     static bool hasMonitors(AppPage page);

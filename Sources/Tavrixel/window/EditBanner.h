@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace tvx {
+
+class AppController;
+enum class EditTarget;
+
+// The bar across the top of the preview monitor while a graphic of its page
+// is edited: what is edited, "Testar animação", "Cancelar" and "Aplicar no ar".
+class EditBanner final : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditBanner(AppController &c, QWidget *parent = nullptr);
+
+    void setTarget(EditTarget target);
+    QString text() const;
+    QPushButton *button(const QString &title) const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QLabel *text_ = nullptr;
+    QList<QPushButton *> buttons_;
+};
+
+} // namespace tvx

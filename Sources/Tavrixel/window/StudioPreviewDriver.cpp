@@ -1,0 +1,184 @@
+#include "window/StudioPreviewDriver.h"
+
+#include "devices/FrameSlot.h"
+#include "graphics/EditTarget.h"
+#include "graphics/Renderer.h"
+
+#include <QPainter>
+
+namespace tvx {
+
+namespace {
+
+PixelView viewOf(QImage &image)
+{
+    return {image.bits(), image.width(), image.height(), int(image.bytesPerLine())};
+}
+
+// The staged item goes into the copy of the on-air state the preview draws.
+void applyStage(GraphicsState &state, const StudioStage &stage, const Fade &fade)
+{
+    if (const auto *lower = std::get_if<StagedLowerThird>(&stage)) {
+        state.lower = fade;
+        state.lowerTitle = lower->title;
+        state.lowerSubtitle = lower->subtitle;
+        state.lowerStyle = lower->style;
+    } else if (const auto *verse = std::get_if<StagedVerse>(&stage)) {
+        state.church.verse = fade;
+        state.church.verseReference = verse->reference;
+        state.church.verseText = verse->text;
+    } else if (std::holds_alternative<StagedMedia>(stage)) {
+        // The still stands in for the media on air.
+        state.media.fade = Fade{0, 0, 0, 0};
+    }
+}
+
+} // namespace
+
+StudioPreviewDriver::StudioPreviewDriver(Renderer &renderer, QObject *parent)
+    : QObject(parent), renderer_(renderer), timer_(QStringLiteral("tavrixel.studio-preview"))
+{
+}
+
+StudioPreviewDriver::~StudioPreviewDriver() { stop(); }
+
+void StudioPreviewDriver::start()
+{
+    timer_.start(std::chrono::nanoseconds(0), std::chrono::nanoseconds(1'000'000'000 / 30), [this](long long) { tick(); });
+}
+
+void StudioPreviewDriver::stop()
+{
+    if (timer_.stop())
+        timer_.waitIdle();
+}
+
+bool StudioPreviewDriver::running() const { return timer_.ticking(); }
+
+void StudioPreviewDriver::setInput(Input input)
+{
+    std::lock_guard guard(inputLock_);
+    input_ = std::move(input);
+}
+
+void StudioPreviewDriver::setDisplaySize(QSize size)
+{
+    std::lock_guard guard(lock_);
+    displaySize_ = size;
+}
+
+void StudioPreviewDriver::setVisible(bool visible)
+{
+    std::lock_guard guard(lock_);
+    visible_ = visible;
+}
+
+bool StudioPreviewDriver::visible() const
+{
+    std::lock_guard guard(lock_);
+    return visible_;
+}
+
+QImage StudioPreviewDriver::shownFrame() const
+{
+    std::lock_guard guard(lock_);
+    return shown_;
+}
+
+void StudioPreviewDriver::fill(const QImage &source, QImage &into, PictureScaler &scaler)
+{
+    const PixelView destination = viewOf(into);
+    if (source.isNull() || !isBgra(source)) {
+        fillOpaqueBlack(destination);
+        return;
+    }
+    scaler.scale(source, destination);
+}
+
+QRectF StudioPreviewDriver::stillRect(QSize size)
+{
+    const double aspect = double(size.width()) / std::max(size.height(), 1);
+    double w = width;
+    double h = width / std::max(aspect, 1e-9);
+    if (h > height) {
+        h = height;
+        w = height * aspect;
+    }
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+QImage StudioPreviewDriver::takeBuffer()
+{
+    QImage buffer;
+    {
+        std::lock_guard guard(lock_);
+        buffer = std::move(previous_);
+        previous_ = QImage();
+    }
+    if (buffer.isNull() || !buffer.isDetached())
+        buffer = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    return buffer;
+}
+
+QImage StudioPreviewDriver::scaledForDisplay(const QImage &frame, QSize size)
+{
+    if (size.isEmpty() || size == frame.size() || size.width() > 4 * width || size.height() > 4 * height)
+        return frame;
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return frame;
+    scaler_.scale(frame, viewOf(picture));
+    return picture;
+}
+
+void StudioPreviewDriver::tick()
+{
+    QSize displaySize;
+    {
+        std::lock_guard guard(lock_);
+        if (pending_ || !visible_)
+            return;
+        pending_ = true;
+        displaySize = displaySize_;
+    }
+    Input input;
+    {
+        std::lock_guard guard(inputLock_);
+        input = input_;
+    }
+    QImage frame = takeBuffer();
+    if (frame.isNull()) {
+        std::lock_guard guard(lock_);
+        pending_ = false;
+        return;
+    }
+    draw(frame, input);
+    {
+        std::lock_guard guard(lock_);
+        previous_ = std::move(shown_);
+        shown_ = frame;
+        pending_ = false;
+    }
+    ticks_.fetch_add(1);
+    emit frameReady(frame, scaledForDisplay(frame, displaySize));
+}
+
+void StudioPreviewDriver::draw(QImage &frame, const Input &input)
+{
+    fill(input.slot ? input.slot->buffer() : QImage(), frame, scaler_);
+    if (!input.mediaImage.isNull()) {
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(stillRect(input.mediaImage.size()), input.mediaImage);
+    }
+    GraphicsState state = renderer_.previewState();
+    const Fade fade = renderer_.withLive([](const Renderer::Live &live) {
+        return editTestFade(live.edit ? live.editTest : std::nullopt, live.editDuration);
+    });
+    applyStage(state, input.stage, fade);
+    // Holding the draw lock, a file read here would stall every output.
+    const Renderer::DecodeInBackground decodeLater;
+    renderer_.draw(frame, state, renderer_.clock().now());
+}
+
+} // namespace tvx

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/SteadyTicker.h"
+#include "streaming/PictureScaler.h"
+#include "window/StudioStage.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace tvx {
+
+class FrameSlot;
+class Renderer;
+
+// Draws, 30 times a second on its own thread "tavrixel.studio-preview", what a
+// page's TAKE would put on air: the graphics on air (an edited graphic in its
+// edited look) plus the page's staged item, over the camera on the preview
+// bus or a still of the staged media item, into 960 x 540 BGRA pictures that
+// the view paints. Ticks never overlap and do nothing while it is hidden.
+class StudioPreviewDriver final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int width = 960;
+    static constexpr int height = 540;
+
+    // What the view hands to the drawing thread.
+    struct Input {
+        std::shared_ptr<FrameSlot> slot;  // the camera on the preview bus; none: black
+        StudioStage stage;
+        QImage mediaImage;  // the still of a staged media item; null: none
+    };
+
+    explicit StudioPreviewDriver(Renderer &renderer, QObject *parent = nullptr);
+    ~StudioPreviewDriver() override;
+
+    // Starts the 1/30 s timer (first tick at once); a second call does nothing.
+    void start();
+    // Stops it; returns once a tick that was running has ended.
+    void stop();
+    bool running() const;
+
+    void setInput(Input input);
+    // The size the view shows the picture at (device pixels); each frame is
+    // also scaled to it here, so the window's thread only copies pixels.
+    void setDisplaySize(QSize size);
+    void setVisible(bool visible);
+    bool visible() const;
+
+    // Draws and shows one frame unless one is being drawn or it is hidden.
+    void tick();
+
+    QImage shownFrame() const;
+    // Frames drawn so far.
+    quint64 ticks() const { return ticks_.load(); }
+
+    // The camera picture scaled over the whole of `into`; opaque black for
+    // none or a picture that is not BGRA.
+    static void fill(const QImage &source, QImage &into, PictureScaler &scaler);
+    // Where a still of `size` stands in the frame: the whole height or width,
+    // its aspect kept, centred.
+    static QRectF stillRect(QSize size);
+
+signals:
+    // A new frame and its picture at the display size, from the drawing thread.
+    void frameReady(const QImage &frame, const QImage &picture);
+
+private:
+    QImage takeBuffer();
+    QImage scaledForDisplay(const QImage &frame, QSize size);
+    void draw(QImage &frame, const Input &input);
+
+    Renderer &renderer_;
+
+    mutable std::mutex inputLock_;  // input_
+    Input input_;
+
+    mutable std::mutex lock_;  // pending_, visible_, displaySize_, shown_, previous_
+    bool pending_ = false;
+    bool visible_ = true;
+    QSize displaySize_;
+    QImage shown_;
+    QImage previous_;  // kept so the pool never hands out what the view may still paint
+
+    PictureScaler scaler_;  // the drawing thread's only
+    std::atomic<quint64> ticks_{0};
+    SteadyTicker timer_;  // last: its thread ends before the fields it ticks on go
+};
+
+} // namespace tvx
