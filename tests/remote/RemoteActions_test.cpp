@@ -244,7 +244,7 @@ TEST_F(Remote, EveryActionRunsItsOperation)
              EXPECT_FALSE(t.c->football().scorebugOn());
          }},
         {"page", {{"name", "football"}}, {},
-         [](Remote &t) { EXPECT_EQ(QSettings().value("tvx.page").toString(), "football"); }},
+         [](Remote &) { EXPECT_EQ(QSettings().value("tvx.page").toString(), "football"); }},
         {"sdi_toggle", {}, {}, [](Remote &t) {
              EXPECT_FALSE(t.c->sdi().running());
              EXPECT_TRUE(t.c->errorMessage()) << "no device: the start says why";
