@@ -269,6 +269,10 @@ TEST(ControlServer, StoppingKeepsAcceptedConnectionsAndATakenPortIsReported)
     EXPECT_TRUE(reports[0].second.startsWith(QStringLiteral("Não abriu a porta %1: ").arg(taker.serverPort())))
         << reports[0].second.toStdString();
     EXPECT_FALSE(s.server.listening());
-    s.server.start(port);
-    EXPECT_EQ(reports.back(), std::make_pair(true, QStringLiteral("Ouvindo na porta %1").arg(port)));
+    // Applying the same port again replaces the listener on that port.
+    for (int i = 0; i < 3; ++i) {
+        s.server.start(port);
+        EXPECT_EQ(reports.back(), std::make_pair(true, QStringLiteral("Ouvindo na porta %1").arg(port)));
+    }
+    EXPECT_TRUE(exchange(port, "GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK\r\n"));
 }

@@ -373,8 +373,12 @@ void ControlServer::cancel()
     if (!core_->current)
         return;
     const MHD_socket listener = MHD_quiesce_daemon(core_->current->mhd);
-    if (listener != MHD_INVALID_SOCKET)
+    if (listener != MHD_INVALID_SOCKET) {
+        // The listener thread may still be polling it, which keeps the socket
+        // open past close(): shutting it down refuses new clients at once.
+        ::shutdown(listener, SHUT_RDWR);
         ::close(listener);
+    }
     {
         std::lock_guard guard(core_->current->lock);
         core_->current->retired = true;
