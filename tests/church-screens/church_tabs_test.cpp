@@ -6,6 +6,7 @@
 #include "church-screens/ChurchLookTab.h"
 #include "church-screens/CountdownTab.h"
 #include "church-screens/LyricsTab.h"
+#include "church-screens/VersesTab.h"
 #include "church-screens/OfferingTab.h"
 #include "church_pages_support.h"
 #include "core/StateStore.h"
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -320,4 +322,40 @@ TEST_F(ChurchTabs, OfferingChoicesKeepWhatIsHidden)
     EXPECT_FALSE(tab.button("Tirar")->isEnabled());
     store([](ChurchSettings &s) { s.offering.layout = OfferingLayout::card; });
     EXPECT_EQ(settings().offering.placement, (Placement{0.3, 0.78, 1.2}));
+}
+
+TEST_F(ChurchTabs, EditingTheCardOnAirChangesTheAirAtEachKeystroke)
+{
+    VersesTab tab(*c);
+    EXPECT_FALSE(tab.editor()->isVisibleTo(&tab));
+    EXPECT_FALSE(tab.button("Versículo no ar")->isEnabled());
+    tab.button("Novo")->click();
+    ASSERT_TRUE(tab.selection().has_value());
+    EXPECT_EQ(settings().verses.back().reference, "Livro 1:1");
+    EXPECT_TRUE(tab.editor()->isVisibleTo(&tab));
+    tab.button("Versículo no ar")->click();
+    ASSERT_EQ(c->church().verseOnID(), tab.selection());
+
+    QLineEdit *reference = tab.editor()->findChild<QLineEdit *>();
+    ASSERT_NE(reference, nullptr);
+    type(reference, "Rm 8");
+    EXPECT_EQ(settings().verses.back().reference, "Rm 8");
+    EXPECT_EQ(church().verseReference, "Rm 8");
+    QTest::keyClicks(reference, ":28");
+    EXPECT_EQ(church().verseReference, "Rm 8:28");
+
+    // Picking a row records it for the studio monitors; the row menu acts
+    // on the card on air whichever row it was opened on.
+    tab.list()->setCurrentRow(0);
+    EXPECT_EQ(c->church().lastVerseID(), settings().verses.front().id);
+    QMenu *menu = tab.rowMenu(settings().verses.front().id);
+    menu->actions().at(1)->trigger();
+    EXPECT_FALSE(c->church().verseOnID().has_value());
+
+    // Removing the selected card ends the editor.
+    tab.list()->setCurrentRow(1);
+    tab.findChild<QToolButton *>("minus")->click();
+    EXPECT_EQ(settings().verses.size(), 1u);
+    EXPECT_FALSE(tab.selection().has_value());
+    EXPECT_FALSE(tab.editor()->isVisibleTo(&tab));
 }

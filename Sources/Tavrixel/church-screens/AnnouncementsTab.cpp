@@ -69,8 +69,9 @@ AnnouncementsTab::AnnouncementsTab(AppController &c, std::optional<QUuid> select
 
     auto [editBox, edit] = group(QStringLiteral("Editar aviso"));
     editor_ = editBox;
-    edit->addWidget(lineEdit(cardField(&Announcement::title), QStringLiteral("Título")));
-    QPlainTextEdit *body = textEditor(cardField(&Announcement::body));
+    edit->addWidget(
+        lineEdit(cardText(&ChurchSettings::announcements, &selection_, &Announcement::title), QStringLiteral("Título")));
+    QPlainTextEdit *body = textEditor(cardText(&ChurchSettings::announcements, &selection_, &Announcement::body));
     body->setFixedHeight(70);
     edit->addWidget(body);
     auto *imageRow = new QHBoxLayout;
@@ -110,30 +111,6 @@ AnnouncementsTab::AnnouncementsTab(AppController &c, std::optional<QUuid> select
 }
 
 QPushButton *AnnouncementsTab::button(const QString &label) const { return findChild<QPushButton *>(label); }
-
-Binding<QString> AnnouncementsTab::cardField(QString Announcement::*member) const
-{
-    const Binding<ChurchSettings> all = settings();
-    const std::optional<QUuid> *selection = &selection_;
-    return {[all, selection, member] {
-                if (*selection)
-                    for (const Announcement &a : all().announcements)
-                        if (a.id == **selection)
-                            return a.*member;
-                return QString();
-            },
-            [all, selection, member](const QString &value) {
-                if (!*selection)
-                    return;
-                ChurchSettings s = all();
-                for (Announcement &a : s.announcements)
-                    if (a.id == **selection) {
-                        a.*member = value;
-                        all.write(s);
-                        return;
-                    }
-            }};
-}
 
 void AnnouncementsTab::select(const std::optional<QUuid> &id)
 {

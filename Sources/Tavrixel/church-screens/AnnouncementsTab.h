@@ -39,7 +39,6 @@ public:
     QPushButton *button(const QString &label) const;
 
 private:
-    Binding<QString> cardField(QString Announcement::*member) const;
     void refreshTab();
 
     std::optional<QUuid> selection_;

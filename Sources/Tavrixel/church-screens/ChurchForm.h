@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QString>
+#include <QUuid>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,36 @@ protected:
     Binding<F> church(F ChurchSettings::*member) const
     {
         return bind::field(settings(), member);
+    }
+
+    // One text of the card with id `*selection` in one of the settings' card
+    // lists (first match). Reads empty and writes nothing while no card has
+    // that id; a write stores the whole settings.
+    template <class Card>
+    Binding<QString> cardText(std::vector<Card> ChurchSettings::*list, const std::optional<QUuid> *selection,
+                              QString Card::*member) const
+    {
+        const Binding<ChurchSettings> all = settings();
+        return {[all, list, selection, member] {
+                    if (!*selection)
+                        return QString();
+                    const ChurchSettings s = all();
+                    for (const Card &card : s.*list)
+                        if (card.id == **selection)
+                            return card.*member;
+                    return QString();
+                },
+                [all, list, selection, member](const QString &value) {
+                    if (!*selection)
+                        return;
+                    ChurchSettings s = all();
+                    for (Card &card : s.*list)
+                        if (card.id == **selection) {
+                            card.*member = value;
+                            all.write(s);
+                            return;
+                        }
+                }};
     }
 
     // A row of exclusive buttons bound to an enumeration, one per entry.

@@ -205,8 +205,9 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     // The selected card's editor.
     auto [editBox, edit] = group(QStringLiteral("Editar"));
     editor_ = editBox;
-    edit->addWidget(lineEdit(cardField(&Verse::reference), QStringLiteral("Referência (ex.: João 3:16 — ARA)")));
-    QPlainTextEdit *text = textEditor(cardField(&Verse::text));
+    edit->addWidget(lineEdit(cardText(&ChurchSettings::verses, &selection_, &Verse::reference),
+                             QStringLiteral("Referência (ex.: João 3:16 — ARA)")));
+    QPlainTextEdit *text = textEditor(cardText(&ChurchSettings::verses, &selection_, &Verse::text));
     text->setFixedHeight(90);
     edit->addWidget(text);
     stack->addWidget(editBox);
@@ -219,31 +220,6 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
 }
 
 QPushButton *VersesTab::button(const QString &label) const { return findChild<QPushButton *>(label); }
-
-Binding<QString> VersesTab::cardField(QString Verse::*member) const
-{
-    const Binding<ChurchSettings> all = settings();
-    const std::optional<QUuid> *selection = &selection_;
-    return {[all, selection, member] {
-                if (!*selection)
-                    return QString();
-                for (const Verse &v : all().verses)
-                    if (v.id == **selection)
-                        return v.*member;
-                return QString();
-            },
-            [all, selection, member](const QString &value) {
-                if (!*selection)
-                    return;
-                ChurchSettings s = all();
-                for (Verse &v : s.verses)
-                    if (v.id == **selection) {
-                        v.*member = value;
-                        all.write(s);
-                        return;
-                    }
-            }};
-}
 
 void VersesTab::select(const std::optional<QUuid> &id)
 {

@@ -50,7 +50,6 @@ public:
     QGroupBox *editor() const { return editor_; }
 
 private:
-    Binding<QString> cardField(QString Verse::*member) const;
     void refreshTab();
     void refreshFeedback();
 
