@@ -159,6 +159,8 @@ void run(benchmark::State &state, int which, bool moving)
     state.counters["median_ms"] = quantile(draws, 0.5);
     state.counters["p95_drawImage_ms"] = reference95;
     state.counters["x_drawImage"] = reference95 > 0 ? p95 / reference95 : 0;
+    const double referenceMedian = quantile(copies, 0.5);
+    state.counters["median_x_drawImage"] = referenceMedian > 0 ? quantile(draws, 0.5) / referenceMedian : 0;
     // The same on CPU time, which a loaded machine's waits for a core leave out.
     const double referenceCpu95 = quantile(copiesCpu, 0.95);
     state.counters["p95_cpu_x_drawImage"] = referenceCpu95 > 0 ? quantile(cpu, 0.95) / referenceCpu95 : 0;
