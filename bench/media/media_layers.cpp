@@ -167,14 +167,15 @@ void run(benchmark::State &state, int which, bool moving)
     state.counters["glass_renders"] = double(Renderer::layerCache().misses() - missesBefore);
 }
 
-// Args: layers (1 picture, 2 L-frame, 4 sponsors, 8 break, 15 all four),
+// Args: layers (0 none: the draw pass alone, 1 picture, 2 L-frame, 4 sponsors,
+// 8 break, 15 all four),
 // 0 standing or 1 animated.
 void BM_MediaLayers(benchmark::State &state)
 {
     run(state, int(state.range(0)), state.range(1) != 0);
 }
 BENCHMARK(BM_MediaLayers)
-    ->ArgsProduct({{media, lframe, sponsors, adBreak, all}, {0, 1}})
+    ->ArgsProduct({{0, media, lframe, sponsors, adBreak, all}, {0, 1}})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 

@@ -220,6 +220,12 @@ TEST(MediaPictureLayer, FullScreenPillarboxesOnBlackAtItsFade)
     s.media.border = true;
     EXPECT_EQ(rawPixel(renderFrame(renderer, s, 192, 108), 5, 5), opaqueRgb(0, 0, 0));
 
+    // A see-through picture shows over the black, not over what lies below.
+    FixedPicture halfRed(solidImage(QColor(255, 0, 0, 128), 160, 90));
+    renderer.setMediaSource(&halfRed);
+    const QRgb overBlack = rawPixel(renderFrame(renderer, s, 192, 108), 96, 54);
+    EXPECT_TRUE(near(overBlack, opaqueRgb(128, 0, 0), 1)) << std::hex << overBlack;
+
     FixedPicture nothing{QImage()};
     renderer.setMediaSource(&nothing);
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 192, 108))) << "no picture yet: nothing, not even black";

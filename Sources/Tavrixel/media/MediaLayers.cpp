@@ -17,6 +17,17 @@
 
 namespace tvx {
 
+namespace {
+
+// Opaque black under the picture, both at the painter's opacity.
+void drawOnBlack(QPainter &p, const QImage &picture, const QRectF &rect)
+{
+    p.fillRect(rect, Qt::black);
+    Renderer::drawImage(p, picture, rect);
+}
+
+} // namespace
+
 QRectF mediaWindowRect(const Placement &window, double w, double h)
 {
     const double ww = w * window.scale;
@@ -47,8 +58,7 @@ void drawMedia(DrawContext &dc, const GraphicsState &state)
     const double h = dc.height;
     p.setOpacity(std::min(f, 1.0));
     if (m.layout != MediaLayout::window) {
-        p.fillRect(QRectF(0, 0, w, h), Qt::black);
-        Renderer::drawImage(p, picture, QRectF(0, 0, w, h));
+        drawOnBlack(p, picture, QRectF(0, 0, w, h));
         return;
     }
     const QRectF window = mediaWindowRect(m.window, w, h);
@@ -69,8 +79,7 @@ void drawMedia(DrawContext &dc, const GraphicsState &state)
     const double r = std::min({10 * k, window.width() / 2, window.height() / 2});
     rounded.addRoundedRect(window, r, r);
     p.setClipPath(rounded, Qt::IntersectClip);
-    p.fillRect(window, Qt::black);
-    Renderer::drawImage(p, picture, window);
+    drawOnBlack(p, picture, window);
 }
 
 QString adCountdownText(double remaining)
