@@ -348,13 +348,13 @@ TEST(SponsorLayer, LogosDissolveAtTheirPeriod)
         {111.65, qRgba(128, 0, 64, 215)},        // the last back into the first
     };
     for (const Case &c : cases) {
-        const QRgb px = rawPixel(renderFrame(renderer, s, 1920, 1080, c.at), 960, 540);
+        const QRgb px = rawPixel(renderFrame(renderer, s, 960, 540, c.at), 480, 270);
         EXPECT_TRUE(near(px, c.centre, 2)) << c.at << " " << std::hex << px;
     }
     // No period: the first logo alone, and drawing goes on.
     for (double period : {0.0, -1.0, notANumber}) {
         s.media.sponsorSeconds = period;
-        EXPECT_EQ(rawPixel(renderFrame(renderer, s, 1920, 1080, 1e6), 960, 540), opaqueRgb(255, 0, 0)) << period;
+        EXPECT_EQ(rawPixel(renderFrame(renderer, s, 960, 540, 1e6), 480, 270), opaqueRgb(255, 0, 0)) << period;
     }
 }
 
