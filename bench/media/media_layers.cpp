@@ -59,9 +59,14 @@ QString picture(const QString &name, int w, int h)
     return path;
 }
 
+// The player's picture; `opaque` hands it without alpha.
 class Programme final : public MediaFrameSource {
 public:
-    Programme() : frame_(bars(1920, 1080)) {}
+    explicit Programme(bool opaque) : frame_(bars(1920, 1080))
+    {
+        if (opaque)
+            frame_.convertTo(QImage::Format_RGB32);
+    }
     QImage currentFrame(double) override { return frame_; }
 
 private:
@@ -116,11 +121,11 @@ GraphicsState animated(int which, double time)
 
 // Frames at 60 per second from media time 100 after one untimed round of
 // every picture (decodes, the glass and text caches).
-void run(benchmark::State &state, int which, bool moving)
+void run(benchmark::State &state, int which, bool moving, bool opaque = false)
 {
     ensureGuiApp();
     Renderer renderer;
-    Programme programme;
+    Programme programme(opaque);
     renderer.setMediaSource(&programme);
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const QImage reference = bars(1920, 1080);
@@ -178,6 +183,13 @@ BENCHMARK(BM_MediaLayers)
     ->ArgsProduct({{0, media, lframe, sponsors, adBreak, all}, {0, 1}})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
+
+// The same with a picture without alpha, as a video frame can be handed.
+void BM_MediaLayersOpaquePicture(benchmark::State &state)
+{
+    run(state, int(state.range(0)), false, true);
+}
+BENCHMARK(BM_MediaLayersOpaquePicture)->Arg(media)->Arg(all)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // Sponsor pop-ins with cold caches: how many times the glass card is drawn
 // afresh for each one (the label's and the logos' pictures are not glass).
