@@ -59,7 +59,8 @@ QString picture(const QString &name, int w, int h)
     return path;
 }
 
-// The player's picture; `opaque` hands it without alpha.
+// The player's picture: without alpha as a video frame comes, or with it as
+// a still picture may.
 class Programme final : public MediaFrameSource {
 public:
     explicit Programme(bool opaque) : frame_(bars(1920, 1080))
@@ -121,7 +122,7 @@ GraphicsState animated(int which, double time)
 
 // Frames at 60 per second from media time 100 after one untimed round of
 // every picture (decodes, the glass and text caches).
-void run(benchmark::State &state, int which, bool moving, bool opaque = false)
+void run(benchmark::State &state, int which, bool moving, bool opaque = true)
 {
     ensureGuiApp();
     Renderer renderer;
@@ -184,12 +185,12 @@ BENCHMARK(BM_MediaLayers)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
-// The same with a picture without alpha, as a video frame can be handed.
-void BM_MediaLayersOpaquePicture(benchmark::State &state)
+// The same with a picture that has alpha, as a still may.
+void BM_MediaLayersAlphaPicture(benchmark::State &state)
 {
-    run(state, int(state.range(0)), false, true);
+    run(state, int(state.range(0)), false, false);
 }
-BENCHMARK(BM_MediaLayersOpaquePicture)->Arg(media)->Arg(all)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MediaLayersAlphaPicture)->Arg(media)->Arg(all)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // Sponsor pop-ins with cold caches: how many times the glass card is drawn
 // afresh for each one (the label's and the logos' pictures are not glass).
