@@ -59,9 +59,15 @@ QString picture(const QString &name, int w, int h)
     return path;
 }
 
+// The player's picture: without alpha as a video frame comes, or with it as
+// a still picture may.
 class Programme final : public MediaFrameSource {
 public:
-    Programme() : frame_(bars(1920, 1080)) {}
+    explicit Programme(bool opaque) : frame_(bars(1920, 1080))
+    {
+        if (opaque)
+            frame_.convertTo(QImage::Format_RGB32);
+    }
     QImage currentFrame(double) override { return frame_; }
 
 private:
@@ -116,11 +122,11 @@ GraphicsState animated(int which, double time)
 
 // Frames at 60 per second from media time 100 after one untimed round of
 // every picture (decodes, the glass and text caches).
-void run(benchmark::State &state, int which, bool moving)
+void run(benchmark::State &state, int which, bool moving, bool opaque = true)
 {
     ensureGuiApp();
     Renderer renderer;
-    Programme programme;
+    Programme programme(opaque);
     renderer.setMediaSource(&programme);
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const QImage reference = bars(1920, 1080);
@@ -159,22 +165,32 @@ void run(benchmark::State &state, int which, bool moving)
     state.counters["median_ms"] = quantile(draws, 0.5);
     state.counters["p95_drawImage_ms"] = reference95;
     state.counters["x_drawImage"] = reference95 > 0 ? p95 / reference95 : 0;
+    const double referenceMedian = quantile(copies, 0.5);
+    state.counters["median_x_drawImage"] = referenceMedian > 0 ? quantile(draws, 0.5) / referenceMedian : 0;
     // The same on CPU time, which a loaded machine's waits for a core leave out.
     const double referenceCpu95 = quantile(copiesCpu, 0.95);
     state.counters["p95_cpu_x_drawImage"] = referenceCpu95 > 0 ? quantile(cpu, 0.95) / referenceCpu95 : 0;
     state.counters["glass_renders"] = double(Renderer::layerCache().misses() - missesBefore);
 }
 
-// Args: layers (1 picture, 2 L-frame, 4 sponsors, 8 break, 15 all four),
+// Args: layers (0 none: the draw pass alone, 1 picture, 2 L-frame, 4 sponsors,
+// 8 break, 15 all four),
 // 0 standing or 1 animated.
 void BM_MediaLayers(benchmark::State &state)
 {
     run(state, int(state.range(0)), state.range(1) != 0);
 }
 BENCHMARK(BM_MediaLayers)
-    ->ArgsProduct({{media, lframe, sponsors, adBreak, all}, {0, 1}})
+    ->ArgsProduct({{0, media, lframe, sponsors, adBreak, all}, {0, 1}})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
+
+// The same with a picture that has alpha, as a still may.
+void BM_MediaLayersAlphaPicture(benchmark::State &state)
+{
+    run(state, int(state.range(0)), false, false);
+}
+BENCHMARK(BM_MediaLayersAlphaPicture)->Arg(media)->Arg(all)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // Sponsor pop-ins with cold caches: how many times the glass card is drawn
 // afresh for each one (the label's and the logos' pictures are not glass).

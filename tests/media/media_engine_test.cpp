@@ -118,6 +118,7 @@ TEST(MediaEngine, SeekLandsOnTheNearestFrame)
         MediaEngine engine;
         ASSERT_EQ(engine.loadVideo(clip(name), 1), std::nullopt);
         EXPECT_EQ(frameNumber(engine.currentFrame()), 0) << name;
+        EXPECT_FALSE(engine.currentFrame().hasAlphaChannel()) << name << ": a video without alpha is opaque";
         for (const Case &c : cases)
             EXPECT_EQ(numberAfterSeek(engine, c.t), c.frame) << name << " at " << c.t;
     }

@@ -196,20 +196,41 @@ TEST(ImageRotation, DissolvesOverTheEndOfEachPeriod)
 
 TEST(MediaPictureLayer, FullScreenPillarboxesOnBlackAtItsFade)
 {
+    // 4:3 in 16:9: 1440 wide from x 240, black bars either side, all at the
+    // fade; pictures with and without alpha (video frames may come without).
+    for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        SCOPED_TRACE(int(format));
+        Renderer renderer;
+        FixedPicture source(solidImage(Qt::red, 400, 300).convertToFormat(format));
+        renderer.setMediaSource(&source);
+        GraphicsState s;
+        for (double f : {0.5, 1.0}) {
+            s.media.fade = held(f);
+            const QImage frame = renderFrame(renderer, s, 1920, 1080);
+            const int a = f < 1 ? 128 : 255;
+            EXPECT_TRUE(near(rawPixel(frame, 100, 540), qRgba(0, 0, 0, a), 1));
+            EXPECT_TRUE(near(rawPixel(frame, 239, 540), qRgba(0, 0, 0, a), 1));
+            EXPECT_TRUE(near(rawPixel(frame, 1850, 540), qRgba(0, 0, 0, a), 1));
+            EXPECT_EQ(boxOf(frame, [](QRgb px) { return qRed(px) > 120; }), QRect(240, 0, 1440, 1080)) << f;
+        }
+        // Bars that end inside a pixel: black there too, under the picture's edge.
+        s.media.fade = held(1);
+        const QImage odd = renderFrame(renderer, s, 1001, 563);
+        for (int y : {0, 281, 562})
+            EXPECT_EQ(qAlpha(rawPixel(odd, 125, y)), 255) << y;
+    }
+}
+
+TEST(MediaPictureLayer, NothingWithoutAPictureAndTheFadeThreshold)
+{
     Renderer renderer;
     FixedPicture source(solidImage(Qt::red, 400, 300));
     GraphicsState s;
     s.media.fade = held(0.5);
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 192, 108))) << "no source: nothing, not even black";
     renderer.setMediaSource(&source);
-    const QImage frame = renderFrame(renderer, s, 1920, 1080);
-    // 4:3 in 16:9: 1440 wide from x 240, black bars either side, all at 0.5.
-    EXPECT_TRUE(near(rawPixel(frame, 100, 540), qRgba(0, 0, 0, 128), 1));
-    EXPECT_TRUE(near(rawPixel(frame, 1850, 540), qRgba(0, 0, 0, 128), 1));
     // The picture at 0.5 over its black at 0.5.
-    EXPECT_TRUE(near(rawPixel(frame, 960, 540), qRgba(128, 0, 0, 191), 1));
-    const QRect red = boxOf(frame, [](QRgb px) { return qRed(px) > 120; });
-    EXPECT_EQ(red, QRect(240, 0, 1440, 1080));
+    EXPECT_TRUE(near(rawPixel(renderFrame(renderer, s, 192, 108), 96, 54), qRgba(128, 0, 0, 191), 1));
 
     s.media.fade = held(0.001);
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 192, 108)));
@@ -219,6 +240,12 @@ TEST(MediaPictureLayer, FullScreenPillarboxesOnBlackAtItsFade)
     s.media.fade = held(1);
     s.media.border = true;
     EXPECT_EQ(rawPixel(renderFrame(renderer, s, 192, 108), 5, 5), opaqueRgb(0, 0, 0));
+
+    // A see-through picture shows over the black, not over what lies below.
+    FixedPicture halfRed(solidImage(QColor(255, 0, 0, 128), 160, 90));
+    renderer.setMediaSource(&halfRed);
+    const QRgb overBlack = rawPixel(renderFrame(renderer, s, 192, 108), 96, 54);
+    EXPECT_TRUE(near(overBlack, opaqueRgb(128, 0, 0), 1)) << std::hex << overBlack;
 
     FixedPicture nothing{QImage()};
     renderer.setMediaSource(&nothing);
@@ -342,13 +369,13 @@ TEST(SponsorLayer, LogosDissolveAtTheirPeriod)
         {111.65, qRgba(128, 0, 64, 215)},        // the last back into the first
     };
     for (const Case &c : cases) {
-        const QRgb px = rawPixel(renderFrame(renderer, s, 1920, 1080, c.at), 960, 540);
+        const QRgb px = rawPixel(renderFrame(renderer, s, 960, 540, c.at), 480, 270);
         EXPECT_TRUE(near(px, c.centre, 2)) << c.at << " " << std::hex << px;
     }
     // No period: the first logo alone, and drawing goes on.
     for (double period : {0.0, -1.0, notANumber}) {
         s.media.sponsorSeconds = period;
-        EXPECT_EQ(rawPixel(renderFrame(renderer, s, 1920, 1080, 1e6), 960, 540), opaqueRgb(255, 0, 0)) << period;
+        EXPECT_EQ(rawPixel(renderFrame(renderer, s, 960, 540, 1e6), 480, 270), opaqueRgb(255, 0, 0)) << period;
     }
 }
 

@@ -37,7 +37,9 @@ QImage &FrameConverter::target(int width, int height)
         if (image.width() == width && image.height() == height && image.isDetached())
             return image;
     QImage &image = pool_[next_++ % pool_.size()];
-    image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    // Opaque: a picture without alpha is copied onto the output instead of
+    // blended (the converter writes full alpha, so the bytes are the same).
+    image = QImage(width, height, QImage::Format_RGB32);
     return image;
 }
 

@@ -59,6 +59,33 @@ void paintFrame(QPainter &p, Renderer &renderer, const LFrameSettings &l, const 
     }
 }
 
+// The cached frame but for the inside of the hole, which is clear in it:
+// four whole-pixel bands copied from the picture, so half the output is
+// left untouched instead of blended with nothing.
+void drawAroundHole(QPainter &p, const QImage &picture, const LFrameLayout &g, double k)
+{
+    // Clear of the rounded corners and of the line inside the hole.
+    const double inset = g.radius + 2 * k + 2;
+    const QRect all = picture.rect();
+    const int left = int(std::ceil(g.hole.left() + inset));
+    const int top = int(std::ceil(g.hole.top() + inset));
+    const int right = int(std::floor(g.hole.right() - inset));
+    const int bottom = int(std::floor(g.hole.bottom() - inset));
+    if (right <= left || bottom <= top) {
+        p.drawImage(QPointF(0, 0), picture);
+        return;
+    }
+    const QRect bands[] = {
+        QRect(0, 0, all.width(), top),
+        QRect(0, bottom, all.width(), all.height() - bottom),
+        QRect(0, top, left, bottom - top),
+        QRect(right, top, all.width() - right, bottom - top),
+    };
+    for (const QRect &band : bands)
+        if (band.isValid())
+            p.drawImage(band.topLeft(), picture, band);
+}
+
 void drawFrame(DrawContext &dc, const LFrameSettings &l, const LFrameLayout &g, const QPainterPath &hole)
 {
     const double w = dc.width;
@@ -76,7 +103,7 @@ void drawFrame(DrawContext &dc, const LFrameSettings &l, const LFrameLayout &g, 
     const QImage picture =
         dc.renderer.layerImage(key, QSizeF(w, h), [&](QPainter &fp) { paintFrame(fp, dc.renderer, l, hole, dc.k, w, h, 1); });
     if (!picture.isNull())
-        dc.painter.drawImage(QPointF(0, 0), picture);
+        drawAroundHole(dc.painter, picture, g, dc.k);
     else
         paintFrame(dc.painter, dc.renderer, l, hole, dc.k, w, h, 2);
 }

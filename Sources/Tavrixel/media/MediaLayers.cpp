@@ -17,6 +17,34 @@
 
 namespace tvx {
 
+namespace {
+
+// Opaque black under the picture, both at the painter's opacity. A picture
+// without alpha hides the black under its whole pixels, so there the black
+// is left out and the picture is copied over.
+void drawOnBlack(QPainter &p, const QImage &picture, const QRectF &rect)
+{
+    const QRectF fitted = Renderer::aspectFit(picture.size(), rect);
+    const QRect covered(QPoint(int(std::ceil(fitted.left())), int(std::ceil(fitted.top()))),
+                        QPoint(int(std::floor(fitted.right())) - 1, int(std::floor(fitted.bottom())) - 1));
+    const QTransform &t = p.transform();
+    const bool wholePixels = t.type() <= QTransform::TxTranslate && std::abs(t.dx() - std::round(t.dx())) < 1e-6
+        && std::abs(t.dy() - std::round(t.dy())) < 1e-6;
+    if (picture.hasAlphaChannel() || !(p.opacity() >= 1) || !wholePixels || covered.isEmpty()) {
+        p.fillRect(rect, Qt::black);
+        Renderer::drawImage(p, picture, rect);
+        return;
+    }
+    p.save();
+    const QRect outer = rect.toAlignedRect();
+    p.setClipRegion(QRegion(outer).subtracted(covered), Qt::IntersectClip);
+    p.fillRect(rect, Qt::black);
+    p.restore();
+    Renderer::drawImage(p, picture, rect);
+}
+
+} // namespace
+
 QRectF mediaWindowRect(const Placement &window, double w, double h)
 {
     const double ww = w * window.scale;
@@ -47,8 +75,7 @@ void drawMedia(DrawContext &dc, const GraphicsState &state)
     const double h = dc.height;
     p.setOpacity(std::min(f, 1.0));
     if (m.layout != MediaLayout::window) {
-        p.fillRect(QRectF(0, 0, w, h), Qt::black);
-        Renderer::drawImage(p, picture, QRectF(0, 0, w, h));
+        drawOnBlack(p, picture, QRectF(0, 0, w, h));
         return;
     }
     const QRectF window = mediaWindowRect(m.window, w, h);
@@ -69,8 +96,7 @@ void drawMedia(DrawContext &dc, const GraphicsState &state)
     const double r = std::min({10 * k, window.width() / 2, window.height() / 2});
     rounded.addRoundedRect(window, r, r);
     p.setClipPath(rounded, Qt::IntersectClip);
-    p.fillRect(window, Qt::black);
-    Renderer::drawImage(p, picture, window);
+    drawOnBlack(p, picture, window);
 }
 
 QString adCountdownText(double remaining)
