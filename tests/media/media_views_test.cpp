@@ -11,6 +11,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/views/LayerButton.h"
 #include "media/MediaEngine.h"
+#include "media/views/AdsSettingsView.h"
 #include "media/views/AdsTab.h"
 #include "media/views/DurationText.h"
 #include "media/views/FileRow.h"
@@ -30,7 +31,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -132,7 +136,7 @@ TEST(DurationText, Table)
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::pair<double, QString>> cases{
         {0, "–"}, {-3, "–"}, {nan, "–"}, {inf, "–"}, {-inf, "–"},  {0.4, "0:00"}, {0.5, "0:01"},
-        {59.5, "1:00"}, {75, "1:15"}, {3599.4, "59:59"}, {3725, "62:05"}, {1e300, formatDuration(1e12)},
+        {59.5, "1:00"}, {75, "1:15"}, {3599.4, "59:59"}, {3725, "62:05"}, {1e300, "16666666666:40"},
     };
     for (const auto &[seconds, text] : cases)
         EXPECT_EQ(formatDuration(seconds), text) << seconds;
@@ -571,4 +575,23 @@ TEST_F(MediaViews, OperationButtonsFollowTheController)
     page.button("Tela em L")->click();
     EXPECT_TRUE(c->media().sponsorsOn());
     EXPECT_TRUE(c->media().lframeOn());
+}
+
+// Typing the label changes it on air key by key, also with the countdown off.
+TEST_F(MediaViews, BreakCountdownOptionsWriteAsTheOperatorTypes)
+{
+    AdsSettingsView view(*c);
+    QCheckBox *shown = view.findChild<QCheckBox *>();
+    QLineEdit *label = view.findChild<QLineEdit *>("adCountdownText");
+    ASSERT_TRUE(shown && label);
+    EXPECT_TRUE(shown->isChecked());
+    EXPECT_EQ(label->text(), "VOLTAMOS EM");
+    shown->click();
+    EXPECT_FALSE(c->media().settings().adCountdown);
+    EXPECT_TRUE(label->isEnabled());
+    label->selectAll();
+    QTest::keyClicks(label, "JÁ VOLTAMOS");
+    EXPECT_EQ(c->media().settings().adCountdownText, "JÁ VOLTAMOS");
+    EXPECT_EQ(onAir().countdownText, "JÁ VOLTAMOS");
+    EXPECT_EQ(saved().adCountdownText, "JÁ VOLTAMOS");
 }

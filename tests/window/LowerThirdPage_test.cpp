@@ -6,6 +6,9 @@
 #include "graphics/views/ItemEditor.h"
 #include "widgets/OpCard.h"
 #include "graphics/views/RundownModel.h"
+#include "media/views/MediaOperationView.h"
+#include "media/views/MediaScrubber.h"
+#include "media/views/NowPlayingBar.h"
 #include "window/ContentView.h"
 #include "window/GCOperationView.h"
 #include "window/Inspector.h"
@@ -378,6 +381,41 @@ TEST_F(Frame, HiddenInspectorIsShownAgainFromAnyPageTitleStrip)
     for (AppPage page : allPages)
         EXPECT_FALSE(content->pageCenter(page)->header()->showInspectorButton()->isVisibleTo(content.get()));
     EXPECT_TRUE(content->findChild<QWidget *>("inspector")->isVisible());
+}
+
+// The media page: its operation view, its four inspector sections, and a
+// scrubber that stops asking the player while another page is shown.
+TEST_F(Frame, MediaPageSectionsAndAScrubberThatRestsWhileThePageIsHidden)
+{
+    Inspector *inspector = content->inspector(AppPage::media);
+    QStringList shown;
+    for (InspectorSection *s : inspector->sections())
+        shown << s->setup().key + "=" + s->setup().title + (s->isOpen() ? " (aberta)" : "");
+    EXPECT_EQ(shown, (QStringList{"inspetor.midia.player=Player (aberta)",
+                                  "inspetor.midia.comerciais=Intervalo comercial",
+                                  "inspetor.midia.patrocinio=Patrocínio", "inspetor.midia.telaL=Tela em L"}));
+    InspectorSection *sponsors = inspector->section("inspetor.midia.patrocinio");
+    EXPECT_EQ(sponsors->summaryText(), "0 logos");
+    MediaSettings m = c->media().settings();
+    m.sponsors = {"/logos/banco.png"};
+    MediaItem clip;
+    clip.name = "Abertura";
+    clip.path = "/videos/abertura.mp4";
+    m.playlist = {clip};
+    c->media().setSettings(m);
+    EXPECT_EQ(sponsors->summaryText(), "1 logos");
+
+    settings.setPage(AppPage::media);
+    auto *page = qobject_cast<MediaOperationView *>(content->pageCenter(AppPage::media)->operation());
+    ASSERT_TRUE(page);
+    c->media().setNowPlaying(clip.id);
+    MediaScrubber *scrubber = page->bar()->scrubber();
+    ASSERT_TRUE(scrubber);
+    EXPECT_TRUE(scrubber->polling());
+    settings.setPage(AppPage::gc);
+    EXPECT_FALSE(scrubber->polling());
+    settings.setPage(AppPage::media);
+    EXPECT_TRUE(scrubber->polling());
 }
 
 TEST_F(Frame, LowerThirdSettingsAreSectionsInTheirOrderWithOnlyStylesOpen)

@@ -4,6 +4,7 @@
 #include "widgets/ActionButton.h"
 #include "graphics/views/ItemEditor.h"
 #include "widgets/OpCard.h"
+#include "widgets/RowMove.h"
 #include "graphics/views/RundownDelegate.h"
 #include "graphics/views/RundownModel.h"
 #include "widgets/Symbols.h"
@@ -24,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
 
 namespace tvx {
 
@@ -354,26 +354,7 @@ QWidget *GCOperationView::selectedCard()
 std::vector<LowerThird> GCOperationView::moved(std::vector<LowerThird> list, const std::vector<int> &offsets,
                                                int destination)
 {
-    const int size = int(list.size());
-    std::set<int> from;
-    for (int o : offsets)
-        if (o >= 0 && o < size)
-            from.insert(o);
-    destination = std::clamp(destination, 0, size);
-    std::vector<LowerThird> taken, rest;
-    int before = 0; // moved rows that sat above the destination
-    for (int i = 0; i < size; ++i) {
-        if (from.count(i)) {
-            taken.push_back(std::move(list[size_t(i)]));
-            if (i < destination)
-                ++before;
-        } else {
-            rest.push_back(std::move(list[size_t(i)]));
-        }
-    }
-    rest.insert(rest.begin() + (destination - before), std::make_move_iterator(taken.begin()),
-                std::make_move_iterator(taken.end()));
-    return rest;
+    return movedRows(list, offsets, destination);
 }
 
 void GCOperationView::moveRows(const std::vector<int> &offsets, int destination)

@@ -106,7 +106,7 @@ void MediaScrubber::rebuild()
 {
     const auto [current, duration] = player_.position();
     sinceRead_.start();
-    show(current, duration);
+    display(current, duration);
     updatePolling();
 }
 
@@ -119,7 +119,7 @@ void MediaScrubber::poll()
     rebuild();
 }
 
-void MediaScrubber::show(double current, double duration)
+void MediaScrubber::display(double current, double duration)
 {
     current_ = std::isfinite(current) ? current : 0;
     const double total = std::isfinite(duration) ? duration : 0;

@@ -49,7 +49,7 @@ protected:
 
 private:
     void poll();
-    void show(double current, double duration);
+    void display(double current, double duration);
     void updatePolling();
     void skip(double seconds);
     double valueAt(int position) const;

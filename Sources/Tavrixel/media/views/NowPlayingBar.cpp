@@ -123,10 +123,13 @@ void NowPlayingBar::refresh()
     if (video && !scrubber_) {
         scrubber_ = new MediaScrubber(MediaScrubber::playerOf(c_), this);
         rows_->addWidget(scrubber_);
+        scrubber_->show(); // at once, not on the layout's later call
     } else if (!video && scrubber_) {
+        rows_->removeWidget(scrubber_);
         scrubber_->hide();
         scrubber_->deleteLater();
         scrubber_ = nullptr;
+        updateGeometry();
     } else if (scrubber_) {
         scrubber_->rebuild();
     }
