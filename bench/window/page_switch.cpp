@@ -1,6 +1,7 @@
 // Switching pages once every page exists: the stored page written, the
-// shown page and inspector swapped, the window painted. Target: 16 ms,
-// with no page built on the way.
+// shown page and inspector swapped, and (argument 1) the window painted;
+// argument 2 paints without switching, to tell the two costs apart.
+// Target: 16 ms, with no page built on the way.
 #include "window/ContentView.h"
 #include "window/KeepAlivePages.h"
 #include "window/MainWindow.h"
@@ -53,14 +54,17 @@ void SwitchPage(benchmark::State &state)
     QObject::connect(content->pages(), &tvx::KeepAlivePages::created, [&] { ++built; });
     size_t turn = 0;
     for (auto _ : state) {
-        app.viewSettings()->setPage(tvx::allPages[turn++ % tvx::allPages.size()]);
-        window.repaint();
+        // 2: the paint alone, on the page already shown, for comparison.
+        if (state.range(0) != 2)
+            app.viewSettings()->setPage(tvx::allPages[turn++ % tvx::allPages.size()]);
+        if (state.range(0))
+            window.repaint();
     }
     state.counters["paginas_feitas"] = built;
     window.close();
     app.terminate();
 }
-BENCHMARK(SwitchPage)->Unit(benchmark::kMillisecond)->Iterations(70)->UseRealTime();
+BENCHMARK(SwitchPage)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(70)->UseRealTime();
 
 } // namespace
 

@@ -476,6 +476,8 @@ TEST(About, ShowsTheVersionAndBuildTheBuildSet)
     auto *shown = AboutWindow::shared().findChild<QLabel *>("version");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text(), credits::version());
+    if (const QString dir = qEnvironmentVariable("TVX_SHOTS_DIR"); !dir.isEmpty())
+        AboutWindow::shared().grab().save(dir + QStringLiteral("/sobre.png"));
     const std::vector<std::tuple<QString, QString, QString>> cases{
         {"1.0", "7", "Versão 1.0 (7)"}, {"", "", "Versão ? (?)"}, {"2.4", "", "Versão 2.4 (?)"}};
     for (const auto &[version, build, text] : cases)
@@ -500,8 +502,8 @@ TEST(StartUpPanel, WalksItsFourStepsOnceAndAClickClosesIt)
     EXPECT_EQ(shown, 1) << "a second show makes no second panel";
     EXPECT_EQ(panel->size(), QSize(880, 360));
     EXPECT_EQ(SplashWindow::stepText(panel->step()), "Carregando grafismos");
-    QStringList seen;
-    std::vector<qint64> at;
+    QStringList seen{SplashWindow::stepText(panel->step())};
+    std::vector<qint64> at{0};
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -515,6 +517,8 @@ TEST(StartUpPanel, WalksItsFourStepsOnceAndAClickClosesIt)
         EXPECT_GE(at[i] - at[i - 1], SplashWindow::stepIntervalMs - 30) << "step " << i;
     EXPECT_EQ(seen, (QStringList{"Carregando grafismos", "Preparando áudio e vídeo", "Procurando entradas e saídas",
                                  "Abrindo projeto"}));
+    if (const QString dir = qEnvironmentVariable("TVX_SHOTS_DIR"); !dir.isEmpty())
+        panel->grab().save(dir + QStringLiteral("/painel-de-abertura.png"));
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(860, 20));
     EXPECT_FALSE(SplashWindow::isShown());
     SplashWindow::close(); // the scheduled close then does nothing

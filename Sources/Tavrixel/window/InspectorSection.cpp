@@ -96,7 +96,10 @@ InspectorSection::InspectorSection(Setup setup, QColor tint, ViewSettings &setti
     stack->addWidget(line);
 
     // The menu command that opens a section writes the same key.
-    connect(&settings, &ViewSettings::changed, this, &InspectorSection::refresh);
+    connect(&settings, &ViewSettings::sectionOpened, this, [this](const QString &key) {
+        if (key == setup_.key)
+            refresh();
+    });
     refresh();
 }
 

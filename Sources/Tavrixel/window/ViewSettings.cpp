@@ -35,7 +35,7 @@ void ViewSettings::setShowInspector(bool shown)
 void ViewSettings::openSection(const QString &key)
 {
     QSettings().setValue(key, true);
-    emit changed();
+    emit sectionOpened(key);
 }
 
 } // namespace tvx

@@ -27,6 +27,8 @@ public:
 
 signals:
     void changed();
+    // A section opened by its key from outside the inspector (a menu).
+    void sectionOpened(const QString &key);
 };
 
 } // namespace tvx
