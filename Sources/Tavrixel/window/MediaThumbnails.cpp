@@ -19,7 +19,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -46,18 +45,6 @@ struct ScaleCloser {
 
 MediaThumbnails::Grab failure(const QString &problem) { return {QImage(), problem}; }
 
-int clockwiseRotation(AVStream *stream)
-{
-    const auto *matrix = reinterpret_cast<const int32_t *>(
-        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
-    if (!matrix)
-        return 0;
-    const double ccw = av_display_rotation_get(matrix);
-    if (!std::isfinite(ccw))
-        return 0;
-    const int clockwise = int(std::lround(-ccw / 90.0)) * 90 % 360;
-    return clockwise < 0 ? clockwise + 360 : clockwise;
-}
 
 QSize fitted(QSize picture, QSize box)
 {
@@ -233,7 +220,7 @@ MediaThumbnails::Grab MediaThumbnails::grabVideo(const QString &path, double sec
     if (!have)
         return failure(QStringLiteral("o vídeo não pôde ser decodificado"));
 
-    const int rotation = clockwiseRotation(stream);
+    const int rotation = FrameConverter::rotation(stream);
     const bool sideways = rotation == 90 || rotation == 270;
     const QSize upright = sideways ? QSize(kept->height, kept->width) : QSize(kept->width, kept->height);
     const QSize size = fitted(upright, box);
