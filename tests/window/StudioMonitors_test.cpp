@@ -313,6 +313,31 @@ TEST(MediaThumbnails, AFileThatGivesNoStillGetsThePlaceholderAndItsReason)
     }
 }
 
+TEST(MediaThumbnails, AFileMendedAfterItFailedIsTriedAgainAndShown)
+{
+    const QString path = freshFolder("thumbs-mended") + "/cartaz.png";
+    Renderer renderer;
+    MediaThumbnails thumbs;
+    thumbs.setRetryAfter(0);
+    bool ready = false;
+    thumbs.image(path, MediaKind::image, renderer, [&] { ready = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return ready; }));
+    EXPECT_EQ(thumbs.image(path, MediaKind::image, renderer, {}), MediaThumbnails::placeholder());
+    ASSERT_TRUE(processEventsUntil([&] { return !thumbs.loading(path); }));
+    EXPECT_FALSE(thumbs.problem(path).isEmpty()) << "still missing: still the placeholder";
+
+    QImage poster(64, 32, QImage::Format_ARGB32_Premultiplied);
+    poster.fill(stillRed);
+    ASSERT_TRUE(poster.save(path));
+    ready = false;
+    EXPECT_EQ(thumbs.image(path, MediaKind::image, renderer, [&] { ready = true; }), MediaThumbnails::placeholder());
+    ASSERT_TRUE(processEventsUntil([&] { return ready; }));
+    const QImage shown = thumbs.image(path, MediaKind::image, renderer, {});
+    EXPECT_EQ(shown.size(), QSize(64, 32));
+    EXPECT_EQ(shown.pixel(10, 10), stillRed);
+    EXPECT_TRUE(thumbs.problem(path).isEmpty());
+}
+
 // ---- the strip on its pages --------------------------------------------------------
 
 namespace {

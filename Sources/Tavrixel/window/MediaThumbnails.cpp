@@ -100,10 +100,19 @@ QImage MediaThumbnails::image(const QString &path, MediaKind kind, Renderer &ren
 {
     if (const auto found = cache_.constFind(path); found != cache_.constEnd())
         return *found;
-    if (problems_.contains(path))
+    if (problems_.contains(path)) {
+        // The file may have been mended: look again, off this thread, now and then.
+        if (!loading_.contains(path) && failedAt_.value(path).elapsed() >= qint64(retryAfter_ * 1000))
+            start(path, kind, renderer, std::move(ready));
         return placeholder();
-    if (loading_.contains(path))
-        return {};
+    }
+    if (!loading_.contains(path))
+        start(path, kind, renderer, std::move(ready));
+    return {};
+}
+
+void MediaThumbnails::start(const QString &path, MediaKind kind, Renderer &renderer, std::function<void()> ready)
+{
     loading_.insert(path);
     if (ready)
         waiting_.insert(path, std::move(ready));
@@ -125,18 +134,25 @@ QImage MediaThumbnails::image(const QString &path, MediaKind kind, Renderer &ren
                 self->finished(path, grab);
         }, Qt::QueuedConnection);
     });
-    return {};
 }
 
 void MediaThumbnails::finished(const QString &path, const Grab &grab)
 {
     loading_.remove(path);
-    if (grab.image.isNull())
+    const auto ready = waiting_.take(path);
+    if (grab.image.isNull()) {
+        const bool again = problems_.contains(path);
         problems_.insert(path, grab.problem.isEmpty() ? QStringLiteral("não foi possível fazer a miniatura")
                                                       : grab.problem);
-    else
+        failedAt_[path].start();
+        if (again)
+            return;  // nothing new to show
+    } else {
+        problems_.remove(path);
+        failedAt_.remove(path);
         cache_.insert(path, grab.image);
-    if (const auto ready = waiting_.take(path))
+    }
+    if (ready)
         ready();
 }
 
