@@ -251,6 +251,33 @@ TEST(MediaThumbnails, VideoStillMatchesFfmpegsFrameAtOneSecond)
     EXPECT_GE(psnr(still, QImage(reference)), 35.0);
 }
 
+TEST(MediaThumbnails, APhonesTurnedClipStandsUprightAndSmallOnesAreNotEnlarged)
+{
+    const QString ffmpeg = findProgram("ffmpeg");
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString dir = freshFolder("thumbs-turned");
+    const QString flat = dir + "/flat.mp4", turned = dir + "/turned.mp4";
+    // Left half white, right half black, so the turn's direction shows.
+    ASSERT_TRUE(run(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "color=white:size=320x180:rate=25", "-f", "lavfi",
+                             "-i", "color=black:size=160x180:rate=25", "-filter_complex", "[0][1]overlay=160:0",
+                             "-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-y", flat}));
+    ASSERT_TRUE(run(ffmpeg, {"-v", "error", "-i", flat, "-c", "copy", "-metadata:s:v:0", "rotate=90", "-y", turned}));
+
+    const auto upright = MediaThumbnails::grabVideo(flat);
+    ASSERT_EQ(upright.image.size(), QSize(320, 180)) << upright.problem.toStdString();
+    const auto grab = MediaThumbnails::grabVideo(turned);
+    ASSERT_EQ(grab.image.size(), QSize(180, 320)) << grab.problem.toStdString();
+    // Turned the way ffmpeg's own player turns it.
+    const QString reference = dir + "/turned.png";
+    ASSERT_TRUE(run(ffmpeg, {"-v", "error", "-i", turned, "-frames:v", "1", "-y", reference}));
+    const QImage theirs(reference);
+    ASSERT_EQ(theirs.size(), QSize(180, 320));
+    for (const QPoint at : {QPoint(90, 40), QPoint(90, 280)})
+        EXPECT_NEAR(qGray(grab.image.pixel(at)), qGray(theirs.pixel(at)), 30) << at.y();
+    EXPECT_NE(qGray(theirs.pixel(90, 40)) > 128, qGray(theirs.pixel(90, 280)) > 128);
+}
+
 TEST(MediaThumbnails, AFileThatGivesNoStillGetsThePlaceholderAndItsReason)
 {
     const QString dir = freshFolder("thumbs-bad");
@@ -284,6 +311,31 @@ TEST(MediaThumbnails, AFileThatGivesNoStillGetsThePlaceholderAndItsReason)
         EXPECT_EQ(thumbs.image(c.path, c.kind, renderer, {}), MediaThumbnails::placeholder());
         EXPECT_TRUE(thumbs.problem(c.path).contains(c.reason)) << thumbs.problem(c.path).toStdString();
     }
+}
+
+TEST(MediaThumbnails, AFileMendedAfterItFailedIsTriedAgainAndShown)
+{
+    const QString path = freshFolder("thumbs-mended") + "/cartaz.png";
+    Renderer renderer;
+    MediaThumbnails thumbs;
+    thumbs.setRetryAfter(0);
+    bool ready = false;
+    thumbs.image(path, MediaKind::image, renderer, [&] { ready = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return ready; }));
+    EXPECT_EQ(thumbs.image(path, MediaKind::image, renderer, {}), MediaThumbnails::placeholder());
+    ASSERT_TRUE(processEventsUntil([&] { return !thumbs.loading(path); }));
+    EXPECT_FALSE(thumbs.problem(path).isEmpty()) << "still missing: still the placeholder";
+
+    QImage poster(64, 32, QImage::Format_ARGB32_Premultiplied);
+    poster.fill(stillRed);
+    ASSERT_TRUE(poster.save(path));
+    ready = false;
+    EXPECT_EQ(thumbs.image(path, MediaKind::image, renderer, [&] { ready = true; }), MediaThumbnails::placeholder());
+    ASSERT_TRUE(processEventsUntil([&] { return ready; }));
+    const QImage shown = thumbs.image(path, MediaKind::image, renderer, {});
+    EXPECT_EQ(shown.size(), QSize(64, 32));
+    EXPECT_EQ(shown.pixel(10, 10), stillRed);
+    EXPECT_TRUE(thumbs.problem(path).isEmpty());
 }
 
 // ---- the strip on its pages --------------------------------------------------------

@@ -2,9 +2,12 @@
 
 #include <QTransform>
 
+#include <cmath>
 #include <cstring>
 
 extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -13,6 +16,19 @@ extern "C" {
 namespace tvx {
 
 FrameConverter::~FrameConverter() { sws_freeContext(sws_); }
+
+int FrameConverter::rotation(AVStream *stream)
+{
+    const auto *matrix = reinterpret_cast<const int32_t *>(
+        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix)
+        return 0;
+    const double ccw = av_display_rotation_get(matrix);
+    if (!std::isfinite(ccw))
+        return 0;
+    int clockwise = int(std::lround(-ccw / 90.0)) * 90 % 360;
+    return clockwise < 0 ? clockwise + 360 : clockwise;
+}
 
 int FrameConverter::colorMatrix(const AVFrame *f)
 {

@@ -5,6 +5,7 @@
 #include <array>
 
 struct AVFrame;
+struct AVStream;
 struct SwsContext;
 
 namespace tvx {
@@ -22,6 +23,9 @@ public:
 
     // Clockwise degrees: 0, 90, 180 or 270.
     QImage convert(const AVFrame *frame, int rotation);
+
+    // The clockwise turn a stream's display matrix asks for: 0, 90, 180 or 270.
+    static int rotation(AVStream *stream);
 
     // The matrix a frame is read with (an SWS_CS_* value).
     static int colorMatrix(const AVFrame *frame);

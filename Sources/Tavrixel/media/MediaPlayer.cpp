@@ -1,11 +1,11 @@
 #include "media/MediaPlayer.h"
 
+#include "media/FrameConverter.h"
 #include "media/MediaAudioTap.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/display.h>
 }
 
 #include <pthread.h>
@@ -63,18 +63,6 @@ AVCodecContext *openDecoder(AVStream *stream, int threads)
     return ctx;
 }
 
-int rotationOf(AVStream *stream)
-{
-    const auto *matrix = reinterpret_cast<const int32_t *>(
-        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
-    if (!matrix)
-        return 0;
-    const double ccw = av_display_rotation_get(matrix);
-    if (!std::isfinite(ccw))
-        return 0;
-    int clockwise = int(std::lround(-ccw / 90.0)) * 90 % 360;
-    return clockwise < 0 ? clockwise + 360 : clockwise;
-}
 } // namespace
 
 MediaPlayer::MediaPlayer(MediaClock &clock) : clock_(clock), serial_(nextSerial++) {}
@@ -123,7 +111,7 @@ bool MediaPlayer::openFile(const QString &path, int threads, QString *why)
         videoBase_ = seconds(s->time_base);
         const AVRational rate = s->avg_frame_rate.num ? s->avg_frame_rate : s->r_frame_rate;
         frameLength_ = rate.num > 0 ? seconds(av_inv_q(rate)) : 0;
-        rotation_ = rotationOf(s);
+        rotation_ = FrameConverter::rotation(s);
         if (s->start_time != AV_NOPTS_VALUE)
             origin_ = s->start_time * videoBase_;
     }

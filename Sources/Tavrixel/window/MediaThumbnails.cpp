@@ -19,7 +19,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -46,18 +45,6 @@ struct ScaleCloser {
 
 MediaThumbnails::Grab failure(const QString &problem) { return {QImage(), problem}; }
 
-int clockwiseRotation(AVStream *stream)
-{
-    const auto *matrix = reinterpret_cast<const int32_t *>(
-        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
-    if (!matrix)
-        return 0;
-    const double ccw = av_display_rotation_get(matrix);
-    if (!std::isfinite(ccw))
-        return 0;
-    const int clockwise = int(std::lround(-ccw / 90.0)) * 90 % 360;
-    return clockwise < 0 ? clockwise + 360 : clockwise;
-}
 
 QSize fitted(QSize picture, QSize box)
 {
@@ -113,10 +100,19 @@ QImage MediaThumbnails::image(const QString &path, MediaKind kind, Renderer &ren
 {
     if (const auto found = cache_.constFind(path); found != cache_.constEnd())
         return *found;
-    if (problems_.contains(path))
+    if (problems_.contains(path)) {
+        // The file may have been mended: look again, off this thread, now and then.
+        if (!loading_.contains(path) && failedAt_.value(path).elapsed() >= qint64(retryAfter_ * 1000))
+            start(path, kind, renderer, std::move(ready));
         return placeholder();
-    if (loading_.contains(path))
-        return {};
+    }
+    if (!loading_.contains(path))
+        start(path, kind, renderer, std::move(ready));
+    return {};
+}
+
+void MediaThumbnails::start(const QString &path, MediaKind kind, Renderer &renderer, std::function<void()> ready)
+{
     loading_.insert(path);
     if (ready)
         waiting_.insert(path, std::move(ready));
@@ -138,18 +134,25 @@ QImage MediaThumbnails::image(const QString &path, MediaKind kind, Renderer &ren
                 self->finished(path, grab);
         }, Qt::QueuedConnection);
     });
-    return {};
 }
 
 void MediaThumbnails::finished(const QString &path, const Grab &grab)
 {
     loading_.remove(path);
-    if (grab.image.isNull())
+    const auto ready = waiting_.take(path);
+    if (grab.image.isNull()) {
+        const bool again = problems_.contains(path);
         problems_.insert(path, grab.problem.isEmpty() ? QStringLiteral("não foi possível fazer a miniatura")
                                                       : grab.problem);
-    else
+        failedAt_[path].start();
+        if (again)
+            return;  // nothing new to show
+    } else {
+        problems_.remove(path);
+        failedAt_.remove(path);
         cache_.insert(path, grab.image);
-    if (const auto ready = waiting_.take(path))
+    }
+    if (ready)
         ready();
 }
 
@@ -233,7 +236,7 @@ MediaThumbnails::Grab MediaThumbnails::grabVideo(const QString &path, double sec
     if (!have)
         return failure(QStringLiteral("o vídeo não pôde ser decodificado"));
 
-    const int rotation = clockwiseRotation(stream);
+    const int rotation = FrameConverter::rotation(stream);
     const bool sideways = rotation == 90 || rotation == 270;
     const QSize upright = sideways ? QSize(kept->height, kept->width) : QSize(kept->width, kept->height);
     const QSize size = fitted(upright, box);

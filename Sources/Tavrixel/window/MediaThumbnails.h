@@ -2,6 +2,7 @@
 
 #include "media/MediaEnums.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -38,7 +39,9 @@ public:
     // The still of the item; the placeholder when none can be made; null while
     // it is being made, the `ready` of the call that asked first being called
     // on the main thread once it is (made or failed). A request already
-    // running is not started twice.
+    // running is not started twice. A file that gave none is tried again,
+    // in the background, when asked for `retryAfter` seconds after it failed,
+    // and `ready` is called when that brings a still.
     QImage image(const QString &path, MediaKind kind, Renderer &renderer, std::function<void()> ready);
     // Why no still could be made of `path`; empty while there is one or none
     // was asked for.
@@ -52,12 +55,16 @@ public:
     static const QImage &placeholder();
 
     void waitForDone() { pool_.waitForDone(); }
+    void setRetryAfter(double seconds) { retryAfter_ = seconds; }
 
 private:
     void finished(const QString &path, const Grab &grab);
+    void start(const QString &path, MediaKind kind, Renderer &renderer, std::function<void()> ready);
 
     QHash<QString, QImage> cache_;
     QHash<QString, QString> problems_;
+    QHash<QString, QElapsedTimer> failedAt_;
+    double retryAfter_ = 5.0;
     QSet<QString> loading_;
     QHash<QString, std::function<void()>> waiting_;
     QThreadPool pool_;  // last: its grabs end before the fields they report to go
