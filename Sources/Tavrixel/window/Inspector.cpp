@@ -28,6 +28,7 @@
 #include "widgets/RememberedScroll.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
+#include "window/EditInPreviewButton.h"
 #include "window/InspectorSection.h"
 #include "window/InspectorTable.h"
 #include "window/ViewSettings.h"
@@ -266,6 +267,9 @@ Inspector::Inspector(AppController &controller, ViewSettings &settings, AppPage 
     sections->setSpacing(0);
     for (InspectorSection::Setup &setup : arrangedSections(page, controller)) {
         auto *section = new InspectorSection(std::move(setup), tint(page), settings);
+        if (QWidget *slot = section->editSlot())
+            slot->layout()->addWidget(
+                new EditInPreviewButton(controller, *section->setup().edit, [section] { section->editBegan(); }));
         sections_.push_back(section);
         sections->addWidget(section);
     }
