@@ -98,6 +98,19 @@ TEST_F(Shell, PageKeysButtonsAndRailTitlesWriteTheStoredPage)
     EXPECT_EQ(selected, QStringList{"settings"});
 }
 
+// A remote control writes the stored page straight into the settings store;
+// the window follows it with the next change of the controller.
+TEST_F(Shell, ARemotePageActionShowsThatPage)
+{
+    open();
+    ASSERT_TRUE(c->runControl("page", {{"name", "church"}}));
+    EXPECT_EQ(stored(), "church");
+    EXPECT_TRUE(content->pageCenter(AppPage::church)->isVisible());
+    EXPECT_TRUE(content->pageBar()->button(AppPage::church)->selected());
+    EXPECT_FALSE(c->runControl("page", {{"name", "nada"}}));
+    EXPECT_TRUE(content->pageCenter(AppPage::church)->isVisible());
+}
+
 struct Sequence {
     const char *stored;
     std::vector<AppPage> order; // made after start-up, in this order

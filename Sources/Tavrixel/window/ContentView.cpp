@@ -70,6 +70,11 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     rows->addWidget(bar_);
 
     connect(&settings_, &ViewSettings::changed, this, &ContentView::refresh);
+    // A remote "page" action writes the stored page without the window's settings.
+    connect(&controller_, &AppController::changed, this, [this] {
+        if (settings_.pageRaw() != shownRaw_)
+            emit settings_.changed();
+    });
     refresh();
 }
 
@@ -99,6 +104,7 @@ Inspector *ContentView::inspector(AppPage page)
 
 void ContentView::refresh()
 {
+    shownRaw_ = settings_.pageRaw();
     const AppPage page = settings_.page();
     pages_->setCurrent(page);
     inspectors_->setCurrent(page);

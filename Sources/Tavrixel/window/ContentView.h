@@ -39,6 +39,8 @@ public:
 private:
     void refresh();
 
+    QString shownRaw_;  // the stored page text the pages last followed
+
     AppController &controller_;
     ViewSettings &settings_;
     LeftRail *rail_ = nullptr;
