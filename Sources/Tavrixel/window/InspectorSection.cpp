@@ -4,6 +4,7 @@
 #include "widgets/ViewStyle.h"
 #include "window/ViewSettings.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -58,18 +59,23 @@ InspectorSection::InspectorSection(Setup setup, QColor tint, ViewSettings &setti
     icon->setPixmap(badge(setup_.icon, tint_));
     row->addWidget(icon);
     auto *title = new QLabel(setup_.title);
+    title_ = title;
     QFont tf = title->font();
     tf.setWeight(QFont::DemiBold);
     title->setFont(tf);
-    row->addWidget(title);
+    titleLine_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    titleLine_->setSpacing(9);
+    titleLine_->addWidget(title);
     summary_ = new QLabel;
     summary_->setFont(view::captionFont());
     view::setSecondary(summary_);
-    row->addWidget(summary_);
-    row->addStretch(1);
+    titleLine_->addWidget(summary_);
+    titleLine_->addStretch(1);
+    row->addLayout(titleLine_, 1);
     for (QLabel *label : {chevron_, icon, title, summary_})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     header_->setMinimumHeight(row->sizeHint().height());
+    header_->installEventFilter(this);
     auto *headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(0);
@@ -137,6 +143,32 @@ void InspectorSection::refreshSummary()
     if (summary_->text() != summary)
         summary_->setText(summary);
     summary_->setVisible(!summary.isEmpty());
+    arrangeTitle();
+}
+
+bool InspectorSection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == header_ && event->type() == QEvent::Resize)
+        arrangeTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+// A long title keeps its whole width: the summary goes under it when both
+// do not fit on one line.
+void InspectorSection::arrangeTitle()
+{
+    const auto *row = static_cast<QHBoxLayout *>(header_->layout());
+    const QMargins m = row->contentsMargins();
+    // The chevron (10) and the badge (20) come first, each followed by the spacing.
+    const int room = header_->width() - m.left() - m.right() - 10 - 20 - 2 * row->spacing();
+    const int beside = title_->sizeHint().width() + 9 + summary_->sizeHint().width();
+    const bool under = !summary_->isHidden() && header_->width() > 0 && beside > room;
+    const auto direction = under ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (titleLine_->direction() == direction)
+        return;
+    titleLine_->setDirection(direction);
+    titleLine_->setSpacing(under ? 0 : 9);
+    header_->setMinimumHeight(header_->layout()->sizeHint().height());
 }
 
 } // namespace tvx

@@ -12,6 +12,8 @@ class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
+class QBoxLayout;
+
 namespace tvx {
 
 class ViewSettings;
@@ -50,12 +52,19 @@ public:
     void refresh();
     void refreshSummary();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void arrangeTitle();
+
     Setup setup_;
     QColor tint_;
     QToolButton *header_ = nullptr;
     QLabel *chevron_ = nullptr;
     QLabel *summary_ = nullptr;
+    QLabel *title_ = nullptr;
+    QBoxLayout *titleLine_ = nullptr;  // the title, then the summary beside or under it
     QVBoxLayout *body_ = nullptr;
     QWidget *content_ = nullptr;
     QWidget *editSlot_ = nullptr;
