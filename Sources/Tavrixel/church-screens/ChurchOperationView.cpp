@@ -8,8 +8,11 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -58,7 +61,7 @@ ChurchOperationView::ChurchOperationView(AppController &c, QColor tint, QWidget 
     };
     auto *grid = new QGridLayout;
     grid->setSpacing(10);
-    int i = 0;
+    buttonGrid_ = grid;
     for (const Setup &s : setups) {
         auto *b = new ActionButton({QString::fromUtf8(s.title), QString::fromUtf8(s.keys), QString::fromLatin1(s.icon),
                                     tint, false, 56},
@@ -66,8 +69,8 @@ ChurchOperationView::ChurchOperationView(AppController &c, QColor tint, QWidget 
         b->setMinimumWidth(130);
         b->follow(church, &ChurchState::changed, s.lit);
         buttons_.push_back(b);
-        grid->addWidget(b, 0, i++);
     }
+    placeButtons();
     stack->addLayout(grid);
 
     auto *cards = new QHBoxLayout;
@@ -77,6 +80,28 @@ ChurchOperationView::ChurchOperationView(AppController &c, QColor tint, QWidget 
     cards->addWidget(new OpCard(QStringLiteral("Letras agora"), scrolled(lyrics_)), 1);
     cards->addWidget(new OpCard(QStringLiteral("Versículos"), scrolled(verses_)), 1);
     stack->addLayout(cards, 1);
+}
+
+void ChurchOperationView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeButtons();
+}
+
+// One row of six where they fit whole, else two rows of three.
+void ChurchOperationView::placeButtons()
+{
+    int oneRow = 5 * buttonGrid_->spacing() + contentsMargins().left() + contentsMargins().right();
+    for (ActionButton *b : buttons_)
+        oneRow += std::max(b->minimumWidth(), b->minimumSizeHint().width());
+    const int columns = width() >= oneRow ? 6 : 3;
+    if (columns == buttonColumns_)
+        return;
+    buttonColumns_ = columns;
+    for (ActionButton *b : buttons_)
+        buttonGrid_->removeWidget(b);
+    for (int i = 0; i < int(buttons_.size()); ++i)
+        buttonGrid_->addWidget(buttons_[size_t(i)], i / columns, i % columns);
 }
 
 ActionButton *ChurchOperationView::button(const QString &title) const

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class QGridLayout;
+
 namespace tvx {
 
 class ActionButton;
@@ -23,8 +25,15 @@ public:
     LyricsTab *lyrics() const { return lyrics_; }
     VersesTab *verses() const { return verses_; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void placeButtons();
+
     std::vector<ActionButton *> buttons_;
+    QGridLayout *buttonGrid_ = nullptr;
+    int buttonColumns_ = 0;
     LyricsTab *lyrics_ = nullptr;
     VersesTab *verses_ = nullptr;
 };
