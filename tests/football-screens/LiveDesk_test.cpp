@@ -250,16 +250,16 @@ TEST_F(Desk, GraphicsAndTicker)
     EXPECT_FALSE(red(lineup));
     EXPECT_FALSE(c->football().sportsPanelOn());
 
-    click(desk.get(), "placar  ⌘4 no ar");
+    click(desk.get(), "placar  Ctrl+4 no ar");
     click(desk.get(), "escalação no rodapé no ar");
     EXPECT_TRUE(c->football().lineupTickerOn());
     click(desk.get(), "Reservas");
     EXPECT_EQ(match().tickerContent, TickerContent::reserves);
     EXPECT_TRUE(onAir().sports.tickerSegments.back().text.startsWith("RESERVAS")) << "the running ticker follows";
-    click(desk.get(), "Tirar painel, banner e animação  ⌘6");
+    click(desk.get(), "Tirar painel, banner e animação  Ctrl+6");
     EXPECT_FALSE(c->football().lineupTickerOn());
     EXPECT_TRUE(c->football().scorebugOn());
-    EXPECT_TRUE(button(desk.get(), "Tirar placar  ⌘4")) << "the scorebug stays";
+    EXPECT_TRUE(button(desk.get(), "Tirar placar  Ctrl+4")) << "the scorebug stays";
 }
 
 TEST_F(Desk, ShootOut)

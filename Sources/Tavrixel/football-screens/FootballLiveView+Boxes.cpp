@@ -48,7 +48,7 @@ QWidget *FootballLiveView::graphicsBox()
     auto [box, stack] = group(QStringLiteral("Grafismos"));
     AppController *c = &c_;
     stack->addWidget(new LayerButton(
-        QStringLiteral("placar  ⌘4"), c_, [c] { return c->football().scorebugOn(); }, [c] { c->toggleScorebug(); }, box));
+        QStringLiteral("placar  Ctrl+4"), c_, [c] { return c->football().scorebugOn(); }, [c] { c->toggleScorebug(); }, box));
 
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(8);
@@ -74,7 +74,7 @@ QWidget *FootballLiveView::graphicsBox()
         }
     });
 
-    QPushButton *clear = button(QStringLiteral("Tirar painel, banner e animação  ⌘6"), [c] { c->hideSportsOverlays(); });
+    QPushButton *clear = button(QStringLiteral("Tirar painel, banner e animação  Ctrl+6"), [c] { c->hideSportsOverlays(); });
     clear->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     stack->addWidget(clear);
     return box;

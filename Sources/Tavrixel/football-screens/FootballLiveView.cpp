@@ -117,7 +117,7 @@ QWidget *FootballLiveView::scoreBox()
 
 QWidget *FootballLiveView::clockBox()
 {
-    auto [box, stack] = group(QStringLiteral("Relógio de jogo  ⌘5"));
+    auto [box, stack] = group(QStringLiteral("Relógio de jogo  Ctrl+5"));
     auto *top = new QHBoxLayout;
     clock_ = new QLabel(box);
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
