@@ -2,6 +2,7 @@
 // application at one instant, built afresh each time, every entry present.
 #include "controller/AppController.h"
 
+#include "football/EventLabel.h"
 #include "media/MediaEngine.h"
 #include "remote/ControlParams.h"
 
@@ -68,20 +69,6 @@ QString periodLabel(MatchPeriod period)
     case MatchPeriod::extra2: return QStringLiteral("2º tempo da prorrogação");
     case MatchPeriod::penalties: return QStringLiteral("Pênaltis");
     case MatchPeriod::fullTime: return QStringLiteral("Fim de jogo");
-    }
-    return {};
-}
-
-QString eventLabel(EventKind kind)
-{
-    switch (kind) {
-    case EventKind::goal: return QStringLiteral("Gol");
-    case EventKind::penaltyGoal: return QStringLiteral("Gol de pênalti");
-    case EventKind::ownGoal: return QStringLiteral("Gol contra");
-    case EventKind::yellow: return QStringLiteral("Cartão amarelo");
-    case EventKind::secondYellow: return QStringLiteral("2º amarelo (expulso)");
-    case EventKind::red: return QStringLiteral("Cartão vermelho");
-    case EventKind::substitution: return QStringLiteral("Substituição");
     }
     return {};
 }

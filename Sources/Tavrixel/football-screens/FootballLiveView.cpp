@@ -4,6 +4,7 @@
 #include "football-screens/ScoreStepper.h"
 #include "football-screens/StatsControlBox.h"
 #include "football-screens/SubstitutionBox.h"
+#include "football/EventLabel.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -24,20 +25,6 @@
 namespace tvx {
 
 namespace {
-
-QString kindLabel(EventKind kind)
-{
-    switch (kind) {
-    case EventKind::goal: return QStringLiteral("Gol");
-    case EventKind::penaltyGoal: return QStringLiteral("Gol de pênalti");
-    case EventKind::ownGoal: return QStringLiteral("Gol contra");
-    case EventKind::yellow: return QStringLiteral("Cartão amarelo");
-    case EventKind::secondYellow: return QStringLiteral("2º amarelo (expulso)");
-    case EventKind::red: return QStringLiteral("Cartão vermelho");
-    case EventKind::substitution: return QStringLiteral("Substituição");
-    }
-    return {};
-}
 
 QString marks(const std::vector<bool> &kicks)
 {
@@ -88,7 +75,7 @@ QString FootballLiveView::eventLine(const Match &match, const MatchEvent &event)
             pairs << p.inName + QStringLiteral(" ↔ ") + p.outName;
         return QStringLiteral("Sub. ") + club + QStringLiteral(": ") + pairs.join(QStringLiteral(", "));
     }
-    QString line = kindLabel(event.kind) + QLatin1Char(' ') + club;
+    QString line = eventLabel(event.kind) + QLatin1Char(' ') + club;
     if (!event.playerName.isEmpty())
         line += QStringLiteral(" — ") + event.playerName;
     return line;
