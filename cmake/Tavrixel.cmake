@@ -56,7 +56,9 @@ endfunction()
 # broken test file never stops the others from building.
 # LIBS names the libraries the folder's tests link: only what they test (a
 # test program needing more adds it with tvx_tests_link). LONG names
-# the programs that run in real time for a minute or more (ctest label "long").
+# the programs that run in real time for a minute or more (ctest label "long");
+# they start first, so a clone without ctest's timing record does not end on
+# one of them.
 function(tvx_tests)
   cmake_parse_arguments(ARG "" "" "LIBS;LONG" ${ARGN})
   if(NOT ARG_LIBS)
@@ -72,7 +74,7 @@ function(tvx_tests)
     target_link_libraries(${exe} PRIVATE tvx_testsupport ${ARG_LIBS} ${TVX_EXTERNAL_LIBS} Qt6::Test GTest::gtest GTest::gmock)
     if(n IN_LIST ARG_LONG)
       gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS long TIMEOUT 400)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS long TIMEOUT 400 COST 1000)
     else()
       gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
