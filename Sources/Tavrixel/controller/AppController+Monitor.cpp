@@ -45,13 +45,17 @@ void AppController::startMonitor()
     monitorPasses_ = 0;
     // Each sleep starts after the previous pass ended, as a loop would.
     QObject *guard = monitorGuard_.get();
+    // Only the waiting call holds the loop, so it goes with the guard.
     auto loop = std::make_shared<std::function<void()>>();
-    *loop = [this, guard, loop] {
+    std::weak_ptr<std::function<void()>> weak = loop;
+    *loop = [this, guard, weak] {
         monitorPass();
-        if (monitorGuard_.get() == guard)
-            scheduler().after(kMonitorSleep, guard, *loop);
+        if (monitorGuard_.get() != guard)
+            return;
+        if (auto self = weak.lock())
+            scheduler().after(kMonitorSleep, guard, [self] { (*self)(); });
     };
-    scheduler().after(kMonitorSleep, guard, *loop);
+    scheduler().after(kMonitorSleep, guard, [loop] { (*loop)(); });
 }
 
 void AppController::stopMonitor() { monitorGuard_.reset(); }
