@@ -1,0 +1,378 @@
+// The phone control panel in a real browser against the running controller:
+// PIN box, every built-in control's action as the controller received it,
+// the fader's throttle, merging, section order, markup in show texts, a
+// refused save and a server that stops answering.
+// Usage: node panel.test.mjs <WebPanelHost program>
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser, missingTools, startHost } from './harness.mjs';
+
+const why = await missingTools();
+if (why) {
+  console.log(`skipped: ${why}`);
+  process.exit(77);
+}
+
+const PIN = '4821';
+const HOSTILE = '<img src=x onerror=alert(1)>';
+let host;
+let browser;
+let state; // the live state as the page first gets it: ids of the fixture
+const requested = []; // every URL any page asked for
+const dialogs = []; // every alert/prompt/confirm any page opened
+
+before(async () => {
+  host = await startHost(process.argv[2], ['--pin', PIN]);
+  browser = await launchBrowser();
+  state = await (await fetch(`${host.base}/api/state`, { headers: { 'X-TVX-PIN': PIN } })).json();
+});
+
+after(async () => {
+  await browser?.close();
+  await host?.quit();
+});
+
+// ---- the page's hooks ---------------------------------------------------
+
+const quoted = (text) => `"${text.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
+const section = (page, key) => page.locator(`[data-section=${quoted(key)}]`);
+const sectionKeys = (page) => page.$$eval('[data-section]', (els) => els.map((e) => e.dataset.section));
+const button = (scope, label, nth = 0) => scope.getByRole('button', { name: label, exact: true }).nth(nth);
+
+// A page of a browser context with the right PIN stored (or `pin`), on `tab`.
+// Dialogs are noted and dismissed unless the test answers them itself.
+async function openPanel({ pin = PIN, tab = 'gc', context, answersDialogs = false } = {}) {
+  context ??= await browser.newContext({ viewport: { width: 1024, height: 1366 } });
+  if (pin !== null) await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), pin);
+  context.on('request', (r) => requested.push(r.url()));
+  const page = await context.newPage();
+  page.on('dialog', (d) => {
+    dialogs.push({ type: d.type(), message: d.message() });
+    if (!answersDialogs) d.dismiss();
+  });
+  const drawn = page.waitForResponse((r) => r.url().endsWith('/api/state'));
+  await page.goto(`${host.base}/`);
+  if (pin !== null && pin === PIN) {
+    await drawn;
+    await showTab(page, tab);
+  }
+  return page;
+}
+
+async function showTab(page, tab) {
+  await page.click(`[data-tab="${tab}"]`);
+  await page.waitForSelector(`[data-tab="${tab}"].on`);
+}
+
+// Taps and waits for the controller's answer; the calls the controller got.
+async function tap(page, locator) {
+  const answered = page.waitForResponse((r) => r.url().includes('/api/action/'));
+  await locator.click();
+  await answered;
+  return host.take();
+}
+
+// ---- tests --------------------------------------------------------------
+
+test('the PIN box asks for the PIN, tells a wrong one and lets the right one in', async () => {
+  const context = await browser.newContext();
+  const page = await openPanel({ pin: null, context });
+  const box = page.locator('#pin');
+  await box.waitFor({ state: 'visible' });
+  assert.equal(await page.locator('#pin .err').textContent(), '', 'no error before any PIN was stored');
+
+  await page.fill('#pin input', ' 1111 ');
+  await button(page, 'Entrar').click();
+  await page.locator('#pin .err', { hasText: 'PIN incorreto' }).waitFor();
+  assert.equal(await page.evaluate(() => localStorage.getItem('tvx.pin')), '1111', 'stored trimmed');
+
+  const catalog = page.waitForResponse((r) => r.url().endsWith('/api/actions') && r.status() === 200);
+  await page.fill('#pin input', PIN);
+  await button(page, 'Entrar').click();
+  await catalog;
+  await box.waitFor({ state: 'hidden' });
+  await page.waitForSelector('[data-tab].on');
+  await context.close();
+});
+
+test('each built-in control runs its action with its parameters', async () => {
+  const page = await openPanel();
+  const home = state.home_players;
+  const statPercent = state.stats.findIndex((s) => s.percent);
+  const statCount = state.stats.findIndex((s) => !s.percent);
+  const sub = (key) => section(page, key);
+  // [tab, section, what to tap, action, parameters]
+  const b = (label, nth) => (s) => button(s, label, nth);
+  const row = (n) => (s) => s.locator('[data-row]').nth(n);
+  const cases = [
+    ['gc', 'Tarjas', b('TAKE'), 'lt_take', {}],
+    ['gc', 'Tarjas', b('Tirar'), 'lt_out', {}],
+    ['gc', 'Tarjas', b('Próxima ▶'), 'lt_next', {}],
+    ['gc', 'Tarjas', b('◀ Anterior'), 'lt_prev', {}],
+    ['gc', 'Roteiro', row(2), 'lt_take', { index: '3' }],
+    ['gc', 'Camadas', b('Letreiro'), 'crawl_toggle', {}],
+    ['gc', 'Camadas', b('Logo'), 'logo_toggle', {}],
+    ['gc', 'Camadas', b('Relógio'), 'clock_toggle', {}],
+    ['gc', 'Camadas', b('Limpar tudo'), 'clear_all', {}],
+
+    ['fut', 'Placar e relógio', b('Iniciar relógio'), 'match_clock', {}],
+    ['fut', 'Placar e relógio', b('Parar relógio'), 'match_clock', {}],
+    ['fut', 'Placar e relógio', b('−1 min'), 'match_clock_adjust', { seconds: '-60' }],
+    ['fut', 'Placar e relógio', b('−10 s'), 'match_clock_adjust', { seconds: '-10' }],
+    ['fut', 'Placar e relógio', b('+10 s'), 'match_clock_adjust', { seconds: '10' }],
+    ['fut', 'Placar e relógio', b('+1 min'), 'match_clock_adjust', { seconds: '60' }],
+    ['fut', 'Placar e relógio', b('Zerar relógio'), 'clock_reset', {}],
+    ['fut', 'Placar e relógio', b('Acréscimo −'), 'stoppage_add', { minutes: '-1' }],
+    ['fut', 'Placar e relógio', b('Acréscimo +'), 'stoppage_add', { minutes: '1' }],
+    ['fut', 'Placar e relógio', b('Placar'), 'scorebug_toggle', {}],
+    ['fut', 'Placar e relógio', b(state.periods[1].label), 'period_set', { name: state.periods[1].name }],
+    ...[
+      ['Apresentação', 'intro'],
+      ['Escalação casa', 'lineupHome'],
+      ['Escalação visit.', 'lineupAway'],
+      ['Arbitragem', 'officials'],
+      ['Transmissão', 'crew'],
+      ['Resumo', 'summary'],
+      ['Pênaltis', 'penalties'],
+      ['Estatísticas', 'stats'],
+    ].map(([label, name]) => ['fut', 'Painéis e banners', b(label), 'panel', { name }]),
+    ['fut', 'Painéis e banners', b('Escalação rodapé'), 'ticker_toggle', {}],
+    ['fut', 'Painéis e banners', b('Tirar banner'), 'banner_hide', {}],
+    ['fut', 'Painéis e banners', b('Tirar painéis'), 'sports_hide', {}],
+    ['fut', state.home_name, (s) => s.locator('button', { hasText: home[4].name }), 'player_pick',
+      { side: 'home', id: home[4].id }],
+    ['fut', state.home_name, b('GOL'), 'goal', { side: 'home' }],
+    ['fut', state.home_name, b('Gol de pênalti'), 'penalty_goal', { side: 'home' }],
+    ['fut', state.home_name, b('Gol contra'), 'own_goal', { side: 'home' }],
+    ['fut', state.home_name, b('Amarelo'), 'yellow', { side: 'home' }],
+    ['fut', state.home_name, b('Vermelho'), 'red', { side: 'home' }],
+    ['fut', state.home_name, b('Desfazer gol'), 'goal_undo', { side: 'home' }],
+    ['fut', state.home_name, b('Animação de gol'), 'goal_anim', { side: 'home' }],
+    ['fut', HOSTILE, b('GOL'), 'goal', { side: 'away' }],
+    ['fut', 'Disputa de pênaltis', b('✓', 0), 'pen_add', { side: 'home', scored: '1' }],
+    ['fut', 'Disputa de pênaltis', b('✗', 1), 'pen_add', { side: 'away', scored: '0' }],
+    ['fut', 'Disputa de pênaltis', b('↶', 1), 'pen_undo', { side: 'away' }],
+    ['fut', 'Disputa de pênaltis', b('Painel pênaltis'), 'panel', { name: 'penalties' }],
+    ['fut', 'Disputa de pênaltis', b('Zerar disputa'), 'pen_reset', {}],
+    ['fut', 'Estatísticas', b('+', 1), 'stat_bump', { index: String(statCount + 1), side: 'away', delta: '1' }],
+    ['fut', 'Estatísticas', b('−', 0), 'stat_bump', { index: String(statCount + 1), side: 'home', delta: '-1' }],
+    ['fut', 'Estatísticas', b('Painel estatísticas'), 'panel', { name: 'stats' }],
+    ['fut', 'Lances', b('Mostrar', 1), 'event_show', { id: state.events[1].id }],
+    ['fut', 'Vinhetas', b('Vinheta de gol'), 'sound_goal', {}],
+    ['fut', 'Vinhetas', b('Abertura'), 'sound_intro', {}],
+    ['fut', 'Vinhetas', b('Parar'), 'sound_stop', {}],
+
+    ['midia', 'Player', (s) => s.locator('[data-row]').nth(1).getByText('Vídeo 2', { exact: true }), 'media_pick',
+      { index: '2' }],
+    ['midia', 'Player', (s) => button(s.locator('[data-row]').nth(2), 'No ar'), 'media_play', { index: '3' }],
+    ['midia', 'Player', b('Pausar'), 'media_pause', {}],
+    ['midia', 'Player', b('Próxima'), 'media_next', {}],
+    ['midia', 'Player', b('Tirar'), 'media_toggle', {}],
+    ['midia', 'Propaganda', b('Intervalo comercial'), 'ad_break', {}],
+    ['midia', 'Propaganda', b('Patrocínio'), 'sponsors_toggle', {}],
+    ['midia', 'Propaganda', b('Tela em L'), 'lframe_toggle', {}],
+    ['midia', 'Propaganda', b('Tirar tudo'), 'media_clear', {}],
+
+    ['igreja', 'Camadas', b('Letras'), 'lyrics_toggle', {}],
+    ['igreja', 'Camadas', b('Contagem'), 'countdown_toggle', {}],
+    ['igreja', 'Camadas', b('−1 min'), 'countdown_add', { seconds: '-60' }],
+    ['igreja', 'Camadas', b('+1 min'), 'countdown_add', { seconds: '60' }],
+    ['igreja', 'Camadas', b('Avisos'), 'announce_toggle', {}],
+    ['igreja', 'Camadas', b('Próximo aviso'), 'announce_next', {}],
+    ['igreja', 'Camadas', b('Ofertas'), 'offering_toggle', {}],
+    ['igreja', 'Camadas', b('Fonte web'), 'web_toggle', {}],
+    ['igreja', 'Camadas', b('Tirar tudo'), 'church_clear', {}],
+    ['igreja', 'Versículos', b('Próximo ▶'), 'verse_next', {}],
+    ['igreja', 'Versículos', b('◀ Anterior'), 'verse_prev', {}],
+    ['igreja', 'Versículos', b('No ar'), 'verse_toggle', {}],
+    ['igreja', 'Versículos', row(3), 'verse_show', { index: '4' }],
+
+    ['audio', 'Mixer', (s) => button(s.locator('[data-strip="2"]'), 'M'), 'mute', { index: '2' }],
+    ['audio', 'Mixer', (s) => button(s.locator('[data-strip="2"]'), 'PFL'), 'pfl', { index: '2' }],
+    ['audio', 'Mixer', (s) => button(s.locator('[data-strip="0"]'), 'M'), 'master_mute', {}],
+
+    ['tx', 'No ar', b('Sinal / fontes'), 'pipeline_toggle', {}],
+    ['tx', 'No ar', b('Estável'), 'bitrate_mode', { name: 'stable' }],
+    ['tx', 'No ar', b('Automático'), 'bitrate_mode', { name: 'auto' }],
+    ['tx', 'No ar', b('Fixo'), 'bitrate_mode', { name: 'fixed' }],
+    ['tx', 'No ar', b('Iniciar transmissão'), 'live_toggle', {}],
+    ['tx', 'No ar', b('Gravar'), 'rec_toggle', {}],
+    ['tx', 'Switcher', b('Câmera 2', 0), 'program', { index: '2' }],
+    ['tx', 'Switcher', b('Câmera 4', 1), 'preview', { index: '4' }],
+    ['tx', 'Switcher', b('CUT'), 'cut', {}],
+    ['tx', 'Switcher', b('AUTO'), 'auto', {}],
+  ];
+  let tab = null;
+  for (const [key, title, find, id, params] of cases) {
+    if (key !== tab) await showTab(page, (tab = key));
+    const calls = await tap(page, find(sub(title)));
+    const what = `${key} › ${title} › ${id} ${JSON.stringify(params)}`;
+    assert.equal(calls.length, 1, `${what}: one request, got ${JSON.stringify(calls)}`);
+    assert.deepEqual({ id: calls[0].id, params: calls[0].params }, { id, params }, what);
+  }
+  await page.context().close();
+});
+
+test('a substitution needs someone coming in and sends only the rows chosen', async () => {
+  const page = await openPanel({ tab: 'fut', answersDialogs: true });
+  const form = section(page, state.home_name);
+  const alerted = page.waitForEvent('dialog');
+  await button(form, 'Confirmar substituição').click();
+  const dialog = await alerted;
+  assert.equal(dialog.message(), 'Escolha quem entra');
+  await dialog.accept();
+
+  const field = state.home_players.find((p) => p.field);
+  const bench = state.home_players.find((p) => !p.field);
+  const selects = form.locator('select');
+  await selects.nth(2).selectOption(field.id); // row 2, out
+  await selects.nth(3).selectOption(bench.id); // row 2, in
+  const calls = await tap(page, button(form, 'Confirmar substituição'));
+  assert.deepEqual(calls.map((c) => [c.id, c.params]), [
+    ['sub', { side: 'home', out2: field.id, in2: bench.id }],
+  ]);
+  assert.equal(await selects.nth(2).inputValue(), '', 'the choices are cleared once sent');
+  await page.context().close();
+});
+
+test('a one-second fader drag sends about ten gains, the last one final', async () => {
+  const page = await openPanel({ tab: 'audio' });
+  const strip = page.locator('[data-strip="1"]');
+  await strip.locator('.db').filter({ hasText: 'dB' }).waitFor(); // the first meter reply
+  await host.take();
+  const fader = strip.locator('input[type=range]');
+  const box = await fader.boundingBox();
+  const vertical = box.height > box.width;
+  const at = (t) =>
+    vertical
+      ? [box.x + box.width / 2, box.y + box.height * (0.9 - 0.7 * t)]
+      : [box.x + box.width * (0.1 + 0.7 * t), box.y + box.height / 2];
+  await page.mouse.move(...at(0));
+  await page.mouse.down();
+  const start = Date.now();
+  for (let t = 0; t < 1; t = (Date.now() - start) / 1000) await page.mouse.move(...at(t));
+  await page.mouse.move(...at(1));
+  await page.mouse.up();
+  const shown = await strip.locator('.db').textContent();
+  // The last send may still be waiting in the throttle.
+  await page.waitForFunction(
+    async (pin) => {
+      const m = await (await fetch('/api/meters', { headers: { 'X-TVX-PIN': pin } })).json();
+      const label = document.querySelector('[data-strip="1"] .db').textContent;
+      return parseFloat(label.replace(',', '.')) === m.ch[0].db;
+    },
+    PIN,
+    { polling: 100 },
+  );
+  const sent = (await host.take()).filter((c) => c.id === 'gain_set');
+  assert.ok(sent.length >= 8 && sent.length <= 13, `${sent.length} gain_set requests`);
+  assert.ok(sent.every((c) => c.params.index === '1' && c.status === 200));
+  const last = Number(sent.at(-1).params.db);
+  assert.equal(last, parseFloat(shown.replace(',', '.')), `last sent ${last}, shown ${shown}`);
+  assert.equal(Math.round(last * 2), last * 2, 'whole half dB');
+  await page.context().close();
+});
+
+test('buttons stay the same elements across ten polls that change the page', async () => {
+  const page = await openPanel({ tab: 'fut' });
+  const score = () => page.locator('[data-section="Placar e relógio"]').textContent();
+  const before = await score();
+  const count = await page.evaluate(() => {
+    const all = [...document.querySelectorAll('main button')];
+    all.forEach((b) => (b.__kept = true));
+    window.__buttons = all;
+    return all.length;
+  });
+  await host.send('churn on');
+  for (let i = 0; i < 10; ++i) await page.waitForResponse((r) => r.url().endsWith('/api/state'));
+  await host.send('churn off');
+  assert.notEqual(await score(), before, 'the polls did change the page');
+  const kept = await page.evaluate(() => {
+    const now = [...document.querySelectorAll('main button')];
+    return { count: now.length, marked: now.filter((b) => b.__kept).length, same: now.every((b, i) => b === window.__buttons[i]) };
+  });
+  assert.deepEqual(kept, { count, marked: count, same: true });
+  await page.context().close();
+});
+
+test('section order is kept per tab across a reload, for any title', async () => {
+  const page = await openPanel({ tab: 'gc' });
+  const builtIn = await sectionKeys(page);
+  assert.deepEqual(builtIn.slice(0, 3), ['Tarjas', 'Roteiro', 'Camadas']);
+  await button(page, '⇅ Organizar').click();
+  await button(section(page, 'Tarjas'), '▲').click(); // first: nothing moves
+  await button(section(page, 'Roteiro'), '▲').click();
+  await button(section(page, 'Camadas'), '▼').click(); // last: nothing moves
+  const moved = (await sectionKeys(page)).filter((k) => builtIn.includes(k));
+  assert.deepEqual(moved, ['Roteiro', 'Tarjas', 'Camadas']);
+
+  await showTab(page, 'fut');
+  await button(section(page, HOSTILE), '▲').click();
+  const fut = await sectionKeys(page);
+  assert.equal(fut.indexOf(HOSTILE) + 1, fut.indexOf(state.home_name), 'the away side moved above the home side');
+
+  await page.reload();
+  await page.waitForSelector('[data-tab="fut"].on');
+  assert.deepEqual(await sectionKeys(page), fut.filter((k) => !k.startsWith('Use ▲▼')));
+  await showTab(page, 'gc');
+  assert.deepEqual(await sectionKeys(page), moved);
+
+  await button(page, '⇅ Organizar').click();
+  await button(page, 'Ordem original').click();
+  assert.deepEqual((await sectionKeys(page)).filter((k) => builtIn.includes(k)), builtIn);
+  await page.context().close();
+});
+
+test('show texts are shown as text and run nothing', async () => {
+  const page = await openPanel({ tab: 'fut' });
+  const away = section(page, HOSTILE);
+  await away.waitFor();
+  assert.ok((await away.textContent()).includes(HOSTILE));
+  const dede = state.home_players[4].name;
+  assert.ok((await section(page, state.home_name).locator('option').allTextContents()).some((t) => t.includes(dede)));
+  for (const tab of ['fut', 'gc', 'midia', 'igreja', 'audio', 'tx', 'meu']) {
+    await showTab(page, tab);
+    assert.equal(await page.locator('img, script:not(head script), [onerror]').count(), 0, tab);
+  }
+  assert.deepEqual(dialogs.filter((d) => d.message === '1'), []);
+  await page.context().close();
+});
+
+test('a refused save says "não salvo"; names with + and & arrive as typed', async () => {
+  const page = await openPanel({ tab: 'meu', answersDialogs: true });
+  const name = 'Placar + Mídia & Cia';
+  page.on('dialog', (d) => d.accept(name));
+  await host.send('save-fail on');
+  const saved = page.waitForResponse((r) => r.url().endsWith('/api/panels') && r.request().method() === 'POST');
+  await button(page, '+ Novo painel').click();
+  assert.equal((await saved).status(), 500);
+  await page.getByText('não salvo').waitFor();
+
+  await host.send('save-fail off');
+  const again = page.waitForResponse((r) => r.url().endsWith('/api/panels') && r.request().method() === 'POST');
+  await page.getByRole('checkbox').nth(1).check(); // another display: saves again
+  assert.equal((await again).status(), 200);
+  await page.getByText('não salvo').waitFor({ state: 'hidden' });
+  const saves = (await host.take()).filter((c) => c.path === '/api/panels');
+  assert.deepEqual(saves.map((c) => c.status), [500, 200]);
+  assert.equal(JSON.parse(saves[1].params.data)[0].name, name);
+  await page.context().close();
+});
+
+test('the page says when the application stops answering, and recovers', async () => {
+  const page = await openPanel({ tab: 'gc' });
+  const notice = page.locator('#offline');
+  await host.send('stop');
+  await notice.waitFor({ state: 'visible' });
+  await host.send('start');
+  await notice.waitFor({ state: 'hidden' });
+  await page.waitForResponse((r) => r.url().endsWith('/api/state') && r.ok());
+  await page.context().close();
+});
+
+test('the page asks nothing but its own server, and only under /api/', () => {
+  assert.ok(requested.length > 0);
+  const foreign = requested.filter((u) => u !== `${host.base}/` && !u.startsWith(`${host.base}/api/`));
+  assert.deepEqual(foreign, []);
+});
