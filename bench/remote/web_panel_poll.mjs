@@ -50,7 +50,7 @@ function timePolls() {
   };
 }
 
-const host = await startHost(args[0], ['--pin', PIN]);
+const host = await startHost(args[0], ['--pin', PIN, '--large']);
 const browser = await launchBrowser();
 try {
   const context = await browser.newContext({ viewport: { width: 1024, height: 1366 } });

@@ -7,7 +7,8 @@
 //   save-fail on|off  the panels file cannot / can be written again
 //   churn on|off  the home score changes every 100 ms
 //   quit
-// Its first line on stdout is {"port":N}. Usage: WebPanelHost [--pin PIN]
+// Its first line on stdout is {"port":N}.
+// Usage: WebPanelHost [--pin PIN] [--large]
 #include "controller/AppController.h"
 #include "remote/ControlServer.h"
 
@@ -45,14 +46,15 @@ void editStream(AppController &c, const std::function<void(StreamSettings &)> &c
     c.stream().setSettings(s);
 }
 
-// The large show of the live-state document: 300 rundown items, 60 players,
-// 100 match events, with sources, channels, verses and a playlist; a lower
-// third on air and a match under way. The away team's name is markup, as a
-// spreadsheet could bring it.
-void loadShow(AppController &c)
+// A show with sources, channels, verses and a playlist, a lower third on air
+// and a match under way; large, it is the live-state benchmark's: 300
+// rundown items, 60 players, 100 match events. The away team's name is
+// markup, as a spreadsheet could bring it.
+void loadShow(AppController &c, bool large)
 {
+    const int items = large ? 300 : 6, players = large ? 30 : 14, events = large ? 100 : 8;
     std::vector<LowerThird> rundown;
-    for (int i = 1; i <= 300; ++i) {
+    for (int i = 1; i <= items; ++i) {
         LowerThird item;
         item.title = QStringLiteral("Pessoa %1").arg(i);
         item.subtitle = QStringLiteral("Cargo \"%1\" / função").arg(i);
@@ -81,7 +83,7 @@ void loadShow(AppController &c)
     m.away.name = m.away.short_ = QStringLiteral("<img src=x onerror=alert(1)>");
     for (Side side : {Side::home, Side::away}) {
         m.team(side).players.clear();
-        for (int i = 1; i <= 30; ++i) {
+        for (int i = 1; i <= players; ++i) {
             Player p;
             p.number = i;
             p.name = i == 5 ? QStringLiteral("D'Ávila \"Dedé\"") : QStringLiteral("Jogador %1").arg(i);
@@ -89,13 +91,13 @@ void loadShow(AppController &c)
             m.team(side).players.push_back(p);
         }
     }
-    for (int i = 1; i <= 100; ++i) {
+    for (int i = 1; i <= events; ++i) {
         MatchEvent e;
         e.kind = allCases<EventKind>()[size_t(i % 7)];
         e.side = i % 2 ? Side::home : Side::away;
         e.minute = QStringLiteral("%1'").arg(i % 90);
-        e.playerName = QStringLiteral("Jogador %1").arg(i % 30 + 1);
-        e.playerNumber = i % 30 + 1;
+        e.playerName = QStringLiteral("Jogador %1").arg(i % players + 1);
+        e.playerNumber = i % players + 1;
         e.outName = QStringLiteral("Jogador %1").arg(i % 11 + 1);
         e.outNumber = i % 11 + 1;
         if (e.kind == EventKind::red)
@@ -184,7 +186,8 @@ public:
 private:
     void answer(const ControlRequest &request, const ControlReply &reply)
     {
-        const bool recorded = request.path.startsWith(QStringLiteral("/api/action"))
+        const bool recorded = request.path == QStringLiteral("/api/action")
+                              || request.path.startsWith(QStringLiteral("/api/action/"))
                               || (request.path == QStringLiteral("/api/panels") && request.method == "POST");
         int status = 0;
         c_.handleControl(request, [&](int code, const QByteArray &type, const QByteArray &body) {
@@ -249,7 +252,7 @@ int main(int argc, char **argv)
     services.stateFile = home.path() + QStringLiteral("/estado.json");
     services.confirm = [](const QString &, const QString &) { return true; };
     AppController controller(services);
-    loadShow(controller);
+    loadShow(controller, args.contains(QStringLiteral("--large")));
 
     Host host(controller);
     if (!host.start()) {

@@ -36,8 +36,12 @@ after(async () => {
 // ---- the page's hooks ---------------------------------------------------
 
 const quoted = (text) => `"${text.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
-const section = (page, key) => page.locator(`[data-section=${quoted(key)}]`);
-const sectionKeys = (page) => page.$$eval('[data-section]', (els) => els.map((e) => e.dataset.section));
+const section = (page, key) => page.locator(`section[data-key=${quoted(key)}]`);
+const sectionKeys = (page) =>
+  page.$$eval('section[data-key]:not([data-fixed])', (els) => els.map((e) => e.getAttribute('data-key')));
+const ROW = '.row';
+const strip = (scope, index) => scope.locator(`.strip[data-live="${index}"]`);
+const LEVEL = '.lvl';
 const button = (scope, label, nth = 0) => scope.getByRole('button', { name: label, exact: true }).nth(nth);
 
 // A page of a browser context with the right PIN stored (or `pin`), on `tab`.
@@ -78,17 +82,17 @@ async function tap(page, locator) {
 test('the PIN box asks for the PIN, tells a wrong one and lets the right one in', async () => {
   const context = await browser.newContext();
   const page = await openPanel({ pin: null, context });
-  const box = page.locator('#pin');
+  const box = page.locator('#pinbox');
   await box.waitFor({ state: 'visible' });
-  assert.equal(await page.locator('#pin .err').textContent(), '', 'no error before any PIN was stored');
+  assert.equal(await page.locator('#pin-error').textContent(), '', 'no error before any PIN was stored');
 
-  await page.fill('#pin input', ' 1111 ');
+  await page.fill('#pin-input', ' 1111 ');
   await button(page, 'Entrar').click();
-  await page.locator('#pin .err', { hasText: 'PIN incorreto' }).waitFor();
+  await page.locator('#pin-error', { hasText: 'PIN incorreto' }).waitFor();
   assert.equal(await page.evaluate(() => localStorage.getItem('tvx.pin')), '1111', 'stored trimmed');
 
   const catalog = page.waitForResponse((r) => r.url().endsWith('/api/actions') && r.status() === 200);
-  await page.fill('#pin input', PIN);
+  await page.fill('#pin-input', PIN);
   await button(page, 'Entrar').click();
   await catalog;
   await box.waitFor({ state: 'hidden' });
@@ -99,12 +103,21 @@ test('the PIN box asks for the PIN, tells a wrong one and lets the right one in'
 test('each built-in control runs its action with its parameters', async () => {
   const page = await openPanel();
   const home = state.home_players;
-  const statPercent = state.stats.findIndex((s) => s.percent);
-  const statCount = state.stats.findIndex((s) => !s.percent);
+  const statPercent = state.stats.find((s) => s.percent);
+  const statCount = state.stats.find((s) => !s.percent);
   const sub = (key) => section(page, key);
   // [tab, section, what to tap, action, parameters]
   const b = (label, nth) => (s) => button(s, label, nth);
-  const row = (n) => (s) => s.locator('[data-row]').nth(n);
+  const row = (n) => (s) => s.locator(ROW).nth(n);
+  // A slider let go at `value`.
+  const slide = (n, value) => (s) => ({
+    click: () =>
+      s.locator('input[type=range]').nth(n).evaluate((el, v) => {
+        el.value = v;
+        el.dispatchEvent(new Event('input', { bubbles: true }));
+        el.dispatchEvent(new Event('change', { bubbles: true }));
+      }, String(value)),
+  });
   const cases = [
     ['gc', 'Tarjas', b('TAKE'), 'lt_take', {}],
     ['gc', 'Tarjas', b('Tirar'), 'lt_out', {}],
@@ -155,17 +168,18 @@ test('each built-in control runs its action with its parameters', async () => {
     ['fut', 'Disputa de pênaltis', b('↶', 1), 'pen_undo', { side: 'away' }],
     ['fut', 'Disputa de pênaltis', b('Painel pênaltis'), 'panel', { name: 'penalties' }],
     ['fut', 'Disputa de pênaltis', b('Zerar disputa'), 'pen_reset', {}],
-    ['fut', 'Estatísticas', b('+', 1), 'stat_bump', { index: String(statCount + 1), side: 'away', delta: '1' }],
-    ['fut', 'Estatísticas', b('−', 0), 'stat_bump', { index: String(statCount + 1), side: 'home', delta: '-1' }],
+    ['fut', 'Estatísticas', slide(0, 70), 'stat_set', { index: String(statPercent.index), value: '70' }],
+    ['fut', 'Estatísticas', b('+', 1), 'stat_bump', { index: String(statCount.index), side: 'away', delta: '1' }],
+    ['fut', 'Estatísticas', b('−', 0), 'stat_bump', { index: String(statCount.index), side: 'home', delta: '-1' }],
     ['fut', 'Estatísticas', b('Painel estatísticas'), 'panel', { name: 'stats' }],
     ['fut', 'Lances', b('Mostrar', 1), 'event_show', { id: state.events[1].id }],
     ['fut', 'Vinhetas', b('Vinheta de gol'), 'sound_goal', {}],
     ['fut', 'Vinhetas', b('Abertura'), 'sound_intro', {}],
     ['fut', 'Vinhetas', b('Parar'), 'sound_stop', {}],
 
-    ['midia', 'Player', (s) => s.locator('[data-row]').nth(1).getByText('Vídeo 2', { exact: true }), 'media_pick',
+    ['midia', 'Player', (s) => s.locator(ROW).nth(1).getByText('Vídeo 2', { exact: true }), 'media_pick',
       { index: '2' }],
-    ['midia', 'Player', (s) => button(s.locator('[data-row]').nth(2), 'No ar'), 'media_play', { index: '3' }],
+    ['midia', 'Player', (s) => button(s.locator(ROW).nth(2), 'No ar'), 'media_play', { index: '3' }],
     ['midia', 'Player', b('Pausar'), 'media_pause', {}],
     ['midia', 'Player', b('Próxima'), 'media_next', {}],
     ['midia', 'Player', b('Tirar'), 'media_toggle', {}],
@@ -188,9 +202,9 @@ test('each built-in control runs its action with its parameters', async () => {
     ['igreja', 'Versículos', b('No ar'), 'verse_toggle', {}],
     ['igreja', 'Versículos', row(3), 'verse_show', { index: '4' }],
 
-    ['audio', 'Mixer', (s) => button(s.locator('[data-strip="2"]'), 'M'), 'mute', { index: '2' }],
-    ['audio', 'Mixer', (s) => button(s.locator('[data-strip="2"]'), 'PFL'), 'pfl', { index: '2' }],
-    ['audio', 'Mixer', (s) => button(s.locator('[data-strip="0"]'), 'M'), 'master_mute', {}],
+    ['audio', 'Mixer', (s) => button(strip(s, 2), 'M'), 'mute', { index: '2' }],
+    ['audio', 'Mixer', (s) => button(strip(s, 2), 'PFL'), 'pfl', { index: '2' }],
+    ['audio', 'Mixer', (s) => button(strip(s, 0), 'M'), 'master_mute', {}],
 
     ['tx', 'No ar', b('Sinal / fontes'), 'pipeline_toggle', {}],
     ['tx', 'No ar', b('Estável'), 'bitrate_mode', { name: 'stable' }],
@@ -218,10 +232,12 @@ test('a substitution needs someone coming in and sends only the rows chosen', as
   const page = await openPanel({ tab: 'fut', answersDialogs: true });
   const form = section(page, state.home_name);
   const alerted = page.waitForEvent('dialog');
-  await button(form, 'Confirmar substituição').click();
+  const clicked = button(form, 'Confirmar substituição').click(); // ends once the alert is answered
   const dialog = await alerted;
   assert.equal(dialog.message(), 'Escolha quem entra');
   await dialog.accept();
+  await clicked;
+  assert.deepEqual(await host.take(), [], 'nothing sent');
 
   const field = state.home_players.find((p) => p.field);
   const bench = state.home_players.find((p) => !p.field);
@@ -238,10 +254,10 @@ test('a substitution needs someone coming in and sends only the rows chosen', as
 
 test('a one-second fader drag sends about ten gains, the last one final', async () => {
   const page = await openPanel({ tab: 'audio' });
-  const strip = page.locator('[data-strip="1"]');
-  await strip.locator('.db').filter({ hasText: 'dB' }).waitFor(); // the first meter reply
+  const one = strip(page, 1);
+  await one.locator(LEVEL).filter({ hasText: 'dB' }).waitFor(); // the first meter reply
   await host.take();
-  const fader = strip.locator('input[type=range]');
+  const fader = one.locator('input[type=range]');
   const box = await fader.boundingBox();
   const vertical = box.height > box.width;
   const at = (t) =>
@@ -254,15 +270,14 @@ test('a one-second fader drag sends about ten gains, the last one final', async 
   for (let t = 0; t < 1; t = (Date.now() - start) / 1000) await page.mouse.move(...at(t));
   await page.mouse.move(...at(1));
   await page.mouse.up();
-  const shown = await strip.locator('.db').textContent();
+  const shown = await one.locator(LEVEL).textContent();
   // The last send may still be waiting in the throttle.
   await page.waitForFunction(
-    async (pin) => {
+    async ([pin, label]) => {
       const m = await (await fetch('/api/meters', { headers: { 'X-TVX-PIN': pin } })).json();
-      const label = document.querySelector('[data-strip="1"] .db').textContent;
-      return parseFloat(label.replace(',', '.')) === m.ch[0].db;
+      return parseFloat(document.querySelector(label).textContent.replace(',', '.')) === m.ch[0].db;
     },
-    PIN,
+    [PIN, `.strip[data-live="1"] ${LEVEL}`],
     { polling: 100 },
   );
   const sent = (await host.take()).filter((c) => c.id === 'gain_set');
@@ -276,7 +291,7 @@ test('a one-second fader drag sends about ten gains, the last one final', async 
 
 test('buttons stay the same elements across ten polls that change the page', async () => {
   const page = await openPanel({ tab: 'fut' });
-  const score = () => page.locator('[data-section="Placar e relógio"]').textContent();
+  const score = () => section(page, 'Placar e relógio').textContent();
   const before = await score();
   const count = await page.evaluate(() => {
     const all = [...document.querySelectorAll('main button')];
@@ -314,7 +329,7 @@ test('section order is kept per tab across a reload, for any title', async () =>
 
   await page.reload();
   await page.waitForSelector('[data-tab="fut"].on');
-  assert.deepEqual(await sectionKeys(page), fut.filter((k) => !k.startsWith('Use ▲▼')));
+  assert.deepEqual(await sectionKeys(page), fut);
   await showTab(page, 'gc');
   assert.deepEqual(await sectionKeys(page), moved);
 
@@ -333,7 +348,8 @@ test('show texts are shown as text and run nothing', async () => {
   assert.ok((await section(page, state.home_name).locator('option').allTextContents()).some((t) => t.includes(dede)));
   for (const tab of ['fut', 'gc', 'midia', 'igreja', 'audio', 'tx', 'meu']) {
     await showTab(page, tab);
-    assert.equal(await page.locator('img, script:not(head script), [onerror]').count(), 0, tab);
+    assert.equal(await page.locator('img, [onerror]').count(), 0, tab);
+    assert.equal(await page.evaluate(() => document.scripts.length), 1, tab);
   }
   assert.deepEqual(dialogs.filter((d) => d.message === '1'), []);
   await page.context().close();
@@ -347,13 +363,13 @@ test('a refused save says "não salvo"; names with + and & arrive as typed', asy
   const saved = page.waitForResponse((r) => r.url().endsWith('/api/panels') && r.request().method() === 'POST');
   await button(page, '+ Novo painel').click();
   assert.equal((await saved).status(), 500);
-  await page.getByText('não salvo').waitFor();
+  await page.locator('#unsaved', { hasText: 'não salvo' }).waitFor();
 
   await host.send('save-fail off');
   const again = page.waitForResponse((r) => r.url().endsWith('/api/panels') && r.request().method() === 'POST');
   await page.getByRole('checkbox').nth(1).check(); // another display: saves again
   assert.equal((await again).status(), 200);
-  await page.getByText('não salvo').waitFor({ state: 'hidden' });
+  await page.locator('#unsaved').waitFor({ state: 'hidden' });
   const saves = (await host.take()).filter((c) => c.path === '/api/panels');
   assert.deepEqual(saves.map((c) => c.status), [500, 200]);
   assert.equal(JSON.parse(saves[1].params.data)[0].name, name);
