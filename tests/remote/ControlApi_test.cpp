@@ -108,6 +108,20 @@ TEST_F(Api, RoutesWithoutAPin)
                                                    {"param", first.param}}));
 }
 
+// What a phone opens is the panel itself, whole and self-contained: it reaches
+// nothing but this server's own API.
+TEST_F(Api, ThePageIsTheWholePanelAndLoadsNothingFromOutside)
+{
+    const Answer a = call(*c, "/");
+    ASSERT_EQ(a.status, 200);
+    EXPECT_TRUE(a.body.contains("<title>Tavrixel · Controle</title>"));
+    EXPECT_TRUE(a.body.contains("'/api/state'"));
+    EXPECT_EQ(call(*c, "/index.html").body, a.body);
+    EXPECT_TRUE(a.body.contains(R"(<link rel="icon" href="data:,">)")) << "or the browser asks for /favicon.ico";
+    for (const char *outside : {"http://", "https://", "src=", "@import", "url(", "@font-face"})
+        EXPECT_FALSE(a.body.contains(outside)) << outside;
+}
+
 TEST_F(Api, PinGuardsEveryApiRouteButNotThePage)
 {
     QSettings().setValue(QStringLiteral("control.pin"), QStringLiteral(" 4821\t"));

@@ -1,18 +1,17 @@
 #include "remote/WebPanelPage.h"
 
+#include <QFile>
+
 namespace tvx {
 
-// The full panel ships with its own page; until then the phone is told how
-// to drive the show.
 QByteArray webPanelPage()
 {
-    return QByteArrayLiteral(
-        "<!doctype html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-        "<title>Tavrixel · controle</title></head><body>"
-        "<h1>Tavrixel</h1><p>O painel de controle pelo navegador ainda não faz parte desta versão. "
-        "Use o Companion ou os endereços <code>/api/state</code> e <code>/api/action/…</code>.</p>"
-        "</body></html>\n");
+    // Read once: the page is part of the binary and never changes while it runs.
+    static const QByteArray page = [] {
+        QFile file(QStringLiteral(":/web/painel.html"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return page;
 }
 
 } // namespace tvx
