@@ -19,13 +19,19 @@ const HOSTILE = '<img src=x onerror=alert(1)>';
 let host;
 let browser;
 let state; // the live state as the page first gets it: ids of the fixture
+let page; // one panel, with the right PIN, shared by the tests in turn
+let onDialog = null; // a test's own answer to the page's dialogs
 const requested = []; // every URL any page asked for
 const dialogs = []; // every alert/prompt/confirm any page opened
+
+const currentState = async () =>
+  (await fetch(`${host.base}/api/state`, { headers: { 'X-TVX-PIN': PIN } })).json();
 
 before(async () => {
   host = await startHost(process.argv[2], ['--pin', PIN]);
   browser = await launchBrowser();
-  state = await (await fetch(`${host.base}/api/state`, { headers: { 'X-TVX-PIN': PIN } })).json();
+  state = await currentState();
+  page = await openPanel();
 });
 
 after(async () => {
@@ -44,33 +50,29 @@ const strip = (scope, index) => scope.locator(`.strip[data-live="${index}"]`);
 const LEVEL = '.lvl';
 const button = (scope, label, nth = 0) => scope.getByRole('button', { name: label, exact: true }).nth(nth);
 
-// A page of a browser context with the right PIN stored (or `pin`), on `tab`.
-// Dialogs are noted and dismissed unless the test answers them itself.
-async function openPanel({ pin = PIN, tab = 'gc', context, answersDialogs = false } = {}) {
-  context ??= await browser.newContext({ viewport: { width: 1024, height: 1366 } });
+// A page in a browser context of its own, with the right PIN stored (or
+// none). Dialogs are noted and dismissed unless a test answers them itself.
+async function openPanel({ pin = PIN } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 1366 } });
   if (pin !== null) await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), pin);
   context.on('request', (r) => requested.push(r.url()));
   const page = await context.newPage();
   page.on('dialog', (d) => {
     dialogs.push({ type: d.type(), message: d.message() });
-    if (!answersDialogs) d.dismiss();
+    onDialog ? onDialog(d) : d.dismiss();
   });
-  const drawn = page.waitForResponse((r) => r.url().endsWith('/api/state'));
   await page.goto(`${host.base}/`);
-  if (pin !== null && pin === PIN) {
-    await drawn;
-    await showTab(page, tab);
-  }
+  if (pin === PIN) await page.waitForSelector('body[data-booted]');
   return page;
 }
 
-async function showTab(page, tab) {
+async function showTab(tab) {
   await page.click(`[data-tab="${tab}"]`);
   await page.waitForSelector(`[data-tab="${tab}"].on`);
 }
 
 // Taps and waits for the controller's answer; the calls the controller got.
-async function tap(page, locator) {
+async function tap(locator) {
   const answered = page.waitForResponse((r) => r.url().includes('/api/action/'));
   await locator.click();
   await answered;
@@ -80,8 +82,7 @@ async function tap(page, locator) {
 // ---- tests --------------------------------------------------------------
 
 test('the PIN box asks for the PIN, tells a wrong one and lets the right one in', async () => {
-  const context = await browser.newContext();
-  const page = await openPanel({ pin: null, context });
+  const page = await openPanel({ pin: null });
   const box = page.locator('#pinbox');
   await box.waitFor({ state: 'visible' });
   assert.equal(await page.locator('#pin-error').textContent(), '', 'no error before any PIN was stored');
@@ -96,12 +97,11 @@ test('the PIN box asks for the PIN, tells a wrong one and lets the right one in'
   await button(page, 'Entrar').click();
   await catalog;
   await box.waitFor({ state: 'hidden' });
-  await page.waitForSelector('[data-tab].on');
-  await context.close();
+  await page.waitForSelector('body[data-booted]');
+  await page.context().close();
 });
 
 test('each built-in control runs its action with its parameters', async () => {
-  const page = await openPanel();
   const home = state.home_players;
   const statPercent = state.stats.find((s) => s.percent);
   const statCount = state.stats.find((s) => !s.percent);
@@ -153,6 +153,7 @@ test('each built-in control runs its action with its parameters', async () => {
     ['fut', 'Painéis e banners', b('Escalação rodapé'), 'ticker_toggle', {}],
     ['fut', 'Painéis e banners', b('Tirar banner'), 'banner_hide', {}],
     ['fut', 'Painéis e banners', b('Tirar painéis'), 'sports_hide', {}],
+    ['fut', 'Lances', b('Mostrar', 1), 'event_show', { id: state.events[1].id }], // before new events
     ['fut', state.home_name, (s) => s.locator('button', { hasText: home[4].name }), 'player_pick',
       { side: 'home', id: home[4].id }],
     ['fut', state.home_name, b('GOL'), 'goal', { side: 'home' }],
@@ -172,7 +173,6 @@ test('each built-in control runs its action with its parameters', async () => {
     ['fut', 'Estatísticas', b('+', 1), 'stat_bump', { index: String(statCount.index), side: 'away', delta: '1' }],
     ['fut', 'Estatísticas', b('−', 0), 'stat_bump', { index: String(statCount.index), side: 'home', delta: '-1' }],
     ['fut', 'Estatísticas', b('Painel estatísticas'), 'panel', { name: 'stats' }],
-    ['fut', 'Lances', b('Mostrar', 1), 'event_show', { id: state.events[1].id }],
     ['fut', 'Vinhetas', b('Vinheta de gol'), 'sound_goal', {}],
     ['fut', 'Vinhetas', b('Abertura'), 'sound_intro', {}],
     ['fut', 'Vinhetas', b('Parar'), 'sound_stop', {}],
@@ -219,41 +219,42 @@ test('each built-in control runs its action with its parameters', async () => {
   ];
   let tab = null;
   for (const [key, title, find, id, params] of cases) {
-    if (key !== tab) await showTab(page, (tab = key));
-    const calls = await tap(page, find(sub(title)));
+    if (key !== tab) await showTab((tab = key));
+    const calls = await tap(find(sub(title)));
     const what = `${key} › ${title} › ${id} ${JSON.stringify(params)}`;
     assert.equal(calls.length, 1, `${what}: one request, got ${JSON.stringify(calls)}`);
     assert.deepEqual({ id: calls[0].id, params: calls[0].params }, { id, params }, what);
   }
-  await page.context().close();
 });
 
 test('a substitution needs someone coming in and sends only the rows chosen', async () => {
-  const page = await openPanel({ tab: 'fut', answersDialogs: true });
-  const form = section(page, state.home_name);
+  await showTab('fut');
+  const now = await currentState();
+  const form = section(page, now.home_name);
+  onDialog = () => {}; // answered below
   const alerted = page.waitForEvent('dialog');
   const clicked = button(form, 'Confirmar substituição').click(); // ends once the alert is answered
   const dialog = await alerted;
   assert.equal(dialog.message(), 'Escolha quem entra');
   await dialog.accept();
   await clicked;
+  onDialog = null;
   assert.deepEqual(await host.take(), [], 'nothing sent');
 
-  const field = state.home_players.find((p) => p.field);
-  const bench = state.home_players.find((p) => !p.field);
+  const field = now.home_players.find((p) => p.field);
+  const bench = now.home_players.find((p) => !p.field);
   const selects = form.locator('select');
   await selects.nth(2).selectOption(field.id); // row 2, out
   await selects.nth(3).selectOption(bench.id); // row 2, in
-  const calls = await tap(page, button(form, 'Confirmar substituição'));
+  const calls = await tap(button(form, 'Confirmar substituição'));
   assert.deepEqual(calls.map((c) => [c.id, c.params]), [
     ['sub', { side: 'home', out2: field.id, in2: bench.id }],
   ]);
   assert.equal(await selects.nth(2).inputValue(), '', 'the choices are cleared once sent');
-  await page.context().close();
 });
 
 test('a one-second fader drag sends about ten gains, the last one final', async () => {
-  const page = await openPanel({ tab: 'audio' });
+  await showTab('audio');
   const one = strip(page, 1);
   await one.locator(LEVEL).filter({ hasText: 'dB' }).waitFor(); // the first meter reply
   await host.take();
@@ -269,28 +270,33 @@ test('a one-second fader drag sends about ten gains, the last one final', async 
   const start = Date.now();
   for (let t = 0; t < 1; t = (Date.now() - start) / 1000) await page.mouse.move(...at(t));
   await page.mouse.move(...at(1));
-  await page.mouse.up();
-  const shown = await one.locator(LEVEL).textContent();
-  // The last send may still be waiting in the throttle.
+  // Still held: the label shows the final value, and no meter reply moves it
+  // until the app has it, the last send having waited its turn.
+  const label = `.strip[data-live="1"] ${LEVEL}`;
+  const shown = await page.locator(label).textContent();
   await page.waitForFunction(
     async ([pin, label]) => {
       const m = await (await fetch('/api/meters', { headers: { 'X-TVX-PIN': pin } })).json();
-      return parseFloat(document.querySelector(label).textContent.replace(',', '.')) === m.ch[0].db;
+      return parseFloat(document.querySelector(label).textContent) === m.ch[0].db;
     },
-    [PIN, `.strip[data-live="1"] ${LEVEL}`],
+    [PIN, label],
     { polling: 100 },
   );
+  assert.equal(await page.locator(label).textContent(), shown);
+  await page.mouse.up();
+  await page.waitForResponse((r) => r.url().endsWith('/api/meters'));
+  assert.equal(await page.locator(label).textContent(), shown, 'let go, the fader stays');
+
   const sent = (await host.take()).filter((c) => c.id === 'gain_set');
   assert.ok(sent.length >= 8 && sent.length <= 13, `${sent.length} gain_set requests`);
   assert.ok(sent.every((c) => c.params.index === '1' && c.status === 200));
   const last = Number(sent.at(-1).params.db);
-  assert.equal(last, parseFloat(shown.replace(',', '.')), `last sent ${last}, shown ${shown}`);
+  assert.equal(last, parseFloat(shown), `last sent ${last}, shown ${shown}`);
   assert.equal(Math.round(last * 2), last * 2, 'whole half dB');
-  await page.context().close();
 });
 
 test('buttons stay the same elements across ten polls that change the page', async () => {
-  const page = await openPanel({ tab: 'fut' });
+  await showTab('fut');
   const score = () => section(page, 'Placar e relógio').textContent();
   const before = await score();
   const count = await page.evaluate(() => {
@@ -308,11 +314,10 @@ test('buttons stay the same elements across ten polls that change the page', asy
     return { count: now.length, marked: now.filter((b) => b.__kept).length, same: now.every((b, i) => b === window.__buttons[i]) };
   });
   assert.deepEqual(kept, { count, marked: count, same: true });
-  await page.context().close();
 });
 
 test('section order is kept per tab across a reload, for any title', async () => {
-  const page = await openPanel({ tab: 'gc' });
+  await showTab('gc');
   const builtIn = await sectionKeys(page);
   assert.deepEqual(builtIn.slice(0, 3), ['Tarjas', 'Roteiro', 'Camadas']);
   await button(page, '⇅ Organizar').click();
@@ -322,7 +327,7 @@ test('section order is kept per tab across a reload, for any title', async () =>
   const moved = (await sectionKeys(page)).filter((k) => builtIn.includes(k));
   assert.deepEqual(moved, ['Roteiro', 'Tarjas', 'Camadas']);
 
-  await showTab(page, 'fut');
+  await showTab('fut');
   await button(section(page, HOSTILE), '▲').click();
   const fut = await sectionKeys(page);
   assert.equal(fut.indexOf(HOSTILE) + 1, fut.indexOf(state.home_name), 'the away side moved above the home side');
@@ -330,35 +335,33 @@ test('section order is kept per tab across a reload, for any title', async () =>
   await page.reload();
   await page.waitForSelector('[data-tab="fut"].on');
   assert.deepEqual(await sectionKeys(page), fut);
-  await showTab(page, 'gc');
+  await showTab('gc');
   assert.deepEqual(await sectionKeys(page), moved);
 
   await button(page, '⇅ Organizar').click();
   await button(page, 'Ordem original').click();
   assert.deepEqual((await sectionKeys(page)).filter((k) => builtIn.includes(k)), builtIn);
-  await page.context().close();
 });
 
 test('show texts are shown as text and run nothing', async () => {
-  const page = await openPanel({ tab: 'fut' });
+  await showTab('fut');
   const away = section(page, HOSTILE);
   await away.waitFor();
   assert.ok((await away.textContent()).includes(HOSTILE));
   const dede = state.home_players[4].name;
   assert.ok((await section(page, state.home_name).locator('option').allTextContents()).some((t) => t.includes(dede)));
   for (const tab of ['fut', 'gc', 'midia', 'igreja', 'audio', 'tx', 'meu']) {
-    await showTab(page, tab);
+    await showTab(tab);
     assert.equal(await page.locator('img, [onerror]').count(), 0, tab);
     assert.equal(await page.evaluate(() => document.scripts.length), 1, tab);
   }
   assert.deepEqual(dialogs.filter((d) => d.message === '1'), []);
-  await page.context().close();
 });
 
 test('a refused save says "não salvo"; names with + and & arrive as typed', async () => {
-  const page = await openPanel({ tab: 'meu', answersDialogs: true });
+  await showTab('meu');
   const name = 'Placar + Mídia & Cia';
-  page.on('dialog', (d) => d.accept(name));
+  onDialog = (d) => d.accept(name);
   await host.send('save-fail on');
   const saved = page.waitForResponse((r) => r.url().endsWith('/api/panels') && r.request().method() === 'POST');
   await button(page, '+ Novo painel').click();
@@ -373,18 +376,17 @@ test('a refused save says "não salvo"; names with + and & arrive as typed', asy
   const saves = (await host.take()).filter((c) => c.path === '/api/panels');
   assert.deepEqual(saves.map((c) => c.status), [500, 200]);
   assert.equal(JSON.parse(saves[1].params.data)[0].name, name);
-  await page.context().close();
+  onDialog = null;
 });
 
 test('the page says when the application stops answering, and recovers', async () => {
-  const page = await openPanel({ tab: 'gc' });
+  await showTab('gc');
   const notice = page.locator('#offline');
   await host.send('stop');
   await notice.waitFor({ state: 'visible' });
   await host.send('start');
   await notice.waitFor({ state: 'hidden' });
   await page.waitForResponse((r) => r.url().endsWith('/api/state') && r.ok());
-  await page.context().close();
 });
 
 test('the page asks nothing but its own server, and only under /api/', () => {
