@@ -379,6 +379,21 @@ test('a refused save says "não salvo"; names with + and & arrive as typed', asy
   onDialog = null;
 });
 
+test('a custom button posts its action with what was typed, trimmed, empty fields left out', async () => {
+  await showTab('meu');
+  await button(page, '✎ Editar').click();
+  const catalog = await (await fetch(`${host.base}/api/actions`, { headers: { 'X-TVX-PIN': PIN } })).json();
+  await page.selectOption('#ed-action', { label: catalog.find((a) => a.id === 'player_pick').label });
+  await page.fill('#ed-params input[data-param="side"]', ' a+b & c=d ');
+  await page.fill('#ed-label', 'Meu botão');
+  const saved = page.waitForResponse((r) => r.url().endsWith('/api/panels') && r.request().method() === 'POST');
+  await button(page, 'Adicionar').click();
+  assert.equal((await saved).status(), 200);
+  await button(page, 'Concluir').click();
+  const calls = await tap(button(page, 'Meu botão'));
+  assert.deepEqual(calls.filter((c) => c.id).map((c) => [c.id, c.params]), [['player_pick', { side: 'a+b & c=d' }]]);
+});
+
 test('the page says when the application stops answering, and recovers', async () => {
   await showTab('gc');
   const notice = page.locator('#offline');
