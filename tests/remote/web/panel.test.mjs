@@ -212,10 +212,13 @@ test('each built-in control runs its action with its parameters', async () => {
     ['tx', 'No ar', b('Fixo'), 'bitrate_mode', { name: 'fixed' }],
     ['tx', 'No ar', b('Iniciar transmissão'), 'live_toggle', {}],
     ['tx', 'No ar', b('Gravar'), 'rec_toggle', {}],
+    ['tx', 'No ar', b('Gravando (2 toques p/ parar)'), 'rec_toggle', {}], // arms
+    ['tx', 'No ar', b('Gravando (2 toques p/ parar)'), 'rec_toggle', {}], // stops
     ['tx', 'Switcher', b('Câmera 2', 0), 'program', { index: '2' }],
     ['tx', 'Switcher', b('Câmera 4', 1), 'preview', { index: '4' }],
     ['tx', 'Switcher', b('CUT'), 'cut', {}],
     ['tx', 'Switcher', b('AUTO'), 'auto', {}],
+    ['tx', 'No ar', b('Sinal / fontes'), 'pipeline_toggle', {}], // off again
   ];
   let tab = null;
   for (const [key, title, find, id, params] of cases) {
