@@ -261,18 +261,25 @@ test('a one-second fader drag sends about ten gains, the last one final', async 
   const one = strip(page, 1);
   await one.locator(LEVEL).filter({ hasText: 'dB' }).waitFor(); // the first meter reply
   await host.take();
+  // Held with the real pointer; the motion comes from the page's own frames,
+  // as dense as a finger's whatever the machine's load does to the driver.
   const fader = one.locator('input[type=range]');
   const box = await fader.boundingBox();
-  const vertical = box.height > box.width;
-  const at = (t) =>
-    vertical
-      ? [box.x + box.width / 2, box.y + box.height * (0.9 - 0.7 * t)]
-      : [box.x + box.width * (0.1 + 0.7 * t), box.y + box.height / 2];
-  await page.mouse.move(...at(0));
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
-  const start = Date.now();
-  for (let t = 0; t < 1; t = (Date.now() - start) / 1000) await page.mouse.move(...at(t));
-  await page.mouse.move(...at(1));
+  await fader.evaluate(
+    (el) =>
+      new Promise((done) => {
+        const start = performance.now();
+        const frame = (now) => {
+          const t = Math.min(1, (now - start) / 1000);
+          el.value = String(Math.round(300 + 500 * t));
+          el.dispatchEvent(new Event('input', { bubbles: true }));
+          t < 1 ? requestAnimationFrame(frame) : done();
+        };
+        requestAnimationFrame(frame);
+      }),
+  );
   // Still held: the label shows the final value, and no meter reply moves it
   // until the app has it, the last send having waited its turn.
   const label = `.strip[data-live="1"] ${LEVEL}`;
