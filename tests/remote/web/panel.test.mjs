@@ -205,6 +205,7 @@ test('each built-in control runs its action with its parameters', async () => {
     ['audio', 'Mixer', (s) => button(strip(s, 2), 'M'), 'mute', { index: '2' }],
     ['audio', 'Mixer', (s) => button(strip(s, 2), 'PFL'), 'pfl', { index: '2' }],
     ['audio', 'Mixer', (s) => button(strip(s, 0), 'M'), 'master_mute', {}],
+    ['audio', 'Mixer', (s) => slide(0, 1000)(strip(s, 0)), 'master_set', { db: '12' }],
 
     ['tx', 'No ar', b('Sinal / fontes'), 'pipeline_toggle', {}],
     ['tx', 'No ar', b('Estável'), 'bitrate_mode', { name: 'stable' }],
