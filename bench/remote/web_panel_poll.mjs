@@ -27,9 +27,11 @@ if (why) {
 
 // Times each state poll inside the page: from the request to the end of the
 // work its reply starts (the update runs in the reply's promise chain; a
-// message posted when the body is read is handled after it).
+// message posted when the body is read is handled after it), and the share
+// of it after the body was read: the page's own update.
 function timePolls() {
   window.__pollMs = [];
+  window.__updateMs = [];
   const fetch0 = window.fetch.bind(window);
   window.fetch = (url, init) => {
     if (!String(url).endsWith('/api/state')) return fetch0(url, init);
@@ -39,8 +41,13 @@ function timePolls() {
         const original = reply[read].bind(reply);
         reply[read] = () =>
           original().then((body) => {
+            const read = performance.now();
             const channel = new MessageChannel();
-            channel.port1.onmessage = () => window.__pollMs.push(performance.now() - t0);
+            channel.port1.onmessage = () => {
+              const now = performance.now();
+              window.__pollMs.push(now - t0);
+              window.__updateMs.push(now - read);
+            };
             channel.port2.postMessage(0);
             return body;
           });
@@ -63,24 +70,33 @@ try {
   for (const tab of ['gc', 'fut', 'midia', 'tx']) {
     await page.click(`[data-tab="${tab}"]`);
     await page.waitForFunction(() => window.__pollMs.length >= 3);
-    await page.evaluate(() => (window.__pollMs = []));
+    await page.evaluate(() => {
+      window.__pollMs = [];
+      window.__updateMs = [];
+    });
     await page.waitForFunction((n) => window.__pollMs.length >= n, polls, { timeout: polls * 2000 });
-    const ms = (await page.evaluate(() => window.__pollMs)).sort((a, b) => a - b);
-    const at = (q) => ms[Math.min(ms.length - 1, Math.floor(ms.length * q))];
-    results.push({ tab, polls: ms.length, median_ms: at(0.5), p95_ms: at(0.95), max_ms: ms.at(-1) });
+    const [poll, update] = await page.evaluate(() => [window.__pollMs, window.__updateMs]);
+    results.push({ tab, polls: poll.length, ...quantiles(poll, 'poll'), ...quantiles(update, 'update') });
   }
   await host.send('churn off');
   const bytes = (await (await fetch(`${host.base}/api/state`, { headers: { 'X-TVX-PIN': PIN } })).text()).length;
   const load = loadavg().map((l) => l.toFixed(2)).join(' ');
   console.log(`state document: ${bytes} bytes; load average ${load} on ${cpus().length} cores`);
-  console.table(results.map((r) => ({ ...r, median_ms: r.median_ms.toFixed(2), p95_ms: r.p95_ms.toFixed(2), max_ms: r.max_ms.toFixed(2) })));
-  const worst = Math.max(...results.map((r) => r.p95_ms));
+  console.table(results);
+  const worst = Math.max(...results.map((r) => Number(r.poll_p95_ms)));
   console.log(`poll p95 ${worst.toFixed(2)} ms (target ≤ 10 ms): ${worst <= 10 ? 'met' : 'NOT met'}`);
 
   if (shots) await screenshots(browser, shots);
 } finally {
   await browser.close();
   await host.quit();
+}
+
+// Median and p95 of `ms`, in ms with two decimals, under `name`.
+function quantiles(ms, name) {
+  const sorted = [...ms].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))].toFixed(2);
+  return { [`${name}_median_ms`]: at(0.5), [`${name}_p95_ms`]: at(0.95) };
 }
 
 // The match running and a lower third on air (the fixture's first item).
