@@ -65,6 +65,7 @@ try {
   await context.addInitScript(timePolls);
   const page = await context.newPage();
   await page.goto(`${host.base}/`);
+  if (shots) await screenshots(browser, shots); // before the score starts racing
   await host.send('churn on');
   const results = [];
   for (const tab of ['gc', 'fut', 'midia', 'tx']) {
@@ -86,7 +87,6 @@ try {
   const worst = Math.max(...results.map((r) => Number(r.poll_p95_ms)));
   console.log(`poll p95 ${worst.toFixed(2)} ms (target ≤ 10 ms): ${worst <= 10 ? 'met' : 'NOT met'}`);
 
-  if (shots) await screenshots(browser, shots);
 } finally {
   await browser.close();
   await host.quit();
