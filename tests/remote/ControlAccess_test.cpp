@@ -70,8 +70,33 @@ TEST(ControlAccess, GuessingEveryPinTakesMoreThanADayWhileOthersAreNotSlowed)
     now += access.waitFor(attacker);
     EXPECT_TRUE(access.pinAccepted(pin, {{"_pin", "bad"}, {"pin", pin}}, attacker));
     for (int i = 0; i < ControlAccess::freeGuesses - 1; ++i)
-        EXPECT_FALSE(access.pinAccepted(pin, {}, attacker));
+        EXPECT_FALSE(access.pinAccepted(pin, {{"pin", QString::number(i)}}, attacker));
     EXPECT_EQ(access.waitFor(attacker), 0) << "a few typing mistakes cost nothing";
+}
+
+// The phone's page polls every 300 ms whatever PIN it holds: with none yet,
+// or a refused one, that is no guessing, and the right PIN typed a few
+// seconds later passes at once.
+TEST(ControlAccess, APagePollingWithoutANewGuessIsNotLockedOut)
+{
+    double now = 1000;
+    ControlAccess access([&] { return now; });
+    const QString pin = "4821";
+    const QString phone = "192.168.0.20";
+    for (const QHash<QString, QString> &polled :
+         {QHash<QString, QString>{}, {{"_pin", ""}}, {{"_pin", "1111"}}, {{"_pin", "1111"}, {"pin", ""}}}) {
+        for (int i = 0; i < 20; ++i, now += 0.3)
+            EXPECT_FALSE(access.pinAccepted(pin, polled, phone));
+    }
+    EXPECT_EQ(access.waitFor(phone), 0);
+    EXPECT_TRUE(access.pinAccepted(pin, {{"_pin", pin}}, phone));
+
+    // New guesses still count, even between repeats of an old one.
+    for (int i = 0; i < ControlAccess::freeGuesses; ++i) {
+        access.pinAccepted(pin, {{"_pin", QString::number(i)}}, phone);
+        access.pinAccepted(pin, {{"_pin", QString::number(i)}}, phone);
+    }
+    EXPECT_GT(access.waitFor(phone), 0);
 }
 
 TEST(ControlAccess, AddressesToTypeIntoAPhoneLeaveOutLoopbackAndLinkLocal)

@@ -55,8 +55,15 @@ bool ControlAccess::pinAccepted(const QString &pin, const QHash<QString, QString
         guesses_.remove(peer);
         return true;
     }
+    const QString given = params.value(QStringLiteral("_pin")) + u'\n' + params.value(QStringLiteral("pin"));
+    if (given.size() == 1)
+        return false;
+    const size_t guess = qHash(given, QHashSeed::globalSeed());
     forgetOld(now);
     Guesses &g = guesses_[peer];
+    if (g.wrong > 0 && g.last == guess)
+        return false;
+    g.last = guess;
     g.wrong = std::min(g.wrong + 1, 1'000'000);
     if (g.wrong >= freeGuesses)
         g.until = now + std::min(longestWait, std::ldexp(1.0, std::min(g.wrong - freeGuesses, 30)));

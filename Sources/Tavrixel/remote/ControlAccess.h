@@ -28,7 +28,9 @@ public:
     static bool samePin(const QString &given, const QString &pin);
 
     // With a PIN set: whether "_pin" or "pin" of the request is it. An address
-    // still waiting is refused without a look; each wrong request counts once.
+    // still waiting is refused without a look. Only a new guess counts: a page
+    // polling with no PIN, or again with the one just refused, tries nothing,
+    // and must not lock out the operator about to type the right one.
     bool pinAccepted(const QString &pin, const QHash<QString, QString> &params, const QString &peer);
     // Seconds `peer` must still wait before its next guess is looked at.
     double waitFor(const QString &peer) const;
@@ -37,6 +39,7 @@ private:
     struct Guesses {
         int wrong = 0;
         double until = 0;  // no guess is looked at before this time
+        size_t last = 0;   // the last wrong guess, hashed
     };
     void forgetOld(double now);
 

@@ -1,0 +1,422 @@
+// The phone control panel in a real browser against the running controller:
+// PIN box, every built-in control's action as the controller received it,
+// the fader's throttle, merging, section order, markup in show texts, a
+// refused save and a server that stops answering.
+// Usage: node panel.test.mjs <WebPanelHost program>
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser, missingTools, startHost } from './harness.mjs';
+
+const why = await missingTools();
+if (why) {
+  console.log(`skipped: ${why}`);
+  process.exit(77);
+}
+
+const PIN = '4821';
+const HOSTILE = '<img src=x onerror=alert(1)>';
+let host;
+let browser;
+let state; // the live state as the page first gets it: ids of the fixture
+let page; // one panel, with the right PIN, shared by the tests in turn
+let onDialog = null; // a test's own answer to the page's dialogs
+const requested = []; // every URL any page asked for
+const dialogs = []; // every alert/prompt/confirm any page opened
+
+const currentState = async () =>
+  (await fetch(`${host.base}/api/state`, { headers: { 'X-TVX-PIN': PIN } })).json();
+
+before(async () => {
+  host = await startHost(process.argv[2], ['--pin', PIN]);
+  browser = await launchBrowser();
+  state = await currentState();
+  page = await openPanel();
+});
+
+after(async () => {
+  await browser?.close();
+  await host?.quit();
+});
+
+// ---- the page's hooks ---------------------------------------------------
+
+const quoted = (text) => `"${text.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
+const section = (page, key) => page.locator(`section[data-key=${quoted(key)}]`);
+const sectionKeys = (page) =>
+  page.$$eval('section[data-key]:not([data-fixed])', (els) => els.map((e) => e.getAttribute('data-key')));
+const ROW = '.row';
+const strip = (scope, index) => scope.locator(`.strip[data-live="${index}"]`);
+const LEVEL = '.lvl';
+const button = (scope, label, nth = 0) => scope.getByRole('button', { name: label, exact: true }).nth(nth);
+
+// A page in a browser context of its own, with the right PIN stored (or
+// none). Dialogs are noted and dismissed unless a test answers them itself.
+async function openPanel({ pin = PIN } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 1366 } });
+  if (pin !== null) await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), pin);
+  context.on('request', (r) => requested.push(r.url()));
+  const page = await context.newPage();
+  page.on('dialog', (d) => {
+    dialogs.push({ type: d.type(), message: d.message() });
+    onDialog ? onDialog(d) : d.dismiss();
+  });
+  await page.goto(`${host.base}/`);
+  if (pin === PIN) await page.waitForSelector('body[data-booted]');
+  return page;
+}
+
+async function showTab(tab) {
+  await page.click(`[data-tab="${tab}"]`);
+  await page.waitForSelector(`[data-tab="${tab}"].on`);
+}
+
+// Taps and waits for the controller's answer; the calls the controller got.
+async function tap(locator) {
+  const answered = page.waitForResponse((r) => r.url().includes('/api/action/'));
+  await locator.click();
+  await answered;
+  return host.take();
+}
+
+// ---- tests --------------------------------------------------------------
+
+test('the PIN box asks for the PIN, tells a wrong one and lets the right one in', async () => {
+  const page = await openPanel({ pin: null });
+  const box = page.locator('#pinbox');
+  await box.waitFor({ state: 'visible' });
+  assert.equal(await page.locator('#pin-error').textContent(), '', 'no error before any PIN was stored');
+
+  await page.fill('#pin-input', ' 1111 ');
+  await button(page, 'Entrar').click();
+  await page.locator('#pin-error', { hasText: 'PIN incorreto' }).waitFor();
+  assert.equal(await page.evaluate(() => localStorage.getItem('tvx.pin')), '1111', 'stored trimmed');
+
+  const catalog = page.waitForResponse((r) => r.url().endsWith('/api/actions') && r.status() === 200);
+  await page.fill('#pin-input', PIN);
+  await button(page, 'Entrar').click();
+  await catalog;
+  await box.waitFor({ state: 'hidden' });
+  await page.waitForSelector('body[data-booted]');
+  await page.context().close();
+});
+
+test('each built-in control runs its action with its parameters', async () => {
+  const home = state.home_players;
+  const statPercent = state.stats.find((s) => s.percent);
+  const statCount = state.stats.find((s) => !s.percent);
+  const sub = (key) => section(page, key);
+  // [tab, section, what to tap, action, parameters]
+  const b = (label, nth) => (s) => button(s, label, nth);
+  const row = (n) => (s) => s.locator(ROW).nth(n);
+  // A slider let go at `value`.
+  const slide = (n, value) => (s) => ({
+    click: () =>
+      s.locator('input[type=range]').nth(n).evaluate((el, v) => {
+        el.value = v;
+        el.dispatchEvent(new Event('input', { bubbles: true }));
+        el.dispatchEvent(new Event('change', { bubbles: true }));
+      }, String(value)),
+  });
+  const cases = [
+    ['gc', 'Tarjas', b('TAKE'), 'lt_take', {}],
+    ['gc', 'Tarjas', b('Tirar'), 'lt_out', {}],
+    ['gc', 'Tarjas', b('Próxima ▶'), 'lt_next', {}],
+    ['gc', 'Tarjas', b('◀ Anterior'), 'lt_prev', {}],
+    ['gc', 'Roteiro', row(2), 'lt_take', { index: '3' }],
+    ['gc', 'Camadas', b('Letreiro'), 'crawl_toggle', {}],
+    ['gc', 'Camadas', b('Logo'), 'logo_toggle', {}],
+    ['gc', 'Camadas', b('Relógio'), 'clock_toggle', {}],
+    ['gc', 'Camadas', b('Limpar tudo'), 'clear_all', {}],
+
+    ['fut', 'Placar e relógio', b('Iniciar relógio'), 'match_clock', {}],
+    ['fut', 'Placar e relógio', b('Parar relógio'), 'match_clock', {}],
+    ['fut', 'Placar e relógio', b('−1 min'), 'match_clock_adjust', { seconds: '-60' }],
+    ['fut', 'Placar e relógio', b('−10 s'), 'match_clock_adjust', { seconds: '-10' }],
+    ['fut', 'Placar e relógio', b('+10 s'), 'match_clock_adjust', { seconds: '10' }],
+    ['fut', 'Placar e relógio', b('+1 min'), 'match_clock_adjust', { seconds: '60' }],
+    ['fut', 'Placar e relógio', b('Zerar relógio'), 'clock_reset', {}],
+    ['fut', 'Placar e relógio', b('Acréscimo −'), 'stoppage_add', { minutes: '-1' }],
+    ['fut', 'Placar e relógio', b('Acréscimo +'), 'stoppage_add', { minutes: '1' }],
+    ['fut', 'Placar e relógio', b('Placar'), 'scorebug_toggle', {}],
+    ['fut', 'Placar e relógio', b(state.periods[1].label), 'period_set', { name: state.periods[1].name }],
+    ...[
+      ['Apresentação', 'intro'],
+      ['Escalação casa', 'lineupHome'],
+      ['Escalação visit.', 'lineupAway'],
+      ['Arbitragem', 'officials'],
+      ['Transmissão', 'crew'],
+      ['Resumo', 'summary'],
+      ['Pênaltis', 'penalties'],
+      ['Estatísticas', 'stats'],
+    ].map(([label, name]) => ['fut', 'Painéis e banners', b(label), 'panel', { name }]),
+    ['fut', 'Painéis e banners', b('Escalação rodapé'), 'ticker_toggle', {}],
+    ['fut', 'Painéis e banners', b('Tirar banner'), 'banner_hide', {}],
+    ['fut', 'Painéis e banners', b('Tirar painéis'), 'sports_hide', {}],
+    ['fut', 'Lances', b('Mostrar', 1), 'event_show', { id: state.events[1].id }], // before new events
+    ['fut', state.home_name, (s) => s.locator('button', { hasText: home[4].name }), 'player_pick',
+      { side: 'home', id: home[4].id }],
+    ['fut', state.home_name, b('GOL'), 'goal', { side: 'home' }],
+    ['fut', state.home_name, b('Gol de pênalti'), 'penalty_goal', { side: 'home' }],
+    ['fut', state.home_name, b('Gol contra'), 'own_goal', { side: 'home' }],
+    ['fut', state.home_name, b('Amarelo'), 'yellow', { side: 'home' }],
+    ['fut', state.home_name, b('Vermelho'), 'red', { side: 'home' }],
+    ['fut', state.home_name, b('Desfazer gol'), 'goal_undo', { side: 'home' }],
+    ['fut', state.home_name, b('Animação de gol'), 'goal_anim', { side: 'home' }],
+    ['fut', HOSTILE, b('GOL'), 'goal', { side: 'away' }],
+    ['fut', 'Disputa de pênaltis', b('✓', 0), 'pen_add', { side: 'home', scored: '1' }],
+    ['fut', 'Disputa de pênaltis', b('✗', 1), 'pen_add', { side: 'away', scored: '0' }],
+    ['fut', 'Disputa de pênaltis', b('↶', 1), 'pen_undo', { side: 'away' }],
+    ['fut', 'Disputa de pênaltis', b('Painel pênaltis'), 'panel', { name: 'penalties' }],
+    ['fut', 'Disputa de pênaltis', b('Zerar disputa'), 'pen_reset', {}],
+    ['fut', 'Estatísticas', slide(0, 70), 'stat_set', { index: String(statPercent.index), value: '70' }],
+    ['fut', 'Estatísticas', b('+', 1), 'stat_bump', { index: String(statCount.index), side: 'away', delta: '1' }],
+    ['fut', 'Estatísticas', b('−', 0), 'stat_bump', { index: String(statCount.index), side: 'home', delta: '-1' }],
+    ['fut', 'Estatísticas', b('Painel estatísticas'), 'panel', { name: 'stats' }],
+    ['fut', 'Vinhetas', b('Vinheta de gol'), 'sound_goal', {}],
+    ['fut', 'Vinhetas', b('Abertura'), 'sound_intro', {}],
+    ['fut', 'Vinhetas', b('Parar'), 'sound_stop', {}],
+
+    ['midia', 'Player', (s) => s.locator(ROW).nth(1).getByText('Vídeo 2', { exact: true }), 'media_pick',
+      { index: '2' }],
+    ['midia', 'Player', (s) => button(s.locator(ROW).nth(2), 'No ar'), 'media_play', { index: '3' }],
+    ['midia', 'Player', b('Pausar'), 'media_pause', {}],
+    ['midia', 'Player', b('Próxima'), 'media_next', {}],
+    ['midia', 'Player', b('Tirar'), 'media_toggle', {}],
+    ['midia', 'Propaganda', b('Intervalo comercial'), 'ad_break', {}],
+    ['midia', 'Propaganda', b('Patrocínio'), 'sponsors_toggle', {}],
+    ['midia', 'Propaganda', b('Tela em L'), 'lframe_toggle', {}],
+    ['midia', 'Propaganda', b('Tirar tudo'), 'media_clear', {}],
+
+    ['igreja', 'Camadas', b('Letras'), 'lyrics_toggle', {}],
+    ['igreja', 'Camadas', b('Contagem'), 'countdown_toggle', {}],
+    ['igreja', 'Camadas', b('−1 min'), 'countdown_add', { seconds: '-60' }],
+    ['igreja', 'Camadas', b('+1 min'), 'countdown_add', { seconds: '60' }],
+    ['igreja', 'Camadas', b('Avisos'), 'announce_toggle', {}],
+    ['igreja', 'Camadas', b('Próximo aviso'), 'announce_next', {}],
+    ['igreja', 'Camadas', b('Ofertas'), 'offering_toggle', {}],
+    ['igreja', 'Camadas', b('Fonte web'), 'web_toggle', {}],
+    ['igreja', 'Camadas', b('Tirar tudo'), 'church_clear', {}],
+    ['igreja', 'Versículos', b('Próximo ▶'), 'verse_next', {}],
+    ['igreja', 'Versículos', b('◀ Anterior'), 'verse_prev', {}],
+    ['igreja', 'Versículos', b('No ar'), 'verse_toggle', {}],
+    ['igreja', 'Versículos', row(3), 'verse_show', { index: '4' }],
+
+    ['audio', 'Mixer', (s) => button(strip(s, 2), 'M'), 'mute', { index: '2' }],
+    ['audio', 'Mixer', (s) => button(strip(s, 2), 'PFL'), 'pfl', { index: '2' }],
+    ['audio', 'Mixer', (s) => button(strip(s, 0), 'M'), 'master_mute', {}],
+    ['audio', 'Mixer', (s) => slide(0, 1000)(strip(s, 0)), 'master_set', { db: '12' }],
+
+    ['tx', 'No ar', b('Sinal / fontes'), 'pipeline_toggle', {}],
+    ['tx', 'No ar', b('Estável'), 'bitrate_mode', { name: 'stable' }],
+    ['tx', 'No ar', b('Automático'), 'bitrate_mode', { name: 'auto' }],
+    ['tx', 'No ar', b('Fixo'), 'bitrate_mode', { name: 'fixed' }],
+    ['tx', 'No ar', b('Iniciar transmissão'), 'live_toggle', {}],
+    ['tx', 'No ar', b('Gravar'), 'rec_toggle', {}],
+    ['tx', 'No ar', b('Gravando (2 toques p/ parar)'), 'rec_toggle', {}], // arms
+    ['tx', 'No ar', b('Gravando (2 toques p/ parar)'), 'rec_toggle', {}], // stops
+    ['tx', 'Switcher', b('Câmera 2', 0), 'program', { index: '2' }],
+    ['tx', 'Switcher', b('Câmera 4', 1), 'preview', { index: '4' }],
+    ['tx', 'Switcher', b('CUT'), 'cut', {}],
+    ['tx', 'Switcher', b('AUTO'), 'auto', {}],
+    ['tx', 'No ar', b('Sinal / fontes'), 'pipeline_toggle', {}], // off again
+  ];
+  let tab = null;
+  for (const [key, title, find, id, params] of cases) {
+    if (key !== tab) await showTab((tab = key));
+    const calls = await tap(find(sub(title)));
+    const what = `${key} › ${title} › ${id} ${JSON.stringify(params)}`;
+    assert.equal(calls.length, 1, `${what}: one request, got ${JSON.stringify(calls)}`);
+    assert.deepEqual({ id: calls[0].id, params: calls[0].params }, { id, params }, what);
+  }
+});
+
+test('a substitution needs someone coming in and sends only the rows chosen', async () => {
+  await showTab('fut');
+  const now = await currentState();
+  const form = section(page, now.home_name);
+  onDialog = () => {}; // answered below
+  const alerted = page.waitForEvent('dialog');
+  const clicked = button(form, 'Confirmar substituição').click(); // ends once the alert is answered
+  const dialog = await alerted;
+  assert.equal(dialog.message(), 'Escolha quem entra');
+  await dialog.accept();
+  await clicked;
+  onDialog = null;
+  assert.deepEqual(await host.take(), [], 'nothing sent');
+
+  const field = now.home_players.find((p) => p.field);
+  const bench = now.home_players.find((p) => !p.field);
+  const selects = form.locator('select');
+  await selects.nth(2).selectOption(field.id); // row 2, out
+  await selects.nth(3).selectOption(bench.id); // row 2, in
+  const calls = await tap(button(form, 'Confirmar substituição'));
+  assert.deepEqual(calls.map((c) => [c.id, c.params]), [
+    ['sub', { side: 'home', out2: field.id, in2: bench.id }],
+  ]);
+  assert.equal(await selects.nth(2).inputValue(), '', 'the choices are cleared once sent');
+});
+
+test('a one-second fader drag sends about ten gains, the last one final', async () => {
+  await showTab('audio');
+  const one = strip(page, 1);
+  await one.locator(LEVEL).filter({ hasText: 'dB' }).waitFor(); // the first meter reply
+  await host.take();
+  // Held with the real pointer; the motion comes from the page's own frames,
+  // as dense as a finger's whatever the machine's load does to the driver.
+  const fader = one.locator('input[type=range]');
+  const box = await fader.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await fader.evaluate(
+    (el) =>
+      new Promise((done) => {
+        const start = performance.now();
+        const frame = (now) => {
+          const t = Math.min(1, (now - start) / 1000);
+          el.value = String(Math.round(300 + 500 * t));
+          el.dispatchEvent(new Event('input', { bubbles: true }));
+          t < 1 ? requestAnimationFrame(frame) : done();
+        };
+        requestAnimationFrame(frame);
+      }),
+  );
+  // Still held: the label shows the final value, and no meter reply moves it
+  // until the app has it, the last send having waited its turn.
+  const label = `.strip[data-live="1"] ${LEVEL}`;
+  const shown = await page.locator(label).textContent();
+  await page.waitForFunction(
+    async ([pin, label]) => {
+      const m = await (await fetch('/api/meters', { headers: { 'X-TVX-PIN': pin } })).json();
+      return parseFloat(document.querySelector(label).textContent) === m.ch[0].db;
+    },
+    [PIN, label],
+    { polling: 100 },
+  );
+  assert.equal(await page.locator(label).textContent(), shown);
+  await page.mouse.up();
+  await page.waitForResponse((r) => r.url().endsWith('/api/meters'));
+  assert.equal(await page.locator(label).textContent(), shown, 'let go, the fader stays');
+
+  const sent = (await host.take()).filter((c) => c.id === 'gain_set');
+  assert.ok(sent.length >= 8 && sent.length <= 13, `${sent.length} gain_set requests`);
+  assert.ok(sent.every((c) => c.params.index === '1' && c.status === 200));
+  const last = Number(sent.at(-1).params.db);
+  assert.equal(last, parseFloat(shown), `last sent ${last}, shown ${shown}`);
+  assert.equal(Math.round(last * 2), last * 2, 'whole half dB');
+});
+
+test('buttons stay the same elements across ten polls that change the page', async () => {
+  await showTab('fut');
+  const score = () => section(page, 'Placar e relógio').textContent();
+  const before = await score();
+  const count = await page.evaluate(() => {
+    const all = [...document.querySelectorAll('main button')];
+    all.forEach((b) => (b.__kept = true));
+    window.__buttons = all;
+    return all.length;
+  });
+  await host.send('churn on');
+  for (let i = 0; i < 10; ++i) await page.waitForResponse((r) => r.url().endsWith('/api/state'));
+  await host.send('churn off');
+  assert.notEqual(await score(), before, 'the polls did change the page');
+  const kept = await page.evaluate(() => {
+    const now = [...document.querySelectorAll('main button')];
+    return { count: now.length, marked: now.filter((b) => b.__kept).length, same: now.every((b, i) => b === window.__buttons[i]) };
+  });
+  assert.deepEqual(kept, { count, marked: count, same: true });
+});
+
+test('section order is kept per tab across a reload, for any title', async () => {
+  await showTab('gc');
+  const builtIn = await sectionKeys(page);
+  assert.deepEqual(builtIn.slice(0, 3), ['Tarjas', 'Roteiro', 'Camadas']);
+  await button(page, '⇅ Organizar').click();
+  await button(section(page, 'Tarjas'), '▲').click(); // first: nothing moves
+  await button(section(page, 'Roteiro'), '▲').click();
+  await button(section(page, 'Camadas'), '▼').click(); // last: nothing moves
+  const moved = (await sectionKeys(page)).filter((k) => builtIn.includes(k));
+  assert.deepEqual(moved, ['Roteiro', 'Tarjas', 'Camadas']);
+
+  await showTab('fut');
+  await button(section(page, HOSTILE), '▲').click();
+  const fut = await sectionKeys(page);
+  assert.equal(fut.indexOf(HOSTILE) + 1, fut.indexOf(state.home_name), 'the away side moved above the home side');
+
+  await page.reload();
+  await page.waitForSelector('[data-tab="fut"].on');
+  assert.deepEqual(await sectionKeys(page), fut);
+  await showTab('gc');
+  assert.deepEqual(await sectionKeys(page), moved);
+
+  await button(page, '⇅ Organizar').click();
+  await button(page, 'Ordem original').click();
+  assert.deepEqual((await sectionKeys(page)).filter((k) => builtIn.includes(k)), builtIn);
+});
+
+test('show texts are shown as text and run nothing', async () => {
+  await showTab('fut');
+  const away = section(page, HOSTILE);
+  await away.waitFor();
+  assert.ok((await away.textContent()).includes(HOSTILE));
+  const dede = state.home_players[4].name;
+  assert.ok((await section(page, state.home_name).locator('option').allTextContents()).some((t) => t.includes(dede)));
+  for (const tab of ['fut', 'gc', 'midia', 'igreja', 'audio', 'tx', 'meu']) {
+    await showTab(tab);
+    assert.equal(await page.locator('img, [onerror]').count(), 0, tab);
+    assert.equal(await page.evaluate(() => document.scripts.length), 1, tab);
+  }
+  assert.deepEqual(dialogs.filter((d) => d.message === '1'), []);
+});
+
+test('a refused save says "não salvo"; names with + and & arrive as typed', async () => {
+  await showTab('meu');
+  const name = 'Placar + Mídia & Cia';
+  onDialog = (d) => d.accept(name);
+  await host.send('save-fail on');
+  const saved = page.waitForResponse((r) => r.url().endsWith('/api/panels') && r.request().method() === 'POST');
+  await button(page, '+ Novo painel').click();
+  assert.equal((await saved).status(), 500);
+  await page.locator('#unsaved', { hasText: 'não salvo' }).waitFor();
+
+  await host.send('save-fail off');
+  const again = page.waitForResponse((r) => r.url().endsWith('/api/panels') && r.request().method() === 'POST');
+  await page.getByRole('checkbox').nth(1).check(); // another display: saves again
+  assert.equal((await again).status(), 200);
+  await page.locator('#unsaved').waitFor({ state: 'hidden' });
+  const saves = (await host.take()).filter((c) => c.path === '/api/panels');
+  assert.deepEqual(saves.map((c) => c.status), [500, 200]);
+  assert.equal(JSON.parse(saves[1].params.data)[0].name, name);
+  onDialog = null;
+});
+
+test('a custom button posts its action with what was typed, trimmed, empty fields left out', async () => {
+  await showTab('meu');
+  await button(page, '✎ Editar').click();
+  const catalog = await (await fetch(`${host.base}/api/actions`, { headers: { 'X-TVX-PIN': PIN } })).json();
+  await page.selectOption('#ed-action', { label: catalog.find((a) => a.id === 'player_pick').label });
+  await page.fill('#ed-params input[data-param="side"]', ' a+b & c=d ');
+  await page.fill('#ed-label', 'Meu botão');
+  const saved = page.waitForResponse((r) => r.url().endsWith('/api/panels') && r.request().method() === 'POST');
+  await button(page, 'Adicionar').click();
+  assert.equal((await saved).status(), 200);
+  await button(page, 'Concluir').click();
+  const calls = await tap(button(page, 'Meu botão'));
+  assert.deepEqual(calls.filter((c) => c.id).map((c) => [c.id, c.params]), [['player_pick', { side: 'a+b & c=d' }]]);
+});
+
+test('the page says when the application stops answering, and recovers', async () => {
+  await showTab('gc');
+  const notice = page.locator('#offline');
+  await host.send('stop');
+  await notice.waitFor({ state: 'visible' });
+  await host.send('start');
+  await notice.waitFor({ state: 'hidden' });
+  await page.waitForResponse((r) => r.url().endsWith('/api/state') && r.ok());
+});
+
+test('the page asks nothing but its own server, and only under /api/', () => {
+  assert.ok(requested.length > 0);
+  const foreign = requested.filter((u) => u !== `${host.base}/` && !u.startsWith(`${host.base}/api/`));
+  assert.deepEqual(foreign, []);
+});
