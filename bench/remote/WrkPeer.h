@@ -32,6 +32,7 @@ inline bool available()
 
 struct Run {
     double requestsPerSecond = 0;
+    double p50ms = 0;
     double p99ms = 0;
     QByteArray output;
 };
@@ -47,9 +48,13 @@ inline Run wrk(const QString &url, int seconds)
     run.output = process.readAllStandardOutput() + process.readAllStandardError();
     const QString text = QString::fromUtf8(run.output);
     run.requestsPerSecond = QRegularExpression(R"(Requests/sec:\s+([0-9.]+))").match(text).captured(1).toDouble();
-    const auto p99 = QRegularExpression(R"(99%\s+([0-9.]+)(us|ms|s))").match(text);
-    const double value = p99.captured(1).toDouble();
-    run.p99ms = p99.captured(2) == "us" ? value / 1000 : p99.captured(2) == "s" ? value * 1000 : value;
+    const auto percentile = [&text](const char *which) {
+        const auto found = QRegularExpression(QStringLiteral(R"(%1%\s+([0-9.]+)(us|ms|s))").arg(which)).match(text);
+        const double value = found.captured(1).toDouble();
+        return found.captured(2) == "us" ? value / 1000 : found.captured(2) == "s" ? value * 1000 : value;
+    };
+    run.p50ms = percentile("50");
+    run.p99ms = percentile("99");
     return run;
 }
 
@@ -111,7 +116,9 @@ inline void report(benchmark::State &state, const Run &ours, const Run &theirs, 
     state.counters["ours_rps"] = ours.requestsPerSecond;
     state.counters["nginx_rps"] = theirs.requestsPerSecond;
     state.counters["ratio"] = theirs.requestsPerSecond > 0 ? ours.requestsPerSecond / theirs.requestsPerSecond : 0;
+    state.counters["ours_p50_ms"] = ours.p50ms;
     state.counters["ours_p99_ms"] = ours.p99ms;
+    state.counters["nginx_p50_ms"] = theirs.p50ms;
     state.counters["nginx_p99_ms"] = theirs.p99ms;
     if (ours.requestsPerSecond == 0)
         fprintf(stderr, "%s\n", ours.output.constData());

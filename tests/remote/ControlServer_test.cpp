@@ -177,6 +177,51 @@ TEST(ControlServer, HeadArrivingInManyReadsIsAssembled)
     EXPECT_EQ(s.seen[0].params, (QHash<QString, QString>{{"pin", "12"}, {"k", "v"}, {"w", ""}}));
 }
 
+TEST(ControlServer, HeadsOfEveryShapeUpToTheLimitAreServed)
+{
+    // Around the bounds of the small per-connection memory used for most heads.
+    const auto query = [](int items) {
+        QByteArray text = "/api/x?";
+        for (int i = 0; i < items; ++i)
+            text += (i ? "&" : "") + QByteArray::number(i) + "=v";
+        return text;
+    };
+    const auto headers = [](int lines, int size) {
+        QByteArray text;
+        for (int i = 0; i < lines; ++i)
+            text += "X-" + QByteArray::number(i) + ": " + QByteArray(size, 'h') + "\r\n";
+        return text;
+    };
+    struct Case {
+        const char *what;
+        QByteArray request;
+        qsizetype params;
+    };
+    const QByteArray body = "b=" + QByteArray(65'534, 'x');
+    const std::vector<Case> cases{
+        {"many items in a short head", "GET " + query(60) + " HTTP/1.1\r\n" + headers(38, 1) + "\r\n", 60},
+        {"a few items more", "GET " + query(64) + " HTTP/1.1\r\n" + headers(38, 1) + "\r\n", 64},
+        {"a head just short of 4 KiB with the longest body",
+         "POST " + query(10) + " HTTP/1.1\r\n" + headers(8, 480)
+             + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body,
+         11},
+        {"a head just over 4 KiB", "GET " + query(10) + " HTTP/1.1\r\n" + headers(9, 480) + "\r\n", 10},
+        {"a short head with many more items", "GET " + query(400) + " HTTP/1.1\r\n\r\n", 400},
+        {"a 16 KiB head", "GET " + query(3) + " HTTP/1.1\r\n" + headers(33, 480) + "\r\n", 3},
+        {"a 60,000-byte head", "GET " + query(3) + " HTTP/1.1\r\n" + headers(1, 60'000) + "\r\n", 3},
+    };
+    Served s;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = s.count();
+        const QByteArray answer = exchange(s.server.port(), c.request);
+        ASSERT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.left(200).toStdString();
+        ASSERT_EQ(s.count(), before + 1);
+        EXPECT_EQ(s.seen.back().params.size(), c.params);
+    }
+    EXPECT_EQ(s.seen[2].params.value("b").size(), 65'534);
+}
+
 TEST(ControlServer, RequestsThatCannotBeReadAreClosedWithoutAnAnswer)
 {
     Served s(1s);
@@ -241,6 +286,20 @@ TEST(ControlServer, ManySlowClientsDoNotStopAFastOne)
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n"));
     for (auto &reply : s.held)
         reply(200, "text/plain", "late");
+}
+
+TEST(ControlServer, ServerGoneWhileAnAnswerIsAwaitedClosesTheConnection)
+{
+    auto s = std::make_unique<Served>();
+    auto waiting = connectTo(s->server.port());
+    waiting->write("GET /hold HTTP/1.1\r\n\r\n");
+    waiting->waitForBytesWritten(5000);
+    ASSERT_TRUE(s->waitHeld(1));
+    const ControlReply late = s->held[0];
+    s.reset();
+    EXPECT_EQ(readToClose(*waiting), QByteArray());
+    EXPECT_NE(waiting->state(), QAbstractSocket::ConnectedState);
+    late(200, "text/plain", "late");  // goes nowhere
 }
 
 TEST(ControlServer, StoppingKeepsAcceptedConnectionsAndATakenPortIsReported)

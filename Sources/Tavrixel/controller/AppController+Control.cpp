@@ -62,8 +62,8 @@ QString AppController::panelsPath()
 void AppController::restartControl()
 {
     if (!controlServer_) {
-        // The server calls this on a connection's thread; the answer is made
-        // here on the main thread, one request after another.
+        // The server calls this on its own thread; the answer is made here on
+        // the main thread, one request after another.
         controlServer_ = std::make_unique<ControlServer>(
             [guard = QPointer<AppController>(this)](const ControlRequest &request, ControlReply reply) {
                 QCoreApplication *app = QCoreApplication::instance();

@@ -27,10 +27,11 @@ using ControlReply = std::function<void(int status, const QByteArray &contentTyp
 using ControlHandler = std::function<void(const ControlRequest &request, ControlReply reply)>;
 
 // The HTTP control server: one request per connection, answered with a fixed
-// set of headers. The handler runs on the connection's own thread and must not
-// block it: it hands the request on and calls the reply when the answer is
-// ready; the connection waits for it until its lifetime ends, then closes
-// without an answer. Knows nothing of routes, PINs or documents.
+// set of headers. The handler runs on one of the server's threads, shared by
+// every connection, and must not block it: it hands the request on and calls
+// the reply when the answer is ready; the connection waits for it, holding no
+// thread, until its lifetime ends, then closes without an answer. Knows
+// nothing of routes, PINs or documents.
 class ControlServer final {
 public:
     struct Limits {
