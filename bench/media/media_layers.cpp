@@ -108,14 +108,19 @@ GraphicsState animated(int which, double time)
 {
     GraphicsState s = layers(which);
     const double cycle = std::floor((time - 100) / 2) * 2 + 100;
+    // Taken out only from its moment on: taking it out earlier would hold it
+    // in until then and skip the way in.
+    const bool out = time >= cycle + 1.2;
     MediaGraphics &m = s.media;
     if (which & sponsors) {
         m.showSponsors(true, cycle, 0.8);
-        m.showSponsors(false, cycle + 1.2, 0.8);
+        if (out)
+            m.showSponsors(false, cycle + 1.2, 0.8);
     }
     if (which & lframe) {
         m.showLFrame(true, cycle, 0.8);
-        m.showLFrame(false, cycle + 1.2, 0.8);
+        if (out)
+            m.showLFrame(false, cycle + 1.2, 0.8);
     }
     return s;
 }
