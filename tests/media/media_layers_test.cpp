@@ -128,6 +128,48 @@ TEST(LFrameLayer, SlidesInFromBottomRightWithStaggeredContent)
     EXPECT_FALSE(isTransparent(renderFrame(renderer, lframeOn(0.01), 1920, 1080)));
 }
 
+TEST(LFrameLayer, PictureBelowIsLeftOutOnlyWhereTheFrameHidesIt)
+{
+    // The frame drawn over the whole picture is the reference: leaving out
+    // what it hides must not change a pixel, sliding, fading or see-through
+    // (but for the last bit of the picture's scaling, which depends on where
+    // a copy starts).
+    Renderer renderer;
+    FixedPicture source(barsImage(1280, 720).convertToFormat(QImage::Format_RGB32));
+    renderer.setMediaSource(&source);
+    struct Case {
+        double f, tintAlpha;
+        int w, h;
+    };
+    const Case cases[] = {
+        {1, 1, 1920, 1080},   // at rest
+        {0.7, 1, 1920, 1080}, // sliding, already opaque
+        {0.3, 1, 1920, 1080}, // sliding in at 0.6
+        {1, 0.8, 1920, 1080}, // see-through tint
+        {0.8, 1, 1001, 563},  // a hole on no whole pixel
+    };
+    for (const Case &c : cases) {
+        GraphicsState s;
+        s.media.fade = held(1);
+        s.media.lframe = held(c.f);
+        s.media.l.tint.a = c.tintAlpha;
+        s.media.l.sideImages = {solidPicture("red", Qt::red)};
+        s.media.l.bottomText = QStringLiteral("ao vivo");
+        GraphicsState pictureOnly = s;
+        pictureOnly.media.lframe = Fade{};
+        GraphicsState frameOnly = s;
+        frameOnly.media.fade = Fade{};
+        QImage expected = renderFrame(renderer, pictureOnly, c.w, c.h);
+        renderer.draw(expected, frameOnly, 0);
+        const QImage drawn = renderFrame(renderer, s, c.w, c.h);
+        int differing = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                differing += !near(rawPixel(drawn, x, y), rawPixel(expected, x, y), 1);
+        EXPECT_EQ(differing, 0) << c.f << " / " << c.tintAlpha << " at " << c.h;
+    }
+}
+
 TEST(LFrameLayer, BottomImageWinsOverTextAndAMissingOneGivesWay)
 {
     Renderer renderer;

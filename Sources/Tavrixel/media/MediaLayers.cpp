@@ -8,6 +8,7 @@
 #include "graphics/MediaFrameSource.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
+#include "media/LFrameDrawing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -75,7 +76,18 @@ void drawMedia(DrawContext &dc, const GraphicsState &state)
     const double h = dc.height;
     p.setOpacity(std::min(f, 1.0));
     if (m.layout != MediaLayout::window) {
-        drawOnBlack(p, picture, QRectF(0, 0, w, h));
+        const QRectF all(0, 0, w, h);
+        // What the L-frame's opaque bands hide is not worth a copy.
+        if (const auto shown = lframeUncovered(dc, state)) {
+            for (const QRect &part : *shown) {
+                p.save();
+                p.setClipRect(part, Qt::IntersectClip);
+                drawOnBlack(p, picture, all);
+                p.restore();
+            }
+            return;
+        }
+        drawOnBlack(p, picture, all);
         return;
     }
     const QRectF window = mediaWindowRect(m.window, w, h);
