@@ -535,10 +535,10 @@ TEST(BreakCountdownLayer, BoxSitsInTheSafeCornerWithItsColours)
 
     // The box keeps its size while the seconds tick, so one card serves the break.
     Renderer::layerCache().clear();
-    const quint64 before = Renderer::layerCache().misses();
+    const quint64 before = Renderer::glassRenders();
     for (double t = 100; t < 110; t += 0.5)
         renderFrame(renderer, s, 480, 270, t);
-    EXPECT_EQ(Renderer::layerCache().misses() - before, 1u);
+    EXPECT_EQ(Renderer::glassRenders() - before, 1u);
 
     // No label: the time alone in a box 70 px plus its slot wide.
     s.media.countdownText.clear();
