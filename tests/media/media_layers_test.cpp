@@ -389,6 +389,20 @@ TEST(SponsorLayer, PopsInWithAnOvershoot)
     // The logo at 0.2 over its own shadow at 0.5 x 0.2.
     EXPECT_NEAR(qAlpha(rawPixel(small, 960, 540)), (1 - 0.8 * 0.9) * 255, 3);
     EXPECT_NEAR(boxOf(small, [](QRgb px) { return qAlpha(px) > 40 && qRed(px) > 40; }).width(), 330 * 0.409, 3);
+
+    // On glass the card and its logo swell together about the box's centre.
+    GraphicsState glass = sponsorsOn({solidPicture("red-294x118", Qt::red, 294, 118)}, SponsorStyle::glass, 0.5);
+    glass.media.sponsorLabel.clear();
+    const QImage popped = renderFrame(renderer, glass, 1920, 1080);
+    const QRect logo = boxOf(popped, isRed);
+    EXPECT_NEAR(logo.width(), 294 * 1.0877, 2);
+    EXPECT_NEAR(logo.height(), 118 * 1.0877, 2);
+    EXPECT_NEAR(logo.center().x(), 960, 1);
+    EXPECT_NEAR(logo.center().y(), 540, 1);
+    const QRect shown = paintedBox(popped, 100);
+    glass.media.sponsors = held(1);
+    EXPECT_NEAR(shown.width(), paintedBox(renderFrame(renderer, glass, 1920, 1080), 100).width() * 1.0877, 3);
+    EXPECT_NEAR(shown.center().x(), 960, 1);
 }
 
 TEST(SponsorLayer, LogosDissolveAtTheirPeriod)
@@ -459,18 +473,17 @@ TEST(SponsorLayer, OneCardPictureForAWholePopIn)
     Renderer renderer;
     GraphicsState s = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150)}, SponsorStyle::glass);
     s.media.sponsorLabel.clear();
-    // Placed smaller, so the logos are drawn scaled and only the card is cached.
     s.media.sponsorPlacement.scale = 0.8;
     s.media.sponsors = Fade{};
     s.media.sponsors.go(1, 10, 1);
     Renderer::layerCache().clear();
-    const quint64 before = Renderer::layerCache().misses();
+    const quint64 before = Renderer::glassRenders();
     QImage frame(960, 540, QImage::Format_ARGB32_Premultiplied);
     for (double t = 10; t <= 11.5; t += 1 / 30.0) {
         frame.fill(Qt::transparent);
         renderer.draw(frame, s, t);
     }
-    EXPECT_EQ(Renderer::layerCache().misses() - before, 1u);
+    EXPECT_EQ(Renderer::glassRenders() - before, 1u);
 }
 
 // ---- the break countdown ---------------------------------------------------
