@@ -108,14 +108,19 @@ GraphicsState animated(int which, double time)
 {
     GraphicsState s = layers(which);
     const double cycle = std::floor((time - 100) / 2) * 2 + 100;
+    // Taken out only from its moment on: taking it out earlier would hold it
+    // in until then and skip the way in.
+    const bool out = time >= cycle + 1.2;
     MediaGraphics &m = s.media;
     if (which & sponsors) {
         m.showSponsors(true, cycle, 0.8);
-        m.showSponsors(false, cycle + 1.2, 0.8);
+        if (out)
+            m.showSponsors(false, cycle + 1.2, 0.8);
     }
     if (which & lframe) {
         m.showLFrame(true, cycle, 0.8);
-        m.showLFrame(false, cycle + 1.2, 0.8);
+        if (out)
+            m.showLFrame(false, cycle + 1.2, 0.8);
     }
     return s;
 }
@@ -135,7 +140,7 @@ void run(benchmark::State &state, int which, bool moving, bool opaque = true)
         frame.fill(Qt::transparent);
         renderer.draw(frame, stateAt(100 + i / 60.0), 100 + i / 60.0);
     }
-    const quint64 missesBefore = Renderer::layerCache().misses();
+    const quint64 glassBefore = Renderer::glassRenders();
     std::vector<double> draws, cpu, copies, copiesCpu;
     int i = 0;
     for (auto _ : state) {
@@ -170,7 +175,7 @@ void run(benchmark::State &state, int which, bool moving, bool opaque = true)
     // The same on CPU time, which a loaded machine's waits for a core leave out.
     const double referenceCpu95 = quantile(copiesCpu, 0.95);
     state.counters["p95_cpu_x_drawImage"] = referenceCpu95 > 0 ? quantile(cpu, 0.95) / referenceCpu95 : 0;
-    state.counters["glass_renders"] = double(Renderer::layerCache().misses() - missesBefore);
+    state.counters["glass_renders"] = double(Renderer::glassRenders() - glassBefore);
 }
 
 // Args: layers (0 none: the draw pass alone, 1 picture, 2 L-frame, 4 sponsors,
@@ -193,30 +198,26 @@ void BM_MediaLayersAlphaPicture(benchmark::State &state)
 BENCHMARK(BM_MediaLayersAlphaPicture)->Arg(media)->Arg(all)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // Sponsor pop-ins with cold caches: how many times the glass card is drawn
-// afresh for each one (the label's and the logos' pictures are not glass).
+// afresh for each one.
 void BM_SponsorPopIn(benchmark::State &state)
 {
     ensureGuiApp();
     Renderer renderer;
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     GraphicsState s = layers(sponsors);
-    s.media.sponsorLabel.clear();
-    // Placed smaller, so the logos are drawn scaled and only the card goes
-    // through the layer cache.
-    s.media.sponsorPlacement.scale = 0.8;
     renderer.image(s.media.sponsorPaths[0]);
     renderer.image(s.media.sponsorPaths[1]);
     quint64 renders = 0;
     int popIns = 0;
     for (auto _ : state) {
         Renderer::layerCache().clear();
-        const quint64 before = Renderer::layerCache().misses();
+        const quint64 before = Renderer::glassRenders();
         s.media.showSponsors(true, 100, 0.8);
         for (int i = 0; i <= 60; ++i) {
             frame.fill(Qt::transparent);
             renderer.draw(frame, s, 100 + i / 60.0);
         }
-        renders += Renderer::layerCache().misses() - before;
+        renders += Renderer::glassRenders() - before;
         ++popIns;
     }
     state.counters["glass_renders_per_popin"] = double(renders) / popIns;

@@ -128,6 +128,48 @@ TEST(LFrameLayer, SlidesInFromBottomRightWithStaggeredContent)
     EXPECT_FALSE(isTransparent(renderFrame(renderer, lframeOn(0.01), 1920, 1080)));
 }
 
+TEST(LFrameLayer, PictureBelowIsLeftOutOnlyWhereTheFrameHidesIt)
+{
+    // The frame drawn over the whole picture is the reference: leaving out
+    // what it hides must not change a pixel, sliding, fading or see-through
+    // (but for the last bit of the picture's scaling, which depends on where
+    // a copy starts).
+    Renderer renderer;
+    FixedPicture source(barsImage(1280, 720).convertToFormat(QImage::Format_RGB32));
+    renderer.setMediaSource(&source);
+    struct Case {
+        double f, tintAlpha;
+        int w, h;
+    };
+    const Case cases[] = {
+        {1, 1, 1920, 1080},   // at rest
+        {0.7, 1, 1920, 1080}, // sliding, already opaque
+        {0.3, 1, 1920, 1080}, // sliding in at 0.6
+        {1, 0.8, 1920, 1080}, // see-through tint
+        {0.8, 1, 1001, 563},  // a hole on no whole pixel
+    };
+    for (const Case &c : cases) {
+        GraphicsState s;
+        s.media.fade = held(1);
+        s.media.lframe = held(c.f);
+        s.media.l.tint.a = c.tintAlpha;
+        s.media.l.sideImages = {solidPicture("red", Qt::red)};
+        s.media.l.bottomText = QStringLiteral("ao vivo");
+        GraphicsState pictureOnly = s;
+        pictureOnly.media.lframe = Fade{};
+        GraphicsState frameOnly = s;
+        frameOnly.media.fade = Fade{};
+        QImage expected = renderFrame(renderer, pictureOnly, c.w, c.h);
+        renderer.draw(expected, frameOnly, 0);
+        const QImage drawn = renderFrame(renderer, s, c.w, c.h);
+        int differing = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                differing += !near(rawPixel(drawn, x, y), rawPixel(expected, x, y), 1);
+        EXPECT_EQ(differing, 0) << c.f << " / " << c.tintAlpha << " at " << c.h;
+    }
+}
+
 TEST(LFrameLayer, BottomImageWinsOverTextAndAMissingOneGivesWay)
 {
     Renderer renderer;
@@ -347,6 +389,20 @@ TEST(SponsorLayer, PopsInWithAnOvershoot)
     // The logo at 0.2 over its own shadow at 0.5 x 0.2.
     EXPECT_NEAR(qAlpha(rawPixel(small, 960, 540)), (1 - 0.8 * 0.9) * 255, 3);
     EXPECT_NEAR(boxOf(small, [](QRgb px) { return qAlpha(px) > 40 && qRed(px) > 40; }).width(), 330 * 0.409, 3);
+
+    // On glass the card and its logo swell together about the box's centre.
+    GraphicsState glass = sponsorsOn({solidPicture("red-294x118", Qt::red, 294, 118)}, SponsorStyle::glass, 0.5);
+    glass.media.sponsorLabel.clear();
+    const QImage popped = renderFrame(renderer, glass, 1920, 1080);
+    const QRect logo = boxOf(popped, isRed);
+    EXPECT_NEAR(logo.width(), 294 * 1.0877, 2);
+    EXPECT_NEAR(logo.height(), 118 * 1.0877, 2);
+    EXPECT_NEAR(logo.center().x(), 960, 1);
+    EXPECT_NEAR(logo.center().y(), 540, 1);
+    const QRect shown = paintedBox(popped, 100);
+    glass.media.sponsors = held(1);
+    EXPECT_NEAR(shown.width(), paintedBox(renderFrame(renderer, glass, 1920, 1080), 100).width() * 1.0877, 3);
+    EXPECT_NEAR(shown.center().x(), 960, 1);
 }
 
 TEST(SponsorLayer, LogosDissolveAtTheirPeriod)
@@ -417,18 +473,17 @@ TEST(SponsorLayer, OneCardPictureForAWholePopIn)
     Renderer renderer;
     GraphicsState s = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150)}, SponsorStyle::glass);
     s.media.sponsorLabel.clear();
-    // Placed smaller, so the logos are drawn scaled and only the card is cached.
     s.media.sponsorPlacement.scale = 0.8;
     s.media.sponsors = Fade{};
     s.media.sponsors.go(1, 10, 1);
     Renderer::layerCache().clear();
-    const quint64 before = Renderer::layerCache().misses();
+    const quint64 before = Renderer::glassRenders();
     QImage frame(960, 540, QImage::Format_ARGB32_Premultiplied);
     for (double t = 10; t <= 11.5; t += 1 / 30.0) {
         frame.fill(Qt::transparent);
         renderer.draw(frame, s, t);
     }
-    EXPECT_EQ(Renderer::layerCache().misses() - before, 1u);
+    EXPECT_EQ(Renderer::glassRenders() - before, 1u);
 }
 
 // ---- the break countdown ---------------------------------------------------
@@ -493,10 +548,10 @@ TEST(BreakCountdownLayer, BoxSitsInTheSafeCornerWithItsColours)
 
     // The box keeps its size while the seconds tick, so one card serves the break.
     Renderer::layerCache().clear();
-    const quint64 before = Renderer::layerCache().misses();
+    const quint64 before = Renderer::glassRenders();
     for (double t = 100; t < 110; t += 0.5)
         renderFrame(renderer, s, 480, 270, t);
-    EXPECT_EQ(Renderer::layerCache().misses() - before, 1u);
+    EXPECT_EQ(Renderer::glassRenders() - before, 1u);
 
     // No label: the time alone in a box 70 px plus its slot wide.
     s.media.countdownText.clear();

@@ -29,6 +29,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -56,6 +57,8 @@ QString imageReadProblem(const QString &path, QImageReader::ImageReaderError err
 }
 
 constexpr int maxImageSide = 3840;
+
+std::atomic<quint64> glassRenderCount{0};
 constexpr int maxLayerSide = 8192;
 
 // Text is laid out for a 72-dpi device, so a font's point size is its size in
@@ -668,6 +671,7 @@ void Renderer::glass(QPainter &painter, const QRectF &rect, double radius, const
             + '|' + QString::number(qRound64(glow->amount * 100));
     const auto shade = cardShade(k, shadow, glow);
     const QImage card = layerImage(key, QSizeF(rw + 2 * pad, rh + 2 * pad), [&](QPainter &p) {
+        ++glassRenderCount;
         drawGlassCard(p, QRectF(pad, pad, rw, rh), radius, tint, k, shade);
     });
     painter.save();
@@ -675,6 +679,7 @@ void Renderer::glass(QPainter &painter, const QRectF &rect, double radius, const
     if (!card.isNull()) {
         painter.drawImage(QPointF(std::round(rect.left() - pad), std::round(rect.top() - pad)), card);
     } else {
+        ++glassRenderCount;
         drawGlassCard(painter, QRectF(rect.left(), rect.top(), rw, rh), radius, tint, k, shade);
     }
     painter.restore();
@@ -739,6 +744,11 @@ ImageCache &Renderer::layerCache()
 {
     static ImageCache cache(160, qint64(320) * 1024 * 1024);
     return cache;
+}
+
+quint64 Renderer::glassRenders()
+{
+    return glassRenderCount;
 }
 
 } // namespace tvx

@@ -198,6 +198,8 @@ public:
     // images (160, 320 MiB, process-wide).
     static LineCache &lineCache();
     static ImageCache &layerCache();
+    // Glass cards drawn afresh (blurred) so far, process-wide.
+    static quint64 glassRenders();
 
 private:
     void drawLayers(DrawContext &dc, const GraphicsState &state);

@@ -108,6 +108,16 @@ void drawFrame(DrawContext &dc, const LFrameSettings &l, const LFrameLayout &g, 
         paintFrame(dc.painter, dc.renderer, l, hole, dc.k, w, h, 2);
 }
 
+double frameAlpha(double f) { return std::min(2 * f, 1.0); }
+
+// Whole pixels, so the cached frame moves with its border and contents.
+QPointF slideOffset(const LFrameSettings &l, double f, double w, double h)
+{
+    const double band = finiteOr0(l.size) + finiteOr0(l.margin);
+    const double slide = std::pow(1 - f, 3);
+    return QPointF(std::round(band * w * slide), std::round(band * h * slide));
+}
+
 // A side or bottom area is used only when it is larger than this in both
 // directions (output pixels).
 constexpr double smallestArea = 20;
@@ -127,6 +137,24 @@ LFrameLayout LFrameLayout::of(const LFrameSettings &l, double w, double h, doubl
     return g;
 }
 
+std::optional<QRegion> lframeUncovered(const DrawContext &dc, const GraphicsState &state)
+{
+    const MediaGraphics &m = state.media;
+    const double f = std::min(m.lframe.value(dc.time), 1.0);
+    if (!(f > Fade::shownThreshold) || !(frameAlpha(f) >= 1) || !(m.l.tint.a >= 1))
+        return std::nullopt;
+    const QPointF shift = slideOffset(m.l, f, dc.width, dc.height);
+    if (!(std::abs(shift.x()) < dc.width) || !(std::abs(shift.y()) < dc.height))
+        return std::nullopt;
+    const QPoint at(int(shift.x()), int(shift.y()));
+    // The frame's outer edges lie on whole pixels and hide them wholly; the
+    // hole's soft rim and its line are left to be seen with the hole.
+    const QRect output(0, 0, int(std::ceil(dc.width)), int(std::ceil(dc.height)));
+    const QRect frame = QRect(0, 0, int(dc.width), int(dc.height)).translated(at);
+    const QRect hole = LFrameLayout::of(m.l, dc.width, dc.height, dc.k).hole.toAlignedRect().translated(at);
+    return QRegion(output).subtracted(QRegion(frame)).united(QRegion(hole & output));
+}
+
 void drawLFrame(DrawContext &dc, const GraphicsState &state)
 {
     const MediaGraphics &m = state.media;
@@ -139,15 +167,12 @@ void drawLFrame(DrawContext &dc, const GraphicsState &state)
     const double h = dc.height;
     const double k = dc.k;
     const LFrameLayout g = LFrameLayout::of(l, w, h, k);
-    const double a = std::min(2 * f, 1.0);
+    const double a = frameAlpha(f);
     const double sideAlpha = a * clamp01((f - 0.4) / 0.6);
     const double bottomAlpha = a * clamp01(2 * f - 1);
     QPainter &p = dc.painter;
 
-    const double band = finiteOr0(l.size) + finiteOr0(l.margin);
-    const double slide = std::pow(1 - f, 3);
-    // Whole pixels, so the cached frame moves with its border and contents.
-    p.translate(std::round(band * w * slide), std::round(band * h * slide));
+    p.translate(slideOffset(l, f, w, h));
 
     const QPainterPath hole = holePath(g);
     p.save();

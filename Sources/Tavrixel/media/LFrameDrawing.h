@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QRectF>
+#include <QRegion>
+
+#include <optional>
 
 namespace tvx {
 
+struct DrawContext;
+struct GraphicsState;
 struct LFrameSettings;
 
 // Where the parts of the L-frame lie on a w x h output at rest (before the
@@ -16,5 +21,10 @@ struct LFrameLayout {
 
     static LFrameLayout of(const LFrameSettings &l, double w, double h, double k);
 };
+
+// What the L-frame leaves to be seen of the output at this frame, for the
+// layer below it to draw only there; nothing when it hides nothing (out,
+// fading, or of a see-through tint).
+std::optional<QRegion> lframeUncovered(const DrawContext &dc, const GraphicsState &state);
 
 } // namespace tvx

@@ -8,6 +8,7 @@
 #include "graphics/MediaFrameSource.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
+#include "media/LFrameDrawing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -75,7 +76,18 @@ void drawMedia(DrawContext &dc, const GraphicsState &state)
     const double h = dc.height;
     p.setOpacity(std::min(f, 1.0));
     if (m.layout != MediaLayout::window) {
-        drawOnBlack(p, picture, QRectF(0, 0, w, h));
+        const QRectF all(0, 0, w, h);
+        // What the L-frame's opaque bands hide is not worth a copy.
+        if (const auto shown = lframeUncovered(dc, state)) {
+            for (const QRect &part : *shown) {
+                p.save();
+                p.setClipRect(part, Qt::IntersectClip);
+                drawOnBlack(p, picture, all);
+                p.restore();
+            }
+            return;
+        }
+        drawOnBlack(p, picture, all);
         return;
     }
     const QRectF window = mediaWindowRect(m.window, w, h);
@@ -119,6 +131,35 @@ QRectF adCountdownBox(Renderer &renderer, const GraphicsState &state, double w, 
     return QRectF(right - bw, bottom - bh, bw, bh);
 }
 
+namespace {
+
+void paintAdBox(DrawContext &dc, const SportsTheme &theme, const QString &label, const QString &time,
+                const QRectF &box, double alpha)
+{
+    const double k = dc.k;
+    QPainter &p = dc.painter;
+    dc.renderer.glass(p, box, 0.3 * 64 * k, theme.panelColor, k, alpha, true);
+    p.setOpacity(alpha);
+    const double middle = box.center().y();
+    drawText(dc, label, theme.boldFont, 24 * k, theme.accentColor, box.left() + 24 * k, middle, TextAlign::left, 0,
+             true);
+    drawText(dc, time, theme.boldFont, 38 * k, theme.textColor, box.right() - 24 * k, middle, TextAlign::right);
+}
+
+QString adBoxKey(const SportsTheme &theme, const QString &label, const QString &time, const QRectF &box,
+                 const QPointF &origin, double k)
+{
+    auto number = [](double v) { return QString::number(v, 'g', 17); };
+    auto colour = [&](const RGBA &c) {
+        return number(c.r) + ',' + number(c.g) + ',' + number(c.b) + ',' + number(c.a) + '|';
+    };
+    return QStringLiteral("adbox|") + number(box.left() - origin.x()) + ',' + number(box.top() - origin.y()) + ','
+        + number(box.width()) + ',' + number(box.height()) + ',' + number(k) + '|' + colour(theme.panelColor)
+        + colour(theme.accentColor) + colour(theme.textColor) + theme.boldFont + '|' + label + '|' + time;
+}
+
+} // namespace
+
 void drawAdCountdown(DrawContext &dc, const GraphicsState &state)
 {
     const MediaGraphics &m = state.media;
@@ -134,15 +175,28 @@ void drawAdCountdown(DrawContext &dc, const GraphicsState &state)
     const double k = dc.k;
     const SportsTheme &theme = state.sports.match->theme;
     const QString label = m.countdownText.toUpper();
+    const QString time = adCountdownText(remaining);
     const QRectF box = adCountdownBox(dc.renderer, state, dc.width, dc.height, k);
-    QPainter &p = dc.painter;
-    dc.renderer.glass(p, box, 0.3 * 64 * k, theme.panelColor, k, f, true);
-    p.setOpacity(f);
-    const double middle = box.center().y();
-    drawText(dc, label, theme.boldFont, 24 * k, theme.accentColor, box.left() + 24 * k, middle, TextAlign::left, 0,
-             true);
-    drawText(dc, adCountdownText(remaining), theme.boldFont, 38 * k, theme.textColor, box.right() - 24 * k, middle,
-             TextAlign::right);
+    if (f >= 1) {
+        // Shown fully, the box is one picture per second: the frames between
+        // two seconds copy it instead of laying the glyphs again, and a new
+        // second takes the card from the glass cache. The picture reaches
+        // beyond the card's shadow and stands on whole pixels.
+        const double reach = std::ceil(60 * k) + 4;
+        const QPointF origin(std::floor(box.left()) - reach, std::floor(box.top()) - reach);
+        const QSizeF size(std::ceil(box.width()) + 1 + 2 * reach, std::ceil(box.height()) + 1 + 2 * reach);
+        const QImage picture =
+            dc.renderer.layerImage(adBoxKey(theme, label, time, box, origin, k), size, [&](QPainter &bp) {
+                bp.translate(-origin);
+                DrawContext inPicture{bp, dc.width, dc.height, k, dc.time, dc.wallTime, dc.renderer};
+                paintAdBox(inPicture, theme, label, time, box, 1);
+            });
+        if (!picture.isNull()) {
+            dc.painter.drawImage(origin, picture);
+            return;
+        }
+    }
+    paintAdBox(dc, theme, label, time, box, f);
 }
 
 } // namespace tvx
