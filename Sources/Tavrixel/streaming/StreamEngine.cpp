@@ -230,23 +230,26 @@ void StreamEngine::gridTick(qint64 slot)
         if (!same(v, vSize))
             vEnc = nullptr, recV = nullptr;
         // Beyond a second the machine stood still: the time line jumps instead.
-        for (qint64 n = std::max(grid_.last + 1, slot - fps); n < slot; ++n) {
-            const qint64 ms = at(n);
+        std::vector<qint64> times;
+        for (qint64 n = std::max(grid_.last + 1, slot - fps); n < slot; ++n)
+            times.push_back(at(n));
+        for (const qint64 ms : times) {
             const int streamBacklog = std::max(hEnc ? hEnc->backlog() : 0, vEnc ? vEnc->backlog() : 0);
             const bool recordersTake = (!recH && !recV) || yield_->recordersTake(streamBacklog, ms);
-            repeatPicture(h, hEnc.get(), recH.get(), recordersTake, ms);
-            repeatPicture(v, vEnc.get(), recV.get(), recordersTake, ms);
+            repeatPicture(h, recH.get(), recordersTake, ms);
+            repeatPicture(v, recV.get(), recordersTake, ms);
         }
+        if (hEnc)
+            hEnc->encode(h, times);
+        if (vEnc)
+            vEnc->encode(v, times);
     }
     grid_.last = slot;
     videoTick(at(slot));
 }
 
-void StreamEngine::repeatPicture(const YuvPicture &picture, H264Encoder *encoder, Recorder *recorder, bool recorderTakes,
-                                 qint64 ms)
+void StreamEngine::repeatPicture(const YuvPicture &picture, Recorder *recorder, bool recorderTakes, qint64 ms)
 {
-    if (encoder)
-        encoder->encode(picture, ms);
     if (recorder && recorderTakes)
         recorder->appendVideo(picture, ms);
     else if (recorder)
