@@ -265,9 +265,6 @@ Timeline timeline(const QString &file)
 TEST_F(LiveNginxTest, TheFirstSecondOnAirIsWhole)
 {
     StreamSettings s = c->stream().settings();
-    s.width = 960;
-    s.height = 540;
-    s.videoKbps = 2500;
     s.destinations[1].enabled = false;
     c->stream().setSettings(s);
     c->goLive();
