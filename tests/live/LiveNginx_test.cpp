@@ -237,6 +237,53 @@ TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
     c->stopLive(false);
 }
 
+// The packets' times of one stream's first seconds, read back from nginx's
+// recording of it.
+struct Timeline {
+    std::vector<double> video, audio;
+};
+
+Timeline timeline(const QString &file)
+{
+    QByteArray out;
+    test::runQuietly(test::findProgram("ffprobe"),
+                     {"-v", "error", "-show_entries", "packet=codec_type,pts_time", "-of", "csv=p=0", file},
+                     QDir::tempPath(), &out, nullptr, 20000);
+    Timeline t;
+    for (const QByteArray &line : out.split('\n')) {
+        const QList<QByteArray> f = line.split(',');
+        if (f.size() < 2)
+            continue;
+        (f[0] == "video" ? t.video : t.audio).push_back(f[1].toDouble());
+    }
+    return t;
+}
+
+// Going live starts the stream's clock at once: no picture of its first
+// second is missing (the encoder's first pictures are the slowest), and the
+// sound starts with the picture.
+TEST_F(LiveNginxTest, TheFirstSecondOnAirIsWhole)
+{
+    StreamSettings s = c->stream().settings();
+    s.destinations[1].enabled = false;
+    c->stream().setSettings(s);
+    c->goLive();
+    ASSERT_TRUE(waitFor([&] { return light(plain) == DestLight::live; }, 10000));
+    pump(1500);
+    c->stopLive(false);
+    const QString file = nginx.folder + "/rec/" + plainKey + ".flv";
+    Timeline t;
+    ASSERT_TRUE(waitFor([&] { return (t = timeline(file)).video.size() >= 30 && !t.audio.empty(); }, 5000));
+    const double period = 1.0 / double(s.fps);
+    EXPECT_LT(t.video.front(), 0.1);
+    double widest = 0;
+    for (size_t i = 1; i < t.video.size() && t.video[i - 1] < 1.0; ++i)
+        widest = std::max(widest, t.video[i] - t.video[i - 1]);
+    EXPECT_LE(widest, 2 * period + 0.002);
+    // One AAC frame is 21.3 ms: the first one starts within it.
+    EXPECT_LT(t.audio.front(), t.video.front() + 0.025);
+}
+
 TEST_F(LiveNginxTest, RecordsBothVersionsOffAirAndKeysReachNoFile)
 {
     StreamSettings s = c->stream().settings();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -138,6 +139,31 @@ TEST(H264Encoder, FramesParseAndDecodeInOrder)
     EXPECT_EQ(decoded.size(), 40u);
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(delay, 0) << "no B-frames: the decoder holds nothing back";
+}
+
+// The slots a late tick skipped come as one picture at several times: all of
+// them are encoded, however short the queue.
+TEST(H264Encoder, APictureRepeatedTakesOnePlaceInTheQueue)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    H264Tuning t = tuning("ultrafast");
+    t.maxQueued = 2;
+    t.beforeEncode = [released] { released.wait(); };
+    H264Encoder encoder(kW, kH, 30, 1000, 10, t);
+    Collector out;
+    out.attach(encoder);
+    const auto pics = pictures(3);
+    encoder.encode(pics[0], 0); // held in encoding
+    encoder.encode(pics[1], std::vector<qint64>{33, 67, 100, 133, 167, 200});
+    encoder.encode(pics[2], 233); // the queue is full
+    release.set_value();
+    encoder.waitIdle();
+    std::vector<qint64> times;
+    for (const EncodedVideo &f : out.frames)
+        times.push_back(f.timestamp);
+    EXPECT_EQ(times, (std::vector<qint64>{0, 33, 67, 100, 133, 167, 200}));
+    EXPECT_EQ(encoder.stats().dropped, 1u);
 }
 
 TEST(H264Encoder, KeyframeIntervalAndBitrateChange)

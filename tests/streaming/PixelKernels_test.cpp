@@ -182,13 +182,44 @@ TEST(PixelKernels, FadeBlendIsTheWeightedMeanOfBothPictures)
     for (const double alpha : {0.0, 0.3, 0.5, 1.0}) {
         from = before;
         blendInto(from.view(), to.view(), alpha);
+        // Into a third picture, leaving both sources as they were.
+        Picture apart(37, 5, 4);
+        Picture source = before;
+        blend(apart.view(), source.view(), to.view(), alpha);
         const int a = int(alpha * 256);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 37; ++x)
-                for (int c = 0; c < 4; ++c)
-                    ASSERT_EQ(from.at(x, y, c), (to.at(x, y, c) * a + before.at(x, y, c) * (256 - a)) >> 8)
-                        << alpha << " at " << x << "," << y;
+                for (int c = 0; c < 4; ++c) {
+                    const int expected = (to.at(x, y, c) * a + before.at(x, y, c) * (256 - a)) >> 8;
+                    ASSERT_EQ(from.at(x, y, c), expected) << alpha << " at " << x << "," << y;
+                    ASSERT_EQ(apart.at(x, y, c), expected) << alpha << " at " << x << "," << y;
+                    ASSERT_EQ(source.at(x, y, c), before.at(x, y, c));
+                }
     }
+}
+
+TEST(PixelKernels, GraphicsOverThePictureIsPremultipliedSourceOver)
+{
+    // Noise with clear runs and opaque pixels among the partly covered ones;
+    // a width with a tail after the groups of four.
+    Picture top = noise(39, 6, 21);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 39; ++x) {
+            std::uint8_t *px = &top.bytes[size_t(y) * top.stride + size_t(x) * 4];
+            if ((x / 4 + y) % 3 == 0)
+                std::fill_n(px, 4, 0);
+            else if (x % 7 == 0)
+                px[3] = 255;
+        }
+    const Picture bottom = noise(39, 6, 22);
+    Picture out = bottom;
+    compositeOver(out.view(), top.view());
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 39; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const int expected = top.at(x, y, c) + int(std::lround(bottom.at(x, y, c) * (255 - top.at(x, y, 3)) / 255.0));
+                ASSERT_EQ(out.at(x, y, c), expected) << x << "," << y << " channel " << c;
+            }
 }
 
 namespace {

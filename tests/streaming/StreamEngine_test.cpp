@@ -7,6 +7,7 @@
 #include "graphics/Frame.h"
 #include "graphics/GraphicsBus.h"
 #include "graphics/Renderer.h"
+#include "streaming/PictureOps.h"
 #include "streaming/RecordingYield.h"
 #include "streaming/StreamLog.h"
 #include "streaming/TestSource.h"
@@ -175,6 +176,39 @@ TEST(StreamEngineVideo, ASourceOfAnotherSizeIsStretchedAndOneOfTheSameSizeCopied
     e.engine.runVideoTick();
     EXPECT_EQ(e.engine.lastH()->width(), 96);
     EXPECT_EQ(e.engine.lastH()->height(), 54);
+}
+
+TEST(StreamEngineVideo, AFadeBetweenStretchedPicturesIsBothStretchedThenMixed)
+{
+    struct Case {
+        QSize from, to;
+    };
+    for (const Case &c : {Case{{32, 18}, {32, 18}}, Case{{32, 18}, {80, 45}}, Case{{48, 27}, {48, 27}}}) {
+        Engine e;
+        e.engine.configure(plain(48, 27));
+        const QImage from = TestSource::picture(c.from.width(), c.from.height(), 3);
+        const QImage to = TestSource::picture(c.to.width(), c.to.height(), 40);
+        auto a = std::make_shared<FrameSlot>(), b = std::make_shared<FrameSlot>();
+        a->set(from);
+        b->set(to);
+        e.engine.setProgram(a, 0);
+        e.engine.setProgram(b, 2.0);
+        e.clock.advance(1.0); // halfway: an eased weight of one half
+        e.engine.runVideoTick();
+
+        Frame expected(48, 27), mixed(48, 27);
+        const PixelView ev{expected.bits(), 48, 27, expected.bytesPerLine()};
+        const PixelView mv{mixed.bits(), 48, 27, mixed.bytesPerLine()};
+        PictureScaler().scale(from, ev);
+        PictureScaler().scale(to, mv);
+        blendInto(ev, mv, 0.5);
+        const auto frame = e.engine.lastH();
+        for (int y = 0; y < 27; ++y)
+            for (int x = 0; x < 48; ++x)
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_NEAR(channel(at(*frame, x, y), i), channel(at(expected, x, y), i), 1)
+                        << c.from.width() << " to " << c.to.width() << " at " << x << "," << y;
+    }
 }
 
 TEST(StreamEngineVideo, BurntInGraphicsEqualTheBusFrame)

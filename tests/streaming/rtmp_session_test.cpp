@@ -328,9 +328,11 @@ TEST_F(SessionTest, VideoAndAudioTagsAfterPublishStart)
     session->writeVideo(frame(0, true)); // before publishing: not counted
     publish();
     EXPECT_EQ(session->stats().dropped, 0u);
-    session->writeAudio("early", 100); // no keyframe yet: discarded
+    session->writeAudio("early", 100); // older than the first keyframe: discarded
     session->writeVideo(frame(1000, false));
     EXPECT_EQ(session->stats().dropped, 1u);
+    session->writeAudio("held", 1036); // ahead of a keyframe still being encoded
+    EXPECT_TRUE(media(rtmp::Audio).empty());
     session->writeVideo(frame(1033, true));
     EXPECT_EQ(states.back(), State::live());
     session->writeAudio("aac1", 1040);
@@ -349,11 +351,13 @@ TEST_F(SessionTest, VideoAndAudioTagsAfterPublishStart)
     EXPECT_EQ(video[2].timestamp, 33u);
     EXPECT_EQ(video[3].timestamp, 0u);
     const auto audio = media(rtmp::Audio);
-    ASSERT_EQ(audio.size(), 3u);
+    ASSERT_EQ(audio.size(), 4u);
     EXPECT_EQ(audio[0].payload.toHex(), "af001190");
-    EXPECT_EQ(audio[0].timestamp, 7u);
-    EXPECT_EQ(audio[1].payload, QByteArray("\xaf\x01" "aac1"));
-    EXPECT_EQ(audio[2].timestamp, 28u);
+    EXPECT_EQ(audio[0].timestamp, 3u);
+    EXPECT_EQ(audio[1].payload, QByteArray("\xaf\x01" "held"));
+    EXPECT_EQ(audio[1].timestamp, 3u);
+    EXPECT_EQ(audio[2].payload, QByteArray("\xaf\x01" "aac1"));
+    EXPECT_EQ(audio[3].timestamp, 28u);
 }
 
 TEST_F(SessionTest, NoAudioWithoutAudioConfig)

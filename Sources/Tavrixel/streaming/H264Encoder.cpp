@@ -83,10 +83,50 @@ H264Encoder::H264Encoder(int width, int height, int fps, int kbps, int keyframeS
     worker_.post([this, kbps] {
         if (tuning_.niceness != 0)
             ::setpriority(PRIO_PROCESS, pid_t(::gettid()), ::getpriority(PRIO_PROCESS, id_t(::gettid())) + tuning_.niceness);
+        warmUp(kbps);
         ctx_ = openSession(kbps);
         hasSession_ = ctx_ != nullptr;
     });
     worker_.waitIdle();
+}
+
+// libx264 starts its threads and takes its frames' memory on a session's
+// first pictures: on a busy machine those took 100–200 ms each, enough to
+// overflow the queue in a stream's first second. A throwaway session of the
+// same settings pays for that before the real one opens, which then finds
+// the memory and the threads' stacks it leaves behind; starting the real
+// session afresh keeps its rate control untouched.
+void H264Encoder::warmUp(int kbps)
+{
+    AVCodecContext *ctx = openSession(kbps);
+    if (!ctx)
+        return;
+    AVFrame *frame = av_frame_alloc();
+    AVPacket *packet = av_packet_alloc();
+    if (frame && packet) {
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = width_;
+        frame->height = height_;
+        if (av_frame_get_buffer(frame, 32) >= 0) {
+            for (int i = 0; i < kWarmUpPictures; ++i) {
+                // A moving ramp, so each picture is coded in full.
+                for (int y = 0; y < height_; ++y)
+                    for (int x = 0; x < width_; ++x)
+                        frame->data[0][y * frame->linesize[0] + x] = std::uint8_t(16 + (x + y + 8 * i) % 220);
+                for (int p = 1; p < 3; ++p)
+                    for (int y = 0; y < (height_ + 1) / 2; ++y)
+                        std::fill_n(frame->data[p] + y * frame->linesize[p], (width_ + 1) / 2, std::uint8_t(128));
+                frame->pts = i;
+                if (avcodec_send_frame(ctx, frame) < 0)
+                    break;
+                while (avcodec_receive_packet(ctx, packet) >= 0)
+                    av_packet_unref(packet);
+            }
+        }
+    }
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
 }
 
 H264Encoder::~H264Encoder()
@@ -194,6 +234,25 @@ void H264Encoder::encode(const YuvPicture &picture, qint64 ms)
         }
     }
     worker_.post([this, picture, ms] { encodeNow(picture, ms); });
+}
+
+void H264Encoder::encode(const YuvPicture &picture, std::vector<qint64> times)
+{
+    if (times.empty())
+        return;
+    {
+        std::lock_guard guard(flagLock_);
+        if (invalidated_)
+            return;
+        if (worker_.pending() >= std::max(tuning_.maxQueued, 1)) {
+            stats_.dropped += times.size();
+            return;
+        }
+    }
+    worker_.post([this, picture, times = std::move(times)] {
+        for (const qint64 ms : times)
+            encodeNow(picture, ms);
+    });
 }
 
 void H264Encoder::encodeNow(const YuvPicture &picture, qint64 ms)

@@ -55,6 +55,8 @@ public:
 
     // Errors in a row (since the last rebuild) that make the encoder rebuild itself.
     static constexpr int kErrorsBeforeRebuild = 10;
+    // Pictures a throwaway session encodes before the real session opens.
+    static constexpr int kWarmUpPictures = 4;
 
     H264Encoder(int width, int height, int fps, int kbps, int keyframeSeconds, Tuning tuning = {});
     ~H264Encoder();
@@ -70,6 +72,9 @@ public:
     // picture. Keyframes come every keyframeSeconds of these times, however
     // many pictures were dropped in between. Any thread may feed.
     void encode(const YuvPicture &picture, qint64 ms);
+    // The same picture at each of `times`, in one place of the queue: the
+    // slots a late tick skipped, which a burst of their own would overflow.
+    void encode(const YuvPicture &picture, std::vector<qint64> times);
     // Converts first, on the calling thread (callers take turns on one
     // converter); prefer sharing one converted picture.
     void encode(const QImage &picture, qint64 ms);
@@ -102,6 +107,7 @@ public:
 
 private:
     AVCodecContext *openSession(int kbps);
+    void warmUp(int kbps);
     void encodeNow(const YuvPicture &picture, qint64 ms);
     void deliver(const AVPacket *packet);
     // A new session at the given rate; `onlyWhenMissing`: none when one is open.

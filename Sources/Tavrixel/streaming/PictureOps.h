@@ -33,6 +33,9 @@ void fillOpaqueBlack(const PixelView &view);
 // destination = (source × a + destination × (256 − a)) >> 8 per channel, with
 // a = alpha × 256 clamped to 0…256: 0 keeps the destination, 1 gives the source.
 void blendInto(const PixelView &destination, const PixelView &source, double alpha);
+// The same weighted mean of `from` and `to`, written to `destination` (which
+// may be either of them).
+void blend(const PixelView &destination, const PixelView &from, const PixelView &to, double alpha);
 
 // Premultiplied source-over: `top` drawn over `bottom` in place; views of one size.
 void compositeOver(const PixelView &bottom, const PixelView &top);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tvx {
 
@@ -129,6 +130,7 @@ void RTMPSession::resetSession()
     waitingKeyframe_ = true;
     sentAudioConfig_ = false;
     baseTimestamp_.reset();
+    earlyAudio_.clear();
     videoFlowing_ = false;
 }
 
@@ -433,6 +435,8 @@ void RTMPSession::writeVideo(const EncodedVideo &frame)
     }
     send(rtmp::message(6, rtmp::Video, streamID_, mediaTime(frame.timestamp),
                        {frame.keyframe ? flv::kVideoKeyframe : flv::kVideoInterframe, frame.data}));
+    for (const auto &[timestamp, audio] : std::exchange(earlyAudio_, {}))
+        writeAudio(audio, timestamp);
     lastVideoSent_ = clock_.now();
     if (!videoFlowing_) {
         videoFlowing_ = true;
@@ -442,7 +446,13 @@ void RTMPSession::writeVideo(const EncodedVideo &frame)
 
 void RTMPSession::writeAudio(const QByteArray &frame, qint64 timestamp)
 {
-    if (!publishing_ || !baseTimestamp_ || timestamp < *baseTimestamp_ || pendingBytes_ >= 2 * maxPending_)
+    if (!baseTimestamp_) {
+        earlyAudio_.emplace_back(timestamp, frame);
+        while (earlyAudio_.size() > kEarlyAudioFrames || earlyAudio_.back().first - earlyAudio_.front().first > kEarlyAudioMs)
+            earlyAudio_.pop_front();
+        return;
+    }
+    if (!publishing_ || timestamp < *baseTimestamp_ || pendingBytes_ >= 2 * maxPending_)
         return;
     if (!sentAudioConfig_) {
         if (!audioConfig_)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -144,6 +145,12 @@ private:
     bool sentAudioConfig_ = false;
     QByteArray sentAvcC_; // the configuration record the server has now
     std::optional<qint64> baseTimestamp_;
+    // Sound that came before the first keyframe (the keyframe's encode may
+    // take longer than the sound's): what is not older than the keyframe
+    // follows it, so sound starts with the picture.
+    std::deque<std::pair<qint64, QByteArray>> earlyAudio_;
+    static constexpr qint64 kEarlyAudioMs = 2000;
+    static constexpr size_t kEarlyAudioFrames = 256;
     std::optional<QByteArray> audioConfig_;
     quint64 bytesSent_ = 0;
     quint64 droppedFrames_ = 0;

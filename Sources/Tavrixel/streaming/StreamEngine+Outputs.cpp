@@ -3,6 +3,7 @@
 #include "streaming/StreamEngine.h"
 
 #include "core/CallTrace.h"
+#include "core/SteadyTicker.h"
 #include "streaming/AACEncoder.h"
 #include "streaming/H264Encoder.h"
 #include "streaming/RTMPPublisher.h"
@@ -124,6 +125,17 @@ void StreamEngine::ensureEncoders(const StreamSettings &s, bool horizontal, bool
     }
     if (needAAC)
         aac = AACEncoder::create(int(s.audioKbps) * 1000);
+    // The pictures a full queue holds are made before the first one is
+    // needed: taking fresh memory for each on air stalled the first ticks.
+    if (h || v) {
+        videoTicker_->post([this, h, v] {
+            if (h)
+                hConverter_->reserve(h->width(), h->height(), streamQueue + 4);
+            if (v)
+                vConverter_->reserve(v->width(), v->height(), streamQueue + 4);
+        });
+        videoTicker_->waitIdle();
+    }
     std::lock_guard guard(lock_);
     if (h) {
         hEncoder_ = std::move(h);

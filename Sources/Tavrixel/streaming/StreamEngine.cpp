@@ -35,6 +35,11 @@ PixelView viewOf(const Frame &frame)
     return {const_cast<std::uint8_t *>(frame.bits()), frame.width(), frame.height(), frame.bytesPerLine()};
 }
 
+PixelView viewOf(const QImage &image)
+{
+    return {const_cast<std::uint8_t *>(image.constBits()), image.width(), image.height(), int(image.bytesPerLine())};
+}
+
 std::chrono::nanoseconds seconds(double s)
 {
     return std::chrono::nanoseconds(qint64(s * 1e9));
@@ -225,23 +230,26 @@ void StreamEngine::gridTick(qint64 slot)
         if (!same(v, vSize))
             vEnc = nullptr, recV = nullptr;
         // Beyond a second the machine stood still: the time line jumps instead.
-        for (qint64 n = std::max(grid_.last + 1, slot - fps); n < slot; ++n) {
-            const qint64 ms = at(n);
+        std::vector<qint64> times;
+        for (qint64 n = std::max(grid_.last + 1, slot - fps); n < slot; ++n)
+            times.push_back(at(n));
+        for (const qint64 ms : times) {
             const int streamBacklog = std::max(hEnc ? hEnc->backlog() : 0, vEnc ? vEnc->backlog() : 0);
             const bool recordersTake = (!recH && !recV) || yield_->recordersTake(streamBacklog, ms);
-            repeatPicture(h, hEnc.get(), recH.get(), recordersTake, ms);
-            repeatPicture(v, vEnc.get(), recV.get(), recordersTake, ms);
+            repeatPicture(h, recH.get(), recordersTake, ms);
+            repeatPicture(v, recV.get(), recordersTake, ms);
         }
+        if (hEnc)
+            hEnc->encode(h, times);
+        if (vEnc)
+            vEnc->encode(v, times);
     }
     grid_.last = slot;
     videoTick(at(slot));
 }
 
-void StreamEngine::repeatPicture(const YuvPicture &picture, H264Encoder *encoder, Recorder *recorder, bool recorderTakes,
-                                 qint64 ms)
+void StreamEngine::repeatPicture(const YuvPicture &picture, Recorder *recorder, bool recorderTakes, qint64 ms)
 {
-    if (encoder)
-        encoder->encode(picture, ms);
     if (recorder && recorderTakes)
         recorder->appendVideo(picture, ms);
     else if (recorder)
@@ -286,13 +294,32 @@ void StreamEngine::videoTick(qint64 ms)
         const double p = fadeDuration > 0 ? (t - fadeStart) / fadeDuration : 1.0;
         const QImage current = program ? program->buffer() : QImage();
         const QImage before = p < 1.0 && previous ? previous->buffer() : QImage();
-        const std::shared_ptr<Frame> scratch = p < 1.0 ? makeBuffer(tmpPool_, config.width, config.height) : nullptr;
         const double eased = p < 0.5 ? 2 * p * p : 1 - (2 - 2 * p) * (2 - 2 * p) / 2;
+        // Two pictures of one size are mixed first, then stretched once.
+        const bool mixFirst = p < 1.0 && isBgra(current) && isBgra(before) && current.size() == before.size();
+        const bool mixInPlace = mixFirst && current.size() == QSize(out.width, out.height);
+        const std::shared_ptr<Frame> scratch =
+            !mixFirst && p < 1.0 ? makeBuffer(tmpPool_, config.width, config.height)
+            : mixFirst && !mixInPlace ? makeBuffer(tmpPool_, current.width(), current.height())
+                                      : nullptr;
         std::shared_ptr<const Frame> graphics;
         if (config.burnGraphics)
             graphics = renderer_.bus().frame(config.width, config.height);
+        if (mixFirst && scratch) {
+            const PixelView mixed = viewOf(*scratch);
+            inStripes(mixed.height, [&](StripeScalers &, int first, int end) {
+                blend(mixed.rows(first, end), viewOf(before).rows(first, end), viewOf(current).rows(first, end), eased);
+            });
+        }
         inStripes(out.height, [&](StripeScalers &scalers, int first, int end) {
-            if (p < 1.0) {
+            if (mixInPlace) {
+                blend(out.rows(first, end), viewOf(before).rows(first, end), viewOf(current).rows(first, end), eased);
+            } else if (mixFirst) {
+                if (scratch)
+                    scalers.programme.scale(viewOf(*scratch), out, std::nullopt, {first, end});
+                else
+                    fillOpaqueBlack(out.rows(first, end));
+            } else if (p < 1.0) {
                 scalers.previous.scale(before, out, std::nullopt, {first, end});
                 if (scratch) {
                     scalers.programme.scale(current, viewOf(*scratch), std::nullopt, {first, end});

@@ -222,8 +222,8 @@ private:
 
     void restartVideoTimer();
     void gridTick(qint64 slot);
-    // A slot a late tick skipped: the last picture again, the recording giving way as for a new one.
-    void repeatPicture(const YuvPicture &picture, H264Encoder *encoder, Recorder *recorder, bool recorderTakes, qint64 ms);
+    // A slot a late tick skipped: the recording's last picture again, giving way as for a new one.
+    void repeatPicture(const YuvPicture &picture, Recorder *recorder, bool recorderTakes, qint64 ms);
     void videoTick(qint64 ms);
     void audioTick();
     void adaptTick();

@@ -11,6 +11,8 @@ extern "C" {
 #endif
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace tvx {
 
@@ -133,6 +135,22 @@ bool YuvConverter::prepare(int width, int height)
     width_ = width;
     height_ = height;
     return true;
+}
+
+void YuvConverter::reserve(int width, int height, int count)
+{
+    if (width < 2 || height < 2 || (width | height) & 1 || !prepare(width, height))
+        return;
+    std::vector<AVBufferRef *> taken;
+    for (int i = 0; i < count; ++i) {
+        AVBufferRef *buffer = av_buffer_pool_get(pool_);
+        if (!buffer)
+            break;
+        std::memset(buffer->data, 0, buffer->size);
+        taken.push_back(buffer);
+    }
+    for (AVBufferRef *buffer : taken)
+        av_buffer_unref(&buffer);
 }
 
 YuvPicture YuvConverter::convert(const QImage &image)

@@ -43,6 +43,9 @@ public:
     // A null picture for an image that is not 32-bit or has an odd size.
     YuvPicture convert(const QImage &image);
     YuvPicture convert(const std::uint8_t *bgra, int width, int height, int stride);
+    // Makes `count` pictures of that size ready in the pool, their memory
+    // touched, so a queue filling up later takes no new memory.
+    void reserve(int width, int height, int count);
     // The last picture converted (shared, not copied), until `forget`.
     YuvPicture last() const { return last_; }
     void forget() { last_ = {}; }
