@@ -5,6 +5,7 @@
 #include "football-screens/FootballCenterView.h"
 #include "media/views/MediaOperationView.h"
 #include "window/AudioPage.h"
+#include "window/Divider.h"
 #include "window/GCOperationView.h"
 #include "window/Inspector.h"
 #include "window/KeepAlivePages.h"
@@ -16,22 +17,10 @@
 #include "window/StudioMonitors.h"
 #include "window/ViewSettings.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace tvx {
-
-namespace {
-QFrame *divider(QFrame::Shape shape)
-{
-    auto *line = new QFrame;
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
-    return line;
-}
-} // namespace
 
 ContentView::ContentView(AppController &controller, ViewSettings &settings, QWidget *parent)
     : QWidget(parent), controller_(controller), settings_(settings)
@@ -41,7 +30,7 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     columns->setContentsMargins(0, 0, 0, 0);
     rail_ = new LeftRail(controller_, settings_);
     columns->addWidget(rail_);
-    columns->addWidget(divider(QFrame::VLine));
+    columns->addWidget(new Divider(Qt::Vertical));
     pages_ = new KeepAlivePages(
         [this](AppPage page) {
             auto *center = new PageCenter(page, settings_, operationView(page, controller_));
@@ -53,7 +42,7 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     pages_->setObjectName(QStringLiteral("pages"));
     pages_->setMinimumWidth(560);
     columns->addWidget(pages_, 1);
-    inspectorDivider_ = divider(QFrame::VLine);
+    inspectorDivider_ = new Divider(Qt::Vertical);
     columns->addWidget(inspectorDivider_);
     inspectors_ = new KeepAlivePages([this](AppPage page) { return new Inspector(controller_, settings_, page); },
                                      settings_.page(), controller_.scheduler());
@@ -65,7 +54,7 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     rows->addLayout(columns, 1);
-    rows->addWidget(divider(QFrame::HLine));
+    rows->addWidget(new Divider(Qt::Horizontal));
     bar_ = new PageBar(controller_, settings_);
     rows->addWidget(bar_);
 
