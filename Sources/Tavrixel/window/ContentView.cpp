@@ -17,7 +17,9 @@
 #include "window/StudioMonitors.h"
 #include "window/ViewSettings.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tvx {
@@ -44,11 +46,30 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     columns->addWidget(pages_, 1);
     inspectorDivider_ = new Divider(Qt::Vertical);
     columns->addWidget(inspectorDivider_);
+    // The inspector keeps its width inside a column that narrows to nothing,
+    // so it slides out at its leading edge instead of squeezing.
+    inspectorColumn_ = new QWidget;
+    inspectorColumn_->setObjectName(QStringLiteral("inspectorColumn"));
+    inspectorColumn_->installEventFilter(this);
     inspectors_ = new KeepAlivePages([this](AppPage page) { return new Inspector(controller_, settings_, page); },
-                                     settings_.page(), controller_.scheduler());
+                                     settings_.page(), controller_.scheduler(), inspectorColumn_);
     inspectors_->setObjectName(QStringLiteral("inspector"));
-    inspectors_->setFixedWidth(390);
-    columns->addWidget(inspectors_);
+    inspectors_->setFixedWidth(inspectorWidth);
+    columns->addWidget(inspectorColumn_);
+    inspectorShown_ = settings_.showInspector();
+    inspectorColumn_->setFixedWidth(inspectorShown_ ? inspectorWidth : 0);
+    inspectorDivider_->setVisible(inspectorShown_);
+    inspectors_->setVisible(inspectorShown_);
+    slide_ = new QVariantAnimation(this);
+    slide_->setDuration(180);
+    slide_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(slide_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &width) { inspectorColumn_->setFixedWidth(width.toInt()); });
+    connect(slide_, &QVariantAnimation::finished, this, [this] {
+        // Out of sight it takes no clicks, no focus and no paint.
+        inspectors_->setVisible(inspectorShown_);
+        inspectorDivider_->setVisible(inspectorShown_);
+    });
 
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -97,9 +118,29 @@ void ContentView::refresh()
     const AppPage page = settings_.page();
     pages_->setCurrent(page);
     inspectors_->setCurrent(page);
-    const bool shown = settings_.showInspector();
-    inspectorDivider_->setVisible(shown);
-    inspectors_->setVisible(shown);
+    slideInspector(settings_.showInspector());
+}
+
+void ContentView::slideInspector(bool shown)
+{
+    if (shown == inspectorShown_)
+        return;
+    inspectorShown_ = shown;
+    if (shown) {
+        inspectorDivider_->show();
+        inspectors_->show();
+    }
+    slide_->stop();
+    slide_->setStartValue(inspectorColumn_->width());
+    slide_->setEndValue(shown ? inspectorWidth : 0);
+    slide_->start();
+}
+
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == inspectorColumn_ && event->type() == QEvent::Resize)
+        inspectors_->setGeometry(0, 0, inspectorWidth, inspectorColumn_->height());
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tvx
