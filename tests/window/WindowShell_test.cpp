@@ -450,6 +450,24 @@ TEST_F(Shell, InspectorSlidesOutAndInAndTakesNoClicksOnceOut)
     EXPECT_EQ(content->pages()->width() + 390 + 400 + 2, content->width());
 }
 
+// Every section's settings fit the 390-point column: none scrolls sideways.
+TEST_F(Shell, EverySectionFitsTheInspectorsWidth)
+{
+    open();
+    for (AppPage page : {AppPage::gc, AppPage::football, AppPage::audio, AppPage::stream, AppPage::settings}) {
+        SCOPED_TRACE(rawValue(page).toStdString());
+        Inspector *inspector = content->inspector(page);
+        for (InspectorSection *s : inspector->sections())
+            s->setOpen(true);
+        content->inspectors()->setCurrent(page);
+        QCoreApplication::processEvents();
+        auto *scroll = inspector->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    }
+}
+
 struct SummaryCase {
     const char *what;
     std::function<void(AppController &)> set;
