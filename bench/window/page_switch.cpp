@@ -1,6 +1,9 @@
 // Switching pages once every page exists: the stored page written, the
 // shown page and inspector swapped, and (argument 1) the window painted;
-// argument 2 paints without switching, to tell the two costs apart.
+// argument 2 paints without switching, to tell the two costs apart;
+// argument 3 switches and lets the event loop paint, as a click does (an
+// immediate repaint paints the new page's scrolled parts twice, and a
+// repaint of what was just painted skips them).
 // Target: 16 ms, with no page built on the way.
 #include "window/ContentView.h"
 #include "window/KeepAlivePages.h"
@@ -57,14 +60,16 @@ void SwitchPage(benchmark::State &state)
         // 2: the paint alone, on the page already shown, for comparison.
         if (state.range(0) != 2)
             app.viewSettings()->setPage(tvx::allPages[turn++ % tvx::allPages.size()]);
-        if (state.range(0))
+        if (state.range(0) == 3)
+            QCoreApplication::processEvents();
+        else if (state.range(0))
             window.repaint();
     }
     state.counters["paginas_feitas"] = built;
     window.close();
     app.terminate();
 }
-BENCHMARK(SwitchPage)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(70)->UseRealTime();
+BENCHMARK(SwitchPage)->Arg(1)->Arg(3)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(70)->UseRealTime();
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "live/views/StreamDock.h"
 #include "window/GCOperationView.h"
 #include "widgets/ActionButton.h"
+#include "window/ContentView.h"
 #include "window/InspectorSection.h"
 #include "window/LeftRail.h"
 #include "window/MainMenus.h"
@@ -49,6 +50,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTimer>
+#include <QVariantAnimation>
 
 using namespace tvx;
 
@@ -602,6 +604,7 @@ TEST_F(Window, InspectorCommandFlipsTheStoredSettingAndItsTitle)
     hide->trigger();
     EXPECT_FALSE(QSettings().value(QStringLiteral("tvx.inspector")).toBool());
     EXPECT_EQ(hide->text(), QStringLiteral("Mostrar painel de configuração"));
+    window().findChild<ContentView *>()->inspectorSlide()->setCurrentTime(180); // slid out
     EXPECT_FALSE(window().findChild<QWidget *>(QStringLiteral("inspector"))->isVisible());
     hide->trigger();
     EXPECT_TRUE(QSettings().value(QStringLiteral("tvx.inspector")).toBool());

@@ -37,6 +37,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 using namespace tvx;
 
@@ -404,6 +405,67 @@ TEST_F(Shell, InspectorHasEverySectionWithItsKeyTitleAndDefault)
     logo->editBegan();
     EXPECT_TRUE(logo->isOpen());
     EXPECT_NE(logo->content(), nullptr);
+}
+
+// The column slides over 0.18 s, driven here by the animation's clock.
+TEST_F(Shell, InspectorSlidesOutAndInAndTakesNoClicksOnceOut)
+{
+    open();
+    QVariantAnimation *slide = content->inspectorSlide();
+    QWidget *column = content->inspectorColumn();
+    QWidget *inspector = content->inspectors();
+    ASSERT_EQ(column->width(), 390);
+    EXPECT_EQ(slide->duration(), 180);
+    EXPECT_EQ(slide->easingCurve().type(), QEasingCurve::InOutQuad);
+
+    settings.setShowInspector(false);
+    slide->pause();
+    EXPECT_TRUE(inspector->isVisible()); // still sliding out
+    slide->setCurrentTime(90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column->width(), 195);
+    EXPECT_EQ(inspector->width(), 390); // moves out whole, never squeezed
+    slide->setCurrentTime(180);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column->width(), 0);
+    EXPECT_FALSE(inspector->isVisible());
+
+    // Shown again halfway out of a hide: it comes back from where it is.
+    settings.setShowInspector(true);
+    slide->pause();
+    EXPECT_TRUE(inspector->isVisible());
+    settings.setShowInspector(false);
+    slide->pause();
+    settings.setShowInspector(true);
+    slide->pause();
+    EXPECT_EQ(slide->startValue().toInt(), 0);
+    slide->setCurrentTime(45);
+    QCoreApplication::processEvents();
+    EXPECT_GT(column->width(), 0);
+    EXPECT_LT(column->width(), 195); // eased in: slow at first
+    slide->setCurrentTime(180);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column->width(), 390);
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_EQ(content->pages()->width() + 390 + 400 + 2, content->width());
+}
+
+// Every section's settings fit the 390-point column: none scrolls sideways.
+TEST_F(Shell, EverySectionFitsTheInspectorsWidth)
+{
+    open();
+    for (AppPage page : {AppPage::gc, AppPage::football, AppPage::audio, AppPage::stream, AppPage::settings}) {
+        SCOPED_TRACE(rawValue(page).toStdString());
+        Inspector *inspector = content->inspector(page);
+        for (InspectorSection *s : inspector->sections())
+            s->setOpen(true);
+        content->inspectors()->setCurrent(page);
+        QCoreApplication::processEvents();
+        auto *scroll = inspector->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    }
 }
 
 struct SummaryCase {

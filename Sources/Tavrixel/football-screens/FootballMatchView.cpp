@@ -116,7 +116,9 @@ QWidget *FootballMatchView::placementBox()
     placeSliders_[2] = slider(QStringLiteral("Vertical"), place(&Placement::y), 0, 1, QStringLiteral("%.2f"));
     for (LabeledSlider *s : placeSliders_)
         stack->addWidget(s);
-    auto *row = new QHBoxLayout;
+    // Three a row, so the box fits the inspector's column.
+    auto *row = new QGridLayout;
+    int placed = 0;
     const std::pair<QString, std::pair<std::optional<double>, std::optional<double>>> moves[] = {
         {QStringLiteral("Centro"), {0.5, 0.5}},     {QStringLiteral("Embaixo"), {0.5, 0.82}},
         {QStringLiteral("Em cima"), {0.5, 0.2}},    {QStringLiteral("Esquerda"), {0.28, std::nullopt}},
@@ -125,12 +127,12 @@ QWidget *FootballMatchView::placementBox()
         const auto xy = to;
         QPushButton *b = button(text, [this, xy] { set(xy.first, xy.second); });
         smaller(b);
-        row->addWidget(b);
+        row->addWidget(b, placed / 3, placed % 3);
+        ++placed;
     }
     QPushButton *reset = button(QStringLiteral("Padrão"), [this] { c_.resetPlacement(target_); });
     smaller(reset);
-    row->addWidget(reset);
-    row->addStretch(1);
+    row->addWidget(reset, placed / 3, placed % 3);
     stack->addLayout(row);
     QPushButton *show = button(QStringLiteral("Mostrar no ar para ajustar"), [this] { showOnAir(); });
     smaller(show);

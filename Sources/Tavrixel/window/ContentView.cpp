@@ -5,6 +5,7 @@
 #include "football-screens/FootballCenterView.h"
 #include "media/views/MediaOperationView.h"
 #include "window/AudioPage.h"
+#include "window/Divider.h"
 #include "window/GCOperationView.h"
 #include "window/Inspector.h"
 #include "window/KeepAlivePages.h"
@@ -16,22 +17,12 @@
 #include "window/StudioMonitors.h"
 #include "window/ViewSettings.h"
 
-#include <QFrame>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tvx {
-
-namespace {
-QFrame *divider(QFrame::Shape shape)
-{
-    auto *line = new QFrame;
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
-    return line;
-}
-} // namespace
 
 ContentView::ContentView(AppController &controller, ViewSettings &settings, QWidget *parent)
     : QWidget(parent), controller_(controller), settings_(settings)
@@ -41,7 +32,7 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     columns->setContentsMargins(0, 0, 0, 0);
     rail_ = new LeftRail(controller_, settings_);
     columns->addWidget(rail_);
-    columns->addWidget(divider(QFrame::VLine));
+    columns->addWidget(new Divider(Qt::Vertical));
     pages_ = new KeepAlivePages(
         [this](AppPage page) {
             auto *center = new PageCenter(page, settings_, operationView(page, controller_));
@@ -53,19 +44,38 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     pages_->setObjectName(QStringLiteral("pages"));
     pages_->setMinimumWidth(560);
     columns->addWidget(pages_, 1);
-    inspectorDivider_ = divider(QFrame::VLine);
+    inspectorDivider_ = new Divider(Qt::Vertical);
     columns->addWidget(inspectorDivider_);
+    // The inspector keeps its width inside a column that narrows to nothing,
+    // so it slides out at its leading edge instead of squeezing.
+    inspectorColumn_ = new QWidget;
+    inspectorColumn_->setObjectName(QStringLiteral("inspectorColumn"));
+    inspectorColumn_->installEventFilter(this);
     inspectors_ = new KeepAlivePages([this](AppPage page) { return new Inspector(controller_, settings_, page); },
-                                     settings_.page(), controller_.scheduler());
+                                     settings_.page(), controller_.scheduler(), inspectorColumn_);
     inspectors_->setObjectName(QStringLiteral("inspector"));
-    inspectors_->setFixedWidth(390);
-    columns->addWidget(inspectors_);
+    inspectors_->setFixedWidth(inspectorWidth);
+    columns->addWidget(inspectorColumn_);
+    inspectorShown_ = settings_.showInspector();
+    inspectorColumn_->setFixedWidth(inspectorShown_ ? inspectorWidth : 0);
+    inspectorDivider_->setVisible(inspectorShown_);
+    inspectors_->setVisible(inspectorShown_);
+    slide_ = new QVariantAnimation(this);
+    slide_->setDuration(180);
+    slide_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(slide_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &width) { inspectorColumn_->setFixedWidth(width.toInt()); });
+    connect(slide_, &QVariantAnimation::finished, this, [this] {
+        // Out of sight it takes no clicks, no focus and no paint.
+        inspectors_->setVisible(inspectorShown_);
+        inspectorDivider_->setVisible(inspectorShown_);
+    });
 
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     rows->addLayout(columns, 1);
-    rows->addWidget(divider(QFrame::HLine));
+    rows->addWidget(new Divider(Qt::Horizontal));
     bar_ = new PageBar(controller_, settings_);
     rows->addWidget(bar_);
 
@@ -108,9 +118,29 @@ void ContentView::refresh()
     const AppPage page = settings_.page();
     pages_->setCurrent(page);
     inspectors_->setCurrent(page);
-    const bool shown = settings_.showInspector();
-    inspectorDivider_->setVisible(shown);
-    inspectors_->setVisible(shown);
+    slideInspector(settings_.showInspector());
+}
+
+void ContentView::slideInspector(bool shown)
+{
+    if (shown == inspectorShown_)
+        return;
+    inspectorShown_ = shown;
+    if (shown) {
+        inspectorDivider_->show();
+        inspectors_->show();
+    }
+    slide_->stop();
+    slide_->setStartValue(inspectorColumn_->width());
+    slide_->setEndValue(shown ? inspectorWidth : 0);
+    slide_->start();
+}
+
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == inspectorColumn_ && event->type() == QEvent::Resize)
+        inspectors_->setGeometry(0, 0, inspectorWidth, inspectorColumn_->height());
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tvx

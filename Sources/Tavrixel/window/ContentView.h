@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QVariantAnimation;
+
 namespace tvx {
 
 class AppController;
@@ -35,9 +37,17 @@ public:
     KeepAlivePages *inspectors() const { return inspectors_; }
     LeftRail *rail() const { return rail_; }
     PageBar *pageBar() const { return bar_; }
+    // Slides the inspector column in and out (0.18 s, ease in and out).
+    QVariantAnimation *inspectorSlide() const { return slide_; }
+    QWidget *inspectorColumn() const { return inspectorColumn_; }
+    static constexpr int inspectorWidth = 390;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    void slideInspector(bool shown);
 
     QString shownRaw_;  // the stored page text the pages last followed
 
@@ -49,6 +59,8 @@ private:
     QWidget *inspectorColumn_ = nullptr;
     KeepAlivePages *inspectors_ = nullptr;
     PageBar *bar_ = nullptr;
+    QVariantAnimation *slide_ = nullptr;
+    bool inspectorShown_ = true;  // where the column is, or is going
 };
 
 } // namespace tvx

@@ -2,7 +2,7 @@
 
 #include "window/AppPage.h"
 
-#include <QStackedWidget>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -16,7 +16,11 @@ class Scheduler;
 // stay alive, hidden, with their scroll positions, tabs and edits. Shortly
 // after it comes on screen it makes the pages not yet visited, one at a
 // time, so the window opens with one page built and switching never builds.
-class KeepAlivePages final : public QStackedWidget {
+//
+// Every page takes the whole container; a switch only hides one and shows
+// the other (a stacked widget would also turn updates off and on again over
+// every page it holds).
+class KeepAlivePages final : public QWidget {
     Q_OBJECT
 public:
     using Content = std::function<QWidget *(AppPage)>;
@@ -35,14 +39,21 @@ public:
     // The page's view, made now (hidden unless current) if it was not yet.
     QWidget *make(AppPage page);
 
+    // The largest of the pages', as a stack of them would ask.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void created(AppPage page);
 
 protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void makeRemainingFrom(size_t index);
+    void moveFocusTo(QWidget *shown, QWidget *left);
 
     Content content_;
     Scheduler &scheduler_;

@@ -53,6 +53,8 @@ void StudioPreviewDriver::stop()
         timer_.waitIdle();
 }
 
+void StudioPreviewDriver::pause() { timer_.stop(); }
+
 bool StudioPreviewDriver::running() const { return timer_.ticking(); }
 
 void StudioPreviewDriver::setInput(Input input)

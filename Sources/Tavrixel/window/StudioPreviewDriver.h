@@ -41,6 +41,9 @@ public:
     void start();
     // Stops it; returns once a tick that was running has ended.
     void stop();
+    // Stops it without waiting: a tick that was running ends on its own, and
+    // its frame is only painted if the view is shown by then.
+    void pause();
     bool running() const;
 
     void setInput(Input input);

@@ -68,7 +68,8 @@ void StudioPreviewView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     driver_->setVisible(false);
-    driver_->stop();
+    // A page switch never waits for a frame being drawn.
+    driver_->pause();
 }
 
 void StudioPreviewView::changeEvent(QEvent *event)

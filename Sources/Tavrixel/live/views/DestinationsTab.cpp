@@ -74,9 +74,9 @@ void DestinationsTab::changePlatform(AppController &c, QUuid id, StreamPlatform 
 DestinationsTab::DestinationsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     QVBoxLayout *col = streamtab::column(this);
-    auto *heading = new QHBoxLayout;
+    // The button under the title: side by side they are wider than the inspector.
+    auto *heading = new QVBoxLayout;
     heading->addWidget(new SectionTitle(QStringLiteral("Transmitir para (ao mesmo tempo)"), this));
-    heading->addStretch();
     add_ = new QToolButton(this);
     add_->setText(QStringLiteral("Adicionar destino"));
     add_->setIcon(symbol(QStringLiteral("plus")));
@@ -88,7 +88,7 @@ DestinationsTab::DestinationsTab(AppController &c, QWidget *parent) : QWidget(pa
         menu->addAction(platformLabel(p), this, [this, p] { c_.addDestination(p); });
     }
     add_->setMenu(menu);
-    heading->addWidget(add_);
+    heading->addWidget(add_, 0, Qt::AlignLeft);
     col->addLayout(heading);
 
     list_ = new QVBoxLayout;

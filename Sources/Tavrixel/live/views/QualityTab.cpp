@@ -172,7 +172,11 @@ void QualityTab::buildRecording(QVBoxLayout *col)
     auto *container = picker(streamField(c_, &StreamSettings::recordContainer),
                              {{RecordContainer::mov, QStringLiteral("MOV (mais seguro se o computador travar)")},
                               {RecordContainer::mp4, QStringLiteral("MP4")}});
-    rows->addLayout(titledRow(QStringLiteral("Formato"), container));
+    // Its names are long: the title goes above, so the box fits the inspector.
+    auto *format = new QVBoxLayout;
+    format->addWidget(new QLabel(QStringLiteral("Formato")));
+    format->addWidget(container);
+    rows->addLayout(format);
     rows->addWidget(streamtab::help(QStringLiteral(
         "A gravação tem qualidade maior que a transmissão (o dobro da taxa) e funciona mesmo sem estar ao vivo.")));
     col->addWidget(box);

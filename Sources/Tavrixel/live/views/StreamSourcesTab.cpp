@@ -255,8 +255,11 @@ void StreamSourcesTab::buildNdiBox(QVBoxLayout *col)
     find->addWidget(search_);
     rows->addLayout(find);
 
-    auto *pick = new QHBoxLayout;
-    pick->addWidget(new QLabel(QStringLiteral("Quando o Holyrics tocar um vídeo, pôr no ar"), box));
+    // The question above its answer: side by side they are wider than the inspector.
+    auto *pick = new QVBoxLayout;
+    auto *question = new QLabel(QStringLiteral("Quando o Holyrics tocar um vídeo, pôr no ar"), box);
+    question->setWordWrap(true);
+    pick->addWidget(question);
     holyrics_ = new QComboBox(box);
     WheelGuard::guard(holyrics_);
     connect(holyrics_, &QComboBox::activated, this, [this](int i) {
@@ -264,7 +267,7 @@ void StreamSourcesTab::buildNdiBox(QVBoxLayout *col)
         streamField(c_, &StreamSettings::holyricsVideoSourceID)
             .write(v.isNull() ? std::nullopt : std::optional(QUuid(v.toString())));
     });
-    pick->addWidget(holyrics_, 1);
+    pick->addWidget(holyrics_);
     rows->addLayout(pick);
     warning_ = streamtab::warning(
         QStringLiteral("Conecte o Holyrics na aba Igreja (API) para a troca automática funcionar."), box);
@@ -321,7 +324,8 @@ void StreamSourcesTab::buildGraphicsBox(QVBoxLayout *col)
     auto *rows = new QVBoxLayout(box);
     rows->setSpacing(6);
     rows->setContentsMargins(4, 4, 4, 4);
-    burn_ = new QCheckBox(QStringLiteral("Colocar os grafismos do Tavrixel por cima do vídeo da transmissão"), box);
+    // On two lines: a check box never wraps its text by itself.
+    burn_ = new QCheckBox(QStringLiteral("Colocar os grafismos do Tavrixel por cima\ndo vídeo da transmissão"), box);
     connect(burn_, &QCheckBox::clicked, this,
             [this](bool on) { streamField(c_, &StreamSettings::burnGraphics).write(on); });
     rows->addWidget(burn_);

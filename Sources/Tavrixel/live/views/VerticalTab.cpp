@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -72,7 +73,6 @@ QWidget *VerticalTab::fileRow(const QString &title, std::optional<QString> Verti
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     auto *label = new QLabel(title, row);
-    label->setFixedWidth(100);
     name = new QLabel(row);
     view::setSecondary(name);
     chooseButton = new QPushButton(QStringLiteral("Escolher…"), row);
@@ -123,7 +123,9 @@ void VerticalTab::buildPlacement(QVBoxLayout *col)
     rows->addWidget(scale_);
 
     placementButtons_ = new QWidget(box);
-    auto *buttons = new QHBoxLayout(placementButtons_);
+    // Two a row, so the box fits the inspector's column.
+    auto *buttons = new QGridLayout(placementButtons_);
+    int placed = 0;
     buttons->setContentsMargins(0, 0, 0, 0);
     auto add = [&](const QString &text, std::function<void()> action) {
         auto *b = new QPushButton(text, placementButtons_);
@@ -131,7 +133,8 @@ void VerticalTab::buildPlacement(QVBoxLayout *col)
         small.setPointSizeF(view::captionFont().pointSizeF());
         b->setFont(small);
         connect(b, &QPushButton::clicked, this, std::move(action));
-        buttons->addWidget(b);
+        buttons->addWidget(b, placed / 2, placed % 2);
+        ++placed;
     };
     auto y = streamtab::verticalField(c_, &VerticalSettings::videoY);
     add(QStringLiteral("Centro"), [y] { y.write(0.5); });
@@ -139,7 +142,6 @@ void VerticalTab::buildPlacement(QVBoxLayout *col)
     add(QStringLiteral("Largura total"),
         [this] { streamtab::verticalField(c_, &VerticalSettings::videoScale).write(1.0); });
     add(QStringLiteral("Tela cheia (corta as laterais)"), [this] { fillHeight(c_); });
-    buttons->addStretch();
     rows->addWidget(placementButtons_);
     rows->addWidget(streamtab::help(QStringLiteral("Acima de 1× o vídeo é cortado nas laterais (zoom).")));
     col->addWidget(box);
