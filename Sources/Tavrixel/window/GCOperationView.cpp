@@ -2,6 +2,7 @@
 
 #include "controller/AppController.h"
 #include "widgets/ActionButton.h"
+#include "widgets/DropMove.h"
 #include "graphics/views/ItemEditor.h"
 #include "widgets/OpCard.h"
 #include "widgets/RowMove.h"
@@ -12,7 +13,6 @@
 #include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,10 +31,8 @@ namespace {
 
 // The rundown list: a drop moves rows through the controller, never inside
 // the list itself, so the list always shows the controller's order.
-class RundownList final : public QListView {
+class RundownList final : public DropMove<QListView> {
 public:
-    std::function<void(std::vector<int>, int)> onMove;
-
     RundownList()
     {
         // One height for every line: a long rundown needs no measuring.
@@ -47,29 +44,6 @@ public:
         setContextMenuPolicy(Qt::CustomContextMenu);
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    }
-
-protected:
-    void dropEvent(QDropEvent *event) override
-    {
-        if (event->source() != this) {
-            event->ignore();
-            return;
-        }
-        const QModelIndex at = indexAt(event->position().toPoint());
-        int destination = model()->rowCount();
-        if (at.isValid())
-            destination = dropIndicatorPosition() == QAbstractItemView::BelowItem ? at.row() + 1 : at.row();
-        std::vector<int> rows;
-        for (const QModelIndex &index : selectionModel()->selectedIndexes())
-            rows.push_back(index.row());
-        event->setDropAction(Qt::IgnoreAction);
-        event->accept();
-        // After the drop returns: the move rebuilds the rows under the drag.
-        QTimer::singleShot(0, this, [this, rows, destination] {
-            if (onMove)
-                onMove(rows, destination);
-        });
     }
 };
 
