@@ -1,7 +1,7 @@
 #include "window/GCOperationView.h"
 
 #include "controller/AppController.h"
-#include "widgets/ActionButton.h"
+#include "widgets/ActionRow.h"
 #include "widgets/DropMove.h"
 #include "graphics/views/ItemEditor.h"
 #include "widgets/OpCard.h"
@@ -141,20 +141,11 @@ GCOperationView::GCOperationView(AppController &controller, QColor tint, QWidget
     refresh();
 }
 
-ActionButton *GCOperationView::button(const QString &title) const
-{
-    for (ActionButton *b : buttons_)
-        if (b->look().title == title)
-            return b;
-    return nullptr;
-}
+ActionButton *GCOperationView::button(const QString &title) const { return buttons_->button(title); }
 
 QWidget *GCOperationView::actionRow()
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    buttons_ = new ActionRow;
     AppController *c = &c_;
     const QColor accent = palette().color(QPalette::Highlight);
     const QColor red(255, 59, 48);
@@ -181,13 +172,11 @@ QWidget *GCOperationView::actionRow()
          [c] { c->toggleClock(); }},
     };
     for (const Setup &setup : setups) {
-        auto *button = new ActionButton(setup.look, setup.action);
+        ActionButton *button = buttons_->add(setup.look, setup.action);
         if (setup.lit)
             button->follow(&c_, &AppController::changed, setup.lit);
-        buttons_.push_back(button);
-        layout->addWidget(button);
     }
-    return row;
+    return buttons_;
 }
 
 QWidget *GCOperationView::rundownCard()
