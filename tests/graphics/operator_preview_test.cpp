@@ -3,6 +3,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/views/OperatorPreview.h"
 #include "graphics/views/PreviewDriver.h"
+#include "graphics/views/PreviewLoop.h"
 #include "graphics/GraphicsBus.h"
 #include "support/TestSupport.h"
 
@@ -84,6 +85,20 @@ TEST_F(OperatorPreviewTest, KeptFramesAreReusedOnceNobodyShowsThem)
     const uchar *mem = older.constBits();
     driver.tick(); // `older` is still held here: a new buffer
     EXPECT_NE(driver.shownFrame().constBits(), mem);
+}
+
+TEST(PreviewLoop, ATickWhileOneIsDrawingDrawsNothing)
+{
+    PreviewLoop loop(QStringLiteral("tavrixel.test"), QSize(8, 4), std::chrono::milliseconds(33));
+    QImage inner;
+    const QImage first = loop.draw([&](QImage &frame) {
+        frame.fill(Qt::red);
+        inner = loop.draw([](QImage &f) { f.fill(Qt::blue); });
+    });
+    EXPECT_TRUE(inner.isNull()) << "ticks never overlap";
+    ASSERT_EQ(first.size(), QSize(8, 4));
+    EXPECT_EQ(loop.shownFrame().pixel(0, 0), QColor(Qt::red).rgba());
+    EXPECT_FALSE(loop.draw([](QImage &f) { f.fill(Qt::green); }).isNull()) << "the loop is free again";
 }
 
 TEST(OperatorPreviewView, RendersOnlyWhileShown)

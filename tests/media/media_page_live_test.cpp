@@ -13,7 +13,6 @@
 #include "media/views/AdsSettingsView.h"
 #include "media/views/AdsTab.h"
 #include "media/views/LFrameTab.h"
-#include "media/views/MediaList.h"
 #include "media/views/MediaOperationView.h"
 #include "media/views/MediaScrubber.h"
 #include "media/views/NowPlayingBar.h"
@@ -21,6 +20,7 @@
 #include "media/views/PlayerTab.h"
 #include "media/views/SponsorsTab.h"
 #include "support/TestSupport.h"
+#include "widgets/RowList.h"
 
 #include <QApplication>
 #include <QDir>

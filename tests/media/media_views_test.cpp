@@ -16,7 +16,6 @@
 #include "media/views/DurationText.h"
 #include "media/views/FileRow.h"
 #include "media/views/LFrameTab.h"
-#include "media/views/MediaList.h"
 #include "media/views/MediaOperationView.h"
 #include "media/views/MediaRow.h"
 #include "media/views/MediaScrubber.h"
@@ -26,6 +25,7 @@
 #include "media/views/SponsorsTab.h"
 #include "widgets/ActionButton.h"
 #include "widgets/LabeledSlider.h"
+#include "widgets/RowList.h"
 #include "widgets/RowMove.h"
 #include "widgets/Tally.h"
 
@@ -111,7 +111,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return MediaSettings::fromJson(SavedState::decode(file.readAll()).value_or(SavedState{}).media);
     }
-    static MediaRow *row(MediaList *list, int i) { return qobject_cast<MediaRow *>(list->rowWidget(i)); }
+    static MediaRow *row(RowList *list, int i) { return qobject_cast<MediaRow *>(list->rowWidget(i)); }
     static QStringList names(const std::vector<MediaItem> &items)
     {
         QStringList out;

@@ -5,6 +5,7 @@
 #include "graphics/views/LayerButton.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/PlacementSliders.h"
+#include "widgets/RowMove.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -121,7 +122,7 @@ void AnnouncementsTab::select(const std::optional<QUuid> &id)
 void AnnouncementsTab::moveRows(const std::vector<int> &offsets, int destination)
 {
     ChurchSettings s = c_.church().settings();
-    s.announcements = CardList::moved(s.announcements, offsets, destination);
+    s.announcements = movedRows(s.announcements, offsets, destination);
     c_.church().setSettings(s);
 }
 

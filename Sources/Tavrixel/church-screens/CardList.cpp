@@ -3,25 +3,19 @@
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tvx {
 
-CardList::CardList(QWidget *parent) : QListWidget(parent)
+CardList::CardList(QWidget *parent) : RowList(true, parent)
 {
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setDragDropMode(QAbstractItemView::InternalMove);
-    setDefaultDropAction(Qt::MoveAction);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!filling_ && onChoose)
-            onChoose(selectedID());
-    });
+    onSelect = [this](const QVariant &key) {
+        if (onChoose)
+            onChoose(key.isValid() ? std::optional<QUuid>(key.toUuid()) : std::nullopt);
+    };
 }
 
 QWidget *CardList::rowWidget(const Row &row)
@@ -65,70 +59,15 @@ QWidget *CardList::rowWidget(const Row &row)
 
 void CardList::setRows(const std::vector<Row> &rows, const std::optional<QUuid> &selected)
 {
-    if (rows != rows_) {
-        filling_ = true;
-        rows_ = rows;
-        clear();
-        for (const Row &row : rows_) {
-            auto *item = new QListWidgetItem(this);
-            item->setData(Qt::UserRole, row.id);
-            QWidget *w = rowWidget(row);
-            item->setSizeHint(w->sizeHint());
-            setItemWidget(item, w);
-        }
-        filling_ = false;
+    rows_ = rows;
+    std::vector<RowList::Row> shown;
+    for (const Row &row : rows) {
+        const QString signature = QStringList{row.title, row.text.section(u'\n', 0, 0), row.icon, row.onAir ? "1" : "0"}
+                                      .join(QChar(0x1f));
+        shown.push_back({row.id, signature, [row] { return rowWidget(row); }});
     }
-    if (selectedID() != selected)
-        select(selected);
-}
-
-std::optional<QUuid> CardList::selectedID() const
-{
-    const QList<QListWidgetItem *> picked = selectedItems();
-    if (picked.isEmpty())
-        return std::nullopt;
-    return picked.front()->data(Qt::UserRole).toUuid();
-}
-
-int CardList::rowOf(const QUuid &id) const
-{
-    for (int i = 0; i < count(); ++i)
-        if (item(i)->data(Qt::UserRole).toUuid() == id)
-            return i;
-    return -1;
-}
-
-void CardList::select(const std::optional<QUuid> &id)
-{
-    filling_ = true;
-    const int row = id ? rowOf(*id) : -1;
-    if (row < 0)
-        clearSelection();
-    else
-        setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    filling_ = false;
-}
-
-void CardList::dropEvent(QDropEvent *event)
-{
-    if (event->source() != this) {
-        event->ignore();
-        return;
-    }
-    const QModelIndex at = indexAt(event->position().toPoint());
-    int destination = count();
-    if (at.isValid())
-        destination = dropIndicatorPosition() == QAbstractItemView::BelowItem ? at.row() + 1 : at.row();
-    std::vector<int> picked;
-    for (const QModelIndex &index : selectionModel()->selectedIndexes())
-        picked.push_back(index.row());
-    event->setDropAction(Qt::IgnoreAction);
-    event->accept();
-    // After the drop returns: the move rebuilds the rows under the drag.
-    QTimer::singleShot(0, this, [this, picked, destination] {
-        if (onMove)
-            onMove(picked, destination);
-    });
+    RowList::setRows(std::move(shown));
+    select(selected ? QVariant(*selected) : QVariant());
 }
 
 } // namespace tvx

@@ -3,37 +3,16 @@
 #include "church-screens/LyricsTab.h"
 #include "church-screens/VersesTab.h"
 #include "controller/AppController.h"
-#include "widgets/ActionButton.h"
+#include "widgets/ActionRow.h"
 #include "widgets/OpCard.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 #include <functional>
 
 namespace tvx {
-
-namespace {
-QScrollArea *scrolled(QWidget *content)
-{
-    auto *holder = new QWidget;
-    auto *pad = new QVBoxLayout(holder);
-    pad->setContentsMargins(12, 12, 12, 12);
-    pad->addWidget(content);
-    auto *area = new QScrollArea;
-    area->setWidget(holder);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    return area;
-}
-} // namespace
 
 ChurchOperationView::ChurchOperationView(AppController &c, QColor tint, QWidget *parent) : QWidget(parent)
 {
@@ -59,57 +38,25 @@ ChurchOperationView::ChurchOperationView(AppController &c, QColor tint, QWidget 
         {"Versículo", "Ctrl+Alt+V", "book", [church] { return church->verseOnID().has_value(); },
          [ctl] { ctl->toggleVerse(); }},
     };
-    auto *grid = new QGridLayout;
-    grid->setSpacing(10);
-    buttonGrid_ = grid;
+    buttons_ = new ActionRow(true);
     for (const Setup &s : setups) {
-        auto *b = new ActionButton({QString::fromUtf8(s.title), QString::fromUtf8(s.keys), QString::fromLatin1(s.icon),
-                                    tint, false, 56},
-                                   s.action);
+        ActionButton *b = buttons_->add({QString::fromUtf8(s.title), QString::fromUtf8(s.keys),
+                                         QString::fromLatin1(s.icon), tint, false, 56},
+                                        s.action);
         b->setMinimumWidth(130);
         b->follow(church, &ChurchState::changed, s.lit);
-        buttons_.push_back(b);
     }
-    placeButtons();
-    stack->addLayout(grid);
+    stack->addWidget(buttons_);
 
     auto *cards = new QHBoxLayout;
     cards->setSpacing(12);
     lyrics_ = new LyricsTab(c, LyricsTab::Part::live);
     verses_ = new VersesTab(c);
-    cards->addWidget(new OpCard(QStringLiteral("Letras agora"), scrolled(lyrics_)), 1);
-    cards->addWidget(new OpCard(QStringLiteral("Versículos"), scrolled(verses_)), 1);
+    cards->addWidget(new OpCard(QStringLiteral("Letras agora"), scrolledCardContent(lyrics_)), 1);
+    cards->addWidget(new OpCard(QStringLiteral("Versículos"), scrolledCardContent(verses_)), 1);
     stack->addLayout(cards, 1);
 }
 
-void ChurchOperationView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeButtons();
-}
-
-// One row of six where they fit whole, else two rows of three.
-void ChurchOperationView::placeButtons()
-{
-    int oneRow = 5 * buttonGrid_->spacing() + contentsMargins().left() + contentsMargins().right();
-    for (ActionButton *b : buttons_)
-        oneRow += std::max(b->minimumWidth(), b->minimumSizeHint().width());
-    const int columns = width() >= oneRow ? 6 : 3;
-    if (columns == buttonColumns_)
-        return;
-    buttonColumns_ = columns;
-    for (ActionButton *b : buttons_)
-        buttonGrid_->removeWidget(b);
-    for (int i = 0; i < int(buttons_.size()); ++i)
-        buttonGrid_->addWidget(buttons_[size_t(i)], i / columns, i % columns);
-}
-
-ActionButton *ChurchOperationView::button(const QString &title) const
-{
-    for (ActionButton *b : buttons_)
-        if (b->look().title == title)
-            return b;
-    return nullptr;
-}
+ActionButton *ChurchOperationView::button(const QString &title) const { return buttons_->button(title); }
 
 } // namespace tvx

@@ -3,13 +3,10 @@
 #include <QColor>
 #include <QWidget>
 
-#include <vector>
-
-class QGridLayout;
-
 namespace tvx {
 
 class ActionButton;
+class ActionRow;
 class AppController;
 class LyricsTab;
 class VersesTab;
@@ -25,15 +22,8 @@ public:
     LyricsTab *lyrics() const { return lyrics_; }
     VersesTab *verses() const { return verses_; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void placeButtons();
-
-    std::vector<ActionButton *> buttons_;
-    QGridLayout *buttonGrid_ = nullptr;
-    int buttonColumns_ = 0;
+    ActionRow *buttons_ = nullptr;
     LyricsTab *lyrics_ = nullptr;
     VersesTab *verses_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "controller/AppController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/LabeledSlider.h"
+#include "widgets/StatusDot.h"
 #include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
@@ -13,39 +14,11 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tvx {
-
-namespace {
-// Green once Holyrics answers, orange while trying, grey when stopped.
-class StatusDot final : public QWidget {
-public:
-    explicit StatusDot(QWidget *parent) : QWidget(parent) { setFixedSize(9, 9); }
-    void setColor(const QColor &c)
-    {
-        color_ = c;
-        update();
-    }
-    QColor color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(rect());
-    }
-
-private:
-    QColor color_;
-};
-} // namespace
 
 QString LyricsTab::sampleText()
 {
@@ -136,7 +109,8 @@ QGroupBox *LyricsTab::connectionBox()
 
     auto *statusRow = new QHBoxLayout;
     statusRow->setSpacing(6);
-    auto *dot = new StatusDot(this);
+    // Green once Holyrics answers, orange while trying, grey when stopped.
+    auto *dot = new StatusDot(9, this);
     dot_ = dot;
     status_ = new QLabel(this);
     status_->setFont(view::captionFont());

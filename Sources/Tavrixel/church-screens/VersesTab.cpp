@@ -3,6 +3,7 @@
 #include "church-screens/CardList.h"
 #include "controller/AppController.h"
 #include "widgets/PlacementSliders.h"
+#include "widgets/RowMove.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -244,7 +245,7 @@ void VersesTab::add(bool goLive)
 void VersesTab::moveRows(const std::vector<int> &offsets, int destination)
 {
     ChurchSettings s = c_.church().settings();
-    s.verses = CardList::moved(s.verses, offsets, destination);
+    s.verses = movedRows(s.verses, offsets, destination);
     c_.church().setSettings(s);
 }
 

@@ -58,21 +58,6 @@ QString lightWord(DestLight light)
     return QStringLiteral("off");
 }
 
-QString periodLabel(MatchPeriod period)
-{
-    switch (period) {
-    case MatchPeriod::preGame: return QStringLiteral("Pré-jogo");
-    case MatchPeriod::first: return QStringLiteral("1º tempo");
-    case MatchPeriod::halftime: return QStringLiteral("Intervalo");
-    case MatchPeriod::second: return QStringLiteral("2º tempo");
-    case MatchPeriod::extra1: return QStringLiteral("1º tempo da prorrogação");
-    case MatchPeriod::extra2: return QStringLiteral("2º tempo da prorrogação");
-    case MatchPeriod::penalties: return QStringLiteral("Pênaltis");
-    case MatchPeriod::fullTime: return QStringLiteral("Fim de jogo");
-    }
-    return {};
-}
-
 QJsonArray boolArray(const std::vector<bool> &values)
 {
     QJsonArray array;
@@ -279,7 +264,7 @@ void AppController::addFootballState(QJsonObject &d, const QDateTime &now) const
     QJsonArray periods;
     for (MatchPeriod period : allCases<MatchPeriod>())
         periods.append(QJsonObject{{QStringLiteral("name"), storedValue(period)},
-                                   {QStringLiteral("label"), periodLabel(period)}});
+                                   {QStringLiteral("label"), periodName(period)}});
     d.insert(QStringLiteral("periods"), periods);
     d.insert(QStringLiteral("stoppage"), match.stoppage);
 

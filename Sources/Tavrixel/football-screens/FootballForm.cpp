@@ -50,21 +50,6 @@ QString teamName(const Match &m, Side side) { return m.team(side).name; }
 
 QString shortName(const Match &m, Side side) { return m.team(side).short_.toUpper(); }
 
-QString period(MatchPeriod period)
-{
-    switch (period) {
-    case MatchPeriod::preGame: return QStringLiteral("Pré-jogo");
-    case MatchPeriod::first: return QStringLiteral("1º tempo");
-    case MatchPeriod::halftime: return QStringLiteral("Intervalo");
-    case MatchPeriod::second: return QStringLiteral("2º tempo");
-    case MatchPeriod::extra1: return QStringLiteral("1º tempo da prorrogação");
-    case MatchPeriod::extra2: return QStringLiteral("2º tempo da prorrogação");
-    case MatchPeriod::penalties: return QStringLiteral("Pênaltis");
-    case MatchPeriod::fullTime: return QStringLiteral("Fim de jogo");
-    }
-    return {};
-}
-
 } // namespace fbtext
 
 FootballForm::FootballForm(AppController &c, QWidget *parent) : BoundForm(parent), c_(c)

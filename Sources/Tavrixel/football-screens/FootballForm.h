@@ -43,7 +43,6 @@ QString player(const Player &p);
 QString teamName(const Match &m, Side side);
 // The team's abbreviation upper-cased.
 QString shortName(const Match &m, Side side);
-QString period(MatchPeriod period);
 
 } // namespace fbtext
 

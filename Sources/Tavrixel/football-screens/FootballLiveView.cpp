@@ -122,7 +122,7 @@ QWidget *FootballLiveView::clockBox()
     std::vector<std::pair<MatchPeriod, QString>> periods;
     for (MatchPeriod p : {MatchPeriod::preGame, MatchPeriod::first, MatchPeriod::halftime, MatchPeriod::second,
                           MatchPeriod::extra1, MatchPeriod::extra2, MatchPeriod::penalties, MatchPeriod::fullTime})
-        periods.emplace_back(p, fbtext::period(p));
+        periods.emplace_back(p, periodName(p));
     AppController *c = &c_;
     period_ = picker<MatchPeriod>({[c] { return c->football().match().period; },
                                    [c](const MatchPeriod &p) { c->setPeriod(p); }},

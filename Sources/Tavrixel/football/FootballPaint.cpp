@@ -48,6 +48,18 @@ void drawSlantedTag(DrawContext &dc, const QRectF &rect, double slant, const RGB
                   TextAlign::center, maxWidth, true);
 }
 
+QStringList characters(const QString &text)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        out << text.mid(from, at - from);
+        from = at;
+    }
+    return out;
+}
+
 QString elidedText(Renderer &renderer, const QString &text, const QString &fontName, double size, double maxWidth)
 {
     if (textWidth(renderer, text, fontName, size) <= maxWidth)

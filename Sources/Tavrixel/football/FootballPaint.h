@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,6 +36,10 @@ void drawSlantedTag(DrawContext &dc, const QRectF &rect, double slant, const RGB
 // fitted size is cut with an ellipsis, so no name leaves its box.
 double drawBoxedText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
                      double x, double centerY, TextAlign align, double maxWidth, bool italic = false);
+
+// The characters of `text` as the reader sees them: an accented letter or
+// an emoji is one.
+QStringList characters(const QString &text);
 
 // The longest start of `text` (whole characters) that, with "…", measures
 // at most `maxWidth`; the text itself when it fits.

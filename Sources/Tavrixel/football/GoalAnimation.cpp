@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -22,18 +21,6 @@ namespace tvx {
 namespace {
 
 constexpr double animationLength = 3.4;
-
-QStringList characters(const QString &text)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype from = 0;
-    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
-        out << text.mid(from, at - from);
-        from = at;
-    }
-    return out;
-}
 
 void scaleAbout(QPainter &p, QPointF centre, double s)
 {

@@ -42,6 +42,8 @@ template <> const EnumNames<PlaceTarget> &enumNames<PlaceTarget>();
 inline Side otherSide(Side side) { return side == Side::home ? Side::away : Side::home; }
 // The scorebug's period label ("1T", "INTERVALO", ...).
 QString boardText(MatchPeriod period);
+// The period's full name, as the desk and the remote state show it.
+QString periodName(MatchPeriod period);
 bool isPlaying(MatchPeriod period);
 bool isGoal(EventKind kind);
 // The name of a placeable graphic in the match settings.

@@ -35,6 +35,21 @@ QString boardText(MatchPeriod period)
     return {};
 }
 
+QString periodName(MatchPeriod period)
+{
+    switch (period) {
+    case MatchPeriod::preGame: return QStringLiteral("Pré-jogo");
+    case MatchPeriod::first: return QStringLiteral("1º tempo");
+    case MatchPeriod::halftime: return QStringLiteral("Intervalo");
+    case MatchPeriod::second: return QStringLiteral("2º tempo");
+    case MatchPeriod::extra1: return QStringLiteral("1º tempo da prorrogação");
+    case MatchPeriod::extra2: return QStringLiteral("2º tempo da prorrogação");
+    case MatchPeriod::penalties: return QStringLiteral("Pênaltis");
+    case MatchPeriod::fullTime: return QStringLiteral("Fim de jogo");
+    }
+    return {};
+}
+
 bool isPlaying(MatchPeriod period)
 {
     return period == MatchPeriod::first || period == MatchPeriod::second ||

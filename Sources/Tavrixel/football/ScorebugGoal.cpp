@@ -8,7 +8,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <vector>
@@ -18,18 +17,6 @@ namespace tvx {
 namespace {
 
 constexpr double passLength = 2.6;
-
-QStringList characters(const QString &text)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype from = 0;
-    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
-        out << text.mid(from, at - from);
-        from = at;
-    }
-    return out;
-}
 
 bool isBall(const QString &c)
 {

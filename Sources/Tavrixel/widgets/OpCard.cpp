@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tvx {
@@ -47,6 +48,21 @@ void OpCard::paintEvent(QPaintEvent *)
     secondary.setAlphaF(0.18f);
     p.setPen(QPen(secondary, 1));
     p.drawPath(shape);
+}
+
+QScrollArea *scrolledCardContent(QWidget *content)
+{
+    auto *holder = new QWidget;
+    auto *pad = new QVBoxLayout(holder);
+    pad->setContentsMargins(12, 12, 12, 12);
+    pad->addWidget(content);
+    auto *area = new QScrollArea;
+    area->setWidget(holder);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return area;
 }
 
 } // namespace tvx

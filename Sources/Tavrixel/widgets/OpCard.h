@@ -3,6 +3,7 @@
 #include <QFrame>
 
 class QHBoxLayout;
+class QScrollArea;
 
 namespace tvx {
 
@@ -24,5 +25,9 @@ private:
     QWidget *heading_ = nullptr;
     QWidget *content_ = nullptr;
 };
+
+// A card's content in a vertical scroll view with its bar always shown,
+// padded by 12.
+QScrollArea *scrolledCardContent(QWidget *content);
 
 } // namespace tvx

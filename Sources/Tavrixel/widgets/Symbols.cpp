@@ -117,6 +117,16 @@ void sliders(const Pen &s, bool vertical)
     }
 }
 
+// A circle with one meridian and the equator.
+void globe(const Pen &s)
+{
+    s.circle(12, 12, 9);
+    QPainterPath meridian;
+    meridian.addEllipse(QPointF(12, 12), 4, 9);
+    s.stroke(meridian);
+    s.line(3, 12, 21, 12);
+}
+
 // A round arrow with a short "10" inside: back turns left, forward right.
 void skipTen(const Pen &s, bool forward)
 {
@@ -133,7 +143,9 @@ void skipTen(const Pen &s, bool forward)
 
 const std::map<QString, Drawing> &drawings()
 {
-    static const std::map<QString, Drawing> all = {
+    // Read once into the map: a name listed twice would keep only its first
+    // drawing, silently.
+    static const std::pair<const char *, Drawing> table[] = {
         {"play.fill", [](const Pen &s) { s.fill(polygon({{7, 4.5}, {19.5, 12}, {7, 19.5}})); }},
         {"stop.fill", [](const Pen &s) { s.fillRect(5.5, 5.5, 13, 13, 2.5); }},
         {"plus", [](const Pen &s) { s.line(12, 5, 12, 19); s.line(5, 12, 19, 12); }},
@@ -245,12 +257,6 @@ const std::map<QString, Drawing> &drawings()
                  s.dot(x, 10, 1);
              s.line(7, 14.5, 17, 14.5);
          }},
-        {"sportscourt",
-         [](const Pen &s) {
-             s.rect(2.5, 5, 19, 14, 1.5);
-             s.line(12, 5, 12, 19);
-             s.circle(12, 12, 3);
-         }},
         {"megaphone",
          [](const Pen &s) {
              s.stroke(polygon({{3, 10}, {8, 10}, {18, 4.5}, {18, 19.5}, {8, 14}, {3, 14}}));
@@ -271,14 +277,7 @@ const std::map<QString, Drawing> &drawings()
              s.stroke(through({{18, 17}, {18, 4}, {21.5, 5.5}}));
              s.dot(15.8, 17.5, 2.4);
          }},
-        {"globe",
-         [](const Pen &s) {
-             s.circle(12, 12, 9);
-             QPainterPath meridian;
-             meridian.addEllipse(QPointF(12, 12), 4, 9);
-             s.stroke(meridian);
-             s.line(3, 12, 21, 12);
-         }},
+        {"globe", globe},
         {"qrcode",
          [](const Pen &s) {
              s.rect(3, 3, 7, 7, 1);
@@ -334,11 +333,6 @@ const std::map<QString, Drawing> &drawings()
              s.fill(polygon({{10, 8.5}, {15.5, 12}, {10, 15.5}}));
          }},
         // The media page's transport, lists and sections.
-        {"pause.fill",
-         [](const Pen &s) {
-             s.fillRect(6.5, 5, 4, 14, 1.2);
-             s.fillRect(13.5, 5, 4, 14, 1.2);
-         }},
         {"forward.end.fill",
          [](const Pen &s) {
              s.fill(polygon({{5, 5}, {15.5, 12}, {5, 19}}));
@@ -359,16 +353,6 @@ const std::map<QString, Drawing> &drawings()
              s.line(16, 3.5, 16, 20.5);
              s.line(8, 12, 16, 12);
          }},
-        {"xmark",
-         [](const Pen &s) {
-             s.line(6, 6, 18, 18);
-             s.line(18, 6, 6, 18);
-         }},
-        {"megaphone",
-         [](const Pen &s) {
-             s.stroke(polygon({{4, 10}, {8, 10}, {18, 5}, {18, 19}, {8, 14}, {4, 14}}));
-             s.line(8.5, 14, 10, 19.5);
-         }},
         {"play.rectangle.fill",
          [](const Pen &s) {
              QPainterPath card;
@@ -376,19 +360,6 @@ const std::map<QString, Drawing> &drawings()
              card.addRoundedRect(QRectF(3, 5, 18, 14), 2.5, 2.5);
              card.addPath(polygon({{10, 8.5}, {15.5, 12}, {10, 15.5}}));
              s.fill(card);
-         }},
-        {"star.square.on.square",
-         [](const Pen &s) {
-             s.line(4, 16, 4, 6);
-             s.line(4, 6, 6, 4);
-             s.line(6, 4, 16, 4);
-             s.rect(7.5, 7.5, 13, 13, 2);
-             s.dot(14, 14, 2.2);
-         }},
-        {"rectangle.split.2x1",
-         [](const Pen &s) {
-             s.rect(3, 5, 18, 14, 2.5);
-             s.line(12, 5, 12, 19);
          }},
         {"exclamationmark.triangle",
          [](const Pen &s) {
@@ -505,14 +476,7 @@ const std::map<QString, Drawing> &drawings()
              s.stroke(polygon({{9, 12}, {15, 12}, {14, 15}, {10, 15}}));
              s.line(12, 15, 12, 21);
          }},
-        {"network",
-         [](const Pen &s) {
-             s.circle(12, 12, 9);
-             QPainterPath meridian;
-             meridian.addEllipse(QPointF(12, 12), 4, 9);
-             s.stroke(meridian);
-             s.line(3, 12, 21, 12);
-         }},
+        {"network", globe},
         {"square.stack.3d.up",
          [](const Pen &s) {
              s.stroke(polygon({{12, 3}, {21, 7.5}, {12, 12}, {3, 7.5}}));
@@ -594,47 +558,16 @@ const std::map<QString, Drawing> &drawings()
              s.line(6, 9, 18, 9);
          }},
         // The church page's vocabulary.
-        {"globe",
-         [](const Pen &s) {
-             s.circle(12, 12, 8.5);
-             QPainterPath meridian;
-             meridian.addEllipse(QPointF(12, 12), 3.8, 8.5);
-             s.stroke(meridian);
-             s.line(3.5, 12, 20.5, 12);
-         }},
-        {"qrcode",
-         [](const Pen &s) {
-             s.rect(3.5, 3.5, 7, 7, 1);
-             s.rect(13.5, 3.5, 7, 7, 1);
-             s.rect(3.5, 13.5, 7, 7, 1);
-             s.fillRect(14, 14, 3, 3, 0.5);
-             s.fillRect(17.5, 17.5, 3, 3, 0.5);
-         }},
         {"music.note",
          [](const Pen &s) {
              s.line(15, 17, 15, 4.5);
              s.line(15, 4.5, 19.5, 6.5);
              s.dot(11.5, 17.5, 3.5);
          }},
-        {"music.note.list",
-         [](const Pen &s) {
-             s.line(4, 6, 12, 6);
-             s.line(4, 11, 12, 11);
-             s.line(4, 16, 9, 16);
-             s.line(18, 17, 18, 5);
-             s.line(18, 5, 21, 6.5);
-             s.dot(15, 17.5, 3);
-         }},
         {"book",
          [](const Pen &s) {
              s.stroke(polygon({{12, 6.5}, {3.5, 4.5}, {3.5, 18.5}, {12, 20.5}, {20.5, 18.5}, {20.5, 4.5}}));
              s.line(12, 6.5, 12, 20.5);
-         }},
-        {"rectangle.stack",
-         [](const Pen &s) {
-             s.rect(3.5, 9.5, 17, 11, 2);
-             s.line(5.5, 6.5, 18.5, 6.5);
-             s.line(7.5, 3.5, 16.5, 3.5);
          }},
         {"backward.fill",
          [](const Pen &s) {
@@ -645,17 +578,6 @@ const std::map<QString, Drawing> &drawings()
          [](const Pen &s) {
              s.fill(polygon({{3, 6}, {12, 12}, {3, 18}}));
              s.fill(polygon({{12, 6}, {21, 12}, {12, 18}}));
-         }},
-        {"forward.end.fill",
-         [](const Pen &s) {
-             s.fill(polygon({{5, 5.5}, {16, 12}, {5, 18.5}}));
-             s.fillRect(16.5, 5.5, 3, 13, 0.5);
-         }},
-        {"photo",
-         [](const Pen &s) {
-             s.rect(3.5, 5, 17, 14, 2);
-             s.stroke(through({{5.5, 17}, {10, 11.5}, {14, 15.5}, {16, 13.5}, {19, 16.5}}));
-             s.dot(15.5, 9.5, 1.6);
          }},
         {"text.bubble",
          [](const Pen &s) {
@@ -682,6 +604,14 @@ const std::map<QString, Drawing> &drawings()
              s.stroke(through({{6, 12}, {12, 18}, {18, 12}}));
          }},
     };
+    static const std::map<QString, Drawing> all = [] {
+        std::map<QString, Drawing> byName;
+        for (const auto &[name, drawing] : table) {
+            [[maybe_unused]] const bool first = byName.emplace(QString::fromLatin1(name), drawing).second;
+            Q_ASSERT_X(first, "drawings", name);
+        }
+        return byName;
+    }();
     return all;
 }
 

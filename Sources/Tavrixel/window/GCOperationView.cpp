@@ -1,7 +1,8 @@
 #include "window/GCOperationView.h"
 
 #include "controller/AppController.h"
-#include "widgets/ActionButton.h"
+#include "widgets/ActionRow.h"
+#include "widgets/DropMove.h"
 #include "graphics/views/ItemEditor.h"
 #include "widgets/OpCard.h"
 #include "widgets/RowMove.h"
@@ -12,7 +13,6 @@
 #include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,10 +31,8 @@ namespace {
 
 // The rundown list: a drop moves rows through the controller, never inside
 // the list itself, so the list always shows the controller's order.
-class RundownList final : public QListView {
+class RundownList final : public DropMove<QListView> {
 public:
-    std::function<void(std::vector<int>, int)> onMove;
-
     RundownList()
     {
         // One height for every line: a long rundown needs no measuring.
@@ -47,29 +44,6 @@ public:
         setContextMenuPolicy(Qt::CustomContextMenu);
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    }
-
-protected:
-    void dropEvent(QDropEvent *event) override
-    {
-        if (event->source() != this) {
-            event->ignore();
-            return;
-        }
-        const QModelIndex at = indexAt(event->position().toPoint());
-        int destination = model()->rowCount();
-        if (at.isValid())
-            destination = dropIndicatorPosition() == QAbstractItemView::BelowItem ? at.row() + 1 : at.row();
-        std::vector<int> rows;
-        for (const QModelIndex &index : selectionModel()->selectedIndexes())
-            rows.push_back(index.row());
-        event->setDropAction(Qt::IgnoreAction);
-        event->accept();
-        // After the drop returns: the move rebuilds the rows under the drag.
-        QTimer::singleShot(0, this, [this, rows, destination] {
-            if (onMove)
-                onMove(rows, destination);
-        });
     }
 };
 
@@ -167,20 +141,11 @@ GCOperationView::GCOperationView(AppController &controller, QColor tint, QWidget
     refresh();
 }
 
-ActionButton *GCOperationView::button(const QString &title) const
-{
-    for (ActionButton *b : buttons_)
-        if (b->look().title == title)
-            return b;
-    return nullptr;
-}
+ActionButton *GCOperationView::button(const QString &title) const { return buttons_->button(title); }
 
 QWidget *GCOperationView::actionRow()
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    buttons_ = new ActionRow;
     AppController *c = &c_;
     const QColor accent = palette().color(QPalette::Highlight);
     const QColor red(255, 59, 48);
@@ -207,13 +172,11 @@ QWidget *GCOperationView::actionRow()
          [c] { c->toggleClock(); }},
     };
     for (const Setup &setup : setups) {
-        auto *button = new ActionButton(setup.look, setup.action);
+        ActionButton *button = buttons_->add(setup.look, setup.action);
         if (setup.lit)
             button->follow(&c_, &AppController::changed, setup.lit);
-        buttons_.push_back(button);
-        layout->addWidget(button);
     }
-    return row;
+    return buttons_;
 }
 
 QWidget *GCOperationView::rundownCard()

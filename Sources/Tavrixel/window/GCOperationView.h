@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace tvx {
 
 class ActionButton;
+class ActionRow;
 class AppController;
 class RundownModel;
 struct LowerThird;
@@ -63,7 +64,7 @@ private:
 
     AppController &c_;
     QColor tint_;
-    std::vector<ActionButton *> buttons_;
+    ActionRow *buttons_ = nullptr;
     QListView *list_ = nullptr;
     RundownModel *model_ = nullptr;
     QMenu *sheetMenu_ = nullptr;

@@ -36,26 +36,20 @@ void applyStage(GraphicsState &state, const StudioStage &stage, const Fade &fade
 } // namespace
 
 StudioPreviewDriver::StudioPreviewDriver(Renderer &renderer, QObject *parent)
-    : QObject(parent), renderer_(renderer), timer_(QStringLiteral("tavrixel.studio-preview"))
+    : QObject(parent), renderer_(renderer),
+      loop_(QStringLiteral("tavrixel.studio-preview"), QSize(width, height), std::chrono::nanoseconds(1'000'000'000 / 30))
 {
 }
 
 StudioPreviewDriver::~StudioPreviewDriver() { stop(); }
 
-void StudioPreviewDriver::start()
-{
-    timer_.start(std::chrono::nanoseconds(0), std::chrono::nanoseconds(1'000'000'000 / 30), [this](long long) { tick(); });
-}
+void StudioPreviewDriver::start() { loop_.start([this] { tick(); }); }
 
-void StudioPreviewDriver::stop()
-{
-    if (timer_.stop())
-        timer_.waitIdle();
-}
+void StudioPreviewDriver::stop() { loop_.stop(); }
 
-void StudioPreviewDriver::pause() { timer_.stop(); }
+void StudioPreviewDriver::pause() { loop_.pause(); }
 
-bool StudioPreviewDriver::running() const { return timer_.ticking(); }
+bool StudioPreviewDriver::running() const { return loop_.running(); }
 
 void StudioPreviewDriver::setInput(Input input)
 {
@@ -65,27 +59,15 @@ void StudioPreviewDriver::setInput(Input input)
 
 void StudioPreviewDriver::setDisplaySize(QSize size)
 {
-    std::lock_guard guard(lock_);
+    std::lock_guard guard(inputLock_);
     displaySize_ = size;
 }
 
-void StudioPreviewDriver::setVisible(bool visible)
-{
-    std::lock_guard guard(lock_);
-    visible_ = visible;
-}
+void StudioPreviewDriver::setVisible(bool visible) { loop_.setVisible(visible); }
 
-bool StudioPreviewDriver::visible() const
-{
-    std::lock_guard guard(lock_);
-    return visible_;
-}
+bool StudioPreviewDriver::visible() const { return loop_.visible(); }
 
-QImage StudioPreviewDriver::shownFrame() const
-{
-    std::lock_guard guard(lock_);
-    return shown_;
-}
+QImage StudioPreviewDriver::shownFrame() const { return loop_.shownFrame(); }
 
 void StudioPreviewDriver::fill(const QImage &source, QImage &into, PictureScaler &scaler)
 {
@@ -109,19 +91,6 @@ QRectF StudioPreviewDriver::stillRect(QSize size)
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
-QImage StudioPreviewDriver::takeBuffer()
-{
-    QImage buffer;
-    {
-        std::lock_guard guard(lock_);
-        buffer = std::move(previous_);
-        previous_ = QImage();
-    }
-    if (buffer.isNull() || !buffer.isDetached())
-        buffer = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-    return buffer;
-}
-
 QImage StudioPreviewDriver::scaledForDisplay(const QImage &frame, QSize size)
 {
     if (size.isEmpty() || size == frame.size() || size.width() > 4 * width || size.height() > 4 * height)
@@ -136,33 +105,19 @@ QImage StudioPreviewDriver::scaledForDisplay(const QImage &frame, QSize size)
 void StudioPreviewDriver::tick()
 {
     QSize displaySize;
-    {
-        std::lock_guard guard(lock_);
-        if (pending_ || !visible_)
-            return;
-        pending_ = true;
-        displaySize = displaySize_;
-    }
-    Input input;
-    {
-        std::lock_guard guard(inputLock_);
-        input = input_;
-    }
-    QImage frame = takeBuffer();
-    if (frame.isNull()) {
-        std::lock_guard guard(lock_);
-        pending_ = false;
+    const QImage shown = loop_.draw([this, &displaySize](QImage &frame) {
+        Input input;
+        {
+            std::lock_guard guard(inputLock_);
+            input = input_;
+            displaySize = displaySize_;
+        }
+        draw(frame, input);
+    });
+    if (shown.isNull())
         return;
-    }
-    draw(frame, input);
-    {
-        std::lock_guard guard(lock_);
-        previous_ = std::move(shown_);
-        shown_ = frame;
-        pending_ = false;
-    }
     ticks_.fetch_add(1);
-    emit frameReady(frame, scaledForDisplay(frame, displaySize));
+    emit frameReady(shown, scaledForDisplay(shown, displaySize));
 }
 
 void StudioPreviewDriver::draw(QImage &frame, const Input &input)

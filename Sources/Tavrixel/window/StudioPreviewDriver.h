@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SteadyTicker.h"
+#include "graphics/views/PreviewLoop.h"
 #include "streaming/PictureScaler.h"
 #include "window/StudioStage.h"
 
@@ -72,25 +72,18 @@ signals:
     void frameReady(const QImage &frame, const QImage &picture);
 
 private:
-    QImage takeBuffer();
     QImage scaledForDisplay(const QImage &frame, QSize size);
     void draw(QImage &frame, const Input &input);
 
     Renderer &renderer_;
 
-    mutable std::mutex inputLock_;  // input_
+    mutable std::mutex inputLock_;  // input_, displaySize_
     Input input_;
-
-    mutable std::mutex lock_;  // pending_, visible_, displaySize_, shown_, previous_
-    bool pending_ = false;
-    bool visible_ = true;
     QSize displaySize_;
-    QImage shown_;
-    QImage previous_;  // kept so the pool never hands out what the view may still paint
 
     PictureScaler scaler_;  // the drawing thread's only
     std::atomic<quint64> ticks_{0};
-    SteadyTicker timer_;  // last: its thread ends before the fields it ticks on go
+    PreviewLoop loop_;  // last: its thread ends before the fields it draws with go
 };
 
 } // namespace tvx

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/ShowEnums.h"
-#include "core/SteadyTicker.h"
+#include "graphics/views/PreviewLoop.h"
 
 #include <QImage>
 #include <QObject>
 
 #include <atomic>
-#include <mutex>
 
 namespace tvx {
 
@@ -48,18 +47,11 @@ signals:
     void frameReady(const QImage &frame);
 
 private:
-    QImage takeBuffer();
-
     Renderer &renderer_;
 
-    mutable std::mutex lock_; // pending, mode, visible, shown, previous
-    bool pending_ = false;
-    PreviewMode mode_ = PreviewMode::composite;
-    bool visible_ = true;
-    QImage shown_;
-    QImage previous_;
+    std::atomic<PreviewMode> mode_{PreviewMode::composite};
     std::atomic<quint64> renders_{0};
-    SteadyTicker timer_; // last: its thread ends before the fields it ticks on go
+    PreviewLoop loop_; // last: its thread ends before the fields it draws with go
 };
 
 // Turns a premultiplied frame into its key signal in place: opacity as grey,

@@ -4,7 +4,7 @@
 #include "widgets/ViewStyle.h"
 #include "live/StreamMonitor.h"
 #include "widgets/Tally.h"
-#include "live/views/StatusDot.h"
+#include "widgets/StatusDot.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "live/views/LiveTiles.h"
 #include "live/views/MiniChannelRow.h"
 #include "live/views/MuteButton.h"
-#include "live/views/StatusDot.h"
+#include "widgets/StatusDot.h"
 #include "live/views/StatusLamp.h"
 #include "live/views/StereoMeter.h"
 #include "widgets/Tally.h"

@@ -3,8 +3,8 @@
 #include "controller/AppController.h"
 #include "media/views/DurationText.h"
 #include "media/views/MediaControls.h"
-#include "media/views/MediaList.h"
 #include "media/views/MediaRow.h"
+#include "widgets/RowList.h"
 #include "widgets/RowMove.h"
 #include "widgets/ViewStyle.h"
 
@@ -39,7 +39,9 @@ AdsTab::AdsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
         refresh();
     });
 
-    list_ = new MediaList(220, true);
+    list_ = new RowList(true);
+    list_->setFixedHeight(220);
+    list_->setAlternatingRowColors(true);
     list_->onSelect = [this](const QVariant &key) {
         selection_ = key.isValid() ? std::optional<QUuid>(key.toUuid()) : std::nullopt;
         refresh();

@@ -12,7 +12,7 @@ class QPushButton;
 namespace tvx {
 
 class AppController;
-class MediaList;
+class RowList;
 
 // The commercial break: its commercials with their total time, add, remove,
 // reorder, and "INICIAR INTERVALO". Its selection is its own.
@@ -24,7 +24,7 @@ public:
     void refresh();
     void moveRows(const std::vector<int> &rows, int destination);
 
-    MediaList *list() const { return list_; }
+    RowList *list() const { return list_; }
     QLabel *total() const { return total_; }
     QPushButton *removeButton() const { return remove_; }
     QPushButton *startButton() const { return start_; }
@@ -33,7 +33,7 @@ public:
 private:
     AppController &c_;
     std::optional<QUuid> selection_;
-    MediaList *list_ = nullptr;
+    RowList *list_ = nullptr;
     QLabel *total_ = nullptr;
     QPushButton *remove_ = nullptr;
     QPushButton *start_ = nullptr;

@@ -4,7 +4,7 @@
 #include "media/views/FileRow.h"
 #include "media/views/MediaBindings.h"
 #include "media/views/MediaControls.h"
-#include "media/views/MediaList.h"
+#include "widgets/RowList.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -101,15 +101,15 @@ QWidget *LFrameTab::sideBox()
     connect(removeSide_, &QPushButton::clicked, this, &LFrameTab::removeSelectedSide);
 
     // The order is the order of adding: no dragging here.
-    sides_ = new MediaList(110, false);
-    sides_->setAlternatingRowColors(false);
+    sides_ = new RowList(false);
+    sides_->setFixedHeight(110);
     sides_->onSelect = [this](const QVariant &key) {
         sideSelection_ = key.isValid() ? std::optional<QString>(key.toString()) : std::nullopt;
         refresh();
     };
     rows->addWidget(sides_);
     onRefresh([this] {
-        std::vector<MediaList::Row> list;
+        std::vector<RowList::Row> list;
         for (const QString &path : c_.media().settings().lframe.sideImages)
             list.push_back({path, {}, [path] {
                                 auto *name = new QLabel(QFileInfo(path).fileName());

@@ -12,7 +12,7 @@ namespace tvx {
 class AppController;
 class FileRow;
 class LayerButton;
-class MediaList;
+class RowList;
 struct LFrameSettings;
 
 // The L-frame: on and off air, its shape, colours and images, and the
@@ -37,7 +37,7 @@ public:
     QLabel *mixerReadout() const { return mixer_; }
     FileRow *backgroundRow() const { return background_; }
     FileRow *bottomRow() const { return bottom_; }
-    MediaList *sideList() const { return sides_; }
+    RowList *sideList() const { return sides_; }
     QPushButton *removeSideButton() const { return removeSide_; }
     const std::optional<QString> &sideSelection() const { return sideSelection_; }
 
@@ -53,7 +53,7 @@ private:
     QLabel *mixer_ = nullptr;
     FileRow *background_ = nullptr;
     FileRow *bottom_ = nullptr;
-    MediaList *sides_ = nullptr;
+    RowList *sides_ = nullptr;
     QPushButton *removeSide_ = nullptr;
 };
 

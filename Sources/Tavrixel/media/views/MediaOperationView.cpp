@@ -4,7 +4,7 @@
 #include "media/views/AdsTab.h"
 #include "media/views/NowPlayingBar.h"
 #include "media/views/PlayerTab.h"
-#include "widgets/ActionButton.h"
+#include "widgets/ActionRow.h"
 #include "widgets/OpCard.h"
 
 #include <QHBoxLayout>
@@ -15,21 +15,11 @@ namespace tvx {
 
 namespace {
 
-// A card's content in a vertical scroll view, padded by 12.
+// Over the card's own background.
 QWidget *scrolled(QWidget *content)
 {
-    auto *padded = new QWidget;
-    auto *pad = new QVBoxLayout(padded);
-    pad->setContentsMargins(12, 12, 12, 12);
-    pad->addWidget(content);
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(padded);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QScrollArea *scroll = scrolledCardContent(content);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    padded->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -54,10 +44,7 @@ MediaOperationView::MediaOperationView(AppController &c, QColor tint, QWidget *p
 
 QWidget *MediaOperationView::actionRow(QColor tint)
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto *row = new ActionRow;
     AppController *c = &c_;
     struct Setup {
         ActionButton::Look look;
@@ -82,14 +69,13 @@ QWidget *MediaOperationView::actionRow(QColor tint)
          [c] { c->toggleLFrame(); }},
     };
     for (const Setup &setup : setups) {
-        auto *button = new ActionButton(setup.look, setup.action);
+        ActionButton *button = row->add(setup.look, setup.action);
         if (setup.lit)
             button->follow(&c_.media(), &MediaState::changed, setup.lit);
-        buttons_.push_back(button);
-        layout->addWidget(button);
     }
+    buttons_ = row;
     // The pause button names what a click does next.
-    ActionButton *pause = buttons_.front();
+    ActionButton *pause = row->buttons().front();
     const auto follow = [pause, c] {
         const bool paused = c->media().paused();
         ActionButton::Look look = pause->look();
@@ -102,12 +88,6 @@ QWidget *MediaOperationView::actionRow(QColor tint)
     return row;
 }
 
-ActionButton *MediaOperationView::button(const QString &title) const
-{
-    for (ActionButton *b : buttons_)
-        if (b->look().title == title)
-            return b;
-    return nullptr;
-}
+ActionButton *MediaOperationView::button(const QString &title) const { return buttons_->button(title); }
 
 } // namespace tvx

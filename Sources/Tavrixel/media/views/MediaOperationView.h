@@ -3,11 +3,10 @@
 #include <QColor>
 #include <QWidget>
 
-#include <vector>
-
 namespace tvx {
 
 class ActionButton;
+class ActionRow;
 class AdsTab;
 class AppController;
 class NowPlayingBar;
@@ -32,7 +31,7 @@ private:
     NowPlayingBar *bar_ = nullptr;
     PlayerTab *player_ = nullptr;
     AdsTab *ads_ = nullptr;
-    std::vector<ActionButton *> buttons_;
+    ActionRow *buttons_ = nullptr;
 };
 
 } // namespace tvx

@@ -51,9 +51,9 @@ QString MediaRow::problemWith(const QString &path)
     return {};
 }
 
-std::vector<MediaList::Row> MediaRow::rows(const std::vector<MediaItem> &items, const std::optional<QUuid> &playing)
+std::vector<RowList::Row> MediaRow::rows(const std::vector<MediaItem> &items, const std::optional<QUuid> &playing)
 {
-    std::vector<MediaList::Row> out;
+    std::vector<RowList::Row> out;
     out.reserve(items.size());
     for (const MediaItem &item : items) {
         const bool on = playing && *playing == item.id;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "media/MediaItem.h"
-#include "media/views/MediaList.h"
+#include "widgets/RowList.h"
 
 #include <QWidget>
 
@@ -24,7 +24,7 @@ public:
     // can be opened. Asks the file system only.
     static QString problemWith(const QString &path);
     // The rows of a media list, the one on air (`playing`) marked.
-    static std::vector<MediaList::Row> rows(const std::vector<MediaItem> &items, const std::optional<QUuid> &playing);
+    static std::vector<RowList::Row> rows(const std::vector<MediaItem> &items, const std::optional<QUuid> &playing);
 
     QString name() const;
     QString durationText() const;

@@ -2,12 +2,12 @@
 
 #include "controller/AppController.h"
 #include "media/views/MediaScrubber.h"
+#include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,32 +15,6 @@
 namespace tvx {
 
 namespace {
-
-class Light final : public QWidget {
-public:
-    Light() { setFixedSize(10, 10); }
-    void setColor(const QColor &c)
-    {
-        if (c != color_) {
-            color_ = c;
-            update();
-        }
-    }
-    QColor color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(rect());
-    }
-
-private:
-    QColor color_;
-};
 
 QToolButton *iconButton(const QString &icon, const QString &help)
 {
@@ -72,7 +46,7 @@ NowPlayingBar::NowPlayingBar(AppController &c, QWidget *parent) : QGroupBox(pare
     rows_->setContentsMargins(8, 8, 8, 8);
     rows_->setSpacing(6);
     auto *row = new QHBoxLayout;
-    light_ = new Light;
+    light_ = new StatusDot(10);
     row->addWidget(light_);
     title_ = new QLabel;
     title_->setObjectName(QStringLiteral("nowPlaying"));
@@ -100,7 +74,7 @@ NowPlayingBar::NowPlayingBar(AppController &c, QWidget *parent) : QGroupBox(pare
     refresh();
 }
 
-QColor NowPlayingBar::lightColor() const { return static_cast<Light *>(light_)->color(); }
+QColor NowPlayingBar::lightColor() const { return light_->color(); }
 
 void NowPlayingBar::refresh()
 {
@@ -108,7 +82,7 @@ void NowPlayingBar::refresh()
     const MediaItem *item = currentItem(c_);
     QColor off = palette().color(QPalette::WindowText);
     off.setAlphaF(0.4f);
-    static_cast<Light *>(light_)->setColor(!m.onAir() ? off : m.paused() ? Tally::warning() : Tally::onAir());
+    light_->setColor(!m.onAir() ? off : m.paused() ? Tally::warning() : Tally::onAir());
     QString title = QStringLiteral("Nada tocando");
     if (item)
         title = (m.playingFromAds() ? QStringLiteral("Comercial: ") : QString()) + item->name;

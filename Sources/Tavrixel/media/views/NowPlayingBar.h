@@ -11,6 +11,7 @@ namespace tvx {
 
 class AppController;
 class MediaScrubber;
+class StatusDot;
 struct MediaItem;
 
 // What the media player is doing: the on-air light, the current item's name
@@ -34,7 +35,7 @@ public:
 
 private:
     AppController &c_;
-    QWidget *light_ = nullptr;
+    StatusDot *light_ = nullptr;
     QLabel *title_ = nullptr;
     QToolButton *pause_ = nullptr;
     QToolButton *next_ = nullptr;

@@ -2,8 +2,8 @@
 
 #include "controller/AppController.h"
 #include "media/views/MediaControls.h"
-#include "media/views/MediaList.h"
 #include "media/views/MediaRow.h"
+#include "widgets/RowList.h"
 #include "widgets/RowMove.h"
 
 #include <QHBoxLayout>
@@ -30,7 +30,9 @@ PlayerTab::PlayerTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
         ctl->media().setSelection(std::nullopt);
     });
 
-    list_ = new MediaList(220, true);
+    list_ = new RowList(true);
+    list_->setFixedHeight(220);
+    list_->setAlternatingRowColors(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->onSelect = [ctl](const QVariant &key) {
         ctl->media().setSelection(key.isValid() ? std::optional<QUuid>(key.toUuid()) : std::nullopt);

@@ -11,7 +11,7 @@ class QPushButton;
 namespace tvx {
 
 class AppController;
-class MediaList;
+class RowList;
 
 // The playlist: add and remove files, select, reorder by dragging and put
 // the selected entry on air. The selection is the controller's, so the
@@ -27,13 +27,13 @@ public:
     void moveRows(const std::vector<int> &rows, int destination);
     QMenu *rowMenu(const QUuid &id);
 
-    MediaList *list() const { return list_; }
+    RowList *list() const { return list_; }
     QPushButton *removeButton() const { return remove_; }
     QPushButton *takeButton() const { return take_; }
 
 private:
     AppController &c_;
-    MediaList *list_ = nullptr;
+    RowList *list_ = nullptr;
     QPushButton *remove_ = nullptr;
     QPushButton *take_ = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "graphics/views/LayerButton.h"
 #include "media/views/MediaBindings.h"
 #include "media/views/MediaControls.h"
-#include "media/views/MediaList.h"
+#include "widgets/RowList.h"
 #include "widgets/RowMove.h"
 
 #include <QFileInfo>
@@ -66,7 +66,9 @@ SponsorsTab::SponsorsTab(AppController &c, QWidget *parent) : BoundForm(parent),
     connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addSponsors(); });
     connect(remove_, &QPushButton::clicked, this, &SponsorsTab::removeSelected);
 
-    list_ = new MediaList(200, true);
+    list_ = new RowList(true);
+    list_->setFixedHeight(200);
+    list_->setAlternatingRowColors(true);
     list_->onSelect = [this](const QVariant &key) {
         selection_ = key.isValid() ? std::optional<QString>(key.toString()) : std::nullopt;
         refresh();
@@ -76,7 +78,7 @@ SponsorsTab::SponsorsTab(AppController &c, QWidget *parent) : BoundForm(parent),
     stack->addWidget(visual());
 
     onRefresh([this] {
-        std::vector<MediaList::Row> rows;
+        std::vector<RowList::Row> rows;
         for (const QString &path : c_.media().settings().sponsors)
             rows.push_back({path, {}, [path] { return logoRow(path); }});
         list_->setRows(std::move(rows));

@@ -13,7 +13,7 @@ namespace tvx {
 
 class AppController;
 class LayerButton;
-class MediaList;
+class RowList;
 
 // The sponsor box: on and off air, its logos in rotation order, its style,
 // label, period, size and place (with four corner presets).
@@ -28,7 +28,7 @@ public:
     QPushButton *corner(const QString &title) const;
 
     LayerButton *onAirButton() const { return onAir_; }
-    MediaList *list() const { return list_; }
+    RowList *list() const { return list_; }
     QPushButton *removeButton() const { return remove_; }
     const std::optional<QString> &selection() const { return selection_; }
 
@@ -38,7 +38,7 @@ private:
     AppController &c_;
     std::optional<QString> selection_;
     LayerButton *onAir_ = nullptr;
-    MediaList *list_ = nullptr;
+    RowList *list_ = nullptr;
     QPushButton *remove_ = nullptr;
     std::vector<QPushButton *> corners_;
 };

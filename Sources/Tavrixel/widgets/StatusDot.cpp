@@ -1,4 +1,4 @@
-#include "live/views/StatusDot.h"
+#include "widgets/StatusDot.h"
 
 #include <QPainter>
 

@@ -1,17 +1,12 @@
-#include "media/views/MediaList.h"
+#include "widgets/RowList.h"
 
-#include <QDropEvent>
 #include <QScrollBar>
-#include <QSignalBlocker>
-#include <QTimer>
 
 namespace tvx {
 
-MediaList::MediaList(int height, bool reorder, QWidget *parent) : QListWidget(parent)
+RowList::RowList(bool reorder, QWidget *parent) : DropMove<QListWidget>(parent)
 {
-    setFixedHeight(height);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setAlternatingRowColors(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     if (reorder) {
         setDragDropMode(QAbstractItemView::InternalMove);
@@ -23,7 +18,7 @@ MediaList::MediaList(int height, bool reorder, QWidget *parent) : QListWidget(pa
     });
 }
 
-void MediaList::setRows(std::vector<Row> rows)
+void RowList::setRows(std::vector<Row> rows)
 {
     std::vector<QString> signatures;
     for (const Row &r : rows)
@@ -47,7 +42,7 @@ void MediaList::setRows(std::vector<Row> rows)
     verticalScrollBar()->setValue(scroll);
 }
 
-void MediaList::select(const QVariant &key)
+void RowList::select(const QVariant &key)
 {
     const bool was = filling_;
     filling_ = true;
@@ -62,37 +57,15 @@ void MediaList::select(const QVariant &key)
     filling_ = was;
 }
 
-QVariant MediaList::selectedKey() const
+QVariant RowList::selectedKey() const
 {
     const QList<QListWidgetItem *> chosen = selectedItems();
     return chosen.isEmpty() ? QVariant() : chosen.front()->data(Qt::UserRole);
 }
 
-QWidget *MediaList::rowWidget(int row) const
+QWidget *RowList::rowWidget(int row) const
 {
     return row >= 0 && row < count() ? itemWidget(item(row)) : nullptr;
-}
-
-void MediaList::dropEvent(QDropEvent *event)
-{
-    if (event->source() != this) {
-        event->ignore();
-        return;
-    }
-    const QModelIndex at = indexAt(event->position().toPoint());
-    int destination = count();
-    if (at.isValid())
-        destination = dropIndicatorPosition() == QAbstractItemView::BelowItem ? at.row() + 1 : at.row();
-    std::vector<int> rows;
-    for (const QModelIndex &index : selectionModel()->selectedIndexes())
-        rows.push_back(index.row());
-    event->setDropAction(Qt::IgnoreAction);
-    event->accept();
-    // After the drop returns: the move makes the rows under the drag again.
-    QTimer::singleShot(0, this, [this, rows, destination] {
-        if (onMove)
-            onMove(rows, destination);
-    });
 }
 
 } // namespace tvx

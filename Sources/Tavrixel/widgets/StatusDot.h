@@ -5,7 +5,7 @@
 
 namespace tvx {
 
-// A filled circle in one colour: a destination's light, the REC dot. The
+// A filled circle in one colour: a status light, the REC dot. The
 // colour is also its "color" property, so it can be read without painting.
 class StatusDot final : public QWidget {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/DropMove.h"
+
 #include <QListWidget>
 #include <QVariant>
 
@@ -8,12 +10,11 @@
 
 namespace tvx {
 
-// A list of a fixed height whose rows are widgets made from the controller's
-// lists. A drop never moves rows inside the list: it reports the move, the
-// caller writes the new order to the controller and the list shows it. Rows
-// are made again only when what they show changes, so a selection or a
-// scroll position survives every other change.
-class MediaList final : public QListWidget {
+// A list whose rows are widgets made from the controller's lists. A drop
+// never moves rows inside the list (see DropMove). Rows are made again only
+// when what they show changes, so a selection or a scroll position survives
+// every other change.
+class RowList : public DropMove<QListWidget> {
     Q_OBJECT
 public:
     struct Row {
@@ -22,7 +23,8 @@ public:
         std::function<QWidget *()> make;
     };
 
-    MediaList(int height, bool reorder, QWidget *parent = nullptr);
+    // Without `reorder` the rows cannot be dragged.
+    explicit RowList(bool reorder, QWidget *parent = nullptr);
 
     void setRows(std::vector<Row> rows);
     // Selects the first row with that key (an invalid key: none), without
@@ -32,10 +34,6 @@ public:
     QWidget *rowWidget(int row) const;
 
     std::function<void(const QVariant &)> onSelect;
-    std::function<void(std::vector<int> rows, int destination)> onMove;
-
-protected:
-    void dropEvent(QDropEvent *event) override;
 
 private:
     std::vector<QString> signatures_;
