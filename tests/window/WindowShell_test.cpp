@@ -567,6 +567,10 @@ namespace {
 
 TEST(StartUpPanel, WalksItsFourStepsOnceAndAClickClosesIt)
 {
+    // Times count from before the show: a step seen late can make the next
+    // gap look short, but never a step early.
+    QElapsedTimer clock;
+    clock.start();
     SplashWindow::show();
     SplashWindow::show();
     SplashWindow *panel = SplashWindow::current();
@@ -579,8 +583,6 @@ TEST(StartUpPanel, WalksItsFourStepsOnceAndAClickClosesIt)
     EXPECT_EQ(SplashWindow::stepText(panel->step()), "Carregando grafismos");
     QStringList seen{SplashWindow::stepText(panel->step())};
     std::vector<qint64> at{0};
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QString text = SplashWindow::stepText(panel->step());
         if (seen.isEmpty() || seen.last() != text)
@@ -588,8 +590,8 @@ TEST(StartUpPanel, WalksItsFourStepsOnceAndAClickClosesIt)
         return panel->step() == 3;
     }, 3000));
     ASSERT_EQ(at.size(), 4u);
-    for (size_t i = 2; i < at.size(); ++i)
-        EXPECT_GE(at[i] - at[i - 1], SplashWindow::stepIntervalMs - 30) << "step " << i;
+    for (size_t i = 1; i < at.size(); ++i)
+        EXPECT_GE(at[i], qint64(i) * SplashWindow::stepIntervalMs - 2) << "step " << i;
     EXPECT_EQ(seen, (QStringList{"Carregando grafismos", "Preparando áudio e vídeo", "Procurando entradas e saídas",
                                  "Abrindo projeto"}));
     if (const QString dir = qEnvironmentVariable("TVX_SHOTS_DIR"); !dir.isEmpty())
