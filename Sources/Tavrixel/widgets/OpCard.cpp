@@ -60,7 +60,8 @@ QScrollArea *scrolledCardContent(QWidget *content)
     area->setWidget(holder);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A card narrower than its content scrolls rather than cutting a control off.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return area;
 }
