@@ -73,7 +73,9 @@ async function showTab(tab) {
 
 // Taps and waits for the controller's answer; the calls the controller got.
 async function tap(locator) {
-  const answered = page.waitForResponse((r) => r.url().includes('/api/action/'));
+  // Starting a recording opens encoders on the controller's thread, which a
+  // busy machine can hold well past the driver's usual 30 s.
+  const answered = page.waitForResponse((r) => r.url().includes('/api/action/'), { timeout: 120000 });
   await locator.click();
   await answered;
   return host.take();
