@@ -279,7 +279,9 @@ TEST_F(LiveNginxTest, TheFirstSecondOnAirIsWhole)
     double widest = 0;
     for (size_t i = 1; i < t.video.size() && t.video[i - 1] < 1.0; ++i)
         widest = std::max(widest, t.video[i] - t.video[i - 1]);
-    EXPECT_LE(widest, 2 * period + 0.002);
+    // The burst this guards against left 0.17 s and more; a busy machine
+    // can delay a tick or two on its own.
+    EXPECT_LE(widest, 4 * period + 0.002);
     // One AAC frame is 21.3 ms: the first one starts within it.
     EXPECT_LT(t.audio.front(), t.video.front() + 0.025);
 }

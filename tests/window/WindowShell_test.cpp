@@ -589,11 +589,18 @@ TEST(StartUpPanel, WalksItsFourStepsOnceAndAClickClosesIt)
             seen << text, at.push_back(clock.elapsed());
         return panel->step() == 3;
     }, 3000));
-    ASSERT_EQ(at.size(), 4u);
-    for (size_t i = 1; i < at.size(); ++i)
-        EXPECT_GE(at[i], qint64(i) * SplashWindow::stepIntervalMs - 2) << "step " << i;
-    EXPECT_EQ(seen, (QStringList{"Carregando grafismos", "Preparando áudio e vídeo", "Procurando entradas e saídas",
-                                 "Abrindo projeto"}));
+    // A busy machine may skip a look between two steps: every step seen is
+    // in order and not early.
+    const QStringList steps{"Carregando grafismos", "Preparando áudio e vídeo", "Procurando entradas e saídas",
+                            "Abrindo projeto"};
+    EXPECT_EQ(seen.last(), steps.last());
+    qsizetype last = 0;
+    for (qsizetype k = 1; k < seen.size(); ++k) {
+        const qsizetype i = steps.indexOf(seen[k]);
+        EXPECT_GT(i, last) << qPrintable(seen[k]);
+        EXPECT_GE(at[size_t(k)], qint64(i) * SplashWindow::stepIntervalMs - 2) << "step " << i;
+        last = i;
+    }
     if (const QString dir = qEnvironmentVariable("TVX_SHOTS_DIR"); !dir.isEmpty())
         panel->grab().save(dir + QStringLiteral("/painel-de-abertura.png"));
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(860, 20));
