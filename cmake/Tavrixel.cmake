@@ -1,4 +1,7 @@
-# A static library per folder: tvx_<folder>, with "/" and "-" turned to "_".
+# A library per folder: tvx_<folder>, with "/" and "-" turned to "_".
+# Static, unless TVX_SHARED_LIBRARIES: the test build links a hundred-odd
+# programs, and each would carry its own copy of every library (20 GB of
+# programs with sanitizers and debug information, against 3 GB shared).
 #
 #   tvx_library(name [SOURCES file...] [EXCLUDE file...] [LINKS lib...])
 #
@@ -7,6 +10,11 @@
 # alone. LINKS names the project's libraries whose headers it includes:
 # scripts/check-layers fails on a circle between them and on an include of a
 # library not linked.
+if(TVX_SHARED_LIBRARIES)
+  set(TVX_LIBRARY_KIND SHARED)
+else()
+  set(TVX_LIBRARY_KIND STATIC)
+endif()
 set(TVX_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/Sources/Tavrixel)
 set_property(GLOBAL PROPERTY TVX_LIBRARIES "")
 
@@ -26,7 +34,7 @@ function(tvx_library name)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   string(REGEX REPLACE "[-/]" "_" name ${name})
-  add_library(tvx_${name} STATIC ${srcs})
+  add_library(tvx_${name} ${TVX_LIBRARY_KIND} ${srcs})
   target_include_directories(tvx_${name} PUBLIC ${TVX_SOURCE_ROOT} ${PROJECT_SOURCE_DIR}/Sources
                              ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(tvx_${name} PUBLIC ${ARG_LINKS} ${TVX_EXTERNAL_LIBS})
