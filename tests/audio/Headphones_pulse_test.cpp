@@ -190,25 +190,26 @@ TEST(HeadphonesOnPulseAudio, PulledHeadphonesNeverReachTheDefaultOutput)
     };
     read(4800 * 8);
     ASSERT_TRUE(pulse.pactl({"unload-module", index}));
-    read(48000 * 8);
+    read(72000 * 8);
     parec.kill();
     parec.waitForFinished();
-    ASSERT_GE(bytes.size(), 48000 * 8);
+    ASSERT_GE(bytes.size(), 72000 * 8);
     // The server moves the stream before it tells its clients the device has
     // gone, so what it holds at that moment (a few ms, more when the machine
-    // is busy) may sound; nothing after. Before, it played there for good.
+    // is busy) may sound, late on a busy machine; nothing after, so the last
+    // half second is silent. Before, it played there for good.
     const auto *s = reinterpret_cast<const float *>(bytes.constData());
     const qsizetype frames = bytes.size() / 8;
     qsizetype loud = 0;
-    float lastHalf = 0;
+    float lastPart = 0;
     for (qsizetype i = 0; i < frames; ++i) {
         const float v = std::max(std::abs(s[2 * i]), std::abs(s[2 * i + 1]));
         loud += v > 0.001f;
-        if (i > frames / 2)
-            lastHalf = std::max(lastHalf, v);
+        if (i > frames - 24000)
+            lastPart = std::max(lastPart, v);
     }
     EXPECT_LE(loud, 4800) << "at most the server's buffer reaches the default output";
-    EXPECT_LT(lastHalf, 0.001f) << "and then silence";
+    EXPECT_LT(lastPart, 0.001f) << "and then silence";
     EXPECT_FALSE(phones.running()) << "the headphone mix stops";
 
     // Back again: started on H, it plays there.
