@@ -88,17 +88,6 @@ void LiveStateDocument(benchmark::State &state)
 }
 BENCHMARK(LiveStateDocument)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
-// The builder alone, to tell its share from the writer's.
-void LiveStateBuild(benchmark::State &state)
-{
-    tvx::ManualScheduler scheduler;
-    auto c = largeShow(scheduler);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(c->controlState().size());
-    c->shutdown();
-}
-BENCHMARK(LiveStateBuild)->Iterations(500)->Unit(benchmark::kMicrosecond);
-
 } // namespace
 
 BENCHMARK_MAIN();

@@ -5,8 +5,8 @@
 #include "football/EventLabel.h"
 #include "media/MediaEngine.h"
 #include "remote/ControlParams.h"
+#include "remote/JsonText.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
 
@@ -58,12 +58,12 @@ QString lightWord(DestLight light)
     return QStringLiteral("off");
 }
 
-QJsonArray boolArray(const std::vector<bool> &values)
+void writeBools(JsonText &out, const std::vector<bool> &values)
 {
-    QJsonArray array;
+    out.beginArray();
     for (bool v : values)
-        array.append(v);
-    return array;
+        out.value(v);
+    out.endArray();
 }
 
 QString pinText()
@@ -87,123 +87,139 @@ QString AppController::streamHealthName() const
 
 QByteArray AppController::controlStateJSON(const QJsonObject &extra)
 {
-    QJsonObject document = controlState();
+    JsonEntries d;
+    addControlState(d);
     for (auto it = extra.begin(); it != extra.end(); ++it)
-        document.insert(it.key(), it.value());
-    // QJsonObject keeps its keys sorted, so the text is too.
-    const QByteArray json = QJsonDocument(document).toJson(QJsonDocument::Compact);
-    return json.isEmpty() ? QByteArrayLiteral("{}") : json;
+        d.insert(it.key().toUtf8(), it.value());
+    return d.text();
 }
 
 QJsonObject AppController::controlState() const
 {
+    JsonEntries d;
+    addControlState(d);
+    return QJsonDocument::fromJson(d.text()).object();
+}
+
+// Written straight as text: a panel asks for it several times a second.
+void AppController::addControlState(JsonEntries &d) const
+{
     const QDateTime now = wallDate();
-    QJsonObject d;
 
     // General.
-    d.insert(QStringLiteral("app"), QStringLiteral("Tavrixel"));
-    d.insert(QStringLiteral("pin_set"), !pinText().isEmpty());
-    d.insert(QStringLiteral("time"), now.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
-    d.insert(QStringLiteral("page"), QSettings().value(QStringLiteral("tvx.page"), QStringLiteral("gc")).toString());
-    d.insert(QStringLiteral("error"), errorMessage_.value_or(QString()));
+    d.insert("app", QStringLiteral("Tavrixel"));
+    d.insert("pin_set", !pinText().isEmpty());
+    d.insert("time", now.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
+    d.insert("page", QSettings().value(QStringLiteral("tvx.page"), QStringLiteral("gc")).toString());
+    d.insert("error", errorMessage_.value_or(QString()));
 
     // Streaming.
     const StreamSettings &s = stream_.settings();
     const std::optional<VideoSource> program = s.program();
     const std::optional<QUuid> programID = program ? std::optional<QUuid>(program->id) : std::nullopt;
     const std::optional<QUuid> previewID = previewSourceID();
-    d.insert(QStringLiteral("live"), stream_.live());
-    d.insert(QStringLiteral("rec"), stream_.recording());
-    d.insert(QStringLiteral("pipeline"), stream_.pipelineOn());
-    d.insert(QStringLiteral("health"), streamHealthName());
-    d.insert(QStringLiteral("health_text"), stream_.live() ? streamMonitor_->healthText() : QString());
-    d.insert(QStringLiteral("network_up"), stream_.networkUp());
-    d.insert(QStringLiteral("live_time"),
+    d.insert("live", stream_.live());
+    d.insert("rec", stream_.recording());
+    d.insert("pipeline", stream_.pipelineOn());
+    d.insert("health", streamHealthName());
+    d.insert("health_text", stream_.live() ? streamMonitor_->healthText() : QString());
+    d.insert("network_up", stream_.networkUp());
+    d.insert("live_time",
              stream_.startedAt() ? hms(secondsBetween(*stream_.startedAt(), now)) : QString());
-    d.insert(QStringLiteral("rec_time"),
+    d.insert("rec_time",
              stream_.recordStartedAt() ? hms(secondsBetween(*stream_.recordStartedAt(), now)) : QString());
-    d.insert(QStringLiteral("live_arm"), control_.liveArmedUntil() && *control_.liveArmedUntil() > now);
-    d.insert(QStringLiteral("rec_arm"), control_.recArmedUntil() && *control_.recArmedUntil() > now);
-    d.insert(QStringLiteral("transition"), stream_.transitionStartedAt() &&
+    d.insert("live_arm", control_.liveArmedUntil() && *control_.liveArmedUntil() > now);
+    d.insert("rec_arm", control_.recArmedUntil() && *control_.recArmedUntil() > now);
+    d.insert("transition", stream_.transitionStartedAt() &&
                                                secondsBetween(*stream_.transitionStartedAt(), now) < s.fadeSeconds);
-    d.insert(QStringLiteral("fade_seconds"), s.fadeSeconds);
-    d.insert(QStringLiteral("bitrate_now"), streamMonitor_->videoKbpsNow());
-    d.insert(QStringLiteral("bitrate_target"), streamMonitor_->videoKbpsTarget());
-    d.insert(QStringLiteral("bitrate_mode"), storedValue(s.bitrateMode));
-    QJsonArray sources;
-    QString previewName;
+    d.insert("fade_seconds", s.fadeSeconds);
+    d.insert("bitrate_now", streamMonitor_->videoKbpsNow());
+    d.insert("bitrate_target", streamMonitor_->videoKbpsTarget());
+    d.insert("bitrate_mode", storedValue(s.bitrateMode));
+    JsonText &sources = d.add("sources");
+    sources.beginArray();
     for (size_t i = 0; i < s.sources.size(); ++i) {
         const VideoSource &source = s.sources[i];
-        sources.append(QJsonObject{{QStringLiteral("index"), qint64(i) + 1},
-                                   {QStringLiteral("name"), source.name},
-                                   {QStringLiteral("program"), programID == source.id},
-                                   {QStringLiteral("preview"), previewID == source.id}});
+        sources.beginObject();
+        sources.field("index", qint64(i) + 1);
+        sources.field("name", source.name);
+        sources.field("preview", previewID == source.id);
+        sources.field("program", programID == source.id);
+        sources.endObject();
     }
+    sources.endArray();
+    QString previewName;
     const qint64 previewIndex = positionOf(s.sources, previewID);
     if (previewIndex > 0)
         previewName = s.sources[size_t(previewIndex - 1)].name;
-    d.insert(QStringLiteral("sources"), sources);
-    d.insert(QStringLiteral("program_name"), program ? program->name : QString());
-    d.insert(QStringLiteral("preview_name"), previewName);
-    d.insert(QStringLiteral("program_index"), positionOf(s.sources, programID));
-    d.insert(QStringLiteral("preview_index"), previewIndex);
+    d.insert("program_name", program ? program->name : QString());
+    d.insert("preview_name", previewName);
+    d.insert("program_index", positionOf(s.sources, programID));
+    d.insert("preview_index", previewIndex);
 
     // Audio.
-    QJsonArray channels;
+    JsonText &channels = d.add("channels");
+    channels.beginArray();
     for (size_t i = 0; i < s.channels.size(); ++i) {
         const AudioChannel &ch = s.channels[i];
-        channels.append(QJsonObject{{QStringLiteral("index"), qint64(i) + 1},
-                                    {QStringLiteral("name"), ch.name},
-                                    {QStringLiteral("muted"), ch.muted},
-                                    {QStringLiteral("db"), ch.gainDB},
-                                    {QStringLiteral("pfl"), ch.pfl}});
+        channels.beginObject();
+        channels.field("db", ch.gainDB);
+        channels.field("index", qint64(i) + 1);
+        channels.field("muted", ch.muted);
+        channels.field("name", ch.name);
+        channels.field("pfl", ch.pfl);
+        channels.endObject();
     }
-    d.insert(QStringLiteral("channels"), channels);
-    d.insert(QStringLiteral("master_muted"), s.masterMuted);
-    d.insert(QStringLiteral("master_db"), s.masterDB);
+    channels.endArray();
+    d.insert("master_muted", s.masterMuted);
+    d.insert("master_db", s.masterDB);
 
     // Outputs.
-    QJsonArray destinations;
+    JsonText &destinations = d.add("destinations");
+    destinations.beginArray();
     for (const StreamDestination &dest : s.destinations) {
         if (!dest.enabled)
             continue;
         const auto light = stream_.destState().constFind(dest.id);
-        destinations.append(QJsonObject{
-            {QStringLiteral("name"), dest.name},
-            {QStringLiteral("state"), light == stream_.destState().constEnd() ? QStringLiteral("off") : lightWord(*light)}});
+        destinations.beginObject();
+        destinations.field("name", dest.name);
+        destinations.field("state", light == stream_.destState().constEnd() ? QStringLiteral("off") : lightWord(*light));
+        destinations.endObject();
     }
-    d.insert(QStringLiteral("destinations"), destinations);
-    d.insert(QStringLiteral("sdi_on"), sdi_.running());
-    d.insert(QStringLiteral("hdmi_on"), screen_.running());
+    destinations.endArray();
+    d.insert("sdi_on", sdi_.running());
+    d.insert("hdmi_on", screen_.running());
 
     // Lower thirds and layers.
     const std::vector<LowerThird> &rundown = lowerThirds_.rundown();
     const std::optional<LowerThird> onAir = onAirItem();
     const std::optional<int> next = selectedItemIndex();
-    d.insert(QStringLiteral("lt_on"), lowerThirds_.onAirID().has_value());
-    d.insert(QStringLiteral("lt_title"), onAir ? onAir->title : QString());
-    d.insert(QStringLiteral("lt_next_title"), next ? rundown[size_t(*next)].title : QString());
-    QJsonArray items;
+    d.insert("lt_on", lowerThirds_.onAirID().has_value());
+    d.insert("lt_title", onAir ? onAir->title : QString());
+    d.insert("lt_next_title", next ? rundown[size_t(*next)].title : QString());
+    JsonText &items = d.add("rundown");
+    items.beginArray();
     for (size_t i = 0; i < rundown.size(); ++i) {
         const LowerThird &item = rundown[i];
-        items.append(QJsonObject{{QStringLiteral("index"), qint64(i) + 1},
-                                 {QStringLiteral("title"), item.title},
-                                 {QStringLiteral("subtitle"), item.subtitle},
-                                 {QStringLiteral("on"), lowerThirds_.onAirID() == item.id},
-                                 {QStringLiteral("selected"), lowerThirds_.selection() == item.id}});
+        items.beginObject();
+        items.field("index", qint64(i) + 1);
+        items.field("on", lowerThirds_.onAirID() == item.id);
+        items.field("selected", lowerThirds_.selection() == item.id);
+        items.field("subtitle", item.subtitle);
+        items.field("title", item.title);
+        items.endObject();
     }
-    d.insert(QStringLiteral("rundown"), items);
-    d.insert(QStringLiteral("crawl_on"), layers_.crawlOn());
-    d.insert(QStringLiteral("logo_on"), layers_.logoOn());
-    d.insert(QStringLiteral("clock_on"), layers_.clockOn());
+    items.endArray();
+    d.insert("crawl_on", layers_.crawlOn());
+    d.insert("logo_on", layers_.logoOn());
+    d.insert("clock_on", layers_.clockOn());
 
     addMediaState(d);
     addFootballState(d, now);
     addChurchState(d, now);
-    return d;
 }
 
-void AppController::addMediaState(QJsonObject &d) const
+void AppController::addMediaState(JsonEntries &d) const
 {
     const MediaSettings &m = media_.settings();
     const MediaEngine::Position position = mediaEngine_->position();
@@ -215,143 +231,162 @@ void AppController::addMediaState(QJsonObject &d) const
         return std::nullopt;
     };
     const bool fromAds = media_.onAir() && media_.playingFromAds();
-    d.insert(QStringLiteral("media_on"), media_.onAir());
-    d.insert(QStringLiteral("media_paused"), media_.paused());
-    d.insert(QStringLiteral("ads_playing"), fromAds);
-    d.insert(QStringLiteral("media_now"),
+    d.insert("media_on", media_.onAir());
+    d.insert("media_paused", media_.paused());
+    d.insert("ads_playing", fromAds);
+    d.insert("media_now",
              nameIn(m.playlist, media_.nowPlaying()).value_or(nameIn(m.ads, media_.nowPlaying()).value_or(QString())));
-    d.insert(QStringLiteral("media_selected"), nameIn(m.playlist, media_.selection()).value_or(QString()));
-    d.insert(QStringLiteral("media_pos"), mmss(position.current));
-    d.insert(QStringLiteral("media_duration"), mmss(position.duration));
+    d.insert("media_selected", nameIn(m.playlist, media_.selection()).value_or(QString()));
+    d.insert("media_pos", mmss(position.current));
+    d.insert("media_duration", mmss(position.duration));
     const bool known = position.duration > 0;
-    d.insert(QStringLiteral("media_remaining"),
+    d.insert("media_remaining",
              known ? mmss(std::max(0.0, position.duration - position.current)) : QString());
     const double progress = known ? position.current / position.duration * 100 : 0;
-    d.insert(QStringLiteral("media_progress"),
+    d.insert("media_progress",
              std::isfinite(progress) ? qint64(std::round(std::clamp(progress, -1e15, 1e15))) : qint64(0));
-    QJsonArray playlist;
+    JsonText &playlist = d.add("playlist");
+    playlist.beginArray();
     for (size_t i = 0; i < m.playlist.size(); ++i) {
         const MediaItem &item = m.playlist[i];
         const bool on = media_.onAir() && !media_.playingFromAds() && media_.nowPlaying() == item.id;
-        playlist.append(QJsonObject{
-            {QStringLiteral("index"), qint64(i) + 1},
-            {QStringLiteral("name"), item.name},
-            {QStringLiteral("kind"), item.kind == MediaKind::image ? QStringLiteral("image") : QStringLiteral("video")},
-            {QStringLiteral("on"), on},
-            {QStringLiteral("selected"), media_.selection() == item.id}});
+        playlist.beginObject();
+        playlist.field("index", qint64(i) + 1);
+        playlist.field("kind", item.kind == MediaKind::image ? QStringLiteral("image") : QStringLiteral("video"));
+        playlist.field("name", item.name);
+        playlist.field("on", on);
+        playlist.field("selected", media_.selection() == item.id);
+        playlist.endObject();
     }
-    d.insert(QStringLiteral("playlist"), playlist);
-    d.insert(QStringLiteral("sponsors_on"), media_.sponsorsOn());
-    d.insert(QStringLiteral("lframe_on"), media_.lframeOn());
+    playlist.endArray();
+    d.insert("sponsors_on", media_.sponsorsOn());
+    d.insert("lframe_on", media_.lframeOn());
 }
 
-void AppController::addFootballState(QJsonObject &d, const QDateTime &now) const
+void AppController::addFootballState(JsonEntries &d, const QDateTime &now) const
 {
     const Match &match = football_.match();
-    d.insert(QStringLiteral("scorebug_on"), football_.scorebugOn());
-    d.insert(QStringLiteral("panel"),
+    d.insert("scorebug_on", football_.scorebugOn());
+    d.insert("panel",
              football_.sportsPanelOn() ? storedValue(*football_.sportsPanelOn()) : QString());
-    d.insert(QStringLiteral("banner_on"), football_.sportsBannerOn());
-    d.insert(QStringLiteral("ticker_on"), football_.lineupTickerOn());
-    d.insert(QStringLiteral("home_name"), match.home.short_);
-    d.insert(QStringLiteral("away_name"), match.away.short_);
-    d.insert(QStringLiteral("home_score"), match.homeScore);
-    d.insert(QStringLiteral("away_score"), match.awayScore);
-    d.insert(QStringLiteral("match_clock"), match.clockText(now));
-    d.insert(QStringLiteral("match_clock_running"), match.clockRunning);
-    d.insert(QStringLiteral("period"), boardText(match.period));
-    d.insert(QStringLiteral("period_name"), storedValue(match.period));
-    QJsonArray periods;
-    for (MatchPeriod period : allCases<MatchPeriod>())
-        periods.append(QJsonObject{{QStringLiteral("name"), storedValue(period)},
-                                   {QStringLiteral("label"), periodName(period)}});
-    d.insert(QStringLiteral("periods"), periods);
-    d.insert(QStringLiteral("stoppage"), match.stoppage);
+    d.insert("banner_on", football_.sportsBannerOn());
+    d.insert("ticker_on", football_.lineupTickerOn());
+    d.insert("home_name", match.home.short_);
+    d.insert("away_name", match.away.short_);
+    d.insert("home_score", match.homeScore);
+    d.insert("away_score", match.awayScore);
+    d.insert("match_clock", match.clockText(now));
+    d.insert("match_clock_running", match.clockRunning);
+    d.insert("period", boardText(match.period));
+    d.insert("period_name", storedValue(match.period));
+    JsonText &periods = d.add("periods");
+    periods.beginArray();
+    for (MatchPeriod period : allCases<MatchPeriod>()) {
+        periods.beginObject();
+        periods.field("label", periodName(period));
+        periods.field("name", storedValue(period));
+        periods.endObject();
+    }
+    periods.endArray();
+    d.insert("stoppage", match.stoppage);
 
     for (Side side : {Side::home, Side::away}) {
-        const QString prefix = side == Side::home ? QStringLiteral("home_") : QStringLiteral("away_");
+        const QByteArray prefix = side == Side::home ? QByteArrayLiteral("home_") : QByteArrayLiteral("away_");
         const std::optional<QUuid> pickedID = football_.pickedPlayer().contains(side)
                                                   ? std::optional<QUuid>(football_.pickedPlayer().value(side))
                                                   : std::nullopt;
         const QSet<QUuid> field = fieldPlayerIDs(side);
-        QJsonArray players;
-        for (const Player &p : playersForPicking(side))
-            players.append(QJsonObject{{QStringLiteral("id"), uuidText(p.id)},
-                                       {QStringLiteral("number"), p.number},
-                                       {QStringLiteral("name"), p.name},
-                                       {QStringLiteral("field"), field.contains(p.id)},
-                                       {QStringLiteral("picked"), pickedID == p.id}});
-        d.insert(prefix + QStringLiteral("players"), players);
-        d.insert(prefix + QStringLiteral("pens"), boolArray(side == Side::home ? match.homePens : match.awayPens));
+        JsonText &players = d.add(prefix + "players");
+        players.beginArray();
+        for (const Player &p : playersForPicking(side)) {
+            players.beginObject();
+            players.field("field", field.contains(p.id));
+            players.field("id", uuidText(p.id));
+            players.field("name", p.name);
+            players.field("number", p.number);
+            players.field("picked", pickedID == p.id);
+            players.endObject();
+        }
+        players.endArray();
+        writeBools(d.add(prefix + "pens"), side == Side::home ? match.homePens : match.awayPens);
 
         const std::optional<Player> picked = match.team(side).player(pickedID);
         const QString label = !picked ? QString()
                               : picked->number >= 1 ? QString::number(picked->number) + QStringLiteral(" · ") + picked->name
                                                     : picked->name;
-        d.insert(prefix + QStringLiteral("picked_name"), label);
-        d.insert(prefix + QStringLiteral("pick"), picked ? label : QStringLiteral("gire ▸"));
-        d.insert(prefix + QStringLiteral("player"), label);
-        d.insert(prefix + QStringLiteral("player_name"), picked ? picked->name : QString());
-        d.insert(prefix + QStringLiteral("player_number"),
+        d.insert(prefix + "picked_name", label);
+        d.insert(prefix + "pick", picked ? label : QStringLiteral("gire ▸"));
+        d.insert(prefix + "player", label);
+        d.insert(prefix + "player_name", picked ? picked->name : QString());
+        d.insert(prefix + "player_number",
                  picked && picked->number >= 1 ? QString::number(picked->number) : QString());
     }
 
-    QJsonArray stats;
+    JsonText &stats = d.add("stats");
+    stats.beginArray();
     for (size_t i = 0; i < match.stats.size(); ++i) {
         const StatLine &row = match.stats[i];
         if (!row.enabled)
             continue;
-        stats.append(QJsonObject{{QStringLiteral("index"), qint64(i) + 1},
-                                 {QStringLiteral("label"), row.label},
-                                 {QStringLiteral("home"), row.home},
-                                 {QStringLiteral("away"), row.isPercent ? std::max<qint64>(0, 100 - row.home) : row.away},
-                                 {QStringLiteral("percent"), row.isPercent}});
+        stats.beginObject();
+        stats.field("away", row.isPercent ? std::max<qint64>(0, 100 - row.home) : row.away);
+        stats.field("home", row.home);
+        stats.field("index", qint64(i) + 1);
+        stats.field("label", row.label);
+        stats.field("percent", row.isPercent);
+        stats.endObject();
     }
-    d.insert(QStringLiteral("stats"), stats);
+    stats.endArray();
 
-    QJsonArray events;
+    JsonText &events = d.add("events");
+    events.beginArray();
     const size_t count = match.events.size();
     for (size_t i = count; i > 0 && i + 12 > count; --i) {
         const MatchEvent &e = match.events[i - 1];
         const QString player = e.kind == EventKind::substitution ? e.playerName + QStringLiteral(" ↔ ") + e.outName
                                                                  : e.playerName;
-        events.append(QJsonObject{{QStringLiteral("id"), uuidText(e.id)},
-                                  {QStringLiteral("minute"), e.minute},
-                                  {QStringLiteral("kind"), eventLabel(e.kind)},
-                                  {QStringLiteral("team"), match.team(e.side).short_},
-                                  {QStringLiteral("player"), player}});
+        events.beginObject();
+        events.field("id", uuidText(e.id));
+        events.field("kind", eventLabel(e.kind));
+        events.field("minute", e.minute);
+        events.field("player", player);
+        events.field("team", match.team(e.side).short_);
+        events.endObject();
     }
-    d.insert(QStringLiteral("events"), events);
+    events.endArray();
 }
 
-void AppController::addChurchState(QJsonObject &d, const QDateTime &now) const
+void AppController::addChurchState(JsonEntries &d, const QDateTime &now) const
 {
     const ChurchSettings &settings = church_.settings();
     const std::optional<QUuid> &verseOn = church_.verseOnID();
     std::optional<QString> verseRef;
-    QJsonArray verses;
+    JsonText &verses = d.add("verses");
+    verses.beginArray();
     for (size_t i = 0; i < settings.verses.size(); ++i) {
         const Verse &verse = settings.verses[i];
         const bool on = verseOn == verse.id;
         if (on && !verseRef)
             verseRef = verse.reference;
-        verses.append(QJsonObject{{QStringLiteral("index"), qint64(i) + 1},
-                                  {QStringLiteral("ref"), verse.reference},
-                                  {QStringLiteral("on"), on}});
+        verses.beginObject();
+        verses.field("index", qint64(i) + 1);
+        verses.field("on", on);
+        verses.field("ref", verse.reference);
+        verses.endObject();
     }
-    d.insert(QStringLiteral("lyrics_on"), church_.lyricsOn());
-    d.insert(QStringLiteral("holyrics_on"), church_.holyricsRunning());
-    d.insert(QStringLiteral("holyrics_ok"), church_.holyricsOK());
-    d.insert(QStringLiteral("web_on"), church_.webOn());
-    d.insert(QStringLiteral("verse_on"), verseOn.has_value());
-    d.insert(QStringLiteral("verse_ref"), verseRef.value_or(QString()));
-    d.insert(QStringLiteral("verses"), verses);
-    d.insert(QStringLiteral("countdown_on"), church_.countdownOn());
+    verses.endArray();
+    d.insert("lyrics_on", church_.lyricsOn());
+    d.insert("holyrics_on", church_.holyricsRunning());
+    d.insert("holyrics_ok", church_.holyricsOK());
+    d.insert("web_on", church_.webOn());
+    d.insert("verse_on", verseOn.has_value());
+    d.insert("verse_ref", verseRef.value_or(QString()));
+    d.insert("countdown_on", church_.countdownOn());
     const double nowSeconds = double(now.toMSecsSinceEpoch()) / 1000.0;
-    d.insert(QStringLiteral("countdown_left"),
+    d.insert("countdown_left",
              church_.countdownOn() ? ControlParams::minutesSeconds(church_.countdownEnd() - nowSeconds) : QString());
-    d.insert(QStringLiteral("announce_on"), church_.announceOn());
-    d.insert(QStringLiteral("offering_on"), church_.offeringOn());
+    d.insert("announce_on", church_.announceOn());
+    d.insert("offering_on", church_.offeringOn());
 }
 
 } // namespace tvx

@@ -58,6 +58,7 @@
 namespace tvx {
 
 class ControlServer;
+class JsonEntries;
 class FrameSlot;
 class SendStatistics;
 class StreamHealthEvaluation;
@@ -550,9 +551,10 @@ public:
 private:
     void twoTapToggle(bool live);
     bool togglePipelineFromRemote();
-    void addMediaState(QJsonObject &document) const;
-    void addFootballState(QJsonObject &document, const QDateTime &now) const;
-    void addChurchState(QJsonObject &document, const QDateTime &now) const;
+    void addControlState(JsonEntries &document) const;
+    void addMediaState(JsonEntries &document) const;
+    void addFootballState(JsonEntries &document, const QDateTime &now) const;
+    void addChurchState(JsonEntries &document, const QDateTime &now) const;
     bool pipelineAsking_ = false;  // a remote pipeline_toggle waits for the operator
 public:
     bool controlEnabled() const;
