@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <sys/time.h>
 
 #include <QAbstractButton>
@@ -185,6 +186,34 @@ TEST_F(Window, QuitWithNothingOnAirAndNoProjectAsksNothingAndSavesTheState)
     QFile file(statePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(SavedState::decode(file.readAll()).value_or(SavedState{}).crawlText, QStringLiteral("até a próxima"));
+}
+
+// A logout or a service stop sends SIGTERM, Ctrl+C in a terminal SIGINT:
+// nobody answers questions then, so the app ends and writes the state even
+// while recording with unsaved project changes, or with a question open.
+TEST_F(Window, TerminationSignalsEndTheAppWithoutQuestionsAndSaveTheState)
+{
+    TavrixelApp::quitOnTerminationSignals();
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        controller().stream().setRecording(true);
+        controller().project().setUrl(QUrl::fromLocalFile(QStringLiteral("/shows/Culto.tavrixel")));
+        controller().project().setDirty(true);
+        controller().layers().setCrawlText(QString::number(signal));
+        QTimer::singleShot(0, [signal] { ::raise(signal); });
+        QTimer guard; // only a failure waits for it
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(60000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+    }
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(0, [this] { window().close(); }); // a question comes up, then the signal
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    app->terminate();
+    QFile file(statePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(SavedState::decode(file.readAll()).value_or(SavedState{}).crawlText, QString::number(SIGINT));
 }
 
 struct Shortcut {
