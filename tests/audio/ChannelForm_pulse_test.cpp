@@ -1,5 +1,6 @@
 // The channel form on a real six-channel PulseAudio input: the first-channel
-// control counts the channels the capture hub has open.
+// control counts the device's channels, from the sound server before any
+// sound, then from the capture hub once the input is open.
 
 #include "PrivatePulse.h"
 #include "audio/views/ChannelInputForm.h"
@@ -49,7 +50,7 @@ TEST(ChannelFormOnPulseAudio, StepperCountsTheChannelsOfTheOpenInput)
     c.stream().setSettings(s);
 
     ChannelInputForm form(c, ch.id, true);
-    EXPECT_EQ(form.stepperTitle()->text(), QStringLiteral("Canal inicial: 1 de 2")) << "not open yet: a pair";
+    EXPECT_EQ(form.stepperTitle()->text(), QStringLiteral("Canal inicial: 1 de 6")) << "before any sound";
 
     c.startStreamPipeline();
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.streamEngine().hub().channelCount(input) > 0; }, 15000))

@@ -11,7 +11,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QTest>
 
 using namespace tvx;
 using Spec = dlb::SimulatedOutputDriver::DeviceSetup;
@@ -189,4 +191,29 @@ TEST(ScreenOutputView, RunningOutputLocksTheSettings)
     EXPECT_EQ(view.mainButton()->text(), QStringLiteral("Parar saída em tela"));
     EXPECT_EQ(view.mainButton()->property("tint").toString(), QStringLiteral("red"));
     EXPECT_EQ(view.statusLine()->text(), QStringLiteral("No ar em X: Multiview."));
+}
+
+// A connected screen whose resolution changes is listed again with its new
+// size. Needs an X server whose screen can change size
+// (scripts/x-resizable-run, which ctest uses for this test).
+TEST(ScreenOutputView, AScreenWhoseResolutionChangesUpdatesItsLabel)
+{
+    if (qEnvironmentVariableIsEmpty("TVX_RESIZABLE_X"))
+        GTEST_SKIP() << "needs an X server whose screen can change size (scripts/x-resizable-run)";
+    const auto resize = [](const char *size) { return QProcess::execute(QStringLiteral("xrandr"), {"-s", size}) == 0; };
+    ASSERT_TRUE(resize("1920x1080"));
+    test::ControllerFixture f;
+    AppController &c = f.start();
+    ScreenOutputView view(c);
+    ASSERT_EQ(c.screen().displays().size(), 1u);
+    const QString name = c.screen().displays().front().name;
+    const auto shows = [&](const QString &size) {
+        return options(view.fillPicker()).contains(name + QStringLiteral(" — ") + size + QStringLiteral(" (principal)"));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(QStringLiteral("1920×1080")); }));
+    ASSERT_TRUE(resize("1280x720"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(QStringLiteral("1280×720")); }))
+        << options(view.fillPicker()).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(shows(QStringLiteral("1920×1080")));
+    EXPECT_EQ(c.screen().displays().front().width, 1280);
 }

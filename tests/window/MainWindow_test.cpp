@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <csignal>
+#include <sys/time.h>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
@@ -182,6 +186,34 @@ TEST_F(Window, QuitWithNothingOnAirAndNoProjectAsksNothingAndSavesTheState)
     QFile file(statePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(SavedState::decode(file.readAll()).value_or(SavedState{}).crawlText, QStringLiteral("até a próxima"));
+}
+
+// A logout or a service stop sends SIGTERM, Ctrl+C in a terminal SIGINT:
+// nobody answers questions then, so the app ends and writes the state even
+// while recording with unsaved project changes, or with a question open.
+TEST_F(Window, TerminationSignalsEndTheAppWithoutQuestionsAndSaveTheState)
+{
+    TavrixelApp::quitOnTerminationSignals();
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        controller().stream().setRecording(true);
+        controller().project().setUrl(QUrl::fromLocalFile(QStringLiteral("/shows/Culto.tavrixel")));
+        controller().project().setDirty(true);
+        controller().layers().setCrawlText(QString::number(signal));
+        QTimer::singleShot(0, [signal] { ::raise(signal); });
+        QTimer guard; // only a failure waits for it
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(60000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+    }
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(0, [this] { window().close(); }); // a question comes up, then the signal
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    app->terminate();
+    QFile file(statePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(SavedState::decode(file.readAll()).value_or(SavedState{}).crawlText, QString::number(SIGINT));
 }
 
 struct Shortcut {
@@ -822,6 +854,47 @@ TEST_F(Window, QuitWithUnsavedMediaGoesOnOnceTheCopyHasSavedTheProject)
                                           QStringLiteral("Salvar as alterações em \"Culto\"?")}));
     EXPECT_TRUE(QFileInfo::exists(project));
     EXPECT_FALSE(controller().project().dirty());
+}
+
+// Qt's file list dates its entries with the desktop's locale (English or C
+// here): the dialogs show them Brazilian all the same, in folder and file
+// pickers alike, and the desktop's numbers stay as they are.
+TEST_F(Window, FileDialogDatesAreBrazilianWhateverTheDesktopLocale)
+{
+    const QString here = test::freshFolder(QStringLiteral("datas"));
+    QFile note(here + QStringLiteral("/roteiro.txt"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    const QDateTime stamp(QDate(2026, 12, 14), QTime(23, 19));
+    ASSERT_TRUE(note.setFileTime(stamp, QFileDevice::FileModificationTime));
+    note.close();
+    QDir(here).mkpath(QStringLiteral("Culto"));
+    const timeval times[2] = {{static_cast<time_t>(stamp.toSecsSinceEpoch()), 0},
+                              {static_cast<time_t>(stamp.toSecsSinceEpoch()), 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(here + QStringLiteral("/Culto")).constData(), times), 0);
+    const QString brazilian = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(stamp, QLocale::ShortFormat);
+    for (const auto &[name, mode] : {std::pair{"arquivo", QFileDialog::ExistingFile}, {"pasta", QFileDialog::Directory}}) {
+        SCOPED_TRACE(name);
+        QFileDialog dialog(nullptr, QStringLiteral("Abrir"), here);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(mode);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.open();
+        auto *view = dialog.findChild<QTreeView *>();
+        ASSERT_NE(view, nullptr);
+        const QString entry = mode == QFileDialog::Directory ? QStringLiteral("Culto") : QStringLiteral("roteiro.txt");
+        QString shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QAbstractItemModel *list = view->model();
+            for (int row = 0; row < list->rowCount(view->rootIndex()); ++row)
+                if (list->index(row, 0, view->rootIndex()).data().toString() == entry)
+                    shown = list->index(row, 3, view->rootIndex()).data().toString();
+            return !shown.isEmpty();
+        }));
+        EXPECT_EQ(shown, brazilian);
+        dialog.reject();
+    }
+    EXPECT_EQ(QLocale::system().decimalPoint(), QStringLiteral("."));
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
 }
 
 TEST_F(Window, QtsOwnDialogsAndButtonsSpeakPortuguese)

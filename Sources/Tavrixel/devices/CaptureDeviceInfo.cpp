@@ -23,7 +23,7 @@ QString CaptureDeviceInfo::rawName(Kind kind)
 
 size_t qHash(const CaptureDeviceInfo &info, size_t seed) noexcept
 {
-    return qHashMulti(seed, info.id, info.name, int(info.kind));
+    return qHashMulti(seed, info.id, info.name, int(info.kind), info.channels);
 }
 
 namespace sourcekey {

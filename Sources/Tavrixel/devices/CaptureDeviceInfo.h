@@ -14,6 +14,7 @@ struct CaptureDeviceInfo {
     QString id;   // the device's source key
     QString name; // shown to the user
     Kind kind = Kind::video;
+    int channels = 0; // an audio input's, as the sound server lists it; 0 unknown
 
     bool operator==(const CaptureDeviceInfo &) const = default;
 

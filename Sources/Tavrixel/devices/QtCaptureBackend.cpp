@@ -92,7 +92,8 @@ public:
     {
         std::vector<CaptureDeviceInfo> list;
         for (const QAudioDevice &d : QMediaDevices::audioInputs())
-            list.push_back({QString::fromUtf8(d.id()), d.description(), CaptureDeviceInfo::Kind::audio});
+            list.push_back({QString::fromUtf8(d.id()), d.description(), CaptureDeviceInfo::Kind::audio,
+                            d.preferredFormat().channelCount()});
         return list;
     }
 

@@ -417,22 +417,11 @@ bool StreamEngine::startRecording(const QString &horizontal, const QString &vert
     }
     // Recordings the caller left running are finished, never cut.
     for (const auto &r : {oldH, oldV})
-        if (r) {
-            std::lock_guard guard(finishing_->lock);
-            finishing_->writing.push_back(r);
-        }
+        if (r)
+            finishing_->add(r);
     for (const auto &r : {oldH, oldV})
         if (r)
-            r->finish([f = finishing_, raw = r.get()](const QString &, const QString &) {
-                std::lock_guard guard(f->lock);
-                for (auto it = f->writing.begin(); it != f->writing.end(); ++it)
-                    if (it->get() == raw) {
-                        f->done.push_back(std::move(*it));
-                        f->writing.erase(it);
-                        break;
-                    }
-                f->changed.notify_all();
-            });
+            r->finish([f = finishing_, raw = r.get()](const QString &, const QString &) { f->closed(raw); });
     return true;
 }
 
@@ -451,10 +440,8 @@ void StreamEngine::stopRecording(RecordingCompletion completion)
         v = std::move(recV_);
     }
     for (const auto &r : {h, v})
-        if (r) {
-            std::lock_guard guard(finishing_->lock);
-            finishing_->writing.push_back(r);
-        }
+        if (r)
+            finishing_->add(r);
     for (const auto &r : {h, v}) {
         if (!r)
             continue;
@@ -467,16 +454,26 @@ void StreamEngine::stopRecording(RecordingCompletion completion)
                                .arg(raw->droppedPictures()));
             if (completion)
                 completion(path, error);
-            std::lock_guard guard(f->lock);
-            for (auto it = f->writing.begin(); it != f->writing.end(); ++it)
-                if (it->get() == raw) {
-                    f->done.push_back(std::move(*it));
-                    f->writing.erase(it);
-                    break;
-                }
-            f->changed.notify_all();
+            f->closed(raw);
         });
     }
+}
+
+void StreamEngine::Finishing::add(const std::shared_ptr<Recorder> &recorder)
+{
+    std::lock_guard guard(lock);
+    writing.push_back(recorder);
+}
+
+void StreamEngine::Finishing::closed(const Recorder *recorder)
+{
+    std::lock_guard guard(lock);
+    const auto it = std::find_if(writing.begin(), writing.end(), [recorder](const auto &r) { return r.get() == recorder; });
+    if (it != writing.end()) {
+        done.push_back(std::move(*it));
+        writing.erase(it);
+    }
+    changed.notify_all();
 }
 
 void StreamEngine::collectFinished()

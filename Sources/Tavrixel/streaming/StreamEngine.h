@@ -218,6 +218,10 @@ private:
         std::condition_variable changed;
         std::vector<std::shared_ptr<Recorder>> writing;
         std::vector<std::shared_ptr<Recorder>> done; // released on the controlling thread, never on their own
+
+        void add(const std::shared_ptr<Recorder> &recorder);
+        // The recorder's file is closed: it moves from writing to done.
+        void closed(const Recorder *recorder);
     };
 
     void restartVideoTimer();

@@ -1,10 +1,16 @@
 #include "window/Portuguese.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QTreeView>
 
 namespace tvx {
 
@@ -35,6 +41,39 @@ public:
     }
 };
 
+// Qt's file list dates its entries with the desktop's locale, which Qt reads
+// from the environment before main() runs. Brazilian dates are written here
+// instead, leaving the desktop's locale (and its numbers) as they are.
+class BrazilianFileDates final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        static constexpr int dateColumn = 3;
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (!files || role != Qt::DisplayRole || index.column() != dateColumn)
+            return QIdentityProxyModel::data(index, role);
+        static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+        return brazil.toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+    }
+};
+
+// Gives every file dialog Qt draws itself the Brazilian dates as it comes up,
+// whichever code opened it.
+class FileDialogDates final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto *dialog = qobject_cast<QFileDialog *>(watched);
+        if (dialog && dialog->findChild<QTreeView *>() && !dynamic_cast<BrazilianFileDates *>(dialog->proxyModel()))
+            dialog->setProxyModel(new BrazilianFileDates(dialog));
+        return false;
+    }
+};
+
 } // namespace
 
 bool installPortuguese()
@@ -44,6 +83,9 @@ bool installPortuguese()
     QLocale::setDefault(brazil);
     if (qt)
         return true;
+    static bool dates = false;
+    if (!dates)
+        dates = (qApp->installEventFilter(new FileDialogDates(qApp)), true);
     static bool gaps = false;
     if (!gaps) // installed first, asked last
         gaps = QCoreApplication::installTranslator(new QtTextGaps(QCoreApplication::instance()));

@@ -94,7 +94,11 @@ void TavrixelApp::quitOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
-        QCoreApplication::quit();
+        // Nobody is there to answer a quit question (a logout, a service
+        // stop): leave every event loop, open questions' included, so the
+        // shut-down runs and writes the state. A quit would close the window
+        // first, and its questions would hold the process open.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;

@@ -28,7 +28,8 @@ public:
     // The last work of the process: the controller's shut-down.
     void terminate();
     // SIGTERM and SIGINT (a logout, Ctrl+C in a terminal) end the event loop
-    // as a quit does, so the shut-down still runs and the state is written.
+    // without the quit questions, so the shut-down still runs and the state
+    // is written.
     static void quitOnTerminationSignals();
 
     AppController *controller() const { return controller_.get(); }

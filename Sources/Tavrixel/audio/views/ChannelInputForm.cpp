@@ -57,8 +57,13 @@ std::vector<std::pair<QString, QString>> ChannelInputForm::inputEntries(AppContr
 
 int ChannelInputForm::channelCount(AppController &c, const QString &deviceID)
 {
-    // The capture hub knows the count of an open input; until then, a pair.
-    const int n = c.streamEngine().hub().channelCount(deviceID);
+    // The capture hub knows the count of an open input; before its first
+    // sound, the sound server's count from the device list; else a pair.
+    int n = c.streamEngine().hub().channelCount(deviceID);
+    if (n < 1)
+        for (const CaptureDeviceInfo &d : c.stream().audioDevices())
+            if (d.id == deviceID)
+                n = d.channels;
     return n < 1 ? 2 : n;
 }
 
