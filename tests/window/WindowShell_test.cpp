@@ -525,6 +525,29 @@ TEST_F(Shell, SectionSummariesFollowTheController)
     QSettings().remove("control.pin");
 }
 
+// A title too long to share its line with the summary keeps its whole height
+// above it.
+TEST_F(Shell, ASummaryUnderALongTitleOverlapsNothing)
+{
+    QSettings().remove("control.pin");
+    c->control().setOk(false);
+    open("settings");
+    InspectorSection *section = content->inspector(AppPage::settings)->section("inspetor.cfg.controle");
+    c->control().setOk(true);
+    QCoreApplication::processEvents();
+    QLabel *title = nullptr, *summary = nullptr;
+    for (auto *l : section->header()->findChildren<QLabel *>()) {
+        if (l->text() == section->setup().title)
+            title = l;
+        if (l->text() == QStringLiteral("⚠ sem PIN"))
+            summary = l;
+    }
+    ASSERT_TRUE(title && summary);
+    EXPECT_GE(title->height(), title->sizeHint().height()) << "the title's descenders are cut";
+    EXPECT_GT(summary->geometry().top(), title->geometry().bottom()) << "the summary is under the title";
+    EXPECT_LE(summary->geometry().bottom(), section->header()->height());
+}
+
 TEST_F(Shell, InspectorScrollPositionComesBackAfterARestart)
 {
     open("stream");
