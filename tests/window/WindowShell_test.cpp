@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 using namespace tvx;
 
 namespace {
@@ -574,6 +576,15 @@ TEST(About, ShowsTheVersionAndBuildTheBuildSet)
     auto *shown = AboutWindow::shared().findChild<QLabel *>("version");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text(), credits::version());
+    AboutWindow &about = AboutWindow::shared();
+    about.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(about.width(), 540);
+    int lowest = 0;
+    for (const QWidget *w : about.findChildren<QWidget *>())
+        lowest = std::max(lowest, w->geometry().bottom() + 1);
+    EXPECT_EQ(about.height() - lowest, 24) << "nothing but the margin under what it shows";
+    about.hide();
     if (const QString dir = qEnvironmentVariable("TVX_SHOTS_DIR"); !dir.isEmpty())
         AboutWindow::shared().grab().save(dir + QStringLiteral("/sobre.png"));
     const std::vector<std::tuple<QString, QString, QString>> cases{
