@@ -21,6 +21,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -244,6 +245,22 @@ TEST_F(AudioViews, DoubleClickGivesZeroDecibels)
         EXPECT_NEAR(mixerGain(QStringLiteral("mic")), std::pow(10, c.expected / 20), 0.002) << c.what;
         now += 10;
     }
+}
+
+TEST_F(AudioViews, ANameWiderThanTheStripShowsItsBeginning)
+{
+    const QUuid id = addChannel(QStringLiteral("Sine source at 440 Hz")).id;
+    ChannelStrip strip(*controller, id);
+    strip.show();
+    auto *name = strip.findChild<QLineEdit *>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->cursorPosition(), 0);
+
+    StreamSettings s = controller->stream().settings();
+    s.channels.back().name = QStringLiteral("Microfone sem fio do pastor");
+    controller->stream().setSettings(s);
+    EXPECT_EQ(name->text(), QStringLiteral("Microfone sem fio do pastor")) << "renamed in the inspector";
+    EXPECT_EQ(name->cursorPosition(), 0);
 }
 
 TEST_F(AudioViews, HeadphoneFaderIsHeardAtOnceAndWrittenOnce)

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
 
@@ -120,6 +121,8 @@ TEST_F(Api, ThePageIsTheWholePanelAndLoadsNothingFromOutside)
     EXPECT_TRUE(a.body.contains(R"(<link rel="icon" href="data:,">)")) << "or the browser asks for /favicon.ico";
     for (const char *outside : {"http://", "https://", "src=", "@import", "url(", "@font-face"})
         EXPECT_FALSE(a.body.contains(outside)) << outside;
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("\\bMac\\b")).match(QString::fromUtf8(a.body)).hasMatch())
+        << "the operator's machine is the computer";
 }
 
 TEST_F(Api, PinGuardsEveryApiRouteButNotThePage)

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,7 @@ TEST_F(View, PinFieldStoresAsTypedAndBlanksCountAsNoPin)
     };
     for (const Case &k : std::vector<Case>{{"", true}, {"   ", true}, {"12", false}, {" 0420 ", false}}) {
         SCOPED_TRACE(k.typed.toStdString());
+        QSignalSpy published(c, &AppController::changed);
         view->pinField()->setFocus();
         view->pinField()->selectAll();
         QTest::keyClick(view->pinField(), Qt::Key_Backspace);
@@ -71,8 +73,11 @@ TEST_F(View, PinFieldStoresAsTypedAndBlanksCountAsNoPin)
             QTest::sendKeyEvent(QTest::Click, view->pinField(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
         EXPECT_EQ(stored("control.pin").toString(), k.typed);
         EXPECT_EQ(view->pinNote()->text().startsWith(QStringLiteral("⚠ Sem PIN")), k.warned);
+        EXPECT_EQ(published.isEmpty(), k.typed.isEmpty()) << "the inspector's summary follows every change";
     }
+    QSignalSpy published(c, &AppController::changed);
     view->drawButton()->click();
+    EXPECT_FALSE(published.isEmpty());
     EXPECT_TRUE(QRegularExpression("^[0-9]{4}$").match(stored("control.pin").toString()).hasMatch());
     EXPECT_EQ(view->pinField()->text(), stored("control.pin").toString());
 }

@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 using namespace tvx;
 
 namespace {
@@ -525,6 +527,29 @@ TEST_F(Shell, SectionSummariesFollowTheController)
     QSettings().remove("control.pin");
 }
 
+// A title too long to share its line with the summary keeps its whole height
+// above it.
+TEST_F(Shell, ASummaryUnderALongTitleOverlapsNothing)
+{
+    QSettings().remove("control.pin");
+    c->control().setOk(false);
+    open("settings");
+    InspectorSection *section = content->inspector(AppPage::settings)->section("inspetor.cfg.controle");
+    c->control().setOk(true);
+    QCoreApplication::processEvents();
+    QLabel *title = nullptr, *summary = nullptr;
+    for (auto *l : section->header()->findChildren<QLabel *>()) {
+        if (l->text() == section->setup().title)
+            title = l;
+        if (l->text() == QStringLiteral("⚠ sem PIN"))
+            summary = l;
+    }
+    ASSERT_TRUE(title && summary);
+    EXPECT_GE(title->height(), title->sizeHint().height()) << "the title's descenders are cut";
+    EXPECT_GT(summary->geometry().top(), title->geometry().bottom()) << "the summary is under the title";
+    EXPECT_LE(summary->geometry().bottom(), section->header()->height());
+}
+
 TEST_F(Shell, InspectorScrollPositionComesBackAfterARestart)
 {
     open("stream");
@@ -551,6 +576,15 @@ TEST(About, ShowsTheVersionAndBuildTheBuildSet)
     auto *shown = AboutWindow::shared().findChild<QLabel *>("version");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text(), credits::version());
+    AboutWindow &about = AboutWindow::shared();
+    about.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(about.width(), 540);
+    int lowest = 0;
+    for (const QWidget *w : about.findChildren<QWidget *>())
+        lowest = std::max(lowest, w->geometry().bottom() + 1);
+    EXPECT_EQ(about.height() - lowest, 24) << "nothing but the margin under what it shows";
+    about.hide();
     if (const QString dir = qEnvironmentVariable("TVX_SHOTS_DIR"); !dir.isEmpty())
         AboutWindow::shared().grab().save(dir + QStringLiteral("/sobre.png"));
     const std::vector<std::tuple<QString, QString, QString>> cases{

@@ -41,6 +41,9 @@ public:
         recArmedUntil_ = value;
         publish();
     }
+    // The PIN stays in the view settings, read afresh at every request;
+    // storing it here tells every view that shows whether one is set.
+    void setPin(const QString &value);
 
 signals:
     void changed();

@@ -26,7 +26,6 @@ AboutWindow::AboutWindow()
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(QStringLiteral("Sobre o Tavrixel"));
-    setFixedSize(540, 420);
     setAttribute(Qt::WA_QuitOnClose, false);
 
     // Icon beside name, tagline and version, over a divider.
@@ -66,7 +65,8 @@ AboutWindow::AboutWindow()
     line->setFrameShadow(QFrame::Plain);
     line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
     layout->addWidget(line);
-    layout->addStretch(1);
+    // 540 wide, as tall as what it shows.
+    setFixedSize(540, sizeHint().height());
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

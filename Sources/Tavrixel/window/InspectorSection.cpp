@@ -168,6 +168,8 @@ void InspectorSection::arrangeTitle()
         return;
     titleLine_->setDirection(direction);
     titleLine_->setSpacing(under ? 0 : 9);
+    // The header's row keeps its one-line size until told otherwise.
+    header_->layout()->invalidate();
     header_->setMinimumHeight(header_->layout()->sizeHint().height());
 }
 

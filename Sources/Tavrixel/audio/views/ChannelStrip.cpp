@@ -53,6 +53,8 @@ ChannelStrip::ChannelStrip(AppController &c, const QUuid &id, QWidget *parent) :
     name_->setFont(nameFont);
     name_->setStyleSheet(QStringLiteral("background: transparent;"));
     connect(name_, &QLineEdit::textEdited, this, [channel](const QString &t) { bind::field(channel, &AudioChannel::name).write(t); });
+    // A name wider than the strip shows its beginning once it is not being typed.
+    connect(name_, &QLineEdit::editingFinished, name_, [edit = name_] { edit->setCursorPosition(0); });
     col->addWidget(name_);
 
     source_ = new QLabel;
@@ -184,8 +186,11 @@ void ChannelStrip::refresh()
 {
     const std::optional<AudioChannel> found = findChannel(c_, id_);
     const AudioChannel ch = channelBinding(c_, id_)();
-    if (name_->text() != ch.name)
+    if (name_->text() != ch.name) {
         name_->setText(ch.name);
+        if (!name_->hasFocus())
+            name_->setCursorPosition(0);
+    }
     source_->setText(c_.audioDeviceName(found ? ch.deviceID : QString()));
     readout_->refresh();
     fader_->update();

@@ -89,16 +89,11 @@ ControlSettingsView::ControlSettingsView(AppController &c, QWidget *parent) : QW
     pin_ = new QLineEdit;
     pin_->setFixedWidth(90);
     pin_->setPlaceholderText(QStringLiteral("sem PIN"));
-    connect(pin_, &QLineEdit::textEdited, this, [this](const QString &text) {
-        QSettings().setValue(QStringLiteral("control.pin"), text);
-        refresh();
-    });
+    connect(pin_, &QLineEdit::textEdited, &c_.control(), &ControlState::setPin);
     pinRow->addWidget(pin_);
     draw_ = new QPushButton(QStringLiteral("Gerar"));
-    connect(draw_, &QPushButton::clicked, this, [this] {
-        QSettings().setValue(QStringLiteral("control.pin"), drawPin(QRandomGenerator::system()->bounded(10000u)));
-        refresh();
-    });
+    connect(draw_, &QPushButton::clicked, this,
+            [this] { c_.control().setPin(drawPin(QRandomGenerator::system()->bounded(10000u))); });
     pinRow->addWidget(draw_);
     pinRow->addStretch(1);
     column->addLayout(pinRow);
