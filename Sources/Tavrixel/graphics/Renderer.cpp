@@ -8,6 +8,7 @@
 #include "graphics/ClockDrawing.h"
 #include "graphics/CrawlDrawing.h"
 #include "graphics/DrawContext.h"
+#include "graphics/FadedCopy.h"
 #include "graphics/FillThread.h"
 #include "graphics/FontResolver.h"
 #include "graphics/GraphicsBus.h"
@@ -469,7 +470,14 @@ QRectF Renderer::aspectFit(const QSize &image, const QRectF &rect)
 void Renderer::drawImage(QPainter &painter, const QImage &image, const QRectF &rect)
 {
     const QRectF target = aspectFit(image.size(), rect);
-    if (!target.isEmpty())
+    if (target.isEmpty())
+        return;
+    // At its own size on whole pixels (a full-screen programme picture) it
+    // is a copy, faded or not.
+    const QPointF at(std::round(target.left()), std::round(target.top()));
+    if (target.size() == QSizeF(image.size()) && at == target.topLeft())
+        drawUnscaled(painter, at, image);
+    else
         painter.drawImage(target, image);
 }
 
@@ -677,7 +685,7 @@ void Renderer::glass(QPainter &painter, const QRectF &rect, double radius, const
     painter.save();
     painter.setOpacity(painter.opacity() * alpha);
     if (!card.isNull()) {
-        painter.drawImage(QPointF(std::round(rect.left() - pad), std::round(rect.top() - pad)), card);
+        drawUnscaled(painter, QPointF(std::round(rect.left() - pad), std::round(rect.top() - pad)), card);
     } else {
         ++glassRenderCount;
         drawGlassCard(painter, QRectF(rect.left(), rect.top(), rw, rh), radius, tint, k, shade);

@@ -2,6 +2,7 @@
 
 #include "core/Fade.h"
 #include "graphics/DrawContext.h"
+#include "graphics/FadedCopy.h"
 #include "graphics/Renderer.h"
 #include "media/RotationFrame.h"
 
@@ -33,7 +34,7 @@ void drawRotation(DrawContext &dc, const QStringList &paths, double period, doub
                                      [&](QPainter &fp) { fp.drawImage(QRectF(QPointF(0, 0), fitted.size()), image); })
             : QImage();
         if (!copy.isNull())
-            p.drawImage(fitted.topLeft(), copy);
+            drawUnscaled(p, fitted.topLeft(), copy);
         else
             Renderer::drawImage(p, image, rect);
     };

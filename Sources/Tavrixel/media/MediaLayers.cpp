@@ -4,6 +4,7 @@
 #include "media/MediaLayers.h"
 
 #include "graphics/DrawContext.h"
+#include "graphics/FadedCopy.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/MediaFrameSource.h"
 #include "graphics/Renderer.h"
@@ -192,7 +193,7 @@ void drawAdCountdown(DrawContext &dc, const GraphicsState &state)
                 paintAdBox(inPicture, theme, label, time, box, 1);
             });
         if (!picture.isNull()) {
-            dc.painter.drawImage(origin, picture);
+            drawUnscaled(dc.painter, origin, picture);
             return;
         }
     }
