@@ -66,6 +66,7 @@ struct Scene {
     QImage::Format target = QImage::Format_ARGB32_Premultiplied;
     bool clipped = false;
     double scale = 1;
+    bool smooth = true;
 };
 
 // The same scene drawn by QPainter and by drawUnscaled.
@@ -77,7 +78,7 @@ std::pair<QImage, QImage> both(const Scene &s)
     auto paint = [&](QImage &target, bool ours) {
         QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, s.smooth);
         p.translate(3, 2);
         p.scale(s.scale, s.scale);
         if (s.clipped)
@@ -115,6 +116,10 @@ TEST(FadedCopy, DrawsWhatThePainterDraws)
         {"a part beyond the picture", 0.6, {4, 5}, {30, 20, 20, 20}},
         {"clipped", 0.6, {4, 5}, {}, QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32_Premultiplied, true},
         {"scaled", 0.6, {4, 5}, {}, QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32_Premultiplied, false, 1.5},
+        {"scaled fast", 0.6, {4, 5}, {}, QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32_Premultiplied, false,
+         1.5, false},
+        {"shrunk fast over the edge", 0.6, {-7.3, 20.6}, {}, QImage::Format_ARGB32_Premultiplied,
+         QImage::Format_ARGB32_Premultiplied, false, 0.73, false},
         {"opaque", 1, {4.5, 5}, {2, 2, 30, 20}},
         {"none", 0, {4, 5}, {}},
     };

@@ -16,8 +16,8 @@ namespace tvx {
 namespace {
 
 // The painter's own picture when our kernel may write into it: raster
-// painting writes at once, so its pixels are the picture's, and a plain
-// translation without clipping leaves only the position to work out.
+// painting writes at once, so its pixels are the picture's; without
+// clipping, only the position is left to work out.
 QImage *directTarget(QPainter &painter)
 {
     QPaintDevice *device = painter.device();
@@ -26,8 +26,7 @@ QImage *directTarget(QPainter &painter)
         return nullptr;
     auto *target = static_cast<QImage *>(device);
     if (target->format() != QImage::Format_ARGB32_Premultiplied || painter.hasClipping()
-        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
-        || painter.deviceTransform().type() > QTransform::TxTranslate)
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return nullptr;
     return target;
 }
@@ -95,7 +94,7 @@ bool drawFaded(QPainter &painter, const QPointF &at, const QImage &image, const 
     if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32)
         return false;
     QImage *target = directTarget(painter);
-    if (!target)
+    if (!target || painter.deviceTransform().type() > QTransform::TxTranslate)
         return false;
     // Qt's own opacity steps: 256ths taken to 255ths.
     const auto opacity = std::uint32_t(qRound(std::clamp(painter.opacity(), 0.0, 1.0) * 256) * 255 >> 8);
@@ -123,10 +122,44 @@ void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, con
         return;
     if (painter.opacity() < 1 && drawFaded(painter, at, image, source))
         return;
-    if (source == image.rect())
+    if (source == image.rect() && painter.deviceTransform().type() == QTransform::TxScale)
+        drawScaled(painter, QRectF(at, QSizeF(image.size())), image);
+    else if (source == image.rect())
         painter.drawImage(at, image);
     else
         painter.drawImage(at, image, QRectF(source));
+}
+
+void drawScaled(QPainter &painter, const QRectF &target, const QImage &image)
+{
+    const QTransform t = painter.deviceTransform();
+    QImage *device = painter.opacity() < 1 && !painter.testRenderHint(QPainter::SmoothPixmapTransform)
+            && t.type() == QTransform::TxScale && !image.isNull()
+        ? directTarget(painter)
+        : nullptr;
+    if (!device) {
+        painter.drawImage(target, image);
+        return;
+    }
+    const QRect area = t.mapRect(target).toAlignedRect() & device->rect();
+    if (area.isEmpty())
+        return;
+    QImage scaled(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (scaled.isNull()) {
+        painter.drawImage(target, image);
+        return;
+    }
+    scaled.fill(Qt::transparent);
+    {
+        QPainter sp(&scaled);
+        sp.setRenderHints(painter.renderHints());
+        sp.setTransform(t * QTransform::fromTranslate(-area.left(), -area.top()));
+        sp.drawImage(target, image);
+    }
+    painter.save();
+    painter.resetTransform();
+    drawUnscaled(painter, area.topLeft(), scaled);
+    painter.restore();
 }
 
 void fadedOver(std::uint32_t *destination, qsizetype destinationStride, const std::uint32_t *source,

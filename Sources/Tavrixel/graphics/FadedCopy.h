@@ -17,6 +17,12 @@ namespace tvx {
 // layers fading in and out draw large ones.
 void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, const QRect &part = QRect());
 
+// Draws `image` into `target` as QPainter::drawImage does. Scaled without
+// smoothing at an opacity below 1 (a card popping in), it is scaled at full
+// strength into a picture of its own and laid down by the faded copy: Qt's
+// faded transformed draws cost about what smooth ones do.
+void drawScaled(QPainter &painter, const QRectF &target, const QImage &image);
+
 // `width` × `height` premultiplied source pixels at `opacity` (0…255) drawn
 // over the destination's; `opaque` for a source whose alpha byte means
 // nothing (RGB32).
