@@ -77,14 +77,16 @@ std::pair<QImage, QImage> both(const Scene &s)
     QImage drawn = expected;
     auto paint = [&](QImage &target, bool ours) {
         QPainter p(&target);
-        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::Antialiasing, s.smooth);
         p.setRenderHint(QPainter::SmoothPixmapTransform, s.smooth);
         p.translate(3, 2);
         p.scale(s.scale, s.scale);
         if (s.clipped)
             p.setClipRect(QRect(5, 5, 20, 20));
         p.setOpacity(s.opacity);
-        if (ours)
+        if (ours && s.scale != 1)
+            drawScaled(p, QRectF(s.at, QSizeF(source.size())), source);
+        else if (ours)
             drawUnscaled(p, s.at, source, s.part);
         else if (s.part.isNull())
             p.drawImage(s.at, source);

@@ -262,6 +262,32 @@ TEST(MediaPictureLayer, FullScreenPillarboxesOnBlackAtItsFade)
     }
 }
 
+TEST(MediaPictureLayer, BlackShowsOnlyThroughClearPixels)
+{
+    // A picture with an alpha channel it does not use is drawn as one
+    // without; a picture made from it with a clear hole shows black there.
+    Renderer renderer;
+    GraphicsState s;
+    s.media.fade = held(1);
+    const QImage solid = solidImage(Qt::red, 640, 360);
+    FixedPicture opaque(solid);
+    FixedPicture plain(solid.convertToFormat(QImage::Format_RGB32));
+    renderer.setMediaSource(&plain);
+    const QImage expected = renderFrame(renderer, s, 1280, 720);
+    renderer.setMediaSource(&opaque);
+    EXPECT_EQ(renderFrame(renderer, s, 1280, 720), expected);
+
+    QImage holed = solid;
+    for (int y = 100; y < 110; ++y)
+        for (int x = 200; x < 210; ++x)
+            holed.setPixel(x, y, 0);
+    FixedPicture withHole(holed);
+    renderer.setMediaSource(&withHole);
+    const QImage frame = renderFrame(renderer, s, 1280, 720);
+    EXPECT_EQ(rawPixel(frame, 410, 210), opaqueRgb(0, 0, 0));
+    EXPECT_EQ(rawPixel(frame, 300, 300), opaqueRgb(255, 0, 0));
+}
+
 TEST(MediaPictureLayer, NothingWithoutAPictureAndTheFadeThreshold)
 {
     Renderer renderer;

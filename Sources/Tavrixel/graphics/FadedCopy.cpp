@@ -122,9 +122,7 @@ void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, con
         return;
     if (painter.opacity() < 1 && drawFaded(painter, at, image, source))
         return;
-    if (source == image.rect() && painter.deviceTransform().type() == QTransform::TxScale)
-        drawScaled(painter, QRectF(at, QSizeF(image.size())), image);
-    else if (source == image.rect())
+    if (source == image.rect())
         painter.drawImage(at, image);
     else
         painter.drawImage(at, image, QRectF(source));
@@ -134,7 +132,7 @@ void drawScaled(QPainter &painter, const QRectF &target, const QImage &image)
 {
     const QTransform t = painter.deviceTransform();
     QImage *device = painter.opacity() < 1 && !painter.testRenderHint(QPainter::SmoothPixmapTransform)
-            && t.type() == QTransform::TxScale && !image.isNull()
+            && !painter.testRenderHint(QPainter::Antialiasing) && t.type() == QTransform::TxScale && !image.isNull()
         ? directTarget(painter)
         : nullptr;
     if (!device) {

@@ -18,9 +18,11 @@ namespace tvx {
 void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, const QRect &part = QRect());
 
 // Draws `image` into `target` as QPainter::drawImage does. Scaled without
-// smoothing at an opacity below 1 (a card popping in), it is scaled at full
-// strength into a picture of its own and laid down by the faded copy: Qt's
-// faded transformed draws cost about what smooth ones do.
+// smoothing or antialiasing at an opacity below 1 (a logo popping in), it is
+// scaled at full strength into a picture of its own and laid down by the
+// faded copy: Qt scales an opaque picture at full strength at a third of
+// the cost of a faded one. (Mostly clear pictures, such as a glass card
+// with its shadow, gain nothing: draw those directly.)
 void drawScaled(QPainter &painter, const QRectF &target, const QImage &image);
 
 // `width` × `height` premultiplied source pixels at `opacity` (0…255) drawn

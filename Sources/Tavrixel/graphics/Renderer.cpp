@@ -467,6 +467,32 @@ QRectF Renderer::aspectFit(const QSize &image, const QRectF &rect)
     return QRectF(rect.center().x() - w / 2, rect.center().y() - h / 2, w, h);
 }
 
+bool Renderer::opaque(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
+        return false;
+    const qint64 key = image.cacheKey();
+    {
+        std::lock_guard guard(cacheLock_);
+        if (key == opaqueKey_)
+            return opaqueLast_;
+    }
+    bool all = true;
+    for (int y = 0; y < image.height() && all; ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        quint32 alphas = 0xff000000u;
+        for (int x = 0; x < image.width(); ++x)
+            alphas &= row[x];
+        all = alphas >= 0xff000000u;
+    }
+    std::lock_guard guard(cacheLock_);
+    opaqueKey_ = key;
+    opaqueLast_ = all;
+    return all;
+}
+
 void Renderer::drawImage(QPainter &painter, const QImage &image, const QRectF &rect)
 {
     const QRectF target = aspectFit(image.size(), rect);

@@ -5,7 +5,6 @@
 
 #include "graphics/Blur.h"
 #include "graphics/DrawContext.h"
-#include "graphics/FadedCopy.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -84,7 +83,7 @@ void drawLabelPicture(DrawContext &dc, const QString &label, const SportsTheme &
         drawLabel(inPicture, label, theme, b);
     });
     if (!picture.isNull())
-        drawScaled(dc.painter, QRectF(area.topLeft(), QSizeF(picture.size())), picture);
+        dc.painter.drawImage(QRectF(area.topLeft(), QSizeF(picture.size())), picture);
     else
         drawLabel(dc, label, theme, b);
 }
@@ -141,8 +140,11 @@ void drawSponsors(DrawContext &dc, const GraphicsState &state)
     // card, label and logos are pictures made at the settled size, scaled
     // fast. Settled, each is drawn smoothly again.
     const bool popping = pop != 1;
-    if (popping)
+    if (popping) {
+        // Antialiased edges of a scaled picture cost Qt twice its inside.
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setRenderHint(QPainter::Antialiasing, false);
+    }
     // The card is cached at its unscaled size, so the pop and the placement
     // only scale one picture.
     dc.renderer.glass(p, b.box, 20 * k, theme.panelColor, k, a, true);
