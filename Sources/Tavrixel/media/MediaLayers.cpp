@@ -42,7 +42,12 @@ void drawOnBlack(QPainter &p, Renderer &renderer, const QImage &picture, const Q
     p.setClipRegion(QRegion(outer).subtracted(covered), Qt::IntersectClip);
     p.fillRect(rect, Qt::black);
     p.restore();
-    Renderer::drawImage(p, picture, rect);
+    // Opaque, its bytes are those of a picture without alpha, which Qt
+    // copies row by row instead of blending.
+    const QImage bytes = picture.hasAlphaChannel()
+        ? QImage(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(), QImage::Format_RGB32)
+        : picture;
+    Renderer::drawImage(p, bytes, rect);
 }
 
 } // namespace
