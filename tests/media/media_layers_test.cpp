@@ -110,7 +110,6 @@ TEST(LFrameLayer, SlidesInFromBottomRightWithStaggeredContent)
     s.media.l.sideImages = {solidPicture("red", Qt::red)};
     s.media.l.bottomText = QStringLiteral("ao vivo");
     const QImage half = renderFrame(renderer, s, 1920, 1080);
-    half.save("/tmp/mlayers-half.png");
     // Shifted by 0.27 x (1920, 1080) x 0.125 = (64.8, 36.45), to whole pixels;
     // the frame already opaque.
     EXPECT_NEAR(rowSpan(half, 400, 255, 0, 700).end, 38.4 + 64.8, 0.5);
@@ -263,6 +262,32 @@ TEST(MediaPictureLayer, FullScreenPillarboxesOnBlackAtItsFade)
     }
 }
 
+TEST(MediaPictureLayer, BlackShowsOnlyThroughClearPixels)
+{
+    // A picture with an alpha channel it does not use is drawn as one
+    // without; a picture made from it with a clear hole shows black there.
+    Renderer renderer;
+    GraphicsState s;
+    s.media.fade = held(1);
+    const QImage solid = solidImage(Qt::red, 640, 360);
+    FixedPicture opaque(solid);
+    FixedPicture plain(solid.convertToFormat(QImage::Format_RGB32));
+    renderer.setMediaSource(&plain);
+    const QImage expected = renderFrame(renderer, s, 1280, 720);
+    renderer.setMediaSource(&opaque);
+    EXPECT_EQ(renderFrame(renderer, s, 1280, 720), expected);
+
+    QImage holed = solid;
+    for (int y = 100; y < 110; ++y)
+        for (int x = 200; x < 210; ++x)
+            holed.setPixel(x, y, 0);
+    FixedPicture withHole(holed);
+    renderer.setMediaSource(&withHole);
+    const QImage frame = renderFrame(renderer, s, 1280, 720);
+    EXPECT_EQ(rawPixel(frame, 410, 210), opaqueRgb(0, 0, 0));
+    EXPECT_EQ(rawPixel(frame, 300, 300), opaqueRgb(255, 0, 0));
+}
+
 TEST(MediaPictureLayer, NothingWithoutAPictureAndTheFadeThreshold)
 {
     Renderer renderer;
@@ -403,6 +428,19 @@ TEST(SponsorLayer, PopsInWithAnOvershoot)
     glass.media.sponsors = held(1);
     EXPECT_NEAR(shown.width(), paintedBox(renderFrame(renderer, glass, 1920, 1080), 100).width() * 1.0877, 3);
     EXPECT_NEAR(shown.center().x(), 960, 1);
+
+    // The label swells with them about the same centre, though it is drawn
+    // from one picture for the whole pop.
+    GraphicsState labelled = sponsorsOn({solidPicture("red-294x118", Qt::red, 294, 118)}, SponsorStyle::glass);
+    const RGBA accent = labelled.sports.match->theme.accentColor;
+    auto isLabel = [&](QRgb px) { return near(px, premultiplied(accent), 40); };
+    const QRect settled = boxOf(renderFrame(renderer, labelled, 1920, 1080), isLabel);
+    ASSERT_FALSE(settled.isEmpty());
+    labelled.media.sponsors = held(0.5);
+    const QRect swollenLabel = boxOf(renderFrame(renderer, labelled, 1920, 1080), isLabel);
+    EXPECT_NEAR(swollenLabel.width(), settled.width() * 1.0877, 3);
+    EXPECT_NEAR(swollenLabel.center().x(), settled.center().x(), 2);
+    EXPECT_NEAR(swollenLabel.center().y() - 540, (settled.center().y() - 540) * 1.0877, 2);
 }
 
 TEST(SponsorLayer, LogosDissolveAtTheirPeriod)

@@ -8,6 +8,7 @@
 #include "graphics/ClockDrawing.h"
 #include "graphics/CrawlDrawing.h"
 #include "graphics/DrawContext.h"
+#include "graphics/FadedCopy.h"
 #include "graphics/FillThread.h"
 #include "graphics/FontResolver.h"
 #include "graphics/GraphicsBus.h"
@@ -466,10 +467,43 @@ QRectF Renderer::aspectFit(const QSize &image, const QRectF &rect)
     return QRectF(rect.center().x() - w / 2, rect.center().y() - h / 2, w, h);
 }
 
+bool Renderer::opaque(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
+        return false;
+    const qint64 key = image.cacheKey();
+    {
+        std::lock_guard guard(cacheLock_);
+        if (key == opaqueKey_)
+            return opaqueLast_;
+    }
+    bool all = true;
+    for (int y = 0; y < image.height() && all; ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        quint32 alphas = 0xff000000u;
+        for (int x = 0; x < image.width(); ++x)
+            alphas &= row[x];
+        all = alphas >= 0xff000000u;
+    }
+    std::lock_guard guard(cacheLock_);
+    opaqueKey_ = key;
+    opaqueLast_ = all;
+    return all;
+}
+
 void Renderer::drawImage(QPainter &painter, const QImage &image, const QRectF &rect)
 {
     const QRectF target = aspectFit(image.size(), rect);
-    if (!target.isEmpty())
+    if (target.isEmpty())
+        return;
+    // At its own size on whole pixels (a full-screen programme picture) it
+    // is a copy, faded or not.
+    const QPointF at(std::round(target.left()), std::round(target.top()));
+    if (target.size() == QSizeF(image.size()) && at == target.topLeft())
+        drawUnscaled(painter, at, image);
+    else
         painter.drawImage(target, image);
 }
 
@@ -677,7 +711,7 @@ void Renderer::glass(QPainter &painter, const QRectF &rect, double radius, const
     painter.save();
     painter.setOpacity(painter.opacity() * alpha);
     if (!card.isNull()) {
-        painter.drawImage(QPointF(std::round(rect.left() - pad), std::round(rect.top() - pad)), card);
+        drawUnscaled(painter, QPointF(std::round(rect.left() - pad), std::round(rect.top() - pad)), card);
     } else {
         ++glassRenderCount;
         drawGlassCard(painter, QRectF(rect.left(), rect.top(), rw, rh), radius, tint, k, shade);

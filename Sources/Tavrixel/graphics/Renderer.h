@@ -138,6 +138,10 @@ public:
     // The largest rectangle of the image's aspect centred in `rect`; empty
     // when either has no area.
     static QRectF aspectFit(const QSize &image, const QRectF &rect);
+    // Whether every pixel is opaque. A picture with an alpha channel is
+    // looked at once (the last one is remembered by its cache key): a still
+    // saved with alpha it does not use is then copied like a video frame.
+    bool opaque(const QImage &image);
 
     // The decoded image of a file (premultiplied, longer side at most 3840,
     // orientation applied), kept by path; null when the file is missing or
@@ -230,6 +234,8 @@ private:
     QSet<QString> decoding_; // asked of the background decoder, not done yet  // what failed, until the file changes
     QSet<QString> reported_;
     std::function<void(const QString &, const QString &)> imageProblem_;
+    qint64 opaqueKey_ = 0; // the last picture looked at, and whether it was opaque
+    bool opaqueLast_ = false;
 
     mutable std::mutex sourceLock_;
     MediaFrameSource *mediaSource_ = nullptr;

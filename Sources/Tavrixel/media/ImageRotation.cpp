@@ -2,6 +2,7 @@
 
 #include "core/Fade.h"
 #include "graphics/DrawContext.h"
+#include "graphics/FadedCopy.h"
 #include "graphics/Renderer.h"
 #include "media/RotationFrame.h"
 
@@ -10,7 +11,7 @@
 namespace tvx {
 
 void drawRotation(DrawContext &dc, const QStringList &paths, double period, double start, double alpha,
-                  const QRectF &rect)
+                  const QRectF &rect, bool moving)
 {
     if (paths.isEmpty())
         return;
@@ -27,13 +28,15 @@ void drawRotation(DrawContext &dc, const QStringList &paths, double period, doub
             return;
         p.setOpacity(base * alpha * share);
         const QRectF fitted = Renderer::aspectFit(image.size(), rect);
-        const QImage copy = unscaled && !fitted.isEmpty()
+        const QImage copy = (unscaled || moving) && !fitted.isEmpty()
             ? dc.renderer.layerImage(QStringLiteral("fit|%1x%2|").arg(fitted.width()).arg(fitted.height()) + path,
                                      fitted.size(),
                                      [&](QPainter &fp) { fp.drawImage(QRectF(QPointF(0, 0), fitted.size()), image); })
             : QImage();
-        if (!copy.isNull())
-            p.drawImage(fitted.topLeft(), copy);
+        if (!copy.isNull() && unscaled)
+            drawUnscaled(p, fitted.topLeft(), copy);
+        else if (!copy.isNull())
+            drawScaled(p, QRectF(fitted.topLeft(), QSizeF(copy.size())), copy);
         else
             Renderer::drawImage(p, image, rect);
     };

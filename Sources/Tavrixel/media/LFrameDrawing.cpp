@@ -5,6 +5,7 @@
 #include "media/LFrameDrawing.h"
 
 #include "graphics/DrawContext.h"
+#include "graphics/FadedCopy.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -72,7 +73,7 @@ void drawAroundHole(QPainter &p, const QImage &picture, const LFrameLayout &g, d
     const int right = int(std::floor(g.hole.right() - inset));
     const int bottom = int(std::floor(g.hole.bottom() - inset));
     if (right <= left || bottom <= top) {
-        p.drawImage(QPointF(0, 0), picture);
+        drawUnscaled(p, QPointF(0, 0), picture);
         return;
     }
     const QRect bands[] = {
@@ -83,7 +84,7 @@ void drawAroundHole(QPainter &p, const QImage &picture, const LFrameLayout &g, d
     };
     for (const QRect &band : bands)
         if (band.isValid())
-            p.drawImage(band.topLeft(), picture, band);
+            drawUnscaled(p, band.topLeft(), picture, band);
 }
 
 void drawFrame(DrawContext &dc, const LFrameSettings &l, const LFrameLayout &g, const QPainterPath &hole)

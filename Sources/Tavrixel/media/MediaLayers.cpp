@@ -4,6 +4,7 @@
 #include "media/MediaLayers.h"
 
 #include "graphics/DrawContext.h"
+#include "graphics/FadedCopy.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/MediaFrameSource.h"
 #include "graphics/Renderer.h"
@@ -21,9 +22,9 @@ namespace tvx {
 namespace {
 
 // Opaque black under the picture, both at the painter's opacity. A picture
-// without alpha hides the black under its whole pixels, so there the black
-// is left out and the picture is copied over.
-void drawOnBlack(QPainter &p, const QImage &picture, const QRectF &rect)
+// whose pixels are all opaque hides the black under its whole pixels, so
+// there the black is left out and the picture is copied over.
+void drawOnBlack(QPainter &p, Renderer &renderer, const QImage &picture, const QRectF &rect)
 {
     const QRectF fitted = Renderer::aspectFit(picture.size(), rect);
     const QRect covered(QPoint(int(std::ceil(fitted.left())), int(std::ceil(fitted.top()))),
@@ -31,7 +32,7 @@ void drawOnBlack(QPainter &p, const QImage &picture, const QRectF &rect)
     const QTransform &t = p.transform();
     const bool wholePixels = t.type() <= QTransform::TxTranslate && std::abs(t.dx() - std::round(t.dx())) < 1e-6
         && std::abs(t.dy() - std::round(t.dy())) < 1e-6;
-    if (picture.hasAlphaChannel() || !(p.opacity() >= 1) || !wholePixels || covered.isEmpty()) {
+    if (!(p.opacity() >= 1) || !wholePixels || covered.isEmpty() || !renderer.opaque(picture)) {
         p.fillRect(rect, Qt::black);
         Renderer::drawImage(p, picture, rect);
         return;
@@ -41,7 +42,12 @@ void drawOnBlack(QPainter &p, const QImage &picture, const QRectF &rect)
     p.setClipRegion(QRegion(outer).subtracted(covered), Qt::IntersectClip);
     p.fillRect(rect, Qt::black);
     p.restore();
-    Renderer::drawImage(p, picture, rect);
+    // Opaque, its bytes are those of a picture without alpha, which Qt
+    // copies row by row instead of blending.
+    const QImage bytes = picture.hasAlphaChannel()
+        ? QImage(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(), QImage::Format_RGB32)
+        : picture;
+    Renderer::drawImage(p, bytes, rect);
 }
 
 } // namespace
@@ -82,12 +88,12 @@ void drawMedia(DrawContext &dc, const GraphicsState &state)
             for (const QRect &part : *shown) {
                 p.save();
                 p.setClipRect(part, Qt::IntersectClip);
-                drawOnBlack(p, picture, all);
+                drawOnBlack(p, dc.renderer, picture, all);
                 p.restore();
             }
             return;
         }
-        drawOnBlack(p, picture, all);
+        drawOnBlack(p, dc.renderer, picture, all);
         return;
     }
     const QRectF window = mediaWindowRect(m.window, w, h);
@@ -108,7 +114,7 @@ void drawMedia(DrawContext &dc, const GraphicsState &state)
     const double r = std::min({10 * k, window.width() / 2, window.height() / 2});
     rounded.addRoundedRect(window, r, r);
     p.setClipPath(rounded, Qt::IntersectClip);
-    drawOnBlack(p, picture, window);
+    drawOnBlack(p, dc.renderer, picture, window);
 }
 
 QString adCountdownText(double remaining)
@@ -192,7 +198,7 @@ void drawAdCountdown(DrawContext &dc, const GraphicsState &state)
                 paintAdBox(inPicture, theme, label, time, box, 1);
             });
         if (!picture.isNull()) {
-            dc.painter.drawImage(origin, picture);
+            drawUnscaled(dc.painter, origin, picture);
             return;
         }
     }

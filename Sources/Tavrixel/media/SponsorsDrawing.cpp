@@ -57,6 +57,37 @@ void drawCleanLogos(DrawContext &dc, const MediaGraphics &m, const QRectF &box, 
     drawRotation(dc, m.sponsorPaths, m.sponsorSeconds, m.sponsorStart, a, box);
 }
 
+void drawLabel(DrawContext &dc, const QString &label, const SportsTheme &theme, const SponsorBox &b)
+{
+    const double k = dc.k;
+    drawText(dc, label, theme.boldFont, 20 * k, theme.accentColor, 0, b.box.top() + 22 * k, TextAlign::center,
+             300 * k, true);
+}
+
+// The label as one picture at the box's settled size, for the frames of the
+// pop: glyphs laid out afresh at every size of the pop cost more than the
+// rest of the box.
+void drawLabelPicture(DrawContext &dc, const QString &label, const SportsTheme &theme, const SponsorBox &b)
+{
+    const double k = dc.k;
+    // The line (at most 300 k wide, 20 k high, centred 22 k below the box
+    // top) with room for its slant.
+    const QRectF area(-158 * k, b.box.top() + 2 * k, 316 * k, 40 * k);
+    auto number = [](double v) { return QString::number(v, 'g', 10); };
+    const RGBA &c = theme.accentColor;
+    const QString key = QStringLiteral("sponsorlabel|") + number(k) + '|' + number(c.r) + ',' + number(c.g) + ','
+        + number(c.b) + ',' + number(c.a) + '|' + theme.boldFont + '|' + label;
+    const QImage picture = dc.renderer.layerImage(key, area.size(), [&](QPainter &lp) {
+        lp.translate(-area.topLeft());
+        DrawContext inPicture{lp, dc.width, dc.height, k, dc.time, dc.wallTime, dc.renderer};
+        drawLabel(inPicture, label, theme, b);
+    });
+    if (!picture.isNull())
+        dc.painter.drawImage(QRectF(area.topLeft(), QSizeF(picture.size())), picture);
+    else
+        drawLabel(dc, label, theme, b);
+}
+
 } // namespace
 
 SponsorBox SponsorBox::of(const MediaGraphics &m, double k)
@@ -105,17 +136,28 @@ void drawSponsors(DrawContext &dc, const GraphicsState &state)
         return;
     }
     const SportsTheme &theme = state.sports.match->theme;
+    // For the few frames of the pop the box takes a new size each frame: its
+    // card, label and logos are pictures made at the settled size, scaled
+    // fast. Settled, each is drawn smoothly again.
+    const bool popping = pop != 1;
+    if (popping) {
+        // Antialiased edges of a scaled picture cost Qt twice its inside.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setRenderHint(QPainter::Antialiasing, false);
+    }
     // The card is cached at its unscaled size, so the pop and the placement
     // only scale one picture.
     dc.renderer.glass(p, b.box, 20 * k, theme.panelColor, k, a, true);
     if (!m.sponsorLabel.isEmpty()) {
         p.save();
         p.setOpacity(p.opacity() * a);
-        drawText(dc, m.sponsorLabel.toUpper(), theme.boldFont, 20 * k, theme.accentColor, 0, b.box.top() + 22 * k,
-                 TextAlign::center, 300 * k, true);
+        if (popping)
+            drawLabelPicture(dc, m.sponsorLabel.toUpper(), theme, b);
+        else
+            drawLabel(dc, m.sponsorLabel.toUpper(), theme, b);
         p.restore();
     }
-    drawRotation(dc, m.sponsorPaths, m.sponsorSeconds, m.sponsorStart, a, b.logos);
+    drawRotation(dc, m.sponsorPaths, m.sponsorSeconds, m.sponsorStart, a, b.logos, popping);
 }
 
 } // namespace tvx

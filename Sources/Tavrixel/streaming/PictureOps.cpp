@@ -1,5 +1,7 @@
 #include "streaming/PictureOps.h"
 
+#include "graphics/PixelLanes.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -67,18 +69,6 @@ void blend(const PixelView &destination, const PixelView &from, const PixelView 
     }
 }
 
-namespace {
-
-// x × m / 255, rounded, for 8-bit x and m, on two lanes at once.
-inline std::uint32_t scaleLanes(std::uint32_t lanes, std::uint32_t m)
-{
-    std::uint32_t t = lanes * m + 0x00800080u;
-    t = (t + ((t >> 8) & 0x00ff00ffu)) >> 8;
-    return t & 0x00ff00ffu;
-}
-
-} // namespace
-
 void compositeOver(const PixelView &bottom, const PixelView &top)
 {
     const int w = std::min(bottom.width, top.width);
@@ -89,11 +79,9 @@ void compositeOver(const PixelView &bottom, const PixelView &top)
         int x = 0;
 #if defined(__SSE2__)
         // Four pixels at a time, the same rounding as the lanes below.
-        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
         const auto under = [&](__m128i dp, __m128i sp) {
-            const __m128i m = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sp, 0xff), 0xff));
-            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(dp, m), half);
-            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+            return lanes::scale(dp, _mm_sub_epi16(full, lanes::alphas(sp)));
         };
         for (; x + 4 <= w; x += 4) {
             const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + x));
@@ -119,9 +107,7 @@ void compositeOver(const PixelView &bottom, const PixelView &top)
             } else if (sp != 0) {
                 const std::uint32_t m = 255 - sa;
                 const std::uint32_t dp = d[x];
-                const std::uint32_t rb = scaleLanes(dp & 0x00ff00ffu, m);
-                const std::uint32_t ga = scaleLanes((dp >> 8) & 0x00ff00ffu, m);
-                d[x] = sp + (rb | (ga << 8));
+                d[x] = sp + lanes::scalePixel(dp, m);
             }
             ++x;
         }

@@ -1,0 +1,226 @@
+#include "graphics/FadedCopy.h"
+
+#include "graphics/PixelLanes.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace tvx {
+
+namespace {
+
+// The painter's own picture when our kernel may write into it: raster
+// painting writes at once, so its pixels are the picture's; without
+// clipping, only the position is left to work out.
+QImage *directTarget(QPainter &painter)
+{
+    QPaintDevice *device = painter.device();
+    QPaintEngine *engine = painter.paintEngine();
+    if (!device || device->devType() != QInternal::Image || !engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    auto *target = static_cast<QImage *>(device);
+    if (target->format() != QImage::Format_ARGB32_Premultiplied || painter.hasClipping()
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    return target;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TVX_AVX2 __attribute__((target("avx2")))
+
+TVX_AVX2 inline __m256i scale8(__m256i x, __m256i m)
+{
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, m), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+TVX_AVX2 inline __m256i under8(__m256i d16, __m256i s16)
+{
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xff), 0xff);
+    return _mm256_add_epi16(s16, scale8(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+}
+
+TVX_AVX2 inline __m256i mix8(__m256i s16, __m256i d16, __m256i sw, __m256i dw)
+{
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s16, sw), _mm256_mullo_epi16(d16, dw)), 8);
+}
+
+// Eight pixels at a time where the processor has AVX2, as the four-pixel
+// steps below; returns how many pixels it did.
+TVX_AVX2 int fadedOverAvx2(std::uint32_t *d, const std::uint32_t *s, int width, std::uint32_t opacity,
+                           std::uint32_t fill)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i o = _mm256_set1_epi16(short(opacity)), alpha = _mm256_set1_epi32(int(fill));
+    const auto weight = short(opacity + (opacity >> 7));
+    const __m256i sw = _mm256_set1_epi16(weight), dw = _mm256_set1_epi16(short(256 - weight));
+    const __m256i opaqueAlpha = _mm256_set1_epi32(int(0xff000000u));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i sp = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + x)), alpha);
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + x));
+        const __m256i slo = _mm256_unpacklo_epi8(sp, zero), shi = _mm256_unpackhi_epi8(sp, zero);
+        const __m256i dlo = _mm256_unpacklo_epi8(dp, zero), dhi = _mm256_unpackhi_epi8(dp, zero);
+        __m256i lo, hi;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sp, opaqueAlpha), opaqueAlpha)) == -1) {
+            lo = mix8(slo, dlo, sw, dw);
+            hi = mix8(shi, dhi, sw, dw);
+        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sp, zero)) == -1) {
+            continue;
+        } else {
+            lo = under8(dlo, scale8(slo, o));
+            hi = under8(dhi, scale8(shi, o));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
+bool hasAvx2()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
+bool drawFaded(QPainter &painter, const QPointF &at, const QImage &image, const QRect &source)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32)
+        return false;
+    QImage *target = directTarget(painter);
+    if (!target || painter.deviceTransform().type() > QTransform::TxTranslate)
+        return false;
+    // Qt's own opacity steps: 256ths taken to 255ths.
+    const auto opacity = std::uint32_t(qRound(std::clamp(painter.opacity(), 0.0, 1.0) * 256) * 255 >> 8);
+    const QTransform t = painter.deviceTransform();
+    const QPoint origin(qRound(at.x() + t.dx()), qRound(at.y() + t.dy()));
+    const QRect drawn = QRect(origin, source.size()) & target->rect();
+    if (drawn.isEmpty() || opacity == 0)
+        return true;
+    const QPoint from = source.topLeft() + (drawn.topLeft() - origin);
+    // The painter's buffer, written in place as its engine writes it.
+    auto *bits = const_cast<uchar *>(target->constBits());
+    auto *d = reinterpret_cast<std::uint32_t *>(bits + qsizetype(drawn.top()) * target->bytesPerLine()) + drawn.left();
+    const auto *s = reinterpret_cast<const std::uint32_t *>(image.constScanLine(from.y())) + from.x();
+    fadedOver(d, target->bytesPerLine(), s, image.bytesPerLine(), drawn.width(), drawn.height(), opacity,
+              image.format() == QImage::Format_RGB32);
+    return true;
+}
+
+} // namespace
+
+void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, const QRect &part)
+{
+    const QRect source = part.isNull() ? image.rect() : part & image.rect();
+    if (source.isEmpty())
+        return;
+    if (painter.opacity() < 1 && drawFaded(painter, at, image, source))
+        return;
+    if (source == image.rect())
+        painter.drawImage(at, image);
+    else
+        painter.drawImage(at, image, QRectF(source));
+}
+
+void drawScaled(QPainter &painter, const QRectF &target, const QImage &image)
+{
+    const QTransform t = painter.deviceTransform();
+    QImage *device = painter.opacity() < 1 && !painter.testRenderHint(QPainter::SmoothPixmapTransform)
+            && !painter.testRenderHint(QPainter::Antialiasing) && t.type() == QTransform::TxScale && !image.isNull()
+        ? directTarget(painter)
+        : nullptr;
+    if (!device) {
+        painter.drawImage(target, image);
+        return;
+    }
+    const QRect area = t.mapRect(target).toAlignedRect() & device->rect();
+    if (area.isEmpty())
+        return;
+    QImage scaled(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (scaled.isNull()) {
+        painter.drawImage(target, image);
+        return;
+    }
+    scaled.fill(Qt::transparent);
+    {
+        QPainter sp(&scaled);
+        sp.setRenderHints(painter.renderHints());
+        sp.setTransform(t * QTransform::fromTranslate(-area.left(), -area.top()));
+        sp.drawImage(target, image);
+    }
+    painter.save();
+    painter.resetTransform();
+    drawUnscaled(painter, area.topLeft(), scaled);
+    painter.restore();
+}
+
+void fadedOver(std::uint32_t *destination, qsizetype destinationStride, const std::uint32_t *source,
+               qsizetype sourceStride, int width, int height, std::uint32_t opacity, bool opaque)
+{
+    const std::uint32_t fill = opaque ? 0xff000000u : 0;
+    // An opaque pixel is a weighted mean of the two, in 256ths.
+    const std::uint32_t sw = opacity + (opacity >> 7), dw = 256 - sw;
+    for (int y = 0; y < height; ++y) {
+        auto *d = reinterpret_cast<std::uint32_t *>(reinterpret_cast<uchar *>(destination) + y * destinationStride);
+        const auto *s = reinterpret_cast<const std::uint32_t *>(reinterpret_cast<const uchar *>(source) + y * sourceStride);
+        int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (hasAvx2())
+            x = fadedOverAvx2(d, s, width, opacity, fill);
+#endif
+#if defined(__SSE2__)
+        // Four pixels at a time. Opaque ones (most of a band or a card) take
+        // one multiply per channel; others the lanes' rounding.
+        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+        const __m128i o = _mm_set1_epi16(short(opacity)), alpha = _mm_set1_epi32(int(fill));
+        const __m128i sw4 = _mm_set1_epi16(short(sw)), dw4 = _mm_set1_epi16(short(dw));
+        const __m128i opaqueAlpha = _mm_set1_epi32(int(0xff000000u));
+        const auto mix = [&](__m128i s16, __m128i d16) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, sw4), _mm_mullo_epi16(d16, dw4)), 8);
+        };
+        const auto under = [&](__m128i d16, __m128i s16) {
+            return _mm_add_epi16(s16, lanes::scale(d16, _mm_sub_epi16(full, lanes::alphas(s16))));
+        };
+        for (; x + 4 <= width; x += 4) {
+            const __m128i sp = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + x)), alpha);
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x));
+            const __m128i slo = _mm_unpacklo_epi8(sp, zero), shi = _mm_unpackhi_epi8(sp, zero);
+            const __m128i dlo = _mm_unpacklo_epi8(dp, zero), dhi = _mm_unpackhi_epi8(dp, zero);
+            __m128i lo, hi;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sp, opaqueAlpha), opaqueAlpha)) == 0xffff) {
+                lo = mix(slo, dlo);
+                hi = mix(shi, dhi);
+            } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(sp, zero)) == 0xffff) {
+                // Clear runs (around a rounded card or a logo) change nothing.
+                continue;
+            } else {
+                lo = under(dlo, lanes::scale(slo, o));
+                hi = under(dhi, lanes::scale(shi, o));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < width; ++x) {
+            const std::uint32_t px = s[x] | fill;
+            if (px >= 0xff000000u) {
+                // Two channels per multiply: the weights make 256, so no lane overflows.
+                const std::uint32_t dp = d[x];
+                const std::uint32_t rb = ((px & 0x00ff00ffu) * sw + (dp & 0x00ff00ffu) * dw) >> 8;
+                const std::uint32_t ga = ((px >> 8) & 0x00ff00ffu) * sw + ((dp >> 8) & 0x00ff00ffu) * dw;
+                d[x] = (rb & 0x00ff00ffu) | (ga & 0xff00ff00u);
+                continue;
+            }
+            const std::uint32_t sp = lanes::scalePixel(px, opacity);
+            if (sp != 0)
+                d[x] = sp + lanes::scalePixel(d[x], 255 - (sp >> 24));
+        }
+    }
+}
+
+} // namespace tvx

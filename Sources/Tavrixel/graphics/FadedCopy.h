@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+
+#include <cstdint>
+
+class QPainter;
+
+namespace tvx {
+
+// Draws `image`, or its `part`, unscaled with its top left at `at`, at the
+// painter's opacity, as QPainter::drawImage does. A faded copy onto a 32-bit
+// premultiplied picture through a plain translation takes our own kernel:
+// Qt 6.4 draws one at about four times the cost of an opaque copy, and the
+// layers fading in and out draw large ones.
+void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, const QRect &part = QRect());
+
+// Draws `image` into `target` as QPainter::drawImage does. Scaled without
+// smoothing or antialiasing at an opacity below 1 (a logo popping in), it is
+// scaled at full strength into a picture of its own and laid down by the
+// faded copy: Qt scales an opaque picture at full strength at a third of
+// the cost of a faded one. (Mostly clear pictures, such as a glass card
+// with its shadow, gain nothing: draw those directly.)
+void drawScaled(QPainter &painter, const QRectF &target, const QImage &image);
+
+// `width` × `height` premultiplied source pixels at `opacity` (0…255) drawn
+// over the destination's; `opaque` for a source whose alpha byte means
+// nothing (RGB32).
+void fadedOver(std::uint32_t *destination, qsizetype destinationStride, const std::uint32_t *source,
+               qsizetype sourceStride, int width, int height, std::uint32_t opacity, bool opaque = false);
+
+} // namespace tvx
