@@ -1,5 +1,5 @@
-// The action row over an operation page: one row while every button fits at
-// its own size, else (where it may) two rows of half.
+// The action buttons over an operation page: one row, or an adaptive grid of
+// as many equal columns as fit at the minimum column width.
 #include "widgets/ActionRow.h"
 
 #include <QLayout>
@@ -12,34 +12,51 @@ using namespace tvx;
 
 namespace {
 
-// How many rows the buttons stand in, laid out at `width`.
-int rowsAt(ActionRow &row, int width)
+struct Placed {
+    int columns, rows, buttonWidth;
+};
+
+// Six buttons laid out at `width`.
+Placed placeSix(int minimumColumnWidth, int width)
 {
+    ActionRow row(minimumColumnWidth);
+    for (const char *title : {"Contagem", "Letras", "Fonte web", "Avisos", "Ofertas", "Versículo"})
+        row.add({QString::fromUtf8(title), QStringLiteral("Ctrl+Alt+C"), {}, Qt::blue, false, 64}, {});
     row.show();
-    row.resize(width, 200);
+    row.resize(width, row.heightForWidth(width));
     row.layout()->activate();
-    std::set<int> tops;
-    for (ActionButton *b : row.buttons())
+    std::set<int> lefts, tops;
+    for (ActionButton *b : row.buttons()) {
+        lefts.insert(b->geometry().left());
         tops.insert(b->geometry().top());
-    return int(tops.size());
+        EXPECT_LE(b->geometry().right(), width - 1) << "inside the row";
+        EXPECT_LE(b->geometry().bottom(), row.height() - 1) << "the row is as tall as its rows";
+    }
+    return {int(lefts.size()), int(tops.size()), row.buttons().front()->width()};
 }
 
 } // namespace
 
-TEST(ActionRow, WrapsIntoTwoRowsOfHalfOnlyWhenTooNarrowAndAllowedTo)
+TEST(ActionRow, AdaptiveGridMakesAsManyColumnsAsFitAtTheMinimum)
 {
     struct Case {
-        bool wrap;
-        int width;
-        int rows;
+        int width, columns, rows;
     };
-    // Six buttons of at least 130: 6 x 130 + 5 x 10 = 830 fit in one row.
-    for (const Case k : {Case{true, 1200, 1}, Case{true, 600, 2}, Case{false, 600, 1}}) {
-        ActionRow row(k.wrap);
-        for (const char *title : {"A", "B", "C", "D", "E", "F"})
-            row.add({QString::fromLatin1(title), {}, {}, Qt::blue, false, 56}, {})->setMinimumWidth(130);
-        EXPECT_EQ(rowsAt(row, k.width), k.rows) << k.wrap << " " << k.width;
-        if (k.wrap)
-            EXPECT_EQ(rowsAt(row, 1200), 1) << "back to one row once wide again";
+    // Columns of 130 with 10 between: n columns need 140 n - 10.
+    for (const Case k : {Case{616, 4, 2}, Case{829, 5, 2}, Case{830, 6, 1}, Case{1096, 6, 1}, Case{280, 2, 3},
+                         Case{200, 1, 6}}) {
+        const Placed placed = placeSix(130, k.width);
+        EXPECT_EQ(placed.columns, k.columns) << k.width;
+        EXPECT_EQ(placed.rows, k.rows) << k.width;
     }
+    // Seven columns fit in 1096: the six buttons take the first six, as wide as a column.
+    EXPECT_EQ(placeSix(130, 1096).buttonWidth, (1096 - 6 * 10) / 7);
+    EXPECT_EQ(placeSix(130, 616).buttonWidth, (616 - 3 * 10) / 4);
+}
+
+TEST(ActionRow, WithoutAMinimumTheButtonsStayInOneRow)
+{
+    const Placed placed = placeSix(0, 1200);
+    EXPECT_EQ(placed.rows, 1);
+    EXPECT_EQ(placed.columns, 6);
 }

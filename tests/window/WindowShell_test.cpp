@@ -3,12 +3,18 @@
 // About box, driven offscreen.
 #include "graphics/ltops_support.h"
 
+#include "church-screens/ChurchOperationView.h"
+#include "church-screens/LyricsTab.h"
+#include "church-screens/VersesTab.h"
+#include "church/ChurchSettings.h"
 #include "graphics/views/OperatorPreview.h"
+#include "media/MediaSettings.h"
 #include "live/views/FrameMonitor.h"
 #include "live/views/StreamDock.h"
 #include "live/views/StreamPreview.h"
 #include "live/views/SwitcherPanel.h"
 #include "live/views/TileButton.h"
+#include "widgets/ActionButton.h"
 #include "widgets/PageVisibility.h"
 #include "window/AboutWindow.h"
 #include "window/AppCredits.h"
@@ -40,6 +46,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <set>
 
 using namespace tvx;
 
@@ -299,6 +306,41 @@ TEST_F(Shell, ShorterWindowScrollsTheRailWithTheLiveCardAtItsEnd)
         << "scrolled to the end, the live card shows whole";
 }
 
+// The church page at the two window sizes: the lyrics and verses cards fit
+// without scrolling sideways, and the six buttons stand in as many columns
+// of at least 130 as the page's width holds.
+TEST_F(Shell, ChurchPageFitsItsCardsAndGridsItsButtonsAtBothWindowSizes)
+{
+    open("church");
+    struct Case {
+        int width, height, rows;
+    };
+    for (const Case k : {Case{1440, 860, 2}, Case{1920, 1040, 1}}) {
+        SCOPED_TRACE(k.width);
+        content->resize(k.width, k.height);
+        QCoreApplication::processEvents();
+        auto *view = content->findChild<ChurchOperationView *>();
+        ASSERT_NE(view, nullptr);
+        for (QWidget *tab : {static_cast<QWidget *>(view->lyrics()), static_cast<QWidget *>(view->verses())}) {
+            QScrollArea *scroll = nullptr;
+            for (QWidget *up = tab->parentWidget(); up && !scroll; up = up->parentWidget())
+                scroll = qobject_cast<QScrollArea *>(up);
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width())
+                << tab->metaObject()->className();
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << tab->metaObject()->className();
+        }
+        std::set<int> tops;
+        for (const char *title : {"Contagem", "Letras", "Fonte web", "Avisos", "Ofertas", "Versículo"}) {
+            ActionButton *b = view->button(QString::fromUtf8(title));
+            ASSERT_NE(b, nullptr);
+            EXPECT_GE(b->width(), 130);
+            tops.insert(b->y());
+        }
+        EXPECT_EQ(int(tops.size()), k.rows);
+    }
+}
+
 // ---- project bar ----------------------------------------------------------------
 
 struct ProjectCase {
@@ -452,11 +494,12 @@ TEST_F(Shell, InspectorSlidesOutAndInAndTakesNoClicksOnceOut)
     EXPECT_EQ(content->pages()->width() + 390 + 400 + 2, content->width());
 }
 
-// Every section's settings fit the 390-point column: none scrolls sideways.
+// Every section's settings fit the 390-point column: none scrolls sideways,
+// in the rows shown at first and in those other choices show.
 TEST_F(Shell, EverySectionFitsTheInspectorsWidth)
 {
     open();
-    for (AppPage page : {AppPage::gc, AppPage::football, AppPage::audio, AppPage::stream, AppPage::settings}) {
+    const auto fits = [&](AppPage page) {
         SCOPED_TRACE(rawValue(page).toStdString());
         Inspector *inspector = content->inspector(page);
         for (InspectorSection *s : inspector->sections())
@@ -465,9 +508,25 @@ TEST_F(Shell, EverySectionFitsTheInspectorsWidth)
         QCoreApplication::processEvents();
         auto *scroll = inspector->findChild<QScrollArea *>();
         ASSERT_NE(scroll, nullptr);
-        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+        for (InspectorSection *s : inspector->sections())
+            EXPECT_LE(s->minimumSizeHint().width(), scroll->viewport()->width()) << s->setup().key.toStdString();
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-    }
+    };
+    for (AppPage page : allPages)
+        fits(page);
+
+    ChurchSettings church = c->church().settings();
+    church.countdown.mode = CountdownMode::untilTime;
+    church.countdown.fullscreen = true;
+    church.offering.qrSource = OfferingQRSource::image;
+    church.offering.layout = OfferingLayout::side;
+    c->church().setSettings(church);
+    c->startCountdown();
+    MediaSettings media = c->media().settings();
+    media.layout = MediaLayout::window;
+    c->media().setSettings(media);
+    fits(AppPage::church);
+    fits(AppPage::media);
 }
 
 struct SummaryCase {

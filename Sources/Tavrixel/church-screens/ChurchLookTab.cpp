@@ -2,6 +2,7 @@
 
 #include "controller/AppController.h"
 #include "widgets/ColorRow.h"
+#include "widgets/FlowRow.h"
 #include "widgets/FontPicker.h"
 
 #include <QGroupBox>
@@ -29,7 +30,15 @@ ChurchLookTab::ChurchLookTab(AppController &c, QWidget *parent) : ChurchForm(c, 
 {
     QBoxLayout *stack = column();
     const Binding<ChurchTheme> theme = church(&ChurchSettings::theme);
-    auto [box, column] = group(QStringLiteral("Fontes e cores (letras, versículos, contagem e avisos)"));
+    // The title is longer than the inspector's column: it wraps inside the box.
+    auto [box, column] = group(QString());
+    auto *title = new QLabel(QStringLiteral("Fontes e cores (letras, versículos, contagem e avisos)"), box);
+    title->setObjectName(QStringLiteral("title"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setWordWrap(true);
+    column->addWidget(title);
     column->addWidget(fontPicker(QStringLiteral("Fonte do texto"), bind::field(theme, &ChurchTheme::font)));
     column->addWidget(fontPicker(QStringLiteral("Fonte de destaque"), bind::field(theme, &ChurchTheme::boldFont)));
     column->addWidget(colorRow(QStringLiteral("Texto"), bind::field(theme, &ChurchTheme::textColor)));
@@ -37,14 +46,13 @@ ChurchLookTab::ChurchLookTab(AppController &c, QWidget *parent) : ChurchForm(c, 
     column->addWidget(colorRow(QStringLiteral("Painel de vidro"), bind::field(theme, &ChurchTheme::panelColor)));
     column->addWidget(hint(QStringLiteral("A transparência da cor do painel controla o efeito vidro. "
                                           "Para Luma Key na ATEM, deixe o painel mais opaco.")));
-    auto *row = new QHBoxLayout;
+    auto *row = new FlowRow;
     for (const Look &look : looks) {
         QPushButton *b = smallButton(QString::fromUtf8(look.label));
         b->setObjectName(b->text());
         row->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, label = b->text()] { applyLook(label); });
     }
-    row->addStretch(1);
     column->addLayout(row);
     stack->addWidget(box);
     stack->addStretch(1);

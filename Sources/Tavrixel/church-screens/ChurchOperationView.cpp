@@ -38,12 +38,11 @@ ChurchOperationView::ChurchOperationView(AppController &c, QColor tint, QWidget 
         {"Versículo", "Ctrl+Alt+V", "book", [church] { return church->verseOnID().has_value(); },
          [ctl] { ctl->toggleVerse(); }},
     };
-    buttons_ = new ActionRow(true);
+    buttons_ = new ActionRow(130);
     for (const Setup &s : setups) {
         ActionButton *b = buttons_->add({QString::fromUtf8(s.title), QString::fromUtf8(s.keys),
-                                         QString::fromLatin1(s.icon), tint, false, 56},
+                                         QString::fromLatin1(s.icon), tint, false, 64},
                                         s.action);
-        b->setMinimumWidth(130);
         b->follow(church, &ChurchState::changed, s.lit);
     }
     stack->addWidget(buttons_);

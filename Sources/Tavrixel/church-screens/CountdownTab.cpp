@@ -3,6 +3,7 @@
 #include "church/CountdownDrawing.h"
 #include "controller/AppController.h"
 #include "graphics/views/LayerButton.h"
+#include "widgets/FlowRow.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/PlacementSliders.h"
 #include "widgets/ViewStyle.h"
@@ -85,8 +86,7 @@ CountdownTab::CountdownTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
     count->addWidget(durationRow_);
 
     quickRow_ = new QWidget(this);
-    auto *quick = new QHBoxLayout(quickRow_);
-    quick->setContentsMargins(0, 0, 0, 0);
+    auto *quick = new FlowRow(quickRow_);
     for (int n : {1, 3, 5, 10, 15, 30}) {
         QPushButton *b = smallButton(QString::number(n) + QStringLiteral(" min"));
         b->setParent(quickRow_);
@@ -102,7 +102,6 @@ CountdownTab::CountdownTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
             c_.church().setSettings(s);
         });
     }
-    quick->addStretch(1);
     count->addWidget(quickRow_);
 
     timeRow_ = new QWidget(this);
@@ -158,7 +157,7 @@ CountdownTab::CountdownTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
     big.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
     readout_->setFont(big);
     liveStack->addWidget(readout_);
-    auto *fixes = new QHBoxLayout;
+    auto *fixes = new FlowRow;
     const std::vector<std::pair<QString, double>> corrections{
         {QStringLiteral("−1 min"), -60}, {QStringLiteral("+1 min"), 60}, {QStringLiteral("+5 min"), 300}};
     for (const auto &[label, seconds] : corrections) {
@@ -172,7 +171,6 @@ CountdownTab::CountdownTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
     restart->setParent(live_);
     restart->setObjectName(restart->text());
     fixes->addWidget(restart);
-    fixes->addStretch(1);
     connect(restart, &QPushButton::clicked, this, [this] { c_.startCountdown(); });
     liveStack->addLayout(fixes);
     air->addWidget(live_);

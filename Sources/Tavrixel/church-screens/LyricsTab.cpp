@@ -5,6 +5,7 @@
 #include "widgets/LabeledSlider.h"
 #include "widgets/StatusDot.h"
 #include "widgets/ViewStyle.h"
+#include "widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -142,7 +143,8 @@ QGroupBox *LyricsTab::connectionBox()
     filters->addWidget(toggle(QStringLiteral("Versículos"), bind::field(holyrics, &HolyricsSettings::showVerseReference)));
     filters->addStretch(1);
     stack->addLayout(filters);
-    QCheckBox *fromBible = toggle(QStringLiteral("Completar o texto dos versículos pelo banco da Bíblia"),
+    // Too long for the inspector's column on one line.
+    QCheckBox *fromBible = toggle(new WrappingCheckBox(QStringLiteral("Completar o texto dos versículos pelo banco da Bíblia")),
                                   bind::field(holyrics, &HolyricsSettings::verseFromBible));
     fromBible->setToolTip(QStringLiteral("A API do Holyrics só envia a referência; o Tavrixel busca o texto na "
                                          "Bíblia escolhida na aba Versículos."));

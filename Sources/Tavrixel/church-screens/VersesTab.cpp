@@ -2,6 +2,7 @@
 
 #include "church-screens/CardList.h"
 #include "controller/AppController.h"
+#include "widgets/FlowRow.h"
 #include "widgets/PlacementSliders.h"
 #include "widgets/RowMove.h"
 #include "widgets/SectionTitle.h"
@@ -44,15 +45,20 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
 
     // The Bible box.
     auto [bibleBox, bible] = group(QStringLiteral("Bíblia"));
+    // The picker under its label and the import button: the card is narrow
+    // at the smaller window size, and a Bible's name may be long.
     auto *versionRow = new QHBoxLayout;
     versionRow->addWidget(new QLabel(QStringLiteral("Versão"), this));
-    version_ = new QComboBox(this);
-    WheelGuard::guard(version_);
-    versionRow->addWidget(version_, 1);
+    versionRow->addStretch(1);
     auto *import = new QPushButton(QStringLiteral("Importar…"), this);
     import->setObjectName(import->text());
     versionRow->addWidget(import);
     bible->addLayout(versionRow);
+    version_ = new QComboBox(this);
+    version_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    version_->setMinimumContentsLength(12);
+    WheelGuard::guard(version_);
+    bible->addWidget(version_);
     connect(version_, &QComboBox::activated, this, [this](int index) {
         church(&ChurchSettings::bibleFile).write(version_->itemData(index).toString());
     });
@@ -94,12 +100,11 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     connect(addButton, &QPushButton::clicked, this, [this] { add(false); });
     connect(live, &QPushButton::clicked, this, [this] { add(true); });
 
-    auto *toggles = new QHBoxLayout;
+    auto *toggles = new FlowRow;
     split_ = new QCheckBox(QStringLiteral("Um cartão por versículo"), this);
     split_->setChecked(true);
     toggles->addWidget(split_);
     toggles->addWidget(toggle(QStringLiteral("Números entre versículos"), church(&ChurchSettings::verseNumbers)));
-    toggles->addStretch(1);
     bible->addLayout(toggles);
 
     preview_ = new QWidget(this);
@@ -128,6 +133,7 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
 
     // The cards.
     auto *header = new QHBoxLayout;
+    header->setSpacing(6);
     header->addWidget(new SectionTitle(QStringLiteral("Versículos do culto"), this));
     header->addStretch(1);
     auto *add = new QPushButton(symbol(QStringLiteral("plus")), QStringLiteral("Novo"), this);
@@ -178,8 +184,7 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     connect(hide, &QPushButton::clicked, this, [this] { c_.hideVerse(); });
 
     stepRow_ = new QWidget(this);
-    auto *step = new QHBoxLayout(stepRow_);
-    step->setContentsMargins(0, 0, 0, 0);
+    auto *step = new FlowRow(stepRow_);
     auto *previous = new QPushButton(symbol(QStringLiteral("backward.fill")), QStringLiteral("Anterior"), stepRow_);
     previous->setObjectName(previous->text());
     auto *next = new QPushButton(symbol(QStringLiteral("forward.fill")), QStringLiteral("Próximo"), stepRow_);
@@ -188,7 +193,6 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
         b->setFont(view::captionFont());
     step->addWidget(previous);
     step->addWidget(next);
-    step->addStretch(1);
     auto *stepHint = new QLabel(QStringLiteral("Botão direito num versículo: no ar direto."), stepRow_);
     stepHint->setFont(view::captionFont());
     view::setSecondary(stepHint);

@@ -3,6 +3,7 @@
 #include "church/WebSource.h"
 #include "controller/AppController.h"
 #include "graphics/views/LayerButton.h"
+#include "widgets/FlowRow.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/PlacementSliders.h"
 #include "widgets/Symbols.h"
@@ -152,7 +153,7 @@ WebSourceTab::WebSourceTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
     sizeRow->addWidget(new QLabel(QStringLiteral("px"), this));
     sizeRow->addStretch(1);
     sizeStack->addLayout(sizeRow);
-    auto *presets = new QHBoxLayout;
+    auto *presets = new FlowRow;
     const struct {
         const char *label;
         int w, h;
@@ -164,7 +165,6 @@ WebSourceTab::WebSourceTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
         presets->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, w = preset.w, h = preset.h] { setSize(w, h); });
     }
-    presets->addStretch(1);
     sizeStack->addLayout(presets);
     sizeStack->addWidget(hint(QStringLiteral("Medidas da página numa tela 1080p. Em 720p ou 4K o tamanho acompanha a resolução.")));
     sizeStack->addWidget(slider(QStringLiteral("Zoom da página"), bind::field(web, &WebSourceSettings::zoom), 0.25, 3.0,
@@ -175,7 +175,7 @@ WebSourceTab::WebSourceTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
     stack->addWidget(sizeBox);
 
     auto [scrollBox, scroll] = group(QStringLiteral("Rolagem da página"));
-    auto *scrollRow = new QHBoxLayout;
+    auto *scrollRow = new FlowRow;
     struct Scroll {
         QString label, icon;
         std::function<void()> run;
@@ -196,7 +196,6 @@ WebSourceTab::WebSourceTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
         scrollRow->addWidget(b);
         connect(b, &QPushButton::clicked, this, s.run);
     }
-    scrollRow->addStretch(1);
     scroll->addLayout(scrollRow);
     const Binding<double> speed = bind::field(web, &WebSourceSettings::scrollSpeed);
     scroll->addWidget(slider(QStringLiteral("Rolar sozinho"), speed, 0, 300, QStringLiteral("%.0f px/s")));

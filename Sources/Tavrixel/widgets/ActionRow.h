@@ -7,32 +7,24 @@
 #include <functional>
 #include <vector>
 
-class QGridLayout;
-
 namespace tvx {
 
-// The row of large action buttons over an operation page. With `wrap`, a row
-// too narrow for every button at its own size puts them in two rows of half.
+// The large action buttons over an operation page: one row of them, or, with
+// a minimum column width, an adaptive grid that makes as many equal columns
+// as fit at that width (at least one) and fills them row by row.
 class ActionRow final : public QWidget {
     Q_OBJECT
 public:
-    explicit ActionRow(bool wrap = false, QWidget *parent = nullptr);
+    explicit ActionRow(int minimumColumnWidth = 0, QWidget *parent = nullptr);
 
     ActionButton *add(ActionButton::Look look, std::function<void()> action);
     // The button titled `title`; null when none is.
     ActionButton *button(const QString &title) const;
     const std::vector<ActionButton *> &buttons() const { return buttons_; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void place();
-
-    QGridLayout *grid_ = nullptr;
     std::vector<ActionButton *> buttons_;
-    bool wrap_ = false;
-    int columns_ = 0;
+    int minimumColumnWidth_ = 0;
 };
 
 } // namespace tvx

@@ -25,7 +25,9 @@ public:
     double sliderValue() const;
 
     static constexpr int steps = 10000;
-    static constexpr int minimumSliderWidth = 80;
+    // Three handles wide: still read and dragged, and the church page's narrow
+    // cards at the smaller window size hold the slider whole.
+    static constexpr int minimumSliderWidth = 60;
     static QString formatted(const QString &format, double v);
 
 private:

@@ -1,8 +1,8 @@
 #include "widgets/PlacementSliders.h"
 
+#include "widgets/FlowRow.h"
 #include "widgets/LabeledSlider.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,14 +43,12 @@ PlacementSliders::PlacementSliders(Binding<Placement> placement, double scaleLo,
     stack->addWidget(vertical_);
 
     presets_ = new QWidget(this);
-    auto *row = new QHBoxLayout(presets_);
-    row->setContentsMargins(0, 0, 0, 0);
+    new FlowRow(presets_);
     stack->addWidget(presets_);
     addPreset(QStringLiteral("Centro"), 0.5, 0.5, false);
     addPreset(QStringLiteral("Embaixo"), 0.5, 0.82, false);
     addPreset(QStringLiteral("Em cima"), 0.5, 0.18, false);
     addPreset(QStringLiteral("Tamanho 1×"), keep, keep, true);
-    row->addStretch(1);
 }
 
 void PlacementSliders::addPreset(const QString &label, double x, double y, bool resetScale)
@@ -60,7 +58,7 @@ void PlacementSliders::addPreset(const QString &label, double x, double y, bool 
     QFont small = button->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     button->setFont(small);
-    static_cast<QHBoxLayout *>(presets_->layout())->addWidget(button, 0, Qt::AlignVCenter);
+    presets_->layout()->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, x, y, resetScale] {
         Placement p = placement_();
         if (!std::isnan(x))

@@ -45,7 +45,12 @@ QLineEdit *BoundForm::lineEdit(Binding<QString> value, const QString &placeholde
 
 QCheckBox *BoundForm::toggle(const QString &label, Binding<bool> value)
 {
-    auto *box = new QCheckBox(label, this);
+    return toggle(new QCheckBox(label, this), std::move(value));
+}
+
+QCheckBox *BoundForm::toggle(QCheckBox *box, Binding<bool> value)
+{
+    box->setParent(this);
     connect(box, &QCheckBox::clicked, this, [box, value](bool on) {
         value.write(on);
         // A write that was refused (the default switch) shows the value again.

@@ -43,6 +43,8 @@ protected:
 
     QLineEdit *lineEdit(Binding<QString> value, const QString &placeholder = {});
     QCheckBox *toggle(const QString &label, Binding<bool> value);
+    // The same binding on a check box made by the caller.
+    QCheckBox *toggle(QCheckBox *box, Binding<bool> value);
     QPlainTextEdit *textEditor(Binding<QString> value);
     LabeledSlider *slider(const QString &title, Binding<double> value, double lo, double hi, const QString &format);
     ColorRow *colorRow(const QString &title, Binding<RGBA> value);

@@ -3,6 +3,7 @@
 #include "graphics/views/LayerButton.h"
 #include "media/views/MediaBindings.h"
 #include "media/views/MediaControls.h"
+#include "widgets/FlowRow.h"
 #include "widgets/RowList.h"
 #include "widgets/RowMove.h"
 
@@ -110,7 +111,7 @@ QWidget *SponsorsTab::visual()
     rows->addWidget(slider(QStringLiteral("Horizontal"), x, 0, 1, QStringLiteral("%.2f")));
     rows->addWidget(slider(QStringLiteral("Vertical"), y, 0, 1, QStringLiteral("%.2f")));
 
-    auto *presets = new QHBoxLayout;
+    auto *presets = new FlowRow;
     const std::tuple<QString, double, double> corners[4] = {{QStringLiteral("Sup. direito"), 0.87, 0.13},
                                                             {QStringLiteral("Inf. direito"), 0.87, 0.80},
                                                             {QStringLiteral("Sup. esquerdo"), 0.13, 0.13},
