@@ -1,5 +1,6 @@
 #include "live/RecordingFiles.h"
 #include "live/SendStatistics.h"
+#include "live/StreamHealthEvaluation.h"
 #include "live/VerticalFill.h"
 
 #include <QStandardPaths>
@@ -11,30 +12,81 @@ namespace {
 
 TEST(SendStatisticsTest, KbpsPerIntervalWithoutWrapAround)
 {
-    SendStatistics stats;
+    ManualClock clock;
+    SendStatistics stats(clock);
     const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+    clock.advance(1);
     auto s = stats.step({{a, {1'000'000, 0, 0.1}}}, 30);
     EXPECT_EQ(s.kbps.value(a), 0.0);  // first seen: 0
-    EXPECT_EQ(s.frames, 30.0);
+    EXPECT_EQ(s.fps, 30.0);           // counted from 0 since the start
     EXPECT_FALSE(s.dropping);
 
+    clock.advance(1);
     s = stats.step({{a, {1'750'000, 2, 0.2}}, {b, {500, 0, 0}}}, 60);
     EXPECT_EQ(s.kbps.value(a), 6000.0);
     EXPECT_EQ(s.kbps.value(b), 0.0);
     EXPECT_TRUE(s.dropping);
     EXPECT_EQ(s.buffer.value(a), 0.2);
-    EXPECT_EQ(s.frames, 30.0);
+    EXPECT_EQ(s.fps, 30.0);
 
     // The publisher of `a` was replaced: its counter starts again.
+    clock.advance(1);
     s = stats.step({{a, {4'000, 2, 0}}}, 90);
     EXPECT_EQ(s.kbps.value(a), 0.0);
     EXPECT_FALSE(s.dropping);
     EXPECT_FALSE(s.kbps.contains(b));
 
+    clock.advance(1);
     s = stats.step({}, 90);
     EXPECT_TRUE(s.kbps.isEmpty());
     EXPECT_TRUE(s.buffer.isEmpty());
-    EXPECT_EQ(s.frames, 0.0);
+    EXPECT_EQ(s.fps, 0.0);
+}
+
+// A slow loop stretches the interval; the rates read per second all the same,
+// so the slow-computer warning and the silence rule see the true figures.
+TEST(SendStatisticsTest, RatesOverTheMeasuredIntervalFeedTheHealth)
+{
+    struct Case {
+        double seconds;
+        quint64 frames, bytes;
+        int settingsFps;
+        double fps, kbps;
+        const char *text;
+    };
+    const Case cases[] = {
+        {1.0, 30, 750'000, 30, 30, 6000, "Transmitindo normalmente"},
+        {2.0, 60, 1'500'000, 60, 30, 6000, "Transmitindo, mas o computador está lento: 30 de 60 quadros/s"},
+        {2.0, 44, 1'500'000, 30, 22, 6000, "Transmitindo, mas o computador está lento: 22 de 30 quadros/s"},
+        {3.0, 90, 300'000, 30, 30, 800, "Sem envio de dados: YouTube"},
+        {0.0, 30, 750'000, 30, 30, 6000, "Transmitindo normalmente"},  // a clock that stood still
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ManualClock clock;
+        SendStatistics stats(clock);
+        StreamSettings settings;
+        settings.fps = c.settingsFps;
+        settings.destinations.assign(1, StreamDestination{});
+        settings.destinations[0].name = QStringLiteral("YouTube");
+        const QUuid a = settings.destinations[0].id;
+        clock.advance(1);
+        stats.step({{a, {1'000'000, 0, 0}}}, 1000);
+        clock.advance(c.seconds);
+        const auto s = stats.step({{a, {1'000'000 + c.bytes, 0, 0}}}, 1000 + c.frames);
+        EXPECT_DOUBLE_EQ(s.fps, c.fps);
+        EXPECT_DOUBLE_EQ(s.kbps.value(a), c.kbps);
+
+        StreamHealthEvaluation eval;
+        HealthInputs in;
+        in.kbps = s.kbps;
+        in.monitorFps = s.fps;
+        in.destState = {{a, DestLight::live}};
+        const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        in.streamStartedAt = t0.addSecs(-60);
+        eval.evaluate(in, settings, t0);
+        EXPECT_EQ(eval.evaluate(in, settings, t0.addSecs(6)).text.toStdString(), c.text);
+    }
 }
 
 TEST(RecordingFilesTest, NamesAndFolder)

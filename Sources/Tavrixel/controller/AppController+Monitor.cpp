@@ -1,12 +1,13 @@
 // The monitor loop: while the sources are on it samples the engine about 15
-// times a second for the meters, once a second for the send figures and the
-// health, and every 30 s writes a performance line to the stream log.
+// times a second for the meters, every 15th pass (about a second, longer when
+// passes run slow) for the send figures and the health, and every 30 s writes a performance line to the stream log.
 #include "controller/AppController.h"
 
 #include "audio/MonitorOutput.h"
 #include "live/SendStatistics.h"
 #include "live/StreamHealthEvaluation.h"
 #include "audio/AudioMixer.h"
+#include "graphics/Renderer.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamLog.h"
 
@@ -41,7 +42,7 @@ void AppController::startMonitor()
 {
     stopMonitor();
     monitorGuard_ = std::make_unique<QObject>();
-    sendStatistics_ = std::make_unique<SendStatistics>();
+    sendStatistics_ = std::make_unique<SendStatistics>(renderer_->clock());
     monitorPasses_ = 0;
     // Each sleep starts after the previous pass ended, as a loop would.
     QObject *guard = monitorGuard_.get();
@@ -80,9 +81,9 @@ void AppController::monitorPass()
     for (const auto &[id, stats] : engine.publisherStats())
         counters.insert(id, {stats.bytes, stats.dropped, stats.buffer});
     if (!sendStatistics_)
-        sendStatistics_ = std::make_unique<SendStatistics>();
+        sendStatistics_ = std::make_unique<SendStatistics>(renderer_->clock());
     const SendStatistics::Step step = sendStatistics_->step(counters, quint64(std::max<qint64>(0, engine.renderedFrames())));
-    streamMonitor().setFps(step.frames);
+    streamMonitor().setFps(step.fps);
     streamMonitor().setSendFigures(step.kbps, step.dropped, step.buffer);
 
     BitrateFigures rate = bitrateFigures(engine, StreamFormat::horizontal);

@@ -9,16 +9,24 @@ quint64 grown(quint64 now, quint64 before) { return now >= before ? now - before
 
 } // namespace
 
+SendStatistics::SendStatistics(const MediaClock &clock) : clock_(clock), previousAt_(clock.now()) {}
+
 SendStatistics::Step SendStatistics::step(const QMap<QUuid, PublisherCounters> &publishers,
                                           quint64 renderedFrames)
 {
+    const double now = clock_.now();
+    // A clock that did not move measures nothing; count the nominal second.
+    const double seconds = now > previousAt_ ? now - previousAt_ : 1.0;
+    previousAt_ = now;
+
     Step s;
-    s.frames = double(grown(renderedFrames, previousFrames_));
+    s.fps = double(grown(renderedFrames, previousFrames_)) / seconds;
     previousFrames_ = renderedFrames;
     for (auto it = publishers.cbegin(); it != publishers.cend(); ++it) {
         const QUuid &id = it.key();
         const PublisherCounters &c = it.value();
-        s.kbps.insert(id, double(grown(c.bytes, previousBytes_.value(id, c.bytes))) * 8.0 / 1000.0);
+        const double bits = double(grown(c.bytes, previousBytes_.value(id, c.bytes))) * 8.0;
+        s.kbps.insert(id, bits / 1000.0 / seconds);
         previousBytes_.insert(id, c.bytes);
         s.dropped.insert(id, c.dropped);
         s.buffer.insert(id, c.bufferFill);

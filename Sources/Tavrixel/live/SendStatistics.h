@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MediaClock.h"
+
 #include <QMap>
 #include <QUuid>
 
@@ -14,6 +16,8 @@ struct PublisherCounters {
 
 // Turns the publishers' running counters into the figures of one statistics
 // interval (about a second). Remembers the previous readings across steps.
+// The rates are divided by the interval measured on the clock: a slow loop
+// stretches the interval, and undivided counts would then read too high.
 class SendStatistics final {
 public:
     struct Step {
@@ -21,12 +25,17 @@ public:
         QMap<QUuid, quint64> dropped;
         QMap<QUuid, double> buffer;
         bool dropping = false;
-        double frames = 0;
+        double fps = 0;
     };
+
+    // The first interval runs from now (the start of the sources).
+    explicit SendStatistics(const MediaClock &clock = MediaClock::system());
 
     Step step(const QMap<QUuid, PublisherCounters> &publishers, quint64 renderedFrames);
 
 private:
+    const MediaClock &clock_;
+    double previousAt_;
     QMap<QUuid, quint64> previousBytes_;
     QMap<QUuid, quint64> previousDropped_;
     quint64 previousFrames_ = 0;
