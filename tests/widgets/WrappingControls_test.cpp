@@ -58,6 +58,38 @@ TEST(FlowRow, AHiddenControlTakesNoPlace)
     EXPECT_EQ(buttons[2]->x(), 86);
 }
 
+// A right-aligned control and those after it keep to the right edge of
+// their line, on the first line or on the next when it wraps.
+TEST(FlowRow, ARightAlignedControlKeepsToTheRightEdge)
+{
+    struct Case {
+        int width, titleX, addX, removeX, addY;
+    };
+    // A 100-wide title, then 80 and 30 wide buttons, 6 apart: 222 in one line.
+    for (const Case k : {Case{300, 0, 184, 270, 0}, Case{222, 0, 106, 192, 0}, Case{150, 0, 34, 120, 30}}) {
+        QWidget holder;
+        auto *row = new FlowRow(&holder);
+        const auto button = [&](int width) {
+            auto *b = new QPushButton;
+            b->setFixedSize(width, 24);
+            row->addWidget(b);
+            return b;
+        };
+        QPushButton *title = button(100);
+        QPushButton *add = button(80);
+        QPushButton *remove = button(30);
+        row->setAlignment(add, Qt::AlignRight);
+        holder.show();
+        holder.resize(k.width, row->heightForWidth(k.width));
+        row->activate();
+        EXPECT_EQ(title->x(), k.titleX) << k.width;
+        EXPECT_EQ(add->x(), k.addX) << k.width;
+        EXPECT_EQ(remove->x(), k.removeX) << k.width;
+        EXPECT_EQ(add->y(), k.addY) << k.width;
+        EXPECT_EQ(remove->y(), k.addY) << k.width;
+    }
+}
+
 TEST(WrappingCheckBox, WrapsItsLabelAndTogglesFromAnyWord)
 {
     QWidget holder;

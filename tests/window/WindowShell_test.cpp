@@ -9,6 +9,9 @@
 #include "church/ChurchSettings.h"
 #include "graphics/views/OperatorPreview.h"
 #include "media/MediaSettings.h"
+#include "media/views/AdsTab.h"
+#include "media/views/MediaOperationView.h"
+#include "media/views/PlayerTab.h"
 #include "live/views/FrameMonitor.h"
 #include "live/views/StreamDock.h"
 #include "live/views/StreamPreview.h"
@@ -16,6 +19,7 @@
 #include "live/views/TileButton.h"
 #include "widgets/ActionButton.h"
 #include "widgets/PageVisibility.h"
+#include "widgets/RowList.h"
 #include "window/AboutWindow.h"
 #include "window/AppCredits.h"
 #include "window/ContentView.h"
@@ -306,6 +310,25 @@ TEST_F(Shell, ShorterWindowScrollsTheRailWithTheLiveCardAtItsEnd)
         << "scrolled to the end, the live card shows whole";
 }
 
+namespace {
+
+// The card's scroll view around `tab` holds it without scrolling sideways.
+QScrollArea *expectFitsSideways(QWidget *tab)
+{
+    QScrollArea *scroll = nullptr;
+    for (QWidget *up = tab->parentWidget(); up && !scroll; up = up->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(up);
+    EXPECT_NE(scroll, nullptr) << tab->metaObject()->className();
+    if (!scroll)
+        return nullptr;
+    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width())
+        << tab->metaObject()->className();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << tab->metaObject()->className();
+    return scroll;
+}
+
+} // namespace
+
 // The church page at the two window sizes: the lyrics and verses cards fit
 // without scrolling sideways, and the six buttons stand in as many columns
 // of at least 130 as the page's width holds.
@@ -321,15 +344,8 @@ TEST_F(Shell, ChurchPageFitsItsCardsAndGridsItsButtonsAtBothWindowSizes)
         QCoreApplication::processEvents();
         auto *view = content->findChild<ChurchOperationView *>();
         ASSERT_NE(view, nullptr);
-        for (QWidget *tab : {static_cast<QWidget *>(view->lyrics()), static_cast<QWidget *>(view->verses())}) {
-            QScrollArea *scroll = nullptr;
-            for (QWidget *up = tab->parentWidget(); up && !scroll; up = up->parentWidget())
-                scroll = qobject_cast<QScrollArea *>(up);
-            ASSERT_NE(scroll, nullptr);
-            EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width())
-                << tab->metaObject()->className();
-            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << tab->metaObject()->className();
-        }
+        for (QWidget *tab : {static_cast<QWidget *>(view->lyrics()), static_cast<QWidget *>(view->verses())})
+            expectFitsSideways(tab);
         std::set<int> tops;
         for (const char *title : {"Contagem", "Letras", "Fonte web", "Avisos", "Ofertas", "Versículo"}) {
             ActionButton *b = view->button(QString::fromUtf8(title));
@@ -338,6 +354,40 @@ TEST_F(Shell, ChurchPageFitsItsCardsAndGridsItsButtonsAtBothWindowSizes)
             tops.insert(b->y());
         }
         EXPECT_EQ(int(tops.size()), k.rows);
+    }
+}
+
+// The media page at the two window sizes: neither list card scrolls
+// sideways, and each header's "Adicionar…" and minus show whole at the
+// card's right edge, on the title's line where there is room.
+TEST_F(Shell, MediaPageFitsItsCardsAtBothWindowSizes)
+{
+    open("media");
+    auto *view = content->findChild<MediaOperationView *>();
+    ASSERT_NE(view, nullptr);
+    for (const QSize size : {QSize(1440, 860), QSize(1440, 820), QSize(1920, 1040)}) {
+        SCOPED_TRACE(size.width() * 10000 + size.height());
+        content->resize(size);
+        QCoreApplication::processEvents();
+        for (QWidget *tab : {static_cast<QWidget *>(view->playerTab()), static_cast<QWidget *>(view->adsTab())}) {
+            SCOPED_TRACE(tab->metaObject()->className());
+            QScrollArea *scroll = expectFitsSideways(tab);
+            ASSERT_NE(scroll, nullptr);
+            const QRect shown = scroll->viewport()->rect();
+            auto *add = tab->findChild<QPushButton *>("add");
+            auto *remove = tab->findChild<QPushButton *>("remove");
+            ASSERT_TRUE(add && remove);
+            const QRect addAt(add->mapTo(scroll->viewport(), QPoint()), add->size());
+            const QRect removeAt(remove->mapTo(scroll->viewport(), QPoint()), remove->size());
+            EXPECT_TRUE(shown.contains(addAt)) << "add at " << addAt.x() << " in " << shown.width();
+            EXPECT_TRUE(shown.contains(removeAt));
+            EXPECT_EQ(remove->mapTo(tab, QPoint(remove->width() - 1, 0)).x(), tab->width() - 1)
+                << "the minus keeps to the right";
+            EXPECT_EQ(addAt.y(), removeAt.y());
+            if (size.width() == 1920)
+                EXPECT_LT(add->mapTo(tab, QPoint()).y(), tab->findChild<RowList *>()->y() / 2)
+                    << "one header line where the card is wide";
+        }
     }
 }
 

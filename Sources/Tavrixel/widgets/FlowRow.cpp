@@ -75,9 +75,18 @@ int FlowRow::arrange(const QRect &rect, bool place) const
     std::vector<Placed> line;
     int x = area.x(), y = area.y(), lineHeight = 0;
     const auto endLine = [&] {
+        // From the first right-aligned control on, the line keeps to the
+        // right edge, as behind a flexible space.
+        int shift = 0;
+        if (!line.empty())
+            shift = std::max(0, area.x() + area.width() - (line.back().x + line.back().size.width()));
+        bool right = false;
         if (place)
-            for (const Placed &p : line)
-                p.item->setGeometry(QRect(QPoint(p.x, y + (lineHeight - p.size.height()) / 2), p.size));
+            for (const Placed &p : line) {
+                right = right || (p.item->alignment() & Qt::AlignRight);
+                const QPoint at(p.x + (right ? shift : 0), y + (lineHeight - p.size.height()) / 2);
+                p.item->setGeometry(QRect(at, p.size));
+            }
         line.clear();
     };
     for (QLayoutItem *item : items_) {

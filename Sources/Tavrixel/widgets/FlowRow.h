@@ -7,7 +7,8 @@ namespace tvx {
 
 // A row of controls at their own size, left to right, that goes on in a new
 // line where the next one would pass the right edge: a narrow column shows
-// every button whole instead of scrolling sideways.
+// every button whole instead of scrolling sideways. A control aligned right
+// (setAlignment) and those after it on its line keep to the line's right end.
 class FlowRow final : public QLayout {
 public:
     explicit FlowRow(QWidget *parent = nullptr);

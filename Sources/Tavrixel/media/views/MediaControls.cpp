@@ -1,5 +1,6 @@
 #include "media/views/MediaControls.h"
 
+#include "widgets/FlowRow.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -27,13 +28,21 @@ QPushButton *removeButton()
 
 ListHeader listHeader(const QString &title, QWidget *accessory)
 {
-    ListHeader h{new QHBoxLayout, addButton(), removeButton()};
-    h.row->addWidget(new SectionTitle(title));
+    // The buttons go on in a line of their own, still at the right, where a
+    // narrow card has no room for them beside the title.
+    auto *row = new FlowRow;
+    ListHeader h{row, addButton(), removeButton()};
+    row->addWidget(new SectionTitle(title));
     if (accessory)
-        h.row->addWidget(accessory);
-    h.row->addStretch(1);
-    h.row->addWidget(h.add);
-    h.row->addWidget(h.remove);
+        row->addWidget(accessory);
+    auto *buttons = new QWidget;
+    auto *pair = new QHBoxLayout(buttons);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(row->spacing());
+    pair->addWidget(h.add);
+    pair->addWidget(h.remove);
+    row->addWidget(buttons);
+    row->setAlignment(buttons, Qt::AlignRight);
     return h;
 }
 

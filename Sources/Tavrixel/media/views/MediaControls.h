@@ -2,8 +2,8 @@
 
 #include <QString>
 
-class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QWidget;
 
@@ -15,9 +15,10 @@ QPushButton *addButton();
 // The minus that removes the selected entry.
 QPushButton *removeButton();
 // A list's header: its title, an optional accessory (a total) beside it,
-// then at the right "Adicionar…" and the minus.
+// then at the right "Adicionar…" and the minus, in a line of their own
+// where the row is narrow.
 struct ListHeader {
-    QHBoxLayout *row = nullptr;
+    QLayout *row = nullptr;
     QPushButton *add = nullptr;
     QPushButton *remove = nullptr;
 };
