@@ -688,11 +688,13 @@ TEST(About, ShowsTheVersionAndBuildTheBuildSet)
     AboutWindow &about = AboutWindow::shared();
     about.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(about.width(), 540);
-    int lowest = 0;
-    for (const QWidget *w : about.findChildren<QWidget *>())
+    EXPECT_EQ(about.size(), QSize(540, 420));
+    int highest = about.height(), lowest = 0;
+    for (const QWidget *w : about.findChildren<QWidget *>()) {
+        highest = std::min(highest, w->geometry().top());
         lowest = std::max(lowest, w->geometry().bottom() + 1);
-    EXPECT_EQ(about.height() - lowest, 24) << "nothing but the margin under what it shows";
+    }
+    EXPECT_NEAR(highest, about.height() - lowest, 1) << "what it shows sits in the middle, no block left empty under it";
     about.hide();
     if (const QString dir = qEnvironmentVariable("TVX_SHOTS_DIR"); !dir.isEmpty())
         AboutWindow::shared().grab().save(dir + QStringLiteral("/sobre.png"));

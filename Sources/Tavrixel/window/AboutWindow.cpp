@@ -28,10 +28,13 @@ AboutWindow::AboutWindow()
     setWindowTitle(QStringLiteral("Sobre o Tavrixel"));
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    // Icon beside name, tagline and version, over a divider.
+    // Icon beside name, tagline and version, over a divider: as tall as
+    // what it shows, in the middle of the window.
+    setFixedSize(540, 420);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
+    layout->addStretch(1);
     auto *header = new QHBoxLayout;
     header->setSpacing(18);
     auto *icon = new QLabel;
@@ -65,8 +68,7 @@ AboutWindow::AboutWindow()
     line->setFrameShadow(QFrame::Plain);
     line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
     layout->addWidget(line);
-    // 540 wide, as tall as what it shows.
-    setFixedSize(540, sizeHint().height());
+    layout->addStretch(1);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
