@@ -15,16 +15,17 @@
 #include "graphics/views/GlobalStyleTab.h"
 #include "graphics/views/LogoSettings.h"
 #include "graphics/views/StyleEditorTab.h"
-#include "remote/views/ControlSettingsView.h"
-#include "remote/views/ShortcutList.h"
-#include "media/views/AdsSettingsView.h"
-#include "media/views/LFrameTab.h"
-#include "media/views/PlayerSettingsView.h"
-#include "media/views/SponsorsTab.h"
 #include "live/views/DestinationsTab.h"
 #include "live/views/QualityTab.h"
 #include "live/views/StreamSourcesTab.h"
 #include "live/views/VerticalTab.h"
+#include "media/views/AdsSettingsView.h"
+#include "media/views/LFrameTab.h"
+#include "media/views/PlayerSettingsView.h"
+#include "media/views/SponsorsTab.h"
+#include "remote/views/ControlSettingsView.h"
+#include "remote/views/ShortcutList.h"
+#include "widgets/Hairline.h"
 #include "widgets/RememberedScroll.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -255,10 +256,7 @@ Inspector::Inspector(AppController &controller, ViewSettings &settings, AppPage 
     connect(hide, &QToolButton::clicked, &settings, [&settings] { settings.setShowInspector(false); });
     row->addWidget(hide);
     stack->addWidget(header);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
+    auto *line = new Hairline(QColor(128, 128, 128, 90));
     stack->addWidget(line);
 
     auto *column = new QWidget;
