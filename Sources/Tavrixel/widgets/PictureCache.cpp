@@ -1,9 +1,11 @@
 #include "widgets/PictureCache.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QThread>
 
 #include <cmath>
 
@@ -13,6 +15,9 @@ namespace {
 
 bool copiesExactly(const QPainter &painter)
 {
+    // Pictures and their cache belong to the window's thread.
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return false;
     const QTransform &t = painter.deviceTransform();
     return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy())
            && painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
@@ -66,21 +71,6 @@ void paintCached(QPainter &painter, const QRect &area, const QString &key, const
         QPixmapCache::insert(fullKey, picture);
     }
     copy(painter, area, picture);
-}
-
-void paintCached(QPainter &painter, const QRect &area, const QString &key, OwnPicture &own,
-                 const std::function<void(QPainter &)> &draw)
-{
-    if (area.isEmpty() || !copiesExactly(painter)) {
-        draw(painter);
-        return;
-    }
-    const QString fullKey = sizedKey(painter, area, key);
-    if (own.key != fullKey || own.picture.isNull()) {
-        own.picture = drawPicture(painter, area, draw);
-        own.key = fullKey;
-    }
-    copy(painter, area, own.picture);
 }
 
 } // namespace tvx

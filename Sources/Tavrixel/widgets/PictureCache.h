@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPixmap>
 #include <QString>
 
 #include <functional>
@@ -15,16 +14,8 @@ namespace tvx {
 // time. Qt blends a translucent or shaded fill taller than about a hundred
 // rows in parts over its thread pool and waits for them; copying a picture
 // is one pass on the painting thread. A painter that is scaled, turned,
-// faded or not simply painting over draws straight.
+// faded or not simply painting over draws straight, as does any thread but
+// the window's.
 void paintCached(QPainter &painter, const QRect &area, const QString &key, const std::function<void(QPainter &)> &draw);
-
-// One picture a view keeps for itself, for a drawing that changes often
-// (a live preview) and would only crowd the shared cache.
-struct OwnPicture {
-    QString key;
-    QPixmap picture;
-};
-void paintCached(QPainter &painter, const QRect &area, const QString &key, OwnPicture &own,
-                 const std::function<void(QPainter &)> &draw);
 
 } // namespace tvx
