@@ -4,7 +4,8 @@
 // argument 3 switches and lets the event loop paint, as a click does (an
 // immediate repaint paints the new page's scrolled parts twice, and a
 // repaint of what was just painted skips them).
-// Target: 16 ms, with no page built on the way.
+// Target: 16 ms, with no page built on the way. The counters give the mean
+// real time of a switch to each page, so one heavy page shows.
 #include "window/ContentView.h"
 #include "window/KeepAlivePages.h"
 #include "window/MainWindow.h"
@@ -18,6 +19,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QWindow>
+
+#include <array>
+#include <chrono>
 
 namespace {
 
@@ -56,16 +60,27 @@ void SwitchPage(benchmark::State &state)
     int built = 0;
     QObject::connect(content->pages(), &tvx::KeepAlivePages::created, [&] { ++built; });
     size_t turn = 0;
+    std::array<double, tvx::allPages.size()> spent{};
+    std::array<int, tvx::allPages.size()> turns{};
     for (auto _ : state) {
+        const size_t index = turn % tvx::allPages.size();
+        const auto start = std::chrono::steady_clock::now();
         // 2: the paint alone, on the page already shown, for comparison.
-        if (state.range(0) != 2)
-            app.viewSettings()->setPage(tvx::allPages[turn++ % tvx::allPages.size()]);
+        if (state.range(0) != 2) {
+            app.viewSettings()->setPage(tvx::allPages[index]);
+            ++turn;
+        }
         if (state.range(0) == 3)
             QCoreApplication::processEvents();
         else if (state.range(0))
             window.repaint();
+        spent[index] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++turns[index];
     }
     state.counters["paginas_feitas"] = built;
+    for (size_t i = 0; i < spent.size(); ++i)
+        if (turns[i] && state.range(0) != 2)
+            state.counters[tvx::rawValue(tvx::allPages[i]).toStdString()] = spent[i] / turns[i];
     window.close();
     app.terminate();
 }

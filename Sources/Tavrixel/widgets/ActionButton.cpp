@@ -1,5 +1,6 @@
 #include "widgets/ActionButton.h"
 
+#include "widgets/PictureCache.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
 #include "widgets/ViewStyle.h"
@@ -82,6 +83,21 @@ void ActionButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QPalette &colors = palette();
+    const QString key = QStringLiteral("tvx.action.%1%2%3.%4.%5.%6.%7.%8")
+                            .arg(int(lit_))
+                            .arg(int(look_.prominent))
+                            .arg(int(isDown()))
+                            .arg(look_.tint.rgba())
+                            .arg(colors.color(QPalette::WindowText).rgba())
+                            .arg(colors.color(QPalette::ButtonText).rgba())
+                            .arg(titleFont().key() + QChar(31) + subtitleFont().key())
+                            .arg(look_.title + QChar(31) + look_.subtitle + QChar(31) + look_.icon);
+    paintCached(p, rect(), key, [this](QPainter &into) { paintFace(into); });
+}
+
+void ActionButton::paintFace(QPainter &p) const
+{
     const QColor secondary = palette().color(QPalette::WindowText);
     const bool strongBorder = lit_;
     const double border = look_.prominent ? (strongBorder ? 1.5 : 1.0) : (lit_ ? 1.5 : 1.0);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <utility>
 
+class QPainter;
+
 namespace tvx {
 
 // The large tinted button with which the operator takes and clears things:
@@ -48,6 +50,7 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 
 private:
+    void paintFace(QPainter &p) const;
     QFont titleFont() const;
     QFont subtitleFont() const;
     int firstLineWidth() const;

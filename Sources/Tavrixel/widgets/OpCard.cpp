@@ -1,5 +1,7 @@
 #include "widgets/OpCard.h"
 
+#include "widgets/Hairline.h"
+#include "widgets/PictureCache.h"
 #include "widgets/SectionTitle.h"
 
 #include <QHBoxLayout>
@@ -26,11 +28,8 @@ OpCard::OpCard(const QString &title, QWidget *content, QWidget *trailing, QWidge
         if (trailing)
             strip->addWidget(trailing);
         stack->addWidget(heading_);
-        auto *divider = new QFrame;
+        auto *divider = new Hairline(QColor(128, 128, 128, 90));
         divider->setObjectName(QStringLiteral("divider"));
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        divider->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
         stack->addWidget(divider);
     }
     stack->addWidget(content_, 1);
@@ -40,14 +39,16 @@ void OpCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.06f);
-    p.fillPath(shape, secondary);
-    secondary.setAlphaF(0.18f);
-    p.setPen(QPen(secondary, 1));
-    p.drawPath(shape);
+    paintCached(p, rect(), QStringLiteral("tvx.card.%1").arg(secondary.rgba()), [&](QPainter &into) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        secondary.setAlphaF(0.06f);
+        into.fillPath(shape, secondary);
+        secondary.setAlphaF(0.18f);
+        into.setPen(QPen(secondary, 1));
+        into.drawPath(shape);
+    });
 }
 
 QScrollArea *scrolledCardContent(QWidget *content)

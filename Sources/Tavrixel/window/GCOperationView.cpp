@@ -3,6 +3,7 @@
 #include "controller/AppController.h"
 #include "widgets/ActionRow.h"
 #include "widgets/DropMove.h"
+#include "widgets/Hairline.h"
 #include "graphics/views/ItemEditor.h"
 #include "widgets/OpCard.h"
 #include "widgets/RowMove.h"
@@ -91,11 +92,7 @@ private:
 
 QFrame *divider()
 {
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
-    return line;
+    return new Hairline(QColor(128, 128, 128, 90));
 }
 
 QToolButton *toolButton(const QString &icon, const QString &help)

@@ -17,6 +17,7 @@
 #include "graphics/views/StyleEditorTab.h"
 #include "remote/views/ControlSettingsView.h"
 #include "remote/views/ShortcutList.h"
+#include "widgets/Hairline.h"
 #include "media/views/AdsSettingsView.h"
 #include "media/views/LFrameTab.h"
 #include "media/views/PlayerSettingsView.h"
@@ -255,10 +256,7 @@ Inspector::Inspector(AppController &controller, ViewSettings &settings, AppPage 
     connect(hide, &QToolButton::clicked, &settings, [&settings] { settings.setShowInspector(false); });
     row->addWidget(hide);
     stack->addWidget(header);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,90);"));
+    auto *line = new Hairline(QColor(128, 128, 128, 90));
     stack->addWidget(line);
 
     auto *column = new QWidget;

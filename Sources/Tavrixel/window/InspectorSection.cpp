@@ -1,5 +1,6 @@
 #include "window/InspectorSection.h"
 
+#include "widgets/Hairline.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "window/ViewSettings.h"
@@ -95,10 +96,7 @@ InspectorSection::InspectorSection(Setup setup, QColor tint, ViewSettings &setti
     body_->setContentsMargins(14, 0, 14, 14);
     stack->addWidget(body);
 
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,70);"));
+    auto *line = new Hairline(QColor(128, 128, 128, 70));
     stack->addWidget(line);
 
     // The menu command that opens a section writes the same key.

@@ -5,6 +5,7 @@
 #include "live/views/StreamDock.h"
 #include "live/views/SwitcherPanel.h"
 #include "live/views/TileButton.h"
+#include "widgets/PictureCache.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
@@ -57,10 +58,18 @@ OutputTile::OutputTile(const QString &title, std::function<void()> action, std::
     startStop_->setFixedWidth(36);
     connect(startStop_, &QPushButton::clicked, this, [action] { action(); });
     row->addWidget(startStop_);
-    setOn(false);
+    showOn(false);
 }
 
+// The rail refreshes on every change of the controller or the page: a tile
+// whose state stays repaints nothing.
 void OutputTile::setOn(bool on)
+{
+    if (on != on_)
+        showOn(on);
+}
+
+void OutputTile::showOn(bool on)
 {
     on_ = on;
     detail_->setText(on ? QStringLiteral("No ar") : QStringLiteral("Desligada"));
@@ -74,13 +83,22 @@ void OutputTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath back;
-    back.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(back, secondaryLabel(this, 0.08));
-    const QWidget *dot = findChild<QWidget *>(QStringLiteral("dot"));
-    p.setPen(Qt::NoPen);
-    p.setBrush(on_ ? Tally::ready() : Tally::off());
-    p.drawEllipse(QRectF(dot->geometry()));
+    const QColor back = secondaryLabel(this, 0.08);
+    const QColor lamp = on_ ? Tally::ready() : Tally::off();
+    const QRect dot = findChild<QWidget *>(QStringLiteral("dot"))->geometry();
+    const QString key = QStringLiteral("tvx.output.%1.%2.%3,%4")
+                            .arg(back.rgba())
+                            .arg(lamp.rgba())
+                            .arg(dot.x())
+                            .arg(dot.y());
+    paintCached(p, rect(), key, [&](QPainter &into) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        into.fillPath(shape, back);
+        into.setPen(Qt::NoPen);
+        into.setBrush(lamp);
+        into.drawEllipse(QRectF(dot));
+    });
 }
 
 LeftRail::LeftRail(AppController &controller, ViewSettings &settings, QWidget *parent)

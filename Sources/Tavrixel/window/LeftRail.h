@@ -37,6 +37,8 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void showOn(bool on);
+
     bool on_ = false;
     QAbstractButton *title_ = nullptr;
     QLabel *detail_ = nullptr;

@@ -1,6 +1,7 @@
 #include "window/PageBar.h"
 
 #include "controller/AppController.h"
+#include "widgets/PictureCache.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
 #include "window/ViewSettings.h"
@@ -71,25 +72,33 @@ void PageButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor t = tint(page_);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 10, 10);
-    p.fillPath(shape, withOpacity(t, selected_ ? 0.26 : 0.09));
-    if (selected_)
-        p.strokePath(shape, QPen(withOpacity(t, 0.75), 1.2));
     const QColor ink = selected_ ? palette().color(QPalette::WindowText) : secondaryLabel(this, 1.0);
-    drawSymbol(p, QRectF(width() / 2.0 - 10, 8, 20, 20), tvx::icon(page_), ink);
     QFont f = font();
     f.setPixelSize(12);
     f.setWeight(QFont::DemiBold);
-    p.setFont(f);
-    p.setPen(ink);
-    p.drawText(QRect(2, 32, width() - 4, 18), Qt::AlignCenter, text());
-    if (live_) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(page_ == AppPage::settings ? Tally::ready() : Tally::onAir());
-        p.drawEllipse(QRectF(width() - 7 - 8, 7, 8, 8));
-    }
+    const QString key = QStringLiteral("tvx.page.%1.%2%3.%4.%5")
+                            .arg(int(page_))
+                            .arg(int(selected_))
+                            .arg(int(live_))
+                            .arg(ink.rgba())
+                            .arg(f.key() + QChar(31) + text());
+    paintCached(p, rect(), key, [&](QPainter &into) {
+        const QColor t = tint(page_);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 10, 10);
+        into.fillPath(shape, withOpacity(t, selected_ ? 0.26 : 0.09));
+        if (selected_)
+            into.strokePath(shape, QPen(withOpacity(t, 0.75), 1.2));
+        drawSymbol(into, QRectF(width() / 2.0 - 10, 8, 20, 20), tvx::icon(page_), ink);
+        into.setFont(f);
+        into.setPen(ink);
+        into.drawText(QRect(2, 32, width() - 4, 18), Qt::AlignCenter, text());
+        if (live_) {
+            into.setPen(Qt::NoPen);
+            into.setBrush(page_ == AppPage::settings ? Tally::ready() : Tally::onAir());
+            into.drawEllipse(QRectF(width() - 7 - 8, 7, 8, 8));
+        }
+    });
 }
 
 PageBar::PageBar(AppController &controller, ViewSettings &settings, QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "core/MediaCopy.h"
+#include "widgets/CachedStyle.h"
 #include "widgets/WheelGuard.h"
 #include "streaming/StreamLog.h"
 #include "window/EditingKeys.h"
@@ -29,6 +30,7 @@ TavrixelApp::~TavrixelApp() = default;
 void TavrixelApp::launch()
 {
     installPortuguese();
+    CachedStyle::installOnApplication();
     WheelGuard::guardApplication();
     EditingKeys::install();
     SplashWindow::show();

@@ -1,5 +1,7 @@
 #include "audio/views/MeterBar.h"
 
+#include "widgets/PictureCache.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -35,8 +37,12 @@ void MeterBar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QRectF all = rect();
-    p.setBrush(QColor(0, 0, 0, 89));
-    p.drawRoundedRect(all, 2, 2);
+    // The groove never changes; the level over it does, many times a second.
+    paintCached(p, rect(), QStringLiteral("tvx.meter"), [&](QPainter &into) {
+        into.setPen(Qt::NoPen);
+        into.setBrush(QColor(0, 0, 0, 89));
+        into.drawRoundedRect(all, 2, 2);
+    });
     const double f = fraction(level_);
     if (f <= 0)
         return;

@@ -1,5 +1,6 @@
 #include "live/views/TileButton.h"
 
+#include "widgets/PictureCache.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
 
@@ -133,6 +134,23 @@ void TileButton::paintEvent(QPaintEvent *)
         p.scale(0.97, 0.97);
         p.translate(-box.center());
     }
+    // A moving underlay (a progress) would only fill the cache.
+    if (underlay_ > 0 && underlay_ < 1) {
+        paintFace(p);
+        return;
+    }
+    const QString key = QStringLiteral("tvx.tile.%1.%2.%3.%4.%5")
+                            .arg(style_.tint.rgba())
+                            .arg(int(style_.on))
+                            .arg(style_.radius)
+                            .arg(labelColor().rgba())
+                            .arg(style_.font.key() + QChar(31) + symbol_ + QChar(31) + text());
+    paintCached(p, rect(), key, [this](QPainter &into) { paintFace(into); });
+}
+
+void TileButton::paintFace(QPainter &p) const
+{
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, style_.radius, style_.radius);
     p.fillPath(shape, withOpacity(style_.tint, style_.on ? 0.92 : 0.12));

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 class QGraphicsDropShadowEffect;
+class QPainter;
 
 namespace tvx {
 
@@ -67,6 +68,7 @@ protected:
 
 private:
     void applyGlow();
+    void paintFace(QPainter &p) const;
 
     TileButtonStyle style_;
     QString symbol_;
