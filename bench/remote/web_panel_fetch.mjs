@@ -48,6 +48,40 @@ try {
     },
     { n: requests, pin: PIN },
   );
+  // The same request read three ways, taking turns: fetch + json(), fetch +
+  // text() + JSON.parse, and XMLHttpRequest; each from the call to the parsed
+  // document.
+  const ways = await page.evaluate(
+    async ({ n, pin }) => {
+      const viaJson = () =>
+        fetch('/api/state', { headers: { 'X-TVX-PIN': pin }, cache: 'no-store' }).then((r) => r.json());
+      const viaText = () =>
+        fetch('/api/state', { headers: { 'X-TVX-PIN': pin }, cache: 'no-store' })
+          .then((r) => r.text())
+          .then(JSON.parse);
+      const viaXhr = () =>
+        new Promise((done, fail) => {
+          const x = new XMLHttpRequest();
+          x.open('GET', '/api/state');
+          x.setRequestHeader('X-TVX-PIN', pin);
+          x.onload = () => done(JSON.parse(x.responseText));
+          x.onerror = fail;
+          x.send();
+        });
+      const out = { 'fetch + json()': [], 'fetch + text() + JSON.parse': [], 'XMLHttpRequest + JSON.parse': [] };
+      const order = Object.keys(out);
+      const read = [viaJson, viaText, viaXhr];
+      for (let i = 0; i < n; i++)
+        for (let w = 0; w < read.length; w++) {
+          const t0 = performance.now();
+          await read[w]();
+          out[order[w]].push(performance.now() - t0);
+        }
+      return out;
+    },
+    { n: requests, pin: PIN },
+  );
+  Object.assign(spans, ways);
   await host.send('churn off');
   const load = loadavg().map((l) => l.toFixed(2)).join(' ');
   console.log(`${requests} requests; load average ${load} on ${cpus().length} cores`);
