@@ -11,7 +11,8 @@
 //    encodes as fast as it goes.
 //  - GoLiveBlock: how long the controlling thread is held by starting the
 //    16:9 publisher, then the 16:9 and 9:16 ones, by stopping them, and by
-//    starting and stopping a recording, with the programme running.
+//    starting (as the controller does, opened on the engine's thread) and
+//    stopping a recording, with the programme running.
 // TVX_BENCH_SECONDS sets the real-time runs' length (60 by default).
 
 #include "../graphics/BenchSupport.h"
@@ -329,10 +330,10 @@ void BM_GoLiveBlock(benchmark::State &state)
         t.start();
         engine.stopOutputs();
         stop += msSince(t);
-        QString error;
         t.start();
-        engine.startRecording(home().dir.path() + "/block.mov", {}, s, &error);
+        engine.startRecordingLater(home().dir.path() + "/block.mov", {}, s, {});
         record += msSince(t);
+        engine.waitForOpenings();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         t.start();
         engine.stopRecording(nullptr);
