@@ -9,6 +9,10 @@
 //  - FourEncodes: both streams and both recordings at once, paced at 30 fps:
 //    frames each output kept and dropped; then ffmpeg with the same four
 //    encodes as fast as it goes.
+//  - GoLiveBlock: how long the controlling thread is held by starting the
+//    16:9 publisher, then the 16:9 and 9:16 ones, by stopping them, and by
+//    starting (as the controller does, opened on the engine's thread) and
+//    stopping a recording, with the programme running.
 // TVX_BENCH_SECONDS sets the real-time runs' length (60 by default).
 
 #include "../graphics/BenchSupport.h"
@@ -275,6 +279,76 @@ void BM_FourEncodes(benchmark::State &state)
     }
 }
 
+double msSince(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Waits (at most 20 s) until the formats' encoders are made.
+void waitForEncoders(StreamEngine &engine, bool vertical)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000 && (!engine.videoBitrate(StreamFormat::horizontal)
+                                   || (vertical && !engine.videoBitrate(StreamFormat::vertical))))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void BM_GoLiveBlock(benchmark::State &state)
+{
+    ensureGuiApp();
+    home();
+    test::NginxPeer nginx;
+    if (!test::NginxPeer::available() || !nginx.start()) {
+        state.SkipWithError("nginx with the RTMP module is needed");
+        return;
+    }
+    double one = 0, two = 0, stop = 0, record = 0, unrecord = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        Renderer renderer;
+        StreamEngine engine(renderer);
+        StreamSettings s;
+        engine.applySettings(s);
+        TestSource source(1920, 1080, 30, &engine.mixer(), QString());
+        source.start();
+        engine.start();
+        engine.setProgram(source.slot(), 0);
+        const QString url = QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort);
+        QElapsedTimer t;
+        t.start();
+        engine.startPublisher(QUuid::createUuid(), "h", *RTMPEndpoint::parse(url, "h"), StreamFormat::horizontal, s, {});
+        one += msSince(t);
+        waitForEncoders(engine, false);
+        engine.stopOutputs();
+        t.start();
+        engine.startPublisher(QUuid::createUuid(), "h", *RTMPEndpoint::parse(url, "h"), StreamFormat::horizontal, s, {});
+        engine.startPublisher(QUuid::createUuid(), "v", *RTMPEndpoint::parse(url, "v"), StreamFormat::vertical, s, {});
+        two += msSince(t);
+        waitForEncoders(engine, true);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        t.start();
+        engine.stopOutputs();
+        stop += msSince(t);
+        t.start();
+        engine.startRecordingLater(home().dir.path() + "/block.mov", {}, s, {});
+        record += msSince(t);
+        engine.waitForOpenings();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        t.start();
+        engine.stopRecording(nullptr);
+        unrecord += msSince(t);
+        engine.waitForRecordings(5000);
+        engine.stop();
+        ++rounds;
+    }
+    state.counters["start_16x9_ms"] = one / rounds;
+    state.counters["start_both_ms"] = two / rounds;
+    state.counters["stop_both_ms"] = stop / rounds;
+    state.counters["start_rec_ms"] = record / rounds;
+    state.counters["stop_rec_ms"] = unrecord / rounds;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_VideoTick, copy_1080p_fade, 1920, 1080, true)->Iterations(300)->Unit(benchmark::kMillisecond);
@@ -283,5 +357,6 @@ BENCHMARK_CAPTURE(BM_VideoTick, copy_1080p_cut, 1920, 1080, false)->Iterations(3
 BENCHMARK_CAPTURE(BM_VideoTick, stretch_720p_cut, 1280, 720, false)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnAir16x9)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FourEncodes)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_GoLiveBlock)->Iterations(3)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -24,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace tvx {
 namespace {
 
@@ -173,6 +177,52 @@ TEST_F(LiveNginxTest, GoesLiveToBothAndComesBackAfterTheServerDies)
 // A slow link in front of the RTMP destination: its send buffer fills and the
 // health names it; the automatic bitrate steps down, and once the link is
 // free the stream is healthy again at the lowered rate.
+TEST_F(LiveNginxTest, GoingLiveReturnsWhileTheEncodersOpenAndAStopThenLeavesNothing)
+{
+    // Each opening waits on the engine's opening thread until let go.
+    std::mutex lock;
+    std::condition_variable letGo;
+    std::atomic<int> entered{0};
+    bool open = false;
+    c->streamEngine().setBeforeOpen([&] {
+        ++entered;
+        std::unique_lock guard(lock);
+        letGo.wait(guard, [&] { return open; });
+    });
+    const auto release = [&](bool value) {
+        std::lock_guard guard(lock);
+        open = value;
+        letGo.notify_all();
+    };
+    const QString connecting = QString::fromUtf8("Conectando…");
+
+    c->goLive();
+    ASSERT_TRUE(waitFor([&] { return entered >= 1; }, 10000));
+    EXPECT_EQ(light(plain), DestLight::connecting);
+    EXPECT_EQ(c->stream().destStatus().value(plain), connecting);
+    EXPECT_EQ(c->stream().destStatus().value(secure), connecting);
+    release(true);
+    ASSERT_TRUE(waitFor([&] { return bothLive(); }, 20000)) << c->stream().destStatus().value(plain).toStdString();
+    EXPECT_EQ(c->stream().destStatus().value(plain), "No ar");
+    c->stopLive(false);
+
+    // Stopped while the encoders open: nothing runs and nothing is told afterwards.
+    release(false);
+    const int before = entered;
+    c->goLive();
+    ASSERT_TRUE(waitFor([&] { return entered > before; }, 10000));
+    EXPECT_EQ(c->stream().destStatus().value(plain), connecting);
+    c->stopLive(false);
+    release(true);
+    c->streamEngine().waitForOpenings();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c->streamEngine().publisherIDs().empty());
+    EXPECT_FALSE(c->streamEngine().videoBitrate(StreamFormat::horizontal));
+    EXPECT_EQ(light(plain), DestLight::idle);
+    EXPECT_EQ(c->stream().destStatus().value(plain), "Encerrado");
+    EXPECT_EQ(c->stream().destStatus().value(secure), "Encerrado");
+}
+
 TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
 {
     test::ThrottleProxy proxy(nginx.rtmpPort, 128 * 1024);

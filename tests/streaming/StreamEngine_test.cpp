@@ -528,6 +528,7 @@ TEST(StreamEnginePublishers, EncodersLiveWhilePublishersOfTheirFormatDo)
     engine.startPublisher(h, QStringLiteral("Canal A"), *endpoint, StreamFormat::horizontal, s, {});
     engine.startPublisher(v, QStringLiteral("Canal B"), *endpoint, StreamFormat::vertical, s, {});
     EXPECT_EQ(engine.publisherIDs().size(), 2u);
+    engine.waitForOpenings();
     ASSERT_TRUE(engine.videoBitrate(StreamFormat::horizontal));
     EXPECT_EQ(engine.videoBitrate(StreamFormat::horizontal)->target, 1200);
     ASSERT_TRUE(engine.videoBitrate(StreamFormat::vertical));
@@ -547,6 +548,93 @@ TEST(StreamEnginePublishers, EncodersLiveWhilePublishersOfTheirFormatDo)
     EXPECT_TRUE(log.contains("startPublisher Canal A: já existe um publicador para este destino"));
     EXPECT_TRUE(log.contains("startPublisher Canal B vertical 320x180@30 — codificador ok"));
     EXPECT_TRUE(log.contains("stopOutputs —  (StreamEngine_test.cpp:")) << "an empty reason leaves two spaces";
+}
+
+namespace {
+
+// Holds every opening on the engine's opening thread until released.
+struct HeldOpening {
+    std::mutex lock;
+    std::condition_variable changed;
+    int entered = 0;
+    bool released = false;
+
+    std::function<void()> hook()
+    {
+        return [this] {
+            std::unique_lock guard(lock);
+            ++entered;
+            changed.notify_all();
+            changed.wait(guard, [this] { return released; });
+        };
+    }
+    bool waitEntered(int count)
+    {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(20), [&] { return entered >= count; });
+    }
+    void release()
+    {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+} // namespace
+
+TEST(StreamEnginePublishers, StartsReturnAtOnceAndAStopDuringTheOpeningLeavesNothing)
+{
+    Renderer renderer;
+    StreamEngine engine(renderer);
+    StreamSettings s;
+    s.width = 320;
+    s.height = 180;
+    s.autoReconnect = false;
+    s.recordContainer = RecordContainer::mp4;
+    const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(test::freeLoopbackPort()), "k");
+    ASSERT_TRUE(endpoint);
+    HeldOpening held;
+    engine.setBeforeOpen(held.hook());
+
+    const QUuid id = QUuid::createUuid();
+    std::atomic<int> reports{0};
+    engine.startPublisher(id, QStringLiteral("Aberto"), *endpoint, StreamFormat::horizontal, s,
+                          [&](const RTMPPublisherState &) { ++reports; });
+    const QString file = test::freshFolder("abertura") + "/h.mp4";
+    std::atomic<int> told{0};
+    engine.startRecordingLater(file, {}, s, [&](const QString &) { ++told; });
+    ASSERT_TRUE(held.waitEntered(1));
+    // Counted as started while its encoders open; a second start is refused.
+    EXPECT_TRUE(engine.hasPublisher(id));
+    engine.startPublisher(id, QStringLiteral("Aberto"), *endpoint, StreamFormat::horizontal, s, {});
+    EXPECT_FALSE(engine.videoBitrate(StreamFormat::horizontal));
+
+    engine.stopOutputs();
+    engine.stopRecording(nullptr);
+    EXPECT_FALSE(engine.hasPublisher(id));
+    held.release();
+    engine.waitForOpenings();
+    ASSERT_TRUE(engine.waitForRecordings(10000));
+
+    EXPECT_TRUE(engine.publisherIDs().empty());
+    EXPECT_FALSE(engine.videoBitrate(StreamFormat::horizontal));
+    EXPECT_FALSE(engine.recording());
+    EXPECT_EQ(told.load(), 1);
+    EXPECT_EQ(reports.load(), 0);
+    EXPECT_FALSE(QFileInfo::exists(file)) << "a recording stopped before it began leaves no file";
+    const QString log = logText();
+    EXPECT_FALSE(log.contains("startPublisher Aberto horizontal")) << log.toStdString();
+    EXPECT_TRUE(log.contains("startPublisher Aberto: já existe um publicador para este destino"));
+
+    // Released, the same start makes the publisher and the recording.
+    engine.startPublisher(id, QStringLiteral("Aberto"), *endpoint, StreamFormat::horizontal, s, {});
+    engine.startRecordingLater(file, {}, s, {});
+    engine.waitForOpenings();
+    EXPECT_TRUE(engine.videoBitrate(StreamFormat::horizontal));
+    EXPECT_TRUE(engine.recording());
+    engine.stopRecording(nullptr);
+    engine.stopOutputs();
 }
 
 namespace {
@@ -619,6 +707,7 @@ TEST(StreamEngineOverload, TheRecordingSkipsPicturesSoTheStreamKeepsAllOfItsOwn)
     const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(test::freeLoopbackPort()), "k");
     ASSERT_TRUE(endpoint);
     e.engine.startPublisher(QUuid::createUuid(), QStringLiteral("Canal"), *endpoint, StreamFormat::horizontal, s, {});
+    e.engine.waitForOpenings();
     const QString file = test::freshFolder("sobrecarga") + "/h.mp4";
     QString error;
     ASSERT_TRUE(e.engine.startRecording(file, {}, s, &error)) << error.toStdString();

@@ -106,12 +106,22 @@ void RTMPPublisher::refreshStats()
 
 void RTMPPublisher::start()
 {
-    post([this] { session_->start(); }, false);
+    post(
+        [this] {
+            if (!ended_)
+                session_->start();
+        },
+        false);
 }
 
 void RTMPPublisher::stop()
 {
-    post([this] { session_->stop(); }, false);
+    post(
+        [this] {
+            ended_ = true;
+            session_->stop();
+        },
+        false);
 }
 
 void RTMPPublisher::setAudioConfig(const QByteArray &config)

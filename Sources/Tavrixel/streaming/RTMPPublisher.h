@@ -43,6 +43,7 @@ public:
     std::function<void()> onNeedKeyframe;
 
     void start();
+    // Ends the session; a start queued after it does nothing.
     void stop();
     void setAudioConfig(const QByteArray &config);
     void sendVideo(const EncodedVideo &frame);
@@ -76,6 +77,7 @@ private:
     std::atomic<bool> quiet_{false}; // no callback starts once detaching
     std::atomic<int> queued_{0};
     std::atomic<bool> videoGap_{false};
+    bool ended_ = false; // publisher's thread only
     std::atomic<quint64> droppedSends_{0};
 
     std::mutex statsLock_;

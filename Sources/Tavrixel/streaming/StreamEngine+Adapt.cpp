@@ -19,7 +19,8 @@ void StreamEngine::adaptTick()
         std::lock_guard guard(lock_);
         mode = config_.bitrateMode;
         for (const auto &[id, p] : publishers_)
-            pubs.emplace_back(p.pub, p.format);
+            if (p.pub)
+                pubs.emplace_back(p.pub, p.format);
         hEnc = hEncoder_;
         vEnc = vEncoder_;
     }

@@ -35,11 +35,43 @@ void StreamEngine::startPublisher(const QUuid &id, const QString &name, const RT
                                   StreamFormat format, const StreamSettings &settings,
                                   std::function<void(const RTMPPublisherState &)> onState)
 {
-    if (hasPublisher(id)) {
+    quint64 opening;
+    {
+        std::lock_guard guard(lock_);
+        if (publishers_.count(id) == 0) {
+            opening = ++openings_;
+            publishers_[id] = Publisher{nullptr, format, opening};
+        } else {
+            opening = 0;
+        }
+    }
+    if (opening == 0) {
         StreamLog::log(QStringLiteral("startPublisher ") + name
                        + QStringLiteral(": já existe um publicador para este destino"));
         return;
     }
+    // Opening the encoders takes hundreds of milliseconds: the caller's
+    // window keeps running meanwhile, the destination already counted as started.
+    opener_->post([this, id, opening, name, endpoint, format, settings, onState = std::move(onState)]() mutable {
+        openPublisher(id, opening, name, endpoint, format, settings, std::move(onState));
+    });
+}
+
+bool StreamEngine::stillOpening(const QUuid &id, quint64 opening) const
+{
+    std::lock_guard guard(lock_);
+    const auto it = publishers_.find(id);
+    return it != publishers_.end() && it->second.opening == opening && !it->second.pub;
+}
+
+void StreamEngine::openPublisher(const QUuid &id, quint64 opening, const QString &name, const RTMPEndpoint &endpoint,
+                                 StreamFormat format, const StreamSettings &settings,
+                                 std::function<void(const RTMPPublisherState &)> onState)
+{
+    beforeOpen();
+    // Stopped before its turn: nothing is made.
+    if (!stillOpening(id, opening))
+        return;
     const bool vertical = format == StreamFormat::vertical;
     ensureEncoders(settings, !vertical, vertical);
     std::shared_ptr<H264Encoder> encoder;
@@ -70,17 +102,52 @@ void StreamEngine::startPublisher(const QUuid &id, const QString &name, const RT
             onState(state);
     };
     pub->onNeedKeyframe = [this, format] { keyframeSoon(format); };
+    bool installed = false;
     {
         std::lock_guard guard(lock_);
-        publishers_[id] = Publisher{pub, format};
+        const auto it = publishers_.find(id);
+        if (it != publishers_.end() && it->second.opening == opening && !it->second.pub) {
+            it->second.pub = pub;
+            installed = true;
+        }
     }
+    if (!installed) {
+        // Stopped while its encoders opened: it never connects and says nothing.
+        pub->detach();
+        pub.reset();
+        releaseIdleEncoders();
+        return;
+    }
+    // A stop from now on finds the publisher and ends it; a start after that stop does nothing.
     pub->start();
+}
+
+void StreamEngine::waitForOpenings()
+{
+    opener_->waitIdle();
+}
+
+void StreamEngine::setBeforeOpen(std::function<void()> hook)
+{
+    std::lock_guard guard(lock_);
+    beforeOpen_ = std::move(hook);
+}
+
+void StreamEngine::beforeOpen()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard guard(lock_);
+        hook = beforeOpen_;
+    }
+    if (hook)
+        hook();
 }
 
 void StreamEngine::ensureEncoders(const StreamSettings &s, bool horizontal, bool vertical)
 {
     // Made outside the lock (opening a session takes a while) and installed
-    // under it; only the main thread makes encoders, so none is made twice.
+    // under it; only the opening thread makes encoders, so none is made twice.
     bool needH, needV, needAAC;
     {
         std::lock_guard guard(lock_);
@@ -157,7 +224,7 @@ void StreamEngine::fanOut(const EncodedVideo &video, StreamFormat format)
     {
         std::lock_guard guard(lock_);
         for (const auto &[id, p] : publishers_)
-            if (p.format == format)
+            if (p.format == format && p.pub)
                 targets.push_back(p.pub);
     }
     for (const auto &pub : targets)
@@ -254,8 +321,10 @@ bool StreamEngine::stopPublisher(const QUuid &id)
         pub = std::move(it->second.pub);
         publishers_.erase(it);
     }
-    pub->stop();
-    retire({std::move(pub)});
+    if (pub) {
+        pub->stop();
+        retire({std::move(pub)});
+    }
     releaseIdleEncoders();
     return true;
 }
@@ -278,6 +347,8 @@ void StreamEngine::stopAllPublishers(const QString &reason, const std::source_lo
     }
     std::vector<std::shared_ptr<RTMPPublisher>> stopped;
     for (auto &[id, p] : taken) {
+        if (!p.pub)
+            continue; // still opening: its opening finds it gone
         p.pub->stop();
         stopped.push_back(std::move(p.pub));
     }
@@ -294,6 +365,8 @@ std::map<QUuid, StreamEngine::PublisherStats> StreamEngine::publisherStats()
     }
     std::map<QUuid, PublisherStats> out;
     for (const auto &[id, p] : copy) {
+        if (!p.pub)
+            continue;
         const RTMPPublisherStats s = p.pub->stats();
         out[id] = PublisherStats{s.bytes, s.dropped, s.buffer};
     }
@@ -324,7 +397,8 @@ void StreamEngine::audioTick()
         aac = aac_;
         reset = std::exchange(resetAAC_, false);
         for (const auto &[id, p] : publishers_)
-            pubs.push_back(p.pub);
+            if (p.pub)
+                pubs.push_back(p.pub);
         recH = recH_;
         recV = recV_;
     }
@@ -365,6 +439,30 @@ void StreamEngine::audioTick()
 bool StreamEngine::startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &s,
                                   QString *error)
 {
+    return openRecording(horizontal, vertical, s, error, 0);
+}
+
+void StreamEngine::startRecordingLater(const QString &horizontal, const QString &vertical,
+                                       const StreamSettings &settings, std::function<void(const QString &)> done)
+{
+    quint64 opening;
+    {
+        std::lock_guard guard(lock_);
+        opening = ++recordOpenings_;
+    }
+    opener_->post([this, horizontal, vertical, settings, opening, done = std::move(done)] {
+        QString error;
+        const bool ok = openRecording(horizontal, vertical, settings, &error, opening);
+        if (done)
+            done(ok ? QString() : error);
+    });
+}
+
+bool StreamEngine::openRecording(const QString &horizontal, const QString &vertical, const StreamSettings &s,
+                                 QString *error, quint64 opening)
+{
+    if (opening != 0)
+        beforeOpen();
     collectFinished();
     std::function<void(Output)> hook;
     {
@@ -410,10 +508,19 @@ bool StreamEngine::startRecording(const QString &horizontal, const QString &vert
                     tell(path, reason);
             });
     std::shared_ptr<Recorder> oldH, oldV;
+    bool stopped;
     {
         std::lock_guard guard(lock_);
-        oldH = std::exchange(recH_, h);
-        oldV = std::exchange(recV_, v);
+        stopped = opening != 0 && opening != recordOpenings_;
+        if (!stopped) {
+            oldH = std::exchange(recH_, h);
+            oldV = std::exchange(recV_, v);
+        }
+    }
+    // Stopped while it opened: its files are closed, and the empty ones removed.
+    if (stopped) {
+        oldH = std::move(h);
+        oldV = std::move(v);
     }
     // Recordings the caller left running are finished, never cut.
     for (const auto &r : {oldH, oldV})
@@ -438,6 +545,7 @@ void StreamEngine::stopRecording(RecordingCompletion completion)
         std::lock_guard guard(lock_);
         h = std::move(recH_);
         v = std::move(recV_);
+        ++recordOpenings_; // one still opening is dropped
     }
     for (const auto &r : {h, v})
         if (r)

@@ -75,7 +75,8 @@ StreamEngine::StreamEngine(Renderer &renderer)
       yield_(std::make_unique<RecordingYield>()),
       videoTicker_(std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.stream.video"))),
       audioTicker_(std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.stream.audio"))),
-      adaptTicker_(std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.stream.adapt")))
+      adaptTicker_(std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.stream.adapt"))),
+      opener_(std::make_unique<SerialWorker>(QStringLiteral("tavrixel.stream.open")))
 {
     calltrace::note(QStringLiteral("streamEngine.build"));
     finishing_ = std::make_shared<Finishing>();
@@ -83,6 +84,9 @@ StreamEngine::StreamEngine(Renderer &renderer)
 
 StreamEngine::~StreamEngine()
 {
+    // An opening still under way finds its destination gone and makes nothing.
+    stopAllPublishers({}, std::source_location::current());
+    opener_->waitIdle();
     hub_->stopAll();
     videoTicker_->stop();
     audioTicker_->stop();
@@ -90,7 +94,6 @@ StreamEngine::~StreamEngine()
     videoTicker_->waitIdle();
     audioTicker_->waitIdle();
     adaptTicker_->waitIdle();
-    stopAllPublishers({}, std::source_location::current());
     std::shared_ptr<Recorder> h, v;
     {
         std::lock_guard guard(lock_);

@@ -32,7 +32,8 @@
 //
 // Threads: the controller calls every public operation on the main thread;
 // the video tick runs on "tavrixel.stream.video", the audio tick on
-// "tavrixel.stream.audio", the adaptation on "tavrixel.stream.adapt". One
+// "tavrixel.stream.audio", the adaptation on "tavrixel.stream.adapt", the
+// opening of encoders and publishers on "tavrixel.stream.open". One
 // lock guards the shared fields and is held only to copy or swap them: no
 // pixel, encoder, recorder or publisher work happens under it, and it is
 // never held while waiting for another thread.
@@ -49,6 +50,7 @@ class RecordingYield;
 class StripeWorkers;
 class Renderer;
 class RTMPPublisher;
+class SerialWorker;
 class SteadyTicker;
 class YuvConverter;
 class YuvPicture;
@@ -132,9 +134,17 @@ public:
 
     // --- publishers -------------------------------------------------------
     // Makes, wires and starts the publisher of one destination; `onState` is
-    // called on the publisher's thread.
+    // called on the publisher's thread. Returns at once: the destination
+    // counts as having a publisher from now on, and the encoders and the
+    // publisher are made on "tavrixel.stream.open". Stopped before that is
+    // done, nothing is made and nothing is reported.
     void startPublisher(const QUuid &id, const QString &name, const RTMPEndpoint &endpoint, StreamFormat format,
                         const StreamSettings &settings, std::function<void(const RTMPPublisherState &)> onState);
+    // Waits until the publishers and recordings being opened are started or dropped.
+    void waitForOpenings();
+    // Runs on the opening thread before each publisher or recording is
+    // opened. Tests make a slow opening with it.
+    void setBeforeOpen(std::function<void()> hook);
     bool hasPublisher(const QUuid &id) const;
     std::vector<QUuid> publisherIDs() const;
     // Stops and forgets one destination's publisher and drops encoders no
@@ -158,6 +168,11 @@ public:
     // then nothing is recorded.
     bool startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &settings,
                         QString *error);
+    // As startRecording, made on the opening thread: returns at once, and
+    // `done` gets there the reason it could not start (empty when it did).
+    // Stopped before it is made, nothing is recorded and the begun files go.
+    void startRecordingLater(const QString &horizontal, const QString &vertical, const StreamSettings &settings,
+                             std::function<void(const QString &error)> done);
     bool recording() const;
     // Detaches the recorders and finishes their files; `completion` runs once
     // per file, on the writer's thread, when it is complete.
@@ -207,8 +222,9 @@ public:
 
 private:
     struct Publisher {
-        std::shared_ptr<RTMPPublisher> pub;
+        std::shared_ptr<RTMPPublisher> pub; // none while its encoders open
         StreamFormat format = StreamFormat::horizontal;
+        quint64 opening = 0; // which start made the entry
     };
     // Recordings stopped and still being written. Shared with the writers'
     // completions, which may run after the engine is gone; its own lock, so
@@ -242,6 +258,16 @@ private:
     // Splits a picture's rows between this thread and a helper, each with
     // scalers of its own, and returns when both halves are done.
     void inStripes(int height, const std::function<void(StripeScalers &, int first, int end)> &work);
+    // On the opening thread.
+    void openPublisher(const QUuid &id, quint64 opening, const QString &name, const RTMPEndpoint &endpoint,
+                       StreamFormat format, const StreamSettings &settings,
+                       std::function<void(const RTMPPublisherState &)> onState);
+    bool stillOpening(const QUuid &id, quint64 opening) const;
+    void beforeOpen();
+    // `opening` 0: made at once on the calling thread; else dropped unless
+    // still the latest recording asked for.
+    bool openRecording(const QString &horizontal, const QString &vertical, const StreamSettings &settings,
+                       QString *error, quint64 opening);
     void ensureEncoders(const StreamSettings &settings, bool horizontal, bool vertical);
     void fanOut(const struct EncodedVideo &video, StreamFormat format);
     // Converts one composed picture once and hands it to the format's stream
@@ -271,6 +297,9 @@ private:
     std::shared_ptr<H264Encoder> vEncoder_;
     std::shared_ptr<AACEncoder> aac_;
     std::map<QUuid, Publisher> publishers_;
+    quint64 openings_ = 0;
+    quint64 recordOpenings_ = 0;
+    std::function<void()> beforeOpen_;
     std::vector<std::shared_ptr<RTMPPublisher>> retired_; // stopped, released on the controlling thread
     std::shared_ptr<Recorder> recH_;
     std::shared_ptr<Recorder> recV_;
@@ -323,6 +352,8 @@ private:
     std::unique_ptr<SteadyTicker> videoTicker_;
     std::unique_ptr<SteadyTicker> audioTicker_;
     std::unique_ptr<SteadyTicker> adaptTicker_;
+    // Opens encoders and publishers; its jobs wait on the video ticker.
+    std::unique_ptr<SerialWorker> opener_;
 };
 
 } // namespace tvx
