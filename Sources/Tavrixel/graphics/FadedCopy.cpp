@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -89,6 +90,12 @@ bool hasAvx2()
 }
 #endif
 
+// Qt's own opacity steps: 256ths taken to 255ths.
+std::uint32_t opacityOf(const QPainter &painter)
+{
+    return std::uint32_t(qRound(std::clamp(painter.opacity(), 0.0, 1.0) * 256) * 255 >> 8);
+}
+
 bool drawFaded(QPainter &painter, const QPointF &at, const QImage &image, const QRect &source)
 {
     if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32)
@@ -96,8 +103,7 @@ bool drawFaded(QPainter &painter, const QPointF &at, const QImage &image, const 
     QImage *target = directTarget(painter);
     if (!target || painter.deviceTransform().type() > QTransform::TxTranslate)
         return false;
-    // Qt's own opacity steps: 256ths taken to 255ths.
-    const auto opacity = std::uint32_t(qRound(std::clamp(painter.opacity(), 0.0, 1.0) * 256) * 255 >> 8);
+    const std::uint32_t opacity = opacityOf(painter);
     const QTransform t = painter.deviceTransform();
     const QPoint origin(qRound(at.x() + t.dx()), qRound(at.y() + t.dy()));
     const QRect drawn = QRect(origin, source.size()) & target->rect();
@@ -126,6 +132,34 @@ void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, con
         painter.drawImage(at, image);
     else
         painter.drawImage(at, image, QRectF(source));
+}
+
+bool paintsInPlace(QPainter &painter)
+{
+    return directTarget(painter) && painter.deviceTransform().type() <= QTransform::TxTranslate;
+}
+
+void fillInPlace(QPainter &painter, const QRect &area, std::uint32_t pixel)
+{
+    QImage *target = paintsInPlace(painter) ? directTarget(painter) : nullptr;
+    if (!target)
+        return;
+    const QTransform t = painter.deviceTransform();
+    const QRect drawn = area.translated(qRound(t.dx()), qRound(t.dy())) & target->rect();
+    const std::uint32_t opacity = opacityOf(painter);
+    if (drawn.isEmpty() || opacity == 0)
+        return;
+    auto *bits = const_cast<uchar *>(target->constBits());
+    auto *d = reinterpret_cast<std::uint32_t *>(bits + qsizetype(drawn.top()) * target->bytesPerLine()) + drawn.left();
+    if (opacity == 255 && pixel >= 0xff000000u) {
+        for (int y = 0; y < drawn.height(); ++y)
+            std::fill_n(reinterpret_cast<std::uint32_t *>(reinterpret_cast<uchar *>(d) + y * target->bytesPerLine()),
+                        drawn.width(), pixel);
+        return;
+    }
+    // One row of the pixel stands for every row of the picture.
+    const std::vector<std::uint32_t> row(size_t(drawn.width()), pixel);
+    fadedOver(d, target->bytesPerLine(), row.data(), 0, drawn.width(), drawn.height(), opacity);
 }
 
 void drawScaled(QPainter &painter, const QRectF &target, const QImage &image)
