@@ -223,6 +223,35 @@ TEST(LFrameLayer, FilledFrameMatchesTheWholeFramePicture)
     }
 }
 
+// Side images are copied whole only when every pixel of them is opaque: a
+// clear part of one lets the frame show, while a fully opaque one beside it
+// is copied, through the dissolve as well.
+TEST(LFrameLayer, SideImagesKeepTheirClearParts)
+{
+    const QString dir = solidPicture("half-base", Qt::black, 1, 1).section('/', 0, -2);
+    const QString half = dir + "/half-clear.png";
+    QImage picture(200, 350, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter(&picture).fillRect(QRect(100, 0, 100, 350), Qt::red);
+    ASSERT_TRUE(picture.save(half));
+    Renderer renderer;
+    GraphicsState s = lframeOn();
+    s.media.l.tint = RGBA{0.2, 0.4, 0.6, 1};
+    s.media.l.sideImages = {half, solidPicture("green", Qt::green, 200, 350)};
+    s.media.l.sideSeconds = 6;
+    const QRectF side = LFrameLayout::of(s.media.l, 1920, 1080, 1).side;
+    const QRectF fitted = Renderer::aspectFit(QSize(200, 350), side);
+    const QPoint clear = fitted.center().toPoint() - QPoint(int(fitted.width() / 4), 0);
+    const QPoint red = fitted.center().toPoint() + QPoint(int(fitted.width() / 4), 0);
+    const QImage resting = renderFrame(renderer, s, 1920, 1080, 1);
+    EXPECT_TRUE(near(rawPixel(resting, clear.x(), clear.y()), premultiplied(s.media.l.tint)));
+    EXPECT_EQ(rawPixel(resting, red.x(), red.y()), opaqueRgb(255, 0, 0));
+    // Half way through the dissolve into the green one.
+    const QImage mixing = renderFrame(renderer, s, 1920, 1080, 6 - 0.35);
+    EXPECT_TRUE(near(rawPixel(mixing, clear.x(), clear.y()), qRgba(25, 179, 76, 255), 2));
+    EXPECT_TRUE(near(rawPixel(mixing, red.x(), red.y()), qRgba(77, 153, 38, 255), 2));
+}
+
 TEST(LFrameLayer, BottomImageWinsOverTextAndAMissingOneGivesWay)
 {
     Renderer renderer;

@@ -134,6 +134,13 @@ void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, con
         painter.drawImage(at, image, QRectF(source));
 }
 
+QImage withoutAlpha(const QImage &opaque)
+{
+    if (!opaque.hasAlphaChannel())
+        return opaque;
+    return QImage(opaque.constBits(), opaque.width(), opaque.height(), opaque.bytesPerLine(), QImage::Format_RGB32);
+}
+
 bool paintsInPlace(QPainter &painter)
 {
     return directTarget(painter) && painter.deviceTransform().type() <= QTransform::TxTranslate;

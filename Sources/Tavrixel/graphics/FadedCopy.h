@@ -25,6 +25,11 @@ void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, con
 // with its shadow, gain nothing: draw those directly.)
 void drawScaled(QPainter &painter, const QRectF &target, const QImage &image);
 
+// An opaque premultiplied picture read as one without alpha, its bytes
+// shared: Qt copies such a picture row by row instead of blending it, and
+// the faded copy mixes it without looking at its alpha. Null for a null one.
+QImage withoutAlpha(const QImage &opaque);
+
 // Whether fillInPlace may paint through this painter: a 32-bit premultiplied
 // picture, no clip, plain source-over, moved only by a translation.
 bool paintsInPlace(QPainter &painter);

@@ -476,8 +476,9 @@ bool Renderer::opaque(const QImage &image)
     const qint64 key = image.cacheKey();
     {
         std::lock_guard guard(cacheLock_);
-        if (key == opaqueKey_)
-            return opaqueLast_;
+        for (const OpaqueSeen &seen : opaqueSeen_)
+            if (seen.key == key)
+                return seen.opaque;
     }
     bool all = true;
     for (int y = 0; y < image.height() && all; ++y) {
@@ -488,8 +489,8 @@ bool Renderer::opaque(const QImage &image)
         all = alphas >= 0xff000000u;
     }
     std::lock_guard guard(cacheLock_);
-    opaqueKey_ = key;
-    opaqueLast_ = all;
+    opaqueSeen_[opaqueNext_] = {key, all};
+    opaqueNext_ = (opaqueNext_ + 1) % opaqueSeen_.size();
     return all;
 }
 

@@ -34,7 +34,7 @@ void drawRotation(DrawContext &dc, const QStringList &paths, double period, doub
                                      [&](QPainter &fp) { fp.drawImage(QRectF(QPointF(0, 0), fitted.size()), image); })
             : QImage();
         if (!copy.isNull() && unscaled)
-            drawUnscaled(p, fitted.topLeft(), copy);
+            drawUnscaled(p, fitted.topLeft(), dc.renderer.opaque(copy) ? withoutAlpha(copy) : copy);
         else if (!copy.isNull())
             drawScaled(p, QRectF(fitted.topLeft(), QSizeF(copy.size())), copy);
         else
