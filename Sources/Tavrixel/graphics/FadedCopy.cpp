@@ -88,7 +88,33 @@ bool hasAvx2()
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return has;
 }
+
+TVX_AVX2 int fillRowAvx2(std::uint32_t *d, int width, std::uint32_t pixel)
+{
+    const __m256i eight = _mm256_set1_epi32(int(pixel));
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x), eight);
+    return x;
+}
 #endif
+
+// Whole vectors at a time: a plain loop stays one pixel a store here.
+void fillRow(std::uint32_t *d, int width, std::uint32_t pixel)
+{
+    int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx2())
+        x = fillRowAvx2(d, width, pixel);
+#endif
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(pixel));
+    for (; x + 4 <= width; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), four);
+#endif
+    for (; x < width; ++x)
+        d[x] = pixel;
+}
 
 // Qt's own opacity steps: 256ths taken to 255ths.
 std::uint32_t opacityOf(const QPainter &painter)
@@ -160,8 +186,8 @@ void fillInPlace(QPainter &painter, const QRect &area, std::uint32_t pixel)
     auto *d = reinterpret_cast<std::uint32_t *>(bits + qsizetype(drawn.top()) * target->bytesPerLine()) + drawn.left();
     if (opacity == 255 && pixel >= 0xff000000u) {
         for (int y = 0; y < drawn.height(); ++y)
-            std::fill_n(reinterpret_cast<std::uint32_t *>(reinterpret_cast<uchar *>(d) + y * target->bytesPerLine()),
-                        drawn.width(), pixel);
+            fillRow(reinterpret_cast<std::uint32_t *>(reinterpret_cast<uchar *>(d) + y * target->bytesPerLine()),
+                    drawn.width(), pixel);
         return;
     }
     // One row of the pixel stands for every row of the picture.

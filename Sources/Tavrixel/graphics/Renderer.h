@@ -144,7 +144,11 @@ public:
     // looked at once (the last few are remembered by their cache keys): a
     // still saved with alpha it does not use is then copied like a video
     // frame, and so are the layers' opaque pictures.
-    bool opaque(const QImage &image);
+    bool opaque(const QImage &image) { return opaqueArea(image) == image.rect(); }
+    // The part of the picture that is wholly opaque: all of it, or all but
+    // its last column or row (a picture fitted to a place a fraction of a
+    // pixel wide); empty otherwise.
+    QRect opaqueArea(const QImage &image);
 
     // The decoded image of a file (premultiplied, longer side at most 3840,
     // orientation applied), kept by path; null when the file is missing or
@@ -240,7 +244,7 @@ private:
     // The last pictures looked at (by cache key), and whether each was opaque.
     struct OpaqueSeen {
         qint64 key = 0;
-        bool opaque = false;
+        QRect area;
     };
     std::array<OpaqueSeen, 8> opaqueSeen_{};
     size_t opaqueNext_ = 0;
