@@ -149,3 +149,51 @@ TEST(FadedCopy, LanesAndTailAgree)
         }
     }
 }
+
+// A fill of one pixel lands as a picture of that pixel copied by
+// drawUnscaled would, to the bit, wherever it lies and whatever its alpha;
+// a painter it cannot write into is left alone.
+TEST(FadedCopy, FillDrawsWhatAPictureOfItsPixelDraws)
+{
+    struct Case {
+        const char *label;
+        QRgb pixel;
+        double opacity;
+        QRect area;
+    };
+    const Case cases[] = {
+        {"opaque", 0xff3c6e28u, 1, {4, 5, 30, 20}},
+        {"opaque faded", 0xff3c6e28u, 0.55, {4, 5, 30, 20}},
+        {"see-through", 0x801e3214u, 1, {4, 5, 30, 20}},
+        {"see-through faded", 0x801e3214u, 0.3, {4, 5, 30, 20}},
+        {"over the edges", 0xff3c6e28u, 0.8, {-9, -4, 90, 70}},
+        {"outside", 0xff3c6e28u, 1, {100, 5, 10, 10}},
+        {"none", 0xff3c6e28u, 0, {4, 5, 30, 20}},
+    };
+    for (const Case &c : cases) {
+        QImage expected = background(61, 43);
+        QImage drawn = expected;
+        QImage one(c.area.size(), QImage::Format_ARGB32_Premultiplied);
+        one.fill(c.pixel);
+        for (QImage *target : {&expected, &drawn}) {
+            QPainter p(target);
+            p.translate(3, 2);
+            p.setOpacity(c.opacity);
+            ASSERT_TRUE(paintsInPlace(p));
+            if (target == &expected)
+                drawUnscaled(p, c.area.topLeft(), one);
+            else
+                fillInPlace(p, c.area, c.pixel);
+        }
+        EXPECT_EQ(worstChannel(expected, drawn), 0) << c.label;
+    }
+
+    QImage clipped = background(61, 43);
+    const QImage before = clipped;
+    QPainter p(&clipped);
+    p.setClipRect(QRect(0, 0, 20, 20));
+    EXPECT_FALSE(paintsInPlace(p));
+    fillInPlace(p, QRect(0, 0, 61, 43), 0xff000000u);
+    p.end();
+    EXPECT_EQ(clipped, before);
+}

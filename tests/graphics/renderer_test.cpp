@@ -2,6 +2,7 @@
 
 #include "church/WebFrameStore.h"
 #include "core/MediaClock.h"
+#include "graphics/FillThread.h"
 #include "graphics/FontResolver.h"
 #include "graphics/GraphicsBus.h"
 #include "graphics/Renderer.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -330,4 +332,29 @@ TEST(Renderer, CacheLimits)
     cache.insert("f", img, 2000);  // larger than the whole limit: not kept
     EXPECT_FALSE(cache.find("f"));
     EXPECT_TRUE(cache.find("e"));
+}
+
+// The fill thread keeps a thread of Qt's pool for its lifetime and leaves
+// the pool as many as before for Qt's own parallel work: on a one-core
+// machine a large picture converted on another thread used to wait for
+// ever.
+TEST(FillThread, LeavesThePoolItsThreads)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int limit = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    {
+        FillThread fills;
+        bool ran = false;
+        fills.run([&] { ran = true; });
+        EXPECT_TRUE(ran);
+        ASSERT_GT(pool->maxThreadCount(), pool->activeThreadCount());
+        QImage large(1920, 1080, QImage::Format_ARGB32);
+        large.fill(QColor(10, 20, 30, 128));
+        large.convertTo(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(large.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(reinterpret_cast<const QRgb *>(large.constScanLine(500))[1000], qPremultiply(qRgba(10, 20, 30, 128)));
+    }
+    EXPECT_EQ(pool->maxThreadCount(), 1);
+    pool->setMaxThreadCount(limit);
 }

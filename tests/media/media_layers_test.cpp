@@ -14,6 +14,8 @@
 #include "media/SponsorsDrawing.h"
 #include "graphics/TextLines.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,6 +169,87 @@ TEST(LFrameLayer, PictureBelowIsLeftOutOnlyWhereTheFrameHidesIt)
                 differing += !near(rawPixel(drawn, x, y), rawPixel(expected, x, y), 1);
         EXPECT_EQ(differing, 0) << c.f << " / " << c.tintAlpha << " at " << c.h;
     }
+}
+
+// The frame filled with its tint and copied only round the hole matches the
+// whole frame picture drawn through a painter that is clipped (which takes
+// Qt's own drawing), over a picture below, resting, sliding and fading. Qt
+// rounds a faded opaque pixel up to two steps apart from our faded copy.
+TEST(LFrameLayer, FilledFrameMatchesTheWholeFramePicture)
+{
+    Renderer renderer;
+    struct Case {
+        double f, tintAlpha, size, margin;
+        bool border;
+        int w, h;
+        bool background = false;
+    };
+    const Case cases[] = {
+        {1, 1, 0.25, 0.02, true, 1920, 1080},
+        {1, 1, 0.25, 0.02, false, 1280, 720},
+        {0.7, 1, 0.25, 0.02, true, 1920, 1080},  // sliding, opaque
+        {0.3, 1, 0.25, 0.02, true, 1920, 1080},  // sliding at 0.6
+        {0.05, 1, 0.25, 0.02, true, 1920, 1080}, // nearly gone
+        {1, 0.6, 0.25, 0.02, true, 1920, 1080},  // see-through tint
+        {0.4, 0.6, 0.25, 0.02, false, 1001, 563},
+        {1, 1, 0.1, 0, true, 1920, 1080},        // the hole at the corner
+        {1, 1, 0.5, 0.3, true, 1920, 1080},      // the smallest hole
+        {1, 1, 0.25, 0.02, true, 1920, 1080, true},
+    };
+    const QImage below = barsImage(1920, 1080);
+    for (const Case &c : cases) {
+        GraphicsState s = lframeOn(c.f);
+        s.media.l.tint = RGBA{0.2, 0.4, 0.6, c.tintAlpha};
+        s.media.l.accent = RGBA{1, 0.8, 0, 1};
+        s.media.l.border = c.border;
+        s.media.l.size = c.size;
+        s.media.l.margin = c.margin;
+        if (c.background)
+            s.media.l.bgImagePath = barsPicture("lframe-background", 320, 180);
+        QImage drawn = below.copy(0, 0, c.w, c.h);
+        QImage expected = drawn;
+        renderer.draw(drawn, s, 0);
+        {
+            QPainter p(&expected);
+            p.setClipRect(expected.rect());
+            renderer.draw(p, c.w, c.h, s, 0);
+        }
+        int differing = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                differing += !near(rawPixel(drawn, x, y), rawPixel(expected, x, y), 2);
+        EXPECT_EQ(differing, 0) << c.f << " / " << c.tintAlpha << " / " << c.size << " + " << c.margin << " at "
+                                << c.h;
+    }
+}
+
+// Side images are copied whole only when every pixel of them is opaque: a
+// clear part of one lets the frame show, while a fully opaque one beside it
+// is copied, through the dissolve as well.
+TEST(LFrameLayer, SideImagesKeepTheirClearParts)
+{
+    const QString dir = solidPicture("half-base", Qt::black, 1, 1).section('/', 0, -2);
+    const QString half = dir + "/half-clear.png";
+    QImage picture(200, 350, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter(&picture).fillRect(QRect(100, 0, 100, 350), Qt::red);
+    ASSERT_TRUE(picture.save(half));
+    Renderer renderer;
+    GraphicsState s = lframeOn();
+    s.media.l.tint = RGBA{0.2, 0.4, 0.6, 1};
+    s.media.l.sideImages = {half, solidPicture("green", Qt::green, 200, 350)};
+    s.media.l.sideSeconds = 6;
+    const QRectF side = LFrameLayout::of(s.media.l, 1920, 1080, 1).side;
+    const QRectF fitted = Renderer::aspectFit(QSize(200, 350), side);
+    const QPoint clear = fitted.center().toPoint() - QPoint(int(fitted.width() / 4), 0);
+    const QPoint red = fitted.center().toPoint() + QPoint(int(fitted.width() / 4), 0);
+    const QImage resting = renderFrame(renderer, s, 1920, 1080, 1);
+    EXPECT_TRUE(near(rawPixel(resting, clear.x(), clear.y()), premultiplied(s.media.l.tint)));
+    EXPECT_EQ(rawPixel(resting, red.x(), red.y()), opaqueRgb(255, 0, 0));
+    // Half way through the dissolve into the green one.
+    const QImage mixing = renderFrame(renderer, s, 1920, 1080, 6 - 0.35);
+    EXPECT_TRUE(near(rawPixel(mixing, clear.x(), clear.y()), qRgba(25, 179, 76, 255), 2));
+    EXPECT_TRUE(near(rawPixel(mixing, red.x(), red.y()), qRgba(77, 153, 38, 255), 2));
 }
 
 TEST(LFrameLayer, BottomImageWinsOverTextAndAMissingOneGivesWay)

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -87,7 +88,39 @@ bool hasAvx2()
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return has;
 }
+
+TVX_AVX2 int fillRowAvx2(std::uint32_t *d, int width, std::uint32_t pixel)
+{
+    const __m256i eight = _mm256_set1_epi32(int(pixel));
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x), eight);
+    return x;
+}
 #endif
+
+// Whole vectors at a time: a plain loop stays one pixel a store here.
+void fillRow(std::uint32_t *d, int width, std::uint32_t pixel)
+{
+    int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx2())
+        x = fillRowAvx2(d, width, pixel);
+#endif
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(pixel));
+    for (; x + 4 <= width; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), four);
+#endif
+    for (; x < width; ++x)
+        d[x] = pixel;
+}
+
+// Qt's own opacity steps: 256ths taken to 255ths.
+std::uint32_t opacityOf(const QPainter &painter)
+{
+    return std::uint32_t(qRound(std::clamp(painter.opacity(), 0.0, 1.0) * 256) * 255 >> 8);
+}
 
 bool drawFaded(QPainter &painter, const QPointF &at, const QImage &image, const QRect &source)
 {
@@ -96,8 +129,7 @@ bool drawFaded(QPainter &painter, const QPointF &at, const QImage &image, const 
     QImage *target = directTarget(painter);
     if (!target || painter.deviceTransform().type() > QTransform::TxTranslate)
         return false;
-    // Qt's own opacity steps: 256ths taken to 255ths.
-    const auto opacity = std::uint32_t(qRound(std::clamp(painter.opacity(), 0.0, 1.0) * 256) * 255 >> 8);
+    const std::uint32_t opacity = opacityOf(painter);
     const QTransform t = painter.deviceTransform();
     const QPoint origin(qRound(at.x() + t.dx()), qRound(at.y() + t.dy()));
     const QRect drawn = QRect(origin, source.size()) & target->rect();
@@ -126,6 +158,41 @@ void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, con
         painter.drawImage(at, image);
     else
         painter.drawImage(at, image, QRectF(source));
+}
+
+QImage withoutAlpha(const QImage &opaque)
+{
+    if (!opaque.hasAlphaChannel())
+        return opaque;
+    return QImage(opaque.constBits(), opaque.width(), opaque.height(), opaque.bytesPerLine(), QImage::Format_RGB32);
+}
+
+bool paintsInPlace(QPainter &painter)
+{
+    return directTarget(painter) && painter.deviceTransform().type() <= QTransform::TxTranslate;
+}
+
+void fillInPlace(QPainter &painter, const QRect &area, std::uint32_t pixel)
+{
+    QImage *target = paintsInPlace(painter) ? directTarget(painter) : nullptr;
+    if (!target)
+        return;
+    const QTransform t = painter.deviceTransform();
+    const QRect drawn = area.translated(qRound(t.dx()), qRound(t.dy())) & target->rect();
+    const std::uint32_t opacity = opacityOf(painter);
+    if (drawn.isEmpty() || opacity == 0)
+        return;
+    auto *bits = const_cast<uchar *>(target->constBits());
+    auto *d = reinterpret_cast<std::uint32_t *>(bits + qsizetype(drawn.top()) * target->bytesPerLine()) + drawn.left();
+    if (opacity == 255 && pixel >= 0xff000000u) {
+        for (int y = 0; y < drawn.height(); ++y)
+            fillRow(reinterpret_cast<std::uint32_t *>(reinterpret_cast<uchar *>(d) + y * target->bytesPerLine()),
+                    drawn.width(), pixel);
+        return;
+    }
+    // One row of the pixel stands for every row of the picture.
+    const std::vector<std::uint32_t> row(size_t(drawn.width()), pixel);
+    fadedOver(d, target->bytesPerLine(), row.data(), 0, drawn.width(), drawn.height(), opacity);
 }
 
 void drawScaled(QPainter &painter, const QRectF &target, const QImage &image)

@@ -25,6 +25,22 @@ void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, con
 // with its shadow, gain nothing: draw those directly.)
 void drawScaled(QPainter &painter, const QRectF &target, const QImage &image);
 
+// An opaque premultiplied picture read as one without alpha, its bytes
+// shared: Qt copies such a picture row by row instead of blending it, and
+// the faded copy mixes it without looking at its alpha. Null for a null one.
+QImage withoutAlpha(const QImage &opaque);
+
+// Whether fillInPlace may paint through this painter: a 32-bit premultiplied
+// picture, no clip, plain source-over, moved only by a translation.
+bool paintsInPlace(QPainter &painter);
+
+// Fills `area` (painter coordinates under a whole-pixel translation) with
+// one premultiplied pixel at the painter's opacity, exactly as a picture of
+// that pixel drawn with drawUnscaled would; nothing unless paintsInPlace.
+// An opaque pixel at full strength is written without reading what lies
+// below, which a copy of a picture of it cannot do.
+void fillInPlace(QPainter &painter, const QRect &area, std::uint32_t pixel);
+
 // `width` × `height` premultiplied source pixels at `opacity` (0…255) drawn
 // over the destination's; `opaque` for a source whose alpha byte means
 // nothing (RGB32).

@@ -9,8 +9,12 @@ namespace tvx {
 
 FillThread::FillThread()
 {
-    // A reserved start runs whatever the pool's limit and current load.
+    // A reserved start runs whatever the pool's limit and current load. The
+    // limit grows by the thread taken: Qt's own parallel work started from
+    // other threads (a large picture converted) waits for the pool's
+    // threads, and on a one-core machine this was the only one.
     QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(pool->maxThreadCount() + 1);
     pool->reserveThread();
     pool->startOnReservedThread([this] { loop(); });
 }
@@ -21,6 +25,8 @@ FillThread::~FillThread()
     quit_ = true;
     changed_.notify_all();
     changed_.wait(guard, [&] { return ended_; });
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(pool->maxThreadCount() - 1);
 }
 
 void FillThread::run(const std::function<void()> &work)

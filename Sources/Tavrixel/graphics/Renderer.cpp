@@ -467,30 +467,48 @@ QRectF Renderer::aspectFit(const QSize &image, const QRectF &rect)
     return QRectF(rect.center().x() - w / 2, rect.center().y() - h / 2, w, h);
 }
 
-bool Renderer::opaque(const QImage &image)
+QRect Renderer::opaqueArea(const QImage &image)
 {
     if (!image.hasAlphaChannel())
-        return true;
+        return image.rect();
     if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
-        return false;
+        return {};
     const qint64 key = image.cacheKey();
     {
         std::lock_guard guard(cacheLock_);
-        if (key == opaqueKey_)
-            return opaqueLast_;
+        for (const OpaqueSeen &seen : opaqueSeen_)
+            if (seen.key == key)
+                return seen.area;
     }
-    bool all = true;
-    for (int y = 0; y < image.height() && all; ++y) {
-        const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+    // Alphas ANDed over the inside, the last column, the last row and the
+    // corner they share.
+    const int w = image.width();
+    const int h = image.height();
+    quint32 inside = 0xff000000u, column = 0xff000000u, row = 0xff000000u;
+    for (int y = 0; y < h && inside >= 0xff000000u; ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
         quint32 alphas = 0xff000000u;
-        for (int x = 0; x < image.width(); ++x)
-            alphas &= row[x];
-        all = alphas >= 0xff000000u;
+        for (int x = 0; x + 1 < w; ++x)
+            alphas &= line[x];
+        (y + 1 < h ? inside : row) &= alphas;
+        column &= line[w - 1];
     }
+    const bool insideOpaque = inside >= 0xff000000u;
+    const bool rowOpaque = row >= 0xff000000u;
+    const bool columnOpaque = column >= 0xff000000u;
+    QRect area;
+    if (insideOpaque && rowOpaque && columnOpaque)
+        area = image.rect();
+    else if (insideOpaque && rowOpaque)
+        area = QRect(0, 0, w - 1, h);
+    else if (insideOpaque && columnOpaque)
+        area = QRect(0, 0, w, h - 1);
+    else if (insideOpaque)
+        area = QRect(0, 0, w - 1, h - 1);
     std::lock_guard guard(cacheLock_);
-    opaqueKey_ = key;
-    opaqueLast_ = all;
-    return all;
+    opaqueSeen_[opaqueNext_] = {key, area};
+    opaqueNext_ = (opaqueNext_ + 1) % opaqueSeen_.size();
+    return area;
 }
 
 void Renderer::drawImage(QPainter &painter, const QImage &image, const QRectF &rect)

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <array>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -139,9 +141,14 @@ public:
     // when either has no area.
     static QRectF aspectFit(const QSize &image, const QRectF &rect);
     // Whether every pixel is opaque. A picture with an alpha channel is
-    // looked at once (the last one is remembered by its cache key): a still
-    // saved with alpha it does not use is then copied like a video frame.
-    bool opaque(const QImage &image);
+    // looked at once (the last few are remembered by their cache keys): a
+    // still saved with alpha it does not use is then copied like a video
+    // frame, and so are the layers' opaque pictures.
+    bool opaque(const QImage &image) { return opaqueArea(image) == image.rect(); }
+    // The part of the picture that is wholly opaque: all of it, or all but
+    // its last column or row (a picture fitted to a place a fraction of a
+    // pixel wide); empty otherwise.
+    QRect opaqueArea(const QImage &image);
 
     // The decoded image of a file (premultiplied, longer side at most 3840,
     // orientation applied), kept by path; null when the file is missing or
@@ -234,8 +241,13 @@ private:
     QSet<QString> decoding_; // asked of the background decoder, not done yet  // what failed, until the file changes
     QSet<QString> reported_;
     std::function<void(const QString &, const QString &)> imageProblem_;
-    qint64 opaqueKey_ = 0; // the last picture looked at, and whether it was opaque
-    bool opaqueLast_ = false;
+    // The last pictures looked at (by cache key), and whether each was opaque.
+    struct OpaqueSeen {
+        qint64 key = 0;
+        QRect area;
+    };
+    std::array<OpaqueSeen, 8> opaqueSeen_{};
+    size_t opaqueNext_ = 0;
 
     mutable std::mutex sourceLock_;
     MediaFrameSource *mediaSource_ = nullptr;

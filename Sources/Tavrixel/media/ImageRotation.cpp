@@ -7,8 +7,27 @@
 #include "media/RotationFrame.h"
 
 #include <QPainter>
+#include <QRegion>
 
 namespace tvx {
+
+namespace {
+
+// The opaque part of a picture is copied (its edge, a fraction of a pixel
+// of the fitted picture, is blended).
+void drawOpaquePart(QPainter &p, Renderer &renderer, const QPointF &at, const QImage &picture)
+{
+    const QRect opaque = renderer.opaqueArea(picture);
+    if (opaque.isEmpty()) {
+        drawUnscaled(p, at, picture);
+        return;
+    }
+    drawUnscaled(p, at, withoutAlpha(picture), opaque);
+    for (const QRect &edge : QRegion(picture.rect()).subtracted(QRegion(opaque)))
+        drawUnscaled(p, at + edge.topLeft(), picture, edge);
+}
+
+} // namespace
 
 void drawRotation(DrawContext &dc, const QStringList &paths, double period, double start, double alpha,
                   const QRectF &rect, bool moving)
@@ -34,7 +53,7 @@ void drawRotation(DrawContext &dc, const QStringList &paths, double period, doub
                                      [&](QPainter &fp) { fp.drawImage(QRectF(QPointF(0, 0), fitted.size()), image); })
             : QImage();
         if (!copy.isNull() && unscaled)
-            drawUnscaled(p, fitted.topLeft(), copy);
+            drawOpaquePart(p, dc.renderer, fitted.topLeft(), copy);
         else if (!copy.isNull())
             drawScaled(p, QRectF(fitted.topLeft(), QSizeF(copy.size())), copy);
         else

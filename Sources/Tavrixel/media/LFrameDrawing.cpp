@@ -16,6 +16,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 namespace tvx {
@@ -60,51 +61,86 @@ void paintFrame(QPainter &p, Renderer &renderer, const LFrameSettings &l, const 
     }
 }
 
-// The cached frame but for the inside of the hole, which is clear in it:
-// four whole-pixel bands copied from the picture, so half the output is
-// left untouched instead of blended with nothing.
-void drawAroundHole(QPainter &p, const QImage &picture, const LFrameLayout &g, double k)
+// The inside of the hole, clear of its rounded corners and of the line
+// inside it: nothing of the frame is drawn there.
+QRect holeInside(const LFrameLayout &g, double k)
 {
-    // Clear of the rounded corners and of the line inside the hole.
     const double inset = g.radius + 2 * k + 2;
-    const QRect all = picture.rect();
-    const int left = int(std::ceil(g.hole.left() + inset));
-    const int top = int(std::ceil(g.hole.top() + inset));
-    const int right = int(std::floor(g.hole.right() - inset));
-    const int bottom = int(std::floor(g.hole.bottom() - inset));
-    if (right <= left || bottom <= top) {
-        drawUnscaled(p, QPointF(0, 0), picture);
-        return;
-    }
-    const QRect bands[] = {
-        QRect(0, 0, all.width(), top),
-        QRect(0, bottom, all.width(), all.height() - bottom),
-        QRect(0, top, left, bottom - top),
-        QRect(right, top, all.width() - right, bottom - top),
-    };
-    for (const QRect &band : bands)
-        if (band.isValid())
-            drawUnscaled(p, band.topLeft(), picture, band);
+    return QRect(QPoint(int(std::ceil(g.hole.left() + inset)), int(std::ceil(g.hole.top() + inset))),
+                 QPoint(int(std::floor(g.hole.right() - inset)) - 1, int(std::floor(g.hole.bottom() - inset)) - 1));
 }
 
-void drawFrame(DrawContext &dc, const LFrameSettings &l, const LFrameLayout &g, const QPainterPath &hole)
+// A cached part of the frame with its top left at `origin`, but for the
+// inside of the hole: whole-pixel bands copied from the picture, so what
+// lies in the hole is left untouched instead of blended with nothing.
+void drawAroundHole(QPainter &p, const QImage &picture, const QPoint &origin, const QRect &inside)
 {
-    const double w = dc.width;
-    const double h = dc.height;
+    const QRect all = picture.rect().translated(origin);
+    for (const QRect &band : QRegion(all).subtracted(QRegion(inside)))
+        drawUnscaled(p, band.topLeft(), picture, band.translated(-origin));
+}
+
+QString frameKey(const DrawContext &dc, const LFrameSettings &l, const LFrameLayout &g)
+{
     auto number = [](double v) { return QString::number(v, 'g', 10); };
-    const QString key = QStringLiteral("lframe|") + number(w) + ',' + number(h) + '|' + number(g.hole.x()) + ','
+    return QStringLiteral("lframe|") + number(dc.width) + ',' + number(dc.height) + '|' + number(g.hole.x()) + ','
         + number(g.hole.y()) + ',' + number(g.hole.width()) + ',' + number(g.hole.height()) + ',' + number(g.radius)
         + '|' + number(l.tint.r) + ',' + number(l.tint.g) + ',' + number(l.tint.b) + ',' + number(l.tint.a) + '|'
         + (l.border ? number(l.accent.r) + ',' + number(l.accent.g) + ',' + number(l.accent.b) + ','
                           + number(l.accent.a) + ',' + number(dc.k)
                     : QStringLiteral("-"))
         + '|' + l.bgImagePath.value_or(QString());
+}
+
+// Without a background picture the frame is its tint everywhere but round
+// the hole: the tint is filled, written without reading the picture below,
+// and only the rim of the hole is copied from a picture. False when the
+// painter cannot take the fill; nothing is drawn then.
+bool drawPlainFrame(DrawContext &dc, const LFrameSettings &l, const LFrameLayout &g, const QPainterPath &hole,
+                    const QString &key)
+{
+    const double w = dc.width;
+    const double h = dc.height;
+    if (!paintsInPlace(dc.painter) || w != std::floor(w) || h != std::floor(h)
+        || !dc.renderer.image(l.bgImagePath).isNull())
+        return false;
+    const QRect frame(0, 0, int(w), int(h));
+    // The line (half of it outside the hole) and a pixel of soft edge.
+    const double reach = 2 * dc.k + 2;
+    const QRect rim = g.hole.adjusted(-reach, -reach, reach, reach).toAlignedRect() & frame;
+    const QImage tint = dc.renderer.layerImage(key + QStringLiteral("|tint"), QSizeF(1, 1), [&](QPainter &fp) {
+        QPainterPath all;
+        all.addRect(QRectF(0, 0, 1, 1));
+        fp.fillPath(all, Renderer::color(l.tint));
+    });
+    const QImage rimPicture = rim.isEmpty() ? QImage()
+                                            : dc.renderer.layerImage(key + QStringLiteral("|rim"), rim.size(), [&](QPainter &fp) {
+                                                  fp.translate(-rim.topLeft());
+                                                  paintFrame(fp, dc.renderer, l, hole, dc.k, w, h, 1);
+                                              });
+    if (tint.isNull() || (!rim.isEmpty() && rimPicture.isNull()))
+        return false;
+    const auto pixel = reinterpret_cast<const std::uint32_t *>(tint.constScanLine(0))[0];
+    for (const QRect &band : QRegion(frame).subtracted(QRegion(rim)))
+        fillInPlace(dc.painter, band, pixel);
+    if (!rimPicture.isNull())
+        drawAroundHole(dc.painter, rimPicture, rim.topLeft(), holeInside(g, dc.k));
+    return true;
+}
+
+void drawFrame(DrawContext &dc, const LFrameSettings &l, const LFrameLayout &g, const QPainterPath &hole)
+{
+    const double w = dc.width;
+    const double h = dc.height;
+    const QString key = frameKey(dc, l, g);
+    if (drawPlainFrame(dc, l, g, hole, key))
+        return;
     // The cached picture covers the output; while the frame slides, what
     // lies beyond it is off the output.
     const QImage picture =
         dc.renderer.layerImage(key, QSizeF(w, h), [&](QPainter &fp) { paintFrame(fp, dc.renderer, l, hole, dc.k, w, h, 1); });
     if (!picture.isNull())
-        drawAroundHole(dc.painter, picture, g, dc.k);
+        drawAroundHole(dc.painter, picture, QPoint(0, 0), holeInside(g, dc.k));
     else
         paintFrame(dc.painter, dc.renderer, l, hole, dc.k, w, h, 2);
 }

@@ -42,12 +42,7 @@ void drawOnBlack(QPainter &p, Renderer &renderer, const QImage &picture, const Q
     p.setClipRegion(QRegion(outer).subtracted(covered), Qt::IntersectClip);
     p.fillRect(rect, Qt::black);
     p.restore();
-    // Opaque, its bytes are those of a picture without alpha, which Qt
-    // copies row by row instead of blending.
-    const QImage bytes = picture.hasAlphaChannel()
-        ? QImage(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(), QImage::Format_RGB32)
-        : picture;
-    Renderer::drawImage(p, bytes, rect);
+    Renderer::drawImage(p, withoutAlpha(picture), rect);
 }
 
 } // namespace
