@@ -138,6 +138,12 @@ TEST_F(StreamViews, DockTellsTheStreamMessageAndAFailedSourceIsNoGreenReady)
     c->stream().setMessage(QStringLiteral("Gravando em /gravacoes"));
     EXPECT_TRUE(dock.messageLabel()->text().contains("\"DeckLink Ausente\" não encontrado"));
     EXPECT_TRUE(dock.messageLabel()->text().endsWith("Gravando em /gravacoes"));
+    // A device lost while in use is told as news and as a failure: once.
+    const QString lost = QStringLiteral("Entrada de áudio desconectada (Microfone)");
+    c->stream().setSourceErrors(QStringList(c->stream().sourceErrors()) << lost);
+    c->stream().setMessage(lost);
+    EXPECT_EQ(dock.messageLabel()->text().count(lost), 1) << dock.messageLabel()->text().toStdString();
+    EXPECT_TRUE(dock.messageLabel()->text().contains("\"DeckLink Ausente\" não encontrado"));
 
     // The source dropped from the list: ready again, green.
     s.sources.clear();

@@ -318,12 +318,15 @@ void StreamDock::refreshHeader()
     if (subtitle_->text() != sub)
         subtitle_->setText(sub);
     // A failed source stays in view while it fails, above the latest news.
-    const QString failed = c_.stream().sourceErrors().join(QStringLiteral(" · "));
+    // News that only repeats a failure shown above is left out.
+    const QStringList &errors = c_.stream().sourceErrors();
+    const QString failed = errors.join(QStringLiteral(" · "));
     QStringList lines;
     if (!failed.isEmpty())
         lines << failed;
-    if (!c_.stream().message().isEmpty() && c_.stream().message() != failed)
-        lines << c_.stream().message();
+    const QString &news = c_.stream().message();
+    if (!news.isEmpty() && news != failed && !errors.contains(news))
+        lines << news;
     const QString message = lines.join(u'\n');
     if (message_->text() != message)
         message_->setText(message);
