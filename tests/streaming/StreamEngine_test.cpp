@@ -591,7 +591,6 @@ TEST(StreamEnginePublishers, StartsReturnAtOnceAndAStopDuringTheOpeningLeavesNot
     s.width = 320;
     s.height = 180;
     s.autoReconnect = false;
-    s.recordContainer = RecordContainer::mp4;
     const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(test::freeLoopbackPort()), "k");
     ASSERT_TRUE(endpoint);
     HeldOpening held;
@@ -601,9 +600,6 @@ TEST(StreamEnginePublishers, StartsReturnAtOnceAndAStopDuringTheOpeningLeavesNot
     std::atomic<int> reports{0};
     engine.startPublisher(id, QStringLiteral("Aberto"), *endpoint, StreamFormat::horizontal, s,
                           [&](const RTMPPublisherState &) { ++reports; });
-    const QString file = test::freshFolder("abertura") + "/h.mp4";
-    std::atomic<int> told{0};
-    engine.startRecordingLater(file, {}, s, [&](const QString &) { ++told; });
     ASSERT_TRUE(held.waitEntered(1));
     // Counted as started while its encoders open; a second start is refused.
     EXPECT_TRUE(engine.hasPublisher(id));
@@ -611,29 +607,21 @@ TEST(StreamEnginePublishers, StartsReturnAtOnceAndAStopDuringTheOpeningLeavesNot
     EXPECT_FALSE(engine.videoBitrate(StreamFormat::horizontal));
 
     engine.stopOutputs();
-    engine.stopRecording(nullptr);
     EXPECT_FALSE(engine.hasPublisher(id));
     held.release();
     engine.waitForOpenings();
-    ASSERT_TRUE(engine.waitForRecordings(10000));
 
     EXPECT_TRUE(engine.publisherIDs().empty());
     EXPECT_FALSE(engine.videoBitrate(StreamFormat::horizontal));
-    EXPECT_FALSE(engine.recording());
-    EXPECT_EQ(told.load(), 1);
     EXPECT_EQ(reports.load(), 0);
-    EXPECT_FALSE(QFileInfo::exists(file)) << "a recording stopped before it began leaves no file";
     const QString log = logText();
     EXPECT_FALSE(log.contains("startPublisher Aberto horizontal")) << log.toStdString();
     EXPECT_TRUE(log.contains("startPublisher Aberto: já existe um publicador para este destino"));
 
-    // Released, the same start makes the publisher and the recording.
+    // Released, the same start makes the publisher.
     engine.startPublisher(id, QStringLiteral("Aberto"), *endpoint, StreamFormat::horizontal, s, {});
-    engine.startRecordingLater(file, {}, s, {});
     engine.waitForOpenings();
     EXPECT_TRUE(engine.videoBitrate(StreamFormat::horizontal));
-    EXPECT_TRUE(engine.recording());
-    engine.stopRecording(nullptr);
     engine.stopOutputs();
 }
 

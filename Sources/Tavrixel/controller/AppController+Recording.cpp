@@ -35,36 +35,21 @@ void AppController::startRecording()
     }
     if (!stream_.pipelineOn())
         startStreamPipeline();
+    QString error;
+    if (!streamEngine().startRecording(files.horizontal.value_or(QString()), files.vertical.value_or(QString()), s,
+                                       &error)) {
+        setErrorMessage(QStringLiteral("Não foi possível gravar: ") + error);
+        return;
+    }
     stream_.setRecording(true);
     stream_.setRecordStartedAt(QDateTime::currentDateTime());
     stream_.setMessage(QStringLiteral("Gravando em ") + files.folder);
-    // The encoders open away from the window; a file that cannot be set up
-    // is told when the opening ends, unless the recording was stopped first.
-    QPointer<AppController> self(this);
-    const Ticket ticket = recordToken_.renew();
-    streamEngine().startRecordingLater(
-        files.horizontal.value_or(QString()), files.vertical.value_or(QString()), s,
-        [self, ticket](const QString &error) {
-            if (error.isEmpty())
-                return;
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, ticket, error] {
-                    if (!self || !ticket.current())
-                        return;
-                    self->stream_.setRecording(false);
-                    self->stream_.setRecordStartedAt(std::nullopt);
-                    self->setErrorMessage(QStringLiteral("Não foi possível gravar: ") + error);
-                },
-                Qt::QueuedConnection);
-        });
 }
 
 void AppController::stopRecording()
 {
     if (!stream_.recording())
         return;
-    recordToken_.voidAll();
     stream_.setRecording(false);
     stream_.setRecordStartedAt(std::nullopt);
     QPointer<AppController> self(this);

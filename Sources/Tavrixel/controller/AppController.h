@@ -696,8 +696,6 @@ private:
     // The publisher most recently started per destination; reports of a
     // replaced or stopped one are dropped.
     std::map<QUuid, Generation> destToken_;
-    // The recording being opened; stopping it voids its late failure report.
-    Generation recordToken_;
 
     Scheduler *scheduler_;
     std::function<bool(const QString &, const QString &)> confirmHandler_;

@@ -439,30 +439,6 @@ void StreamEngine::audioTick()
 bool StreamEngine::startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &s,
                                   QString *error)
 {
-    return openRecording(horizontal, vertical, s, error, 0);
-}
-
-void StreamEngine::startRecordingLater(const QString &horizontal, const QString &vertical,
-                                       const StreamSettings &settings, std::function<void(const QString &)> done)
-{
-    quint64 opening;
-    {
-        std::lock_guard guard(lock_);
-        opening = ++recordOpenings_;
-    }
-    opener_->post([this, horizontal, vertical, settings, opening, done = std::move(done)] {
-        QString error;
-        const bool ok = openRecording(horizontal, vertical, settings, &error, opening);
-        if (done)
-            done(ok ? QString() : error);
-    });
-}
-
-bool StreamEngine::openRecording(const QString &horizontal, const QString &vertical, const StreamSettings &s,
-                                 QString *error, quint64 opening)
-{
-    if (opening != 0)
-        beforeOpen();
     collectFinished();
     std::function<void(Output)> hook;
     {
@@ -508,19 +484,10 @@ bool StreamEngine::openRecording(const QString &horizontal, const QString &verti
                     tell(path, reason);
             });
     std::shared_ptr<Recorder> oldH, oldV;
-    bool stopped;
     {
         std::lock_guard guard(lock_);
-        stopped = opening != 0 && opening != recordOpenings_;
-        if (!stopped) {
-            oldH = std::exchange(recH_, h);
-            oldV = std::exchange(recV_, v);
-        }
-    }
-    // Stopped while it opened: its files are closed, and the empty ones removed.
-    if (stopped) {
-        oldH = std::move(h);
-        oldV = std::move(v);
+        oldH = std::exchange(recH_, h);
+        oldV = std::exchange(recV_, v);
     }
     // Recordings the caller left running are finished, never cut.
     for (const auto &r : {oldH, oldV})
@@ -545,7 +512,6 @@ void StreamEngine::stopRecording(RecordingCompletion completion)
         std::lock_guard guard(lock_);
         h = std::move(recH_);
         v = std::move(recV_);
-        ++recordOpenings_; // one still opening is dropped
     }
     for (const auto &r : {h, v})
         if (r)

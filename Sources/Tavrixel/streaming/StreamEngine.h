@@ -140,10 +140,10 @@ public:
     // done, nothing is made and nothing is reported.
     void startPublisher(const QUuid &id, const QString &name, const RTMPEndpoint &endpoint, StreamFormat format,
                         const StreamSettings &settings, std::function<void(const RTMPPublisherState &)> onState);
-    // Waits until the publishers and recordings being opened are started or dropped.
+    // Waits until the publishers being opened are started or dropped.
     void waitForOpenings();
-    // Runs on the opening thread before each publisher or recording is
-    // opened. Tests make a slow opening with it.
+    // Runs on the opening thread before each publisher is opened. Tests
+    // make a slow opening with it.
     void setBeforeOpen(std::function<void()> hook);
     bool hasPublisher(const QUuid &id) const;
     std::vector<QUuid> publisherIDs() const;
@@ -168,11 +168,6 @@ public:
     // then nothing is recorded.
     bool startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &settings,
                         QString *error);
-    // As startRecording, made on the opening thread: returns at once, and
-    // `done` gets there the reason it could not start (empty when it did).
-    // Stopped before it is made, nothing is recorded and the begun files go.
-    void startRecordingLater(const QString &horizontal, const QString &vertical, const StreamSettings &settings,
-                             std::function<void(const QString &error)> done);
     bool recording() const;
     // Detaches the recorders and finishes their files; `completion` runs once
     // per file, on the writer's thread, when it is complete.
@@ -264,10 +259,6 @@ private:
                        std::function<void(const RTMPPublisherState &)> onState);
     bool stillOpening(const QUuid &id, quint64 opening) const;
     void beforeOpen();
-    // `opening` 0: made at once on the calling thread; else dropped unless
-    // still the latest recording asked for.
-    bool openRecording(const QString &horizontal, const QString &vertical, const StreamSettings &settings,
-                       QString *error, quint64 opening);
     void ensureEncoders(const StreamSettings &settings, bool horizontal, bool vertical);
     void fanOut(const struct EncodedVideo &video, StreamFormat format);
     // Converts one composed picture once and hands it to the format's stream
@@ -298,7 +289,6 @@ private:
     std::shared_ptr<AACEncoder> aac_;
     std::map<QUuid, Publisher> publishers_;
     quint64 openings_ = 0;
-    quint64 recordOpenings_ = 0;
     std::function<void()> beforeOpen_;
     std::vector<std::shared_ptr<RTMPPublisher>> retired_; // stopped, released on the controlling thread
     std::shared_ptr<Recorder> recH_;
