@@ -67,6 +67,8 @@ struct Scene {
     bool clipped = false;
     double scale = 1;
     bool smooth = true;
+    // Drawn by drawUnscaled under the painter's scale, not by drawScaled.
+    bool copy = false;
 };
 
 // The same scene drawn by QPainter and by drawUnscaled.
@@ -84,7 +86,7 @@ std::pair<QImage, QImage> both(const Scene &s)
         if (s.clipped)
             p.setClipRect(QRect(5, 5, 20, 20));
         p.setOpacity(s.opacity);
-        if (ours && s.scale != 1)
+        if (ours && s.scale != 1 && !s.copy)
             drawScaled(p, QRectF(s.at, QSizeF(source.size())), source);
         else if (ours)
             drawUnscaled(p, s.at, source, s.part);
@@ -122,6 +124,20 @@ TEST(FadedCopy, DrawsWhatThePainterDraws)
          1.5, false},
         {"shrunk fast over the edge", 0.6, {-7.3, 20.6}, {}, QImage::Format_ARGB32_Premultiplied,
          QImage::Format_ARGB32_Premultiplied, false, 0.73, false},
+        {"shrunk fast, opaque source", 1, {2.6, 3.2}, {}, QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
+         false, 0.409, false},
+        {"copied popping", 0.7, {-4.3, 5.7}, {}, QImage::Format_ARGB32_Premultiplied,
+         QImage::Format_ARGB32_Premultiplied, false, 1.0877, false, true},
+        {"copied popping at full strength", 1, {4.3, -5.7}, {}, QImage::Format_ARGB32_Premultiplied,
+         QImage::Format_ARGB32_Premultiplied, false, 1.0877, false, true},
+        {"copied shrinking over the edge", 0.3, {50.5, 30.2}, {}, QImage::Format_ARGB32_Premultiplied,
+         QImage::Format_ARGB32_Premultiplied, false, 0.61, false, true},
+        {"copied part enlarged", 0.9, {4, 5}, {3, 4, 17, 9}, QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
+         false, 2.3, false, true},
+        {"copied smoothly left to Qt", 0.5, {4, 5}, {}, QImage::Format_ARGB32_Premultiplied,
+         QImage::Format_ARGB32_Premultiplied, false, 1.3, true, true},
+        {"copied clipped left to Qt", 0.5, {4, 5}, {}, QImage::Format_ARGB32_Premultiplied,
+         QImage::Format_ARGB32_Premultiplied, true, 1.3, false, true},
         {"opaque", 1, {4.5, 5}, {2, 2, 30, 20}},
         {"none", 0, {4, 5}, {}},
     };

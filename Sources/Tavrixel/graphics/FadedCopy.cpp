@@ -3,9 +3,11 @@
 #include "graphics/PixelLanes.h"
 
 #include <QPaintEngine>
+#include <QtMath>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -89,6 +91,18 @@ bool hasAvx2()
     return has;
 }
 
+// Eight source pixels fetched at once by their columns; returns how many it did.
+TVX_AVX2 int gatherAvx2(std::uint32_t *d, const std::uint32_t *s, const int *columns, int width)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(columns + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x),
+                            _mm256_i32gather_epi32(reinterpret_cast<const int *>(s), at, 4));
+    }
+    return x;
+}
+
 TVX_AVX2 int fillRowAvx2(std::uint32_t *d, int width, std::uint32_t pixel)
 {
     const __m256i eight = _mm256_set1_epi32(int(pixel));
@@ -145,6 +159,81 @@ bool drawFaded(QPainter &painter, const QPointF &at, const QImage &image, const 
     return true;
 }
 
+// The nearest source pixels along one side of a scaled picture, stepped in
+// 16.16 fixed point as Qt steps them, so the two pick the same pixels.
+struct NearestSteps {
+    int first = 0;  // the first destination pixel
+    int count = 0;  // how many are drawn
+    int base = 0;   // source position of the first, 16.16
+    int step = 0;
+};
+
+NearestSteps nearestSteps(double from, double length, int size)
+{
+    NearestSteps n;
+    const double ratio = size / length;
+    n.first = qRound(from);
+    n.count = qRound(length + (from - n.first) / 2);
+    n.step = int(65536 * ratio);
+    n.base = qCeil((n.first + 0.5 - from) * ratio * 65536) - 1;
+    // A last pixel that rounding sends past the picture is left out.
+    if (n.count > 0 && (n.base + (n.count - 1) * n.step) >> 16 >= size)
+        --n.count;
+    return n;
+}
+
+// Under a plain enlargement or reduction without smoothing, Qt samples the
+// nearest source pixel of each destination pixel; so does this, each row
+// gathered once and laid down by the faded copy. Qt's own scaled blend
+// reads and mixes every pixel, clear ones included, at twice the cost.
+bool drawNearest(QPainter &painter, const QRectF &target, const QImage &image, const QRect &source)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32)
+        return false;
+    if (painter.testRenderHint(QPainter::SmoothPixmapTransform) || painter.testRenderHint(QPainter::Antialiasing))
+        return false;
+    const QTransform t = painter.deviceTransform();
+    QImage *device = t.type() == QTransform::TxScale && t.m11() > 0 && t.m22() > 0 ? directTarget(painter) : nullptr;
+    if (!device)
+        return false;
+    const QRectF onDevice = t.mapRect(target);
+    const auto sane = [](double v) { return std::abs(v) < 1e6; };
+    if (!(onDevice.width() > 0) || !(onDevice.height() > 0) || !sane(onDevice.left()) || !sane(onDevice.top())
+        || !sane(onDevice.width()) || !sane(onDevice.height()))
+        return false;
+    const NearestSteps across = nearestSteps(onDevice.left(), onDevice.width(), source.width());
+    const NearestSteps down = nearestSteps(onDevice.top(), onDevice.height(), source.height());
+    const QRect covered(across.first, down.first, across.count, down.count);
+    const QRect drawn = covered & device->rect();
+    const std::uint32_t opacity = opacityOf(painter);
+    if (drawn.isEmpty() || opacity == 0)
+        return true;
+    std::vector<int> columns(size_t(drawn.width()));
+    for (int x = 0; x < drawn.width(); ++x)
+        columns[size_t(x)] = source.left() + ((across.base + (drawn.left() - across.first + x) * across.step) >> 16);
+    std::vector<std::uint32_t> row(size_t(drawn.width()));
+    auto *bits = const_cast<uchar *>(device->constBits());
+    const bool opaque = image.format() == QImage::Format_RGB32;
+    int gathered = -1;
+    for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+        const int from = source.top() + ((down.base + (y - down.first) * down.step) >> 16);
+        if (from != gathered) {
+            const auto *s = reinterpret_cast<const std::uint32_t *>(image.constScanLine(from));
+            int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+            if (hasAvx2())
+                x = gatherAvx2(row.data(), s, columns.data(), drawn.width());
+#endif
+            for (; x < drawn.width(); ++x)
+                row[size_t(x)] = s[columns[size_t(x)]];
+            gathered = from;
+        }
+        auto *d = reinterpret_cast<std::uint32_t *>(bits + qsizetype(y) * device->bytesPerLine()) + drawn.left();
+        fadedOver(d, 0, row.data(), 0, drawn.width(), 1, opacity, opaque);
+    }
+    return true;
+}
+
 } // namespace
 
 void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, const QRect &part)
@@ -153,6 +242,8 @@ void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, con
     if (source.isEmpty())
         return;
     if (painter.opacity() < 1 && drawFaded(painter, at, image, source))
+        return;
+    if (drawNearest(painter, QRectF(at, QSizeF(source.size())), image, source))
         return;
     if (source == image.rect())
         painter.drawImage(at, image);
@@ -197,6 +288,8 @@ void fillInPlace(QPainter &painter, const QRect &area, std::uint32_t pixel)
 
 void drawScaled(QPainter &painter, const QRectF &target, const QImage &image)
 {
+    if (!image.isNull() && drawNearest(painter, target, image, image.rect()))
+        return;
     const QTransform t = painter.deviceTransform();
     QImage *device = painter.opacity() < 1 && !painter.testRenderHint(QPainter::SmoothPixmapTransform)
             && !painter.testRenderHint(QPainter::Antialiasing) && t.type() == QTransform::TxScale && !image.isNull()

@@ -14,15 +14,15 @@ namespace tvx {
 // painter's opacity, as QPainter::drawImage does. A faded copy onto a 32-bit
 // premultiplied picture through a plain translation takes our own kernel:
 // Qt 6.4 draws one at about four times the cost of an opaque copy, and the
-// layers fading in and out draw large ones.
+// layers fading in and out draw large ones. Under a plain scale without
+// smoothing or antialiasing (a box popping in) it is sampled as Qt samples
+// it, by our own kernel too.
 void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, const QRect &part = QRect());
 
 // Draws `image` into `target` as QPainter::drawImage does. Scaled without
-// smoothing or antialiasing at an opacity below 1 (a logo popping in), it is
-// scaled at full strength into a picture of its own and laid down by the
-// faded copy: Qt scales an opaque picture at full strength at a third of
-// the cost of a faded one. (Mostly clear pictures, such as a glass card
-// with its shadow, gain nothing: draw those directly.)
+// smoothing or antialiasing (a logo popping in), it is sampled nearest by
+// our own kernel; a picture in another format is scaled by Qt at full
+// strength into a picture of its own and laid down by the faded copy.
 void drawScaled(QPainter &painter, const QRectF &target, const QImage &image);
 
 // An opaque premultiplied picture read as one without alpha, its bytes

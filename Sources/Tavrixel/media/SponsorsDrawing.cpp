@@ -5,6 +5,7 @@
 
 #include "graphics/Blur.h"
 #include "graphics/DrawContext.h"
+#include "graphics/FadedCopy.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -83,7 +84,7 @@ void drawLabelPicture(DrawContext &dc, const QString &label, const SportsTheme &
         drawLabel(inPicture, label, theme, b);
     });
     if (!picture.isNull())
-        dc.painter.drawImage(QRectF(area.topLeft(), QSizeF(picture.size())), picture);
+        drawUnscaled(dc.painter, area.topLeft(), picture);
     else
         drawLabel(dc, label, theme, b);
 }
