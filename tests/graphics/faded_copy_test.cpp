@@ -213,3 +213,49 @@ TEST(FadedCopy, FillDrawsWhatAPictureOfItsPixelDraws)
     p.end();
     EXPECT_EQ(clipped, before);
 }
+
+// Two opaque pictures dissolving land in one pass to the bit as two faded
+// copies one after the other would, wherever they lie; a painter our
+// kernel cannot write into is left to the caller.
+TEST(FadedCopy, CrossFadeIsTheTwoCopiesInTurn)
+{
+    const QImage first = picture(37, 29, QImage::Format_RGB32);
+    const QImage second = picture(37, 29).mirrored(true, false).convertToFormat(QImage::Format_RGB32);
+    struct Case {
+        const char *label;
+        double base, firstOpacity, secondOpacity;
+        QPointF at;
+        QRect part;
+    };
+    const Case cases[] = {
+        {"halfway", 1, 0.5, 0.5, {4, 5}, {0, 0, 37, 29}},
+        {"faded layer", 0.79, 0.83, 0.17, {4, 5}, {0, 0, 37, 29}},
+        {"first at full strength", 1, 1, 0.02, {4, 5}, {0, 0, 37, 29}},
+        {"first gone", 1, 0.0005, 0.9, {4, 5}, {0, 0, 37, 29}},
+        {"a part over the edges", 0.6, 0.7, 0.3, {-11, 30}, {1, 2, 36, 26}},
+    };
+    for (const Case &c : cases) {
+        QImage expected = background(61, 43);
+        QImage drawn = expected;
+        {
+            QPainter p(&expected);
+            p.translate(3, 2);
+            p.setOpacity(c.base * c.firstOpacity);
+            drawUnscaled(p, c.at, first, c.part);
+            p.setOpacity(c.base * c.secondOpacity);
+            drawUnscaled(p, c.at, second, c.part);
+        }
+        {
+            QPainter p(&drawn);
+            p.translate(3, 2);
+            p.setOpacity(c.base);
+            ASSERT_TRUE(drawCrossFade(p, c.at, first, c.firstOpacity, second, c.secondOpacity, c.part)) << c.label;
+        }
+        EXPECT_EQ(worstChannel(expected, drawn), 0) << c.label;
+    }
+
+    QImage clipped = background(61, 43);
+    QPainter p(&clipped);
+    p.setClipRect(QRect(0, 0, 20, 20));
+    EXPECT_FALSE(drawCrossFade(p, {4, 5}, first, 0.5, second, 0.5, first.rect()));
+}

@@ -85,6 +85,31 @@ TVX_AVX2 int fadedOverAvx2(std::uint32_t *d, const std::uint32_t *s, int width, 
     return x;
 }
 
+// Two opaque pictures laid one after the other, eight pixels at a time: the
+// first's mix is kept in its lanes for the second, as two passes would store
+// and reload it. Returns how many pixels it did.
+TVX_AVX2 int crossFadeAvx2(std::uint32_t *d, const std::uint32_t *first, const std::uint32_t *second, int width,
+                           std::uint32_t firstOpacity, std::uint32_t secondOpacity)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const auto w1 = short(firstOpacity + (firstOpacity >> 7)), w2 = short(secondOpacity + (secondOpacity >> 7));
+    const __m256i s1 = _mm256_set1_epi16(w1), d1 = _mm256_set1_epi16(short(256 - w1));
+    const __m256i s2 = _mm256_set1_epi16(w2), d2 = _mm256_set1_epi16(short(256 - w2));
+    const __m256i opaqueAlpha = _mm256_set1_epi32(int(0xff000000u));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(first + x)), opaqueAlpha);
+        const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(second + x)), opaqueAlpha);
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + x));
+        const __m256i lo = mix8(_mm256_unpacklo_epi8(b, zero),
+                                mix8(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(dp, zero), s1, d1), s2, d2);
+        const __m256i hi = mix8(_mm256_unpackhi_epi8(b, zero),
+                                mix8(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(dp, zero), s1, d1), s2, d2);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
 bool hasAvx2()
 {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
@@ -131,10 +156,12 @@ void fillRow(std::uint32_t *d, int width, std::uint32_t pixel)
 }
 
 // Qt's own opacity steps: 256ths taken to 255ths.
-std::uint32_t opacityOf(const QPainter &painter)
+std::uint32_t opacityOf(double opacity)
 {
-    return std::uint32_t(qRound(std::clamp(painter.opacity(), 0.0, 1.0) * 256) * 255 >> 8);
+    return std::uint32_t(qRound(std::clamp(opacity, 0.0, 1.0) * 256) * 255 >> 8);
 }
+
+std::uint32_t opacityOf(const QPainter &painter) { return opacityOf(painter.opacity()); }
 
 bool drawFaded(QPainter &painter, const QPointF &at, const QImage &image, const QRect &source)
 {
@@ -284,6 +311,45 @@ void fillInPlace(QPainter &painter, const QRect &area, std::uint32_t pixel)
     // One row of the pixel stands for every row of the picture.
     const std::vector<std::uint32_t> row(size_t(drawn.width()), pixel);
     fadedOver(d, target->bytesPerLine(), row.data(), 0, drawn.width(), drawn.height(), opacity);
+}
+
+bool drawCrossFade(QPainter &painter, const QPointF &at, const QImage &first, double firstOpacity,
+                   const QImage &second, double secondOpacity, const QRect &part)
+{
+    if (first.format() != QImage::Format_RGB32 || second.format() != QImage::Format_RGB32
+        || first.size() != second.size())
+        return false;
+    QImage *target = directTarget(painter);
+    if (!target || painter.deviceTransform().type() > QTransform::TxTranslate)
+        return false;
+    const QRect source = part & first.rect();
+    const QTransform t = painter.deviceTransform();
+    const QPoint origin(qRound(at.x() + t.dx()), qRound(at.y() + t.dy()));
+    const QRect drawn = QRect(origin, source.size()) & target->rect();
+    if (drawn.isEmpty())
+        return true;
+    const std::uint32_t o1 = opacityOf(painter.opacity() * firstOpacity);
+    const std::uint32_t o2 = opacityOf(painter.opacity() * secondOpacity);
+    const QPoint from = source.topLeft() + (drawn.topLeft() - origin);
+    auto *bits = const_cast<uchar *>(target->constBits());
+    for (int y = 0; y < drawn.height(); ++y) {
+        auto *d = reinterpret_cast<std::uint32_t *>(bits + qsizetype(drawn.top() + y) * target->bytesPerLine())
+            + drawn.left();
+        const auto *a = reinterpret_cast<const std::uint32_t *>(first.constScanLine(from.y() + y)) + from.x();
+        const auto *b = reinterpret_cast<const std::uint32_t *>(second.constScanLine(from.y() + y)) + from.x();
+        int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (hasAvx2() && o1 > 0 && o2 > 0)
+            x = crossFadeAvx2(d, a, b, drawn.width(), o1, o2);
+#endif
+        if (x < drawn.width()) {
+            if (o1 > 0)
+                fadedOver(d + x, 0, a + x, 0, drawn.width() - x, 1, o1, true);
+            if (o2 > 0)
+                fadedOver(d + x, 0, b + x, 0, drawn.width() - x, 1, o2, true);
+        }
+    }
+    return true;
 }
 
 void drawScaled(QPainter &painter, const QRectF &target, const QImage &image)

@@ -19,6 +19,14 @@ namespace tvx {
 // it, by our own kernel too.
 void drawUnscaled(QPainter &painter, const QPointF &at, const QImage &image, const QRect &part = QRect());
 
+// Draws the `part` of two opaque (RGB32) pictures of one size, `first` at
+// `firstOpacity` and then `second` at `secondOpacity` (both times the
+// painter's), as two drawUnscaled calls would, in one pass: a dissolve
+// between two pictures reads and writes its place once. False, drawing
+// nothing, where drawUnscaled would not take its own kernel.
+bool drawCrossFade(QPainter &painter, const QPointF &at, const QImage &first, double firstOpacity,
+                   const QImage &second, double secondOpacity, const QRect &part);
+
 // Draws `image` into `target` as QPainter::drawImage does. Scaled without
 // smoothing or antialiasing (a logo popping in), it is sampled nearest by
 // our own kernel; a picture in another format is scaled by Qt at full

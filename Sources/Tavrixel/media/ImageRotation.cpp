@@ -27,6 +27,37 @@ void drawOpaquePart(QPainter &p, Renderer &renderer, const QPointF &at, const QI
         drawUnscaled(p, at + edge.topLeft(), picture, edge);
 }
 
+// An image of the rotation as this frame shows it.
+struct Shown {
+    QImage image;
+    QRectF fitted;
+    QImage copy;  // fitted to its place; null when drawn otherwise
+    double opacity = 0;
+};
+
+// Two fitted copies dissolving in one place, opaque alike, are laid in one
+// pass, as drawn one after the other; false when they are not such a pair.
+bool crossFade(QPainter &p, Renderer &renderer, const Shown &from, const Shown &to)
+{
+    if (from.copy.isNull() || to.copy.isNull() || from.fitted.topLeft() != to.fitted.topLeft()
+        || from.copy.size() != to.copy.size())
+        return false;
+    const QRect opaque = renderer.opaqueArea(from.copy);
+    if (opaque.isEmpty() || renderer.opaqueArea(to.copy) != opaque)
+        return false;
+    const QPointF at = from.fitted.topLeft();
+    if (!drawCrossFade(p, at, withoutAlpha(from.copy), from.opacity, withoutAlpha(to.copy), to.opacity, opaque))
+        return false;
+    const double base = p.opacity();
+    for (const Shown *s : {&from, &to}) {
+        p.setOpacity(base * s->opacity);
+        for (const QRect &edge : QRegion(s->copy.rect()).subtracted(QRegion(opaque)))
+            drawUnscaled(p, at + edge.topLeft(), s->copy, edge);
+    }
+    p.setOpacity(base);
+    return true;
+}
+
 } // namespace
 
 void drawRotation(DrawContext &dc, const QStringList &paths, double period, double start, double alpha,
@@ -40,29 +71,38 @@ void drawRotation(DrawContext &dc, const QStringList &paths, double period, doub
     // Unscaled, an image is drawn from a copy already fitted to its place,
     // made once: a plain copy instead of a resampling on every frame.
     const bool unscaled = p.transform().type() <= QTransform::TxTranslate;
-    auto show = [&](size_t index, double share) {
+    auto prepare = [&](size_t index, double share) {
+        Shown s;
         const QString &path = paths[qsizetype(index)];
-        const QImage image = dc.renderer.image(path);
-        if (image.isNull() || !(alpha * share > Fade::shownThreshold))
-            return;
-        p.setOpacity(base * alpha * share);
-        const QRectF fitted = Renderer::aspectFit(image.size(), rect);
-        const QImage copy = (unscaled || moving) && !fitted.isEmpty()
-            ? dc.renderer.layerImage(QStringLiteral("fit|%1x%2|").arg(fitted.width()).arg(fitted.height()) + path,
-                                     fitted.size(),
-                                     [&](QPainter &fp) { fp.drawImage(QRectF(QPointF(0, 0), fitted.size()), image); })
-            : QImage();
-        if (!copy.isNull() && unscaled)
-            drawOpaquePart(p, dc.renderer, fitted.topLeft(), copy);
-        else if (!copy.isNull())
-            drawScaled(p, QRectF(fitted.topLeft(), QSizeF(copy.size())), copy);
-        else
-            Renderer::drawImage(p, image, rect);
+        s.image = dc.renderer.image(path);
+        if (s.image.isNull() || !(alpha * share > Fade::shownThreshold))
+            return Shown{};
+        s.opacity = alpha * share;
+        s.fitted = Renderer::aspectFit(s.image.size(), rect);
+        if ((unscaled || moving) && !s.fitted.isEmpty())
+            s.copy = dc.renderer.layerImage(
+                QStringLiteral("fit|%1x%2|").arg(s.fitted.width()).arg(s.fitted.height()) + path, s.fitted.size(),
+                [&](QPainter &fp) { fp.drawImage(QRectF(QPointF(0, 0), s.fitted.size()), s.image); });
+        return s;
     };
-    show(r.current, 1 - r.mix);
-    if (r.mix > 0)
-        show(r.next, r.mix);
-    else if (paths.size() > 1)
+    auto show = [&](const Shown &s) {
+        if (s.image.isNull())
+            return;
+        p.setOpacity(base * s.opacity);
+        if (!s.copy.isNull() && unscaled)
+            drawOpaquePart(p, dc.renderer, s.fitted.topLeft(), s.copy);
+        else if (!s.copy.isNull())
+            drawScaled(p, QRectF(s.fitted.topLeft(), QSizeF(s.copy.size())), s.copy);
+        else
+            Renderer::drawImage(p, s.image, rect);
+    };
+    const Shown current = prepare(r.current, 1 - r.mix);
+    const Shown next = r.mix > 0 ? prepare(r.next, r.mix) : Shown{};
+    if (!unscaled || !crossFade(p, dc.renderer, current, next)) {
+        show(current);
+        show(next);
+    }
+    if (!(r.mix > 0) && paths.size() > 1)
         dc.renderer.image(paths[qsizetype(r.next)]);
     p.setOpacity(base);
 }
