@@ -110,6 +110,40 @@ TVX_AVX2 int crossFadeAvx2(std::uint32_t *d, const std::uint32_t *first, const s
     return x;
 }
 
+// One premultiplied pixel at `opacity` over eight pixels at a time, as
+// fadedOverAvx2 lays a row of it: the pixel's share is worked out once.
+// Returns how many pixels it did.
+TVX_AVX2 int fillOverAvx2(std::uint32_t *d, int width, std::uint32_t pixel, std::uint32_t opacity)
+{
+    if (pixel == 0)
+        return width;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i px = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(pixel)), zero);
+    int x = 0;
+    if (pixel >= 0xff000000u) {
+        const auto weight = short(opacity + (opacity >> 7));
+        const __m256i share = _mm256_mullo_epi16(px, _mm256_set1_epi16(weight));
+        const __m256i dw = _mm256_set1_epi16(short(256 - weight));
+        for (; x + 8 <= width; x += 8) {
+            const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + x));
+            const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(share, _mm256_mullo_epi16(_mm256_unpacklo_epi8(dp, zero), dw)), 8);
+            const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(share, _mm256_mullo_epi16(_mm256_unpackhi_epi8(dp, zero), dw)), 8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x), _mm256_packus_epi16(lo, hi));
+        }
+        return x;
+    }
+    const __m256i faded = scale8(px, _mm256_set1_epi16(short(opacity)));
+    const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(255),
+                                          _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(faded, 0xff), 0xff));
+    for (; x + 8 <= width; x += 8) {
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + x));
+        const __m256i lo = _mm256_add_epi16(faded, scale8(_mm256_unpacklo_epi8(dp, zero), rest));
+        const __m256i hi = _mm256_add_epi16(faded, scale8(_mm256_unpackhi_epi8(dp, zero), rest));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
 bool hasAvx2()
 {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
@@ -310,7 +344,16 @@ void fillInPlace(QPainter &painter, const QRect &area, std::uint32_t pixel)
     }
     // One row of the pixel stands for every row of the picture.
     const std::vector<std::uint32_t> row(size_t(drawn.width()), pixel);
-    fadedOver(d, target->bytesPerLine(), row.data(), 0, drawn.width(), drawn.height(), opacity);
+    for (int y = 0; y < drawn.height(); ++y) {
+        auto *line = reinterpret_cast<std::uint32_t *>(reinterpret_cast<uchar *>(d) + y * target->bytesPerLine());
+        int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (hasAvx2())
+            x = fillOverAvx2(line, drawn.width(), pixel, opacity);
+#endif
+        if (x < drawn.width())
+            fadedOver(line + x, 0, row.data(), 0, drawn.width() - x, 1, opacity);
+    }
 }
 
 bool drawCrossFade(QPainter &painter, const QPointF &at, const QImage &first, double firstOpacity,
