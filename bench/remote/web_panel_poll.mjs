@@ -26,12 +26,26 @@ if (why) {
 }
 
 // Times each state poll inside the page: from the request to the end of the
-// work its reply starts (the update runs in the reply's promise chain; a
-// message posted when the body is read is handled after it), and the share
-// of it after the body was read: the page's own update.
+// work its reply starts (the update runs in the reply's promise chain, or in
+// its load event; a message posted when the body is read is handled after
+// it), and the share of it after the body was read: the page's own update.
+// The page may read the state with fetch or with XMLHttpRequest; both are
+// timed the same way, from the call (fetch, or open) to that message. For
+// XMLHttpRequest the body counts as read when the request is done
+// (readyState 4, before its load event), so the update includes JSON.parse.
 function timePolls() {
   window.__pollMs = [];
   window.__updateMs = [];
+  const afterUpdate = (t0) => {
+    const read = performance.now();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      window.__pollMs.push(now - t0);
+      window.__updateMs.push(now - read);
+    };
+    channel.port2.postMessage(0);
+  };
   const fetch0 = window.fetch.bind(window);
   window.fetch = (url, init) => {
     if (!String(url).endsWith('/api/state')) return fetch0(url, init);
@@ -41,19 +55,25 @@ function timePolls() {
         const original = reply[read].bind(reply);
         reply[read] = () =>
           original().then((body) => {
-            const read = performance.now();
-            const channel = new MessageChannel();
-            channel.port1.onmessage = () => {
-              const now = performance.now();
-              window.__pollMs.push(now - t0);
-              window.__updateMs.push(now - read);
-            };
-            channel.port2.postMessage(0);
+            afterUpdate(t0);
             return body;
           });
       }
       return reply;
     });
+  };
+  const open0 = XMLHttpRequest.prototype.open;
+  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+    if (String(url).endsWith('/api/state')) {
+      const t0 = performance.now();
+      const done = () => {
+        if (this.readyState !== 4) return;
+        this.removeEventListener('readystatechange', done);
+        if (this.status && this.status !== 401) afterUpdate(t0);
+      };
+      this.addEventListener('readystatechange', done);
+    }
+    return open0.call(this, method, url, ...rest);
   };
 }
 

@@ -298,10 +298,12 @@ test('a one-second fader drag sends about ten gains, the last one final', async 
   assert.equal(await page.locator(label).textContent(), shown);
   // A meter read asked before the release may still be on its way; the one
   // asked after it is what the released fader must agree with.
-  const asked = page.waitForRequest((r) => r.url().endsWith('/api/meters'));
+  const meterRead = () => page.waitForRequest((r) => r.url().endsWith('/api/meters'));
+  const asked = meterRead();
   await page.mouse.up();
-  await (await asked).response();
-  await page.waitForFunction(() => true); // the reply's update has run
+  await asked;
+  // The loop asks again only once that reply has been painted.
+  await meterRead();
   assert.equal(await page.locator(label).textContent(), shown, 'let go, the fader stays');
 
   const sent = (await host.take()).filter((c) => c.id === 'gain_set');
