@@ -56,6 +56,7 @@ TVX_AVX2 inline __m256i mix8(__m256i s16, __m256i d16, __m256i sw, __m256i dw)
 
 // Eight pixels at a time where the processor has AVX2, as the four-pixel
 // steps below; returns how many pixels it did.
+template <bool fullStrength>
 TVX_AVX2 int fadedOverAvx2(std::uint32_t *d, const std::uint32_t *s, int width, std::uint32_t opacity,
                            std::uint32_t fill)
 {
@@ -76,6 +77,9 @@ TVX_AVX2 int fadedOverAvx2(std::uint32_t *d, const std::uint32_t *s, int width, 
             hi = mix8(shi, dhi, sw, dw);
         } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sp, zero)) == -1) {
             continue;
+        } else if (fullStrength) {
+            lo = under8(dlo, slo);
+            hi = under8(dhi, shi);
         } else {
             lo = under8(dlo, scale8(slo, o));
             hi = under8(dhi, scale8(shi, o));
@@ -441,7 +445,8 @@ void fadedOver(std::uint32_t *destination, qsizetype destinationStride, const st
         int x = 0;
 #if defined(__x86_64__) || defined(__i386__)
         if (hasAvx2())
-            x = fadedOverAvx2(d, s, width, opacity, fill);
+            x = opacity == 255 ? fadedOverAvx2<true>(d, s, width, opacity, fill)
+                               : fadedOverAvx2<false>(d, s, width, opacity, fill);
 #endif
 #if defined(__SSE2__)
         // Four pixels at a time. Opaque ones (most of a band or a card) take
