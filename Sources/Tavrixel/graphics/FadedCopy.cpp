@@ -3,7 +3,6 @@
 #include "graphics/PixelLanes.h"
 
 #include <QPaintEngine>
-#include <QtMath>
 #include <QPainter>
 
 #include <algorithm>
@@ -229,8 +228,8 @@ bool drawFaded(QPainter &painter, const QPointF &at, const QImage &image, const 
 struct NearestSteps {
     int first = 0;  // the first destination pixel
     int count = 0;  // how many are drawn
-    int base = 0;   // source position of the first, 16.16
-    int step = 0;
+    qint64 base = 0;  // source position of the first, 16.16
+    qint64 step = 0;
 };
 
 NearestSteps nearestSteps(double from, double length, int size)
@@ -239,8 +238,8 @@ NearestSteps nearestSteps(double from, double length, int size)
     const double ratio = size / length;
     n.first = qRound(from);
     n.count = qRound(length + (from - n.first) / 2);
-    n.step = int(65536 * ratio);
-    n.base = qCeil((n.first + 0.5 - from) * ratio * 65536) - 1;
+    n.step = qint64(65536 * ratio);
+    n.base = qint64(std::ceil((n.first + 0.5 - from) * ratio * 65536)) - 1;
     // A last pixel that rounding sends past the picture is left out.
     if (n.count > 0 && (n.base + (n.count - 1) * n.step) >> 16 >= size)
         --n.count;
@@ -275,13 +274,13 @@ bool drawNearest(QPainter &painter, const QRectF &target, const QImage &image, c
         return true;
     std::vector<int> columns(size_t(drawn.width()));
     for (int x = 0; x < drawn.width(); ++x)
-        columns[size_t(x)] = source.left() + ((across.base + (drawn.left() - across.first + x) * across.step) >> 16);
+        columns[size_t(x)] = source.left() + int((across.base + (drawn.left() - across.first + x) * across.step) >> 16);
     std::vector<std::uint32_t> row(size_t(drawn.width()));
     auto *bits = const_cast<uchar *>(device->constBits());
     const bool opaque = image.format() == QImage::Format_RGB32;
     int gathered = -1;
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
-        const int from = source.top() + ((down.base + (y - down.first) * down.step) >> 16);
+        const int from = source.top() + int((down.base + (y - down.first) * down.step) >> 16);
         if (from != gathered) {
             const auto *s = reinterpret_cast<const std::uint32_t *>(image.constScanLine(from));
             int x = 0;
