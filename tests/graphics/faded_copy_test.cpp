@@ -151,7 +151,7 @@ TEST(FadedCopy, DrawsWhatThePainterDraws)
 // eight at once (where the processor can), then four, then one alone.
 TEST(FadedCopy, LanesAndTailAgree)
 {
-    for (std::uint32_t opacity : {1u, 77u, 128u, 254u}) {
+    for (std::uint32_t opacity : {1u, 77u, 128u, 254u, 255u}) {
         for (std::uint32_t a = 0; a < 256; a += 15) {
             const std::uint32_t c = a / 3;
             const std::uint32_t px = a << 24 | c << 16 | (a - c) << 8 | a;

@@ -3,7 +3,6 @@
 #include "graphics/PixelLanes.h"
 
 #include <QPaintEngine>
-#include <QtMath>
 #include <QPainter>
 
 #include <algorithm>
@@ -56,6 +55,7 @@ TVX_AVX2 inline __m256i mix8(__m256i s16, __m256i d16, __m256i sw, __m256i dw)
 
 // Eight pixels at a time where the processor has AVX2, as the four-pixel
 // steps below; returns how many pixels it did.
+template <bool fullStrength>
 TVX_AVX2 int fadedOverAvx2(std::uint32_t *d, const std::uint32_t *s, int width, std::uint32_t opacity,
                            std::uint32_t fill)
 {
@@ -76,6 +76,9 @@ TVX_AVX2 int fadedOverAvx2(std::uint32_t *d, const std::uint32_t *s, int width, 
             hi = mix8(shi, dhi, sw, dw);
         } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sp, zero)) == -1) {
             continue;
+        } else if (fullStrength) {
+            lo = under8(dlo, slo);
+            hi = under8(dhi, shi);
         } else {
             lo = under8(dlo, scale8(slo, o));
             hi = under8(dhi, scale8(shi, o));
@@ -225,8 +228,8 @@ bool drawFaded(QPainter &painter, const QPointF &at, const QImage &image, const 
 struct NearestSteps {
     int first = 0;  // the first destination pixel
     int count = 0;  // how many are drawn
-    int base = 0;   // source position of the first, 16.16
-    int step = 0;
+    qint64 base = 0;  // source position of the first, 16.16
+    qint64 step = 0;
 };
 
 NearestSteps nearestSteps(double from, double length, int size)
@@ -235,8 +238,8 @@ NearestSteps nearestSteps(double from, double length, int size)
     const double ratio = size / length;
     n.first = qRound(from);
     n.count = qRound(length + (from - n.first) / 2);
-    n.step = int(65536 * ratio);
-    n.base = qCeil((n.first + 0.5 - from) * ratio * 65536) - 1;
+    n.step = qint64(65536 * ratio);
+    n.base = qint64(std::ceil((n.first + 0.5 - from) * ratio * 65536)) - 1;
     // A last pixel that rounding sends past the picture is left out.
     if (n.count > 0 && (n.base + (n.count - 1) * n.step) >> 16 >= size)
         --n.count;
@@ -271,13 +274,13 @@ bool drawNearest(QPainter &painter, const QRectF &target, const QImage &image, c
         return true;
     std::vector<int> columns(size_t(drawn.width()));
     for (int x = 0; x < drawn.width(); ++x)
-        columns[size_t(x)] = source.left() + ((across.base + (drawn.left() - across.first + x) * across.step) >> 16);
+        columns[size_t(x)] = source.left() + int((across.base + (drawn.left() - across.first + x) * across.step) >> 16);
     std::vector<std::uint32_t> row(size_t(drawn.width()));
     auto *bits = const_cast<uchar *>(device->constBits());
     const bool opaque = image.format() == QImage::Format_RGB32;
     int gathered = -1;
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
-        const int from = source.top() + ((down.base + (y - down.first) * down.step) >> 16);
+        const int from = source.top() + int((down.base + (y - down.first) * down.step) >> 16);
         if (from != gathered) {
             const auto *s = reinterpret_cast<const std::uint32_t *>(image.constScanLine(from));
             int x = 0;
@@ -441,7 +444,8 @@ void fadedOver(std::uint32_t *destination, qsizetype destinationStride, const st
         int x = 0;
 #if defined(__x86_64__) || defined(__i386__)
         if (hasAvx2())
-            x = fadedOverAvx2(d, s, width, opacity, fill);
+            x = opacity == 255 ? fadedOverAvx2<true>(d, s, width, opacity, fill)
+                               : fadedOverAvx2<false>(d, s, width, opacity, fill);
 #endif
 #if defined(__SSE2__)
         // Four pixels at a time. Opaque ones (most of a band or a card) take
