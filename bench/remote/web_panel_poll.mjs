@@ -3,15 +3,16 @@
 // players, 100 match events) while the score changes under it, on the tabs
 // with the longest lists. Target: p95 ≤ 10 ms.
 //
-//   node bench/remote/web_panel_poll.mjs build/bench/bench/bench_remote_web_panel_host [--polls N] [--shots DIR]
+//   node bench/remote/web_panel_poll.mjs build/bench/bench/bench_remote_web_panel_host [--polls N] [--shots DIR] [--page FILE]
 //
 // --shots DIR also saves the panel at a phone and a tablet size, with a
-// match and a lower third on air.
+// match and a lower third on air. --page FILE serves FILE as the panel in
+// place of the host's own page, to compare two versions of it on one host.
 import { mkdirSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 
-import { launchBrowser, missingTools, startHost } from '../../tests/remote/web/harness.mjs';
+import { launchBrowser, missingTools, openPanel, startHost } from '../../tests/remote/web/harness.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
@@ -84,7 +85,7 @@ try {
   await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), PIN);
   await context.addInitScript(timePolls);
   const page = await context.newPage();
-  await page.goto(`${host.base}/`);
+  await openPanel(page, host.base, option('--page', null));
   if (shots) await screenshots(browser, shots); // before the score starts racing
   await host.send('churn on');
   const results = [];

@@ -5,12 +5,12 @@
 // web_panel_poll.mjs, no target: it shows the reply's tasks beside the
 // style, layout, paint and hit tests each update brings.
 //
-//   node bench/remote/web_panel_profile.mjs build/bench/bench/bench_remote_web_panel_host [tab] [--seconds N]
+//   node bench/remote/web_panel_profile.mjs build/bench/bench/bench_remote_web_panel_host [tab] [--seconds N] [--page FILE]
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { launchBrowser, missingTools, startHost } from '../../tests/remote/web/harness.mjs';
+import { launchBrowser, missingTools, openPanel, startHost } from '../../tests/remote/web/harness.mjs';
 
 const args = process.argv.slice(2);
 const seconds = Number(args.includes('--seconds') ? args[args.indexOf('--seconds') + 1] : 6);
@@ -32,7 +32,7 @@ try {
   const context = await browser.newContext({ viewport: { width: 1024, height: 1366 } });
   await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), PIN);
   const page = await context.newPage();
-  await page.goto(`${host.base}/`);
+  await openPanel(page, host.base, args.includes('--page') ? args[args.indexOf('--page') + 1] : null);
   await host.send('churn on');
   await page.click(`[data-tab="${tab}"]`);
   await page.waitForFunction(() => document.querySelector('#main section'));

@@ -2,7 +2,7 @@
 // panel's browser tests and its benchmark. Nothing is downloaded: the
 // browser is the system's, playwright-core comes from the pinned lock file.
 import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 
 export const chromiumPath = '/usr/bin/chromium';
@@ -82,4 +82,16 @@ export async function launchBrowser() {
       '--disable-sync',
     ],
   });
+}
+
+// Opens the panel at `base`; with `file`, that version of the page is served
+// in place of the host's own (to compare pages on one host) and the stand-in
+// is dropped once it has loaded, so later requests go straight to the host.
+export async function openPanel(page, base, file = null) {
+  if (file) {
+    const body = readFileSync(file);
+    await page.route(`${base}/`, (route) => route.fulfill({ body, contentType: 'text/html; charset=utf-8' }));
+  }
+  await page.goto(`${base}/`);
+  if (file) await page.unrouteAll();
 }

@@ -297,12 +297,12 @@ test('a one-second fader drag sends about ten gains, the last one final', async 
   );
   assert.equal(await page.locator(label).textContent(), shown);
   // A meter read asked before the release may still be on its way; the one
-  // asked after it is what the released fader must agree with.
+  // asked after it is what the released fader must agree with. The loop asks
+  // again only once a reply has been painted, so the second read after the
+  // release means the first one's reply is shown.
   const meterRead = () => page.waitForRequest((r) => r.url().endsWith('/api/meters'));
-  const asked = meterRead();
   await page.mouse.up();
-  await asked;
-  // The loop asks again only once that reply has been painted.
+  await meterRead();
   await meterRead();
   assert.equal(await page.locator(label).textContent(), shown, 'let go, the fader stays');
 
