@@ -13,6 +13,13 @@ namespace tvx {
 
 namespace {
 
+// What lies outside a picture's opaque part, blended.
+void drawEdge(QPainter &p, const QPointF &at, const QImage &picture, const QRect &opaque)
+{
+    for (const QRect &edge : QRegion(picture.rect()).subtracted(QRegion(opaque)))
+        drawUnscaled(p, at + edge.topLeft(), picture, edge);
+}
+
 // The opaque part of a picture is copied (its edge, a fraction of a pixel
 // of the fitted picture, is blended).
 void drawOpaquePart(QPainter &p, Renderer &renderer, const QPointF &at, const QImage &picture)
@@ -23,8 +30,7 @@ void drawOpaquePart(QPainter &p, Renderer &renderer, const QPointF &at, const QI
         return;
     }
     drawUnscaled(p, at, withoutAlpha(picture), opaque);
-    for (const QRect &edge : QRegion(picture.rect()).subtracted(QRegion(opaque)))
-        drawUnscaled(p, at + edge.topLeft(), picture, edge);
+    drawEdge(p, at, picture, opaque);
 }
 
 // An image of the rotation as this frame shows it.
@@ -51,8 +57,7 @@ bool crossFade(QPainter &p, Renderer &renderer, const Shown &from, const Shown &
     const double base = p.opacity();
     for (const Shown *s : {&from, &to}) {
         p.setOpacity(base * s->opacity);
-        for (const QRect &edge : QRegion(s->copy.rect()).subtracted(QRegion(opaque)))
-            drawUnscaled(p, at + edge.topLeft(), s->copy, edge);
+        drawEdge(p, at, s->copy, opaque);
     }
     p.setOpacity(base);
     return true;
