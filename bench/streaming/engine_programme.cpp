@@ -135,15 +135,23 @@ QString overlayPng(Renderer &renderer, const QString &folder)
     return path;
 }
 
-void BM_OnAir16x9(benchmark::State &state)
+// The application, its folders and a local RTMP server for a run that goes
+// on air; false, the run skipped, without nginx.
+bool setUpOnAir(benchmark::State &state, test::NginxPeer &nginx)
 {
     ensureGuiApp();
     home();
+    if (test::NginxPeer::available() && nginx.start())
+        return true;
+    state.SkipWithError("nginx with the RTMP module is needed");
+    return false;
+}
+
+void BM_OnAir16x9(benchmark::State &state)
+{
     test::NginxPeer nginx;
-    if (!test::NginxPeer::available() || !nginx.start()) {
-        state.SkipWithError("nginx with the RTMP module is needed");
+    if (!setUpOnAir(state, nginx))
         return;
-    }
     const int secs = seconds();
     for (auto _ : state) {
         Renderer renderer;
@@ -206,13 +214,9 @@ void BM_OnAir16x9(benchmark::State &state)
 
 void BM_FourEncodes(benchmark::State &state)
 {
-    ensureGuiApp();
-    home();
     test::NginxPeer nginx;
-    if (!test::NginxPeer::available() || !nginx.start()) {
-        state.SkipWithError("nginx with the RTMP module is needed");
+    if (!setUpOnAir(state, nginx))
         return;
-    }
     const int secs = std::min(seconds(), 30);
     for (auto _ : state) {
         Renderer renderer;
@@ -296,13 +300,9 @@ void waitForEncoders(StreamEngine &engine, bool vertical)
 
 void BM_GoLiveBlock(benchmark::State &state)
 {
-    ensureGuiApp();
-    home();
     test::NginxPeer nginx;
-    if (!test::NginxPeer::available() || !nginx.start()) {
-        state.SkipWithError("nginx with the RTMP module is needed");
+    if (!setUpOnAir(state, nginx))
         return;
-    }
     double one = 0, two = 0, stop = 0, record = 0, unrecord = 0;
     int rounds = 0;
     for (auto _ : state) {
