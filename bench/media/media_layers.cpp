@@ -2,9 +2,13 @@
 // animated (the sponsor box popping in and out, the L-frame sliding, the
 // logos dissolving, the break ticking), each frame timed beside one
 // full-frame image draw into the same picture; and the glass renders that
-// sponsor pop-ins cost.
+// sponsor pop-ins cost. The layers are drawn on a thread like the engine's
+// video tick (one of Qt's pool); the image draw on the main thread, where
+// Qt spreads it over the pool.
 
 #include "graphics/BenchSupport.h"
+
+#include "core/SerialWorker.h"
 
 #include "graphics/GraphicsState.h"
 #include "graphics/MediaFrameSource.h"
@@ -136,10 +140,14 @@ void run(benchmark::State &state, int which, bool moving, bool opaque = true)
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const QImage reference = bars(1920, 1080);
     auto stateAt = [&](double t) { return moving ? animated(which, t) : layers(which); };
-    for (int i = 0; i < 240; ++i) {
-        frame.fill(Qt::transparent);
-        renderer.draw(frame, stateAt(100 + i / 60.0), 100 + i / 60.0);
-    }
+    SerialWorker drawThread(QStringLiteral("tavrixel.bench"), SerialWorker::Home::qtPool);
+    drawThread.post([&] {
+        for (int i = 0; i < 240; ++i) {
+            frame.fill(Qt::transparent);
+            renderer.draw(frame, stateAt(100 + i / 60.0), 100 + i / 60.0);
+        }
+    });
+    drawThread.waitIdle();
     const quint64 glassBefore = Renderer::glassRenders();
     std::vector<double> draws, cpu, copies, copiesCpu;
     int i = 0;
@@ -147,13 +155,16 @@ void run(benchmark::State &state, int which, bool moving, bool opaque = true)
         const double time = 100 + i / 60.0;
         const GraphicsState s = stateAt(time);
         frame.fill(Qt::transparent);
-        const double cpuStart = cpuMs();
-        auto start = Clock::now();
-        renderer.draw(frame, s, time);
-        draws.push_back(msSince(start));
-        cpu.push_back(cpuMs() - cpuStart);
+        drawThread.post([&] {
+            const double cpuStart = cpuMs();
+            const auto start = Clock::now();
+            renderer.draw(frame, s, time);
+            draws.push_back(msSince(start));
+            cpu.push_back(cpuMs() - cpuStart);
+        });
+        drawThread.waitIdle();
         const double copyCpuStart = cpuMs();
-        start = Clock::now();
+        const auto start = Clock::now();
         {
             QPainter p(&frame);
             p.drawImage(0, 0, reference);

@@ -1,12 +1,21 @@
 #include "core/SerialWorker.h"
 
+#include "core/PoolThread.h"
+
 #include <pthread.h>
 
 namespace tvx {
 
-SerialWorker::SerialWorker(QString name) : name_(std::move(name))
+SerialWorker::SerialWorker(QString name, Home home) : name_(std::move(name)), home_(home)
 {
-    thread_ = std::thread([this] { run(); });
+    if (home_ == Home::qtPool) {
+        runOnPoolThread(name_.toUtf8().constData(), [this] { run(); });
+        return;
+    }
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), name_.left(15).toUtf8().constData());
+        run();
+    });
 }
 
 SerialWorker::~SerialWorker()
@@ -17,7 +26,14 @@ SerialWorker::~SerialWorker()
         alarm_ = nullptr;
     }
     wake_.notify_all();
-    thread_.join();
+    if (home_ == Home::ownThread) {
+        thread_.join();
+        return;
+    }
+    std::unique_lock guard(lock_);
+    idle_.wait(guard, [this] { return ended_; });
+    guard.unlock();
+    releasePoolThread();
 }
 
 void SerialWorker::post(Job job)
@@ -90,7 +106,7 @@ void SerialWorker::runUnlocked(Job &job, std::unique_lock<std::mutex> &guard)
 
 void SerialWorker::run()
 {
-    pthread_setname_np(pthread_self(), name_.left(15).toUtf8().constData());
+    id_ = std::this_thread::get_id();
     std::unique_lock guard(lock_);
     for (;;) {
         if (!jobs_.empty()) {
@@ -99,8 +115,11 @@ void SerialWorker::run()
             runUnlocked(job, guard);
             continue;
         }
-        if (stopping_)
-            return; // everything posted has run
+        if (stopping_) { // everything posted has run
+            ended_ = true;
+            idle_.notify_all();
+            return;
+        }
         if (!alarm_) {
             wake_.wait(guard);
             continue;

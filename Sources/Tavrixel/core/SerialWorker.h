@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -14,16 +15,20 @@
 // guards the queue and the alarm only; jobs run outside it, so a job may post
 // to its own worker (but never wait for it). The alarm is one job that waits
 // for its time; jobs posted meanwhile run first. The destructor runs what is
-// posted, drops an alarm not yet due, and joins.
+// posted, drops an alarm not yet due, and waits for the thread to end.
 namespace tvx {
 
 class SerialWorker final {
 public:
     using Clock = std::chrono::steady_clock;
     using Job = std::function<void()>;
+    // Where the thread comes from: one of its own, or, for a worker that
+    // draws frames, a thread of Qt's global pool kept for the worker's life
+    // (PoolThread.h), on which Qt paints every fill itself.
+    enum class Home { ownThread, qtPool };
 
     // Linux keeps the first 15 characters of `name` (tools and /proc show it).
-    explicit SerialWorker(QString name);
+    explicit SerialWorker(QString name, Home home = Home::ownThread);
     ~SerialWorker();
     SerialWorker(const SerialWorker &) = delete;
     SerialWorker &operator=(const SerialWorker &) = delete;
@@ -34,7 +39,7 @@ public:
     // Jobs posted and not finished yet (the running one included).
     int pending() const;
     // True on the worker's own thread (a job asking about itself).
-    bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+    bool isCurrent() const { return std::this_thread::get_id() == id_.load(); }
     // Blocks until every job posted before the call, and an alarm running, have run.
     void waitIdle();
 
@@ -55,7 +60,10 @@ private:
     Clock::time_point alarmDue_; // guarded by lock_
     int running_ = 0;          // guarded by lock_
     bool stopping_ = false;    // guarded by lock_
-    std::thread thread_;
+    bool ended_ = false;       // guarded by lock_: the loop has returned
+    std::atomic<std::thread::id> id_{};
+    const Home home_;
+    std::thread thread_;       // only with Home::ownThread
 };
 
 } // namespace tvx

@@ -4,7 +4,7 @@
 
 namespace tvx {
 
-SteadyTicker::SteadyTicker(QString name) : worker_(std::move(name)) {}
+SteadyTicker::SteadyTicker(QString name, SerialWorker::Home home) : worker_(std::move(name), home) {}
 
 SteadyTicker::~SteadyTicker() { stop(); }
 

@@ -23,7 +23,7 @@ public:
     using Clock = SerialWorker::Clock;
     using Tick = std::function<void(long long slot)>;
 
-    explicit SteadyTicker(QString name);
+    explicit SteadyTicker(QString name, SerialWorker::Home home = SerialWorker::Home::ownThread);
     ~SteadyTicker(); // stops, runs what is posted, waits for a call in progress
     SteadyTicker(const SteadyTicker &) = delete;
     SteadyTicker &operator=(const SteadyTicker &) = delete;

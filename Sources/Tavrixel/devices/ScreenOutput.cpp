@@ -174,7 +174,7 @@ std::optional<QString> ScreenOutput::start(const ScreenSettings &settings, Graph
         windows_.front()->showHint(
             QStringLiteral("Saída em tela ligada nesta tela — pressione Esc (ou Ctrl+Shift+T) para sair"));
     std::shared_ptr<ScreenJob> job = job_;
-    timer_ = std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.screen-output"));
+    timer_ = std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.screen-output"), SerialWorker::Home::qtPool);
     timer_->start(std::chrono::nanoseconds(0), std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(1.0 / fps)),
                   [job](long long) { job->tick(); });
     fps_ = fps;

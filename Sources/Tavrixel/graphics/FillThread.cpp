@@ -1,37 +1,28 @@
 #include "graphics/FillThread.h"
 
-#include <QThread>
-#include <QThreadPool>
-
-#include <pthread.h>
+#include "core/PoolThread.h"
 
 namespace tvx {
 
 FillThread::FillThread()
 {
-    // A reserved start runs whatever the pool's limit and current load. The
-    // limit grows by the thread taken: Qt's own parallel work started from
-    // other threads (a large picture converted) waits for the pool's
-    // threads, and on a one-core machine this was the only one.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    pool->setMaxThreadCount(pool->maxThreadCount() + 1);
-    pool->reserveThread();
-    pool->startOnReservedThread([this] { loop(); });
+    runOnPoolThread("tavrixel.fill", [this] { loop(); });
 }
 
 FillThread::~FillThread()
 {
-    std::unique_lock guard(lock_);
-    quit_ = true;
-    changed_.notify_all();
-    changed_.wait(guard, [&] { return ended_; });
-    QThreadPool *pool = QThreadPool::globalInstance();
-    pool->setMaxThreadCount(pool->maxThreadCount() - 1);
+    {
+        std::unique_lock guard(lock_);
+        quit_ = true;
+        changed_.notify_all();
+        changed_.wait(guard, [&] { return ended_; });
+    }
+    releasePoolThread();
 }
 
 void FillThread::run(const std::function<void()> &work)
 {
-    if (QThreadPool::globalInstance()->contains(QThread::currentThread())) {
+    if (onPoolThread()) {
         work();
         return;
     }
@@ -45,9 +36,6 @@ void FillThread::run(const std::function<void()> &work)
 
 void FillThread::loop()
 {
-    char previous[16] = {};
-    pthread_getname_np(pthread_self(), previous, sizeof previous);
-    pthread_setname_np(pthread_self(), "tavrixel.fill");
     std::unique_lock guard(lock_);
     for (;;) {
         changed_.wait(guard, [&] { return quit_ || work_; });
@@ -61,8 +49,6 @@ void FillThread::loop()
         ++done_;
         changed_.notify_all();
     }
-    // The thread goes back to the pool under its own name.
-    pthread_setname_np(pthread_self(), previous);
     ended_ = true;
     changed_.notify_all();
 }

@@ -6,13 +6,12 @@
 
 namespace tvx {
 
-// Qt's raster engine splits a large fill over its global thread pool and
-// waits for the pieces, unless the painting thread is one of that pool's
-// own. For a broadcast frame the hand-offs cost far more than they save
-// (one 1080p graphics frame: 0.3 ms kept on one thread, up to 1 ms spread,
-// with a long tail under load), and every output's render would contend for
-// the same pool. A fill thread is a thread the pool counts as its own, kept
-// for the owner's lifetime: work run on it paints every fill itself.
+// The thread that draws for callers that are not threads of Qt's global
+// pool (PoolThread.h): a pool thread kept for the owner's lifetime, so Qt
+// paints every fill of a draw on it instead of spreading it (one 1080p
+// graphics frame: 0.3 ms kept on one thread, up to 1 ms spread, with a long
+// tail under load). Threads that draw frames are best pool threads
+// themselves: their work runs at once, with no hand-off.
 class FillThread final {
 public:
     FillThread();

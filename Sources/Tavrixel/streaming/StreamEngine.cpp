@@ -73,7 +73,7 @@ StreamEngine::StreamEngine(Renderer &renderer)
       stripes_(std::make_unique<StripeWorkers>(1, "tavrixel.video")),
       hConverter_(std::make_unique<YuvConverter>()), vConverter_(std::make_unique<YuvConverter>()),
       yield_(std::make_unique<RecordingYield>()),
-      videoTicker_(std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.stream.video"))),
+      videoTicker_(std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.stream.video"), SerialWorker::Home::qtPool)),
       audioTicker_(std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.stream.audio"))),
       adaptTicker_(std::make_unique<SteadyTicker>(QStringLiteral("tavrixel.stream.adapt"))),
       opener_(std::make_unique<SerialWorker>(QStringLiteral("tavrixel.stream.open")))

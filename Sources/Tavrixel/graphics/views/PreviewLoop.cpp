@@ -3,7 +3,7 @@
 namespace tvx {
 
 PreviewLoop::PreviewLoop(const QString &thread, QSize size, std::chrono::nanoseconds period)
-    : size_(size), period_(period), timer_(thread)
+    : size_(size), period_(period), timer_(thread, SerialWorker::Home::qtPool)
 {
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+namespace tvx {
+
+// Qt's raster engine spreads a large fill over its global thread pool and
+// waits for the pieces, unless the painting thread is one of that pool's
+// own. For a broadcast frame the hand-offs cost more than they save, and a
+// thread that draws frames is best one of the pool's. These run `loop` on a
+// thread of the pool reserved for it (under `name`, given back with the
+// thread) and raise the pool's limit by that thread, so Qt's own parallel
+// work started elsewhere (a large picture converted) still finds threads:
+// on a one-core machine the reserved one was the pool's only thread.
+void runOnPoolThread(const char *name, std::function<void()> loop);
+// Lowers the limit again, once the loop has returned.
+void releasePoolThread();
+// True on a thread of Qt's global pool.
+bool onPoolThread();
+
+} // namespace tvx

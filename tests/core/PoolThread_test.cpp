@@ -1,0 +1,99 @@
+// Workers that draw frames live on a thread of Qt's global pool, so Qt
+// paints their fills on that thread: the jobs run there under the worker's
+// name, the pool gets its thread and its limit back when the worker goes,
+// and Qt's own parallel work started elsewhere still finds threads even
+// when the pool had only one.
+
+#include "core/PoolThread.h"
+#include "core/SerialWorker.h"
+#include "core/SteadyTicker.h"
+
+#include <QImage>
+#include <QThreadPool>
+
+#include <pthread.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace tvx;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string threadName()
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
+} // namespace
+
+TEST(PoolThread, AWorkerOnQtsPoolRunsItsJobsThereAndGivesTheThreadBack)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int limit = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::string name;
+    bool onPool = false, current = false, drained = false;
+    {
+        SerialWorker worker(QStringLiteral("tavrixel.test.pool"), SerialWorker::Home::qtPool);
+        EXPECT_FALSE(worker.isCurrent());
+        worker.post([&] {
+            name = threadName();
+            onPool = onPoolThread();
+            current = worker.isCurrent();
+        });
+        worker.waitIdle();
+        EXPECT_EQ(name, "tavrixel.test.p");
+        EXPECT_TRUE(onPool);
+        EXPECT_TRUE(current);
+        EXPECT_FALSE(onPoolThread());
+
+        // Qt spreads a large conversion over the pool from this thread: it
+        // must not wait for ever for the thread the worker holds.
+        ASSERT_GT(pool->maxThreadCount(), pool->activeThreadCount());
+        QImage large(1920, 1080, QImage::Format_ARGB32);
+        large.fill(QColor(10, 20, 30, 128));
+        large.convertTo(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(reinterpret_cast<const QRgb *>(large.constScanLine(500))[1000], qPremultiply(qRgba(10, 20, 30, 128)));
+
+        worker.post([&] {
+            std::this_thread::sleep_for(20ms);
+            drained = true;
+        });
+    } // runs what is posted, then gives the thread back
+    EXPECT_TRUE(drained);
+    EXPECT_EQ(pool->maxThreadCount(), 1);
+    EXPECT_TRUE(pool->waitForDone(5000)); // the thread went back to the pool
+    EXPECT_EQ(pool->activeThreadCount(), 0);
+    pool->setMaxThreadCount(limit);
+}
+
+TEST(PoolThread, ATickerOnQtsPoolTicksThereUntilStopped)
+{
+    std::atomic<int> ticks{0}, offPool{0};
+    {
+        SteadyTicker ticker(QStringLiteral("tavrixel.test"), SerialWorker::Home::qtPool);
+        ASSERT_TRUE(ticker.start(0ns, 1ms, [&](long long) {
+            if (!onPoolThread())
+                ++offPool;
+            ++ticks;
+        }));
+        for (int i = 0; i < 500 && ticks.load() < 3; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_GE(ticks.load(), 3);
+        EXPECT_TRUE(ticker.stop());
+        ticker.waitIdle();
+        const int stoppedAt = ticks.load();
+        ticker.post([] {});
+        ticker.waitIdle();
+        EXPECT_EQ(ticks.load(), stoppedAt);
+    }
+    EXPECT_EQ(offPool.load(), 0);
+}
