@@ -92,6 +92,8 @@ TEST(SteadyTicker, SlotsThatFallDueDuringASlowCallAreSkippedNotQueued)
         if (calls.size() == 1)
             changed.wait(guard, [&] { return release; });
     });
+    // The grid starts between the two.
+    const Clock::time_point started = Clock::now();
     std::unique_lock guard(lock);
     ASSERT_TRUE(changed.wait_for(guard, 5s, [&] { return calls.size() == 1; }));
     const Clock::time_point held = calls.front().at;
@@ -107,7 +109,7 @@ TEST(SteadyTicker, SlotsThatFallDueDuringASlowCallAreSkippedNotQueued)
     ticker.stop();
     ticker.waitIdle();
 
-    const long long dueAtRelease = (released - before) / period;
+    const long long dueAtRelease = (released - started) / period;
     EXPECT_GE(seen[1].slot, dueAtRelease) << "the first call after the slow one is the slot now due";
     EXPECT_GE(seen[1].slot, seen[0].slot + heldFor);
     EXPECT_GT(seen[2].slot, seen[1].slot);
