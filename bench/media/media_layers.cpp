@@ -3,8 +3,7 @@
 // logos dissolving, the break ticking), each frame timed beside one
 // full-frame image draw into the same picture; and the glass renders that
 // sponsor pop-ins cost. The layers are drawn on a thread like the engine's
-// video tick (one of Qt's pool); the image draw on the main thread, where
-// Qt spreads it over the pool.
+// video tick (one of Qt's pool), the image draw on the main thread.
 
 #include "graphics/BenchSupport.h"
 
