@@ -13,8 +13,14 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <functional>
+#include <vector>
 
 namespace tvx::test {
 
@@ -40,7 +46,11 @@ public:
     quint16 untrustedPort = 0;
     QString folder;
 
-    ~NginxPeer() { stop(); }
+    ~NginxPeer()
+    {
+        stop();
+        releasePorts();
+    }
 
     static bool available()
     {
@@ -106,6 +116,7 @@ stream {
 
     bool launch()
     {
+        releasePorts();
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_->start(findProgram("nginx"), {"-p", folder, "-c", folder + "/nginx.conf", "-e", folder + "/error.log"});
@@ -145,6 +156,7 @@ stream {
         process_->kill();
         process_->waitForFinished(5000);
         process_.reset();
+        holdPorts();
     }
 
     void stop()
@@ -167,6 +179,33 @@ stream {
     }
 
 private:
+    // While it is down, its ports stay bound without listening, so a
+    // connection is refused as by a dead server, but neither a test running
+    // beside nor a client's own port can take one before it comes back.
+    void holdPorts()
+    {
+        for (quint16 port : {rtmpPort, tlsPort, untrustedPort}) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            at.sin_port = htons(port);
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0)
+                held_.push_back(fd);
+            else if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    void releasePorts()
+    {
+        for (int fd : held_)
+            ::close(fd);
+        held_.clear();
+    }
+
     bool makeCertificates()
     {
         const QString openssl = findProgram("openssl");
@@ -186,6 +225,7 @@ private:
     }
 
     std::unique_ptr<QProcess> process_;
+    std::vector<int> held_; // sockets keeping the ports while nginx is down
 };
 
 } // namespace tvx::test
