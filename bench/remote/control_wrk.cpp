@@ -3,6 +3,7 @@
 // same bytes from a file with keep-alive off. Targets: at least 0.3x nginx's
 // requests per second, p99 of at most 25 ms. Skipped without wrk or nginx.
 #include "controller/AppController.h"
+#include "controller/ControlController.h"
 #include "core/Scheduler.h"
 
 #include "BenchApplication.h"
@@ -30,11 +31,11 @@ void StateUnderWrk(benchmark::State &state)
     QSettings().remove("control.pin");
     auto c = std::make_unique<tvx::AppController>(services);
     c->startStreamPipeline();
-    c->restartControl();
+    c->controlController().restartControl();
     scheduler.advance(0.3);
 
     QByteArray document;
-    c->handleControl({"GET", "/api/state", {}, "127.0.0.1", {}, {}},
+    c->controlController().handleControl({"GET", "/api/state", {}, "127.0.0.1", {}, {}},
                      [&](int, const QByteArray &, const QByteArray &body) { document = body; });
     wrkpeer::NginxFile nginx(document);
     wrkpeer::Run ours, theirs;

@@ -2,6 +2,7 @@
 // request, for a large show: 300 rundown items, 60 players, 100 match
 // events. Target: median ≤ 2 ms on the window's thread.
 #include "controller/AppController.h"
+#include "controller/ControlController.h"
 #include "core/Scheduler.h"
 
 #include "BenchApplication.h"
@@ -75,7 +76,7 @@ void LiveStateDocument(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const QByteArray json = c->controlStateJSON({{QStringLiteral("ok"), true}});
+        const QByteArray json = c->controlController().controlStateJSON({{QStringLiteral("ok"), true}});
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
         bytes = size_t(json.size());
         benchmark::DoNotOptimize(json.data());

@@ -2,6 +2,7 @@
 #include "AppControllerTestAccess.h"
 #include "ControllerFixture.h"
 
+#include "controller/ControlController.h"
 #include "graphics/Renderer.h"
 #include "streaming/StreamKeys.h"
 
@@ -161,7 +162,7 @@ TEST(Startup, RemoteControlStartsAFewTenthsLaterOnItsPort)
     f.advance(0.3);
     EXPECT_TRUE(calltrace::take().contains(QStringLiteral("controlServer.start 1024"))) << "port kept within 1024-65535";
     QSettings().setValue(QStringLiteral("control.enabled"), false);
-    c.restartControl();
+    c.controlController().restartControl();
     EXPECT_EQ(c.control().status(), QStringLiteral("Desligado"));
     f.advance(1);
     EXPECT_FALSE(calltrace::take().join(',').contains(QStringLiteral("controlServer.start")));

@@ -1,8 +1,8 @@
 // The control front: routes, PIN, foreign pages, meters and the panels file,
 // answered by the controller; and the same through the running server with curl.
 #include "audio/AudioMixer.h"
+#include "controller/ControlController.h"
 #include "core/ControllerFixture.h"
-#include "remote/ControlCatalog.h"
 #include "remote/ControlServer.h"
 
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTcpServer>
 
@@ -40,7 +41,7 @@ Answer call(AppController &c, const QString &path, QHash<QString, QString> param
                            QStringLiteral("10.0.0.2:8765")};
     Answer answer;
     int calls = 0;
-    c.handleControl(request, [&](int status, const QByteArray &type, const QByteArray &body) {
+    c.controlController().handleControl(request, [&](int status, const QByteArray &type, const QByteArray &body) {
         ++calls;
         answer = {status, type, body};
     });
@@ -57,13 +58,13 @@ struct Api : ::testing::Test {
     {
         QSettings().setValue(QStringLiteral("control.enabled"), false);
         c = &f.start();
-        QFile::remove(AppController::panelsPath());
+        QFile::remove(ControlController::panelsPath());
     }
     void TearDown() override
     {
         for (const char *key : {"control.enabled", "control.port", "control.pin"})
             QSettings().remove(QLatin1String(key));
-        QFile::remove(AppController::panelsPath());
+        QFile::remove(ControlController::panelsPath());
     }
 };
 
@@ -100,13 +101,43 @@ TEST_F(Api, RoutesWithoutAPin)
         }
     }
     const QJsonArray actions = call(*c, "/api/actions").json().toArray();
-    ASSERT_EQ(actions.size(), qsizetype(ControlCatalog::actions().size()));
-    const ControlAction &first = ControlCatalog::actions().front();
+    ASSERT_EQ(actions.size(), qsizetype(c->controlController().catalog().size()));
+    const ControlAction first = c->controlController().catalog().front();
     EXPECT_EQ(actions[0].toObject(), (QJsonObject{{"id", first.id},
                                                    {"label", first.label},
                                                    {"group", first.group},
                                                    {"feedback", first.feedback},
                                                    {"param", first.param}}));
+}
+
+// The catalog is the registered tables, in the protocol's order.
+TEST_F(Api, CatalogGroupsInProtocolOrder)
+{
+    const ControlController &control = c->controlController();
+    const std::vector<ControlAction> actions = control.catalog();
+    QStringList groups;
+    QList<int> sizes;
+    QSet<QString> ids;
+    for (const ControlAction &a : actions) {
+        if (groups.isEmpty() || groups.back() != a.group) {
+            groups << a.group;
+            sizes << 0;
+        }
+        ++sizes.back();
+        ids.insert(a.id);
+        EXPECT_EQ(control.findAction(a.id)->catalog.label, a.label);
+    }
+    EXPECT_EQ(groups, (QStringList{"Transmissão", "Áudio", "Geral", "GC", "Futebol", "Mídia", "Igreja"}));
+    EXPECT_EQ(sizes, (QList<int>{12, 7, 4, 8, 32, 13, 15}));
+    EXPECT_EQ(ids.size(), qsizetype(actions.size()));
+    EXPECT_EQ(actions.front().id, "live_toggle");
+    EXPECT_EQ(actions.back().id, "church_clear");
+    const RemoteAction *sub = control.findAction("sub");
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->catalog.param.split(','), (QStringList{"side", "out", "in", "out2", "in2", "out3", "in3"}));
+    EXPECT_EQ(control.findAction("fade_time")->catalog.label, "Tempo da fusão ±s");
+    EXPECT_EQ(control.findAction("LIVE_TOGGLE"), nullptr);
+    EXPECT_EQ(control.findAction(""), nullptr);
 }
 
 // What a phone opens is the panel itself, whole and self-contained: it reaches
@@ -164,7 +195,7 @@ TEST_F(Api, APageElsewhereInTheBrowserChangesNothing)
         EXPECT_EQ(a.status, 403);
         EXPECT_EQ(a.body, R"({"ok":false})");
     }
-    EXPECT_FALSE(QFile::exists(AppController::panelsPath()));
+    EXPECT_FALSE(QFile::exists(ControlController::panelsPath()));
     EXPECT_EQ(call(*c, "/api/panels", {{"data", posted}}, "POST", "http://10.0.0.2:8765").status, 200);
 }
 
@@ -185,7 +216,7 @@ TEST_F(Api, PanelsAreStoredByteForByteAndAFailedWriteIsNotOk)
         const Answer a = call(*c, "/api/panels", k.params, "POST");
         EXPECT_EQ(a.status, k.status);
         EXPECT_EQ(a.body, R"({"ok":false})");
-        EXPECT_FALSE(QFile::exists(AppController::panelsPath()));
+        EXPECT_FALSE(QFile::exists(ControlController::panelsPath()));
     }
     const QString posted = QStringLiteral("[ {\"nome\": \"Culto\",  \"b\":[1, 2.50]} ]");
     const Answer stored = call(*c, "/api/panels", {{"data", posted}}, "POST");
@@ -194,12 +225,12 @@ TEST_F(Api, PanelsAreStoredByteForByteAndAFailedWriteIsNotOk)
     EXPECT_EQ(call(*c, "/api/panels", {{"data", "ignored on a read"}}).body, posted.toUtf8());
 
     // The file cannot be written (its place is taken by a folder).
-    QFile::remove(AppController::panelsPath());
-    ASSERT_TRUE(QDir().mkpath(AppController::panelsPath()));
+    QFile::remove(ControlController::panelsPath());
+    ASSERT_TRUE(QDir().mkpath(ControlController::panelsPath()));
     const Answer failed = call(*c, "/api/panels", {{"data", "[]"}}, "POST");
     EXPECT_NE(failed.status, 200);
     EXPECT_EQ(failed.body, R"({"ok":false})");
-    QDir(AppController::panelsPath()).removeRecursively();
+    QDir(ControlController::panelsPath()).removeRecursively();
 }
 
 TEST_F(Api, MetersFollowTheChannelsOfTheStreamSettings)
@@ -226,28 +257,97 @@ TEST_F(Api, MetersFollowTheChannelsOfTheStreamSettings)
     EXPECT_TRUE(meters["gr"].isDouble());
 }
 
-TEST_F(Api, AnActionNotRunAnswers404WithTheStateAndWhatWasAsked)
+// An id outside the catalog is 404; a known action with a parameter it
+// cannot read, or one that names nothing there is, is 400; one that would
+// wait on a question at the computer is 409 with the reason. Each answer is
+// the state with what was asked, and only a 200 changed anything.
+TEST_F(Api, AnActionAnswersWhetherItRanWithTheStateAndWhatWasAsked)
 {
+    StreamSettings s = c->stream().settings();
+    s.channels.resize(1);
+    c->stream().setSettings(s);
     struct Case {
         QString path;
         QHash<QString, QString> params;
         QString id;
+        int status;
+        QString reason;
     };
+    const QString bad = "Parâmetro \"db\" ausente ou inválido.";
     const std::vector<Case> cases{
-        {"/api/action/no_such_action", {}, "no_such_action"},
-        {"/api/action/no_such_action/extra", {}, "no_such_action"},
-        {"/api/action", {{"id", "no_such_action"}}, "no_such_action"},
-        {"/api/action", {}, ""},
+        {"/api/action/no_such_action", {}, "no_such_action", 404, {}},
+        {"/api/action/no_such_action/extra", {}, "no_such_action", 404, {}},
+        {"/api/action", {{"id", "no_such_action"}}, "no_such_action", 404, {}},
+        {"/api/action", {}, "", 404, {}},
+        {"/api/action/master_set", {{"db", "NaN"}}, "master_set", 400, bad},
+        {"/api/action/master_set", {{"db", "inf"}}, "master_set", 400, bad},
+        {"/api/action/master_set", {{"db", "muito"}}, "master_set", 400, bad},
+        {"/api/action/master_set", {{"db", ""}}, "master_set", 400, bad},
+        {"/api/action/master_set", {}, "master_set", 400, bad},
+        {"/api/action/mute", {{"index", "2"}}, "mute", 400, {}},
+        {"/api/action/pipeline_toggle", {}, "pipeline_toggle", 409,
+         "Encerre a transmissão e a gravação antes de desligar as fontes."},
+        {"/api/action/master_set", {{"db", "-3,5"}}, "master_set", 200, {}},
     };
+    c->startStreamPipeline();
+    c->stream().setRecording(true);
     for (const Case &k : cases) {
-        SCOPED_TRACE(k.path.toStdString());
+        SCOPED_TRACE((k.path + " " + QStringList(k.params.values()).join(',')).toStdString());
+        const double masterBefore = c->stream().settings().masterDB;
         const Answer a = call(*c, k.path, k.params);
-        EXPECT_EQ(a.status, 404);
+        EXPECT_EQ(a.status, k.status);
         EXPECT_EQ(a.type, apiType);
         const QJsonObject state = a.json().toObject();
-        EXPECT_EQ(state["ok"], false);
+        EXPECT_EQ(state["ok"], k.status == 200);
         EXPECT_EQ(state["action"], k.id);
+        EXPECT_EQ(state["reason"].toString(), k.reason);
+        EXPECT_TRUE(state.contains("live")) << "the whole state comes with it";
+        if (k.status != 200) {
+            EXPECT_EQ(c->stream().settings().masterDB, masterBefore);
+        }
     }
+    EXPECT_EQ(c->stream().settings().masterDB, -3.5);
+    EXPECT_TRUE(c->stream().pipelineOn());
+    EXPECT_TRUE(f.confirmations.isEmpty()) << "nothing was asked at the computer";
+    c->stream().setRecording(false);
+}
+
+// One value of the live state as plain text, for a control surface that
+// reads a single key: a text as itself, anything else as its JSON.
+TEST_F(Api, OneKeyOfTheStateAsPlainText)
+{
+    c->stream().setLive(true);
+    StreamSettings s = c->stream().settings();
+    s.fadeSeconds = 1.5;
+    c->stream().setSettings(s);
+    const QJsonObject state = call(*c, "/api/state").json().toObject();
+    struct Case {
+        QString key;
+        int status;
+        QByteArray body;
+    };
+    const std::vector<Case> cases{
+        {"live", 200, "true"},
+        {"rec", 200, "false"},
+        {"app", 200, "Tavrixel"},
+        {"page", 200, "gc"},
+        {"error", 200, ""},
+        {"home_score", 200, "0"},
+        {"fade_seconds", 200, "1.5"},
+        {"sources", 200, QJsonDocument(state["sources"].toArray()).toJson(QJsonDocument::Compact)},
+        {"no_such_key", 404, R"({"ok":false})"},
+        {"LIVE", 404, R"({"ok":false})"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.key.toStdString());
+        const Answer a = call(*c, "/api/state/" + k.key);
+        EXPECT_EQ(a.status, k.status);
+        EXPECT_EQ(a.type, k.status == 200 ? QByteArray("text/plain; charset=utf-8") : apiType);
+        EXPECT_EQ(a.body, k.body);
+    }
+    QSettings().setValue(QStringLiteral("control.pin"), QStringLiteral("4821"));
+    EXPECT_EQ(call(*c, "/api/state/live").status, 401) << "the PIN guards it like the rest";
+    EXPECT_EQ(call(*c, "/api/state/live", {{"pin", "4821"}}).body, "true");
 }
 
 namespace {
@@ -276,12 +376,12 @@ TEST_F(Api, TheRunningServerAnswersCurlAndTellsWhatItListensOn)
     QSettings().setValue(QStringLiteral("control.enabled"), true);
     QSettings().setValue(QStringLiteral("control.port"), port);
     QSettings().setValue(QStringLiteral("control.pin"), QStringLiteral("4821"));
-    c->restartControl();
+    c->controlController().restartControl();
     EXPECT_EQ(c->control().status(), QStringLiteral("Abrindo…"));
     f.advance(0.3);
     EXPECT_EQ(c->control().status(), QStringLiteral("Ouvindo na porta %1").arg(port));
     EXPECT_TRUE(c->control().ok());
-    ASSERT_EQ(c->controlServer()->port(), port);
+    ASSERT_EQ(c->controlController().controlServer()->port(), port);
 
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     struct Case {
@@ -315,10 +415,10 @@ TEST_F(Api, TheRunningServerAnswersCurlAndTellsWhatItListensOn)
     QTcpServer taker;
     ASSERT_TRUE(taker.listen(QHostAddress::Any));
     QSettings().setValue(QStringLiteral("control.port"), taker.serverPort());
-    c->restartControl();
+    c->controlController().restartControl();
     f.advance(0.3);
     EXPECT_FALSE(c->control().ok());
     EXPECT_TRUE(c->control().status().startsWith(QStringLiteral("Não abriu a porta %1: ").arg(taker.serverPort())))
         << c->control().status().toStdString();
-    EXPECT_FALSE(c->controlServer()->listening());
+    EXPECT_FALSE(c->controlController().controlServer()->listening());
 }

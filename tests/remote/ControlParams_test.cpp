@@ -1,7 +1,5 @@
-#include "remote/ControlCatalog.h"
 #include "remote/ControlParams.h"
 
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -150,32 +148,4 @@ TEST(ControlParams, TimeTexts)
     // well formed instead of overflowing into negatives.
     EXPECT_EQ(hms(1e300), "2500000000000:00:00");
     EXPECT_EQ(minutesSeconds(9.3e18), "150000000000000:00");
-}
-
-TEST(ControlCatalog, GroupsInProtocolOrder)
-{
-    const auto &actions = ControlCatalog::actions();
-    QStringList groups;
-    QList<int> sizes;
-    QSet<QString> ids;
-    for (const ControlAction &a : actions) {
-        if (groups.isEmpty() || groups.back() != a.group) {
-            groups << a.group;
-            sizes << 0;
-        }
-        ++sizes.back();
-        ids.insert(a.id);
-        EXPECT_EQ(ControlCatalog::find(a.id), &a);
-    }
-    EXPECT_EQ(groups, (QStringList{"Transmissão", "Áudio", "Geral", "GC", "Futebol", "Mídia", "Igreja"}));
-    EXPECT_EQ(sizes, (QList<int>{12, 7, 4, 8, 32, 13, 15}));
-    EXPECT_EQ(ids.size(), qsizetype(actions.size()));
-    EXPECT_EQ(actions.front().id, "live_toggle");
-    EXPECT_EQ(actions.back().id, "church_clear");
-    const ControlAction *sub = ControlCatalog::find("sub");
-    ASSERT_TRUE(sub);
-    EXPECT_EQ(sub->param.split(','), (QStringList{"side", "out", "in", "out2", "in2", "out3", "in3"}));
-    EXPECT_EQ(ControlCatalog::find("fade_time")->label, "Tempo da fusão ±s");
-    EXPECT_EQ(ControlCatalog::find("LIVE_TOGGLE"), nullptr);
-    EXPECT_EQ(ControlCatalog::find(""), nullptr);
 }

@@ -1,3 +1,4 @@
+#include "controller/ControlController.h"
 #include "graphics/ltops_support.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ protected:
         QSettings().remove("control.pin");
     }
 
-    QJsonObject state() { return QJsonDocument::fromJson(c->controlStateJSON()).object(); }
+    QJsonObject state() { return QJsonDocument::fromJson(c->controlController().controlStateJSON()).object(); }
     const Match &match() const { return c->football().match(); }
     void editMatch(const std::function<void(Match &)> &change)
     {
@@ -220,7 +221,7 @@ TEST_F(LiveState, FullShowMatchesTheGoldenDocument)
     c->control().setRecArmedUntil(wall.addMSecs(1500));
     c->setErrorMessage(QStringLiteral("Atenção: teste"));
 
-    const QByteArray json = c->controlStateJSON();
+    const QByteArray json = c->controlController().controlStateJSON();
     const QString golden = test::sourceDir() + "/tests/remote/live-state.golden.json";
     if (qEnvironmentVariableIsSet("TVX_WRITE_GOLDEN")) {
         QFile out(golden);
@@ -409,7 +410,7 @@ TEST_F(LiveState, ChurchEntries)
 TEST_F(LiveState, ExtraEntriesReplaceTheDocuments)
 {
     const QJsonObject d = QJsonDocument::fromJson(
-        c->controlStateJSON({{"ok", false}, {"action", "nada"}, {"app", "outro"}})).object();
+        c->controlController().controlStateJSON({{"ok", false}, {"action", "nada"}, {"app", "outro"}})).object();
     EXPECT_EQ(d.size(), 93);
     EXPECT_EQ(d["ok"], false);
     EXPECT_EQ(d["action"], "nada");

@@ -1,11 +1,14 @@
 #include "../audio/AudioTestSupport.h"
 #include "audio/SoundBoard.h"
+#include "controller/ControlController.h"
 #include "graphics/ltops_support.h"
 #include "media/MediaEngine.h"
 #include "remote/ControlCatalog.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
+#include <QScreen>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -122,13 +125,13 @@ public:
         c->football().setPickedPlayer(p);
     }
     void setLive() { c->stream().setLive(true); }
-    bool run(const char *id, const Params &params = {}) { return c->runControl(QString::fromLatin1(id), params); }
+    bool run(const char *id, const Params &params = {}) { return c->controlController().runControl(QString::fromLatin1(id), params); }
 
     // Everything a refused action must leave as it was.
     QByteArray everything()
     {
         QJsonObject all = c->currentState().toJson();
-        all.insert("~live", QJsonDocument::fromJson(c->controlStateJSON()).object());
+        all.insert("~live", QJsonDocument::fromJson(c->controlController().controlStateJSON()).object());
         all.insert("~page", QSettings().value("tvx.page", "gc").toString());
         all.insert("~saves", c->saveGeneration());
         return QJsonDocument(all).toJson(QJsonDocument::Compact);
@@ -407,7 +410,7 @@ TEST_F(Remote, EveryActionRunsItsOperation)
          }},
         {"web_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().webOn()); }},
         // The page's scroll lives in the browser: these only reach the page.
-        {"web_scroll", {{"px", "nan"}}, {}, {}},
+        {"web_scroll", {{"px", "-240"}}, {}, {}},
         {"web_top", {}, {}, {}},
         {"announce_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().announceOn()); }},
         {"announce_next", {}, [](Remote &t) { t.c->toggleAnnouncements(); t.start = t.onAir().church.announceStart; },
@@ -438,7 +441,7 @@ TEST_F(Remote, EveryActionRunsItsOperation)
         if (row.check)
             row.check(*this);
     }
-    for (const ControlAction &action : ControlCatalog::actions())
+    for (const ControlAction &action : c->controlController().catalog())
         EXPECT_TRUE(covered.contains(action.id)) << action.id.toStdString();
 }
 
@@ -510,7 +513,7 @@ TEST_F(Remote, SecondTapWithinThreeSecondsStops)
         const bool live = QByteArray(id) == "live_toggle";
         const auto on = [&] { return live ? c->stream().live() : c->stream().recording(); };
         const auto armed = [&] {
-            return QJsonDocument::fromJson(c->controlStateJSON())[live ? "live_arm" : "rec_arm"].toBool();
+            return QJsonDocument::fromJson(c->controlController().controlStateJSON())[live ? "live_arm" : "rec_arm"].toBool();
         };
         const auto field = [&] { return live ? c->control().liveArmedUntil() : c->control().recArmedUntil(); };
         const auto start = [&] { live ? c->stream().setLive(true) : c->stream().setRecording(true); };
@@ -567,30 +570,56 @@ TEST_F(Remote, StartingClearsAnArmingAndLiveStopAlwaysDoes)
     EXPECT_FALSE(c->control().liveArmedUntil());
 }
 
-// Numbers from the network that are no number a person would type take the
-// action's default; whole steps saturate instead of wrapping.
-TEST_F(Remote, HostileNumbersNeverReachTheOperations)
+// Every parameter of every action, given a text that is no number a person
+// would type, or left out where the action cannot do without it, is refused
+// before the action runs: the answer is 400 and nothing changed.
+TEST_F(Remote, UnreadableParametersAreRefusedBeforeTheActionRuns)
 {
-    for (const char *bad : {"nan", "inf", "-inf", "1e400", "0x10"}) {
-        SCOPED_TRACE(bad);
-        reset();
-        run("fade_time", {{"seconds", bad}});
-        EXPECT_DOUBLE_EQ(c->stream().settings().fadeSeconds, 0.7);
-        run("master_gain", {{"db", bad}});
-        EXPECT_EQ(c->stream().settings().masterDB, 1);
-        run("match_clock_adjust", {{"seconds", bad}});
-        EXPECT_DOUBLE_EQ(match().clockElapsed, 1);
-        run("stoppage_add", {{"minutes", bad}});
-        EXPECT_EQ(match().stoppage, 1);
-        c->startCountdown();
-        const double end = c->church().countdownEnd();
-        run("countdown_add", {{"seconds", bad}});
-        EXPECT_DOUBLE_EQ(c->church().countdownEnd(), end + 60);
+    ControlController &control = c->controlController();
+    c->flushSave();
+    int checked = 0;
+    for (const ControlAction &entry : control.catalog()) {
+        const RemoteAction &action = *control.findAction(entry.id);
+        for (const RemoteParam &param : action.params) {
+            QStringList bad;
+            if (param.kind != RemoteParam::Kind::text)
+                bad = {"nan", "inf", "-inf", "1e400", "0x10", "muito", "", " "};
+            if (param.kind == RemoteParam::Kind::uuid)
+                bad << "0F8FAD5B-D9CB-469F-A165-70867728950";
+            if (param.required)
+                bad << QString();  // the null text: left out
+            for (const QString &text : bad) {
+                SCOPED_TRACE((entry.id + "?" + param.name + "=" + text).toStdString());
+                // Every other parameter readable, so only this one can be the fault.
+                Params params;
+                for (const RemoteParam &other : action.params)
+                    params.insert(other.name, other.kind == RemoteParam::Kind::uuid ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                                                    : QStringLiteral("1"));
+                if (text.isNull())
+                    params.remove(param.name);
+                else
+                    params.insert(param.name, text);
+                const QByteArray before = everything();
+                const ControlController::Outcome outcome = control.dispatch(entry.id, params);
+                EXPECT_EQ(outcome.status, 400);
+                EXPECT_TRUE(outcome.reason.contains(param.name));
+                EXPECT_EQ(everything(), before);
+                ++checked;
+            }
+        }
     }
+    EXPECT_GT(checked, 200);
+    EXPECT_EQ(control.dispatch("master_set", {{"db", "-6"}}).status, 200);
+    EXPECT_EQ(c->stream().settings().masterDB, -6);
+    EXPECT_EQ(control.dispatch("nope", {}).status, 404);
+}
 
+// Whole steps saturate instead of wrapping.
+TEST_F(Remote, WholeStepsSaturate)
+{
     const QString max = "9223372036854775807", min = "-9223372036854775808", over = "9223372036854775808";
-    run("stoppage_add", {{"minutes", over}});
-    EXPECT_EQ(match().stoppage, 2) << "2^63 is no whole number: the default step";
+    EXPECT_FALSE(run("stoppage_add", {{"minutes", over}})) << "2^63 is no whole number";
+    EXPECT_EQ(match().stoppage, 0);
     run("stoppage_add", {{"minutes", max}});
     EXPECT_EQ(match().stoppage, 30);
     run("stoppage_add", {{"minutes", min}});
@@ -614,31 +643,43 @@ TEST_F(Remote, HostileNumbersNeverReachTheOperations)
     EXPECT_TRUE(c->media().selection());
 }
 
-// A remote pipeline_toggle while live waits for the operator's answer; a
-// second one meanwhile is refused instead of opening a second dialog, and
-// the answer tells whether the sources changed.
-TEST_F(Remote, PipelineToggleAsksOnceAndSaysWhetherTheSourcesChanged)
+// A remote action never waits on a dialog at the computer: the sources off
+// while live or recording, or a screen output over the app's own screen, are
+// refused at once with the reason, and nothing is asked or changed.
+TEST_F(Remote, NothingWaitsOnADialogAtTheComputer)
 {
-    EXPECT_TRUE(run("pipeline_toggle"));
-    ASSERT_TRUE(c->stream().pipelineOn());
-    c->stream().setLive(true);
-
     int asked = 0;
-    bool answer = false;
     confirmHook = [&](const QString &, const QString &) {
         ++asked;
-        EXPECT_FALSE(run("pipeline_toggle")) << "one dialog at a time";
-        EXPECT_TRUE(run("mute", {{"index", "1"}})) << "other actions still run";
-        return answer;
+        return true;
     };
-    EXPECT_FALSE(run("pipeline_toggle")) << "refused at the Mac: nothing changed";
-    EXPECT_TRUE(c->stream().pipelineOn());
-    answer = true;
-    EXPECT_TRUE(run("pipeline_toggle"));
+    ControlController &control = c->controlController();
+    EXPECT_EQ(control.dispatch("pipeline_toggle", {}).status, 200);
+    ASSERT_TRUE(c->stream().pipelineOn());
+    for (bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "recording");
+        live ? c->stream().setLive(true) : c->stream().setRecording(true);
+        const QByteArray before = everything();
+        const ControlController::Outcome outcome = control.dispatch("pipeline_toggle", {});
+        EXPECT_EQ(outcome.status, 409);
+        EXPECT_EQ(outcome.reason, "Encerre a transmissão e a gravação antes de desligar as fontes.");
+        EXPECT_EQ(everything(), before);
+        c->stream().setLive(false);
+        c->stream().setRecording(false);
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(control.dispatch("pipeline_toggle", {}).status, 200);
     EXPECT_FALSE(c->stream().pipelineOn());
-    EXPECT_FALSE(c->stream().live());
-    EXPECT_EQ(asked, 2);
-    EXPECT_TRUE(run("pipeline_toggle")) << "after the answer a new toggle runs";
+
+    ScreenSettings screen = c->screen().settings();
+    screen.fillScreenName = QGuiApplication::screens().front()->name();
+    c->screen().setSettings(screen);
+    const QByteArray before = everything();
+    const ControlController::Outcome outcome = control.dispatch("hdmi_toggle", {});
+    EXPECT_EQ(outcome.status, 409);
+    EXPECT_EQ(outcome.reason, "A saída em tela cobriria o Tavrixel: ligue-a no computador.");
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(asked, 0);
 }
 
 // The players a remote steps through: those on the field first.
@@ -672,7 +713,7 @@ TEST_F(Remote, PlayersOnTheFieldComeFirst)
     run("player_pick", {{"id", player(Side::home, 2).toString(QUuid::WithoutBraces)}});
     EXPECT_FALSE(picked(Side::home));
     pick(Side::home, player(Side::home, 0));
-    run("player_pick", {{"id", "nada"}});
+    run("player_pick");
     EXPECT_FALSE(picked(Side::home));
 
     // A goal without a pick still counts, with nobody named.

@@ -1,6 +1,7 @@
 // The window's shell: pages kept alive and made after start-up, the page
 // bar, the left rail, the project bar, the inspector's sections and the
 // About box, driven offscreen.
+#include "controller/ControlController.h"
 #include "graphics/ltops_support.h"
 
 #include "church-screens/ChurchOperationView.h"
@@ -117,11 +118,11 @@ TEST_F(Shell, PageKeysButtonsAndRailTitlesWriteTheStoredPage)
 TEST_F(Shell, ARemotePageActionShowsThatPage)
 {
     open();
-    ASSERT_TRUE(c->runControl("page", {{"name", "church"}}));
+    ASSERT_TRUE(c->controlController().runControl("page", {{"name", "church"}}));
     EXPECT_EQ(stored(), "church");
     EXPECT_TRUE(content->pageCenter(AppPage::church)->isVisible());
     EXPECT_TRUE(content->pageBar()->button(AppPage::church)->selected());
-    EXPECT_FALSE(c->runControl("page", {{"name", "nada"}}));
+    EXPECT_FALSE(c->controlController().runControl("page", {{"name", "nada"}}));
     EXPECT_TRUE(content->pageCenter(AppPage::church)->isVisible());
 }
 

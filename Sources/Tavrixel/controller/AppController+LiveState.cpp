@@ -1,5 +1,5 @@
-// The live-state document that every remote request answers with: the whole
-// application at one instant, built afresh each time, every entry present.
+// The entries of the live-state document of the domains whose remote rows
+// still run here; the control controller assembles the document.
 #include "controller/AppController.h"
 
 #include "football/EventLabel.h"
@@ -7,8 +7,6 @@
 #include "remote/ControlParams.h"
 #include "remote/JsonText.h"
 
-#include <QJsonDocument>
-#include <QSettings>
 
 #include <cmath>
 
@@ -66,16 +64,6 @@ void writeBools(JsonText &out, const std::vector<bool> &values)
     out.endArray();
 }
 
-QString pinText()
-{
-    QString pin = QSettings().value(QStringLiteral("control.pin")).toString();
-    while (!pin.isEmpty() && (pin.front() == u' ' || pin.front() == u'\t'))
-        pin.remove(0, 1);
-    while (!pin.isEmpty() && (pin.back() == u' ' || pin.back() == u'\t'))
-        pin.chop(1);
-    return pin;
-}
-
 } // namespace
 
 QString AppController::streamHealthName() const
@@ -85,32 +73,12 @@ QString AppController::streamHealthName() const
     return healthWord(streamMonitor_->health());
 }
 
-QByteArray AppController::controlStateJSON(const QJsonObject &extra)
-{
-    JsonEntries d;
-    addControlState(d);
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        d.insert(it.key().toUtf8(), it.value());
-    return d.text();
-}
-
-QJsonObject AppController::controlState() const
-{
-    JsonEntries d;
-    addControlState(d);
-    return QJsonDocument::fromJson(d.text()).object();
-}
-
 // Written straight as text: a panel asks for it several times a second.
 void AppController::addControlState(JsonEntries &d) const
 {
     const QDateTime now = wallDate();
 
     // General.
-    d.insert("app", QStringLiteral("Tavrixel"));
-    d.insert("pin_set", !pinText().isEmpty());
-    d.insert("time", now.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
-    d.insert("page", QSettings().value(QStringLiteral("tvx.page"), QStringLiteral("gc")).toString());
     d.insert("error", errorMessage_.value_or(QString()));
 
     // Streaming.
@@ -128,8 +96,6 @@ void AppController::addControlState(JsonEntries &d) const
              stream_.startedAt() ? hms(secondsBetween(*stream_.startedAt(), now)) : QString());
     d.insert("rec_time",
              stream_.recordStartedAt() ? hms(secondsBetween(*stream_.recordStartedAt(), now)) : QString());
-    d.insert("live_arm", control_.liveArmedUntil() && *control_.liveArmedUntil() > now);
-    d.insert("rec_arm", control_.recArmedUntil() && *control_.recArmedUntil() > now);
     d.insert("transition", stream_.transitionStartedAt() &&
                                                secondsBetween(*stream_.transitionStartedAt(), now) < s.fadeSeconds);
     d.insert("fade_seconds", s.fadeSeconds);
@@ -213,10 +179,6 @@ void AppController::addControlState(JsonEntries &d) const
     d.insert("crawl_on", layers_.crawlOn());
     d.insert("logo_on", layers_.logoOn());
     d.insert("clock_on", layers_.clockOn());
-
-    addMediaState(d);
-    addFootballState(d, now);
-    addChurchState(d, now);
 }
 
 void AppController::addMediaState(JsonEntries &d) const

@@ -1,20 +1,28 @@
-// The remote actions: one catalog id and its text parameters run the same
-// operations as the menus and buttons. A false answer means nothing changed.
+// The remote actions of the domains that have no table of their own yet: one
+// catalog id and its text parameters run the same operations as the menus
+// and buttons. A false answer means nothing changed.
 #include "controller/AppController.h"
 
+#include "audio/AudioMixer.h"
 #include "church/WebSource.h"
+#include "live/StreamMonitor.h"
 #include "media/MediaEngine.h"
-#include "remote/ControlCatalog.h"
 #include "remote/ControlParams.h"
+#include "streaming/StreamEngine.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace tvx {
 
+using ControlParams::listIndex;
 using ControlParams::Params;
 
 namespace {
@@ -29,15 +37,6 @@ Action always(F f)
         f(c);
         return true;
     };
-}
-
-// The 1-based "index" into a list of `count`; none when missing or out of range.
-std::optional<size_t> listIndex(const Params &params, size_t count)
-{
-    const std::optional<qint64> n = ControlParams::intParam(params, QStringLiteral("index"));
-    if (!n || *n < 1 || quint64(*n) > count)
-        return std::nullopt;
-    return size_t(*n - 1);
 }
 
 // IEEE maxNum/minNum: a NaN gives the lower bound. Readers never give one;
@@ -116,234 +115,338 @@ bool seekTo(AppController &c, const Params &params)
     return true;
 }
 
-const std::map<QString, Action> &actions()
+// A football row: the group's operations still run from one chain.
+Action football(const char *id)
 {
-    static const std::map<QString, Action> table = [] {
-        std::map<QString, Action> t;
-        const auto add = [&t](const char *id, Action action) { t.emplace(QString::fromLatin1(id), std::move(action)); };
+    return [id = QString::fromLatin1(id)](AppController &c, const Params &params) {
+        return c.runFootballControl(id, params).value_or(false);
+    };
+}
+
+// One row whose domain has no table of its own yet.
+struct Row {
+    ControlAction catalog;
+    std::vector<RemoteParam> params;
+    Action run;
+    std::function<std::optional<QString>(AppController &)> blocked{};
+};
+
+const std::vector<Row> &rows()
+{
+    using K = RemoteParam::Kind;
+    using RemoteActions::optional;
+    using RemoteActions::required;
+    // In protocol order within each group.
+    static const std::vector<Row> table = {
         // Transmissão
-        add("live_start", always([](AppController &c) { c.goLive(); }));
-        add("live_stop", always([](AppController &c) {
-                c.control().setLiveArmedUntil(std::nullopt);
-                c.stopLive(false);
-            }));
-        add("cut", always([](AppController &c) { c.swapPreview(TransitionKind::cut); }));
-        add("auto", always([](AppController &c) { c.swapPreview(TransitionKind::fade); }));
-        add("bitrate_up", always([](AppController &c) { c.bitrateUp(); }));
-        add("bitrate_mode", [](AppController &c, const Params &params) {
-            const auto name = params.constFind(QStringLiteral("name"));
-            const std::optional<BitrateMode> mode =
-                name == params.constEnd() ? std::nullopt : enumFromStoredValue<BitrateMode>(*name);
-            if (!mode)
-                return false;
-            editStream(c, [&](StreamSettings &s) { s.bitrateMode = *mode; });
-            return true;
-        });
-        add("preview", [](AppController &c, const Params &params) {
-            const std::optional<QUuid> id = c.sourceID(params);
-            if (id)
-                c.selectPreview(*id);
-            return id.has_value();
-        });
-        add("program", [](AppController &c, const Params &params) {
-            const std::optional<QUuid> id = c.sourceID(params);
-            if (id)
-                c.takeSource(*id, TransitionKind::cut);
-            return id.has_value();
-        });
-        add("fade_time", masterEdit([](StreamSettings &s, const Params &params) {
-                const double seconds = ControlParams::doubleParam(params, QStringLiteral("seconds"), 0.1);
-                s.fadeSeconds = clampNum(s.fadeSeconds + seconds, 0.1, 5.0);
-            }));
+        {{"cut", "CUT", "Transmissão", ""}, {},
+         always([](AppController &c) { c.swapPreview(TransitionKind::cut); })},
+        {{"bitrate_up", "Subir qualidade (um degrau)", "Transmissão", ""}, {},
+         always([](AppController &c) { c.bitrateUp(); })},
+        {{"bitrate_mode", "Modo de qualidade (name: stable, auto, fixed)", "Transmissão", ""}, {required("name", K::text)},
+         [](AppController &c, const Params &params) {
+             const auto name = params.constFind(QStringLiteral("name"));
+             const std::optional<BitrateMode> mode =
+                 name == params.constEnd() ? std::nullopt : enumFromStoredValue<BitrateMode>(*name);
+             if (!mode)
+                 return false;
+             editStream(c, [&](StreamSettings &s) { s.bitrateMode = *mode; });
+             return true;
+         }},
+        {{"auto", "AUTO", "Transmissão", "transition"}, {},
+         always([](AppController &c) { c.swapPreview(TransitionKind::fade); })},
+        {{"preview", "Prévia (fonte n)", "Transmissão", ""}, {required("index", K::integer)},
+         [](AppController &c, const Params &params) {
+             const std::optional<QUuid> id = c.sourceID(params);
+             if (id)
+                 c.selectPreview(*id);
+             return id.has_value();
+         }},
+        {{"program", "Programa direto (fonte n)", "Transmissão", ""}, {required("index", K::integer)},
+         [](AppController &c, const Params &params) {
+             const std::optional<QUuid> id = c.sourceID(params);
+             if (id)
+                 c.takeSource(*id, TransitionKind::cut);
+             return id.has_value();
+         }},
+        {{"fade_time", "Tempo da fusão ±s", "Transmissão", ""}, {optional("seconds", K::number)},
+         masterEdit([](StreamSettings &s, const Params &params) {
+             const double seconds = ControlParams::doubleParam(params, QStringLiteral("seconds"), 0.1);
+             s.fadeSeconds = clampNum(s.fadeSeconds + seconds, 0.1, 5.0);
+         })},
         // Áudio
-        add("mute", channelEdit([](AudioChannel &ch, const Params &) { ch.muted = !ch.muted; }));
-        add("pfl", channelEdit([](AudioChannel &ch, const Params &) { ch.pfl = !ch.pfl; }));
-        add("gain_set", channelEdit([](AudioChannel &ch, const Params &params) { ch.gainDB = faderDB(db(params, 0)); }));
-        add("gain", channelEdit([](AudioChannel &ch, const Params &params) {
-                ch.gainDB = faderDB(ch.gainDB + db(params, 1));
-            }));
-        add("master_set", masterEdit([](StreamSettings &s, const Params &params) { s.masterDB = faderDB(db(params, 0)); }));
-        add("master_gain", masterEdit([](StreamSettings &s, const Params &params) {
-                s.masterDB = faderDB(s.masterDB + db(params, 1));
-            }));
-        add("master_mute", masterEdit([](StreamSettings &s, const Params &) { s.masterMuted = !s.masterMuted; }));
+        {{"mute", "Mudo do canal n", "Áudio", ""}, {required("index", K::integer)},
+         channelEdit([](AudioChannel &ch, const Params &) { ch.muted = !ch.muted; })},
+        {{"pfl", "PFL (fones) do canal n", "Áudio", ""}, {required("index", K::integer)},
+         channelEdit([](AudioChannel &ch, const Params &) { ch.pfl = !ch.pfl; })},
+        {{"gain_set", "Fader do canal n em dB (index, db)", "Áudio", ""}, {required("index", K::integer), required("db", K::number)},
+         channelEdit([](AudioChannel &ch, const Params &params) { ch.gainDB = faderDB(db(params, 0)); })},
+        {{"master_set", "Fader do master em dB", "Áudio", ""}, {required("db", K::number)},
+         masterEdit([](StreamSettings &s, const Params &params) { s.masterDB = faderDB(db(params, 0)); })},
+        {{"gain", "Ganho do canal n ±dB (knob)", "Áudio", ""}, {required("index", K::integer), optional("db", K::number)},
+         channelEdit([](AudioChannel &ch, const Params &params) {
+             ch.gainDB = faderDB(ch.gainDB + db(params, 1));
+         })},
+        {{"master_mute", "Mudo do master", "Áudio", "master_muted"}, {},
+         masterEdit([](StreamSettings &s, const Params &) { s.masterMuted = !s.masterMuted; })},
+        {{"master_gain", "Ganho do master ±dB (knob)", "Áudio", ""}, {optional("db", K::number)},
+         masterEdit([](StreamSettings &s, const Params &params) {
+             s.masterDB = faderDB(s.masterDB + db(params, 1));
+         })},
         // Geral
-        add("clear_all", always([](AppController &c) { c.clearAll(); }));
-        add("page", [](AppController &c, const Params &params) {
-            const auto name = params.constFind(QStringLiteral("name"));
-            if (name == params.constEnd() || !isPage(*name))
-                return false;
-            QSettings().setValue(QStringLiteral("tvx.page"), *name);
-            emit c.changed();
-            return true;
-        });
-        add("sdi_toggle", always([](AppController &c) { c.toggleOutput(); }));
-        add("hdmi_toggle", always([](AppController &c) { c.toggleScreenOutput(); }));
+        {{"clear_all", "Limpar tudo", "Geral", ""}, {},
+         always([](AppController &c) { c.clearAll(); })},
+        {{"page", "Mostrar página", "Geral", ""}, {required("name", K::text)},
+         [](AppController &c, const Params &params) {
+             const auto name = params.constFind(QStringLiteral("name"));
+             if (name == params.constEnd() || !isPage(*name))
+                 return false;
+             QSettings().setValue(QStringLiteral("tvx.page"), *name);
+             emit c.changed();
+             return true;
+         }},
+        {{"sdi_toggle", "Saída SDI (Blackmagic)", "Geral", "sdi_on"}, {},
+         always([](AppController &c) { c.toggleOutput(); })},
+        // A screen output over the app's own screen asks at the computer first.
+        {{"hdmi_toggle", "Saída HDMI (tela)", "Geral", "hdmi_on"}, {},
+         always([](AppController &c) { c.toggleScreenOutput(); }),
+         [](AppController &c) -> std::optional<QString> {
+             if (!c.screen().running() && ScreenOutput::coversApp(c.screen().settings()))
+                 return QStringLiteral("A saída em tela cobriria o Tavrixel: ligue-a no computador.");
+             return std::nullopt;
+         }},
         // GC
-        add("lt_toggle", always([](AppController &c) {
-                if (c.lowerThirds().onAirID())
-                    c.outLowerThird();
-                else
-                    takeSelection(c);
-            }));
-        add("lt_take", [](AppController &c, const Params &params) {
-            if (!ControlParams::intParam(params, QStringLiteral("index"))) {
-                takeSelection(c);
-                return true;
-            }
-            const std::optional<size_t> i = listIndex(params, c.lowerThirds().rundown().size());
-            if (!i)
-                return false;
-            c.lowerThirds().setSelection(c.lowerThirds().rundown()[*i].id);
-            c.takeLowerThird();
-            return true;
-        });
-        add("lt_out", always([](AppController &c) { c.outLowerThird(); }));
-        add("lt_next", always([](AppController &c) { c.moveLowerThirdSelection(1); }));
-        add("lt_prev", always([](AppController &c) { c.moveLowerThirdSelection(-1); }));
-        add("crawl_toggle", always([](AppController &c) { c.toggleCrawl(); }));
-        add("logo_toggle", always([](AppController &c) { c.toggleLogo(); }));
-        add("clock_toggle", always([](AppController &c) { c.toggleClock(); }));
+        {{"lt_toggle", "Tarja: entra / sai", "GC", "lt_on"}, {},
+         always([](AppController &c) {
+             if (c.lowerThirds().onAirID())
+                 c.outLowerThird();
+             else
+                 takeSelection(c);
+         })},
+        {{"lt_take", "Tarja: no ar (selecionada ou n)", "GC", "lt_on"}, {optional("index", K::integer)},
+         [](AppController &c, const Params &params) {
+             if (!ControlParams::intParam(params, QStringLiteral("index"))) {
+                 takeSelection(c);
+                 return true;
+             }
+             const std::optional<size_t> i = listIndex(params, c.lowerThirds().rundown().size());
+             if (!i)
+                 return false;
+             c.lowerThirds().setSelection(c.lowerThirds().rundown()[*i].id);
+             c.takeLowerThird();
+             return true;
+         }},
+        {{"lt_out", "Tarja: tirar", "GC", ""}, {},
+         always([](AppController &c) { c.outLowerThird(); })},
+        {{"lt_next", "Tarja: selecionar próxima", "GC", ""}, {},
+         always([](AppController &c) { c.moveLowerThirdSelection(1); })},
+        {{"lt_prev", "Tarja: selecionar anterior", "GC", ""}, {},
+         always([](AppController &c) { c.moveLowerThirdSelection(-1); })},
+        {{"crawl_toggle", "Letreiro", "GC", "crawl_on"}, {},
+         always([](AppController &c) { c.toggleCrawl(); })},
+        {{"logo_toggle", "Logo / bug", "GC", "logo_on"}, {},
+         always([](AppController &c) { c.toggleLogo(); })},
+        {{"clock_toggle", "Relógio", "GC", "clock_on"}, {},
+         always([](AppController &c) { c.toggleClock(); })},
+        // Futebol
+        {{"scorebug_toggle", "Placar", "Futebol", "scorebug_on"}, {},
+         football("scorebug_toggle")},
+        {{"match_clock", "Relógio do jogo: inicia / para", "Futebol", "match_clock_running"}, {},
+         football("match_clock")},
+        {{"match_clock_adjust", "Ajustar relógio ±s (knob)", "Futebol", ""}, {optional("seconds", K::number)},
+         football("match_clock_adjust")},
+        {{"period_next", "Próximo período", "Futebol", ""}, {},
+         football("period_next")},
+        {{"player_select", "Escolher jogador (side, step ±1) (knob)", "Futebol", ""}, {optional("side", K::text), optional("step", K::integer)},
+         football("player_select")},
+        {{"player_clear", "Limpar jogador escolhido (side)", "Futebol", ""}, {optional("side", K::text)},
+         football("player_clear")},
+        {{"goal", "Gol (side) — usa o jogador escolhido", "Futebol", ""}, {optional("side", K::text)},
+         football("goal")},
+        {{"own_goal", "Gol contra (side do jogador)", "Futebol", ""}, {optional("side", K::text)},
+         football("own_goal")},
+        {{"goal_undo", "Desfazer gol (side)", "Futebol", ""}, {optional("side", K::text)},
+         football("goal_undo")},
+        {{"yellow", "Cartão amarelo (side) — usa o jogador escolhido", "Futebol", ""}, {optional("side", K::text)},
+         football("yellow")},
+        {{"red", "Cartão vermelho (side) — usa o jogador escolhido", "Futebol", ""}, {optional("side", K::text)},
+         football("red")},
+        {{"goal_anim", "Animação de gol (side)", "Futebol", ""}, {optional("side", K::text)},
+         football("goal_anim")},
+        {{"penalty_goal", "Gol de pênalti (side) — usa o jogador escolhido", "Futebol", ""}, {optional("side", K::text)},
+         football("penalty_goal")},
+        {{"player_pick", "Escolher jogador pelo id (side, id)", "Futebol", ""}, {optional("side", K::text), optional("id", K::uuid)},
+         football("player_pick")},
+        {{"sub", "Substituição (side, out, in, out2, in2, out3, in3)", "Futebol", ""}, {optional("side", K::text), optional("out", K::uuid), optional("in", K::uuid), optional("out2", K::uuid), optional("in2", K::uuid), optional("out3", K::uuid), optional("in3", K::uuid)},
+         football("sub")},
+        {{"stoppage_add", "Acréscimo ±min", "Futebol", ""}, {optional("minutes", K::integer)},
+         football("stoppage_add")},
+        {{"period_set", "Mudar período (name)", "Futebol", ""}, {required("name", K::text)},
+         football("period_set")},
+        {{"clock_reset", "Zerar relógio do período", "Futebol", ""}, {},
+         football("clock_reset")},
+        {{"pen_add", "Pênaltis: cobrança (side, scored 1/0)", "Futebol", ""}, {optional("side", K::text), optional("scored", K::text)},
+         football("pen_add")},
+        {{"pen_undo", "Pênaltis: desfazer última (side)", "Futebol", ""}, {optional("side", K::text)},
+         football("pen_undo")},
+        {{"pen_reset", "Pênaltis: zerar disputa", "Futebol", ""}, {},
+         football("pen_reset")},
+        {{"stat_bump", "Estatística ±1 (index, side, delta)", "Futebol", ""}, {required("index", K::integer), optional("side", K::text), optional("delta", K::integer)},
+         football("stat_bump")},
+        {{"stat_set", "Posse de bola do mandante (index, value %)", "Futebol", ""}, {required("index", K::integer), required("value", K::integer)},
+         football("stat_set")},
+        {{"event_show", "Mostrar lance de novo (id)", "Futebol", ""}, {required("id", K::uuid)},
+         football("event_show")},
+        {{"banner_hide", "Tirar banner de lance", "Futebol", "banner_on"}, {},
+         football("banner_hide")},
+        {{"sound_goal", "Vinheta de gol", "Futebol", ""}, {},
+         football("sound_goal")},
+        {{"sound_intro", "Vinheta de abertura", "Futebol", ""}, {},
+         football("sound_intro")},
+        {{"sound_stop", "Parar vinhetas", "Futebol", ""}, {},
+         football("sound_stop")},
+        {{"panel", "Painel (name)", "Futebol", ""}, {required("name", K::text)},
+         football("panel")},
+        {{"panel_hide", "Tirar painel", "Futebol", ""}, {},
+         football("panel_hide")},
+        {{"ticker_toggle", "Escalação no rodapé", "Futebol", "ticker_on"}, {},
+         football("ticker_toggle")},
+        {{"sports_hide", "Tirar painéis e banners", "Futebol", ""}, {},
+         football("sports_hide")},
         // Mídia
-        add("media_toggle", always([](AppController &c) { c.toggleMediaOnAir(); }));
-        add("media_pause", always([](AppController &c) { c.toggleMediaPause(); }));
-        add("media_next", always([](AppController &c) { c.nextMedia(); }));
-        add("ad_break", always([](AppController &c) { c.startAdBreak(); }));
-        add("sponsors_toggle", always([](AppController &c) { c.toggleSponsors(); }));
-        add("lframe_toggle", always([](AppController &c) { c.toggleLFrame(); }));
-        add("media_clear", always([](AppController &c) { c.clearMediaGraphics(); }));
-        add("media_select", [](AppController &c, const Params &params) {
-            const qint64 step = ControlParams::intParam(params, QStringLiteral("step")).value_or(1);
-            c.stepMediaSelection(ControlParams::saturatingInt(step));
-            return true;
-        });
-        add("media_take", always([](AppController &c) { c.takeSelectedMedia(); }));
-        add("media_pick", [](AppController &c, const Params &params) {
-            const std::optional<size_t> i = listIndex(params, c.media().settings().playlist.size());
-            if (i)
-                c.media().setSelection(c.media().settings().playlist[*i].id);
-            return i.has_value();
-        });
-        add("media_play", [](AppController &c, const Params &params) {
-            const std::optional<size_t> i = listIndex(params, c.media().settings().playlist.size());
-            if (!i)
-                return false;
-            const QUuid id = c.media().settings().playlist[*i].id;
-            c.media().setSelection(id);
-            c.playMedia(id, false);
-            return true;
-        });
-        add("media_seek", [](AppController &c, const Params &params) {
-            const double seconds = ControlParams::doubleParam(params, QStringLiteral("seconds"), 5);
-            c.mediaEngine().seek(c.mediaEngine().position().current + seconds);
-            return true;
-        });
-        add("media_seek_to", seekTo);
+        {{"media_toggle", "Mídia: no ar / tirar", "Mídia", "media_on"}, {},
+         always([](AppController &c) { c.toggleMediaOnAir(); })},
+        {{"media_pause", "Mídia: pausar / continuar", "Mídia", "media_paused"}, {},
+         always([](AppController &c) { c.toggleMediaPause(); })},
+        {{"media_next", "Mídia: próxima", "Mídia", ""}, {},
+         always([](AppController &c) { c.nextMedia(); })},
+        {{"ad_break", "Intervalo comercial", "Mídia", "ads_playing"}, {},
+         always([](AppController &c) { c.startAdBreak(); })},
+        {{"sponsors_toggle", "Patrocínio", "Mídia", "sponsors_on"}, {},
+         always([](AppController &c) { c.toggleSponsors(); })},
+        {{"lframe_toggle", "Tela em L", "Mídia", "lframe_on"}, {},
+         always([](AppController &c) { c.toggleLFrame(); })},
+        {{"media_clear", "Tirar mídia e grafismos", "Mídia", ""}, {},
+         always([](AppController &c) { c.clearMediaGraphics(); })},
+        {{"media_select", "Escolher mídia da playlist (step ±1) (knob)", "Mídia", ""}, {optional("step", K::integer)},
+         [](AppController &c, const Params &params) {
+             const qint64 step = ControlParams::intParam(params, QStringLiteral("step")).value_or(1);
+             c.stepMediaSelection(ControlParams::saturatingInt(step));
+             return true;
+         }},
+        {{"media_take", "Mídia escolhida: no ar / tirar", "Mídia", "media_on"}, {},
+         always([](AppController &c) { c.takeSelectedMedia(); })},
+        {{"media_pick", "Escolher mídia da playlist (n)", "Mídia", ""}, {required("index", K::integer)},
+         [](AppController &c, const Params &params) {
+             const std::optional<size_t> i = listIndex(params, c.media().settings().playlist.size());
+             if (i)
+                 c.media().setSelection(c.media().settings().playlist[*i].id);
+             return i.has_value();
+         }},
+        {{"media_play", "Mídia n da playlist: no ar", "Mídia", "media_on"}, {required("index", K::integer)},
+         [](AppController &c, const Params &params) {
+             const std::optional<size_t> i = listIndex(params, c.media().settings().playlist.size());
+             if (!i)
+                 return false;
+             const QUuid id = c.media().settings().playlist[*i].id;
+             c.media().setSelection(id);
+             c.playMedia(id, false);
+             return true;
+         }},
+        {{"media_seek", "Cursor da mídia ±s (knob)", "Mídia", ""}, {optional("seconds", K::number)},
+         [](AppController &c, const Params &params) {
+             const double seconds = ControlParams::doubleParam(params, QStringLiteral("seconds"), 5);
+             c.mediaEngine().seek(c.mediaEngine().position().current + seconds);
+             return true;
+         }},
+        {{"media_seek_to", "Cursor da mídia para (s ou %)", "Mídia", ""}, {optional("seconds", K::number), optional("percent", K::number)},
+         seekTo},
         // Igreja
-        add("countdown_toggle", always([](AppController &c) { c.toggleCountdown(); }));
-        add("countdown_add", [](AppController &c, const Params &params) {
-            if (!c.church().countdownOn())
-                return false;
-            c.addCountdownTime(ControlParams::doubleParam(params, QStringLiteral("seconds"), 60));
-            return true;
-        });
-        add("lyrics_toggle", always([](AppController &c) { c.toggleLyrics(); }));
-        add("holyrics_toggle", always([](AppController &c) { c.toggleHolyrics(); }));
-        add("web_toggle", always([](AppController &c) { c.toggleWeb(); }));
-        add("web_scroll", [](AppController &c, const Params &params) {
-            c.webScroll(ControlParams::doubleParam(params, QStringLiteral("px"), 120));
-            return true;
-        });
-        add("web_top", always([](AppController &c) { c.webSource().scrollToTop(); }));
-        add("announce_toggle", always([](AppController &c) { c.toggleAnnouncements(); }));
-        add("announce_next", always([](AppController &c) { c.nextAnnouncement(); }));
-        add("offering_toggle", always([](AppController &c) { c.toggleOffering(); }));
-        add("verse_toggle", always([](AppController &c) { c.toggleVerse(); }));
-        add("verse_next", always([](AppController &c) { c.nextVerse(); }));
-        add("verse_prev", always([](AppController &c) { c.previousVerse(); }));
-        add("verse_show", [](AppController &c, const Params &params) {
-            const std::optional<size_t> i = listIndex(params, c.church().settings().verses.size());
-            if (i)
-                c.showVerse(c.church().settings().verses[*i].id);
-            return i.has_value();
-        });
-        add("church_clear", always([](AppController &c) { c.clearChurch(); }));
-        return t;
-    }();
+        {{"countdown_toggle", "Contagem regressiva", "Igreja", "countdown_on"}, {},
+         always([](AppController &c) { c.toggleCountdown(); })},
+        {{"countdown_add", "Contagem ±s (knob)", "Igreja", ""}, {optional("seconds", K::number)},
+         [](AppController &c, const Params &params) {
+             if (!c.church().countdownOn())
+                 return false;
+             c.addCountdownTime(ControlParams::doubleParam(params, QStringLiteral("seconds"), 60));
+             return true;
+         }},
+        {{"lyrics_toggle", "Letras", "Igreja", "lyrics_on"}, {},
+         always([](AppController &c) { c.toggleLyrics(); })},
+        {{"holyrics_toggle", "Holyrics: conectar", "Igreja", "holyrics_ok"}, {},
+         always([](AppController &c) { c.toggleHolyrics(); })},
+        {{"web_toggle", "Fonte web", "Igreja", "web_on"}, {},
+         always([](AppController &c) { c.toggleWeb(); })},
+        {{"web_scroll", "Fonte web: rolar ±px (knob)", "Igreja", ""}, {optional("px", K::number)},
+         [](AppController &c, const Params &params) {
+             c.webScroll(ControlParams::doubleParam(params, QStringLiteral("px"), 120));
+             return true;
+         }},
+        {{"web_top", "Fonte web: topo", "Igreja", ""}, {},
+         always([](AppController &c) { c.webSource().scrollToTop(); })},
+        {{"announce_toggle", "Avisos", "Igreja", "announce_on"}, {},
+         always([](AppController &c) { c.toggleAnnouncements(); })},
+        {{"announce_next", "Avisos: próximo", "Igreja", ""}, {},
+         always([](AppController &c) { c.nextAnnouncement(); })},
+        {{"offering_toggle", "Ofertas", "Igreja", "offering_on"}, {},
+         always([](AppController &c) { c.toggleOffering(); })},
+        {{"verse_toggle", "Versículo: entra / sai", "Igreja", "verse_on"}, {},
+         always([](AppController &c) { c.toggleVerse(); })},
+        {{"verse_next", "Versículo: próximo", "Igreja", ""}, {},
+         always([](AppController &c) { c.nextVerse(); })},
+        {{"verse_prev", "Versículo: anterior", "Igreja", ""}, {},
+         always([](AppController &c) { c.previousVerse(); })},
+        {{"verse_show", "Versículo n: no ar", "Igreja", "verse_on"}, {required("index", K::integer)},
+         [](AppController &c, const Params &params) {
+             const std::optional<size_t> i = listIndex(params, c.church().settings().verses.size());
+             if (i)
+                 c.showVerse(c.church().settings().verses[*i].id);
+             return i.has_value();
+         }},
+        {{"church_clear", "Tirar tudo da igreja", "Igreja", ""}, {},
+         always([](AppController &c) { c.clearChurch(); })},
+    };
     return table;
 }
 
 } // namespace
 
-bool AppController::runControl(const QString &id, const QHash<QString, QString> &params)
+RemoteActionTable AppController::unmovedActions(const QString &group)
 {
-    if (!ControlCatalog::find(id))
-        return false;
-    if (const std::optional<bool> ran = runFootballControl(id, params))
-        return *ran;
-    if (id == QLatin1String("live_toggle") || id == QLatin1String("rec_toggle")) {
-        twoTapToggle(id == QLatin1String("live_toggle"));
-        return true;
+    RemoteActionTable table;
+    for (const Row &row : rows()) {
+        if (row.catalog.group != group)
+            continue;
+        RemoteAction action{row.catalog, row.params, [this, run = row.run](const Params &params) { return run(*this, params); }};
+        if (row.blocked)
+            action.blocked = [this, blocked = row.blocked] { return blocked(*this); };
+        table.push_back(std::move(action));
     }
-    if (id == QLatin1String("pipeline_toggle"))
-        return togglePipelineFromRemote();
-    const auto &table = actions();
-    const auto it = table.find(id);
-    return it != table.end() && it->second(*this, params);
+    return table;
 }
 
-// A stop from a remote needs a second tap within 3 s instead of the menu's
-// dialog, which nobody at the phone could answer.
-void AppController::twoTapToggle(bool live)
+QByteArray AppController::controlMetersJSON()
 {
-    const auto armed = [this, live] {
-        return live ? control_.liveArmedUntil() : control_.recArmedUntil();
-    };
-    const auto setArmed = [this, live](const std::optional<QDateTime> &until) {
-        live ? control_.setLiveArmedUntil(until) : control_.setRecArmedUntil(until);
-    };
-    if (!(live ? stream_.live() : stream_.recording())) {
-        setArmed(std::nullopt);
-        live ? goLive() : startRecording();
-        return;
+    const AudioMixer::Meters meters = streamEngine().mixer().meters();
+    const StreamSettings &settings = stream().settings();
+    QJsonArray channels;
+    int index = 0;
+    for (const AudioChannel &channel : settings.channels) {
+        const MeterLevel level = meters.channels.value(channel.id);
+        channels.append(QJsonObject{{QStringLiteral("index"), ++index},
+                                    {QStringLiteral("lv"), QJsonArray{double(level.l), double(level.r)}},
+                                    {QStringLiteral("db"), channel.gainDB},
+                                    {QStringLiteral("muted"), channel.muted},
+                                    {QStringLiteral("pfl"), channel.pfl}});
     }
-    const QDateTime now = wallDate();
-    if (armed() && *armed() > now) {
-        setArmed(std::nullopt);
-        live ? stopLive(false) : stopRecording();
-        return;
-    }
-    setArmed(now.addMSecs(3000));
-    disarmLater();
-}
-
-void AppController::disarmLater()
-{
-    scheduler_->after(3.1, this, [this] {
-        const QDateTime now = wallDate();
-        if (control_.liveArmedUntil() && !(*control_.liveArmedUntil() > now))
-            control_.setLiveArmedUntil(std::nullopt);
-        if (control_.recArmedUntil() && !(*control_.recArmedUntil() > now))
-            control_.setRecArmedUntil(std::nullopt);
-    });
-}
-
-// True when the sources went on or off. While the operator is asked whether
-// to stop a live show, a second request is refused rather than stacking a
-// second dialog on the first.
-bool AppController::togglePipelineFromRemote()
-{
-    if (pipelineAsking_)
-        return false;
-    const bool wasOn = stream_.pipelineOn();
-    if (wasOn) {
-        pipelineAsking_ = true;
-        stopStreamPipeline();
-        pipelineAsking_ = false;
-    } else {
-        startStreamPipeline();
-    }
-    return stream_.pipelineOn() != wasOn;
+    const QJsonObject document{
+        {QStringLiteral("ch"), channels},
+        {QStringLiteral("master"), QJsonArray{double(meters.master.l), double(meters.master.r)}},
+        {QStringLiteral("master_db"), settings.masterDB},
+        {QStringLiteral("master_muted"), settings.masterMuted},
+        {QStringLiteral("gr"), streamMonitor().limiterGR()},
+        {QStringLiteral("pipeline"), stream().pipelineOn()}};
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }
 
 std::optional<QUuid> AppController::sourceID(const QHash<QString, QString> &params) const

@@ -1,6 +1,7 @@
 #include "controller/AppController.h"
 
 #include "church/HolyricsClient.h"
+#include "controller/ControlController.h"
 
 #include "live/SendStatistics.h"
 #include "live/StreamHealthEvaluation.h"
@@ -64,6 +65,7 @@ AppController::AppController(Services services, QObject *parent)
     SoundBoard *board = services.soundBoard ? services.soundBoard : ownSoundBoard_.get();
     soundBoard_ = board;
     playSound = [board](const QString &path, double volume) { return board->play(path, volume); };
+    buildControl();
 
     loadStartupState();
     loading_ = false;
@@ -71,7 +73,7 @@ AppController::AppController(Services services, QObject *parent)
     setupMedia();
     setupChurch();
     setupStream();
-    restartControl();
+    control_->restartControl();
     loadProjectPrefs();
     refreshDevices();
     refreshDisplays();
@@ -182,7 +184,7 @@ void AppController::shutdown()
     cancelHolyrics();
     soundBoard_->stop();
     shutdownStream();
-    stopControl();
+    control_->stopControl();
     // The last write: there is no next change to try again, so a failure
     // says what is lost and where the file is, even when told before.
     disconnect(stateStore_.get(), &StateStore::writeFinished, this, &AppController::onStateWritten);
@@ -195,6 +197,59 @@ void AppController::shutdown()
                          .arg(error, stateStore_->path()));
     }
 }
+
+DomainServices AppController::domainServices()
+{
+    DomainServices services;
+    services.renderer = renderer_.get();
+    services.scheduler = scheduler_;
+    services.save = [this] { save(); };
+    services.loading = [this] { return loading_; };
+    services.tellOperator = [this](const QString &message) { tellOperator(message); };
+    services.setErrorMessage = [this](const std::optional<QString> &message) { setErrorMessage(message); };
+    services.confirm = [this](const QString &title, const QString &message) { return confirm(title, message); };
+    services.mediaNow = [this] { return mediaNow(); };
+    services.wallNow = [this] { return wallNow(); };
+    services.wallDate = [this] { return wallDate(); };
+    services.applyEditIfEditing = [this](std::initializer_list<EditTarget> targets) { applyEditIfEditing(targets); };
+    services.chooseImage = [this](const QString &message) { return chooseImage(message); };
+    return services;
+}
+
+// The remote control, with every domain's actions and live-state entries in
+// protocol order.
+void AppController::buildControl()
+{
+    ControlController::Switches switches;
+    switches.live = [this] { return stream_.live(); };
+    switches.recording = [this] { return stream_.recording(); };
+    switches.pipelineOn = [this] { return stream_.pipelineOn(); };
+    switches.goLive = [this] { goLive(); };
+    switches.stopLive = [this] { stopLive(false); };
+    switches.startRecording = [this] { startRecording(); };
+    switches.stopRecording = [this] { stopRecording(); };
+    switches.startPipeline = [this] { startStreamPipeline(); };
+    switches.stopPipeline = [this] { stopStreamPipeline(); };
+    control_ = std::make_unique<ControlController>(domainServices(), std::move(switches));
+    connect(&control_->state(), &ControlState::changed, this, &AppController::changed);
+    ControlController &c = *control_;
+    c.registerActions(c.remoteActions());
+    c.registerActions(unmovedActions(QStringLiteral("Transmissão")));
+    c.registerActions(unmovedActions(QStringLiteral("Áudio")));
+    c.registerActions(unmovedActions(QStringLiteral("Geral")));
+    c.registerActions(unmovedActions(QStringLiteral("GC")));
+    c.registerActions(unmovedActions(QStringLiteral("Futebol")));
+    c.registerActions(unmovedActions(QStringLiteral("Mídia")));
+    c.registerActions(unmovedActions(QStringLiteral("Igreja")));
+    c.registerLiveState([this](JsonEntries &d, const QDateTime &) { addControlState(d); });
+    c.registerLiveState([this](JsonEntries &d, const QDateTime &) { addMediaState(d); });
+    c.registerLiveState([this](JsonEntries &d, const QDateTime &now) { addFootballState(d, now); });
+    c.registerLiveState([this](JsonEntries &d, const QDateTime &now) { addChurchState(d, now); });
+    c.setMeters([this] { return controlMetersJSON(); });
+}
+
+ControlState &AppController::control() { return control_->state(); }
+const ControlState &AppController::control() const { return control_->state(); }
 
 StreamEngine &AppController::streamEngine()
 {

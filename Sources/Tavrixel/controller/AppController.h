@@ -24,8 +24,8 @@
 #include "controller/AudioState.h"
 #include "controller/ChurchState.h"
 #include "controller/ControlState.h"
-#include "remote/ControlAccess.h"
-#include "remote/ControlServer.h"
+#include "controller/DomainServices.h"
+#include "remote/RemoteAction.h"
 #include "controller/FootballState.h"
 #include "controller/LayersState.h"
 #include "controller/LiveEditState.h"
@@ -57,7 +57,7 @@
 
 namespace tvx {
 
-class ControlServer;
+class ControlController;
 class JsonEntries;
 class FrameSlot;
 class SendStatistics;
@@ -128,8 +128,9 @@ public:
     const StreamState &stream() const { return stream_; }
     AudioState &audio() { return audio_; }
     const AudioState &audio() const { return audio_; }
-    ControlState &control() { return control_; }
-    const ControlState &control() const { return control_; }
+    ControlState &control();
+    const ControlState &control() const;
+    ControlController &controlController() { return *control_; }
 
     // The message of the "Atenção" alert; cleared when dismissed.
     const std::optional<QString> &errorMessage() const { return errorMessage_; }
@@ -148,7 +149,6 @@ public:
     // Built on the first read, then the same engine every time.
     StreamEngine &streamEngine();
     bool streamEngineBuilt() const { return streamEngine_ != nullptr; }
-    ControlServer *controlServer() const { return controlServer_.get(); }
     StateStore &stateStore() { return *stateStore_; }
     Scheduler &scheduler() { return *scheduler_; }
 
@@ -517,24 +517,14 @@ public:
     // One pass of the meter loop: the mixer's levels into the stream monitor.
     void sampleAudioMeters();
 
-    // ---- remote control (AppController+Control.cpp) ---------------------------
-    // (Re)starts listening from the stored settings, 0.3 s later.
-    void restartControl();
-    void stopControl();
-    // Remote actions and the live state (AppController+RemoteActions.cpp,
-    // +FootballRemote.cpp, +LiveState.cpp). Runs one catalog action with its
-    // text parameters: false for an id outside the catalog or a missing or
-    // unreadable required parameter, and then nothing changed.
-    bool runControl(const QString &id, const QHash<QString, QString> &params);
-    // The live-state document as compact JSON with sorted keys; an `extra`
-    // entry replaces the document's entry of the same key.
-    QByteArray controlStateJSON(const QJsonObject &extra = {});
-    QJsonObject controlState() const;
+    // ---- remote actions not yet in their domain (AppController+RemoteActions.cpp,
+    //      +FootballRemote.cpp, +LiveState.cpp) -----------------------------------
+    // The rows of one catalog group that still run here, in protocol order.
+    RemoteActionTable unmovedActions(const QString &group);
+    QByteArray controlMetersJSON();
     QString streamHealthName() const;
     // The stream source at the 1-based "index"; none when out of range.
     std::optional<QUuid> sourceID(const QHash<QString, QString> &params) const;
-    // Empties, 3.1 s from now, the stop armings that have run out by then.
-    void disarmLater();
     void moveLowerThirdSelection(qint64 step);
     // Football from a remote: "side" (or "team"), the players a remote
     // steps through (those on the field first) and the picked player.
@@ -549,23 +539,13 @@ public:
     // None for an id outside the football group.
     std::optional<bool> runFootballControl(const QString &id, const QHash<QString, QString> &params);
 private:
-    void twoTapToggle(bool live);
-    bool togglePipelineFromRemote();
     void addControlState(JsonEntries &document) const;
     void addMediaState(JsonEntries &document) const;
     void addFootballState(JsonEntries &document, const QDateTime &now) const;
     void addChurchState(JsonEntries &document, const QDateTime &now) const;
-    bool pipelineAsking_ = false;  // a remote pipeline_toggle waits for the operator
+    void buildControl();
+    DomainServices domainServices();
 public:
-    bool controlEnabled() const;
-    int controlPort() const;  // as stored; listened on clamped to 1024-65535
-    QString controlPIN() const;
-    // The custom web panels file in the application data folder.
-    static QString panelsPath();
-    // Answers one request on the main thread; calls `reply` once before it returns.
-    void handleControl(const ControlRequest &request, const ControlReply &reply);
-    QByteArray controlMetersJSON();
-
 
 signals:
     // After any write to any group, and after the two fields above.
@@ -643,7 +623,6 @@ private:
     ChurchState church_{*this};
     StreamState stream_{*this};
     AudioState audio_{*this};
-    ControlState control_{*this};
     std::optional<QString> errorMessage_;
     PreviewMode previewMode_ = PreviewMode::composite;
 
@@ -720,8 +699,8 @@ private:
     std::unique_ptr<StreamEngine> streamEngine_;
     // Disconnects the router of the program's own sound from the mixer, first.
     std::shared_ptr<void> audioRouting_;
-    std::unique_ptr<ControlServer> controlServer_;
-    ControlAccess controlAccess_;
+    // The remote control; last of the domains, so no request outlives one.
+    std::unique_ptr<ControlController> control_;
     // The stings' player (a test's, or our own); last, so it stops before the engines go.
     SoundBoard *soundBoard_ = nullptr;
     std::unique_ptr<SoundBoard> ownSoundBoard_;

@@ -7,15 +7,11 @@
 
 namespace tvx {
 
-class AppController;
-
 // Remote control: the server's state and the armed confirmations.
-// Every write stores the value, then emits `changed` and the controller's
-// `changed`; the fields with an observer then run it, whoever wrote them.
+// Every write stores the value, then emits `changed`.
 class ControlState final : public QObject {
     Q_OBJECT
 public:
-    explicit ControlState(AppController &owner) : owner_(owner) {}
 
     const QString &status() const { return status_; }
     void setStatus(const QString &value)
@@ -49,9 +45,8 @@ signals:
     void changed();
 
 private:
-    void publish();
+    void publish() { emit changed(); }
 
-    AppController &owner_;
     QString status_ = QStringLiteral("Desligado");
     bool ok_ = false;
     std::optional<QDateTime> liveArmedUntil_;

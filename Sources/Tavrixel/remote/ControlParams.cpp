@@ -129,6 +129,14 @@ std::optional<qint64> intParam(const Params &params, const QString &name)
     return it == params.constEnd() ? std::nullopt : wholeNumber(*it);
 }
 
+std::optional<size_t> listIndex(const Params &params, size_t count)
+{
+    const std::optional<qint64> n = intParam(params, QStringLiteral("index"));
+    if (!n || *n < 1 || quint64(*n) > count)
+        return std::nullopt;
+    return size_t(*n - 1);
+}
+
 double doubleParam(const Params &params, const QString &name, double fallback)
 {
     const auto it = params.constFind(name);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstddef>
 #include <optional>
 
 // Reading the text parameters of a remote action, and the time texts of the
@@ -24,6 +25,8 @@ std::optional<double> number(const QString &text, bool trim = true);
 std::optional<QUuid> uuid(const QString &text);
 
 std::optional<qint64> intParam(const Params &params, const QString &name);
+// The 1-based "index" into a list of `count`; none when missing or out of range.
+std::optional<size_t> listIndex(const Params &params, size_t count);
 double doubleParam(const Params &params, const QString &name, double fallback);
 std::optional<QUuid> uuidParam(const Params &params, const QString &name);
 

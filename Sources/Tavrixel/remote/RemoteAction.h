@@ -22,16 +22,29 @@ struct RemoteParam {
 // One row of a domain's remote actions: what every client sees of it, the
 // parameters with their checks, and what it does. `run` answers false when
 // its parameters name nothing there is (an index past the list, say); then
-// nothing changed.
+// nothing changed. The catalog's `param` text is written from `params`.
 struct RemoteAction {
     ControlAction catalog;
     std::vector<RemoteParam> params;
     std::function<bool(const ControlParams::Params &params)> run;
+    // Why the action cannot run now without someone at the computer
+    // answering a question; none when it can. A remote never waits on a
+    // dialog: it is told why, and nothing runs.
+    std::function<std::optional<QString>()> blocked{};
 };
 
 using RemoteActionTable = std::vector<RemoteAction>;
 
 namespace RemoteActions {
+
+inline RemoteParam required(const char *name, RemoteParam::Kind kind)
+{
+    return {QString::fromLatin1(name), kind, true};
+}
+inline RemoteParam optional(const char *name, RemoteParam::Kind kind)
+{
+    return {QString::fromLatin1(name), kind, false};
+}
 
 // The first parameter of `action` that is missing though required, or
 // present but unreadable as its kind; none when all pass.

@@ -8,6 +8,7 @@
 #include "church-screens/OfferingTab.h"
 #include "church-screens/WebSourceTab.h"
 #include "controller/AppController.h"
+#include "controller/ControlController.h"
 #include "football-screens/FootballMatchView.h"
 #include "graphics/views/AnimationSettings.h"
 #include "graphics/views/ClockSettings.h"
@@ -128,7 +129,7 @@ std::vector<InspectorSection::Setup> settingsSections(AppController &c)
          [p] {
              if (!p->control().ok())
                  return QString();
-             return p->controlPIN().isEmpty() ? QStringLiteral("⚠ sem PIN") : QStringLiteral("PIN ativo");
+             return p->controlController().controlPIN().isEmpty() ? QStringLiteral("⚠ sem PIN") : QStringLiteral("PIN ativo");
          },
          [p] { return new ControlSettingsView(*p); }},
         {key("atalhos"), QStringLiteral("Atalhos de teclado"), QStringLiteral("keyboard"), false, {},

@@ -10,6 +10,7 @@
 // Its first line on stdout is {"port":N}.
 // Usage: WebPanelHost [--pin PIN] [--large]
 #include "controller/AppController.h"
+#include "controller/ControlController.h"
 #include "remote/ControlServer.h"
 
 #include <QApplication>
@@ -190,7 +191,7 @@ private:
                               || request.path.startsWith(QStringLiteral("/api/action/"))
                               || (request.path == QStringLiteral("/api/panels") && request.method == "POST");
         int status = 0;
-        c_.handleControl(request, [&](int code, const QByteArray &type, const QByteArray &body) {
+        c_.controlController().handleControl(request, [&](int code, const QByteArray &type, const QByteArray &body) {
             status = code;
             reply(code, type, body);
         });
@@ -209,7 +210,7 @@ private:
     // A folder where the file should be: the write fails as a full disk would.
     static void saveFails(bool on)
     {
-        const QString path = AppController::panelsPath();
+        const QString path = ControlController::panelsPath();
         QFile::remove(path);
         QDir(path).removeRecursively();
         if (on)

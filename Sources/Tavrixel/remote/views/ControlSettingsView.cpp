@@ -1,6 +1,7 @@
 #include "remote/views/ControlSettingsView.h"
 
 #include "controller/AppController.h"
+#include "controller/ControlController.h"
 #include "remote/ControlCatalog+Addresses.h"
 #include "remote/ControlServer.h"
 #include "widgets/Symbols.h"
@@ -52,7 +53,7 @@ ControlSettingsView::ControlSettingsView(AppController &c, QWidget *parent) : QW
     enabled_ = new QCheckBox(QStringLiteral("Aceitar controle pela rede"));
     connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
         QSettings().setValue(QStringLiteral("control.enabled"), on);
-        c_.restartControl();
+        c_.controlController().restartControl();
     });
     column->addWidget(enabled_);
 
@@ -67,10 +68,10 @@ ControlSettingsView::ControlSettingsView(AppController &c, QWidget *parent) : QW
         if (ok)
             QSettings().setValue(QStringLiteral("control.port"), port);
     });
-    connect(port_, &QLineEdit::returnPressed, &c_, &AppController::restartControl);
+    connect(port_, &QLineEdit::returnPressed, &c_.controlController(), &ControlController::restartControl);
     portRow->addWidget(port_);
     apply_ = new QPushButton(QStringLiteral("Aplicar"));
-    connect(apply_, &QPushButton::clicked, &c_, &AppController::restartControl);
+    connect(apply_, &QPushButton::clicked, &c_.controlController(), &ControlController::restartControl);
     portRow->addWidget(apply_);
     portRow->addStretch(1);
     column->addLayout(portRow);
@@ -134,9 +135,9 @@ ControlSettingsView::ControlSettingsView(AppController &c, QWidget *parent) : QW
 
 int ControlSettingsView::reachablePort() const
 {
-    if (const ControlServer *server = c_.controlServer(); server && server->listening())
+    if (const ControlServer *server = c_.controlController().controlServer(); server && server->listening())
         return server->port();
-    return std::clamp(c_.controlPort(), 1024, 65535);
+    return std::clamp(c_.controlController().controlPort(), 1024, 65535);
 }
 
 void ControlSettingsView::refresh()
@@ -144,10 +145,10 @@ void ControlSettingsView::refresh()
     QSettings settings;
     {
         const QSignalBlocker block(enabled_);
-        enabled_->setChecked(c_.controlEnabled());
+        enabled_->setChecked(c_.controlController().controlEnabled());
     }
     if (!port_->hasFocus())
-        port_->setText(QString::number(c_.controlPort()));
+        port_->setText(QString::number(c_.controlController().controlPort()));
     if (!pin_->hasFocus())
         pin_->setText(settings.value(QStringLiteral("control.pin")).toString());
 
@@ -156,7 +157,7 @@ void ControlSettingsView::refresh()
                             .arg((ok ? Tally::ready() : Tally::off()).name()));
     status_->setText(c_.control().status());
 
-    if (c_.controlPIN().isEmpty()) {
+    if (c_.controlController().controlPIN().isEmpty()) {
         pinNote_->setText(QStringLiteral("⚠ Sem PIN, qualquer pessoa na mesma rede (ex.: Wi-Fi da igreja) pode "
                                          "controlar o Tavrixel e até encerrar a transmissão."));
         pinNote_->setPalette(palette());

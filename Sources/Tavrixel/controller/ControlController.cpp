@@ -1,47 +1,54 @@
-// The remote-control front: the server's lifecycle, the PIN, the routes, the
-// meters and the custom panels file. Everything here runs on the main thread.
-#include "controller/AppController.h"
+// The remote-control front: the server's lifecycle, the PIN, the routes and
+// the custom panels file.
+#include "controller/ControlController.h"
 
-#include "audio/AudioMixer.h"
 #include "core/SafeFile.h"
-#include "live/StreamMonitor.h"
-#include "remote/ControlCatalog.h"
+#include "core/Scheduler.h"
 #include "remote/WebPanelPage.h"
-#include "streaming/StreamEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <QPointer>
 #include <QSettings>
 
 #include <algorithm>
+#include <climits>
 
 namespace tvx {
 
 namespace {
 
 const QByteArray jsonType = "application/json; charset=utf-8";
+const QByteArray textType = "text/plain; charset=utf-8";
 const QByteArray notFound = R"({"ok":false})";
 
 } // namespace
 
-bool AppController::controlEnabled() const
+ControlController::ControlController(const DomainServices &services, Switches switches)
+    : services_(services), switches_(std::move(switches)), own_(makeOwnActions())
+{
+    registerLiveState([this](JsonEntries &document, const QDateTime &now) { writeOwnState(document, now); });
+}
+
+ControlController::~ControlController() = default;
+
+bool ControlController::controlEnabled() const
 {
     const QVariant value = QSettings().value(QStringLiteral("control.enabled"), true);
     return value.canConvert<bool>() ? value.toBool() : true;
 }
 
-int AppController::controlPort() const
+int ControlController::controlPort() const
 {
     bool ok = false;
     const qlonglong port = QSettings().value(QStringLiteral("control.port"), 8765).toLongLong(&ok);
     return ok ? int(std::clamp<qlonglong>(port, INT_MIN, INT_MAX)) : 8765;
 }
 
-QString AppController::controlPIN() const
+QString ControlController::controlPIN() const
 {
     const QString pin = QSettings().value(QStringLiteral("control.pin")).toString();
     qsizetype begin = 0, end = pin.size();
@@ -52,20 +59,20 @@ QString AppController::controlPIN() const
     return pin.mid(begin, end - begin);
 }
 
-QString AppController::panelsPath()
+QString ControlController::panelsPath()
 {
     const QString folder = safefile::appDataFolder();
     QDir().mkpath(folder);
     return folder + QStringLiteral("/paineis-web.json");
 }
 
-void AppController::restartControl()
+void ControlController::restartControl()
 {
-    if (!controlServer_) {
+    if (!server_) {
         // The server calls this on its own thread; the answer is made here on
         // the main thread, one request after another.
-        controlServer_ = std::make_unique<ControlServer>(
-            [guard = QPointer<AppController>(this)](const ControlRequest &request, ControlReply reply) {
+        server_ = std::make_unique<ControlServer>(
+            [guard = QPointer<ControlController>(this)](const ControlRequest &request, ControlReply reply) {
                 QCoreApplication *app = QCoreApplication::instance();
                 if (!app)
                     return reply(503, "text/plain", {});
@@ -78,55 +85,31 @@ void AppController::restartControl()
                     },
                     Qt::QueuedConnection);
             });
-        controlServer_->onStatus = [guard = QPointer<AppController>(this)](bool ok, const QString &text) {
+        server_->onStatus = [guard = QPointer<ControlController>(this)](bool ok, const QString &text) {
             if (!guard)
                 return;
-            guard->control().setStatus(text);
-            guard->control().setOk(ok);
+            guard->state_.setStatus(text);
+            guard->state_.setOk(ok);
         };
     }
-    controlServer_->cancel();
-    control_.setOk(false);
+    server_->cancel();
+    state_.setOk(false);
     if (!controlEnabled()) {
-        control_.setStatus(QStringLiteral("Desligado"));
+        state_.setStatus(QStringLiteral("Desligado"));
         return;
     }
-    control_.setStatus(QStringLiteral("Abrindo…"));
+    state_.setStatus(QStringLiteral("Abrindo…"));
     const int port = std::clamp(controlPort(), 1024, 65535);
-    scheduler().after(0.3, this, [this, port] {
+    services_.scheduler->after(0.3, this, [this, port] {
         if (controlEnabled())
-            controlServer_->start(quint16(port));
+            server_->start(quint16(port));
     });
 }
 
-void AppController::stopControl()
+void ControlController::stopControl()
 {
-    if (controlServer_)
-        controlServer_->cancel();
-}
-
-QByteArray AppController::controlMetersJSON()
-{
-    const AudioMixer::Meters meters = streamEngine().mixer().meters();
-    const StreamSettings &settings = stream().settings();
-    QJsonArray channels;
-    int index = 0;
-    for (const AudioChannel &channel : settings.channels) {
-        const MeterLevel level = meters.channels.value(channel.id);
-        channels.append(QJsonObject{{QStringLiteral("index"), ++index},
-                                    {QStringLiteral("lv"), QJsonArray{double(level.l), double(level.r)}},
-                                    {QStringLiteral("db"), channel.gainDB},
-                                    {QStringLiteral("muted"), channel.muted},
-                                    {QStringLiteral("pfl"), channel.pfl}});
-    }
-    const QJsonObject document{
-        {QStringLiteral("ch"), channels},
-        {QStringLiteral("master"), QJsonArray{double(meters.master.l), double(meters.master.r)}},
-        {QStringLiteral("master_db"), settings.masterDB},
-        {QStringLiteral("master_muted"), settings.masterMuted},
-        {QStringLiteral("gr"), streamMonitor().limiterGR()},
-        {QStringLiteral("pipeline"), stream().pipelineOn()}};
-    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+    if (server_)
+        server_->cancel();
 }
 
 namespace {
@@ -144,23 +127,23 @@ void storePanels(const ControlRequest &request, const ControlReply &reply)
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return reply(400, jsonType, notFound);
     QString why;
-    if (!safefile::write(AppController::panelsPath(), bytes, safefile::Privacy::Normal, &why))
+    if (!safefile::write(ControlController::panelsPath(), bytes, safefile::Privacy::Normal, &why))
         return reply(500, jsonType, notFound);
     reply(200, jsonType, R"({"ok":true})");
 }
 
 QByteArray storedPanels()
 {
-    QFile file(AppController::panelsPath());
+    QFile file(ControlController::panelsPath());
     if (!file.open(QIODevice::ReadOnly))
         return "[]";
     return file.readAll();
 }
 
-QByteArray actionsJSON()
+QByteArray actionsJSON(const std::vector<ControlAction> &catalog)
 {
     QJsonArray rows;
-    for (const ControlAction &action : ControlCatalog::actions())
+    for (const ControlAction &action : catalog)
         rows.append(QJsonObject{{QStringLiteral("id"), action.id},
                                 {QStringLiteral("label"), action.label},
                                 {QStringLiteral("group"), action.group},
@@ -171,7 +154,7 @@ QByteArray actionsJSON()
 
 } // namespace
 
-void AppController::handleControl(const ControlRequest &request, const ControlReply &reply)
+void ControlController::handleControl(const ControlRequest &request, const ControlReply &reply)
 {
     // A page elsewhere in the operator's browser must not drive the show.
     if (ControlAccess::foreignOrigin(request.origin, request.host))
@@ -183,25 +166,37 @@ void AppController::handleControl(const ControlRequest &request, const ControlRe
         return reply(404, jsonType, notFound);
     segments.removeFirst();
     const QString pin = controlPIN();
-    if (!pin.isEmpty() && !controlAccess_.pinAccepted(pin, request.params, request.peer))
+    if (!pin.isEmpty() && !access_.pinAccepted(pin, request.params, request.peer))
         return reply(401, jsonType, R"({"ok":false,"pin":true})");
     const QString route = segments.value(0);
-    if (route == QStringLiteral("meters"))
-        return reply(200, jsonType, controlMetersJSON());
+    if (route == QStringLiteral("meters") && meters_)
+        return reply(200, jsonType, meters_());
     if (route == QStringLiteral("panels"))
         return request.method == QStringLiteral("POST") ? storePanels(request, reply)
                                                          : reply(200, jsonType, storedPanels());
-    if (route == QStringLiteral("state"))
+    if (route == QStringLiteral("state") && segments.size() == 1)
         return reply(200, jsonType, controlStateJSON());
-    if (route == QStringLiteral("actions"))
-        return reply(200, jsonType, actionsJSON());
-    if (route == QStringLiteral("action")) {
-        const QString id = segments.size() > 1 ? segments[1] : request.params.value(QStringLiteral("id"));
-        const bool ran = runControl(id, request.params);
-        return reply(ran ? 200 : 404, jsonType,
-                     controlStateJSON(QJsonObject{{QStringLiteral("ok"), ran}, {QStringLiteral("action"), id}}));
+    // A control surface reads one value, with no JSON to take apart.
+    if (route == QStringLiteral("state") && segments.size() == 2) {
+        const std::optional<QByteArray> value = controlStateValue(segments[1]);
+        return value ? reply(200, textType, *value) : reply(404, jsonType, notFound);
     }
+    if (route == QStringLiteral("actions"))
+        return reply(200, jsonType, actionsJSON(catalog()));
+    if (route == QStringLiteral("action"))
+        return answerAction(segments.size() > 1 ? segments[1] : request.params.value(QStringLiteral("id")),
+                            request.params, reply);
     reply(404, jsonType, notFound);
+}
+
+void ControlController::answerAction(const QString &id, const QHash<QString, QString> &params,
+                                     const ControlReply &reply)
+{
+    const Outcome outcome = dispatch(id, params);
+    QJsonObject extra{{QStringLiteral("ok"), outcome.ran()}, {QStringLiteral("action"), id}};
+    if (!outcome.reason.isEmpty())
+        extra.insert(QStringLiteral("reason"), outcome.reason);
+    reply(outcome.status, jsonType, controlStateJSON(extra));
 }
 
 } // namespace tvx

@@ -1,0 +1,131 @@
+// The dispatcher of the remote actions, made from the tables the domains
+// register, and the remote's own forms of going on and off air.
+#include "controller/ControlController.h"
+
+#include "core/Scheduler.h"
+
+#include <QStringList>
+
+namespace tvx {
+
+using ControlParams::Params;
+
+void ControlController::registerActions(const RemoteActionTable &table)
+{
+    for (const RemoteAction &row : table) {
+        Q_ASSERT_X(!byId_.contains(row.catalog.id), "registerActions", qPrintable(row.catalog.id));
+        RemoteAction stored = row;
+        QStringList names;
+        for (const RemoteParam &param : row.params)
+            names << param.name;
+        stored.catalog.param = names.join(u',');
+        byId_.insert(row.catalog.id, actions_.size());
+        actions_.push_back(std::move(stored));
+    }
+}
+
+std::vector<ControlAction> ControlController::catalog() const
+{
+    std::vector<ControlAction> rows;
+    rows.reserve(actions_.size());
+    for (const RemoteAction &action : actions_)
+        rows.push_back(action.catalog);
+    return rows;
+}
+
+const RemoteAction *ControlController::findAction(const QString &id) const
+{
+    const auto it = byId_.constFind(id);
+    return it == byId_.constEnd() ? nullptr : &actions_[*it];
+}
+
+ControlController::Outcome ControlController::dispatch(const QString &id, const Params &params)
+{
+    const RemoteAction *action = findAction(id);
+    if (!action)
+        return {404, {}};
+    if (const std::optional<QString> bad = RemoteActions::badParam(*action, params))
+        return {400, QStringLiteral("Parâmetro \"%1\" ausente ou inválido.").arg(*bad)};
+    if (action->blocked)
+        if (const std::optional<QString> why = action->blocked())
+            return {409, *why};
+    return action->run(params) ? Outcome{} : Outcome{400, {}};
+}
+
+RemoteActionTable ControlController::makeOwnActions()
+{
+    const QString group = QStringLiteral("Transmissão");
+    const auto always = [](std::function<void()> f) {
+        return [f = std::move(f)](const Params &) {
+            f();
+            return true;
+        };
+    };
+    return {
+        {{QStringLiteral("live_toggle"), QStringLiteral("NO AR (2 toques p/ encerrar)"), group, QStringLiteral("live"), {}},
+         {},
+         always([this] { twoTapToggle(true); })},
+        {{QStringLiteral("live_start"), QStringLiteral("Iniciar transmissão"), group, QStringLiteral("live"), {}},
+         {},
+         always([this] { switches_.goLive(); })},
+        {{QStringLiteral("live_stop"), QStringLiteral("Encerrar transmissão"), group, {}, {}},
+         {},
+         always([this] {
+             state_.setLiveArmedUntil(std::nullopt);
+             switches_.stopLive();
+         })},
+        {{QStringLiteral("rec_toggle"), QStringLiteral("Gravar (2 toques p/ parar)"), group, QStringLiteral("rec"), {}},
+         {},
+         always([this] { twoTapToggle(false); })},
+        // Turning the sources off while live or recording asks at the
+        // computer; nobody at the phone could answer, so it is refused.
+        {{QStringLiteral("pipeline_toggle"), QStringLiteral("Ligar sinal / fontes"), group, QStringLiteral("pipeline"), {}},
+         {},
+         [this](const Params &) {
+             const bool wasOn = switches_.pipelineOn();
+             wasOn ? switches_.stopPipeline() : switches_.startPipeline();
+             return switches_.pipelineOn() != wasOn;
+         },
+         [this]() -> std::optional<QString> {
+             if (switches_.pipelineOn() && (switches_.live() || switches_.recording()))
+                 return QStringLiteral("Encerre a transmissão e a gravação antes de desligar as fontes.");
+             return std::nullopt;
+         }},
+    };
+}
+
+// A stop from a remote needs a second tap within 3 s instead of the menu's
+// dialog, which nobody at the phone could answer.
+void ControlController::twoTapToggle(bool live)
+{
+    const auto armed = [this, live] { return live ? state_.liveArmedUntil() : state_.recArmedUntil(); };
+    const auto setArmed = [this, live](const std::optional<QDateTime> &until) {
+        live ? state_.setLiveArmedUntil(until) : state_.setRecArmedUntil(until);
+    };
+    if (!(live ? switches_.live() : switches_.recording())) {
+        setArmed(std::nullopt);
+        live ? switches_.goLive() : switches_.startRecording();
+        return;
+    }
+    const QDateTime now = services_.wallDate();
+    if (armed() && *armed() > now) {
+        setArmed(std::nullopt);
+        live ? switches_.stopLive() : switches_.stopRecording();
+        return;
+    }
+    setArmed(now.addMSecs(3000));
+    disarmLater();
+}
+
+void ControlController::disarmLater()
+{
+    services_.scheduler->after(3.1, this, [this] {
+        const QDateTime now = services_.wallDate();
+        if (state_.liveArmedUntil() && !(*state_.liveArmedUntil() > now))
+            state_.setLiveArmedUntil(std::nullopt);
+        if (state_.recArmedUntil() && !(*state_.recArmedUntil() > now))
+            state_.setRecArmedUntil(std::nullopt);
+    });
+}
+
+} // namespace tvx

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "controller/ControlState.h"
+#include "controller/DomainServices.h"
+#include "remote/ControlAccess.h"
+#include "remote/ControlServer.h"
+#include "remote/RemoteAction.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tvx {
+
+class JsonEntries;
+
+// The remote control: the server's life, the PIN, the routes, the dispatcher
+// of the remote actions and the live-state document. It names no domain:
+// each one registers its table of actions and its entries of the document,
+// and the order the tables are registered in is the protocol's order.
+// Everything here runs on the main thread.
+class ControlController final : public QObject {
+    Q_OBJECT
+public:
+    // The stream's switches behind the remote's own forms of going on and
+    // off air, which a phone turns with two taps instead of a dialog.
+    struct Switches {
+        std::function<bool()> live;
+        std::function<bool()> recording;
+        std::function<bool()> pipelineOn;
+        std::function<void()> goLive;
+        std::function<void()> stopLive;  // without asking
+        std::function<void()> startRecording;
+        std::function<void()> stopRecording;
+        std::function<void()> startPipeline;
+        std::function<void()> stopPipeline;  // asks while live or recording
+    };
+    // A domain's entries of the live-state document, at `now`.
+    using LiveStateWriter = std::function<void(JsonEntries &document, const QDateTime &now)>;
+
+    ControlController(const DomainServices &services, Switches switches);
+    ~ControlController() override;
+
+    ControlState &state() { return state_; }
+    const ControlState &state() const { return state_; }
+
+    // ---- actions ----------------------------------------------------------
+    // Its own rows: the two-tap stops and the sources switch.
+    const RemoteActionTable &remoteActions() const { return own_; }
+    // Adds a domain's rows after those registered before; an id registered
+    // twice is a fault of the program.
+    void registerActions(const RemoteActionTable &table);
+    // Every registered row as clients see it, in protocol order.
+    std::vector<ControlAction> catalog() const;
+    const RemoteAction *findAction(const QString &id) const;
+
+    // How one remote request for an action ended.
+    struct Outcome {
+        int status = 200;  // 404 unknown id, 400 bad parameter or refused, 409 blocked
+        QString reason;    // for 409: why, in the operator's words
+        bool ran() const { return status == 200; }
+    };
+    // Checks the parameters, then runs the action; nothing changed unless it ran.
+    Outcome dispatch(const QString &id, const QHash<QString, QString> &params);
+    bool runControl(const QString &id, const QHash<QString, QString> &params) { return dispatch(id, params).ran(); }
+
+    // ---- the live-state document ----------------------------------------
+    void registerLiveState(LiveStateWriter writer);
+    // Compact JSON with sorted keys; an `extra` entry replaces the
+    // document's entry of the same key.
+    QByteArray controlStateJSON(const QJsonObject &extra = {});
+    QJsonObject controlState() const;
+    // One entry as plain text: a text as itself, anything else as its JSON;
+    // none for a key the document does not hold.
+    std::optional<QByteArray> controlStateValue(const QString &key) const;
+
+    // ---- the server ---------------------------------------------------------
+    // The "/api/meters" document; set once by the application.
+    void setMeters(std::function<QByteArray()> meters) { meters_ = std::move(meters); }
+    // (Re)starts listening from the stored settings, 0.3 s later.
+    void restartControl();
+    void stopControl();
+    bool controlEnabled() const;
+    int controlPort() const;  // as stored; listened on clamped to 1024-65535
+    QString controlPIN() const;
+    ControlServer *controlServer() const { return server_.get(); }
+    // The custom web panels file in the application data folder.
+    static QString panelsPath();
+    // Answers one request on the main thread; calls `reply` once before it returns.
+    void handleControl(const ControlRequest &request, const ControlReply &reply);
+
+private:
+    RemoteActionTable makeOwnActions();
+    void twoTapToggle(bool live);
+    // Empties, 3.1 s from now, the stop armings that have run out by then.
+    void disarmLater();
+    void writeOwnState(JsonEntries &document, const QDateTime &now) const;
+    void writeState(JsonEntries &document) const;
+    void answerAction(const QString &id, const QHash<QString, QString> &params, const ControlReply &reply);
+
+    DomainServices services_;
+    Switches switches_;
+    ControlState state_;
+    RemoteActionTable own_;
+    RemoteActionTable actions_;
+    QHash<QString, size_t> byId_;
+    std::vector<LiveStateWriter> writers_;
+    std::function<QByteArray()> meters_;
+    std::unique_ptr<ControlServer> server_;
+    ControlAccess access_;
+};
+
+} // namespace tvx
