@@ -99,6 +99,11 @@ inline QString clip(const QString &name)
                                                "scale=out_color_matrix=bt709:out_range=tv"} + h264 +
                                QStringList{"-bsf:v", "h264_metadata=colour_primaries=2:transfer_characteristics=2:"
                                                      "matrix_coefficients=2", path});
+    } else if (name.startsWith("numbers-")) {
+        // "numbers-WxH.mp4": one second at 30 fps, H.264, no sound.
+        const QStringList size = name.mid(8).section('.', 0, 0).split('x');
+        ok = run("ffmpeg", quiet + QStringList{"-f", "lavfi", "-i", numbersFilter(size[0].toInt(), size[1].toInt(),
+                                                                                 30, 1)} + h264 + QStringList{path});
     } else if (name == "surround.mkv") {
         // Sound only, 5.1, the tone in the centre channel alone.
         ok = run("ffmpeg", quiet + QStringList{"-f", "lavfi", "-i",

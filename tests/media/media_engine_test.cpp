@@ -8,10 +8,17 @@
 #include "media/MediaPlayer.h"
 #include "media/StillImage.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
 #include <QBuffer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -121,6 +128,54 @@ TEST(MediaEngine, SeekLandsOnTheNearestFrame)
         EXPECT_FALSE(engine.currentFrame().hasAlphaChannel()) << name << ": a video without alpha is opaque";
         for (const Case &c : cases)
             EXPECT_EQ(numberAfterSeek(engine, c.t), c.frame) << name << " at " << c.t;
+    }
+}
+
+// libswscale's SIMD paths store whole blocks of 16 pixels: at a width that
+// is no multiple of 16 they write past the row, which on a picture without
+// padding is past the end of the heap block.
+TEST(MediaEngine, PicturesOfAnyWidthHoldWhatTheScalerWrites)
+{
+    for (const QSize size : {QSize(1080, 1920), QSize(540, 960), QSize(360, 640), QSize(1002, 564),
+                             QSize(1912, 1080)}) {
+        SCOPED_TRACE(size.width());
+        const int w = size.width(), h = size.height();
+        // The scaler into the converter's layout, guard bytes after it.
+        std::unique_ptr<AVFrame, void (*)(AVFrame *)> yuv(av_frame_alloc(), [](AVFrame *f) { av_frame_free(&f); });
+        yuv->width = w;
+        yuv->height = h;
+        yuv->format = AV_PIX_FMT_YUV420P;
+        ASSERT_GE(av_frame_get_buffer(yuv.get(), 0), 0);
+        for (int p = 0; p < 3; ++p)
+            std::memset(yuv->data[p], 90 + 30 * p, size_t(yuv->linesize[p]) * (p ? (h + 1) / 2 : h));
+        SwsContext *sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                         nullptr, nullptr);
+        ASSERT_NE(sws, nullptr);
+        const size_t used = size_t(FrameConverter::scaleStride(w)) * h + FrameConverter::kScaleSlack;
+        std::vector<uint8_t> buffer(used + 256, 0xA5);
+        uint8_t *dst[4] = {buffer.data(), nullptr, nullptr, nullptr};
+        const int stride[4] = {FrameConverter::scaleStride(w), 0, 0, 0};
+        sws_scale(sws, yuv->data, yuv->linesize, 0, h, dst, stride);
+        sws_freeContext(sws);
+        EXPECT_EQ(std::count(buffer.begin() + std::ptrdiff_t(used), buffer.end(), 0xA5), 256);
+
+        // The converter hands out pictures of that layout, of the exact size.
+        FrameConverter converter;
+        const QImage image = converter.convert(yuv.get(), 0);
+        EXPECT_EQ(image.size(), size);
+        EXPECT_EQ(image.bytesPerLine(), FrameConverter::scaleStride(w));
+        EXPECT_EQ(quintptr(image.constBits()) % 64, 0u);
+
+        // And a real clip of that width plays every frame.
+        ManualClock clock;
+        MediaEngine engine(clock);
+        ASSERT_EQ(engine.loadVideo(clip(QStringLiteral("numbers-%1x%2.mp4").arg(w).arg(h)), 1), std::nullopt);
+        engine.player()->play();
+        for (int frame = 0; frame < 30; ++frame) {
+            EXPECT_TRUE(waitFor([&] { return frameNumber(engine.currentFrame()) == frame; })) << frame;
+            clock.advance(1.0 / 30);
+        }
+        EXPECT_EQ(engine.currentFrame().width(), w);
     }
 }
 
