@@ -109,26 +109,39 @@ TEST(MediaEngine, LengthsMatchFfprobe)
     EXPECT_DOUBLE_EQ(engine.position().current, 1000);
 }
 
-TEST(MediaEngine, SeekLandsOnTheNearestFrame)
+TEST(MediaEngine, SeekShowsTheFrameNotAfterTheTarget)
 {
     struct Case {
         double t;
         int frame;
     };
-    const std::vector<std::pair<const char *, std::vector<Case>>> clips = {
-        // 25 fps, 4 s, a key frame every 12: most targets need decoding up from one.
-        {"a43.mp4", {{1.0, 25}, {0.51, 13}, {2.33, 58}, {1.019, 25}, {1.021, 26}, {-3, 0}, {1000, 99}, {0, 0}}},
-        {"b169.mov", {{1.5, 45}, {0.99, 30}, {2.2, 66}}},
-        {"c169.mkv", {{1.2, 30}, {2.95, 74}, {0.31, 8}}},
+    struct Clip {
+        const char *name;
+        std::vector<Case> cases;
     };
-    for (const auto &[name, cases] : clips) {
+    const std::vector<Clip> clips = {
+        // 25 fps, 4 s, a key frame every 12: most targets need decoding up from one.
+        {"a43.mp4", {{1.0, 25}, {0.51, 12}, {2.33, 58}, {1.019, 25}, {1.021, 25}, {1.04, 26}, {-3, 0}, {0, 0}}},
+        {"b169.mov", {{1.5, 45}, {0.99, 29}, {2.2, 66}, {2.95, 88}}},
+        {"c169.mkv", {{1.2, 30}, {2.95, 73}, {0.31, 7}}},
+        {"p50.mp4", {{1.01, 50}, {0.5, 25}, {0.519, 25}}},
+        // Into the 10 fps part, where a frame lasts three of the first part's.
+        {"vfr.mp4", {{1.47, 42}, {1.55, 45}, {1.0, 30}, {0.95, 28}, {1.11, 33}}},
+    };
+    for (const Clip &c : clips) {
+        SCOPED_TRACE(c.name);
         MediaEngine engine;
-        ASSERT_EQ(engine.loadVideo(clip(name), 1), std::nullopt);
-        EXPECT_EQ(frameNumber(engine.currentFrame()), 0) << name;
-        EXPECT_FALSE(engine.currentFrame().hasAlphaChannel()) << name << ": a video without alpha is opaque";
-        for (const Case &c : cases)
-            EXPECT_EQ(numberAfterSeek(engine, c.t), c.frame) << name << " at " << c.t;
+        ASSERT_EQ(engine.loadVideo(clip(c.name), 1), std::nullopt);
+        EXPECT_EQ(frameNumber(engine.currentFrame()), 0);
+        EXPECT_FALSE(engine.currentFrame().hasAlphaChannel()) << "a video without alpha is opaque";
+        for (const Case &k : c.cases)
+            EXPECT_EQ(numberAfterSeek(engine, k.t), k.frame) << "at " << k.t;
     }
+    // Past the end lands 0.05 s before it.
+    MediaEngine engine;
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), 1), std::nullopt);
+    const int expected = std::min(99, int(std::floor((engine.position().duration - 0.05) * 25 + 1e-6)));
+    EXPECT_EQ(numberAfterSeek(engine, 1000), expected);
 }
 
 // libswscale's SIMD paths store whole blocks of 16 pixels: at a width that
@@ -256,6 +269,23 @@ TEST(MediaEngine, AnOutputGetsTheFrameOfItsOwnTickTime)
     second.player()->play();
     early.set(0.2);
     EXPECT_TRUE(waitFor([&] { return frameNumber(second.currentFrame()) == 5; }));
+}
+
+// A playlist starts a clip the moment it is loaded: its first frames are
+// decoded by then, so the first ticks need not wait for the decoder.
+TEST(MediaEngine, AClipStartedAtOnceHasItsFirstFramesInHand)
+{
+    for (const char *name : {"b169.mov", "c169.mkv"}) {
+        SCOPED_TRACE(name);
+        ManualClock clock;
+        MediaEngine engine(clock);
+        ASSERT_EQ(engine.loadVideo(clip(name), 1), std::nullopt);
+        engine.player()->play();
+        const double start = clock.now();
+        const double fps = name[0] == 'b' ? 30 : 25;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(frameNumber(engine.currentFrame(start + k / fps)), k);
+    }
 }
 
 TEST(MediaEngine, ACutOffFileEndsWhereItsDataEnds)
