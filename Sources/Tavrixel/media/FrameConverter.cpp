@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
@@ -66,9 +68,17 @@ QImage FrameConverter::scaleTarget(QSize size, QImage::Format format)
         return {};
     const int stride = scaleStride(size.width());
     const size_t bytes = size_t(stride) * size_t(size.height()) + kScaleSlack;
-    auto *data = static_cast<uchar *>(std::aligned_alloc(64, bytes));
+    // A picture is written whole at once: on huge pages a new one costs a
+    // few faults instead of thousands, which stalled a clip's first frames
+    // for a tenth of a second each.
+    constexpr size_t huge = size_t(2) << 20;
+    const size_t align = bytes >= huge ? huge : 64;
+    const size_t rounded = (bytes + align - 1) / align * align;
+    auto *data = static_cast<uchar *>(std::aligned_alloc(align, rounded));
     if (!data)
         return {};
+    if (align == huge)
+        madvise(data, rounded, MADV_HUGEPAGE);
     return QImage(data, size.width(), size.height(), stride, format, [](void *d) { std::free(d); }, data);
 }
 
