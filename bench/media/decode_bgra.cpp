@@ -14,6 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 constexpr int kFrames = 300;
@@ -37,9 +40,10 @@ void BM_PlayerDecodeToBgra(benchmark::State &state)
         for (int i = 0; i < kFrames; ++i) {
             clock.set(i / 30.0);
             tvx::MediaPlayer::Picture p;
-            do {
-                p = player->frameNow();
-            } while (!p.frame || p.number == last);
+            // Polled as an output would, not in a spin that takes a core
+            // (and the player's lock) from the decoder.
+            for (p = player->frameNow(); !p.frame || p.number == last; p = player->frameNow())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             last = p.number;
             benchmark::DoNotOptimize(converter.convert(p.frame.get(), 0).constBits());
             ++frames;

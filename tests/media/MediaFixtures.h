@@ -99,6 +99,25 @@ inline QString clip(const QString &name)
                                                "scale=out_color_matrix=bt709:out_range=tv"} + h264 +
                                QStringList{"-bsf:v", "h264_metadata=colour_primaries=2:transfer_characteristics=2:"
                                                      "matrix_coefficients=2", path});
+    } else if (name == "tone440.mp4") {
+        // 31 s of a 440 Hz tone, 48 kHz stereo AAC, under a small picture.
+        ok = run("ffmpeg", quiet + QStringList{"-f", "lavfi", "-i", numbersFilter(160, 96, 30, 31), "-f", "lavfi",
+                                               "-i", "aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=48000:d=31"} +
+                               h264 + QStringList{path});
+    } else if (name == "p50.mp4") {
+        ok = run("ffmpeg", quiet + QStringList{"-f", "lavfi", "-i", numbersFilter(384, 216, 50, 2)} + h264 +
+                               QStringList{path});
+    } else if (name == "vfr.mp4") {
+        // 30 fps for a second, then every third frame: 10 fps. The numbers
+        // are the 30 fps ones, so frame n stands at n / 30 s.
+        ok = run("ffmpeg", quiet + QStringList{"-f", "lavfi", "-i", numbersFilter(384, 216, 30, 2), "-vf",
+                                               "select='lt(n,30)+not(mod(n,3))'", "-fps_mode", "vfr"} + h264 +
+                               QStringList{path});
+    } else if (name.startsWith("numbers-")) {
+        // "numbers-WxH.mp4": one second at 30 fps, H.264, no sound.
+        const QStringList size = name.mid(8).section('.', 0, 0).split('x');
+        ok = run("ffmpeg", quiet + QStringList{"-f", "lavfi", "-i", numbersFilter(size[0].toInt(), size[1].toInt(),
+                                                                                 30, 1)} + h264 + QStringList{path});
     } else if (name == "surround.mkv") {
         // Sound only, 5.1, the tone in the centre channel alone.
         ok = run("ffmpeg", quiet + QStringList{"-f", "lavfi", "-i",

@@ -8,7 +8,9 @@
 #include "media/MediaPlayer.h"
 #include "audio/AudioMixer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <cmath>
 #include <mutex>
 
@@ -78,6 +80,23 @@ AudioBlock playSecond(const QString &path, double volume)
     EXPECT_EQ(feed.wrongThread, 0);
     EXPECT_EQ(feed.keys, QStringList{MediaEngine::audioKey});
     return kept;
+}
+
+// The length of every whole period of a tone, in samples, from one rising
+// zero crossing to the next, each placed between two samples by a line.
+std::vector<double> periods(const std::vector<float> &s)
+{
+    std::vector<double> lengths;
+    double last = -1;
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            const double at = double(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
+            if (last >= 0)
+                lengths.push_back(at - last);
+            last = at;
+        }
+    }
+    return lengths;
 }
 
 } // namespace
@@ -159,4 +178,44 @@ TEST(MediaAudio, PausedPlayerSendsNothing)
     player->seek(0.3);
     ASSERT_TRUE(waitFor([&] { return !player->seeking(); }));
     EXPECT_LE(feed.pushed - before, 48000 * 0.05);
+}
+
+// The programme's copy of a clip's sound keeps its pitch: the mixer pulls
+// 480 samples every 10 ms, as the stream's audio tick does, and the player's
+// hand-over must keep the strip at its level, so no block is stretched.
+TEST(MediaAudio, ToneKeepsItsPitchThroughTheMixer)
+{
+    MixerFeed feed;
+    ManualClock clock;
+    MediaEngine engine(clock);
+    ASSERT_EQ(engine.loadVideo(clip("tone440.mp4"), 1), std::nullopt);
+    engine.player()->play();
+    std::vector<float> left;
+    int quietBlocks = 0;
+    for (int step = 1; step <= 3050; ++step) {
+        clock.advance(0.01);
+        // The sound due by now is out, as on air, where the player wakes far
+        // more often than the tick.
+        ASSERT_TRUE(waitFor([&] { return feed.pushed >= (step * 0.01 - 0.005) * 48000; })) << step;
+        const AudioBlock block = feed.mixer.pull(480);
+        if (step <= 50)
+            continue;  // the strip fills to its level first
+        left.insert(left.end(), block.left.begin(), block.left.end());
+        const float peak = *std::max_element(block.left.begin(), block.left.end());
+        quietBlocks += peak < 0.4f;
+    }
+    const std::vector<double> lengths = periods(left);
+    const double expected = 48000.0 / 440;
+    int off = 0;
+    double worst = 0;
+    for (double l : lengths) {
+        const double deviation = std::abs(expected / l - 1);
+        worst = std::max(worst, deviation);
+        off += deviation > 0.002;
+    }
+    EXPECT_GE(lengths.size(), size_t(30 * 440 - 10));
+    EXPECT_EQ(off, 0) << "periods off by more than 0.2 %, the worst by " << worst * 100 << " %";
+    EXPECT_EQ(quietBlocks, 0) << "10 ms blocks with a gap";
+    std::cout << "[ figures  ] 30 s: " << lengths.size() << " periods, worst " << worst * 100 << " %, "
+              << quietBlocks << " gaps\n";
 }

@@ -8,10 +8,17 @@
 #include "media/MediaPlayer.h"
 #include "media/StillImage.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
 #include <QBuffer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -102,25 +109,86 @@ TEST(MediaEngine, LengthsMatchFfprobe)
     EXPECT_DOUBLE_EQ(engine.position().current, 1000);
 }
 
-TEST(MediaEngine, SeekLandsOnTheNearestFrame)
+TEST(MediaEngine, SeekShowsTheFrameNotAfterTheTarget)
 {
     struct Case {
         double t;
         int frame;
     };
-    const std::vector<std::pair<const char *, std::vector<Case>>> clips = {
-        // 25 fps, 4 s, a key frame every 12: most targets need decoding up from one.
-        {"a43.mp4", {{1.0, 25}, {0.51, 13}, {2.33, 58}, {1.019, 25}, {1.021, 26}, {-3, 0}, {1000, 99}, {0, 0}}},
-        {"b169.mov", {{1.5, 45}, {0.99, 30}, {2.2, 66}}},
-        {"c169.mkv", {{1.2, 30}, {2.95, 74}, {0.31, 8}}},
+    struct Clip {
+        const char *name;
+        std::vector<Case> cases;
     };
-    for (const auto &[name, cases] : clips) {
+    const std::vector<Clip> clips = {
+        // 25 fps, 4 s, a key frame every 12: most targets need decoding up from one.
+        {"a43.mp4", {{1.0, 25}, {0.51, 12}, {2.33, 58}, {1.019, 25}, {1.021, 25}, {1.04, 26}, {-3, 0}, {0, 0}}},
+        {"b169.mov", {{1.5, 45}, {0.99, 29}, {2.2, 66}, {2.95, 88}}},
+        {"c169.mkv", {{1.2, 30}, {2.95, 73}, {0.31, 7}}},
+        {"p50.mp4", {{1.01, 50}, {0.5, 25}, {0.519, 25}}},
+        // Into the 10 fps part, where a frame lasts three of the first part's.
+        {"vfr.mp4", {{1.47, 42}, {1.55, 45}, {1.0, 30}, {0.95, 28}, {1.11, 33}}},
+    };
+    for (const Clip &c : clips) {
+        SCOPED_TRACE(c.name);
         MediaEngine engine;
-        ASSERT_EQ(engine.loadVideo(clip(name), 1), std::nullopt);
-        EXPECT_EQ(frameNumber(engine.currentFrame()), 0) << name;
-        EXPECT_FALSE(engine.currentFrame().hasAlphaChannel()) << name << ": a video without alpha is opaque";
-        for (const Case &c : cases)
-            EXPECT_EQ(numberAfterSeek(engine, c.t), c.frame) << name << " at " << c.t;
+        ASSERT_EQ(engine.loadVideo(clip(c.name), 1), std::nullopt);
+        EXPECT_EQ(frameNumber(engine.currentFrame()), 0);
+        EXPECT_FALSE(engine.currentFrame().hasAlphaChannel()) << "a video without alpha is opaque";
+        for (const Case &k : c.cases)
+            EXPECT_EQ(numberAfterSeek(engine, k.t), k.frame) << "at " << k.t;
+    }
+    // Past the end lands 0.05 s before it.
+    MediaEngine engine;
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), 1), std::nullopt);
+    const int expected = std::min(99, int(std::floor((engine.position().duration - 0.05) * 25 + 1e-6)));
+    EXPECT_EQ(numberAfterSeek(engine, 1000), expected);
+}
+
+// libswscale's SIMD paths store whole blocks of 16 pixels: at a width that
+// is no multiple of 16 they write past the row, which on a picture without
+// padding is past the end of the heap block.
+TEST(MediaEngine, PicturesOfAnyWidthHoldWhatTheScalerWrites)
+{
+    for (const QSize size : {QSize(1080, 1920), QSize(540, 960), QSize(360, 640), QSize(1002, 564),
+                             QSize(1912, 1080)}) {
+        SCOPED_TRACE(size.width());
+        const int w = size.width(), h = size.height();
+        // The scaler into the converter's layout, guard bytes after it.
+        std::unique_ptr<AVFrame, void (*)(AVFrame *)> yuv(av_frame_alloc(), [](AVFrame *f) { av_frame_free(&f); });
+        yuv->width = w;
+        yuv->height = h;
+        yuv->format = AV_PIX_FMT_YUV420P;
+        ASSERT_GE(av_frame_get_buffer(yuv.get(), 0), 0);
+        for (int p = 0; p < 3; ++p)
+            std::memset(yuv->data[p], 90 + 30 * p, size_t(yuv->linesize[p]) * (p ? (h + 1) / 2 : h));
+        SwsContext *sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                         nullptr, nullptr);
+        ASSERT_NE(sws, nullptr);
+        const size_t used = size_t(FrameConverter::scaleStride(w)) * h + FrameConverter::kScaleSlack;
+        std::vector<uint8_t> buffer(used + 256, 0xA5);
+        uint8_t *dst[4] = {buffer.data(), nullptr, nullptr, nullptr};
+        const int stride[4] = {FrameConverter::scaleStride(w), 0, 0, 0};
+        sws_scale(sws, yuv->data, yuv->linesize, 0, h, dst, stride);
+        sws_freeContext(sws);
+        EXPECT_EQ(std::count(buffer.begin() + std::ptrdiff_t(used), buffer.end(), 0xA5), 256);
+
+        // The converter hands out pictures of that layout, of the exact size.
+        FrameConverter converter;
+        const QImage image = converter.convert(yuv.get(), 0);
+        EXPECT_EQ(image.size(), size);
+        EXPECT_EQ(image.bytesPerLine(), FrameConverter::scaleStride(w));
+        EXPECT_EQ(quintptr(image.constBits()) % 64, 0u);
+
+        // And a real clip of that width plays every frame.
+        ManualClock clock;
+        MediaEngine engine(clock);
+        ASSERT_EQ(engine.loadVideo(clip(QStringLiteral("numbers-%1x%2.mp4").arg(w).arg(h)), 1), std::nullopt);
+        engine.player()->play();
+        for (int frame = 0; frame < 30; ++frame) {
+            EXPECT_TRUE(waitFor([&] { return frameNumber(engine.currentFrame()) == frame; })) << frame;
+            clock.advance(1.0 / 30);
+        }
+        EXPECT_EQ(engine.currentFrame().width(), w);
     }
 }
 
@@ -201,6 +269,23 @@ TEST(MediaEngine, AnOutputGetsTheFrameOfItsOwnTickTime)
     second.player()->play();
     early.set(0.2);
     EXPECT_TRUE(waitFor([&] { return frameNumber(second.currentFrame()) == 5; }));
+}
+
+// A playlist starts a clip the moment it is loaded: its first frames are
+// decoded by then, so the first ticks need not wait for the decoder.
+TEST(MediaEngine, AClipStartedAtOnceHasItsFirstFramesInHand)
+{
+    for (const char *name : {"b169.mov", "c169.mkv"}) {
+        SCOPED_TRACE(name);
+        ManualClock clock;
+        MediaEngine engine(clock);
+        ASSERT_EQ(engine.loadVideo(clip(name), 1), std::nullopt);
+        engine.player()->play();
+        const double start = clock.now();
+        const double fps = name[0] == 'b' ? 30 : 25;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(frameNumber(engine.currentFrame(start + k / fps)), k);
+    }
 }
 
 TEST(MediaEngine, ACutOffFileEndsWhereItsDataEnds)

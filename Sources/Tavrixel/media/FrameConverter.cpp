@@ -3,7 +3,10 @@
 #include <QTransform>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -55,8 +58,28 @@ QImage &FrameConverter::target(int width, int height)
     QImage &image = pool_[next_++ % pool_.size()];
     // Opaque: a picture without alpha is copied onto the output instead of
     // blended (the converter writes full alpha, so the bytes are the same).
-    image = QImage(width, height, QImage::Format_RGB32);
+    image = scaleTarget(QSize(width, height), QImage::Format_RGB32);
     return image;
+}
+
+QImage FrameConverter::scaleTarget(QSize size, QImage::Format format)
+{
+    if (size.width() < 1 || size.height() < 1)
+        return {};
+    const int stride = scaleStride(size.width());
+    const size_t bytes = size_t(stride) * size_t(size.height()) + kScaleSlack;
+    // A picture is written whole at once: on huge pages a new one costs a
+    // few faults instead of thousands, which stalled a clip's first frames
+    // for a tenth of a second each.
+    constexpr size_t huge = size_t(2) << 20;
+    const size_t align = bytes >= huge ? huge : 64;
+    const size_t rounded = (bytes + align - 1) / align * align;
+    auto *data = static_cast<uchar *>(std::aligned_alloc(align, rounded));
+    if (!data)
+        return {};
+    if (align == huge)
+        madvise(data, rounded, MADV_HUGEPAGE);
+    return QImage(data, size.width(), size.height(), stride, format, [](void *d) { std::free(d); }, data);
 }
 
 QImage FrameConverter::convert(const AVFrame *f, int rotation)
@@ -85,6 +108,8 @@ QImage FrameConverter::convert(const AVFrame *f, int rotation)
                                      1 << 16);
     }
     QImage &out = target(f->width, f->height);
+    if (out.isNull())
+        return {};
     uint8_t *dst[4] = {out.bits(), nullptr, nullptr, nullptr};
     const int stride[4] = {int(out.bytesPerLine()), 0, 0, 0};
     sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, stride);

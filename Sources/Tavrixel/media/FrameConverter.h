@@ -30,6 +30,14 @@ public:
     // The matrix a frame is read with (an SWS_CS_* value).
     static int colorMatrix(const AVFrame *frame);
 
+    // A picture of exactly `size` that libswscale may write into: its SIMD
+    // paths store whole blocks of 16 pixels, past the end of a row whose
+    // width is no multiple of 16, so rows are padded to 64 bytes and slack
+    // follows the last one.
+    static QImage scaleTarget(QSize size, QImage::Format format);
+    static int scaleStride(int width) { return (width * 4 + 63) / 64 * 64; }
+    static constexpr int kScaleSlack = 256;
+
 private:
     QImage &target(int width, int height);
 

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -72,22 +73,31 @@ void MediaAudioTap::reset()
     inFormat_ = -1;
 }
 
-void MediaAudioTap::process(const AVFrame *f, float volume)
+void MediaAudioTap::process(const AVFrame *f, float volume, int first, int count)
 {
-    if (!f || f->nb_samples < 1 || !audioMix(f))
+    if (!f || f->nb_samples < 1 || first < 0 || first >= f->nb_samples || !audioMix(f))
         return;
-    const int capacity = swr_get_out_samples(mix_, f->nb_samples);
+    if (count < 1 || count > f->nb_samples - first)
+        count = f->nb_samples - first;
+    const auto sampleFormat = AVSampleFormat(f->format);
+    const bool planar = av_sample_fmt_is_planar(sampleFormat);
+    const int bytes = av_get_bytes_per_sample(sampleFormat) * (planar ? 1 : inChannels_);
+    const int planes = planar ? inChannels_ : 1;
+    std::vector<const uint8_t *> in(static_cast<size_t>(planes));
+    for (int p = 0; p < planes; ++p)
+        in[size_t(p)] = f->extended_data[p] + size_t(first) * size_t(bytes);
+    const int capacity = swr_get_out_samples(mix_, count);
     if (capacity < 1)
         return;
-    std::vector<std::vector<float>> planes(size_t(outChannels_), std::vector<float>(size_t(capacity), 0.0f));
+    std::vector<std::vector<float>> planesOut(size_t(outChannels_), std::vector<float>(size_t(capacity), 0.0f));
     uint8_t *out[2] = {nullptr, nullptr};
     for (int c = 0; c < outChannels_; ++c)
-        out[c] = reinterpret_cast<uint8_t *>(planes[size_t(c)].data());
-    const int n = swr_convert(mix_, out, capacity, const_cast<const uint8_t **>(f->extended_data), f->nb_samples);
+        out[c] = reinterpret_cast<uint8_t *>(planesOut[size_t(c)].data());
+    const int n = swr_convert(mix_, out, capacity, in.data(), count);
     if (n < 1)
         return;
     std::vector<AudioRouter::Buffer> buffers;
-    for (const std::vector<float> &p : planes)
+    for (const std::vector<float> &p : planesOut)
         buffers.push_back({p.data(), int(p.size() * sizeof(float))});
     AudioRouter::BufferFormat format;
     format.sampleRate = kMixerRate;

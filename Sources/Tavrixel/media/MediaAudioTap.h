@@ -24,8 +24,9 @@ public:
     // sound, or one whose sound cannot be converted, feeds nothing.
     static void attach(MediaPlayer &player, const QString &key);
 
-    // Converts one decoded block and pushes it, scaled by `volume` (0…1).
-    void process(const AVFrame *frame, float volume);
+    // Converts `count` samples of a decoded block from `first` on (all when
+    // `count` is below 1) and pushes them, scaled by `volume` (0…1).
+    void process(const AVFrame *frame, float volume, int first = 0, int count = 0);
     // Forgets what the converter holds back, after a seek.
     void reset();
 

@@ -12,17 +12,29 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 
 namespace tvx {
 
 namespace {
 constexpr size_t kPicturesAhead = 4;
+// Held by a paused player and decoded on loading (for as long as the caller
+// can wait): a decoder is slowest on its first frames, and a clip started at
+// once would freeze on them, then skip to catch up.
+constexpr size_t kPicturesStart = 8;
+constexpr auto kLoadDecodeMost = std::chrono::milliseconds(150);
 constexpr size_t kPicturesMost = 48;  // while the sound still needs reading
 constexpr double kSoundAhead = 0.5;   // seconds decoded ahead of the position
-constexpr double kSoundLead = 0.04;   // handed to the mixer this early
+// Handed to the mixer this early, which covers the worker's wake-ups. The
+// mixer's strip starts once it holds its target (42.7 ms): a lead below that
+// is taken into it, a longer one would hold the strip above its dead band and
+// have every block squeezed.
+constexpr double kSoundLead = 0.01;
 constexpr double kSoundLate = 0.25;   // older than this is dropped, not played
 constexpr int kFirstFramePackets = 2000;
+// Times this close are one: the clock and the time bases round differently.
+constexpr double kSameTime = 1e-4;
 
 std::atomic<quint64> nextSerial{1};
 
@@ -130,7 +142,29 @@ bool MediaPlayer::openFile(const QString &path, int threads, QString *why)
                       : QStringLiteral("não consegui decodificar o som do arquivo");
         return false;
     }
+    decodeAhead();
     return true;
+}
+
+// The first frames and the first sound are in hand before the clip's clock
+// can start.
+void MediaPlayer::decodeAhead()
+{
+    const auto begun = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFirstFramePackets; ++i) {
+        {
+            std::lock_guard guard(lock_);
+            const bool long_ = std::chrono::steady_clock::now() - begun > kLoadDecodeMost;
+            const size_t wanted = long_ ? kPicturesAhead : kPicturesStart;
+            const bool pictures = !video_ || pictures_.size() >= wanted;
+            const bool sound = !audio_ || (!sounds_.empty() && sounds_.back().end >= kSoundLead) ||
+                               pictures_.size() >= 2 * kPicturesStart;
+            if (pictures && sound)
+                return;
+        }
+        if (!decodeSome())
+            return;
+    }
 }
 
 // A file that opens but gives nothing is refused here, before it can go on air.
@@ -253,12 +287,12 @@ void MediaPlayer::setEnded(std::function<void()> ended)
     endedCallback_ = std::move(shared);
 }
 
-// The frame nearest the position is shown, so a seek to t lands on frame
-// round(t × fps); frames overtaken by the clock are dropped unseen.
+// The frame shown is the last whose time is not after the position, so a
+// seek to t lands on the frame that covers t; frames overtaken by the clock
+// are dropped unseen.
 void MediaPlayer::pruneLocked(double position)
 {
-    const double half = frameLength_ / 2;
-    while (pictures_.size() >= 2 && pictures_[1].time <= position + half + 1e-9)
+    while (pictures_.size() >= 2 && pictures_[1].time <= position + kSameTime)
         pictures_.pop_front();
 }
 
@@ -273,10 +307,10 @@ MediaPlayer::Picture MediaPlayer::frameAt(double time)
     const double position = positionLocked(at);
     const size_t before = pictures_.size();
     pruneLocked(position);
+    // Before the first frame's time (a clip whose video starts late) the
+    // first frame stands in.
     const Timed &front = pictures_.front();
-    Picture picture;
-    if (front.time <= position + frameLength_ / 2 + 1e-9)
-        picture = {front.frame, front.number};
+    const Picture picture{front.frame, front.number};
     const bool dropped = pictures_.size() != before;
     kicked_ = kicked_ || dropped;
     guard.unlock();
@@ -303,6 +337,8 @@ void MediaPlayer::run()
             continue;
         if (wantsMore()) {
             decodeSome();
+            if (std::exchange(seekAgain_, false) && skipVideoBefore_)
+                doSeek(*skipVideoBefore_, std::max(1.0, 2 * seekBack_));
             continue;
         }
         std::unique_lock guard(lock_);
@@ -322,7 +358,7 @@ bool MediaPlayer::wantsMore()
     const double position = positionLocked(clock_.now());
     pruneLocked(position);
     const bool soundShort = audio_ && (sounds_.empty() || sounds_.back().end < position + kSoundAhead);
-    const bool picturesShort = video_ && pictures_.size() < kPicturesAhead;
+    const bool picturesShort = video_ && pictures_.size() < (playing_ ? kPicturesAhead : kPicturesStart);
     return picturesShort || (soundShort && pictures_.size() < kPicturesMost);
 }
 
@@ -334,6 +370,9 @@ bool MediaPlayer::decodeSome()
         if (video_) {
             avcodec_send_packet(video_, nullptr);
             receive(video_, true);
+            if (seekCandidate_)
+                pushPicture(std::move(*std::exchange(seekCandidate_, std::nullopt)));
+            skipVideoBefore_.reset();
         }
         if (audio_) {
             avcodec_send_packet(audio_, nullptr);
@@ -368,16 +407,41 @@ void MediaPlayer::receive(AVCodecContext *codec, bool video)
     av_frame_free(&frame);
 }
 
+// A frame lasts its own duration: in a clip of varying rate the average
+// would leave gaps between the slow frames.
 void MediaPlayer::queueVideo(AVFrame *frame)
 {
-    double time = frame->best_effort_timestamp != AV_NOPTS_VALUE
-                      ? frame->best_effort_timestamp * videoBase_ - origin_
-                      : lastVideoTime_ + frameLength_;
-    lastVideoTime_ = time;
-    if (skipVideoBefore_ && time < *skipVideoBefore_)
-        return;
-    skipVideoBefore_.reset();
-    Timed t{takeFrame(frame), time, time + frameLength_, 0};
+    const double time = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                            ? frame->best_effort_timestamp * videoBase_ - origin_
+                            : lastVideoEnd_;
+    const double length = frame->pkt_duration > 0 ? frame->pkt_duration * videoBase_ : frameLength_;
+    lastVideoEnd_ = time + length;
+    Timed t{takeFrame(frame), time, time + length, 0};
+    if (skipVideoBefore_) {
+        // Seeking: the frame that covers the target is the last one not after it.
+        const double target = *skipVideoBefore_;
+        if (seekAgain_)
+            return;
+        if (!seekCandidate_ && time > target + kSameTime && target - seekBack_ > 0) {
+            // The key frame found lies after the target (files index by
+            // decoding time): start again from further back.
+            seekAgain_ = true;
+            return;
+        }
+        if (time <= target + kSameTime && t.end <= target + kSameTime) {
+            seekCandidate_ = std::move(t);
+            return;
+        }
+        skipVideoBefore_.reset();
+        if (seekCandidate_ && time > target + kSameTime)
+            pushPicture(std::move(*seekCandidate_));
+        seekCandidate_.reset();
+    }
+    pushPicture(std::move(t));
+}
+
+void MediaPlayer::pushPicture(Timed t)
+{
     std::lock_guard guard(lock_);
     t.number = nextNumber_++;
     endTime_ = std::max(endTime_, t.end);
@@ -393,13 +457,23 @@ void MediaPlayer::queueAudio(AVFrame *frame)
     const double end = time + double(frame->nb_samples) / frame->sample_rate;
     if (skipAudioBefore_ && end <= *skipAudioBefore_)
         return;
+    // After a seek the sound starts at the target, to the sample.
+    const int skipped = skipAudioBefore_ && time < *skipAudioBefore_
+                            ? std::min(int((*skipAudioBefore_ - time) * frame->sample_rate), frame->nb_samples - 1)
+                            : 0;
     skipAudioBefore_.reset();
     Timed t{takeFrame(frame), time, end, 0};
+    t.handed = skipped;
     std::lock_guard guard(lock_);
     endTime_ = std::max(endTime_, end);
     sounds_.push_back(std::move(t));
     if (!video_)
         finishSeekLocked();
+}
+
+bool MediaPlayer::videoBehindLocked(double position) const
+{
+    return video_ && !endOfFile_ && (pictures_.empty() || pictures_.back().end < position);
 }
 
 // Frames decoded before a pending seek is applied do not end it.
@@ -411,11 +485,13 @@ void MediaPlayer::finishSeekLocked()
     anchorTime_ = clock_.now();
 }
 
-void MediaPlayer::doSeek(double target)
+void MediaPlayer::doSeek(double target, double back)
 {
     const int stream = video_ ? videoStream_ : audioStream_;
     const double base = video_ ? videoBase_ : audioBase_;
-    const auto ts = int64_t(std::floor((target + origin_) / base));
+    const auto ts = int64_t(std::floor((std::max(target - back, 0.0) + origin_) / base));
+    seekBack_ = back;
+    seekAgain_ = false;
     if (av_seek_frame(format_, stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(format_, stream, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
     if (video_)
@@ -423,9 +499,10 @@ void MediaPlayer::doSeek(double target)
     if (audio_)
         avcodec_flush_buffers(audio_);
     if (video_)
-        skipVideoBefore_ = target - frameLength_ / 2 - 1e-6;
+        skipVideoBefore_ = target;
+    seekCandidate_.reset();
     skipAudioBefore_ = target;
-    lastVideoTime_ = target;
+    lastVideoEnd_ = target;
     std::shared_ptr<MediaAudioTap> tap;
     {
         std::lock_guard guard(lock_);
@@ -439,30 +516,43 @@ void MediaPlayer::doSeek(double target)
         tap->reset();
 }
 
+// Sound goes out as its time comes, to the sample, not in the decoder's
+// blocks: a whole block at once would hold the mixer's strip up to 21 ms
+// above its level.
 void MediaPlayer::deliverAudio()
 {
     for (;;) {
         std::shared_ptr<AVFrame> frame;
         std::shared_ptr<MediaAudioTap> tap;
         float volume = 1;
+        int first = 0, count = 0;
         {
             std::lock_guard guard(lock_);
             if (!playing_ || seeking_ || sounds_.empty())
                 return;
             const double position = positionLocked(clock_.now());
-            const Timed &front = sounds_.front();
-            if (front.time > position + kSoundLead)
+            Timed &front = sounds_.front();
+            const int rate = front.frame->sample_rate;
+            const int total = front.frame->nb_samples;
+            first = front.handed;
+            const double start = front.time + double(first) / rate;
+            if (start > position + kSoundLead)
                 return;
-            const bool late = front.end < position - kSoundLate;
+            count = std::clamp(int(std::ceil((position + kSoundLead - start) * rate)), 1, total - first);
+            // Late sound is dropped to keep the picture's time, unless the
+            // picture is late too: then the decoding lags, not the sound.
+            const bool late = start + double(count) / rate < position - kSoundLate && !videoBehindLocked(position);
             frame = front.frame;
-            sounds_.pop_front();
+            front.handed += count;
+            if (front.handed >= total)
+                sounds_.pop_front();
             if (late)
                 continue;
             tap = tap_;
             volume = float(volume_);
         }
         if (tap)
-            tap->process(frame.get(), volume);
+            tap->process(frame.get(), volume, first, count);
     }
 }
 

@@ -44,8 +44,9 @@ public:
     void play();
     void pause();
     bool playing() const;
-    // Frame-exact: the picture becomes the frame nearest to the time, which
-    // is at least 0 and, for a known length, at most 0.05 s before the end.
+    // Frame-exact: the picture becomes the last frame whose time is not
+    // after the target, which is at least 0 and, for a known length, at most
+    // 0.05 s before the end.
     void seek(double seconds);
     // True from a seek until its first picture (or sound) is decoded.
     bool seeking() const;
@@ -66,7 +67,8 @@ public:
     // Called once, on the player's thread, when playback reaches the end.
     void setEnded(std::function<void()> ended);
 
-    // The frame nearest the position now; none while seeking or before the first.
+    // The last frame whose time is not after the position now (the first
+    // before its time); none while seeking or before the first is decoded.
     Picture frameNow() { return frameAt(0); }
     // The same for the position at `time` on the player's clock, so an
     // output that asks for its own tick's time never takes a neighbour frame
@@ -80,18 +82,22 @@ private:
         double time = 0;
         double end = 0;
         quint64 number = 0;
+        int handed = 0;  // samples of a sound block already given to the tap
     };
 
     MediaPlayer(MediaClock &clock);
     bool openFile(const QString &path, int threads, QString *why);
     bool decodeFirst();
+    void decodeAhead();
     void run();
     // Reads one packet and queues what it decodes; false at the end of the file.
     bool decodeSome();
     void receive(AVCodecContext *codec, bool video);
     void queueVideo(AVFrame *frame);
+    void pushPicture(Timed t);
     void queueAudio(AVFrame *frame);
-    void doSeek(double target);
+    // `back`: seconds before the target to look for a key frame from.
+    void doSeek(double target, double back = 0);
     void deliverAudio();
     bool checkEnd();
     bool wantsMore();
@@ -100,6 +106,8 @@ private:
     double positionLocked(double now) const;
     void pruneLocked(double position);
     void finishSeekLocked();
+    // The newest picture decoded ends before the position.
+    bool videoBehindLocked(double position) const;
 
     MediaClock &clock_;
     const quint64 serial_;
@@ -118,7 +126,10 @@ private:
     int rotation_ = 0;
     std::optional<double> skipVideoBefore_;
     std::optional<double> skipAudioBefore_;
-    double lastVideoTime_ = -1;
+    std::optional<Timed> seekCandidate_;  // the latest frame not after a seek's target
+    double seekBack_ = 0;
+    bool seekAgain_ = false;
+    double lastVideoEnd_ = 0;
 
     mutable std::mutex lock_;
     std::condition_variable wake_;

@@ -70,7 +70,9 @@ QImage scaled(const AVFrame *frame, QSize size)
         sws_setColorspaceDetails(sws.get(), sws_getCoefficients(FrameConverter::colorMatrix(frame)), full,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     }
-    QImage out(size, QImage::Format_ARGB32);
+    QImage out = FrameConverter::scaleTarget(size, QImage::Format_ARGB32);
+    if (out.isNull())
+        return {};
     uint8_t *dst[4] = {out.bits(), nullptr, nullptr, nullptr};
     const int stride[4] = {int(out.bytesPerLine()), 0, 0, 0};
     sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, stride);
