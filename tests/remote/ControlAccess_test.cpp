@@ -1,8 +1,13 @@
-// Who may drive the show: foreign pages refused, PIN guessing slowed per address.
+// Who may drive the show: foreign pages and names refused, PIN guessing
+// slowed per address and across all of them.
 #include "remote/ControlAccess.h"
 #include "remote/ControlCatalog+Addresses.h"
 
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QRegularExpression>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +50,7 @@ TEST(ControlAccess, GuessingEveryPinTakesMoreThanADayWhileOthersAreNotSlowed)
     const QString pin = "4821";
     const QString attacker = "192.168.0.66";
     const QString phone = "192.168.0.20";
+    ASSERT_TRUE(access.pinAccepted(pin, {{"_pin", pin}}, phone));  // the operator's, before it all
 
     // The attacker guesses as fast as it is let through.
     double started = now;
@@ -58,8 +64,8 @@ TEST(ControlAccess, GuessingEveryPinTakesMoreThanADayWhileOthersAreNotSlowed)
     EXPECT_EQ(wrong, 10'000);
     EXPECT_GT(now - started, 24 * 3600.0);
 
-    // While the attacker waits, the right PIN from another address passes at once,
-    // and even the right PIN from the attacker is not looked at.
+    // While the attacker waits, the right PIN from an address let in before
+    // passes at once, and even the right PIN from the attacker is not looked at.
     access.pinAccepted(pin, {{"pin", "0000"}}, attacker);
     ASSERT_GT(access.waitFor(attacker), 0);
     EXPECT_TRUE(access.pinAccepted(pin, {{"_pin", pin}}, phone));
@@ -67,7 +73,7 @@ TEST(ControlAccess, GuessingEveryPinTakesMoreThanADayWhileOthersAreNotSlowed)
     EXPECT_LE(access.waitFor(attacker), ControlAccess::longestWait);
 
     // Once the wait is over the right PIN passes and the count starts again.
-    now += access.waitFor(attacker);
+    now += access.waitFor(attacker) + 24 * 3600;
     EXPECT_TRUE(access.pinAccepted(pin, {{"_pin", "bad"}, {"pin", pin}}, attacker));
     for (int i = 0; i < ControlAccess::freeGuesses - 1; ++i)
         EXPECT_FALSE(access.pinAccepted(pin, {{"pin", QString::number(i)}}, attacker));
@@ -97,6 +103,126 @@ TEST(ControlAccess, APagePollingWithoutANewGuessIsNotLockedOut)
         access.pinAccepted(pin, {{"_pin", QString::number(i)}}, phone);
     }
     EXPECT_GT(access.waitFor(phone), 0);
+}
+
+// The attack of one host with many addresses: every loopback address, or
+// every address of one IPv6 /64.
+TEST(ControlAccess, GuessingFromManyAddressesTakesDaysAndTellsTheWait)
+{
+    const QString pin = "4821";
+    const std::vector<std::pair<const char *, std::function<QString(int)>>> attackers{
+        {"IPv4", [](int i) { return QStringLiteral("127.%1.%2.%3").arg(i / 65536 % 256).arg(i / 256 % 256).arg(i % 256); }},
+        {"IPv6", [](int i) { return QStringLiteral("2001:db8:0:1::%1").arg(i, 0, 16); }},
+    };
+    for (const auto &[what, address] : attackers) {
+        SCOPED_TRACE(what);
+        double now = 1000;
+        ControlAccess access([&] { return now; });
+        const QString operatorPhone = "192.168.0.20";
+        ASSERT_TRUE(access.pinAccepted(pin, {{"_pin", pin}}, operatorPhone));
+        const double started = now;
+        for (int looked = 0; looked < 10'000; ++looked) {
+            const QString from = address(looked);
+            now += access.waitFor(from);
+            const QByteArray refusal = access.pinRefusal(from);
+            EXPECT_FALSE(refusal.contains("\"wait\"")) << refusal.toStdString();
+            access.pinAccepted(pin, {{"pin", QString::asprintf("%04d", looked % 4821)}}, from);
+            if (looked != 300)
+                continue;
+            // Mid-attack: an address never seen waits too (of the same /64, or
+            // any), even with the right PIN, and is told for how long; the
+            // operator's phone, let in before, is not slowed.
+            const QString fresh = address(looked + 1);
+            const double wait = access.waitFor(fresh);
+            ASSERT_GT(wait, 0);
+            EXPECT_EQ(access.pinRefusal(fresh), QByteArray(R"({"ok":false,"pin":true,"wait":)")
+                                                    + QByteArray::number(qint64(std::ceil(wait))) + "}");
+            EXPECT_FALSE(access.pinAccepted(pin, {{"_pin", pin}}, fresh));
+            EXPECT_TRUE(access.pinAccepted(pin, {{"_pin", pin}}, operatorPhone));
+            EXPECT_EQ(access.pinRefusal(operatorPhone), R"({"ok":false,"pin":true})");
+        }
+        EXPECT_GT(now - started, 24 * 3600.0);
+        // Once the attack stops, anyone gets in after the longest wait.
+        now += ControlAccess::longestWait;
+        EXPECT_TRUE(access.pinAccepted(pin, {{"_pin", pin}}, "192.168.0.22"));
+    }
+}
+
+TEST(ControlAccess, OnlyThisMachinesNamesAndAddressesAreServed)
+{
+    const QString name = QHostInfo::localHostName();
+    struct Case {
+        QString host;
+        bool own;
+    };
+    std::vector<Case> cases{
+        {"", true},
+        {"127.0.0.1:8765", true},
+        {"127.0.0.2", true},
+        {"[::1]:8765", true},
+        {"LOCALHOST:8765", true},
+        {"localhost.", true},
+        {"panel.localhost", true},
+        {name + ":8765", true},
+        {name.toUpper() + ".local", true},
+        {"rebound.example:8765", false},
+        {"127.0.0.1.rebound.example", false},
+        {"user@127.0.0.1", false},
+        {"127.0.0.1/x", false},
+        {"203.0.113.9:8765", false},
+        {"[2001:db8::9]", false},
+        {":8765", false},
+    };
+    for (const QHostAddress &address : QNetworkInterface::allAddresses())
+        if (address.scopeId().isEmpty())
+            cases.push_back({address.protocol() == QAbstractSocket::IPv6Protocol
+                                 ? u'[' + address.toString() + QStringLiteral("]:8765")
+                                 : address.toString(),
+                             true});
+    for (const Case &c : cases)
+        EXPECT_EQ(ControlAccess::ownHost(c.host), c.own) << c.host.toStdString();
+}
+
+TEST(ControlAccess, PagesOfOtherSitesAreRefusedBeforeAnyRoute)
+{
+    struct Case {
+        const char *what;
+        ControlRequest request;
+        int status;
+    };
+    const auto request = [](QString method, QString path, QString site, QString mode, QString referer = {}) {
+        ControlRequest r;
+        r.method = method;
+        r.path = path;
+        r.host = QStringLiteral("localhost:8765");
+        r.fetchSite = site;
+        r.fetchMode = mode;
+        r.referer = referer;
+        return r;
+    };
+    auto foreignName = request("GET", "/", "", "");
+    foreignName.host = "rebound.example:8765";
+    auto foreignOrigin = request("GET", "/api/state", "", "");
+    foreignOrigin.origin = "http://evil.example";
+    const std::vector<Case> cases{
+        {"the panel's own fetch", request("GET", "/api/action/lt_take", "same-origin", "cors"), 0},
+        {"the panel's save", request("POST", "/api/panels", "same-origin", "cors", "http://localhost:8765/"), 0},
+        {"an address typed into the browser", request("GET", "/api/action/lt_take", "none", "navigate"), 0},
+        {"Companion, curl", request("GET", "/api/action/lt_take", "", ""), 0},
+        {"a link to the panel from elsewhere", request("GET", "/", "cross-site", "navigate"), 0},
+        {"an image on another site", request("GET", "/api/action/rec_toggle", "cross-site", "no-cors"), 403},
+        {"a page of a sibling name", request("GET", "//api//action/cut", "same-site", "cors"), 403},
+        {"a no-cors fetch on the panel's origin", request("GET", "/api/action/cut", "same-origin", "no-cors"), 403},
+        {"a read from another site", request("GET", "/api/state", "cross-site", "cors"), 403},
+        {"a form posted from another site", request("POST", "/api/panels", "cross-site", "navigate"), 403},
+        {"an image on another site, over the network", request("GET", "/api/action/cut", "", "", "http://evil.example/x"),
+         403},
+        {"a save from another port", request("POST", "/api/panels", "", "", "http://localhost:8080/"), 403},
+        {"a page on a rebound name", foreignName, 403},
+        {"a foreign Origin", foreignOrigin, 403},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ControlAccess::screen(c.request), c.status) << c.what;
 }
 
 TEST(ControlAccess, AddressesToTypeIntoAPhoneLeaveOutLoopbackAndLinkLocal)

@@ -422,3 +422,33 @@ TEST_F(Api, TheRunningServerAnswersCurlAndTellsWhatItListensOn)
         << c->control().status().toStdString();
     EXPECT_FALSE(c->controlController().controlServer()->listening());
 }
+
+// Companion's generic HTTP module sends its parameters as JSON by default.
+TEST_F(Api, AJsonBodyIsReadAsTheParametersAndOneWithNoneRunsNothing)
+{
+    if (findProgram("curl").isEmpty())
+        GTEST_SKIP() << "curl is not installed";
+    std::vector<LowerThird> rundown(4);
+    for (size_t i = 0; i < rundown.size(); ++i)
+        rundown[i].title = QStringLiteral("Pessoa %1").arg(i + 1);
+    c->lowerThirds().setRundown(rundown);
+    c->lowerThirds().setSelection(rundown[1].id);
+    const quint16 port = freeLoopbackPort();
+    QSettings().setValue(QStringLiteral("control.enabled"), true);
+    QSettings().setValue(QStringLiteral("control.port"), port);
+    c->restartControl();
+    f.advance(0.3);
+    const QString take = QStringLiteral("http://127.0.0.1:%1/api/action/lt_take").arg(port);
+    const QStringList json{"-H", "Content-Type: application/json", "-d"};
+
+    EXPECT_TRUE(curl(json + QStringList{R"({"index":3})", take}).out.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(c->lowerThirds().onAirID(), rundown[2].id);
+    for (const QString &body : {QStringLiteral("index=4"), QStringLiteral(R"({"index":null})")}) {
+        SCOPED_TRACE(body.toStdString());
+        EXPECT_TRUE(curl(json + QStringList{body, take}).out.startsWith("HTTP/1.1 400 Bad Request\r\n"));
+        EXPECT_EQ(c->lowerThirds().onAirID(), rundown[2].id);
+    }
+    // A page whose DNS name was pointed at this machine.
+    EXPECT_TRUE(curl({"-H", "Host: rebound.example", "-d", "index=4", take}).out.startsWith("HTTP/1.1 403 Forbidden\r\n"));
+    EXPECT_EQ(c->lowerThirds().onAirID(), rundown[2].id);
+}

@@ -4,13 +4,31 @@
 
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,7 +47,8 @@ struct Served {
     std::vector<ControlReply> held;
     ControlServer server;
 
-    explicit Served(std::chrono::milliseconds lifetime = 10s)
+    explicit Served(std::chrono::milliseconds lifetime = 10s) : Served(ControlServer::Limits{lifetime, true}) {}
+    explicit Served(ControlServer::Limits limits)
         : server(
               [this](const ControlRequest &request, ControlReply reply) {
                   std::lock_guard guard(lock);
@@ -40,7 +59,7 @@ struct Served {
                       reply(200, "application/json; charset=utf-8", "{\"ok\":true}");
                   arrived.notify_all();
               },
-              ControlServer::Limits{lifetime, true})
+              limits)
     {
         server.start(0);
     }
@@ -104,18 +123,29 @@ TEST(ControlServer, RequestBecomesMethodPathAndOneParameterTable)
     };
     const std::vector<Case> cases{
         {"GET / HTTP/1.1\r\n\r\n", "GET", "/", {}},
-        {"get /api/state HTTP/1.1\r\nHost: x\r\n\r\n", "GET", "/api/state", {}},
+        {"get /api/state HTTP/1.1\r\nHost: localhost\r\n\r\n", "GET", "/api/state", {}},
         // "+" stays "+"; escapes are decoded; an item without "=" is empty; the last name wins.
         {"GET /api/x?q=a+b%2Bc&e&d=1&d=2 HTTP/1.1\r\n\r\n",
          "GET",
          "/api/x",
          {{"q", "a+b+c"}, {"e", ""}, {"d", "2"}}},
         {"GET /a%20b/%C3%A7 HTTP/1.1\r\n\r\n", "GET", "/a b/ç", {}},
-        // The body wins over the query, whatever the method and content type.
-        {"PUT /api/x?d=1&k=q HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 12\r\n\r\nd=3&p=%20x+y",
+        // The body wins over the query, whatever the method; a form whatever the content type...
+        {"PUT /api/x?d=1&k=q HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n\r\nd=3&p=%20x+y",
          "PUT",
          "/api/x",
          {{"d", "3"}, {"k", "q"}, {"p", " x+y"}}},
+        // ...but JSON, as Companion sends it: numbers as written, true as 1, null left out.
+        {"POST /api/x?index=1&k=q HTTP/1.1\r\nContent-Type: Application/JSON; charset=utf-8\r\nContent-Length: 61\r\n\r\n"
+         R"({"index":3,"db":-1.5,"side":"a b","on":true,"x":null,"l":[1]})",
+         "POST",
+         "/api/x",
+         {{"index", "3"}, {"db", "-1.5"}, {"side", "a b"}, {"on", "1"}, {"l", "[1]"}, {"k", "q"}}},
+        {"POST /api/x HTTP/1.1\r\nContent-Length: 16\r\n\r\n{\"seconds\":-60} ", "POST", "/api/x", {{"seconds", "-60"}}},
+        {"POST /api/x?a=1 HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}",
+         "POST",
+         "/api/x",
+         {{"a", "1"}}},
         // The PIN header, trimmed and in any case, replaces "_pin" of query and body.
         {"POST /api?_pin=9 HTTP/1.1\r\nx-TVX-pin: \t 12 34 \t\r\nContent-Length: 6\r\n\r\n_pin=8",
          "POST",
@@ -142,14 +172,15 @@ TEST(ControlServer, RequestBecomesMethodPathAndOneParameterTable)
 TEST(ControlServer, EveryAnswerCarriesTheFixedHeadersAndOptionsNeverReachesTheHandler)
 {
     Served s;
-    const QByteArray ok = exchange(s.server.port(), "GET /x HTTP/1.1\r\nOrigin: http://elsewhere\r\n\r\n");
+    const QByteArray ok =
+        exchange(s.server.port(), "GET /x HTTP/1.1\r\nHost: localhost:1\r\nOrigin: http://localhost:1\r\n\r\n");
     EXPECT_EQ(headerOf(ok, "Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(headerOf(ok, "Content-Length"), "11");
     EXPECT_EQ(headerOf(ok, "Cache-Control"), "no-store");
     EXPECT_EQ(headerOf(ok, "Connection"), "close");
     EXPECT_TRUE(ok.endsWith("\r\n\r\n{\"ok\":true}"));
     EXPECT_EQ(headerOf(ok, "Access-Control-Allow-Origin"), "");
-    EXPECT_EQ(s.seen.back().origin, QStringLiteral("http://elsewhere"));
+    EXPECT_EQ(s.seen.back().origin, QStringLiteral("http://localhost:1"));
 
     const size_t before = s.count();
     const QByteArray options = exchange(s.server.port(), "OPTIONS /api/action/lt_take HTTP/1.1\r\n\r\n");
@@ -234,6 +265,8 @@ TEST(ControlServer, RequestsThatCannotBeReadAreClosedWithoutAnAnswer)
         {"a long header line", "GET / HTTP/1.1\r\nX-Long: " + QByteArray(70'000, 'b')},
         {"nothing at all", {}},
         {"half a head", "GET /api/state HTTP/1.1\r\nHost: x\r\n"},
+        {"a whole head just over the limit", "GET / HTTP/1.1\r\nX-Long: " + QByteArray(65'600, 'c') + "\r\n\r\n"},
+        {"a short head of too many lines", "GET / HTTP/1.1\r\n" + QByteArray("A: b\r\n").repeated(1100) + "\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,7 +307,7 @@ TEST(ControlServer, ConnectionsLiveTenSecondsFromAcceptanceWhateverTheyDo)
 
 TEST(ControlServer, ManySlowClientsDoNotStopAFastOne)
 {
-    Served s;
+    Served s(ControlServer::Limits{10s, true, 400, 400});
     std::vector<std::unique_ptr<QTcpSocket>> slow;
     for (int i = 0; i < 200; ++i) {
         slow.push_back(connectTo(s.server.port()));
@@ -334,4 +367,198 @@ TEST(ControlServer, StoppingKeepsAcceptedConnectionsAndATakenPortIsReported)
         EXPECT_EQ(reports.back(), std::make_pair(true, QStringLiteral("Ouvindo na porta %1").arg(port)));
     }
     EXPECT_TRUE(exchange(port, "GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+TEST(ControlServer, BodiesThatYieldNoParameterAreRefusedAndRunNothing)
+{
+    Served s;
+    const auto post = [](const QByteArray &type, const QByteArray &body) {
+        return "POST /api/action/lt_take HTTP/1.1\r\n" + (type.isEmpty() ? QByteArray() : "Content-Type: " + type + "\r\n")
+               + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    const std::vector<QByteArray> requests{
+        post("application/json", "index=3"),
+        post("application/json", "[3]"),
+        post("application/json", R"({"index":null})"),
+        post({}, "{index:3}"),
+        post("application/x-www-form-urlencoded", "&&&"),
+        post("application/x-www-form-urlencoded", "%zz=3"),
+    };
+    for (const QByteArray &request : requests) {
+        SCOPED_TRACE(request.toStdString());
+        const QByteArray answer = exchange(s.server.port(), request);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << answer.toStdString();
+        EXPECT_TRUE(answer.endsWith("\r\n\r\n{\"ok\":false}"));
+    }
+    EXPECT_EQ(s.count(), 0u);
+}
+
+TEST(ControlServer, ForeignPagesAndForeignNamesAreRefusedBeforeTheHandler)
+{
+    Served s;
+    const std::vector<QByteArray> refused{
+        "GET /api/action/rec_toggle HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-Fetch-Site: cross-site\r\n"
+        "Sec-Fetch-Mode: no-cors\r\n\r\n",
+        "GET /api/state?pin=1111 HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-Fetch-Site: same-site\r\n\r\n",
+        "GET / HTTP/1.1\r\nHost: rebound.example:8765\r\n\r\n",
+    };
+    for (const QByteArray &request : refused) {
+        SCOPED_TRACE(request.toStdString());
+        EXPECT_TRUE(exchange(s.server.port(), request).startsWith("HTTP/1.1 403 "));
+    }
+    EXPECT_EQ(s.count(), 0u);
+    EXPECT_TRUE(exchange(s.server.port(), "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-Fetch-Site: same-origin\r\n\r\n")
+                    .startsWith("HTTP/1.1 200 "));
+}
+
+namespace {
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// Bytes the heap holds for live allocations: what a leak grows, without
+// what the allocator (or AddressSanitizer's quarantine) keeps of freed ones.
+qint64 liveHeapKiB()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return qint64(mallinfo2().uordblks / 1024);
+#endif
+}
+
+// A child process that keeps `count` connections to the port open without
+// sending a byte: from 127.0.0.1 and from 200 other loopback addresses, each
+// new one taking the place of the oldest, over and over, until the test is
+// done with it. It says once it has opened the first `count`.
+class Flood final {
+public:
+    Flood(quint16 port, int count)
+    {
+        if (pipe2(ready_, O_CLOEXEC) != 0 || pipe2(stop_, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(ready_[0]);
+            ::close(stop_[1]);
+            run(port, count, ready_[1], stop_[0]);
+        }
+        ::close(ready_[1]);
+        ::close(stop_[0]);
+    }
+    ~Flood()
+    {
+        ::close(stop_[1]);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+        ::close(ready_[0]);
+    }
+    bool started()
+    {
+        char byte = 0;
+        return pid_ > 0 && ::read(ready_[0], &byte, 1) == 1;
+    }
+
+private:
+    // After a fork from a process with threads: system calls only.
+    [[noreturn]] static void run(quint16 port, int count, int ready, int stop)
+    {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        static int held[8192];
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (long i = 0;; ++i) {
+            pollfd done{stop, POLLIN, 0};
+            if (poll(&done, 1, 0) > 0)
+                _exit(0);
+            const int slot = int(i % count);
+            if (i >= count)
+                ::close(held[slot]);
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(i % 4 == 0 ? INADDR_LOOPBACK : 0x7f000101u + uint32_t(i % 200));
+            bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
+            connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
+            held[slot] = fd;
+            if (i + 1 == count && ::write(ready, "r", 1) != 1)
+                _exit(1);
+        }
+    }
+
+    int ready_[2] = {-1, -1};
+    int stop_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
+// The usual soft limit of a desktop session, for the life of a test.
+class DescriptorLimit final {
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    rlim_t hard() const { return saved_.rlim_max; }
+
+private:
+    rlimit saved_{};
+};
+
+} // namespace
+
+// A flood of idle connections, from the client's own address and from many
+// others, under a 1,024-descriptor limit: the server keeps to its share of
+// descriptors and serves a normal client all through, and after.
+TEST(ControlServer, AFloodOfIdleConnectionsLeavesRoomForANormalClient)
+{
+    const DescriptorLimit limit(1024);
+    const auto [total, perAddress] = ControlServer::caps({});
+    EXPECT_LE(2 * total, 1024 / 4);
+    for (const int count : {1500, 5000}) {
+        SCOPED_TRACE(count);
+        if (limit.hard() < rlim_t(count) + 64)
+            GTEST_SKIP() << "the hard limit of open files is " << limit.hard();
+        Served s;
+        const int base = openDescriptors();
+        const qint64 memoryBefore = liveHeapKiB();
+        const auto request = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const QByteArray answer = exchange(s.server.port(), "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.toStdString();
+            return timer.nsecsElapsed() / 1e6;
+        };
+        std::vector<double> during;
+        int mostDescriptors = 0;
+        qint64 memoryDuring = 0;
+        {
+            Flood flood(s.server.port(), count);
+            ASSERT_TRUE(flood.started());
+            memoryDuring = liveHeapKiB();
+            for (int i = 0; i < 60; ++i) {
+                during.push_back(request());
+                mostDescriptors = std::max(mostDescriptors, openDescriptors());
+            }
+        }
+        for (int i = 0; i < 10; ++i)
+            request();
+        const qint64 memoryAfter = liveHeapKiB();
+        EXPECT_LE(mostDescriptors, base + 2 * total + 8);
+        EXPECT_LT(memoryAfter - memoryDuring, 4 * 1024) << "KiB";
+        std::sort(during.begin(), during.end());
+        std::printf("flood of %d: descriptors %d (%d before), normal client p95 %.1f ms, heap %lld → %lld → %lld KiB\n",
+                    count, mostDescriptors, base, during[during.size() * 95 / 100], (long long)memoryBefore,
+                    (long long)memoryDuring, (long long)memoryAfter);
+    }
 }

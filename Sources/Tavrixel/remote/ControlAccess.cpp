@@ -1,9 +1,14 @@
 #include "remote/ControlAccess.h"
 
+#include <QDateTime>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QUrl>
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 namespace tvx {
 
@@ -11,6 +16,67 @@ namespace {
 // Addresses remembered at most; those whose wait ended long ago go first.
 constexpr int rememberedAddresses = 4096;
 constexpr double forgetAfter = 24 * 3600.0;
+// An address that gave the right PIN this recently is spared the shared wait.
+constexpr double trustedFor = 12 * 3600.0;
+// The shared count of wrong guesses goes down by one in each such span without one.
+constexpr double sharedEasing = 60.0;
+
+// Whose guesses count together: one IPv4 address, or one IPv6 /64, as one
+// host may hold a whole /64.
+QString groupOf(const QString &peer)
+{
+    QHostAddress address(peer);
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return peer;
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        return QHostAddress(v4).toString();
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
+// This machine's names and addresses, looked up again now and then: a laptop
+// changes networks while the program runs.
+struct Machine {
+    std::mutex lock;
+    qint64 taken = -1;  // guarded by lock, ms since the epoch
+    QStringList names;  // guarded by lock, lower case
+    QList<QHostAddress> addresses;  // guarded by lock
+
+    bool knows(const QString &name, const QHostAddress *address)
+    {
+        std::lock_guard guard(lock);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (taken < 0 || now - taken > 10'000) {
+            taken = now;
+            const QString host = QHostInfo::localHostName().toLower();
+            const QString domain = QHostInfo::localDomainName().toLower();
+            names = QStringList{host, host + QStringLiteral(".local")};
+            if (!domain.isEmpty())
+                names << host + u'.' + domain;
+            addresses = QNetworkInterface::allAddresses();
+        }
+        if (!address)
+            return names.contains(name);
+        for (QHostAddress own : addresses) {
+            own.setScopeId({});
+            if (own.isEqual(*address, QHostAddress::ConvertV4MappedToIPv4))
+                return true;
+        }
+        return false;
+    }
+};
+
+Machine &machine()
+{
+    static Machine one;
+    return one;
+}
+
+bool isAction(const QStringList &segments) { return segments.value(1) == QStringLiteral("action"); }
+
 } // namespace
 
 ControlAccess::ControlAccess(std::function<double()> clock) : clock_(std::move(clock))
@@ -33,6 +99,50 @@ bool ControlAccess::foreignOrigin(const QString &origin, const QString &host)
            || url.port(80) != own.port(80) || !url.path().isEmpty();
 }
 
+bool ControlAccess::ownHost(const QString &host)
+{
+    if (host.isEmpty())
+        return true;
+    const QUrl url(QStringLiteral("http://") + host, QUrl::StrictMode);
+    if (!url.isValid() || !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery()
+        || url.hasFragment())
+        return false;
+    QString name = url.host().toLower();
+    if (name.endsWith(u'.'))
+        name.chop(1);
+    QHostAddress address;
+    if (address.setAddress(name))
+        return address.isLoopback() || machine().knows(name, &address);
+    if (name == QStringLiteral("localhost") || name.endsWith(QStringLiteral(".localhost")))
+        return true;
+    return !name.isEmpty() && machine().knows(name, nullptr);
+}
+
+int ControlAccess::screen(const ControlRequest &request)
+{
+    if (!ownHost(request.host) || foreignOrigin(request.origin, request.host))
+        return 403;
+    const QStringList segments = request.path.split(u'/', Qt::SkipEmptyParts);
+    if (segments.value(0) != QStringLiteral("api"))
+        return 0;
+    if (request.fetchSite == QStringLiteral("cross-site") || request.fetchSite == QStringLiteral("same-site"))
+        return 403;
+    if (isAction(segments) && request.fetchMode == QStringLiteral("no-cors"))
+        return 403;
+    if (!request.referer.isEmpty()) {
+        // Sec-Fetch is sent to loopback and secure origins only; on the
+        // network a page's Referer is all there is to tell.
+        const QUrl referer(request.referer, QUrl::StrictMode);
+        const QString origin = referer.isValid() ? referer.adjusted(QUrl::RemovePath | QUrl::RemoveQuery
+                                                                     | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                                                       .toString()
+                                                 : QStringLiteral("null");
+        if (foreignOrigin(origin, request.host))
+            return 403;
+    }
+    return 0;
+}
+
 bool ControlAccess::samePin(const QString &given, const QString &pin)
 {
     const QByteArray a = given.toUtf8();
@@ -48,11 +158,15 @@ bool ControlAccess::pinAccepted(const QString &pin, const QHash<QString, QString
     const double now = clock_();
     if (waitFor(peer) > 0)
         return false;
+    const QString group = groupOf(peer);
     // Both are looked at, always, so the time taken does not tell which was tried.
     const bool header = samePin(params.value(QStringLiteral("_pin")), pin);
     const bool parameter = samePin(params.value(QStringLiteral("pin")), pin);
     if (header || parameter) {
-        guesses_.remove(peer);
+        guesses_.remove(group);
+        if (letIn_.size() >= rememberedAddresses && !letIn_.contains(group))
+            letIn_.erase(std::min_element(letIn_.begin(), letIn_.end()));
+        letIn_.insert(group, now);
         return true;
     }
     const QString given = params.value(QStringLiteral("_pin")) + u'\n' + params.value(QStringLiteral("pin"));
@@ -60,20 +174,50 @@ bool ControlAccess::pinAccepted(const QString &pin, const QHash<QString, QString
         return false;
     const size_t guess = qHash(given, QHashSeed::globalSeed());
     forgetOld(now);
-    Guesses &g = guesses_[peer];
+    Guesses &g = guesses_[group];
     if (g.wrong > 0 && g.last == guess)
         return false;
     g.last = guess;
     g.wrong = std::min(g.wrong + 1, 1'000'000);
     if (g.wrong >= freeGuesses)
         g.until = now + std::min(longestWait, std::ldexp(1.0, std::min(g.wrong - freeGuesses, 30)));
+    countShared(now);
     return false;
+}
+
+void ControlAccess::countShared(double now)
+{
+    const double spans = std::floor((now - sharedEased_) / sharedEasing);
+    if (spans > 0) {
+        shared_.wrong = int(std::max(0.0, shared_.wrong - spans));
+        sharedEased_ += spans * sharedEasing;
+    }
+    if (shared_.wrong == 0)
+        sharedEased_ = now;
+    shared_.wrong = std::min(shared_.wrong + 1, 1'000'000);
+    if (shared_.wrong >= freeGuessesAll)
+        shared_.until =
+            now + std::min(longestWait, std::ldexp(1.0, std::min(shared_.wrong - freeGuessesAll, 30)));
 }
 
 double ControlAccess::waitFor(const QString &peer) const
 {
-    const auto it = guesses_.constFind(peer);
-    return it == guesses_.constEnd() ? 0 : std::max(0.0, it->until - clock_());
+    const double now = clock_();
+    const QString group = groupOf(peer);
+    const auto own = guesses_.constFind(group);
+    double wait = own == guesses_.constEnd() ? 0 : own->until - now;
+    const auto in = letIn_.constFind(group);
+    if (in == letIn_.constEnd() || now - *in > trustedFor)
+        wait = std::max(wait, shared_.until - now);
+    return std::max(0.0, wait);
+}
+
+QByteArray ControlAccess::pinRefusal(const QString &peer) const
+{
+    const double wait = waitFor(peer);
+    if (wait <= 0)
+        return R"({"ok":false,"pin":true})";
+    return R"({"ok":false,"pin":true,"wait":)" + QByteArray::number(qint64(std::ceil(wait))) + '}';
 }
 
 void ControlAccess::forgetOld(double now)

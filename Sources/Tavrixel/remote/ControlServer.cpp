@@ -1,8 +1,14 @@
 #include "remote/ControlServer.h"
 
 #include "core/CallTrace.h"
+#include "remote/ControlAccess.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QVariant>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -13,6 +19,8 @@
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,9 +30,12 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace tvx {
@@ -39,6 +50,13 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t quickMemory = 16 * 1024;
 constexpr int quickHead = 4 * 1024;
 constexpr qsizetype quickItems = 100;
+// The most lines and query items a head may hold; each takes an entry of the
+// library's, which the full daemon's memory must have room for.
+constexpr qsizetype fullItems = 1000;
+constexpr size_t fullMemory = size_t(ControlServer::headLimit) + 16 * 1024 + size_t(fullItems) * 64;
+
+const QByteArray jsonType = "application/json; charset=utf-8";
+const QByteArray refused = R"({"ok":false})";
 
 // Any fixed, valid host: targets and bodies are parsed as parts of a URL.
 const QString urlPrefix = QStringLiteral("http://tavrixel.invalid");
@@ -76,6 +94,7 @@ struct Connection {
     Clock::time_point deadline;
     int socket = -1;
     std::shared_ptr<Answer> waiting;
+    std::string group;  // whose share of the connections it takes
 };
 
 // One request while the library reads it.
@@ -120,6 +139,20 @@ void addItems(const QString &url, QHash<QString, QString> &params, QString *path
         params.insert(name, value);
 }
 
+// Whose share of the connections a client takes: its IPv4 address, or the
+// /64 of its IPv6 address, as one host may hold a whole /64.
+std::string groupOf(const sockaddr_storage &address)
+{
+    if (address.ss_family == AF_INET) {
+        const auto &v4 = reinterpret_cast<const sockaddr_in &>(address);
+        return std::string(reinterpret_cast<const char *>(&v4.sin_addr), 4);
+    }
+    const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(address);
+    if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr))
+        return std::string(reinterpret_cast<const char *>(&v6.sin6_addr) + 12, 4);
+    return std::string(reinterpret_cast<const char *>(&v6.sin6_addr), 8);
+}
+
 QString peerOf(MHD_Connection *connection)
 {
     const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -151,38 +184,72 @@ QString describe(int error)
 
 } // namespace
 
-// A socket accepted by the gate whose first bytes have not come yet.
+// A socket accepted by the gate whose head has not come whole yet.
 struct Unread {
     Clock::time_point deadline;
+    Clock::time_point repeek = Clock::time_point::max();  // a look put off while the head grows
     sockaddr_storage address{};
     socklen_t length = 0;
+    std::string group;  // whose share of the connections it takes
+    size_t seen = 0;    // bytes looked at, without a head end
 };
 
+// What became of a socket the gate looked at.
+enum class Look { waiting, handed, dropped };
+
 // Everything the library's callbacks see of one listener. Our own gate
-// accepts, and hands each socket to one of two libmicrohttpd daemons: a head
-// that came whole and short in its first bytes goes to `quick`; every other
-// one (split, slow, long) goes to `full`, which has room for the longest head
-// but maps fresh memory for each connection, a cost kept off the common path.
+// accepts, holds each socket until its head has come whole, and hands it to
+// one of two libmicrohttpd daemons: a head that is short, with few items,
+// goes to `quick`; every other one to `full`, which has room for the longest
+// head but maps fresh memory for each connection, a cost kept off the common
+// path. A head over the limit is closed by the gate, with no answer.
+//
+// Every open connection counts against two caps set well below the process's
+// descriptor limit, one for all and one per address, from its acceptance to
+// its close, whether it has sent anything or not. A newcomer over a cap takes
+// the place of the longest-waiting socket whose head has not come (of its own
+// address, when it is its address that is full); with none, it is closed.
 struct ServerDaemon {
     ControlHandler handler;
     ControlServer::Limits limits;
+    int total = 0;       // the caps
+    int perAddress = 0;
     int listener = -1;  // the gate's; closed by it once retired
     int poll = -1;      // the gate's epoll: the listener, unread sockets, `wake`
     int wake = -1;      // eventfd: retired or stopping
     MHD_Daemon *quick = nullptr;
     MHD_Daemon *full = nullptr;
     std::thread gate;
+    std::vector<char> longHead;  // the gate's: room to look at a longer head
     std::mutex lock;
-    std::set<Connection *> connections;                  // guarded by lock
-    std::map<int, Clock::time_point> handed;             // guarded by lock: deadlines of sockets on their way in
-    bool retired = false;                                // guarded by lock: no longer listening
-    bool gateDone = false;                               // guarded by lock: no socket left in the gate
-    bool stopping = false;                               // guarded by lock
+    std::set<Connection *> connections;  // guarded by lock
+    struct Handed {
+        Clock::time_point deadline;
+        std::string group;
+    };
+    std::map<int, Handed> handed;             // guarded by lock: sockets on their way in
+    int open = 0;                             // guarded by lock: counted sockets, in the gate or the library
+    std::map<std::string, int> openBy;        // guarded by lock: the same, by address
+    bool retired = false;                     // guarded by lock: no longer listening
+    bool gateDone = false;                    // guarded by lock: no socket left in the gate
+    bool stopping = false;                    // guarded by lock
 
     void runGate();
-    bool route(int socket, const Unread &unread, bool waited);
+    void onReady(int fd, uint32_t events, std::map<int, Unread> &unread);
+    Look examine(int socket, Unread &entry, bool ended);
     void handTo(MHD_Daemon *mhd, int socket, const Unread &unread);
-    void acceptAll(std::map<int, Unread> &unread);
+    bool acceptAll(std::map<int, Unread> &unread);
+    bool admit(const std::string &group, std::map<int, Unread> &unread);
+    bool evictOldest(std::map<int, Unread> &unread, const std::string *group);
+    void drop(int socket, const std::string &group);
+
+    void release(const std::string &group)
+    {
+        std::lock_guard guard(lock);
+        --open;
+        if (const auto it = openBy.find(group); it != openBy.end() && --it->second <= 0)
+            openBy.erase(it);
+    }
 
     void signal()
     {
@@ -267,7 +334,7 @@ void onConnection(void *cls, MHD_Connection *connection, void **context, MHD_Con
 {
     auto *daemon = static_cast<ServerDaemon *>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        auto *entry = new Connection{Clock::now() + daemon->limits.lifetime, -1, {}};
+        auto *entry = new Connection{Clock::now() + daemon->limits.lifetime, -1, {}, {}};
         const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         if (info)
             entry->socket = fcntl(info->connect_fd, F_DUPFD_CLOEXEC, 0);
@@ -275,7 +342,8 @@ void onConnection(void *cls, MHD_Connection *connection, void **context, MHD_Con
         // The lifetime counts from the gate's accept.
         if (const auto handed = info ? daemon->handed.find(info->connect_fd) : daemon->handed.end();
             handed != daemon->handed.end()) {
-            entry->deadline = handed->second;
+            entry->deadline = handed->second.deadline;
+            entry->group = handed->second.group;
             daemon->handed.erase(handed);
         }
         daemon->connections.insert(entry);
@@ -289,6 +357,7 @@ void onConnection(void *cls, MHD_Connection *connection, void **context, MHD_Con
         std::lock_guard guard(daemon->lock);
         daemon->connections.erase(entry);
     }
+    daemon->release(entry->group);
     if (entry->socket >= 0)
         ::close(entry->socket);
     delete entry;
@@ -311,17 +380,85 @@ MHD_Result queue(MHD_Connection *connection, int status, const QByteArray &conte
     return result;
 }
 
-ControlRequest requestOf(MHD_Connection *connection, const char *method, const Exchange &exchange)
+QString header(MHD_Connection *connection, const char *name)
+{
+    return trimmed(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name));
+}
+
+// A JSON value as the text a form would carry for it: numbers as written,
+// true and false as 1 and 0, arrays and objects as compact JSON; nothing for null.
+std::optional<QString> formText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QJsonValue::Double: {
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return QString::number(number.toLongLong());
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return std::nullopt;
+    }
+}
+
+// Adds the body's items to `params`: a JSON object when the Content-Type says
+// JSON or the body begins with "{" (Companion sends JSON by default), else a
+// form. False when a body was sent and nothing could be read from it, so a
+// request is never run without the parameters it was sent with. An empty
+// body, or an empty JSON object, says there is none.
+bool addBody(const QByteArray &body, const QString &contentType, QHash<QString, QString> &params)
+{
+    const QByteArray text = body.trimmed();
+    if (text.isEmpty())
+        return true;
+    const QString type = contentType.section(u';', 0, 0).trimmed().toLower();
+    if (type == QStringLiteral("application/json") || type.endsWith(QStringLiteral("+json")) || text.startsWith('{')) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return false;
+        const QJsonObject object = document.object();
+        qsizetype added = 0;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (const std::optional<QString> value = formText(it.value())) {
+                params.insert(it.key(), *value);
+                ++added;
+            }
+        return added > 0 || object.isEmpty();
+    }
+    QHash<QString, QString> items;
+    addItems(urlPrefix + QStringLiteral("/?") + QString::fromUtf8(body), items);
+    bool named = false;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        params.insert(it.key(), it.value());
+        named = named || !it.key().isEmpty();
+    }
+    return named;
+}
+
+// The request, or none when its body could not be read.
+std::optional<ControlRequest> requestOf(MHD_Connection *connection, const char *method, const Exchange &exchange)
 {
     ControlRequest request;
     request.method = QString::fromUtf8(method).toUpper();
     addItems(urlPrefix + QString::fromUtf8(exchange.target), request.params, &request.path);
-    if (!exchange.body.isEmpty())
-        addItems(urlPrefix + QStringLiteral("/?") + QString::fromUtf8(exchange.body), request.params);
+    if (!addBody(exchange.body, header(connection, "Content-Type"), request.params))
+        return std::nullopt;
     if (const char *pin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-TVX-PIN"))
         request.params.insert(QStringLiteral("_pin"), trimmed(pin));
-    request.origin = trimmed(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin"));
-    request.host = trimmed(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Host"));
+    request.origin = header(connection, "Origin");
+    request.host = header(connection, "Host");
+    request.referer = header(connection, "Referer");
+    request.fetchSite = header(connection, "Sec-Fetch-Site").toLower();
+    request.fetchMode = header(connection, "Sec-Fetch-Mode").toLower();
     request.peer = peerOf(connection);
     return request;
 }
@@ -353,6 +490,11 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
         const Answer &answer = *exchange->answer;
         return answer.expired ? MHD_NO : queue(connection, answer.status, answer.contentType, answer.body);
     }
+    std::optional<ControlRequest> request = requestOf(connection, method, *exchange);
+    if (!request)
+        return queue(connection, 400, jsonType, refused);
+    if (const int status = ControlAccess::screen(*request))
+        return queue(connection, status, jsonType, refused);
     auto answer = std::make_shared<Answer>();
     answer->connection = connection;
     exchange->answer = answer;
@@ -362,7 +504,7 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
             std::lock_guard daemonGuard(daemon->lock);
             entry->waiting = answer;
         }
-    daemon->handler(requestOf(connection, method, *exchange),
+    daemon->handler(*request,
                     [answer](int status, const QByteArray &contentType, const QByteArray &body) {
                         answer->finish([&] {
                             answer->status = status;
@@ -381,21 +523,22 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
 
 } // namespace
 
-// The gate's own loop: accepts, waits for the first bytes of a socket when
-// none came with it, and ends sockets that stay silent past their lifetime.
+// The gate's own loop: accepts, waits for the head of each socket to come
+// whole, and ends sockets that stay silent or slow past their lifetime.
 void ServerDaemon::runGate()
 {
     std::map<int, Unread> unread;
     bool open = true;
+    Clock::time_point paused = Clock::time_point::min();  // accepting stopped until then: no descriptor left
     while (open || !unread.empty()) {
-        int timeout = -1;
-        if (!unread.empty()) {
-            Clock::time_point first = Clock::time_point::max();
-            for (const auto &[socket, entry] : unread)
-                first = std::min(first, entry.deadline);
-            timeout = int(std::clamp<long long>(
-                std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count(), 0, 1000));
-        }
+        Clock::time_point next = paused > Clock::now() ? paused : Clock::time_point::max();
+        for (const auto &[socket, entry] : unread)
+            next = std::min({next, entry.deadline, entry.repeek});
+        const int timeout = next == Clock::time_point::max()
+                                ? -1
+                                : int(std::clamp<long long>(
+                                      std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count(), 0,
+                                      1000));
         epoll_event events[64];
         const int count = epoll_wait(poll, events, 64, timeout);
         for (int i = 0; i < count; ++i) {
@@ -416,30 +559,63 @@ void ServerDaemon::runGate()
                     open = false;
                 }
             } else if (fd == listener) {
-                acceptAll(unread);
-            } else if (const auto it = unread.find(fd); it != unread.end()) {
-                epoll_ctl(poll, EPOLL_CTL_DEL, fd, nullptr);
-                const Unread entry = it->second;
-                unread.erase(it);
-                route(fd, entry, true);
+                if (!acceptAll(unread)) {
+                    // Out of descriptors with nothing of ours to give back:
+                    // the listener would wake the loop at once, again and again.
+                    epoll_ctl(poll, EPOLL_CTL_DEL, listener, nullptr);
+                    paused = Clock::now() + std::chrono::milliseconds(100);
+                }
+            } else {
+                onReady(fd, events[i].events, unread);
             }
         }
         const auto now = Clock::now();
+        if (open && paused != Clock::time_point::min() && paused <= now) {
+            paused = Clock::time_point::min();
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.fd = listener;
+            epoll_ctl(poll, EPOLL_CTL_ADD, listener, &event);
+        }
         for (auto it = unread.begin(); it != unread.end();) {
-            if (it->second.deadline > now) {
-                ++it;
-                continue;
+            const int socket = it->first;
+            Unread &entry = it->second;
+            Look look = Look::waiting;
+            if (entry.deadline <= now) {
+                drop(socket, entry.group);
+                look = Look::dropped;
+            } else if (entry.repeek <= now) {
+                look = examine(socket, entry, false);
             }
-            epoll_ctl(poll, EPOLL_CTL_DEL, it->first, nullptr);
-            ::close(it->first);
-            it = unread.erase(it);
+            it = look == Look::waiting ? std::next(it) : unread.erase(it);
         }
     }
     std::lock_guard guard(lock);
     gateDone = true;
 }
 
-void ServerDaemon::acceptAll(std::map<int, Unread> &unread)
+// New bytes, or the end, on a socket still in the gate. A longer head is
+// looked at again when it has doubled or after a pause, so a head that
+// trickles in is not copied once for every piece.
+void ServerDaemon::onReady(int fd, uint32_t events, std::map<int, Unread> &unread)
+{
+    const auto it = unread.find(fd);
+    if (it == unread.end())
+        return;
+    Unread &entry = it->second;
+    const bool ended = events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR);
+    int queued = 0;
+    if (!ended && entry.seen > size_t(quickHead) && ioctl(fd, FIONREAD, &queued) == 0
+        && size_t(queued) < 2 * entry.seen) {
+        entry.repeek = std::min(entry.repeek, Clock::now() + std::chrono::milliseconds(50));
+        return;
+    }
+    if (examine(fd, entry, ended) != Look::waiting)
+        unread.erase(it);
+}
+
+// False when out of descriptors with no socket of the gate's to close.
+bool ServerDaemon::acceptAll(std::map<int, Unread> &unread)
 {
     for (;;) {
         Unread entry;
@@ -449,55 +625,137 @@ void ServerDaemon::acceptAll(std::map<int, Unread> &unread)
         if (socket < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                return evictOldest(unread, nullptr);
+            return true;
         }
         entry.deadline = Clock::now() + limits.lifetime;
-        if (route(socket, entry, false))
+        entry.group = groupOf(entry.address);
+        if (!admit(entry.group, unread)) {
+            ::close(socket);
+            continue;
+        }
+        if (examine(socket, entry, false) != Look::waiting)
             continue;
         epoll_event event{};
-        event.events = EPOLLIN | EPOLLRDHUP;
+        event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
         event.data.fd = socket;
         if (epoll_ctl(poll, EPOLL_CTL_ADD, socket, &event) == 0)
             unread.emplace(socket, entry);
         else
-            ::close(socket);
+            drop(socket, entry.group);
     }
 }
 
-// True when the bytes hold a whole head that fits the quick daemon's memory:
-// the head itself, one entry of the library's for each line and each query
-// item, and the answer's head.
-bool fitsQuick(std::string_view bytes)
+// Counts a newcomer of `group` in, making room when a cap is reached; false
+// when there is none to make.
+bool ServerDaemon::admit(const std::string &group, std::map<int, Unread> &unread)
 {
-    const size_t end = bytes.find("\r\n\r\n");
-    if (end == std::string_view::npos)
-        return false;
-    const std::string_view head = bytes.substr(0, end);
-    return std::count(head.begin(), head.end(), '\n') + std::count(head.begin(), head.end(), '&') <= quickItems;
+    for (;;) {
+        bool ownFull = false;
+        {
+            std::lock_guard guard(lock);
+            const auto mine = openBy.find(group);
+            ownFull = mine != openBy.end() && mine->second >= perAddress;
+            if (!ownFull && open < total) {
+                ++open;
+                ++openBy[group];
+                return true;
+            }
+        }
+        if (!evictOldest(unread, ownFull ? &group : nullptr))
+            return false;
+    }
 }
 
-// Hands the socket on, or leaves it to wait for its first bytes (false).
-bool ServerDaemon::route(int socket, const Unread &unread, bool waited)
+// Closes the socket that has waited longest in the gate (of `group` only,
+// when given), after one more look: one whose head came meanwhile is handed
+// on instead, and the next is tried. False when none was closed.
+bool ServerDaemon::evictOldest(std::map<int, Unread> &unread, const std::string *group)
 {
-    char bytes[quickHead + 4];
-    const ssize_t seen = ::recv(socket, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
-    if (seen < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !waited)
-        return false;
-    const bool quickly = seen > 0 && fitsQuick(std::string_view(bytes, size_t(seen)));
-    handTo(quickly ? quick : full, socket, unread);
-    return true;
+    for (;;) {
+        auto oldest = unread.end();
+        for (auto it = unread.begin(); it != unread.end(); ++it)
+            if ((!group || it->second.group == *group)
+                && (oldest == unread.end() || it->second.deadline < oldest->second.deadline))
+                oldest = it;
+        if (oldest == unread.end())
+            return false;
+        const int socket = oldest->first;
+        Unread entry = oldest->second;
+        unread.erase(oldest);
+        const Look look = examine(socket, entry, false);
+        if (look == Look::handed)
+            continue;
+        if (look == Look::waiting)
+            drop(socket, entry.group);
+        return true;
+    }
+}
+
+void ServerDaemon::drop(int socket, const std::string &group)
+{
+    epoll_ctl(poll, EPOLL_CTL_DEL, socket, nullptr);
+    ::close(socket);
+    release(group);
+}
+
+// Looks at the bytes come so far, without taking them: a whole head is
+// handed to a daemon; one over the limit, or a stream ended before its head
+// did, is closed with no answer; anything else waits for more.
+Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
+{
+    entry.repeek = Clock::time_point::max();
+    char first[quickHead + 4];
+    ssize_t seen = ::recv(socket, first, sizeof first, MSG_PEEK | MSG_DONTWAIT);
+    if (seen < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !ended)
+        return Look::waiting;
+    if (seen <= 0) {
+        drop(socket, entry.group);
+        return Look::dropped;
+    }
+    std::string_view view(first, size_t(seen));
+    size_t end = view.find("\r\n\r\n");
+    if (end == std::string_view::npos && seen == ssize_t(sizeof first)) {
+        longHead.resize(size_t(ControlServer::headLimit) + 4);
+        seen = ::recv(socket, longHead.data(), longHead.size(), MSG_PEEK | MSG_DONTWAIT);
+        view = std::string_view(longHead.data(), size_t(std::max<ssize_t>(seen, 0)));
+        end = view.find("\r\n\r\n");
+    }
+    if (end == std::string_view::npos) {
+        if (ended || view.size() > size_t(ControlServer::headLimit)) {
+            drop(socket, entry.group);
+            return Look::dropped;
+        }
+        entry.seen = view.size();
+        return Look::waiting;
+    }
+    const std::string_view head = view.substr(0, end);
+    const auto items = std::count(head.begin(), head.end(), '\n') + std::count(head.begin(), head.end(), '&');
+    if (head.size() > size_t(ControlServer::headLimit) || items > fullItems) {
+        drop(socket, entry.group);
+        return Look::dropped;
+    }
+    epoll_ctl(poll, EPOLL_CTL_DEL, socket, nullptr);
+    handTo(head.size() <= size_t(quickHead) && items <= quickItems ? quick : full, socket, entry);
+    return Look::handed;
 }
 
 void ServerDaemon::handTo(MHD_Daemon *mhd, int socket, const Unread &unread)
 {
     {
         std::lock_guard guard(lock);
-        handed[socket] = unread.deadline;
+        handed[socket] = Handed{unread.deadline, unread.group};
     }
     // The library owns the socket from here, and closes it when it fails.
     if (MHD_add_connection(mhd, socket, reinterpret_cast<const sockaddr *>(&unread.address), unread.length) != MHD_YES) {
-        std::lock_guard guard(lock);
-        handed.erase(socket);
+        bool uncounted = false;
+        {
+            std::lock_guard guard(lock);
+            uncounted = handed.erase(socket) > 0;
+        }
+        if (uncounted)
+            release(unread.group);
     }
 }
 
@@ -608,6 +866,20 @@ MHD_Daemon *startDaemon(ServerDaemon *daemon, size_t memory)
 
 } // namespace
 
+std::pair<int, int> ControlServer::caps(const Limits &limits)
+{
+    // Each connection takes up to two descriptors (its socket and our handle
+    // on it): a quarter of the process's at most, so that a flood leaves the
+    // rest of the application its files, devices and sockets.
+    rlimit descriptors{};
+    const rlim_t soft = getrlimit(RLIMIT_NOFILE, &descriptors) == 0 ? descriptors.rlim_cur : 1024;
+    const int total = limits.connections > 0
+                          ? limits.connections
+                          : int(std::clamp<rlim_t>(soft / 8, 16, 1000));
+    const int perAddress = limits.perAddress > 0 ? limits.perAddress : std::clamp(total / 4, 8, 64);
+    return {total, perAddress};
+}
+
 void ControlServer::start(quint16 port)
 {
     calltrace::note(QStringLiteral("controlServer.start %1").arg(port));
@@ -615,6 +887,7 @@ void ControlServer::start(quint16 port)
     auto daemon = std::make_shared<ServerDaemon>();
     daemon->handler = core_->handler;
     daemon->limits = core_->limits;
+    std::tie(daemon->total, daemon->perAddress) = caps(core_->limits);
     daemon->listener = listenOn(port, core_->limits.loopbackOnly);
     if (daemon->listener < 0) {
         const int error = errno;
@@ -623,8 +896,7 @@ void ControlServer::start(quint16 port)
         return;
     }
     daemon->quick = startDaemon(daemon.get(), quickMemory);
-    // The longest head and the library's bookkeeping; a longer head closes the connection.
-    daemon->full = startDaemon(daemon.get(), size_t(headLimit) + 16 * 1024);
+    daemon->full = startDaemon(daemon.get(), fullMemory);
     daemon->poll = epoll_create1(EPOLL_CLOEXEC);
     daemon->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     bool ready = daemon->quick && daemon->full && daemon->poll >= 0 && daemon->wake >= 0;

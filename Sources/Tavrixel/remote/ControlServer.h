@@ -7,19 +7,23 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace tvx {
 
 // One parsed request: the method in upper case, the decoded path, and one
-// table of text parameters merging the query, a form body (which wins) and
-// the PIN header under "_pin".
+// table of text parameters merging the query, the body (a form or a JSON
+// object, which wins) and the PIN header under "_pin".
 struct ControlRequest {
     QString method;
     QString path;
     QHash<QString, QString> params;
-    QString peer;    // the client's address, without its port
-    QString origin;  // the Origin header, empty when absent
-    QString host;    // the Host header, empty when absent
+    QString peer;       // the client's address, without its port
+    QString origin;     // the Origin header, empty when absent
+    QString host;       // the Host header, empty when absent
+    QString referer;    // the Referer header, empty when absent
+    QString fetchSite;  // Sec-Fetch-Site, lower case, empty when absent
+    QString fetchMode;  // Sec-Fetch-Mode, lower case, empty when absent
 };
 
 // Writes the one answer of a request; callable from any thread, once.
@@ -31,15 +35,22 @@ using ControlHandler = std::function<void(const ControlRequest &request, Control
 // every connection, and must not block it: it hands the request on and calls
 // the reply when the answer is ready; the connection waits for it, holding no
 // thread, until its lifetime ends, then closes without an answer. Knows
-// nothing of routes, PINs or documents.
+// nothing of routes, PINs or documents; requests ControlAccess::screen
+// refuses, and bodies that yield no parameter, are answered without the
+// handler.
 class ControlServer final {
 public:
     struct Limits {
         std::chrono::milliseconds lifetime{10'000};  // of every connection, from its acceptance
         bool loopbackOnly = false;                   // tests listen on 127.0.0.1 only
+        int connections = 0;                         // open at once; 0: from the descriptor limit
+        int perAddress = 0;                          // of those, from one address (IPv6: one /64); 0: a quarter
     };
     static constexpr int headLimit = 65'536;
     static constexpr int bodyLimit = 65'536;
+
+    // The connection caps a server started now would use: (total, per address).
+    static std::pair<int, int> caps(const Limits &limits);
 
     explicit ControlServer(ControlHandler handler) : ControlServer(std::move(handler), Limits{}) {}
     ControlServer(ControlHandler handler, Limits limits);

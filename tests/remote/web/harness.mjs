@@ -64,7 +64,8 @@ export async function startHost(program, args = []) {
   };
 }
 
-export async function launchBrowser() {
+// `args`: more of Chromium's switches.
+export async function launchBrowser(args = []) {
   const { chromium } = await import('playwright-core');
   // playwright gives the browser a fresh --user-data-dir of its own and
   // removes it at close.
@@ -80,6 +81,7 @@ export async function launchBrowser() {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...args,
     ],
   });
 }

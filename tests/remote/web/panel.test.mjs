@@ -1,9 +1,11 @@
 // The phone control panel in a real browser against the running controller:
 // PIN box, every built-in control's action as the controller received it,
 // the fader's throttle, merging, section order, markup in show texts, a
-// refused save and a server that stops answering.
+// refused save, a server that stops answering, pages of other sites and
+// names, and the size of every control on a phone.
 // Usage: node panel.test.mjs <WebPanelHost program>
 import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 
 import { launchBrowser, missingTools, startHost } from './harness.mjs';
@@ -29,7 +31,8 @@ const currentState = async () =>
 
 before(async () => {
   host = await startHost(process.argv[2], ['--pin', PIN]);
-  browser = await launchBrowser();
+  // A name of the attacker's that its DNS points at this machine.
+  browser = await launchBrowser(['--host-resolver-rules=MAP rebound.test 127.0.0.1']);
   state = await currentState();
   page = await openPanel();
 });
@@ -100,6 +103,18 @@ test('the PIN box asks for the PIN, tells a wrong one and lets the right one in'
   await catalog;
   await box.waitFor({ state: 'hidden' });
   await page.waitForSelector('body[data-booted]');
+  await page.context().close();
+});
+
+test('during a lock-out the PIN box tells how long to wait, not that the PIN is wrong', async () => {
+  const page = await openPanel({ pin: null });
+  await page.locator('#pinbox').waitFor({ state: 'visible' });
+  await page.route('**/api/actions', (route) =>
+    route.fulfill({ status: 401, contentType: 'application/json', body: '{"ok":false,"pin":true,"wait":42}' }),
+  );
+  await page.fill('#pin-input', PIN);
+  await button(page, 'Entrar').click();
+  await page.locator('#pin-error', { hasText: /^Muitas tentativas: aguarde 4[12] s$/ }).waitFor();
   await page.context().close();
 });
 
@@ -398,6 +413,62 @@ test('a refused save says "não salvo"; names with + and & arrive as typed', asy
   onDialog = null;
 });
 
+test('pages of another site or of a rebound name run nothing and cost the operator no PIN guess', async () => {
+  await host.take();
+  const context = await browser.newContext();
+  const action = `${host.base}/api/action`;
+  // With the right PIN and with a dozen wrong ones, as images and no-cors
+  // fetches: a page on another loopback origin.
+  const guesses = Array.from({ length: 12 }, (_, i) => `<img src="${action}/cut?pin=${String(i).padStart(4, '0')}">`);
+  const html =
+    `<!doctype html><body><img src="${action}/rec_toggle?pin=${PIN}">${guesses.join('')}<script>` +
+    `fetch('${action}/lt_take?pin=${PIN}', {mode: 'no-cors'});` +
+    `fetch('${host.base}/api/panels?pin=${PIN}', {method: 'POST', mode: 'no-cors', body: new URLSearchParams({data: '[]'})});` +
+    `</script></body>`;
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.end(html);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.2', resolve));
+  const foreign = await context.newPage();
+  const statuses = [];
+  let done;
+  const allDone = new Promise((resolve) => (done = resolve));
+  // How each request to the app ended first: its answer's status, or why it failed.
+  const outcomes = new Map();
+  const ended = (request, outcome) => {
+    if (!request.url().startsWith(host.base) || outcomes.has(request)) return;
+    outcomes.set(request, outcome);
+    statuses.push(outcome);
+    if (outcomes.size === 15) done();
+  };
+  foreign.on('response', (r) => ended(r.request(), r.status()));
+  foreign.on('requestfailed', (r) => ended(r, r.failure()?.errorText));
+  await foreign.goto(`http://127.0.0.2:${server.address().port}/`);
+  await allDone;
+  server.close();
+  // An answer an image cannot be is withheld from the page once it has come (ORB).
+  assert.ok(statuses.every((s) => s === 403 || s === 'net::ERR_BLOCKED_BY_ORB'), JSON.stringify(statuses));
+
+  // A page under a name the attacker pointed at this machine: the browser
+  // thinks it the panel's own origin.
+  const rebound = await context.newPage();
+  assert.equal((await rebound.goto(`http://rebound.test:${host.port}/`)).status(), 403);
+  const asked = await rebound.evaluate(
+    async (pin) => (await fetch('/api/action/lt_take', { method: 'POST', headers: { 'X-TVX-PIN': pin } })).status,
+    PIN,
+  );
+  assert.equal(asked, 403);
+  await context.close();
+  assert.deepEqual(await host.take(), [], 'nothing reached the controller');
+
+  // The operator's panel, on the same address, was not locked out.
+  await showTab('gc');
+  const calls = await tap(button(section(page, 'Tarjas'), 'TAKE'));
+  assert.deepEqual(calls.map((c) => [c.id, c.status]), [['lt_take', 200]]);
+  assert.ok(await page.locator('#pinbox').isHidden());
+});
+
 test('a custom button posts its action with what was typed, trimmed, empty fields left out', async () => {
   await showTab('meu');
   await button(page, '✎ Editar').click();
@@ -411,6 +482,98 @@ test('a custom button posts its action with what was typed, trimmed, empty field
   await button(page, 'Concluir').click();
   const calls = await tap(button(page, 'Meu botão'));
   assert.deepEqual(calls.filter((c) => c.id).map((c) => [c.id, c.params]), [['player_pick', { side: 'a+b & c=d' }]]);
+});
+
+test('the editor asks before deleting a button', async () => {
+  await showTab('meu');
+  await button(page, '✎ Editar').click();
+  const del = page.locator('[data-ui="btn-del"]');
+  const count = await del.count();
+  assert.ok(count > 0);
+  const asked = [];
+  onDialog = (d) => {
+    asked.push(d.message());
+    asked.length === 1 ? d.dismiss() : d.accept();
+  };
+  await del.last().click();
+  assert.equal(await del.count(), count, 'kept when the question is declined');
+  const saved = page.waitForResponse((r) => r.url().endsWith('/api/panels') && r.request().method() === 'POST');
+  await del.last().click();
+  assert.equal((await saved).status(), 200);
+  assert.equal(await del.count(), count - 1);
+  assert.deepEqual(asked, ['Excluir o botão "Meu botão"?', 'Excluir o botão "Meu botão"?']);
+  onDialog = null;
+  await button(page, 'Concluir').click();
+});
+
+test('on a phone every control is at least 44 px on its smaller side, lists read, the tab bar shows it scrolls', async () => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+  await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), PIN);
+  const phone = await context.newPage();
+  phone.on('dialog', (d) => d.dismiss());
+  await phone.goto(`${host.base}/`);
+  await phone.waitForSelector('body[data-booted]');
+
+  // Every button, list, field and slider shown; a checkbox by its label.
+  const undersized = (where) =>
+    phone.evaluate((where) => {
+      const out = [];
+      const seen = new Set();
+      for (const el of document.querySelectorAll('button, select, input, a[href]')) {
+        const target = el.type === 'checkbox' ? el.closest('label') || el : el;
+        if (seen.has(target) || target.closest('[hidden]')) continue;
+        seen.add(target);
+        const r = target.getBoundingClientRect();
+        if (r.width === 0 && r.height === 0) continue;
+        if (Math.min(r.width, r.height) < 43.5)
+          out.push(`${where}: <${target.tagName.toLowerCase()}> "${(target.textContent || target.name || '').trim().slice(0, 30)}" ${r.width.toFixed(0)}×${r.height.toFixed(0)}`);
+      }
+      return out;
+    }, where);
+  const tap = async (selector) => {
+    await phone.locator(selector).first().click();
+  };
+  const small = [];
+  for (const [key] of [['meu'], ['gc'], ['fut'], ['midia'], ['igreja'], ['audio'], ['tx']]) {
+    await tap(`[data-tab="${key}"]`);
+    await phone.waitForSelector(`[data-tab="${key}"].on`);
+    small.push(...(await undersized(key)));
+  }
+  await tap('#org');
+  small.push(...(await undersized('organising')));
+  await tap('#org');
+  await tap('[data-tab="meu"]');
+  await tap('[data-ui="panel-edit"]');
+  small.push(...(await undersized('editor')));
+  assert.deepEqual(small, []);
+
+  // The editor's lists: light text on a dark field, or the other way round.
+  const contrasts = await phone.$$eval('main select', (els) =>
+    els.map((el) => {
+      const rgb = (c) => c.match(/[\d.]+/g).slice(0, 3).map(Number);
+      const lum = (c) => {
+        const [r, g, b] = rgb(c).map((v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      const style = getComputedStyle(el);
+      const [a, b] = [lum(style.color), lum(style.backgroundColor)].sort((x, y) => y - x);
+      return (a + 0.05) / (b + 0.05);
+    }),
+  );
+  assert.ok(contrasts.length >= 6);
+  assert.ok(contrasts.every((c) => c >= 4.5), `contrast of the lists: ${contrasts.map((c) => c.toFixed(1))}`);
+
+  // Tabs out of sight are known to be there, on the side they are.
+  const edges = () =>
+    phone.evaluate(() => [...document.querySelectorAll('.tabwrap .more')].map((e) => !e.hidden));
+  await tap('[data-tab="meu"]');
+  await phone.locator('#tabs').evaluate((bar) => bar.scrollTo(0, 0));
+  await phone.waitForFunction(() => document.querySelector('.tabwrap .more.l').hidden);
+  assert.deepEqual(await edges(), [false, true]);
+  await phone.locator('#tabs').evaluate((bar) => bar.scrollTo(bar.scrollWidth, 0));
+  await phone.waitForFunction(() => document.querySelector('.tabwrap .more.r').hidden);
+  assert.deepEqual(await edges(), [true, false]);
+  await context.close();
 });
 
 test('the page says when the application stops answering, and recovers', async () => {

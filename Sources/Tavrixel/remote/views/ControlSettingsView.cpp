@@ -107,7 +107,11 @@ ControlSettingsView::ControlSettingsView(AppController &c, QWidget *parent) : QW
     divider->setFrameShadow(QFrame::Sunken);
     column->addWidget(divider);
 
-    auto *companion = caption(QStringLiteral("No Companion, módulo <b>Tavrixel</b>:"), false);
+    // Companion has no module of ours: its generic HTTP one sends each action to an address.
+    auto *companion = caption(QStringLiteral("No Companion, módulo <b>Generic: HTTP Requests</b>, com GET ou POST para "
+                                             "http://<i>endereço</i>:<i>porta</i>/api/action/<i>ação</i> "
+                                             "(ex.: …/api/action/lt_take):"),
+                              false);
     companion->setTextFormat(Qt::RichText);
     column->addWidget(companion);
     lines_ = new QLabel;
@@ -163,8 +167,8 @@ void ControlSettingsView::refresh()
         pinNote_->setPalette(palette());
         pinNote_->setStyleSheet(QStringLiteral("color: %1;").arg(Tally::warning().name()));
     } else {
-        pinNote_->setText(QStringLiteral("O navegador pede o PIN uma vez por aparelho. No Companion, coloque o mesmo "
-                                         "PIN na configuração do módulo."));
+        pinNote_->setText(QStringLiteral("O navegador pede o PIN uma vez por aparelho. No Companion, envie o mesmo "
+                                         "PIN no cabeçalho X-TVX-PIN ou acrescente ?pin=PIN ao endereço."));
         pinNote_->setStyleSheet({});
         view::setSecondary(pinNote_);
     }
