@@ -229,6 +229,30 @@ TEST(AudioMixer, AWildChannelCannotTurnTheMixIntoNaN)
     }
 }
 
+// An infinite sample that reached the mix anyway: the limiter must not make
+// it NaN, nor hold the programme down after it.
+TEST(AudioMixer, TheLimiterTurnsNoInfinityIntoNaN)
+{
+    for (const float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()}) {
+        AudioMixer m;
+        AudioChannel ch = channel("fonte");
+        m.configure({ch}, 0.0, false, true, -1.0);
+        std::vector<float> programme;
+        for (int b = 0; b < 30; ++b) {
+            auto s = tone(480, 0.25f, b * 480);
+            if (b == 10)
+                s[100] = bad;
+            m.push("fonte", {s, s});
+            const AudioBlock out = m.pull(480);
+            programme.insert(programme.end(), out.left.begin(), out.left.end());
+        }
+        EXPECT_TRUE(std::all_of(programme.begin(), programme.end(), [](float v) { return std::isfinite(v); })) << bad;
+        const std::vector<float> after(programme.end() - 4800, programme.end());
+        EXPECT_NEAR(peakOf(after), 0.25f, 0.01f) << bad << ": the level is back at once";
+    }
+}
+
 TEST(AudioMixer, LimiterHoldsTheCeiling)
 {
     AudioMixer m;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // Tones, WAV files and tone detection for the audio tests.
@@ -44,6 +45,39 @@ inline void writeWav(const QString &path, const std::vector<std::vector<float>> 
     for (quint32 i = 0; i < frames; ++i)
         for (const auto &c : channels)
             u16(quint16(qint16(std::lround(std::clamp(c[i], -1.0f, 1.0f) * 32767.0f))));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(b);
+}
+
+// A 32-bit float WAV file of these planar channels, written as they are
+// (NaN and infinities included).
+inline void writeFloatWav(const QString &path, const std::vector<std::vector<float>> &channels, int rate)
+{
+    const quint32 frames = quint32(channels.front().size());
+    const quint16 count = quint16(channels.size());
+    const quint32 dataBytes = frames * count * 4;
+    QByteArray b;
+    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xff)); };
+    auto u16 = [&](quint16 v) { b.append(char(v & 0xff)); b.append(char(v >> 8)); };
+    b.append("RIFF");
+    u32(36 + dataBytes);
+    b.append("WAVEfmt ");
+    u32(16);
+    u16(3); // IEEE float
+    u16(count);
+    u32(quint32(rate));
+    u32(quint32(rate) * count * 4);
+    u16(quint16(count * 4));
+    u16(32);
+    b.append("data");
+    u32(dataBytes);
+    for (quint32 i = 0; i < frames; ++i)
+        for (const auto &c : channels) {
+            quint32 bits;
+            std::memcpy(&bits, &c[i], 4);
+            u32(bits);
+        }
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(b);

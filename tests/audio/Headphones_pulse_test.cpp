@@ -45,6 +45,19 @@ std::vector<std::vector<float>> steadyWindows(const std::vector<float> &interlea
     return windows;
 }
 
+// The loudest sample `source` gives, recorded until the tone sounds there: an
+// output that is still opening on a loaded machine is silent for a moment.
+float loudestOnceHeard(PrivatePulse &pulse, const QString &source)
+{
+    float loudest = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (loudest <= 0.3f && waited.elapsed() < 30000)
+        for (float v : pulse.record(9600, source))
+            loudest = std::max(loudest, v);
+    return loudest;
+}
+
 // The mean level of a tone over the windows.
 double level(const std::vector<std::vector<float>> &windows, double hz)
 {
@@ -145,9 +158,16 @@ TEST(HeadphonesOnPulseAudio, PulledHeadphonesNeverReachTheDefaultOutput)
         || findProgram(QStringLiteral("pactl")).isEmpty())
         GTEST_SKIP() << "pulseaudio, parec or pactl is not installed";
     ASSERT_TRUE(pulse.pactl({"set-default-sink", "S"}));
-    const auto listed = [](const QString &id) { return AudioOutputs::find(id).has_value(); };
-    for (int i = 0; i < 50 && !listed(QStringLiteral("H")); ++i)
-        QThread::msleep(100);
+    // A loaded machine lists a new sink late: each wait is for the sink itself.
+    const auto listed = [](const QString &id) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!AudioOutputs::find(id) && waited.elapsed() < 30000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(50);
+        }
+        return AudioOutputs::find(id).has_value();
+    };
     ASSERT_TRUE(listed(QStringLiteral("H")));
 
     MonitorOutput phones;
@@ -165,8 +185,7 @@ TEST(HeadphonesOnPulseAudio, PulledHeadphonesNeverReachTheDefaultOutput)
         phones.push(a, a);
     });
     ASSERT_FALSE(phones.start(QStringLiteral("H")));
-    const auto heardOnH = pulse.record(9600, QStringLiteral("H.monitor"));
-    ASSERT_GT(*std::max_element(heardOnH.begin(), heardOnH.end()), 0.3f) << "the headphones play";
+    ASSERT_GT(loudestOnceHeard(pulse, QStringLiteral("H.monitor")), 0.3f) << "the headphones play";
 
     const QString modules = pulse.pactl({"list", "short", "modules"}).value_or(QString());
     const QRegularExpression line(QStringLiteral("^(\\d+)\\s+module-null-sink\\s+.*sink_name=H"),
@@ -214,12 +233,9 @@ TEST(HeadphonesOnPulseAudio, PulledHeadphonesNeverReachTheDefaultOutput)
 
     // Back again: started on H, it plays there.
     ASSERT_TRUE(pulse.pactl({"load-module", "module-null-sink", "sink_name=H", "rate=48000"}));
-    for (int i = 0; i < 50 && !listed(QStringLiteral("H")); ++i)
-        QThread::msleep(100);
+    ASSERT_TRUE(listed(QStringLiteral("H")));
     ASSERT_FALSE(phones.start(QStringLiteral("H")));
-    const auto back = pulse.record(9600, QStringLiteral("H.monitor"));
-    ASSERT_FALSE(back.empty());
-    EXPECT_GT(*std::max_element(back.begin(), back.end()), 0.3f) << "the headphones play again";
+    EXPECT_GT(loudestOnceHeard(pulse, QStringLiteral("H.monitor")), 0.3f) << "the headphones play again";
     tick.stop();
     phones.stop();
 }

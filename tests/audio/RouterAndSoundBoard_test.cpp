@@ -10,6 +10,8 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
 using namespace tvx;
@@ -196,4 +198,47 @@ TEST(SoundBoard, OverlappingJinglesReachTheProgrammeUnderTheCeiling)
     EXPECT_EQ(board.playing(), 0);
     EXPECT_FALSE(board.play(folder + QStringLiteral("/gol.wav"), 1.0));
     EXPECT_EQ(board.playing(), 1) << "a play after stopping everything works at once";
+}
+
+// A goal sound in float WAV with NaN and infinities in it: those samples are
+// silence from the decoder on, and the programme after the board stays sound.
+TEST(SoundBoard, NonFiniteSamplesInAFileBecomeSilence)
+{
+    const QString path = freshFolder(QStringLiteral("quebrado")) + QStringLiteral("/gol.wav");
+    std::vector<float> samples = sine(440, 0.5f, 48000);
+    for (int i = 0; i < 100; ++i)
+        samples[size_t(1000 + i * 300)] = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < 10; ++i)
+        samples[size_t(2000 + i * 3000)] = i % 2 ? -std::numeric_limits<float>::infinity()
+                                                 : std::numeric_limits<float>::infinity();
+    writeFloatWav(path, {samples, samples}, 48000);
+
+    QString error;
+    const auto decoded = AudioFileDecoder::decode(path, 48000, &error);
+    ASSERT_TRUE(decoded) << error.toStdString();
+    ASSERT_EQ(decoded->frames(), 48000u);
+    for (const std::vector<float> &c : decoded->channels) {
+        EXPECT_TRUE(std::all_of(c.begin(), c.end(), [](float v) { return std::isfinite(v); }));
+        EXPECT_EQ(c[1000], 0.0f);
+        EXPECT_EQ(c[2000], 0.0f);
+        EXPECT_EQ(c[999], samples[999]) << "the good samples are untouched";
+    }
+
+    AudioMixer mixer;
+    AudioChannel jingles;
+    jingles.deviceID = QStringLiteral("media:vinhetas");
+    mixer.configure({jingles}, 0, false, true, -1.0);
+    std::vector<float> programme;
+    AudioRouter::shared().setSink([&](const QString &key, const AudioRouter::Channels &ch) { mixer.push(key, ch); });
+    SoundBoard board(SoundBoard::Clock::manual);
+    std::vector<float> l(480), r(480);
+    ASSERT_FALSE(board.play(path, 1.0));
+    for (int b = 0; b < 100; ++b) {
+        board.render(480, l.data(), r.data());
+        const AudioBlock out = mixer.pull(480);
+        programme.insert(programme.end(), out.left.begin(), out.left.end());
+    }
+    AudioRouter::shared().setSink(nullptr);
+    EXPECT_TRUE(std::all_of(programme.begin(), programme.end(), [](float v) { return std::isfinite(v); }));
+    EXPECT_NEAR(toneLevel(programme.data() + 9600, 24000, 440), 0.5, 0.05) << "the sound plays on";
 }

@@ -209,3 +209,33 @@ TEST(SteadyTicker, FirstTickAtOnceAndStopWaitsForIt)
     EXPECT_TRUE(finished.load());
     releaser.join();
 }
+
+// Every call overruns its slot (12 ms on a 10 ms grid), so the worker starts
+// the next call the moment one ends and is never idle: waiting for a job
+// posted to it still ends, once that job and the call in flight have run.
+TEST(SteadyTicker, WaitingForAPostedJobEndsWhileEveryCallOverruns)
+{
+    SteadyTicker ticker(QStringLiteral("tavrixel.test"));
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(ticker.start(0ms, 10ms, [&](long long) {
+        ++calls;
+        std::this_thread::sleep_for(12ms);
+    }));
+    ASSERT_TRUE(waitFor([&] { return calls.load() >= 3; }));
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<bool> ran{false};
+        ticker.post([&] { ran = true; });
+        std::atomic<bool> returned{false};
+        std::thread waiter([&] {
+            ticker.waitIdle();
+            returned = true;
+        });
+        const bool ended = waitFor([&] { return returned.load(); });
+        if (!ended)
+            ticker.stop(); // lets the waiter go, so the test ends
+        waiter.join();
+        ASSERT_TRUE(ended) << "round " << round;
+        EXPECT_TRUE(ran.load());
+        EXPECT_TRUE(ticker.ticking());
+    }
+}

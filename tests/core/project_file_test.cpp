@@ -4,6 +4,7 @@
 #include "core/ProjectSave.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -275,4 +276,40 @@ TEST(ProjectFile, ProjectExtensionIsAddedOnlyWhenMissing)
     EXPECT_EQ(ProjectFile::withProjectExtension("/x/Evento"), "/x/Evento.tavrixel");
     EXPECT_EQ(ProjectFile::projectName("/x/Culto.v2.tavrixel"), "Culto.v2");
     EXPECT_EQ(ProjectFile::mediaFolder("/x/Culto.tavrixel"), "/x/Culto - mídias");
+}
+
+// A save killed during its media copy left "<file>.parcial" files; the next
+// start removes them from the projects it knows, but never a copy still
+// being written, nor anything else in the folder.
+TEST(ProjectFile, StalePartialCopiesOfKnownProjectsAreRemoved)
+{
+    const QString folder = tvx::test::freshFolder(QStringLiteral("parciais"));
+    const QString project = folder + "/culto.tavrixel";
+    const QString other = folder + "/jogo.tavrixel";
+    const QString media = ProjectFile::mediaFolder(project);
+    const QString otherMedia = ProjectFile::mediaFolder(other);
+    ASSERT_TRUE(QDir().mkpath(media));
+    ASSERT_TRUE(QDir().mkpath(otherMedia));
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    auto make = [&](const QString &path, bool old) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush(); // written before the date is set, not at close
+        if (old)
+            EXPECT_TRUE(f.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+    };
+    make(media + "/abertura.mov.parcial", true);
+    make(media + "/fundo.png.parcial", true);
+    make(media + "/copiando.mov.parcial", false);
+    make(media + "/abertura.mov", true);
+    make(folder + "/solto.mov.parcial", true);
+    make(otherMedia + "/gol.wav.parcial", true);
+
+    EXPECT_EQ(ProjectFile::removeStalePartials({project, project, folder + "/sumiu.tavrixel"}), 2);
+    EXPECT_EQ(QDir(media).entryList(QDir::Files, QDir::Name),
+              (QStringList{"abertura.mov", "copiando.mov.parcial"}));
+    EXPECT_TRUE(QFile::exists(folder + "/solto.mov.parcial")) << "only inside a media folder";
+    EXPECT_TRUE(QFile::exists(otherMedia + "/gol.wav.parcial")) << "only of the projects named";
+    EXPECT_EQ(ProjectFile::removeStalePartials({other}), 1);
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
 using namespace tvx;
@@ -99,6 +100,31 @@ TEST(PreviewLoop, ATickWhileOneIsDrawingDrawsNothing)
     ASSERT_EQ(first.size(), QSize(8, 4));
     EXPECT_EQ(loop.shownFrame().pixel(0, 0), QColor(Qt::red).rgba());
     EXPECT_FALSE(loop.draw([](QImage &f) { f.fill(Qt::green); }).isNull()) << "the loop is free again";
+}
+
+// A page hidden pauses its preview without waiting; a stop after that still
+// waits out the tick the pause left drawing, so no frame comes after it.
+TEST(PreviewLoop, AStopAfterAPauseWaitsForTheTickStillDrawing)
+{
+    PreviewLoop loop(QStringLiteral("tavrixel.test"), QSize(8, 4), std::chrono::milliseconds(33));
+    std::promise<void> drawing, stopping;
+    std::shared_future<void> stopAsked = stopping.get_future().share();
+    std::atomic<int> shown{0};
+    loop.start([&] {
+        if (!loop.draw([&](QImage &) {
+                 if (shown.load() == 0) {
+                     drawing.set_value();
+                     stopAsked.wait(); // still drawing when the stop comes
+                 }
+             }).isNull())
+            ++shown;
+    });
+    drawing.get_future().wait();
+    loop.pause();
+    stopping.set_value();
+    loop.stop();
+    EXPECT_EQ(shown.load(), 1) << "the tick in flight ended before stop returned";
+    EXPECT_FALSE(loop.running());
 }
 
 TEST(OperatorPreviewView, RendersOnlyWhileShown)

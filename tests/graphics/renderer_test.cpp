@@ -257,6 +257,29 @@ TEST(Renderer, ImagesByPath)
     EXPECT_EQ(renderer.image(huge).size(), QSize(3840, 77));
 }
 
+// A long image rotation: the decoded pictures are bounded by their bytes,
+// the least recently drawn going first, so a logo drawn every frame stays.
+TEST(Renderer, DecodedImagesAreBoundedByBytes)
+{
+    constexpr qint64 limit = 1 << 20;
+    Renderer renderer(MediaClock::system(), limit);
+    const QString folder = test::freshFolder("rotation");
+    const QString logo = writePng(folder, "logo.png", 100, 100, Qt::blue);
+    const qint64 logoKey = renderer.image(logo).cacheKey();
+    std::vector<qint64> firstKeys;
+    for (int i = 0; i < 30; ++i) {
+        const QString photo = writePng(folder, QString("foto%1.png").arg(i), 200, 200, QColor(i * 8, 0, 0));
+        firstKeys.push_back(renderer.image(photo).cacheKey());
+        EXPECT_EQ(renderer.image(photo).cacheKey(), firstKeys.back()) << "kept while recent";
+        EXPECT_EQ(renderer.image(logo).cacheKey(), logoKey) << "drawn every frame, never dropped";
+        EXPECT_LE(renderer.imageCacheBytes(), limit);
+    }
+    EXPECT_GT(renderer.imageCacheBytes(), limit / 2);
+    const QImage again = renderer.image(folder + "/foto0.png");
+    EXPECT_EQ(again.size(), QSize(200, 200)) << "an old picture is decoded again when wanted";
+    EXPECT_NE(again.cacheKey(), firstKeys.front());
+}
+
 TEST(Renderer, LayerImages)
 {
     Renderer renderer;

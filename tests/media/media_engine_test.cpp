@@ -18,8 +18,10 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using namespace tvx;
@@ -434,4 +436,83 @@ TEST(MediaEngine, VolumeIsKeptWithinRange)
     EXPECT_EQ(engine.player()->volume(), 1.0);
     ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), -0.2), std::nullopt);
     EXPECT_EQ(engine.player()->volume(), 0.0);
+}
+
+namespace {
+
+// The system clock, except that a call from one chosen thread waits at the
+// gate until it is opened: a draw held inside the engine, holding the player.
+class GateClock final : public MediaClock {
+public:
+    double now() const override
+    {
+        std::unique_lock guard(lock_);
+        if (std::this_thread::get_id() == held_) {
+            waiting_ = true;
+            changed_.notify_all();
+            changed_.wait(guard, [this] { return held_ != std::this_thread::get_id(); });
+        }
+        return MediaClock::system().now();
+    }
+    void hold(std::thread::id id)
+    {
+        std::lock_guard guard(lock_);
+        held_ = id;
+        waiting_ = false;
+    }
+    void waitUntilHeld()
+    {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return waiting_; });
+    }
+    void open()
+    {
+        std::lock_guard guard(lock_);
+        held_ = {};
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    mutable bool waiting_ = false;
+    std::thread::id held_;
+};
+
+// Records the thread it ends on.
+struct EndWitness {
+    std::promise<std::thread::id> *ended;
+    ~EndWitness() { ended->set_value(std::this_thread::get_id()); }
+};
+
+} // namespace
+
+// A video stopped while an output's draw is inside the engine: that draw
+// holds the last reference, and releasing it there would join the decoder
+// inside the draw lock. The player goes on another thread.
+TEST(MediaEngine, APlayerStoppedDuringADrawIsNotReleasedByTheDraw)
+{
+    GateClock clock;
+    MediaEngine engine(clock);
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), 1), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !engine.currentFrame().isNull(); }));
+    std::promise<std::thread::id> ended;
+    {
+        std::shared_ptr<EndWitness> witness(new EndWitness{&ended});
+        engine.player()->setEnded([witness] {});
+    }
+    std::promise<std::thread::id> drawer;
+    std::thread draw([&] {
+        clock.hold(std::this_thread::get_id());
+        drawer.set_value(std::this_thread::get_id());
+        engine.currentFrame();
+    });
+    const std::thread::id drawThread = drawer.get_future().get();
+    clock.waitUntilHeld();
+    engine.stop();
+    clock.open();
+    draw.join();
+    std::future<std::thread::id> end = ended.get_future();
+    ASSERT_EQ(end.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the player is released";
+    EXPECT_NE(end.get(), drawThread);
 }

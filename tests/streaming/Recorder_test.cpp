@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <thread>
 
 #include <fcntl.h>
@@ -279,6 +280,73 @@ TEST(Recorder, RemovedFolderIsKnownAtOnce)
     recorder->waitIdle();
     EXPECT_TRUE(told.load());
     EXPECT_FALSE(finishAndWait(*recorder).isEmpty());
+}
+
+// A recording that fails (here its file is moved away mid-way) keeps what it
+// wrote: the file is finished all the same and plays to the failure, and
+// the reason names the cause.
+TEST(Recorder, AFailedRecordingKeepsWhatItWroteAndPlays)
+{
+    const QString ffprobe = findProgram("ffprobe");
+    if (ffprobe.isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    const QString folder = freshFolder("falhou");
+    QString error;
+    auto recorder = Recorder::create(folder + "/a.mov", RecordContainer::mov, 320, 180, kFps, 1000, &error,
+                                     fastOptions());
+    ASSERT_TRUE(recorder) << error.toStdString();
+    Feed f = makeFeed(320, 180, 4);
+    feed(*recorder, f, 0, 7 * kFps, 0); // 7 s, less than a QuickTime fragment
+    recorder->waitIdle();
+    ASSERT_FALSE(recorder->failed());
+    ASSERT_TRUE(QFile::rename(folder + "/a.mov", folder + "/movido.mov"));
+    feed(*recorder, f, 7 * kFps, 9 * kFps, 0); // past the next keyframe, where the file is looked at
+    recorder->waitIdle();
+    ASSERT_TRUE(recorder->failed());
+    EXPECT_EQ(finishAndWait(*recorder), QStringLiteral("o arquivo da gravação foi removido ou movido"));
+    recorder.reset();
+
+    const QJsonObject info = probe(ffprobe, folder + "/movido.mov");
+    EXPECT_GE(streamOf(info, "video").value("nb_read_frames").toString().toInt(), 7 * kFps);
+    EXPECT_GE(streamOf(info, "audio").value("nb_read_frames").toString().toInt() * 1024 / 48000, 6);
+}
+
+// Programme sound with NaN and infinities in it (a broken sound file that
+// reached the mix): the AAC encoder would refuse it; the recording goes on
+// with silence there and keeps all its sound.
+TEST(Recorder, NonFiniteSoundNeitherFailsNorEmptiesTheRecording)
+{
+    const QString ffprobe = findProgram("ffprobe");
+    if (ffprobe.isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    const QString path = freshFolder("nan") + "/gol.mov";
+    QString error;
+    auto recorder = Recorder::create(path, RecordContainer::mov, 320, 180, kFps, 1000, &error, fastOptions());
+    ASSERT_TRUE(recorder) << error.toStdString();
+    Feed f = makeFeed(320, 180, 4);
+    std::vector<float> block(480);
+    for (int i = 0; i < 7 * kFps; ++i) {
+        const qint64 ms = qint64(i) * 1000 / kFps;
+        while (f.audioMs < ms) {
+            for (int j = 0; j < 480; ++j)
+                block[size_t(j)] = 0.25f * float(std::sin(2 * M_PI * 1000 * (f.audioIndex * 480 + j) / 48000.0));
+            if (f.audioIndex % 7 == 3) {
+                block[10] = std::numeric_limits<float>::quiet_NaN();
+                block[20] = std::numeric_limits<float>::infinity();
+                block[30] = -std::numeric_limits<float>::infinity();
+            }
+            recorder->appendAudio(block.data(), block.data(), 480, f.audioMs);
+            f.audioMs += 10;
+            ++f.audioIndex;
+        }
+        recorder->appendVideo(f.pictures[size_t(i) % f.pictures.size()], ms);
+    }
+    EXPECT_EQ(finishAndWait(*recorder), QString());
+    recorder.reset();
+    const QJsonObject info = probe(ffprobe, path);
+    EXPECT_EQ(streamOf(info, "video").value("nb_read_frames").toString().toInt(), 7 * kFps);
+    const double audioSeconds = streamOf(info, "audio").value("nb_read_frames").toString().toDouble() * 1024 / 48000;
+    EXPECT_NEAR(audioSeconds, 7.0, 0.1);
 }
 
 TEST(Recorder, MissingFolderRefusesToStart)

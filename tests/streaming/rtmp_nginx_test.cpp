@@ -393,6 +393,47 @@ TEST_F(NginxTest, AfterAStallTheStreamComesBackDespiteAlreadyPublishing)
         EXPECT_NE(s.kind, State::Failed) << s.text.toStdString();
 }
 
+// The program starts again (after a crash, or a stop and a start) while the
+// ingest still holds its old connection: the fresh start is refused as
+// "already publishing", keeps trying and is live once the ingest lets go.
+TEST_F(NginxTest, AFreshStartWhileTheIngestHoldsTheOldConnectionGoesLive)
+{
+    const TestMedia media = makeTestMedia(10, 320, 180, 30, 400);
+    ThrottleProxy proxy(nginx.rtmpPort);
+    proxy.setHoldServerSide(true);
+    {
+        auto old = publisher(QString("rtmp://127.0.0.1:%1/live").arg(proxy.port()), false, &media);
+        old->start();
+        ASSERT_TRUE(log.waitFor(isPublished, 10)) << log.text().toStdString();
+        std::atomic<bool> stop{false};
+        std::thread feeder([&] { paceUntil(*old, media, stop); });
+        const bool live = log.waitFor([](const State &s) { return s == State::live(); }, 10);
+        stop = true;
+        feeder.join();
+        ASSERT_TRUE(live) << log.text().toStdString();
+        // The program dies: nothing more reaches the ingest, which holds
+        // the old stream until it finds it idle.
+        proxy.setRate(0);
+    }
+    const size_t fresh = log.size();
+    auto p = publisher(QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort), true, &media);
+    p->start();
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] { paceUntil(*p, media, stop); });
+    auto finish = qScopeGuard([&] {
+        stop = true;
+        feeder.join();
+    });
+    auto refused = [](const State &s) {
+        return s.kind == State::Retrying && s.text.startsWith("O servidor ainda mantém a conexão anterior");
+    };
+    EXPECT_TRUE(log.waitFor(refused, 15, fresh)) << log.text().toStdString();
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, 60, fresh)) << log.text().toStdString();
+    const auto states = log.snapshot();
+    for (size_t i = fresh; i < states.size(); ++i)
+        EXPECT_NE(states[i].second.kind, State::Failed) << states[i].second.text.toStdString();
+}
+
 // A port taken between being picked and nginx binding it: the server starts
 // again on new ports instead of failing the test.
 TEST(NginxPeerTest, StartsAgainOnNewPortsWhenOneIsTaken)

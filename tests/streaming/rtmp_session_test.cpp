@@ -604,11 +604,11 @@ TEST_F(SessionTest, HostileServerBytesNeverCrash)
     }
 }
 
-// After a stall the ingest may still hold the previous connection and refuse
-// the new one as "already publishing": for a destination that was live in
-// this session that is retried with the usual back-off while reconnection is on; on
-// a first connection it stays a refusal.
-TEST_F(SessionTest, AlreadyPublishingIsRetriedOnlyAfterBeingLive)
+// After a stall, a crash or a quick stop and start the ingest may still hold
+// the previous connection and refuse the new one as "already publishing": that
+// is retried with the usual back-off whenever reconnection is on, a first
+// connection included; without reconnection it ends the destination.
+TEST_F(SessionTest, AlreadyPublishingIsRetriedWheneverReconnectionIsOn)
 {
     const QByteArray alreadyPublishing = command(
         {AMF::string("onStatus"), AMF::number(0), AMF::null(), status("NetStream.Publish.BadName", "Already publishing")}, 1);
@@ -620,12 +620,22 @@ TEST_F(SessionTest, AlreadyPublishingIsRetriedOnlyAfterBeingLive)
         server(alreadyPublishing);
     };
 
-    // First connection: fatal at once.
+    // A first connection (the program started again after a crash): retried.
     make();
     session->start();
     connectAndGetRefused();
-    EXPECT_EQ(states.back(), State::failed("Chave/endereço recusado: Already publishing — confira a chave e o "
-                                           "servidor e ligue o destino de novo"));
+    EXPECT_EQ(states.back(), State::retrying("O servidor ainda mantém a conexão anterior — tentando de novo em " +
+                                             QString::number(RTMPSession::retryDelay(0)) + " s"));
+    EXPECT_EQ(host.timers.size(), 1u);
+    EXPECT_TRUE(session->running());
+
+    // Without reconnection the refusal ends it, saying why.
+    host = FakeHost();
+    states.clear();
+    make(false);
+    session->start();
+    connectAndGetRefused();
+    EXPECT_EQ(states.back(), State::failed("O servidor ainda mantém a conexão anterior"));
     EXPECT_TRUE(host.timers.empty());
 
     // Live, then the link stalls and the server holds the dead stream for

@@ -1,6 +1,7 @@
 #include "audio/AudioFileDecoder.h"
 
 #include "core/FileError.h"
+#include "core/FiniteSamples.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -89,6 +90,7 @@ public:
         avcodec_send_packet(codec_.get(), nullptr);
         drain(frame.get());
         convert(nullptr, 0); // what the resampler still holds
+        finitesamples::zeroNonFinite(result_.channels);
         if (result_.frames() == 0)
             return QStringLiteral("o arquivo não tem som");
         return std::nullopt;

@@ -319,6 +319,10 @@ void AudioMixer::masterStage(AudioBlock &out)
         const float g = g0 + step * float(i + 1);
         float l = g * out.left[size_t(i)];
         float r = g * out.right[size_t(i)];
+        // A sum that overflowed is silence: the limiter would make it NaN
+        // (infinity times a gain of zero) and hold the programme down.
+        l = std::isfinite(l) ? l : 0.0f;
+        r = std::isfinite(r) ? r : 0.0f;
         if (limiterOn_) {
             // One gain for both sides; instant attack, exponential release.
             const float pk = std::max(std::fabs(l), std::fabs(r));

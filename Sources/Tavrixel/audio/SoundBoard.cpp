@@ -2,6 +2,7 @@
 
 #include "audio/AudioRouter.h"
 #include "audio/PulledOutput.h"
+#include "core/FiniteSamples.h"
 #include "core/SteadyTicker.h"
 #include "devices/CaptureDeviceInfo.h"
 
@@ -98,6 +99,8 @@ void SoundBoard::render(int n, float *left, float *right)
         }
         std::erase_if(voices_, [](const Voice &v) { return v.position >= v.sound->frames(); });
     }
+    finitesamples::zeroNonFinite(left, size_t(n));
+    finitesamples::zeroNonFinite(right, size_t(n));
     AudioRouter::shared().push(sourcekey::jingles, {std::vector<float>(left, left + n), std::vector<float>(right, right + n)},
                                48000.0);
 }

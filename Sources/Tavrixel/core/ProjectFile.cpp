@@ -2,10 +2,13 @@
 
 #include "core/FileError.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <cerrno>
 
@@ -215,6 +218,25 @@ QString ProjectFile::uniqueDestination(const QString &source, const QString &fol
             return candidate;
         candidate = folder + "/" + base + " " + QString::number(n) + (suffix.isEmpty() ? QString() : "." + suffix);
     }
+}
+
+int ProjectFile::removeStalePartials(const QStringList &projectPaths, int quietSeconds)
+{
+    const QDateTime quietSince = QDateTime::currentDateTimeUtc().addSecs(-quietSeconds);
+    int removed = 0;
+    QSet<QString> seen;
+    for (const QString &project : projectPaths) {
+        const QString folder = mediaFolder(project);
+        if (project.isEmpty() || seen.contains(folder))
+            continue;
+        seen.insert(folder);
+        const QFileInfoList partials =
+            QDir(folder).entryInfoList({QStringLiteral("*.parcial")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo &partial : partials)
+            if (partial.lastModified().toUTC() < quietSince && QFile::remove(partial.absoluteFilePath()))
+                ++removed;
+    }
+    return removed;
 }
 
 // Copies through a temporary name, so a copy cut short never passes for the

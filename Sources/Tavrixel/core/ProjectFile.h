@@ -74,6 +74,12 @@ public:
     static Copied copyMedia(const QString &source, const QString &destination,
                             const std::function<void(qint64)> &copied, const std::atomic<bool> *cancel = nullptr);
 
+    // A save killed during its media copy leaves its "<file>.parcial" behind,
+    // hundreds of MB: removes those in the media folders of these projects
+    // that have not been written to for `quietSeconds` (a copy running
+    // writes every few seconds). Returns how many went.
+    static int removeStalePartials(const QStringList &projectPaths, int quietSeconds = 60);
+
     // The name a media file gets in the media folder: its own name, unless a
     // different file already has it; then "name 2.ext", "name 3.ext"... A
     // file with the same contents is reused.

@@ -6,16 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tvx::safefile {
 
 namespace {
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 bool makeFolder(const QString &folder, Privacy privacy)
 {
@@ -25,36 +26,98 @@ bool makeFolder(const QString &folder, Privacy privacy)
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     return true;
 }
+
+// A symbolic link keeps pointing where it did: its target is replaced.
+QString finalPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+}
+
+// A new temporary file beside `target`, created with its final mode so a
+// secret is never readable by others; the process umask is left alone,
+// since other threads create files at the same time.
+int createTemporary(const QString &target, Privacy privacy, QByteArray *name)
+{
+    const mode_t mode = privacy == Privacy::Secret ? 0600 : 0666;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = QFile::encodeName(target) + ".salvando-"
+              + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// An ordinary file keeps the mode it had.
+void keepMode(int fd, const QString &target, Privacy privacy)
+{
+    struct stat st {};
+    if (privacy == Privacy::Normal && ::stat(QFile::encodeName(target).constData(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+}
+
+// Every byte reaches the disk, or the errno of the first failure: a short
+// write (a full disk) is a failure, never a shorter file.
+int writeAll(int fd, const QByteArray &data)
+{
+    const char *at = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        at += n;
+        left -= n;
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// The rename itself survives a power cut once the folder is on disk.
+void syncFolder(const QString &target)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+int replaceWith(const QString &target, const QByteArray &data, Privacy privacy)
+{
+    QByteArray temporary;
+    const int fd = createTemporary(target, privacy, &temporary);
+    if (fd < 0)
+        return errno;
+    keepMode(fd, target, privacy);
+    int err = writeAll(fd, data);
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(temporary.constData());
+        return err;
+    }
+    syncFolder(target);
+    return 0;
+}
+
 } // namespace
 
 bool write(const QString &path, const QByteArray &data, Privacy privacy, QString *error)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!makeFolder(folder, privacy)) {
-        const int err = errno;
-        if (error)
-            *error = fileerror::reason(path, fileerror::Access::write, err);
-        return false;
-    }
-    // The temporary file is created with the final mode, so a secret is
-    // never readable by others, not even for a moment.
-    const mode_t previous = ::umask(privacy == Privacy::Secret ? 0077 : 0022);
-    QSaveFile file(path);
-    const bool opened = file.open(QIODevice::WriteOnly);
-    ::umask(previous);
-    if (opened && privacy == Privacy::Secret)
-        file.setPermissions(kOwnerOnly);
-    const bool ok = opened && file.write(data) == data.size() && file.commit();
-    if (!ok) {
-        const int err = errno;
-        if (error)
-            *error = fileerror::reason(path, fileerror::Access::write, err);
-        file.cancelWriting();
-        return false;
-    }
-    if (privacy == Privacy::Secret)
-        QFile::setPermissions(path, kOwnerOnly);
-    return true;
+    const QString target = finalPath(path);
+    int err = makeFolder(QFileInfo(target).absolutePath(), privacy) ? 0 : errno;
+    if (err == 0)
+        err = replaceWith(target, data, privacy);
+    if (err != 0 && error)
+        *error = fileerror::reason(target, fileerror::Access::write, err);
+    return err == 0;
 }
 
 bool read(const QString &path, QByteArray *data, bool *exists, QString *error)

@@ -66,7 +66,13 @@ int SerialWorker::pending() const
 void SerialWorker::waitIdle()
 {
     std::unique_lock guard(lock_);
-    idle_.wait(guard, [this] { return jobs_.empty() && running_ == 0; });
+    // An alarm that starts after this call is not waited for: a ticker whose
+    // every call overruns starts the next one before a waiter gets the lock,
+    // and would never be seen idle.
+    const unsigned long long alarmsBefore = alarmsStarted_;
+    idle_.wait(guard, [this, alarmsBefore] {
+        return jobs_.empty() && (running_ == 0 || alarmRunning_) && alarmsEnded_ >= alarmsBefore;
+    });
 }
 
 void SerialWorker::setAlarm(Clock::time_point due, Job job)
@@ -92,14 +98,18 @@ void SerialWorker::clearAlarm()
     wake_.notify_all();
 }
 
-void SerialWorker::runUnlocked(Job &job, std::unique_lock<std::mutex> &guard)
+void SerialWorker::runUnlocked(Job &job, std::unique_lock<std::mutex> &guard, bool alarm)
 {
     running_ = 1;
+    alarmRunning_ = alarm;
+    alarmsStarted_ += alarm ? 1 : 0;
     guard.unlock();
     job();
     job = nullptr; // what it holds goes before anyone waiting is told
     guard.lock();
     running_ = 0;
+    alarmRunning_ = false;
+    alarmsEnded_ += alarm ? 1 : 0;
     if (jobs_.empty())
         idle_.notify_all();
 }
@@ -112,7 +122,7 @@ void SerialWorker::run()
         if (!jobs_.empty()) {
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
-            runUnlocked(job, guard);
+            runUnlocked(job, guard, false);
             continue;
         }
         if (stopping_) { // everything posted has run
@@ -130,7 +140,7 @@ void SerialWorker::run()
         }
         Job job = std::move(alarm_);
         alarm_ = nullptr;
-        runUnlocked(job, guard);
+        runUnlocked(job, guard, true);
     }
 }
 

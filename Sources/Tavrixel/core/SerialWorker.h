@@ -40,7 +40,8 @@ public:
     int pending() const;
     // True on the worker's own thread (a job asking about itself).
     bool isCurrent() const { return std::this_thread::get_id() == id_.load(); }
-    // Blocks until every job posted before the call, and an alarm running, have run.
+    // Blocks until every job posted before the call (and those they post)
+    // and an alarm running at the call have run; later alarms are not waited for.
     void waitIdle();
 
     // Runs `job` once `due` has come, replacing an alarm still waiting.
@@ -49,7 +50,7 @@ public:
 
 private:
     void run();
-    void runUnlocked(Job &job, std::unique_lock<std::mutex> &guard);
+    void runUnlocked(Job &job, std::unique_lock<std::mutex> &guard, bool alarm);
 
     const QString name_;
     mutable std::mutex lock_;
@@ -59,6 +60,9 @@ private:
     Job alarm_;                // guarded by lock_
     Clock::time_point alarmDue_; // guarded by lock_
     int running_ = 0;          // guarded by lock_
+    bool alarmRunning_ = false; // guarded by lock_: what runs is the alarm
+    unsigned long long alarmsStarted_ = 0; // guarded by lock_
+    unsigned long long alarmsEnded_ = 0;   // guarded by lock_
     bool stopping_ = false;    // guarded by lock_
     bool ended_ = false;       // guarded by lock_: the loop has returned
     std::atomic<std::thread::id> id_{};

@@ -1,5 +1,6 @@
 #include "devices/AudioInputFeed.h"
 
+#include "core/FiniteSamples.h"
 #include "devices/AudioResample.h"
 #include "devices/CaptureBackend.h"
 
@@ -59,6 +60,7 @@ std::optional<std::vector<std::vector<float>>> AudioInputFeed::channelsOf(const 
             for (int j = 0; j < n; ++j)
                 channels[j][i] = s[qsizetype(i) * n + j];
     }
+    finitesamples::zeroNonFinite(channels);
     if (packet.sampleRate > 0 && std::abs(packet.sampleRate - 48000.0) > 1.0)
         for (auto &channel : channels)
             channel = AudioResample::linear(channel, packet.sampleRate, 48000.0);

@@ -54,6 +54,16 @@ public:
         }
     }
 
+    void remove(const QString &key)
+    {
+        std::lock_guard guard(lock_);
+        if (auto it = index_.find(key); it != index_.end()) {
+            total_ -= it.value()->cost;
+            order_.erase(it.value());
+            index_.erase(it);
+        }
+    }
+
     void clear()
     {
         std::lock_guard guard(lock_);

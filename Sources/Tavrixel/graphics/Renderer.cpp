@@ -35,6 +35,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <pthread.h>
 
@@ -181,8 +182,10 @@ void drawGlassCard(QPainter &p, const QRectF &card, double radius, const RGBA &t
 
 } // namespace
 
-Renderer::Renderer(MediaClock &clock)
-    : clock_(clock), fills_(std::make_unique<FillThread>()), bus_(std::make_unique<GraphicsBus>(*this, clock))
+Renderer::Renderer(MediaClock &clock, qint64 imageCacheBytes)
+    : clock_(clock), fills_(std::make_unique<FillThread>()),
+      images_(std::numeric_limits<qsizetype>::max(), imageCacheBytes),
+      bus_(std::make_unique<GraphicsBus>(*this, clock))
 {
     decoder_.setMaxThreadCount(1);
 }
@@ -539,12 +542,8 @@ QImage Renderer::image(const QString &path)
     const bool decodeInBackground = decodeInBackgroundHere;
     if (path.isEmpty())
         return {};
-    {
-        std::lock_guard guard(cacheLock_);
-        auto it = images_.constFind(path);
-        if (it != images_.constEnd())
-            return *it;
-    }
+    if (std::optional<QImage> cached = images_.find(path))
+        return *cached;
     // A file that failed stays failed until it changes on disk, so a bad
     // file costs one look at its size and date per frame, not a decode.
     const QFileInfo info(path);
@@ -623,8 +622,8 @@ QImage Renderer::decodeImage(const QString &path, const Unreadable &signature)
         decoded.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     decoded.convertTo(QImage::Format_ARGB32_Premultiplied);
 
+    images_.insert(path, decoded, decoded.sizeInBytes());
     std::lock_guard guard(cacheLock_);
-    images_.insert(path, decoded);
     unreadable_.remove(path);
     return decoded;
 }
@@ -662,10 +661,8 @@ void Renderer::reloadImage(const QString &path)
     const QFileInfo info(path);
     const Unreadable signature{info.exists() ? info.size() : -1,
                                info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0};
-    if (decodeImage(path, signature).isNull()) {
-        std::lock_guard guard(cacheLock_);
+    if (decodeImage(path, signature).isNull())
         images_.remove(path);
-    }
     layerCache().clear();
 }
 

@@ -57,7 +57,11 @@ public:
         double editDuration = 0.5;
     };
 
-    explicit Renderer(MediaClock &clock = MediaClock::system());
+    // Decoded images kept at most, by their bytes: a long image rotation
+    // keeps the pictures it shows lately, not every picture it showed.
+    static constexpr qint64 kImageCacheBytes = qint64(512) << 20;
+
+    explicit Renderer(MediaClock &clock = MediaClock::system(), qint64 imageCacheBytes = kImageCacheBytes);
     ~Renderer();
     Renderer(const Renderer &) = delete;
     Renderer &operator=(const Renderer &) = delete;
@@ -155,6 +159,8 @@ public:
     // cannot be decoded, which is reported once per path.
     QImage image(const QString &path);
     QImage image(const std::optional<QString> &path) { return path ? image(*path) : QImage(); }
+    // The bytes of the decoded images kept now.
+    qint64 imageCacheBytes() const { return images_.totalCost(); }
 
     // A cached picture of a costly, rarely changing part, drawn once by `draw`
     // on a transparent w x h image (sizes rounded up); null when a side is out
@@ -236,7 +242,7 @@ private:
 
     std::mutex cacheLock_;
     QHash<QString, QFont> fonts_;
-    QHash<QString, QImage> images_;
+    ImageCache images_; // its own lock
     QHash<QString, Unreadable> unreadable_;
     QSet<QString> decoding_; // asked of the background decoder, not done yet  // what failed, until the file changes
     QSet<QString> reported_;

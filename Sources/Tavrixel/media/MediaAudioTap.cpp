@@ -1,6 +1,7 @@
 #include "media/MediaAudioTap.h"
 
 #include "audio/AudioRouter.h"
+#include "core/FiniteSamples.h"
 #include "media/MediaPlayer.h"
 
 extern "C" {
@@ -106,6 +107,7 @@ void MediaAudioTap::process(const AVFrame *f, float volume, int first, int count
     format.isFloat = true;
     format.nonInterleaved = true;
     AudioRouter::Channels channels = AudioRouter::channels(buffers, n, format);
+    finitesamples::zeroNonFinite(channels);
     if (volume < 1.0f)
         for (std::vector<float> &c : channels)
             for (float &s : c)

@@ -162,7 +162,19 @@ QImage MediaEngine::currentFrame(double time)
         }
     }
     std::lock_guard guard(lock_);
+    if (player_ == player)
+        player.reset(); // not the last reference: the engine's cannot go while the lock is held
+    else
+        letGo(std::move(player));
     return lastFrame_;
+}
+
+// A player stopped while a drawing thread held it would be released by that
+// thread, joining its decoder inside the draw lock: the still worker takes
+// that last reference instead.
+void MediaEngine::letGo(std::shared_ptr<MediaPlayer> player)
+{
+    stillWorker_.post([player = std::move(player)]() mutable { player.reset(); });
 }
 
 } // namespace tvx

@@ -63,6 +63,7 @@ public:
 
 private:
     void decodeStill(const QString &path, quint64 generation);
+    void letGo(std::shared_ptr<MediaPlayer> player);
 
     MediaClock &clock_;
     std::mutex fetchLock_;

@@ -1,5 +1,6 @@
 #include "streaming/AACEncoder.h"
 
+#include "core/FiniteSamples.h"
 #include "streaming/FFmpegLog.h"
 
 extern "C" {
@@ -87,8 +88,12 @@ std::vector<AACEncoder::Packet> AACEncoder::encodePackets(const float *left, con
     std::vector<Packet> out;
     if (frames < 1 || flushed_)
         return out;
+    const size_t from = heldL_.size();
     heldL_.insert(heldL_.end(), left, left + frames);
     heldR_.insert(heldR_.end(), right, right + frames);
+    // The encoder refuses a whole stream over one NaN.
+    finitesamples::zeroNonFinite(heldL_.data() + from, size_t(frames));
+    finitesamples::zeroNonFinite(heldR_.data() + from, size_t(frames));
     size_t used = 0;
     while (heldL_.size() - used >= size_t(kPacketFrames)) {
         if (av_frame_make_writable(frame_) < 0)
@@ -97,13 +102,14 @@ std::vector<AACEncoder::Packet> AACEncoder::encodePackets(const float *left, con
         std::copy_n(heldR_.begin() + std::ptrdiff_t(used), kPacketFrames, reinterpret_cast<float *>(frame_->data[1]));
         used += kPacketFrames;
         if (!sendFrame(kPacketFrames, out)) {
-            // A failed encoder starts again clean; what it held is lost.
+            // A failed encoder starts again clean; what it held is lost, but
+            // its time goes on past the gap, so a file's sound stays in step.
+            samplesSent_ += qint64(heldL_.size() - used) + kPacketFrames;
             close();
             heldL_.clear();
             heldR_.clear();
-            samplesSent_ = 0;
             open();
-            return {};
+            return out;
         }
     }
     heldL_.erase(heldL_.begin(), heldL_.begin() + std::ptrdiff_t(used));

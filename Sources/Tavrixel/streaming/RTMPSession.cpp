@@ -88,7 +88,6 @@ void RTMPSession::start()
 {
     shouldRun_ = true;
     attempt_ = 0;
-    wasLive_ = false;
     host_.setWatchdog(true);
     connect();
 }
@@ -367,10 +366,11 @@ void RTMPSession::handleCommand(const QByteArray &payload)
             return;
         }
         const QString *description = stringMember(info, "description");
-        if (isAlreadyPublishing(code, description ? *description : QString()) && wasLive_) {
-            // After a stall the server may hold our previous connection for
-            // minutes until it notices it is gone: a refusal for that is
-            // retried for as long as reconnection is on, however long.
+        if (isAlreadyPublishing(code, description ? *description : QString())) {
+            // After a stall, a crash or a quick stop and start the server may
+            // hold our previous connection for minutes until it notices it is
+            // gone: a refusal for that is retried for as long as reconnection
+            // is on, however long, also on a first connection.
             fail(QStringLiteral("O servidor ainda mantém a conexão anterior"), false);
             return;
         }
@@ -390,7 +390,6 @@ void RTMPSession::startPublishing()
     if (publishing_)
         return;
     publishing_ = true;
-    wasLive_ = true;
     attempt_ = 0;
     waitingKeyframe_ = true;
     sentAudioConfig_ = false;

@@ -160,7 +160,6 @@ private:
     double publishStarted_;
     double lastVideoSent_;
     std::optional<double> unviableSince_;
-    bool wasLive_ = false;                 // published since start
     std::set<double> awaiting_;            // transactions sent on this connection and not yet answered
 };
 

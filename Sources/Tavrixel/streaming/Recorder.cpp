@@ -307,7 +307,10 @@ void Recorder::writePacket(AVPacket *packet)
         // Hand finished fragments to the system at once: a killed process loses nothing written.
         avio_flush(fmt_->pb);
     }
-    if (written < 0 || fmt_->pb->error < 0)
+    // A packet the muxer refuses is not the disk's fault.
+    if (written == AVERROR(EINVAL) && fmt_->pb->error >= 0)
+        fail(QStringLiteral("o gravador recusou um pacote inválido de som ou imagem"));
+    else if (written < 0 || fmt_->pb->error < 0)
         fail(describe(written < 0 ? written : fmt_->pb->error));
 }
 
@@ -377,6 +380,10 @@ void Recorder::muxAudio(std::vector<float> left, std::vector<float> right, qint6
 
 void Recorder::writeAudio(const AACEncoder::Packet &p)
 {
+    // An encoder that started again repeats its first packet's time.
+    if (p.pts <= lastAudioPts_)
+        return;
+    lastAudioPts_ = p.pts;
     AVPacket *packet = av_packet_alloc();
     if (!packet || av_new_packet(packet, int(p.data.size())) < 0) {
         av_packet_free(&packet);
@@ -435,20 +442,11 @@ void Recorder::finish(Completion completion)
 
 void Recorder::finalize(const Completion &completion)
 {
-    QString error;
-    if (fmt_ && fmt_->pb && !failed()) {
-        if (headerWritten_) {
-            if (aac_ && audioBase_)
-                for (AACEncoder::Packet &p : aac_->flush()) {
-                    p.pts += *audioBase_;
-                    writeAudio(p);
-                }
-            const int done = av_write_trailer(fmt_);
-            if (done < 0 || fmt_->pb->error < 0)
-                fail(describe(done < 0 ? done : fmt_->pb->error));
-        } else {
+    if (fmt_ && fmt_->pb) {
+        if (headerWritten_)
+            writeTrailer();
+        else
             fail(QStringLiteral("nenhuma imagem foi gravada"));
-        }
         checkFileStillThere();
     }
     if (fmt_ && fmt_->pb)
@@ -456,9 +454,22 @@ void Recorder::finalize(const Completion &completion)
     closed_ = true;
     if (!headerWritten_)
         removeIfEmpty();
-    error = this->error();
     if (completion)
-        completion(path_, error);
+        completion(path_, error());
+}
+
+// Also after a failure: what the muxer still holds (up to 10 s of a
+// QuickTime fragment) goes into the file, which then plays to its end.
+void Recorder::writeTrailer()
+{
+    if (!failed() && aac_ && audioBase_)
+        for (AACEncoder::Packet &p : aac_->flush()) {
+            p.pts += *audioBase_;
+            writeAudio(p);
+        }
+    const int done = av_write_trailer(fmt_);
+    if (done < 0 || fmt_->pb->error < 0)
+        fail(describe(done < 0 ? done : fmt_->pb->error));
 }
 
 void Recorder::waitIdle()

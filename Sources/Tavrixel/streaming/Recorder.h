@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -110,6 +111,7 @@ private:
     void removeIfEmpty();
     void fail(const QString &reason);
     void finalize(const Completion &completion);
+    void writeTrailer();
 
     const QString path_;
     const RecordContainer container_;
@@ -128,6 +130,7 @@ private:
     std::optional<qint64> audioBase_; // samples from time zero to the first recorded sound
     std::deque<AACEncoder::Packet> heldAudio_; // until the header is out
     qint64 lastVideoPts_ = -1;
+    qint64 lastAudioPts_ = std::numeric_limits<qint64>::min();
     unsigned long long fileId_[2] = {0, 0}; // device and inode of the file we write
     bool closed_ = false; // the file is closed: late writes go nowhere
 

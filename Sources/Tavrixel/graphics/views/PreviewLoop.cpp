@@ -14,10 +14,11 @@ void PreviewLoop::start(std::function<void()> tick)
     timer_.start(std::chrono::nanoseconds(0), period_, [tick = std::move(tick)](long long) { tick(); });
 }
 
+// Also after a pause: the call a pause left running may still be drawing.
 void PreviewLoop::stop()
 {
-    if (timer_.stop())
-        timer_.waitIdle();
+    timer_.stop();
+    timer_.waitIdle();
 }
 
 void PreviewLoop::pause() { timer_.stop(); }

@@ -1,0 +1,57 @@
+#include "core/InstanceLock.h"
+
+#include "core/FileError.h"
+
+#include <QDir>
+#include <QLockFile>
+
+#include <cerrno>
+
+namespace tvx {
+
+namespace {
+
+QString refusal(const QLockFile &file, const QString &dataFolder)
+{
+    qint64 pid = 0;
+    QString host, app;
+    const QString owner = file.getLockInfo(&pid, &host, &app) && pid > 0
+                              ? QStringLiteral(" (processo %1)").arg(pid)
+                              : QString();
+    return QStringLiteral("O Tavrixel já está aberto com esta pasta de dados%1. Use a janela que já está "
+                          "aberta, ou feche-a antes de abrir o programa de novo.\n\nPasta: %2")
+        .arg(owner, QDir::toNativeSeparators(dataFolder));
+}
+
+} // namespace
+
+std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &dataFolder, QString *why)
+{
+    const QString path = dataFolder + "/" + fileName;
+    if (!QDir().mkpath(dataFolder)) {
+        const int err = errno;
+        if (why)
+            *why = QStringLiteral("Não foi possível abrir a pasta de dados %1: %2")
+                       .arg(dataFolder, fileerror::reason(path, fileerror::Access::write, err));
+        return nullptr;
+    }
+    auto file = std::make_unique<QLockFile>(path);
+    // Only a lock whose process is gone is stale, however old: the program
+    // holds it for as long as it runs.
+    file->setStaleLockTime(0);
+    if (file->tryLock(0))
+        return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(file)));
+    const int err = errno;
+    if (why)
+        *why = file->error() == QLockFile::LockFailedError
+                   ? refusal(*file, dataFolder)
+                   : QStringLiteral("Não foi possível criar a trava %1: %2")
+                         .arg(path, fileerror::reason(path, fileerror::Access::write, err));
+    return nullptr;
+}
+
+InstanceLock::InstanceLock(std::unique_ptr<QLockFile> file) : file_(std::move(file)) {}
+
+InstanceLock::~InstanceLock() = default;
+
+} // namespace tvx

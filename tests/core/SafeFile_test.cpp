@@ -1,0 +1,142 @@
+// The application's files on a disk that fills up: a write that does not fit
+// fails with its reason and leaves the old file whole.
+#include "core/SafeFile.h"
+#include "core/StateStore.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tvx;
+
+namespace {
+
+// A 64 KB tmpfs of its own, filled to the last byte on demand. Mounting needs
+// root (or a mount namespace); without it the tests say so and skip.
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = test::freshFolder(QStringLiteral("disco-pequeno"));
+        mounted_ = ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+        if (!mounted_)
+            GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                         << "): the full-disk tests need root";
+    }
+    void TearDown() override
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+    }
+    QString path(const QString &name) const { return folder_ + "/" + name; }
+
+    // Takes every free block; the filler goes when the test frees space.
+    void fill()
+    {
+        const int fd = ::open(QFile::encodeName(path("enchimento")).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), block.size()) > 0) {
+        }
+        const char one = 'x';
+        while (::write(fd, &one, 1) > 0) {
+        }
+        ::close(fd);
+    }
+    void freeSpace() { QFile::remove(path("enchimento")); }
+
+    static QByteArray contents(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList entries() const { return QDir(folder_).entryList(QDir::Files | QDir::Hidden); }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+};
+
+// Sizes below, at and above the write buffers on the way: the small one is
+// the state file the disk used to cut to 4,096 bytes.
+TEST_F(FullDisk, AWriteThatDoesNotFitFailsAndKeepsTheOldFile)
+{
+    for (const qsizetype size : {qsizetype(100), qsizetype(12348), qsizetype(40000)}) {
+        for (const auto privacy : {safefile::Privacy::Normal, safefile::Privacy::Secret}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, privacy " << int(privacy));
+            const QString file = path("estado.json");
+            const QByteArray good(12348, 'g');
+            QString why;
+            ASSERT_TRUE(safefile::write(file, good, privacy, &why)) << why.toStdString();
+            fill();
+
+            EXPECT_FALSE(safefile::write(file, QByteArray(size, 'n'), privacy, &why));
+            EXPECT_EQ(why, "disco cheio");
+            EXPECT_EQ(contents(file), good);
+            EXPECT_EQ(entries(), (QStringList{"enchimento", "estado.json"})) << "no temporary file is left";
+
+            freeSpace();
+            EXPECT_TRUE(safefile::write(file, QByteArray(size, 'n'), privacy, &why)) << why.toStdString();
+            EXPECT_EQ(contents(file), QByteArray(size, 'n'));
+            QFile::remove(file);
+        }
+    }
+}
+
+TEST_F(FullDisk, TheStateStoreReportsTheFailureWithItsReason)
+{
+    StateStore store(path("estado.json"));
+    const QByteArray good(12348, '{');
+    QString why;
+    ASSERT_TRUE(store.writeNow(good, &why));
+    fill();
+
+    QStringList reported;
+    QObject::connect(&store, &StateStore::writeFinished, [&](bool ok, const QString &error) {
+        if (!ok)
+            reported << error;
+    });
+    store.writeLater(QByteArray(2000, '['));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !reported.isEmpty(); }));
+    EXPECT_EQ(reported, QStringList{"disco cheio"});
+    EXPECT_EQ(contents(store.path()), good);
+    EXPECT_EQ(store.writesDone(), 1);
+}
+
+// The mode is the file's own, whatever the process umask is, and the umask
+// is never changed under the other threads that create files.
+TEST(SafeFileModes, FilesAreCreatedWithTheirModeAndTheUmaskIsLeftAlone)
+{
+    const QString folder = test::freshFolder(QStringLiteral("modos"));
+    const mode_t previous = ::umask(027);
+    QString why;
+    ASSERT_TRUE(safefile::write(folder + "/normal.json", "{}", safefile::Privacy::Normal, &why));
+    ASSERT_TRUE(safefile::write(folder + "/segredo/chaves.json", "{}", safefile::Privacy::Secret, &why));
+    const mode_t during = ::umask(previous);
+    EXPECT_EQ(during, mode_t(027));
+
+    auto mode = [](const QString &p) {
+        struct stat st {};
+        ::stat(QFile::encodeName(p).constData(), &st);
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(folder + "/normal.json"), mode_t(0640));
+    EXPECT_EQ(mode(folder + "/segredo/chaves.json"), mode_t(0600));
+    EXPECT_EQ(mode(folder + "/segredo"), mode_t(0700));
+
+    // A file already there keeps its mode when it is replaced.
+    ::chmod(QFile::encodeName(folder + "/normal.json").constData(), 0604);
+    ASSERT_TRUE(safefile::write(folder + "/normal.json", "{\"a\":1}", safefile::Privacy::Normal, &why));
+    EXPECT_EQ(mode(folder + "/normal.json"), mode_t(0604));
+}
+
+} // namespace
