@@ -5,6 +5,7 @@
 #include "MediaFixtures.h"
 
 #include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "core/MediaClock.h"
 #include "core/Scheduler.h"
 #include "graphics/EditTarget.h"
@@ -110,8 +111,8 @@ protected:
 TEST_F(MediaControl, ThreeCommercialBreakCountsDownToTheReturn)
 {
     setLists({}, {still("c1", 30), still("c2", 15), still("c3", 20)});
-    EXPECT_DOUBLE_EQ(c->adBreakTotal(), 65);
-    c->startAdBreak();
+    EXPECT_DOUBLE_EQ(c->mediaController().adBreakTotal(), 65);
+    c->mediaController().startAdBreak();
     EXPECT_EQ(c->media().nowPlaying(), ads()[0].id);
     EXPECT_TRUE(c->media().playingFromAds());
     EXPECT_TRUE(onAir().countdownOn);
@@ -141,7 +142,7 @@ TEST_F(MediaControl, BreakSkipsAMissingFileAndCountsOnlyWhatPlays)
     MediaItem unknown = still("unknown", 0);  // no length of its own: it shows imageSeconds but counts nothing
     setLists({}, {still("c1", 30), still("gone", 15, false), unknown, still("c3", 20)});
     edit([](MediaSettings &m) { m.imageSeconds = 5; });
-    c->startAdBreak();
+    c->mediaController().startAdBreak();
     EXPECT_DOUBLE_EQ(onAir().countdownEnd, now() + 50);
 
     advance(30.005);
@@ -151,18 +152,18 @@ TEST_F(MediaControl, BreakSkipsAMissingFileAndCountsOnlyWhatPlays)
     EXPECT_NEAR(onAir().countdownEnd, now() + 20, 0.02);
     advance(5);
     EXPECT_EQ(c->media().nowPlaying(), ads()[3].id);
-    c->playMedia(ads()[0].id, true);
+    c->mediaController().playMedia(ads()[0].id, true);
     EXPECT_TRUE(c->media().status().isEmpty()) << "the operator's next play clears it";
 }
 
 TEST_F(MediaControl, AStillPausedAndResumedInTimeEndsOnSchedule)
 {
     setLists({still("a", 5), still("b", 5)});
-    c->playMedia(playlist()[0].id, false);
+    c->mediaController().playMedia(playlist()[0].id, false);
     advance(2);
-    c->toggleMediaPause();
+    c->mediaController().toggleMediaPause();
     advance(1);
-    c->toggleMediaPause();
+    c->mediaController().toggleMediaPause();
     advance(2.05);
     EXPECT_EQ(c->media().nowPlaying(), playlist()[1].id) << "the pause does not extend it";
 }
@@ -170,19 +171,19 @@ TEST_F(MediaControl, AStillPausedAndResumedInTimeEndsOnSchedule)
 TEST_F(MediaControl, CountdownHoldsWhilePaused)
 {
     setLists({}, {still("c1", 30), still("c2", 15)});
-    c->startAdBreak();
+    c->mediaController().startAdBreak();
     advance(10);
-    c->toggleMediaPause();
+    c->mediaController().toggleMediaPause();
     EXPECT_TRUE(c->media().paused());
     advance(100);
     EXPECT_NEAR(onAir().countdownLeft(now()), 35, 0.02);
-    c->toggleMediaPause();
+    c->mediaController().toggleMediaPause();
     advance(5);
     EXPECT_NEAR(onAir().countdownLeft(now()), 30, 0.02);
     EXPECT_EQ(c->media().nowPlaying(), ads()[0].id) << "a still paused when its time came stays";
 
-    c->stopMedia();
-    c->toggleMediaPause();
+    c->mediaController().stopMedia();
+    c->mediaController().toggleMediaPause();
     EXPECT_FALSE(c->media().paused()) << "nothing to pause off air";
 }
 
@@ -210,7 +211,7 @@ TEST_F(MediaControl, EndActions)
             m.endAction = k.action;
             m.loopItem = k.loop;
         });
-        c->playMedia(playlist()[size_t(k.from)].id, false);
+        c->mediaController().playMedia(playlist()[size_t(k.from)].id, false);
         const double fadeStart = onAir().fade.start;
         advance(5.005);
         advance(1);  // any stop completes
@@ -221,7 +222,7 @@ TEST_F(MediaControl, EndActions)
         } else {
             EXPECT_FALSE(c->media().nowPlaying());
         }
-        c->stopMedia();
+        c->mediaController().stopMedia();
         advance(1);
     }
 }
@@ -230,9 +231,9 @@ TEST_F(MediaControl, StaleEndsAreIgnored)
 {
     setLists({item(clip("a43.mp4"), MediaKind::video, 4), item(clip("b169.mov"), MediaKind::video, 3),
               still("after", 5)});
-    c->playMedia(playlist()[0].id, false);
+    c->mediaController().playMedia(playlist()[0].id, false);
     const quint64 first = c->mediaEngine().player()->serial();
-    c->playMedia(playlist()[1].id, false);
+    c->mediaController().playMedia(playlist()[1].id, false);
     const quint64 second = c->mediaEngine().player()->serial();
 
     AppControllerTestAccess::mediaPlayerEnded(*c, first);
@@ -246,7 +247,7 @@ TEST_F(MediaControl, StaleEndsAreIgnored)
 TEST_F(MediaControl, AVideoPlayedToItsEndAdvancesFromThePlayersThread)
 {
     setLists({item(clip("b169.mov"), MediaKind::video, 3), still("after", 5)});
-    c->playMedia(playlist()[0].id, false);
+    c->mediaController().playMedia(playlist()[0].id, false);
     EXPECT_TRUE(settleUntil([&] { return c->media().nowPlaying() == playlist()[1].id; }));
 }
 
@@ -254,7 +255,7 @@ TEST_F(MediaControl, LoopingVideoRestartsTheSamePlayer)
 {
     setLists({item(clip("b169.mov"), MediaKind::video, 3)});
     edit([](MediaSettings &m) { m.loopItem = true; });
-    c->playMedia(playlist()[0].id, false);
+    c->mediaController().playMedia(playlist()[0].id, false);
     const auto player = c->mediaEngine().player();
     player->seek(2.7);
     ASSERT_TRUE(waitFor([&] { return !player->seeking(); }));
@@ -273,23 +274,23 @@ TEST_F(MediaControl, OperatorPlaysThatCannotStartSayWhyAndChangeNothing)
     bad.write("isto não é um vídeo");
     bad.close();
     setLists({still("ok", 5), still("sumiu", 5, false), item(bad.fileName(), MediaKind::video, 10)});
-    c->playMedia(playlist()[0].id, false);
+    c->mediaController().playMedia(playlist()[0].id, false);
 
-    c->playMedia(playlist()[1].id, false);
+    c->mediaController().playMedia(playlist()[1].id, false);
     EXPECT_EQ(c->errorMessage(), QString("Arquivo não encontrado: sumiu"));
     EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id);
 
     c->setErrorMessage(std::nullopt);
-    c->playMedia(playlist()[2].id, false);
+    c->mediaController().playMedia(playlist()[2].id, false);
     ASSERT_TRUE(c->errorMessage());
     EXPECT_TRUE(c->errorMessage()->startsWith("Não consegui reproduzir quebrado: ")) << c->errorMessage()->toStdString();
     EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id);
 
-    c->playMedia(QUuid::createUuid(), false);
+    c->mediaController().playMedia(QUuid::createUuid(), false);
     EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id) << "an id in no list plays nothing";
 
     setLists(playlist(), {});
-    c->startAdBreak();
+    c->mediaController().startAdBreak();
     EXPECT_EQ(c->errorMessage(), QString("Adicione vídeos ou imagens na lista de comerciais."));
 }
 
@@ -297,10 +298,10 @@ TEST_F(MediaControl, StopFadesThenReleasesUnlessAPlayCameBetween)
 {
     setLists({still("a", 60), still("b", 60)});
     edit([](MediaSettings &m) { m.fadeSeconds = 0.5; });
-    c->playMedia(playlist()[0].id, false);
+    c->mediaController().playMedia(playlist()[0].id, false);
     ASSERT_TRUE(waitFor([&] { return !c->mediaEngine().currentFrame().isNull(); }));
     advance(1);
-    c->stopMedia();
+    c->mediaController().stopMedia();
     EXPECT_FALSE(c->media().onAir());
     EXPECT_DOUBLE_EQ(onAir().fade.duration, 0.5);
     advance(0.55);
@@ -309,11 +310,11 @@ TEST_F(MediaControl, StopFadesThenReleasesUnlessAPlayCameBetween)
     EXPECT_FALSE(c->media().nowPlaying());
     EXPECT_TRUE(c->mediaEngine().currentFrame().isNull());
 
-    c->playMedia(playlist()[0].id, false);
+    c->mediaController().playMedia(playlist()[0].id, false);
     advance(1);
-    c->stopMedia();
+    c->mediaController().stopMedia();
     advance(0.3);
-    c->playMedia(playlist()[1].id, false);
+    c->mediaController().playMedia(playlist()[1].id, false);
     EXPECT_DOUBLE_EQ(onAir().fade.from, 0) << "the fade restarts from nothing";
     advance(1);
     EXPECT_EQ(c->media().nowPlaying(), playlist()[1].id);
@@ -324,36 +325,36 @@ TEST_F(MediaControl, StopFadesThenReleasesUnlessAPlayCameBetween)
 TEST_F(MediaControl, TakeToggleAndSelection)
 {
     setLists({still("a", 60), still("b", 60), still("c", 60)}, {still("ad", 60)});
-    c->stepMediaSelection(-1);
+    c->mediaController().stepMediaSelection(-1);
     EXPECT_EQ(c->media().selection(), playlist()[2].id) << "a first step back selects the last";
-    c->stepMediaSelection(1);
+    c->mediaController().stepMediaSelection(1);
     EXPECT_EQ(c->media().selection(), playlist()[0].id) << "wraps around";
 
-    c->takeSelectedMedia();
+    c->mediaController().takeSelectedMedia();
     EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id);
-    c->takeSelectedMedia();
+    c->mediaController().takeSelectedMedia();
     EXPECT_FALSE(c->media().onAir()) << "taking the item on air takes it off";
     advance(1);
 
-    c->playMedia(ads()[0].id, true);
-    c->takeSelectedMedia();
+    c->mediaController().playMedia(ads()[0].id, true);
+    c->mediaController().takeSelectedMedia();
     EXPECT_EQ(c->media().nowPlaying(), playlist()[0].id) << "during a commercial the take plays the selection";
     EXPECT_FALSE(onAir().countdownOn) << "a playlist item ends the countdown";
 
     c->media().setSelection(QUuid::createUuid());  // removed meanwhile
-    c->stopMedia();
+    c->mediaController().stopMedia();
     advance(1);
-    c->playMedia(playlist()[1].id, false);
-    c->stopMedia();
-    c->toggleMediaOnAir();
+    c->mediaController().playMedia(playlist()[1].id, false);
+    c->mediaController().stopMedia();
+    c->mediaController().toggleMediaOnAir();
     EXPECT_EQ(c->media().nowPlaying(), playlist()[1].id) << "the item still loaded comes back";
 }
 
 TEST_F(MediaControl, PushCarriesTheLookAndTheVolumeWithoutRestartingAnything)
 {
     setLists({item(clip("a43.mp4"), MediaKind::video, 4)});
-    c->playMedia(playlist()[0].id, false);
-    c->toggleSponsors();
+    c->mediaController().playMedia(playlist()[0].id, false);
+    c->mediaController().toggleSponsors();
     const MediaGraphics before = onAir();
     advance(2);
     edit([](MediaSettings &m) {
@@ -376,28 +377,28 @@ TEST_F(MediaControl, OverlaysFadeByTheThemeAndClearTouchesOnlyWhatIsOn)
     Match m = c->football().match();
     m.theme.animSeconds = 1;
     c->football().setMatch(m);
-    c->toggleLFrame();
+    c->mediaController().toggleLFrame();
     EXPECT_TRUE(c->media().lframeOn());
     EXPECT_DOUBLE_EQ(onAir().lframe.duration, 1);
     EXPECT_DOUBLE_EQ(onAir().lStart, now());
     advance(2);
 
-    c->clearMediaGraphics();
+    c->mediaController().clearMediaGraphics();
     EXPECT_FALSE(c->media().lframeOn());
     EXPECT_DOUBLE_EQ(onAir().lframe.to, 0);
     EXPECT_DOUBLE_EQ(onAir().lframe.duration, 0.7);
     EXPECT_FALSE(c->media().sponsorsOn()) << "the sponsors were off and stay off";
     EXPECT_DOUBLE_EQ(onAir().sponsors.duration, 0);
 
-    c->toggleSponsors();
+    c->mediaController().toggleSponsors();
     advance(0.2);
-    c->toggleSponsors();
-    c->toggleSponsors();
+    c->mediaController().toggleSponsors();
+    c->mediaController().toggleSponsors();
     EXPECT_DOUBLE_EQ(onAir().sponsors.from, 0) << "on again starts from nothing";
     EXPECT_DOUBLE_EQ(onAir().sponsorStart, now()) << "and from the first logo";
 
     c->beginEdit(EditTarget::sponsors);
-    c->toggleSponsors();
+    c->mediaController().toggleSponsors();
     EXPECT_FALSE(c->liveEdit().editing()) << "the sponsors' edit goes on air first";
 }
 
@@ -414,13 +415,13 @@ TEST_F(MediaControl, AddingFilesReadsLengthsOffTheWindowsThread)
     plain.close();
     edit([](MediaSettings &m) { m.imageSeconds = 7; });
 
-    c->mediaChooser = [&](const QString &message, bool imagesOnly, bool multiple) {
+    c->mediaController().mediaChooser = [&](const QString &message, bool imagesOnly, bool multiple) {
         EXPECT_EQ(message, "Vídeos e imagens para o player");
         EXPECT_FALSE(imagesOnly);
         EXPECT_TRUE(multiple);
         return QStringList{clipPath, photoPath, plainPath};
     };
-    c->addMedia(false);
+    c->mediaController().addMedia(false);
     EXPECT_TRUE(c->media().reading());
     ASSERT_TRUE(settleUntil([&] { return !c->media().reading(); }));
     ASSERT_EQ(playlist().size(), 3u);
@@ -433,26 +434,26 @@ TEST_F(MediaControl, AddingFilesReadsLengthsOffTheWindowsThread)
     EXPECT_EQ(playlist()[2].kind, MediaKind::video);
     EXPECT_DOUBLE_EQ(playlist()[2].duration, 0);
 
-    c->addMedia({clipPath}, true);
+    c->mediaController().addMedia({clipPath}, true);
     c->apply(SavedState());
     ASSERT_TRUE(settleUntil([&] { return !c->media().reading(); }));
     EXPECT_TRUE(ads().empty()) << "a new show came in meanwhile: the result is dropped";
 
-    c->mediaChooser = [](const QString &, bool, bool) { return QStringList(); };
-    c->addMedia(true);
+    c->mediaController().mediaChooser = [](const QString &, bool, bool) { return QStringList(); };
+    c->mediaController().addMedia(true);
     EXPECT_FALSE(c->media().reading()) << "cancelled";
 }
 
 TEST_F(MediaControl, RemovingThePlayingItemStopsIt)
 {
     setLists({still("a", 60), still("b", 60)});
-    c->playMedia(playlist()[0].id, false);
+    c->mediaController().playMedia(playlist()[0].id, false);
     const QUuid other = playlist()[1].id;
-    c->removeMedia(other, false);
+    c->mediaController().removeMedia(other, false);
     EXPECT_TRUE(c->media().onAir());
-    c->removeMedia(std::nullopt, false);
+    c->mediaController().removeMedia(std::nullopt, false);
     EXPECT_EQ(playlist().size(), 1u);
-    c->removeMedia(playlist()[0].id, false);
+    c->mediaController().removeMedia(playlist()[0].id, false);
     EXPECT_FALSE(c->media().onAir());
     EXPECT_TRUE(playlist().empty());
 }
@@ -460,17 +461,17 @@ TEST_F(MediaControl, RemovingThePlayingItemStopsIt)
 TEST_F(MediaControl, ImagePickersAppendInOrderAndForgetTheOldPicture)
 {
     edit([](MediaSettings &m) { m.sponsors = {"/logos/antigo.png"}; });
-    c->mediaChooser = [](const QString &, bool imagesOnly, bool) {
+    c->mediaController().mediaChooser = [](const QString &, bool imagesOnly, bool) {
         EXPECT_TRUE(imagesOnly);
         return QStringList{"/logos/a.png", "/logos/b.png", "/logos/c.png"};
     };
-    c->addSponsors();
+    c->mediaController().addSponsors();
     EXPECT_EQ(c->media().settings().sponsors,
               QStringList({"/logos/antigo.png", "/logos/a.png", "/logos/b.png", "/logos/c.png"}));
     EXPECT_EQ(onAir().sponsorPaths, c->media().settings().sponsors);
-    c->addLSideImages();
+    c->mediaController().addLSideImages();
     EXPECT_EQ(c->media().settings().lframe.sideImages.size(), 3);
-    c->chooseLImage(true);
+    c->mediaController().chooseLImage(true);
     EXPECT_EQ(c->media().settings().lframe.bottomImagePath, QString("/logos/a.png"));
     EXPECT_FALSE(c->media().settings().lframe.bgImagePath);
 }

@@ -7,6 +7,7 @@
 #include "../streaming/RtmpTestPeer.h"
 
 #include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 #include "media/MediaEngine.h"
@@ -137,11 +138,11 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
     const QStringList clips{colourClip(folder, "red", 3), colourClip(folder, "lime", 3), colourClip(folder, "blue", 12)};
     for (const QString &clip : clips)
         ASSERT_FALSE(clip.isEmpty());
-    c->addMedia(clips, false);
+    c->mediaController().addMedia(clips, false);
     QImage promo(320, 180, QImage::Format_RGB32);
     promo.fill(Qt::yellow);
     ASSERT_TRUE(promo.save(folder + "/promo.png"));
-    c->addMedia({folder + "/promo.png"}, true);
+    c->mediaController().addMedia({folder + "/promo.png"}, true);
     ASSERT_TRUE(processEventsUntil([&] {
         return !c->media().reading() && c->media().settings().playlist.size() == 3 && c->media().settings().ads.size() == 1;
     }));
@@ -169,7 +170,7 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
         page.grab().save(shots + "/pagina-midia-video.png");
 
     // With the L-frame on, the blue clip shows through its hole and the band is the L's own.
-    c->toggleLFrame();
+    c->mediaController().toggleLFrame();
     const LFrameSettings l = c->media().settings().lframe;
     const double hole = l.holeFraction();
     QImage frame;
@@ -201,8 +202,8 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
         return;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    c->mediaChooser = [&](const QString &, bool, bool) { return QStringList{folder + "/promo.png"}; };
-    c->addSponsors();
+    c->mediaController().mediaChooser = [&](const QString &, bool, bool) { return QStringList{folder + "/promo.png"}; };
+    c->mediaController().addSponsors();
     page.grab().save(shots + "/pagina-midia.png");
     if (!frame.isNull())
         frame.save(shots + "/programa-com-L.png");

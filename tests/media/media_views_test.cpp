@@ -3,6 +3,7 @@
 #include "MediaFixtures.h"
 
 #include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "core/MediaClock.h"
 #include "core/Scheduler.h"
 #include "core/SavedState.h"
@@ -192,7 +193,7 @@ TEST_F(MediaViews, LFrameReadoutFollowsTheShapeAndFileRowsClear)
 
     EXPECT_EQ(tab.backgroundRow()->shownName(), "nenhuma");
     EXPECT_TRUE(tab.backgroundRow()->clearButton()->isHidden());
-    c->mediaChooser = [](const QString &, bool, bool) { return QStringList{"/Users/x/Fundos/estadio.png"}; };
+    c->mediaController().mediaChooser = [](const QString &, bool, bool) { return QStringList{"/Users/x/Fundos/estadio.png"}; };
     tab.backgroundRow()->chooseButton()->click();
     EXPECT_EQ(tab.backgroundRow()->shownName(), "estadio.png");
     EXPECT_FALSE(tab.backgroundRow()->clearButton()->isHidden());
@@ -202,8 +203,8 @@ TEST_F(MediaViews, LFrameReadoutFollowsTheShapeAndFileRowsClear)
     EXPECT_FALSE(saved().lframe.bgImagePath) << "the clear reaches the state file";
 
     // The same side image twice: removing the selected path removes both.
-    c->mediaChooser = [](const QString &, bool, bool) { return QStringList{"/l/a.png", "/l/b.png", "/l/a.png"}; };
-    c->addLSideImages();
+    c->mediaController().mediaChooser = [](const QString &, bool, bool) { return QStringList{"/l/a.png", "/l/b.png", "/l/a.png"}; };
+    c->mediaController().addLSideImages();
     EXPECT_FALSE(tab.removeSideButton()->isEnabled());
     tab.sideList()->setCurrentRow(0);
     ASSERT_EQ(tab.sideSelection(), QString("/l/a.png"));
@@ -230,7 +231,7 @@ TEST_F(MediaViews, ReorderReachesTheSavedState)
     PlayerTab player(*c);
     AdsTab ads(*c);
     SponsorsTab sponsors(*c);
-    c->playMedia(playlist()[0].id, false);
+    c->mediaController().playMedia(playlist()[0].id, false);
 
     const int writes = c->stateStore().writesDone();
     player.list()->onMove({1}, 1);
@@ -283,7 +284,7 @@ TEST_F(MediaViews, PlaylistRowsButtonsAndSelection)
     // The selection is the controller's both ways.
     tab.list()->setCurrentRow(3);
     EXPECT_EQ(c->media().selection(), playlist()[3].id);
-    c->stepMediaSelection(-3);
+    c->mediaController().stepMediaSelection(-3);
     EXPECT_EQ(tab.list()->currentRow(), 0);
     EXPECT_TRUE(tab.takeButton()->isEnabled());
 
@@ -300,12 +301,12 @@ TEST_F(MediaViews, PlaylistRowsButtonsAndSelection)
     EXPECT_TRUE(row(tab.list(), 3)->badgeShown());
 
     // The badge leaves the moment a stop begins, while the picture fades.
-    c->stopMedia();
+    c->mediaController().stopMedia();
     EXPECT_FALSE(row(tab.list(), 3)->badgeShown());
     EXPECT_TRUE(c->media().nowPlaying());
 
     // A missing file fails when started, with the reason the row showed.
-    c->playMedia(playlist()[1].id, false);
+    c->mediaController().playMedia(playlist()[1].id, false);
     EXPECT_EQ(c->errorMessage(), QString("Arquivo não encontrado: sumiu"));
 }
 
@@ -358,7 +359,7 @@ TEST_F(MediaViews, BreakTabTotalsStartsAndKeepsItsOwnSelection)
     EXPECT_TRUE(tab.startButton()->isEnabled());
 
     c->media().setSelection(playlist()[0].id);
-    c->playMedia(playlist()[0].id, false);
+    c->mediaController().playMedia(playlist()[0].id, false);
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(row(tab.list(), i)->badgeShown()) << "a playlist item is on air";
     tab.startButton()->click();
@@ -390,7 +391,7 @@ TEST_F(MediaViews, NowPlayingBarFollowsThePlayer)
         m.playlist = {item(clip, MediaKind::video, 4, "Abertura")};
         m.ads = {still("Promo", 20)};
     });
-    c->startAdBreak();
+    c->mediaController().startAdBreak();
     EXPECT_EQ(bar.title()->text(), "Comercial: Promo");
     EXPECT_EQ(bar.lightColor(), Tally::onAir());
     EXPECT_FALSE(bar.scrubber()) << "a picture has no position";
@@ -398,7 +399,7 @@ TEST_F(MediaViews, NowPlayingBarFollowsThePlayer)
     EXPECT_TRUE(c->media().paused());
     EXPECT_EQ(bar.lightColor(), Tally::warning());
 
-    c->playMedia(playlist()[0].id, false);
+    c->mediaController().playMedia(playlist()[0].id, false);
     EXPECT_EQ(bar.title()->text(), "Abertura");
     ASSERT_TRUE(bar.scrubber());
     bar.stopButton()->click();
@@ -531,8 +532,8 @@ TEST_F(MediaViews, SponsorsListCornersAndRemoval)
     EXPECT_FALSE(tab.removeButton()->isEnabled());
     const QString logo = folder + "/Banco Central.png";
     QImage(200, 100, QImage::Format_ARGB32).save(logo);
-    c->mediaChooser = [&](const QString &, bool, bool) { return QStringList{logo, folder + "/sumiu.png", logo}; };
-    c->addSponsors();
+    c->mediaController().mediaChooser = [&](const QString &, bool, bool) { return QStringList{logo, folder + "/sumiu.png", logo}; };
+    c->mediaController().addSponsors();
     ASSERT_EQ(tab.list()->count(), 3);
     QWidget *first = tab.list()->rowWidget(0);
     EXPECT_EQ(first->findChild<QLabel *>("name")->text(), "Banco Central");

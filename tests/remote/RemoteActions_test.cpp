@@ -1,6 +1,7 @@
 #include "../audio/AudioTestSupport.h"
 #include "audio/SoundBoard.h"
 #include "controller/ControlController.h"
+#include "controller/MediaController.h"
 #include "graphics/ltops_support.h"
 #include "media/MediaEngine.h"
 #include "remote/ControlCatalog.h"
@@ -369,16 +370,16 @@ TEST_F(Remote, EveryActionRunsItsOperation)
              EXPECT_TRUE(t.c->media().onAir());
              EXPECT_EQ(t.c->media().nowPlaying(), t.media(0));
          }},
-        {"media_pause", {}, [](Remote &t) { t.c->playMedia(t.media(0), false); },
+        {"media_pause", {}, [](Remote &t) { t.c->mediaController().playMedia(t.media(0), false); },
          [](Remote &t) { EXPECT_TRUE(t.c->media().paused()); }},
-        {"media_next", {}, [](Remote &t) { t.c->playMedia(t.media(0), false); },
+        {"media_next", {}, [](Remote &t) { t.c->mediaController().playMedia(t.media(0), false); },
          [](Remote &t) { EXPECT_EQ(t.c->media().nowPlaying(), t.media(1)); }},
         {"ad_break", {}, {}, [](Remote &t) {
              EXPECT_EQ(t.c->errorMessage(), "Adicione vídeos ou imagens na lista de comerciais.");
          }},
         {"sponsors_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->media().sponsorsOn()); }},
         {"lframe_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->media().lframeOn()); }},
-        {"media_clear", {}, [](Remote &t) { t.c->playMedia(t.media(0), false); t.c->toggleSponsors(); },
+        {"media_clear", {}, [](Remote &t) { t.c->mediaController().playMedia(t.media(0), false); t.c->mediaController().toggleSponsors(); },
          [](Remote &t) {
              EXPECT_FALSE(t.c->media().sponsorsOn());
              t.advance(3);

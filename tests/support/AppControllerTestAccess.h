@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/AppController.h"
+#include "controller/MediaController.h"
 
 namespace tvx {
 
@@ -20,7 +21,7 @@ struct AppControllerTestAccess {
     static std::optional<SavedState> &editBackup(AppController &c) { return c.editBackup_; }
     static std::unique_ptr<QObject> &escapeMonitor(AppController &c) { return c.escapeMonitor_; }
     // The media player's end as the main thread receives it, with its serial.
-    static void mediaPlayerEnded(AppController &c, quint64 serial) { c.mediaPlayerEnded(serial); }
+    static void mediaPlayerEnded(AppController &c, quint64 serial) { c.mediaController().mediaPlayerEnded(serial); }
 };
 
 } // namespace tvx

@@ -155,7 +155,7 @@ void AppController::restoreEdit(EditTarget target, const SavedState &backup)
         return;
     }
     for (const QString &key : mediaKeys(target))
-        media_.setSettings(MediaSettings::fromJson(withKeyFrom(media_.settings().toJson(), backup.media, key)));
+        media().setSettings(MediaSettings::fromJson(withKeyFrom(media().settings().toJson(), backup.media, key)));
 }
 
 } // namespace tvx

@@ -3,19 +3,15 @@
 #include "controller/AppController.h"
 
 #include "football/EventLabel.h"
-#include "media/MediaEngine.h"
 #include "remote/ControlParams.h"
 #include "remote/JsonText.h"
 
-
-#include <cmath>
 
 namespace tvx {
 
 namespace {
 
 using ControlParams::hms;
-using ControlParams::mmss;
 
 QString uuidText(const QUuid &id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
@@ -179,50 +175,6 @@ void AppController::addControlState(JsonEntries &d) const
     d.insert("crawl_on", layers_.crawlOn());
     d.insert("logo_on", layers_.logoOn());
     d.insert("clock_on", layers_.clockOn());
-}
-
-void AppController::addMediaState(JsonEntries &d) const
-{
-    const MediaSettings &m = media_.settings();
-    const MediaEngine::Position position = mediaEngine_->position();
-    const auto nameIn = [](const std::vector<MediaItem> &list, const std::optional<QUuid> &id) -> std::optional<QString> {
-        if (id)
-            for (const MediaItem &item : list)
-                if (item.id == *id)
-                    return item.name;
-        return std::nullopt;
-    };
-    const bool fromAds = media_.onAir() && media_.playingFromAds();
-    d.insert("media_on", media_.onAir());
-    d.insert("media_paused", media_.paused());
-    d.insert("ads_playing", fromAds);
-    d.insert("media_now",
-             nameIn(m.playlist, media_.nowPlaying()).value_or(nameIn(m.ads, media_.nowPlaying()).value_or(QString())));
-    d.insert("media_selected", nameIn(m.playlist, media_.selection()).value_or(QString()));
-    d.insert("media_pos", mmss(position.current));
-    d.insert("media_duration", mmss(position.duration));
-    const bool known = position.duration > 0;
-    d.insert("media_remaining",
-             known ? mmss(std::max(0.0, position.duration - position.current)) : QString());
-    const double progress = known ? position.current / position.duration * 100 : 0;
-    d.insert("media_progress",
-             std::isfinite(progress) ? qint64(std::round(std::clamp(progress, -1e15, 1e15))) : qint64(0));
-    JsonText &playlist = d.add("playlist");
-    playlist.beginArray();
-    for (size_t i = 0; i < m.playlist.size(); ++i) {
-        const MediaItem &item = m.playlist[i];
-        const bool on = media_.onAir() && !media_.playingFromAds() && media_.nowPlaying() == item.id;
-        playlist.beginObject();
-        playlist.field("index", qint64(i) + 1);
-        playlist.field("kind", item.kind == MediaKind::image ? QStringLiteral("image") : QStringLiteral("video"));
-        playlist.field("name", item.name);
-        playlist.field("on", on);
-        playlist.field("selected", media_.selection() == item.id);
-        playlist.endObject();
-    }
-    playlist.endArray();
-    d.insert("sponsors_on", media_.sponsorsOn());
-    d.insert("lframe_on", media_.lframeOn());
 }
 
 void AppController::addFootballState(JsonEntries &d, const QDateTime &now) const

@@ -4,6 +4,7 @@
 
 #include "controller/AppController.h"
 
+#include "controller/MediaController.h"
 #include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"
 
@@ -263,7 +264,7 @@ void AppController::clearAll()
     hideSportsOverlays();
     if (football_.scorebugOn())
         toggleScorebug();
-    clearMediaGraphics();
+    media_->clearMediaGraphics();
     clearChurch();
 }
 

@@ -6,7 +6,6 @@
 #include "audio/AudioMixer.h"
 #include "church/WebSource.h"
 #include "live/StreamMonitor.h"
-#include "media/MediaEngine.h"
 #include "remote/ControlParams.h"
 #include "streaming/StreamEngine.h"
 
@@ -97,22 +96,6 @@ bool isPage(const QString &name)
                                    QStringLiteral("church"), QStringLiteral("audio"),   QStringLiteral("stream"),
                                    QStringLiteral("settings")};
     return pages.contains(name);
-}
-
-bool seekTo(AppController &c, const Params &params)
-{
-    const auto percentText = params.constFind(QStringLiteral("percent"));
-    const std::optional<double> percent =
-        percentText == params.constEnd() ? std::nullopt : ControlParams::number(*percentText, false);
-    if (percent) {
-        const MediaEngine::Position position = c.mediaEngine().position();
-        if (!(position.duration > 0))
-            return false;
-        c.mediaEngine().seek(std::clamp(*percent, 0.0, 100.0) * position.duration / 100);
-        return true;
-    }
-    c.mediaEngine().seek(ControlParams::doubleParam(params, QStringLiteral("seconds"), 0));
-    return true;
 }
 
 // A football row: the group's operations still run from one chain.
@@ -313,54 +296,6 @@ const std::vector<Row> &rows()
          football("ticker_toggle")},
         {{"sports_hide", "Tirar painéis e banners", "Futebol", ""}, {},
          football("sports_hide")},
-        // Mídia
-        {{"media_toggle", "Mídia: no ar / tirar", "Mídia", "media_on"}, {},
-         always([](AppController &c) { c.toggleMediaOnAir(); })},
-        {{"media_pause", "Mídia: pausar / continuar", "Mídia", "media_paused"}, {},
-         always([](AppController &c) { c.toggleMediaPause(); })},
-        {{"media_next", "Mídia: próxima", "Mídia", ""}, {},
-         always([](AppController &c) { c.nextMedia(); })},
-        {{"ad_break", "Intervalo comercial", "Mídia", "ads_playing"}, {},
-         always([](AppController &c) { c.startAdBreak(); })},
-        {{"sponsors_toggle", "Patrocínio", "Mídia", "sponsors_on"}, {},
-         always([](AppController &c) { c.toggleSponsors(); })},
-        {{"lframe_toggle", "Tela em L", "Mídia", "lframe_on"}, {},
-         always([](AppController &c) { c.toggleLFrame(); })},
-        {{"media_clear", "Tirar mídia e grafismos", "Mídia", ""}, {},
-         always([](AppController &c) { c.clearMediaGraphics(); })},
-        {{"media_select", "Escolher mídia da playlist (step ±1) (knob)", "Mídia", ""}, {optional("step", K::integer)},
-         [](AppController &c, const Params &params) {
-             const qint64 step = ControlParams::intParam(params, QStringLiteral("step")).value_or(1);
-             c.stepMediaSelection(ControlParams::saturatingInt(step));
-             return true;
-         }},
-        {{"media_take", "Mídia escolhida: no ar / tirar", "Mídia", "media_on"}, {},
-         always([](AppController &c) { c.takeSelectedMedia(); })},
-        {{"media_pick", "Escolher mídia da playlist (n)", "Mídia", ""}, {required("index", K::integer)},
-         [](AppController &c, const Params &params) {
-             const std::optional<size_t> i = listIndex(params, c.media().settings().playlist.size());
-             if (i)
-                 c.media().setSelection(c.media().settings().playlist[*i].id);
-             return i.has_value();
-         }},
-        {{"media_play", "Mídia n da playlist: no ar", "Mídia", "media_on"}, {required("index", K::integer)},
-         [](AppController &c, const Params &params) {
-             const std::optional<size_t> i = listIndex(params, c.media().settings().playlist.size());
-             if (!i)
-                 return false;
-             const QUuid id = c.media().settings().playlist[*i].id;
-             c.media().setSelection(id);
-             c.playMedia(id, false);
-             return true;
-         }},
-        {{"media_seek", "Cursor da mídia ±s (knob)", "Mídia", ""}, {optional("seconds", K::number)},
-         [](AppController &c, const Params &params) {
-             const double seconds = ControlParams::doubleParam(params, QStringLiteral("seconds"), 5);
-             c.mediaEngine().seek(c.mediaEngine().position().current + seconds);
-             return true;
-         }},
-        {{"media_seek_to", "Cursor da mídia para (s ou %)", "Mídia", ""}, {optional("seconds", K::number), optional("percent", K::number)},
-         seekTo},
         // Igreja
         {{"countdown_toggle", "Contagem regressiva", "Igreja", "countdown_on"}, {},
          always([](AppController &c) { c.toggleCountdown(); })},

@@ -2,6 +2,7 @@
 // applying a saved state back.
 #include "controller/AppController.h"
 
+#include "controller/MediaController.h"
 #include "core/StateStore.h"
 #include "graphics/Renderer.h"
 
@@ -79,7 +80,7 @@ SavedState AppController::currentState() const
     s.screen = screen_.settings();
     s.linkedSheetPath = lowerThirds_.linkedSheetPath();
     s.match = football_.match();
-    s.media = media_.settings().toJson();
+    s.media = media().settings().toJson();
     s.church = church_.settings();
     // The token lives in the key file only.
     s.church.holyrics.token.clear();
@@ -114,7 +115,7 @@ void AppController::apply(const SavedState &state)
     // A new show enters: an open live edit ends first, so its backup (the
     // old show) can never be restored into this one.
     closeLiveEditForNewShow();
-    mediaReadGeneration_.voidAll();
+    media_->dropPendingReads();
     const bool wasLoading = loading_;
     loading_ = true;
 
@@ -142,8 +143,8 @@ void AppController::apply(const SavedState &state)
         screen_.setSettings(state.screen);
     lowerThirds_.setLinkedSheetPath(state.linkedSheetPath);
     football_.setMatch(state.match);
-    media_.setSettings(readMedia(state.media));
-    pushMedia();
+    media().setSettings(readMedia(state.media));
+    media_->pushMedia();
     church_.setSettings(keepToken(state.church, church_.settings().holyrics.token));
     pushChurch();
     if (!stream_.live() && !stream_.recording()) {

@@ -2,6 +2,7 @@
 
 #include "church/HolyricsClient.h"
 #include "controller/ControlController.h"
+#include "controller/MediaController.h"
 
 #include "live/SendStatistics.h"
 #include "live/StreamHealthEvaluation.h"
@@ -65,12 +66,15 @@ AppController::AppController(Services services, QObject *parent)
     SoundBoard *board = services.soundBoard ? services.soundBoard : ownSoundBoard_.get();
     soundBoard_ = board;
     playSound = [board](const QString &path, double volume) { return board->play(path, volume); };
+    media_ = std::make_unique<MediaController>(domainServices(), *mediaEngine_,
+                                               [this] { return football_.match().theme.animSeconds; });
+    connect(&media_->state(), &MediaState::changed, this, &AppController::changed);
     buildControl();
 
     loadStartupState();
     loading_ = false;
 
-    setupMedia();
+    media_->setupMedia();
     setupChurch();
     setupStream();
     control_->restartControl();
@@ -239,10 +243,10 @@ void AppController::buildControl()
     c.registerActions(unmovedActions(QStringLiteral("Geral")));
     c.registerActions(unmovedActions(QStringLiteral("GC")));
     c.registerActions(unmovedActions(QStringLiteral("Futebol")));
-    c.registerActions(unmovedActions(QStringLiteral("Mídia")));
+    c.registerActions(media_->remoteActions());
     c.registerActions(unmovedActions(QStringLiteral("Igreja")));
     c.registerLiveState([this](JsonEntries &d, const QDateTime &) { addControlState(d); });
-    c.registerLiveState([this](JsonEntries &d, const QDateTime &) { addMediaState(d); });
+    c.registerLiveState([this](JsonEntries &d, const QDateTime &) { media_->writeLiveState(d); });
     c.registerLiveState([this](JsonEntries &d, const QDateTime &now) { addFootballState(d, now); });
     c.registerLiveState([this](JsonEntries &d, const QDateTime &now) { addChurchState(d, now); });
     c.setMeters([this] { return controlMetersJSON(); });
@@ -250,6 +254,8 @@ void AppController::buildControl()
 
 ControlState &AppController::control() { return control_->state(); }
 const ControlState &AppController::control() const { return control_->state(); }
+MediaState &AppController::media() { return media_->state(); }
+const MediaState &AppController::media() const { return media_->state(); }
 
 StreamEngine &AppController::streamEngine()
 {

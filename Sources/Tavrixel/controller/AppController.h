@@ -58,6 +58,7 @@
 namespace tvx {
 
 class ControlController;
+class MediaController;
 class JsonEntries;
 class FrameSlot;
 class SendStatistics;
@@ -118,8 +119,9 @@ public:
     const ProjectState &project() const { return project_; }
     LiveEditState &liveEdit() { return liveEdit_; }
     const LiveEditState &liveEdit() const { return liveEdit_; }
-    MediaState &media() { return media_; }
-    const MediaState &media() const { return media_; }
+    MediaState &media();
+    const MediaState &media() const;
+    MediaController &mediaController() { return *media_; }
     FootballState &football() { return football_; }
     const FootballState &football() const { return football_; }
     ChurchState &church() { return church_; }
@@ -291,37 +293,6 @@ public:
     // without restoring anything, so a later cancel cannot bring the old
     // show's look into the new one.
     void closeLiveEditForNewShow();
-
-    // ---- media (AppController+Media.cpp, +MediaLists.cpp) ----------------------
-    void setupMedia();
-    void pushMedia();
-    void clearMediaGraphics();
-    // Playback. A play by the operator that cannot start says why in the
-    // "Atenção" alert; the automatic advance skips such items with a status.
-    void playMedia(const QUuid &id, bool fromAds);
-    void stopMedia();
-    void mediaItemEnded();
-    void nextMedia();
-    void toggleMediaOnAir();
-    void takeSelectedMedia();
-    void stepMediaSelection(int step);
-    void toggleMediaPause();
-    void startAdBreak();
-    double adBreakTotal() const;
-    // The sponsor box and the L-frame on or off air.
-    void toggleSponsors();
-    void toggleLFrame();
-    // Lists and pickers. Video lengths are read off the window's thread;
-    // `media().reading()` shows the progress.
-    void addMedia(bool toAds);
-    void addMedia(const QStringList &paths, bool toAds);
-    void removeMedia(const std::optional<QUuid> &id, bool fromAds);
-    void addSponsors();
-    void addLSideImages();
-    void chooseLImage(bool bottom);
-    // The media open panel (message, images only, several files); an empty
-    // list means cancelled.
-    std::function<QStringList(const QString &message, bool imagesOnly, bool multiple)> mediaChooser;
 
     // ---- football (AppController+Football.cpp, +Teams.cpp) ---------------------
     QDateTime wallDate() const;
@@ -540,7 +511,6 @@ public:
     std::optional<bool> runFootballControl(const QString &id, const QHash<QString, QString> &params);
 private:
     void addControlState(JsonEntries &document) const;
-    void addMediaState(JsonEntries &document) const;
     void addFootballState(JsonEntries &document, const QDateTime &now) const;
     void addChurchState(JsonEntries &document, const QDateTime &now) const;
     void buildControl();
@@ -604,13 +574,6 @@ private:
     void evaluateHealth(const QMap<QUuid, double> &buffer, bool dropping, const QMap<QUuid, double> &kbps);
     void writePerformanceLine();
     void chooseVerticalPicture(const QString &message, std::optional<QString> VerticalSettings::*field);
-    // Media: starts one item; the reason when it cannot (nothing changed).
-    std::optional<QString> startMedia(const QUuid &id, bool fromAds);
-    // Plays the first item from `index` on that starts, telling of each one
-    // skipped; stops when none does.
-    void advanceMedia(size_t index, bool fromAds);
-    void mediaPlayerEnded(quint64 serial);
-    QStringList chooseMediaFiles(const QString &message, bool imagesOnly, bool multiple);
 
     SdiState sdi_{*this};
     ScreenState screen_{*this};
@@ -618,7 +581,6 @@ private:
     LayersState layers_{*this};
     ProjectState project_{*this};
     LiveEditState liveEdit_{*this};
-    MediaState media_{*this};
     FootballState football_{*this};
     ChurchState church_{*this};
     StreamState stream_{*this};
@@ -639,8 +601,6 @@ private:
     // What each group's delayed actions were scheduled under; an operation
     // that makes them stale voids its group's generation.
     Generation lowerGeneration_;
-    Generation mediaGeneration_;
-    Generation mediaReadGeneration_;  // list additions waiting for their files to be read
     Generation sportsPanelGeneration_;
     Generation sportsBannerGeneration_;
     Generation verseGeneration_;
@@ -693,6 +653,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     ScreenOutput screenOutput_;
     std::unique_ptr<MediaEngine> mediaEngine_;
+    std::unique_ptr<MediaController> media_;
     std::unique_ptr<MonitorOutput> monitorOutput_;
     std::unique_ptr<StreamMonitor> streamMonitor_;
     std::unique_ptr<WebSource> webSource_;

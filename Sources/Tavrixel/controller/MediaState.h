@@ -10,20 +10,22 @@
 
 namespace tvx {
 
-class AppController;
-
 // Media: the media settings document ("media" of the saved state) and what
 // plays and shows.
-// Every write stores the value, then emits `changed` and the controller's
-// `changed`; the fields with an observer then run it, whoever wrote them.
+// Every write stores the value, then emits `changed`; the fields with an
+// observer then run it, whoever wrote them.
 class MediaState final : public QObject {
     Q_OBJECT
 public:
-    explicit MediaState(AppController &owner) : owner_(owner) {}
-
     const MediaSettings &settings() const { return settings_; }
-    // Stores, then pushes it to the air and the player, then saves.
-    void setSettings(const MediaSettings &value);
+    // Stores, then `settingsWritten`: the media controller pushes it to the
+    // air and the player, then saves.
+    void setSettings(const MediaSettings &value)
+    {
+        settings_ = value;
+        publish();
+        emit settingsWritten();
+    }
     const bool &onAir() const { return onAir_; }
     void setOnAir(const bool &value)
     {
@@ -85,11 +87,11 @@ public:
 
 signals:
     void changed();
+    void settingsWritten();
 
 private:
-    void publish();
+    void publish() { emit changed(); }
 
-    AppController &owner_;
     MediaSettings settings_;
     bool onAir_ = false;
     std::optional<QUuid> nowPlaying_;

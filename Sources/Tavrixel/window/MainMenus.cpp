@@ -1,6 +1,7 @@
 #include "window/MainMenus.h"
 
 #include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "window/AboutWindow.h"
 #include "window/ViewSettings.h"
 
@@ -118,13 +119,13 @@ void MainMenus::buildGraphicsMenu()
         [this] { controller_.hideSportsOverlays(); });
     menu->addSeparator();
     add(menu, QStringLiteral("Mídia no ar / tirar"), keys(Ctrl | Qt::Key_7),
-        [this] { controller_.toggleMediaOnAir(); });
+        [this] { controller_.mediaController().toggleMediaOnAir(); });
     add(menu, QStringLiteral("Patrocínio no ar / tirar"), keys(Ctrl | Qt::Key_8),
-        [this] { controller_.toggleSponsors(); });
+        [this] { controller_.mediaController().toggleSponsors(); });
     add(menu, QStringLiteral("Tela em L no ar / tirar"), keys(Ctrl | Qt::Key_9),
-        [this] { controller_.toggleLFrame(); });
+        [this] { controller_.mediaController().toggleLFrame(); });
     add(menu, QStringLiteral("Pausar / continuar mídia"), keys(CtrlShift | Qt::Key_P),
-        [this] { controller_.toggleMediaPause(); });
+        [this] { controller_.mediaController().toggleMediaPause(); });
     menu->addSeparator();
     add(menu, QStringLiteral("Letras (Holyrics) no ar / tirar"), keys(CtrlAlt | Qt::Key_L),
         [this] { controller_.toggleLyrics(); });

@@ -1,6 +1,7 @@
 #include "window/StudioMonitors.h"
 
 #include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "devices/CaptureHub.h"
 #include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"
@@ -70,7 +71,7 @@ void studioTake(AppController &c, AppPage page)
     case AppPage::gc: c.takeLowerThird(); return;
     case AppPage::media:
         if (const auto id = c.media().selection())
-            c.playMedia(*id, false);
+            c.mediaController().playMedia(*id, false);
         return;
     case AppPage::church:
         if (const auto id = c.church().lastVerseID())
@@ -84,7 +85,7 @@ void studioOut(AppController &c, AppPage page)
 {
     switch (page) {
     case AppPage::gc: c.outLowerThird(); return;
-    case AppPage::media: c.stopMedia(); return;
+    case AppPage::media: c.mediaController().stopMedia(); return;
     case AppPage::church: c.hideVerse(); return;
     default: return;
     }

@@ -1,6 +1,7 @@
 #include "media/views/AdsTab.h"
 
 #include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "media/views/DurationText.h"
 #include "media/views/MediaControls.h"
 #include "media/views/MediaRow.h"
@@ -32,9 +33,9 @@ AdsTab::AdsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     remove_ = header.remove;
     stack->addLayout(header.row);
     AppController *ctl = &c_;
-    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addMedia(true); });
+    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().addMedia(true); });
     connect(remove_, &QPushButton::clicked, this, [this] {
-        c_.removeMedia(selection_, true);
+        c_.mediaController().removeMedia(selection_, true);
         selection_.reset();
         refresh();
     });
@@ -50,7 +51,7 @@ AdsTab::AdsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     stack->addWidget(list_);
 
     start_ = mediaview::takeButton(QStringLiteral("INICIAR INTERVALO"), QStringLiteral("play.rectangle.fill"));
-    connect(start_, &QPushButton::clicked, ctl, [ctl] { ctl->startAdBreak(); });
+    connect(start_, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().startAdBreak(); });
     stack->addWidget(start_);
     stack->addStretch(1);
 
@@ -61,7 +62,7 @@ AdsTab::AdsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
 void AdsTab::refresh()
 {
     const MediaState &m = c_.media();
-    total_->setText(QStringLiteral("Total: ") + formatDuration(c_.adBreakTotal()));
+    total_->setText(QStringLiteral("Total: ") + formatDuration(c_.mediaController().adBreakTotal()));
     list_->setRows(MediaRow::rows(m.settings().ads, m.onAir() ? m.nowPlaying() : std::nullopt));
     list_->select(selection_ ? QVariant(*selection_) : QVariant());
     remove_->setEnabled(selection_.has_value());

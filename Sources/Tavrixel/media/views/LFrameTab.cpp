@@ -1,5 +1,6 @@
 #include "media/views/LFrameTab.h"
 
+#include "controller/MediaController.h"
 #include "graphics/views/LayerButton.h"
 #include "media/views/FileRow.h"
 #include "media/views/MediaBindings.h"
@@ -38,7 +39,7 @@ LFrameTab::LFrameTab(AppController &c, QWidget *parent) : BoundForm(parent), c_(
     stack->setSpacing(12);
     AppController *ctl = &c_;
     onAir_ = new LayerButton(QStringLiteral("tela em L"), c_, [ctl] { return ctl->media().lframeOn(); },
-                             [ctl] { ctl->toggleLFrame(); });
+                             [ctl] { ctl->mediaController().toggleLFrame(); });
     onAir_->setMinimumHeight(30);
     stack->addWidget(onAir_);
     stack->addWidget(mixerBox());
@@ -79,7 +80,7 @@ QWidget *LFrameTab::shapeBox()
     rows->addWidget(toggle(QStringLiteral("Moldura em volta do vídeo"), bind::field(lframe, &LFrameSettings::border)));
     const Binding<std::optional<QString>> image = bind::field(lframe, &LFrameSettings::bgImagePath);
     AppController *ctl = &c_;
-    background_ = new FileRow(QStringLiteral("Imagem de fundo"), image, [ctl] { ctl->chooseLImage(false); },
+    background_ = new FileRow(QStringLiteral("Imagem de fundo"), image, [ctl] { ctl->mediaController().chooseLImage(false); },
                               [image] { image.write(std::nullopt); }, box);
     onRefresh([this] { background_->refresh(); });
     rows->addWidget(background_);
@@ -97,7 +98,7 @@ QWidget *LFrameTab::sideBox()
     header->addWidget(removeSide_);
     rows->addLayout(header);
     AppController *ctl = &c_;
-    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addLSideImages(); });
+    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().addLSideImages(); });
     connect(removeSide_, &QPushButton::clicked, this, &LFrameTab::removeSelectedSide);
 
     // The order is the order of adding: no dragging here.
@@ -133,7 +134,7 @@ QWidget *LFrameTab::bottomBox()
     auto [box, rows] = group(QStringLiteral("Base"));
     const Binding<std::optional<QString>> image = bind::field(lframe, &LFrameSettings::bottomImagePath);
     AppController *ctl = &c_;
-    bottom_ = new FileRow(QStringLiteral("Imagem da base"), image, [ctl] { ctl->chooseLImage(true); },
+    bottom_ = new FileRow(QStringLiteral("Imagem da base"), image, [ctl] { ctl->mediaController().chooseLImage(true); },
                           [image] { image.write(std::nullopt); }, box);
     onRefresh([this] { bottom_->refresh(); });
     rows->addWidget(bottom_);

@@ -1,6 +1,7 @@
 #include "media/views/MediaOperationView.h"
 
 #include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "media/views/AdsTab.h"
 #include "media/views/NowPlayingBar.h"
 #include "media/views/PlayerTab.h"
@@ -54,19 +55,19 @@ QWidget *MediaOperationView::actionRow(QColor tint)
     const std::vector<Setup> setups{
         {{QStringLiteral("Pausar"), QStringLiteral("Ctrl+Shift+P"), QStringLiteral("pause.fill"), tint, false, 64},
          {},
-         [c] { c->toggleMediaPause(); }},
+         [c] { c->mediaController().toggleMediaPause(); }},
         {{QStringLiteral("Mídia"), QStringLiteral("Ctrl+7"), QStringLiteral("play.rectangle"), tint, false, 64},
          [c] { return c->media().onAir(); },
-         [c] { c->toggleMediaOnAir(); }},
+         [c] { c->mediaController().toggleMediaOnAir(); }},
         {{QStringLiteral("Intervalo"), QStringLiteral("comerciais"), QStringLiteral("megaphone"), tint, false, 64},
          [c] { return c->media().onAir() && c->media().playingFromAds(); },
-         [c] { c->startAdBreak(); }},
+         [c] { c->mediaController().startAdBreak(); }},
         {{QStringLiteral("Patrocínio"), QStringLiteral("Ctrl+8"), {}, tint, false, 64},
          [c] { return c->media().sponsorsOn(); },
-         [c] { c->toggleSponsors(); }},
+         [c] { c->mediaController().toggleSponsors(); }},
         {{QStringLiteral("Tela em L"), QStringLiteral("Ctrl+9"), {}, tint, false, 64},
          [c] { return c->media().lframeOn(); },
-         [c] { c->toggleLFrame(); }},
+         [c] { c->mediaController().toggleLFrame(); }},
     };
     for (const Setup &setup : setups) {
         ActionButton *button = row->add(setup.look, setup.action);

@@ -1,6 +1,7 @@
 #include "media/views/NowPlayingBar.h"
 
 #include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "media/views/MediaScrubber.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
@@ -67,9 +68,9 @@ NowPlayingBar::NowPlayingBar(AppController &c, QWidget *parent) : QGroupBox(pare
     rows_->addLayout(row);
 
     AppController *ctl = &c_;
-    connect(pause_, &QToolButton::clicked, ctl, [ctl] { ctl->toggleMediaPause(); });
-    connect(next_, &QToolButton::clicked, ctl, [ctl] { ctl->nextMedia(); });
-    connect(stop_, &QPushButton::clicked, ctl, [ctl] { ctl->stopMedia(); });
+    connect(pause_, &QToolButton::clicked, ctl, [ctl] { ctl->mediaController().toggleMediaPause(); });
+    connect(next_, &QToolButton::clicked, ctl, [ctl] { ctl->mediaController().nextMedia(); });
+    connect(stop_, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().stopMedia(); });
     connect(&c_.media(), &MediaState::changed, this, &NowPlayingBar::refresh);
     refresh();
 }

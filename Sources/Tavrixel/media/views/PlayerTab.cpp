@@ -1,6 +1,7 @@
 #include "media/views/PlayerTab.h"
 
 #include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "media/views/MediaControls.h"
 #include "media/views/MediaRow.h"
 #include "widgets/RowList.h"
@@ -24,9 +25,9 @@ PlayerTab::PlayerTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     remove_ = header.remove;
     stack->addLayout(header.row);
     AppController *ctl = &c_;
-    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addMedia(false); });
+    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().addMedia(false); });
     connect(remove_, &QPushButton::clicked, ctl, [ctl] {
-        ctl->removeMedia(ctl->media().selection(), false);
+        ctl->mediaController().removeMedia(ctl->media().selection(), false);
         ctl->media().setSelection(std::nullopt);
     });
 
@@ -51,7 +52,7 @@ PlayerTab::PlayerTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     take_ = mediaview::takeButton(QStringLiteral("NO AR"), QStringLiteral("play.fill"));
     connect(take_, &QPushButton::clicked, ctl, [ctl] {
         if (const std::optional<QUuid> id = ctl->media().selection())
-            ctl->playMedia(*id, false);
+            ctl->mediaController().playMedia(*id, false);
     });
     stack->addWidget(take_);
     stack->addStretch(1);
@@ -81,7 +82,7 @@ QMenu *PlayerTab::rowMenu(const QUuid &id)
 {
     auto *menu = new QMenu(this);
     AppController *ctl = &c_;
-    menu->addAction(QStringLiteral("Colocar no ar"), ctl, [ctl, id] { ctl->playMedia(id, false); });
+    menu->addAction(QStringLiteral("Colocar no ar"), ctl, [ctl, id] { ctl->mediaController().playMedia(id, false); });
     return menu;
 }
 

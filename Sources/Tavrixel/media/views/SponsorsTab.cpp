@@ -1,5 +1,6 @@
 #include "media/views/SponsorsTab.h"
 
+#include "controller/MediaController.h"
 #include "graphics/views/LayerButton.h"
 #include "media/views/MediaBindings.h"
 #include "media/views/MediaControls.h"
@@ -56,7 +57,7 @@ SponsorsTab::SponsorsTab(AppController &c, QWidget *parent) : BoundForm(parent),
     AppController *ctl = &c_;
 
     onAir_ = new LayerButton(QStringLiteral("patrocínio"), c_, [ctl] { return ctl->media().sponsorsOn(); },
-                             [ctl] { ctl->toggleSponsors(); });
+                             [ctl] { ctl->mediaController().toggleSponsors(); });
     onAir_->setMinimumHeight(30);
     stack->addWidget(onAir_);
 
@@ -64,7 +65,7 @@ SponsorsTab::SponsorsTab(AppController &c, QWidget *parent) : BoundForm(parent),
     QPushButton *add = header.add;
     remove_ = header.remove;
     stack->addLayout(header.row);
-    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addSponsors(); });
+    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().addSponsors(); });
     connect(remove_, &QPushButton::clicked, this, &SponsorsTab::removeSelected);
 
     list_ = new RowList(true);

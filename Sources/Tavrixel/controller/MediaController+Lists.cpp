@@ -1,7 +1,8 @@
 // The media lists and their file panels. Video lengths are read on a thread
 // of their own, so a long pick never holds the window.
-#include "controller/AppController.h"
+#include "controller/MediaController.h"
 
+#include "graphics/Renderer.h"
 #include "media/MediaEngine.h"
 #include "media/MediaFiles.h"
 
@@ -22,7 +23,7 @@ const QString mediaFilter = QStringLiteral(
 const QString anyFile = QStringLiteral(";;Todos os arquivos (*)");
 } // namespace
 
-QStringList AppController::chooseMediaFiles(const QString &message, bool imagesOnly, bool multiple)
+QStringList MediaController::chooseMediaFiles(const QString &message, bool imagesOnly, bool multiple)
 {
     if (mediaChooser)
         return mediaChooser(message, imagesOnly, multiple);
@@ -33,7 +34,7 @@ QStringList AppController::chooseMediaFiles(const QString &message, bool imagesO
     return path.isEmpty() ? QStringList() : QStringList{path};
 }
 
-void AppController::addMedia(bool toAds)
+void MediaController::addMedia(bool toAds)
 {
     const QStringList paths = chooseMediaFiles(
         toAds ? QStringLiteral("Comerciais (vídeos ou imagens)") : QStringLiteral("Vídeos e imagens para o player"),
@@ -42,19 +43,19 @@ void AppController::addMedia(bool toAds)
         addMedia(paths, toAds);
 }
 
-void AppController::addMedia(const QStringList &paths, bool toAds)
+void MediaController::addMedia(const QStringList &paths, bool toAds)
 {
     if (paths.isEmpty())
         return;
-    const double imageSeconds = media_.settings().imageSeconds;
+    const double imageSeconds = state_.settings().imageSeconds;
     // A new show loaded meanwhile voids the ticket: its lists are not these.
-    const Ticket ticket = mediaReadGeneration_.ticket();
-    QPointer<AppController> self(this);
-    media_.setReading(std::pair{0, int(paths.size())});
+    const Ticket ticket = readGeneration_.ticket();
+    QPointer<MediaController> self(this);
+    state_.setReading(std::pair{0, int(paths.size())});
     auto report = [self, ticket](int done, int total) {
         QMetaObject::invokeMethod(qApp, [self, ticket, done, total] {
             if (self && ticket.current())
-                self->media_.setReading(std::pair{done, total});
+                self->state_.setReading(std::pair{done, total});
         }, Qt::QueuedConnection);
     };
     QThread *worker = QThread::create([self, ticket, paths, imageSeconds, toAds, report] {
@@ -62,13 +63,13 @@ void AppController::addMedia(const QStringList &paths, bool toAds)
         QMetaObject::invokeMethod(qApp, [self, ticket, toAds, items = std::move(items)] {
             if (!self)
                 return;
-            self->media_.setReading(std::nullopt);
+            self->state_.setReading(std::nullopt);
             if (!ticket.current())
                 return;
-            MediaSettings s = self->media_.settings();
+            MediaSettings s = self->state_.settings();
             std::vector<MediaItem> &list = toAds ? s.ads : s.playlist;
             list.insert(list.end(), items.begin(), items.end());
-            self->media_.setSettings(s);
+            self->state_.setSettings(s);
         }, Qt::QueuedConnection);
     });
     worker->setObjectName(QStringLiteral("tavrixel.midias"));
@@ -76,40 +77,40 @@ void AppController::addMedia(const QStringList &paths, bool toAds)
     worker->start();
 }
 
-void AppController::removeMedia(const std::optional<QUuid> &id, bool fromAds)
+void MediaController::removeMedia(const std::optional<QUuid> &id, bool fromAds)
 {
     if (!id)
         return;
-    if (media_.nowPlaying() == id)
+    if (state_.nowPlaying() == id)
         stopMedia();
-    MediaSettings s = media_.settings();
+    MediaSettings s = state_.settings();
     std::vector<MediaItem> &list = fromAds ? s.ads : s.playlist;
     list.erase(std::remove_if(list.begin(), list.end(), [&](const MediaItem &i) { return i.id == *id; }), list.end());
-    media_.setSettings(s);
+    state_.setSettings(s);
 }
 
-void AppController::addSponsors()
+void MediaController::addSponsors()
 {
     const QStringList paths =
         chooseMediaFiles(QStringLiteral("Logos dos patrocinadores (PNG com transparência)"), true, true);
     if (paths.isEmpty())
         return;
-    MediaSettings s = media_.settings();
+    MediaSettings s = state_.settings();
     s.sponsors += paths;
-    media_.setSettings(s);
+    state_.setSettings(s);
 }
 
-void AppController::addLSideImages()
+void MediaController::addLSideImages()
 {
     const QStringList paths = chooseMediaFiles(QStringLiteral("Anúncios da lateral (imagens verticais)"), true, true);
     if (paths.isEmpty())
         return;
-    MediaSettings s = media_.settings();
+    MediaSettings s = state_.settings();
     s.lframe.sideImages += paths;
-    media_.setSettings(s);
+    state_.setSettings(s);
 }
 
-void AppController::chooseLImage(bool bottom)
+void MediaController::chooseLImage(bool bottom)
 {
     const QStringList paths = chooseMediaFiles(
         bottom ? QStringLiteral("Anúncio da base (imagem horizontal)") : QStringLiteral("Fundo do L (1920×1080)"), true,
@@ -117,10 +118,10 @@ void AppController::chooseLImage(bool bottom)
     if (paths.isEmpty())
         return;
     // The file may have been replaced under the same name.
-    forgetImage(paths.front());
-    MediaSettings s = media_.settings();
+    services_.renderer->reloadImage(paths.front());
+    MediaSettings s = state_.settings();
     (bottom ? s.lframe.bottomImagePath : s.lframe.bgImagePath) = paths.front();
-    media_.setSettings(s);
+    state_.setSettings(s);
 }
 
 } // namespace tvx

@@ -1,7 +1,8 @@
 // Media on air: what the player plays and when, the commercial break with
 // its countdown, the push of the settings to the air and the two overlays.
-#include "controller/AppController.h"
+#include "controller/MediaController.h"
 
+#include "core/Scheduler.h"
 #include "graphics/EditTarget.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
@@ -53,16 +54,33 @@ bool isStillItem(const MediaItem &item)
 
 } // namespace
 
+MediaController::MediaController(const DomainServices &services, MediaEngine &engine,
+                                 std::function<double()> animSeconds)
+    : services_(services), engine_(engine), animSeconds_(std::move(animSeconds)), actions_(makeActions())
+{
+    connect(&state_, &MediaState::settingsWritten, this, [this] {
+        pushMedia();
+        services_.save();
+    });
+}
+
+MediaController::~MediaController() = default;
+
+void MediaController::writeOnAir(const std::function<void(GraphicsState &)> &change)
+{
+    services_.renderer->write(change);
+}
+
 // ---- set-up and push ----------------------------------------------------------
 
-void AppController::setupMedia()
+void MediaController::setupMedia()
 {
-    renderer()->setMediaSource(&mediaEngine());
+    services_.renderer->setMediaSource(&engine_);
     pushMedia();
     // The end comes on the player's thread; only the main thread decides
     // whether it is still the end of what plays.
-    QPointer<AppController> self(this);
-    mediaEngine_->setItemEnded([self](quint64 serial) {
+    QPointer<MediaController> self(this);
+    engine_.setItemEnded([self](quint64 serial) {
         QMetaObject::invokeMethod(qApp, [self, serial] {
             if (self)
                 self->mediaPlayerEnded(serial);
@@ -70,27 +88,27 @@ void AppController::setupMedia()
     });
 }
 
-void AppController::mediaPlayerEnded(quint64 serial)
+void MediaController::mediaPlayerEnded(quint64 serial)
 {
-    const std::shared_ptr<MediaPlayer> player = mediaEngine_->player();
+    const std::shared_ptr<MediaPlayer> player = engine_.player();
     if (player && player->serial() == serial)
         mediaItemEnded();
 }
 
-void AppController::pushMedia()
+void MediaController::pushMedia()
 {
-    const MediaSettings &m = media_.settings();
-    const double now = mediaNow();
+    const MediaSettings &m = state_.settings();
+    const double now = services_.mediaNow();
     writeOnAir([&m, now](GraphicsState &g) { g.media.takeLook(m, now); });
-    if (const std::shared_ptr<MediaPlayer> player = mediaEngine_->player())
+    if (const std::shared_ptr<MediaPlayer> player = engine_.player())
         player->setVolume(m.volume);
 }
 
 // ---- playback -------------------------------------------------------------------
 
-std::optional<QString> AppController::startMedia(const QUuid &id, bool fromAds)
+std::optional<QString> MediaController::startMedia(const QUuid &id, bool fromAds)
 {
-    const MediaSettings m = media_.settings();
+    const MediaSettings m = state_.settings();
     const std::vector<MediaItem> &list = listOf(m, fromAds);
     const std::optional<size_t> index = indexOf(list, id);
     if (!index)
@@ -100,27 +118,27 @@ std::optional<QString> AppController::startMedia(const QUuid &id, bool fromAds)
         return QStringLiteral("Arquivo não encontrado: ") + item.name;
     const bool still = isStillItem(item);
     const std::optional<QString> refused =
-        still ? mediaEngine_->showStill(item.path) : mediaEngine_->loadVideo(item.path, m.volume);
+        still ? engine_.showStill(item.path) : engine_.loadVideo(item.path, m.volume);
     if (refused)
         return QStringLiteral("Não consegui reproduzir %1: %2.").arg(item.name, *refused);
 
-    const Ticket ticket = mediaGeneration_.renew();
-    media_.setNowPlaying(item.id);
-    media_.setPlayingFromAds(fromAds);
-    media_.setPaused(false);
+    const Ticket ticket = generation_.renew();
+    state_.setNowPlaying(item.id);
+    state_.setPlayingFromAds(fromAds);
+    state_.setPaused(false);
     if (still) {
         // A still paused when its time is up stays until the operator acts.
-        scheduler_->after(MediaPlayback::imageTime(item, m.imageSeconds), this, ticket, [this] {
-            if (!media_.paused())
+        services_.scheduler->after(MediaPlayback::imageTime(item, m.imageSeconds), this, ticket, [this] {
+            if (!state_.paused())
                 mediaItemEnded();
         });
-    } else if (const std::shared_ptr<MediaPlayer> player = mediaEngine_->player()) {
+    } else if (const std::shared_ptr<MediaPlayer> player = engine_.player()) {
         player->play();
     }
 
-    const double now = mediaNow();
-    const bool fadeIn = !media_.onAir();
-    media_.setOnAir(true);
+    const double now = services_.mediaNow();
+    const bool fadeIn = !state_.onAir();
+    state_.setOnAir(true);
     const double fade = fadeLength(m);
     // Only what can play and has a length counts towards the return.
     const double left = fromAds ? MediaPlayback::breakRemaining(m.ads, *index, fileThere) : 0;
@@ -138,37 +156,37 @@ std::optional<QString> AppController::startMedia(const QUuid &id, bool fromAds)
     return std::nullopt;
 }
 
-void AppController::playMedia(const QUuid &id, bool fromAds)
+void MediaController::playMedia(const QUuid &id, bool fromAds)
 {
     if (const std::optional<QString> why = startMedia(id, fromAds))
-        setErrorMessage(*why);
-    else if (!media_.status().isEmpty())
-        media_.setStatus({});  // the operator has moved on from the skip it told of
+        services_.setErrorMessage(*why);
+    else if (!state_.status().isEmpty())
+        state_.setStatus({});  // the operator has moved on from the skip it told of
 }
 
-void AppController::advanceMedia(size_t index, bool fromAds)
+void MediaController::advanceMedia(size_t index, bool fromAds)
 {
-    const std::vector<MediaItem> list = listOf(media_.settings(), fromAds);
+    const std::vector<MediaItem> list = listOf(state_.settings(), fromAds);
     for (size_t k = index; k < list.size(); ++k) {
         const std::optional<QString> why = startMedia(list[k].id, fromAds);
         if (!why)
             return;
-        media_.setStatus(QStringLiteral("Item pulado. ") + *why);
+        state_.setStatus(QStringLiteral("Item pulado. ") + *why);
     }
     stopMedia();
 }
 
-void AppController::stopMedia()
+void MediaController::stopMedia()
 {
-    const Ticket ticket = mediaGeneration_.renew();
-    const double now = mediaNow();
-    const double fade = fadeLength(media_.settings());
+    const Ticket ticket = generation_.renew();
+    const double now = services_.mediaNow();
+    const double fade = fadeLength(state_.settings());
     writeOnAir([=](GraphicsState &g) { g.media.fade.go(0, now, fade); });
-    media_.setOnAir(false);
-    media_.setPaused(false);
-    scheduler_->after(fade + 0.1, this, ticket, [this] {
-        mediaEngine_->stop();
-        media_.setNowPlaying(std::nullopt);
+    state_.setOnAir(false);
+    state_.setPaused(false);
+    services_.scheduler->after(fade + 0.1, this, ticket, [this] {
+        engine_.stop();
+        state_.setNowPlaying(std::nullopt);
         writeOnAir([](GraphicsState &g) {
             g.media.countdownOn = false;
             g.media.countdownHeld.reset();
@@ -176,13 +194,13 @@ void AppController::stopMedia()
     });
 }
 
-void AppController::mediaItemEnded()
+void MediaController::mediaItemEnded()
 {
-    const std::optional<QUuid> playing = media_.nowPlaying();
+    const std::optional<QUuid> playing = state_.nowPlaying();
     if (!playing)
         return;
-    const MediaSettings m = media_.settings();
-    const bool ads = media_.playingFromAds();
+    const MediaSettings m = state_.settings();
+    const bool ads = state_.playingFromAds();
     const std::vector<MediaItem> &list = listOf(m, ads);
     const std::optional<size_t> i = indexOf(list, playing);
     if (ads) {
@@ -191,13 +209,13 @@ void AppController::mediaItemEnded()
         return;
     }
     if (m.loopItem) {
-        const std::shared_ptr<MediaPlayer> player = mediaEngine_->player();
+        const std::shared_ptr<MediaPlayer> player = engine_.player();
         if (i && !isStillItem(list[*i]) && player) {
             player->seek(0);
             player->play();
         } else if (i) {
             if (const std::optional<QString> why = startMedia(*playing, false)) {
-                media_.setStatus(why.value());
+                state_.setStatus(why.value());
                 stopMedia();
             }
         }
@@ -215,13 +233,13 @@ void AppController::mediaItemEnded()
     }
 }
 
-void AppController::nextMedia()
+void MediaController::nextMedia()
 {
-    const std::optional<QUuid> playing = media_.nowPlaying();
+    const std::optional<QUuid> playing = state_.nowPlaying();
     if (!playing)
         return;
-    const bool ads = media_.playingFromAds();
-    const std::vector<MediaItem> list = listOf(media_.settings(), ads);
+    const bool ads = state_.playingFromAds();
+    const std::vector<MediaItem> list = listOf(state_.settings(), ads);
     const std::optional<size_t> i = indexOf(list, playing);
     if (i && *i + 1 < list.size())
         playMedia(list[*i + 1].id, ads);
@@ -229,102 +247,102 @@ void AppController::nextMedia()
         stopMedia();
 }
 
-void AppController::toggleMediaOnAir()
+void MediaController::toggleMediaOnAir()
 {
-    if (media_.onAir()) {
+    if (state_.onAir()) {
         stopMedia();
         return;
     }
-    const std::vector<MediaItem> &list = media_.settings().playlist;
-    std::optional<size_t> chosen = indexOf(list, media_.selection());
+    const std::vector<MediaItem> &list = state_.settings().playlist;
+    std::optional<size_t> chosen = indexOf(list, state_.selection());
     if (!chosen)
-        chosen = indexOf(list, media_.nowPlaying());
+        chosen = indexOf(list, state_.nowPlaying());
     if (!chosen && !list.empty())
         chosen = 0;
     if (chosen)
         playMedia(list[*chosen].id, false);
 }
 
-void AppController::takeSelectedMedia()
+void MediaController::takeSelectedMedia()
 {
-    const std::vector<MediaItem> &list = media_.settings().playlist;
-    std::optional<QUuid> target = media_.selection();
+    const std::vector<MediaItem> &list = state_.settings().playlist;
+    std::optional<QUuid> target = state_.selection();
     if (!target && !list.empty())
         target = list.front().id;
     if (!target)
         return;
-    if (media_.onAir() && media_.nowPlaying() == target && !media_.playingFromAds())
+    if (state_.onAir() && state_.nowPlaying() == target && !state_.playingFromAds())
         stopMedia();
     else
         playMedia(*target, false);
 }
 
-void AppController::stepMediaSelection(int step)
+void MediaController::stepMediaSelection(int step)
 {
-    const std::vector<MediaItem> &list = media_.settings().playlist;
+    const std::vector<MediaItem> &list = state_.settings().playlist;
     const std::optional<size_t> next = MediaPlayback::steppedSelection(
-        indexOf(list, media_.selection()), indexOf(list, media_.nowPlaying()), list.size(), step);
+        indexOf(list, state_.selection()), indexOf(list, state_.nowPlaying()), list.size(), step);
     if (next)
-        media_.setSelection(list[*next].id);
+        state_.setSelection(list[*next].id);
 }
 
-void AppController::toggleMediaPause()
+void MediaController::toggleMediaPause()
 {
-    if (!media_.onAir())
+    if (!state_.onAir())
         return;
-    const bool pause = !media_.paused();
-    if (const std::shared_ptr<MediaPlayer> player = mediaEngine_->player())
+    const bool pause = !state_.paused();
+    if (const std::shared_ptr<MediaPlayer> player = engine_.player())
         pause ? player->pause() : player->play();
-    media_.setPaused(pause);
+    state_.setPaused(pause);
     // The return to the programme waits while the break is paused.
-    const double now = mediaNow();
+    const double now = services_.mediaNow();
     writeOnAir([=](GraphicsState &g) { g.media.holdCountdown(pause, now); });
 }
 
-void AppController::startAdBreak()
+void MediaController::startAdBreak()
 {
-    const std::vector<MediaItem> &ads = media_.settings().ads;
+    const std::vector<MediaItem> &ads = state_.settings().ads;
     if (ads.empty()) {
-        setErrorMessage(QStringLiteral("Adicione vídeos ou imagens na lista de comerciais."));
+        services_.setErrorMessage(QStringLiteral("Adicione vídeos ou imagens na lista de comerciais."));
         return;
     }
     playMedia(ads.front().id, true);
 }
 
-double AppController::adBreakTotal() const
+double MediaController::adBreakTotal() const
 {
-    return MediaPlayback::adBreakTotal(media_.settings().ads);
+    return MediaPlayback::adBreakTotal(state_.settings().ads);
 }
 
 // ---- overlays --------------------------------------------------------------------
 
-void AppController::toggleSponsors()
+void MediaController::toggleSponsors()
 {
-    applyEditIfEditing({EditTarget::sponsors});
-    const bool on = !media_.sponsorsOn();
-    media_.setSponsorsOn(on);
-    const double now = mediaNow();
-    const double anim = football_.match().theme.animSeconds;
+    services_.applyEditIfEditing({EditTarget::sponsors});
+    const bool on = !state_.sponsorsOn();
+    state_.setSponsorsOn(on);
+    const double now = services_.mediaNow();
+    const double anim = animSeconds_();
     writeOnAir([=](GraphicsState &g) { g.media.showSponsors(on, now, anim); });
 }
 
-void AppController::toggleLFrame()
+void MediaController::toggleLFrame()
 {
-    applyEditIfEditing({EditTarget::lframe});
-    const bool on = !media_.lframeOn();
-    media_.setLframeOn(on);
-    const double now = mediaNow();
-    const double anim = football_.match().theme.animSeconds;
+    services_.applyEditIfEditing({EditTarget::lframe});
+    const bool on = !state_.lframeOn();
+    state_.setLframeOn(on);
+    const double now = services_.mediaNow();
+    const double anim = animSeconds_();
     writeOnAir([=](GraphicsState &g) { g.media.showLFrame(on, now, anim); });
 }
 
-void AppController::clearMediaGraphics()
+void MediaController::clearMediaGraphics()
 {
-    if (media_.onAir())
+    if (state_.onAir())
         stopMedia();
-    if (media_.sponsorsOn())
+    if (state_.sponsorsOn())
         toggleSponsors();
-    if (media_.lframeOn())
+    if (state_.lframeOn())
         toggleLFrame();
 }
 
