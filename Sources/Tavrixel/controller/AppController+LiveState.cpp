@@ -320,8 +320,8 @@ void AppController::addFootballState(JsonEntries &d, const QDateTime &now) const
 
 void AppController::addChurchState(JsonEntries &d, const QDateTime &now) const
 {
-    const ChurchSettings &settings = church_.settings();
-    const std::optional<QUuid> &verseOn = church_.verseOnID();
+    const ChurchSettings &settings = church().settings();
+    const std::optional<QUuid> &verseOn = church().verseOnID();
     std::optional<QString> verseRef;
     JsonText &verses = d.add("verses");
     verses.beginArray();
@@ -337,18 +337,18 @@ void AppController::addChurchState(JsonEntries &d, const QDateTime &now) const
         verses.endObject();
     }
     verses.endArray();
-    d.insert("lyrics_on", church_.lyricsOn());
-    d.insert("holyrics_on", church_.holyricsRunning());
-    d.insert("holyrics_ok", church_.holyricsOK());
-    d.insert("web_on", church_.webOn());
+    d.insert("lyrics_on", church().lyricsOn());
+    d.insert("holyrics_on", church().holyricsRunning());
+    d.insert("holyrics_ok", church().holyricsOK());
+    d.insert("web_on", church().webOn());
     d.insert("verse_on", verseOn.has_value());
     d.insert("verse_ref", verseRef.value_or(QString()));
-    d.insert("countdown_on", church_.countdownOn());
+    d.insert("countdown_on", church().countdownOn());
     const double nowSeconds = double(now.toMSecsSinceEpoch()) / 1000.0;
     d.insert("countdown_left",
-             church_.countdownOn() ? ControlParams::minutesSeconds(church_.countdownEnd() - nowSeconds) : QString());
-    d.insert("announce_on", church_.announceOn());
-    d.insert("offering_on", church_.offeringOn());
+             church().countdownOn() ? ControlParams::minutesSeconds(church().countdownEnd() - nowSeconds) : QString());
+    d.insert("announce_on", church().announceOn());
+    d.insert("offering_on", church().offeringOn());
 }
 
 } // namespace tvx

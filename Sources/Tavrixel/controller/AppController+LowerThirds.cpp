@@ -4,6 +4,7 @@
 
 #include "controller/AppController.h"
 
+#include "controller/ChurchController.h"
 #include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"
 
@@ -264,7 +265,7 @@ void AppController::clearAll()
     if (football_.scorebugOn())
         toggleScorebug();
     clearMediaGraphics();
-    clearChurch();
+    churchController_->clearChurch();
 }
 
 std::optional<QString> AppController::chooseImage(const QString &message)

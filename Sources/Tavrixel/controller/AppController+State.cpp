@@ -2,6 +2,7 @@
 // applying a saved state back.
 #include "controller/AppController.h"
 
+#include "controller/ChurchController.h"
 #include "core/StateStore.h"
 #include "graphics/Renderer.h"
 
@@ -80,7 +81,7 @@ SavedState AppController::currentState() const
     s.linkedSheetPath = lowerThirds_.linkedSheetPath();
     s.match = football_.match();
     s.media = media_.settings().toJson();
-    s.church = church_.settings();
+    s.church = church().settings();
     // The token lives in the key file only.
     s.church.holyrics.token.clear();
     s.stream = stream_.settings();
@@ -97,15 +98,6 @@ MediaSettings readMedia(const QJsonObject &object)
     if (!issues.reasons.isEmpty())
         qWarning().noquote() << issues.reasons.join(QStringLiteral("; "));
     return settings;
-}
-
-// A loaded show without a Holyrics token keeps the one already set (projects
-// never carry it).
-ChurchSettings keepToken(ChurchSettings loaded, const QString &current)
-{
-    if (loaded.holyrics.token.isEmpty())
-        loaded.holyrics.token = current;
-    return loaded;
 }
 } // namespace
 
@@ -144,8 +136,7 @@ void AppController::apply(const SavedState &state)
     football_.setMatch(state.match);
     media_.setSettings(readMedia(state.media));
     pushMedia();
-    church_.setSettings(keepToken(state.church, church_.settings().holyrics.token));
-    pushChurch();
+    churchController_->apply(state.church);
     if (!stream_.live() && !stream_.recording()) {
         stream_.setSettings(state.stream);
         pushStream();

@@ -1,6 +1,6 @@
 #include "controller/AppController.h"
 
-#include "church/HolyricsClient.h"
+#include "controller/ChurchController.h"
 #include "controller/ControlController.h"
 
 #include "live/SendStatistics.h"
@@ -20,6 +20,7 @@
 #include "streaming/StreamKeys.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -65,13 +66,14 @@ AppController::AppController(Services services, QObject *parent)
     SoundBoard *board = services.soundBoard ? services.soundBoard : ownSoundBoard_.get();
     soundBoard_ = board;
     playSound = [board](const QString &path, double volume) { return board->play(path, volume); };
+    buildChurch();
     buildControl();
 
     loadStartupState();
     loading_ = false;
 
     setupMedia();
-    setupChurch();
+    churchController_->setup();
     setupStream();
     control_->restartControl();
     loadProjectPrefs();
@@ -105,6 +107,39 @@ AppController::~AppController()
         DeckLinkOutput::stop();
     if (ownSoundBoard_)
         ownSoundBoard_->stop();
+}
+
+namespace {
+// The key file's member that holds the Holyrics token, beside the stream keys.
+const QString holyricsTokenKey = QStringLiteral("holyrics.token");
+} // namespace
+
+void AppController::buildChurch()
+{
+    churchController_ = std::make_unique<ChurchController>(domainServices(), *webSource_);
+    ChurchController &church = *churchController_;
+    connect(&church.state(), &ChurchState::changed, this, &AppController::changed);
+    church.switchProgramme = [this](const QString &from, const QString &to) { holyricsVideoSwitch(from, to); };
+    church.keptToken = [this] { return streamKeys_.value(holyricsTokenKey); };
+    church.keepToken = [this](const QString &token) -> std::optional<QString> {
+        if (token.isEmpty())
+            streamKeys_.remove(holyricsTokenKey);
+        else
+            streamKeys_.insert(holyricsTokenKey, token);
+        QString error;
+        if (!StreamKeys::save(streamKeys_, &error))
+            return error;
+        return std::nullopt;
+    };
+    church.rewriteState = [this] { writeStateNow(true); };
+}
+
+ChurchState &AppController::church() { return churchController_->state(); }
+const ChurchState &AppController::church() const { return churchController_->state(); }
+
+double AppController::wallNow() const
+{
+    return wallClock_ ? wallClock_() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
 void AppController::readStreamKeys()
@@ -181,7 +216,7 @@ void AppController::shutdown()
     if (screen_.running())
         screenOutput_.stop();
     mediaEngine_->stop();
-    cancelHolyrics();
+    churchController_->cancelHolyrics();
     soundBoard_->stop();
     shutdownStream();
     control_->stopControl();
@@ -213,6 +248,7 @@ DomainServices AppController::domainServices()
     services.wallDate = [this] { return wallDate(); };
     services.applyEditIfEditing = [this](std::initializer_list<EditTarget> targets) { applyEditIfEditing(targets); };
     services.chooseImage = [this](const QString &message) { return chooseImage(message); };
+    services.transition = [this] { return lowerThirds_.transition(); };
     return services;
 }
 
