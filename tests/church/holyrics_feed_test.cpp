@@ -277,13 +277,17 @@ TEST_F(Holyrics, TheSameSlideAgainLeavesTheLayerAloneAndManualTextStays)
 TEST_F(Holyrics, ALateReplyAfterStopIsDropped)
 {
     connectTo(server.port());
-    server.script = {{200, {}, Canned::silent}};
+    c->church().setLyricsOn(true);
+    server.script = {{200, songReply("Tarde demais"), Canned::late}};
     c->churchController().startHolyrics();
     ASSERT_TRUE(processEventsUntil([&] { return server.requests.size() == 1; }));
     c->churchController().stopHolyrics();
     EXPECT_EQ(c->church().holyricsStatus(), "Desconectado");
-    QTest::qWait(50);
-    EXPECT_EQ(c->church().holyricsStatus(), "Desconectado");
+    server.sendLate();
+    ASSERT_TRUE(processEventsUntil([&] { return server.lateSent; }));
+    // What got through would show within a few turns of the event loop.
+    EXPECT_FALSE(processEventsUntil(
+        [&] { return c->church().holyricsStatus() != "Desconectado" || church().lyricsText == "Tarde demais"; }, 500));
 }
 
 namespace {
