@@ -318,37 +318,4 @@ void AppController::addFootballState(JsonEntries &d, const QDateTime &now) const
     events.endArray();
 }
 
-void AppController::addChurchState(JsonEntries &d, const QDateTime &now) const
-{
-    const ChurchSettings &settings = church().settings();
-    const std::optional<QUuid> &verseOn = church().verseOnID();
-    std::optional<QString> verseRef;
-    JsonText &verses = d.add("verses");
-    verses.beginArray();
-    for (size_t i = 0; i < settings.verses.size(); ++i) {
-        const Verse &verse = settings.verses[i];
-        const bool on = verseOn == verse.id;
-        if (on && !verseRef)
-            verseRef = verse.reference;
-        verses.beginObject();
-        verses.field("index", qint64(i) + 1);
-        verses.field("on", on);
-        verses.field("ref", verse.reference);
-        verses.endObject();
-    }
-    verses.endArray();
-    d.insert("lyrics_on", church().lyricsOn());
-    d.insert("holyrics_on", church().holyricsRunning());
-    d.insert("holyrics_ok", church().holyricsOK());
-    d.insert("web_on", church().webOn());
-    d.insert("verse_on", verseOn.has_value());
-    d.insert("verse_ref", verseRef.value_or(QString()));
-    d.insert("countdown_on", church().countdownOn());
-    const double nowSeconds = double(now.toMSecsSinceEpoch()) / 1000.0;
-    d.insert("countdown_left",
-             church().countdownOn() ? ControlParams::minutesSeconds(church().countdownEnd() - nowSeconds) : QString());
-    d.insert("announce_on", church().announceOn());
-    d.insert("offering_on", church().offeringOn());
-}
-
 } // namespace tvx

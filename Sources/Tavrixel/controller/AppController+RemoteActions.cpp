@@ -2,10 +2,8 @@
 // catalog id and its text parameters run the same operations as the menus
 // and buttons. A false answer means nothing changed.
 #include "controller/AppController.h"
-#include "controller/ChurchController.h"
 
 #include "audio/AudioMixer.h"
-#include "church/WebSource.h"
 #include "live/StreamMonitor.h"
 #include "media/MediaEngine.h"
 #include "remote/ControlParams.h"
@@ -362,50 +360,6 @@ const std::vector<Row> &rows()
          }},
         {{"media_seek_to", "Cursor da mídia para (s ou %)", "Mídia", ""}, {optional("seconds", K::number), optional("percent", K::number)},
          seekTo},
-        // Igreja
-        {{"countdown_toggle", "Contagem regressiva", "Igreja", "countdown_on"}, {},
-         always([](AppController &c) { c.churchController().toggleCountdown(); })},
-        {{"countdown_add", "Contagem ±s (knob)", "Igreja", ""}, {optional("seconds", K::number)},
-         [](AppController &c, const Params &params) {
-             if (!c.church().countdownOn())
-                 return false;
-             c.churchController().addCountdownTime(ControlParams::doubleParam(params, QStringLiteral("seconds"), 60));
-             return true;
-         }},
-        {{"lyrics_toggle", "Letras", "Igreja", "lyrics_on"}, {},
-         always([](AppController &c) { c.churchController().toggleLyrics(); })},
-        {{"holyrics_toggle", "Holyrics: conectar", "Igreja", "holyrics_ok"}, {},
-         always([](AppController &c) { c.churchController().toggleHolyrics(); })},
-        {{"web_toggle", "Fonte web", "Igreja", "web_on"}, {},
-         always([](AppController &c) { c.churchController().toggleWeb(); })},
-        {{"web_scroll", "Fonte web: rolar ±px (knob)", "Igreja", ""}, {optional("px", K::number)},
-         [](AppController &c, const Params &params) {
-             c.churchController().webScroll(ControlParams::doubleParam(params, QStringLiteral("px"), 120));
-             return true;
-         }},
-        {{"web_top", "Fonte web: topo", "Igreja", ""}, {},
-         always([](AppController &c) { c.webSource().scrollToTop(); })},
-        {{"announce_toggle", "Avisos", "Igreja", "announce_on"}, {},
-         always([](AppController &c) { c.churchController().toggleAnnouncements(); })},
-        {{"announce_next", "Avisos: próximo", "Igreja", ""}, {},
-         always([](AppController &c) { c.churchController().nextAnnouncement(); })},
-        {{"offering_toggle", "Ofertas", "Igreja", "offering_on"}, {},
-         always([](AppController &c) { c.churchController().toggleOffering(); })},
-        {{"verse_toggle", "Versículo: entra / sai", "Igreja", "verse_on"}, {},
-         always([](AppController &c) { c.churchController().toggleVerse(); })},
-        {{"verse_next", "Versículo: próximo", "Igreja", ""}, {},
-         always([](AppController &c) { c.churchController().nextVerse(); })},
-        {{"verse_prev", "Versículo: anterior", "Igreja", ""}, {},
-         always([](AppController &c) { c.churchController().previousVerse(); })},
-        {{"verse_show", "Versículo n: no ar", "Igreja", "verse_on"}, {required("index", K::integer)},
-         [](AppController &c, const Params &params) {
-             const std::optional<size_t> i = listIndex(params, c.church().settings().verses.size());
-             if (i)
-                 c.churchController().showVerse(c.church().settings().verses[*i].id);
-             return i.has_value();
-         }},
-        {{"church_clear", "Tirar tudo da igreja", "Igreja", ""}, {},
-         always([](AppController &c) { c.churchController().clearChurch(); })},
     };
     return table;
 }

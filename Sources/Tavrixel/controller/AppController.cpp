@@ -276,11 +276,13 @@ void AppController::buildControl()
     c.registerActions(unmovedActions(QStringLiteral("GC")));
     c.registerActions(unmovedActions(QStringLiteral("Futebol")));
     c.registerActions(unmovedActions(QStringLiteral("Mídia")));
-    c.registerActions(unmovedActions(QStringLiteral("Igreja")));
+    c.registerActions(churchController_->remoteActions());
     c.registerLiveState([this](JsonEntries &d, const QDateTime &) { addControlState(d); });
     c.registerLiveState([this](JsonEntries &d, const QDateTime &) { addMediaState(d); });
     c.registerLiveState([this](JsonEntries &d, const QDateTime &now) { addFootballState(d, now); });
-    c.registerLiveState([this](JsonEntries &d, const QDateTime &now) { addChurchState(d, now); });
+    c.registerLiveState([church = churchController_.get()](JsonEntries &d, const QDateTime &now) {
+        church->addLiveState(d, now);
+    });
     c.setMeters([this] { return controlMetersJSON(); });
 }
 

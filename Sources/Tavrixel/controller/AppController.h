@@ -469,7 +469,6 @@ private:
     void addControlState(JsonEntries &document) const;
     void addMediaState(JsonEntries &document) const;
     void addFootballState(JsonEntries &document, const QDateTime &now) const;
-    void addChurchState(JsonEntries &document, const QDateTime &now) const;
     void buildControl();
     DomainServices domainServices();
 public:

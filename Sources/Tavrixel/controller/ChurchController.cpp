@@ -17,6 +17,7 @@ ChurchController::ChurchController(const DomainServices &services, WebSource &we
     : QObject(parent), services_(services), web_(web)
 {
     connect(&state_, &ChurchState::settingsStored, this, &ChurchController::settingsStored);
+    remoteActions_ = makeRemoteActions();
 }
 
 ChurchController::~ChurchController() = default;

@@ -6,7 +6,9 @@
 #include "controller/ChurchState.h"
 #include "controller/DomainServices.h"
 #include "core/Generation.h"
+#include "remote/RemoteAction.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -20,6 +22,7 @@
 namespace tvx {
 
 class HolyricsClient;
+class JsonEntries;
 class WebSource;
 struct GraphicsState;
 struct HolyricsExchange;
@@ -132,6 +135,11 @@ public:
     // The payment text the on-air QR was last built from; empty for none.
     const QString &offeringQRKey() const { return offeringQR_.key(); }
 
+    // The church's rows of the remote actions and its entries of the live
+    // state document (ChurchController+Remote.cpp).
+    const RemoteActionTable &remoteActions() const { return remoteActions_; }
+    void addLiveState(JsonEntries &document, const QDateTime &now) const;
+
 private:
     friend struct ChurchControllerTestAccess;
     using Change = std::function<void(GraphicsState &)>;
@@ -179,6 +187,7 @@ private:
     void keepHolyricsToken(const QString &token);
     // The push's QR step: a new image on air only when the payment text changed.
     void pushOfferingQR(const OfferingSettings &offering);
+    RemoteActionTable makeRemoteActions();
 
     DomainServices services_;
     WebSource &web_;
@@ -203,6 +212,7 @@ private:
     QString verseLookupRef_;
     std::optional<Bible::Passage> verseLookupResult_;
     OfferingQR offeringQR_;
+    RemoteActionTable remoteActions_;
 };
 
 } // namespace tvx
