@@ -8,6 +8,7 @@
 #include "../../tests/church/HolyricsStandIn.h"
 
 #include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 
@@ -49,13 +50,13 @@ static void HolyricsCycle(benchmark::State &state)
         if (c.church().holyricsText() == QStringLiteral("Estrofe %1").arg(taken.size()))
             taken.push_back(server.clock.nsecsElapsed());
     });
-    c.startHolyrics();
+    c.churchController().startHolyrics();
     for (auto _ : state) {
         const size_t want = taken.size() + 1;
         while (taken.size() < want)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    c.stopHolyrics();
+    c.churchController().stopHolyrics();
 
     std::vector<double> cycles;
     std::vector<double> strays;

@@ -70,7 +70,7 @@ TEST_F(ChurchPage, ImportABiblePutJohn3OnAirAndStepThroughIt)
 {
     const QString file = dir.filePath("teste.json");
     writeFile(file, johnBible());
-    c->bibleChooser = [file] { return std::optional<QString>(file); };
+    c->churchController().bibleChooser = [file] { return std::optional<QString>(file); };
 
     ChurchOperationView page(*c, QColor(224, 168, 74));
     page.resize(1400, 900);
@@ -245,10 +245,10 @@ TEST_F(ChurchPage, EveryTabDrawsWithItsPortugueseTexts)
 
     const QString file = dir.filePath("teste.json");
     writeFile(file, johnBible());
-    c->importBible(file);
+    c->churchController().importBible(file);
     finishLoad(pendingLoads.size() - 1);
-    ASSERT_FALSE(c->addVersesFromBible(QStringLiteral("Jo 3:16-18"), true, true).has_value());
-    c->sendManualLyrics(QStringLiteral("Grande é o Senhor"));
+    ASSERT_FALSE(c->churchController().addVersesFromBible(QStringLiteral("Jo 3:16-18"), true, true).has_value());
+    c->churchController().sendManualLyrics(QStringLiteral("Grande é o Senhor"));
     c->church().setHolyricsText(QStringLiteral("Grande é o Senhor e mui digno de louvor"));
     auto *page = new ChurchOperationView(*c, QColor(224, 168, 74));
     EXPECT_TRUE(page->button("Versículo")->lit());

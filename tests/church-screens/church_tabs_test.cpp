@@ -79,7 +79,7 @@ TEST_F(ChurchTabs, CountdownReadout)
     // On air, the tab reads the controller's end; past it, the end text; a
     // correction after the end counts from now.
     CountdownTab tab(*c);
-    c->startCountdown();
+    c->churchController().startCountdown();
     EXPECT_TRUE(tab.readoutLabel()->isVisibleTo(&tab));
     EXPECT_EQ(tab.readoutLabel()->text(), "05:00");
     wall += 400;
@@ -267,10 +267,10 @@ TEST_F(ChurchTabs, LyricsPartsTokenAndManualText)
     ASSERT_TRUE(show->isEnabled());
     show->click();
     EXPECT_TRUE(c->church().lyricsOn());
-    EXPECT_EQ(c->lyricsNow().text, "Aleluia");
+    EXPECT_EQ(c->churchController().lyricsNow().text, "Aleluia");
     tab.button("Limpar texto")->click();
     EXPECT_TRUE(c->church().lyricsOn());
-    EXPECT_TRUE(c->lyricsNow().text.isEmpty());
+    EXPECT_TRUE(c->churchController().lyricsNow().text.isEmpty());
     EXPECT_EQ(tab.manualEditor()->toPlainText(), "\n  Aleluia\n\n");
 
     // The now section follows the controller; an empty title shows no line.

@@ -1,12 +1,14 @@
 #pragma once
 
 // A stand-in for Holyrics' API server on loopback: it records each request
-// as it arrived and answers from a script of canned replies.
+// as it arrived and answers from a script of canned replies. A `late` reply
+// is held until the test calls `sendLate()`.
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -15,7 +17,7 @@
 namespace tvx::test {
 
 struct Canned {
-    enum Mode { reply, silent, endless };
+    enum Mode { reply, silent, endless, late };
     int code = 200;
     QByteArray body;
     Mode mode = reply;
@@ -40,6 +42,17 @@ public:
     QList<qint64> arrivals;                   // when each was complete, ns of `clock`
     QElapsedTimer clock;
     qint64 endlessSent = 0;
+    bool lateSent = false;  // the held reply has left for the client
+
+    // Sends the held reply now.
+    void sendLate()
+    {
+        QTcpSocket *socket = held_.data();
+        if (!socket)
+            return;
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { lateSent = socket->bytesToWrite() == 0; });
+        write(socket, heldReply_);
+    }
 
 private:
     void serve(QTcpSocket *socket)
@@ -75,6 +88,11 @@ private:
         }
         if (c.mode == Canned::silent)
             return;
+        if (c.mode == Canned::late) {
+            held_ = socket;
+            heldReply_ = c;
+            return;
+        }
         if (c.mode == Canned::endless) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n{\"status\":\"ok\",\"x\":\"");
             connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
@@ -85,11 +103,18 @@ private:
             });
             return;
         }
+        write(socket, c);
+    }
+
+    static void write(QTcpSocket *socket, const Canned &c)
+    {
         socket->write("HTTP/1.1 " + QByteArray::number(c.code) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
                       QByteArray::number(c.body.size()) + "\r\n\r\n" + c.body);
     }
 
     QTcpServer server_;
+    QPointer<QTcpSocket> held_;
+    Canned heldReply_;
 };
 
 } // namespace tvx::test

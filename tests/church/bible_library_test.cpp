@@ -1,7 +1,7 @@
 // The Bibles folder, the built-in Bible, loading with its status line, the
 // import, and the verse cards built from a loaded Bible.
 
-#include "AppControllerTestAccess.h"
+#include "ChurchControllerTestAccess.h"
 #include "church_support.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ QByteArray jsonBible(const QString &name, int books, int verses)
 
 class Bibles : public ChurchFixture {
 protected:
-    QString folder() const { return AppController::biblesFolder(); }
+    QString folder() const { return ChurchController::biblesFolder(); }
     void choose(const QString &file)
     {
         ChurchSettings s = c->church().settings();
@@ -46,14 +46,14 @@ TEST_F(Bibles, TheListHoldsBibleFilesInPlainOrder)
     for (const char *name : {"b.JSON", "a.xml", "notas.txt", "C.json"})
         writeFile(folder() + "/" + name, "[]");
     QDir().mkpath(folder() + "/pasta.json");
-    c->refreshBibleList();
+    c->churchController().refreshBibleList();
     EXPECT_EQ(c->church().bibleNames(), (QStringList{"C.json", "a.xml", "b.JSON"}));
 }
 
 TEST_F(Bibles, StatusLines)
 {
     EXPECT_EQ(c->church().bibleStatus(), "Arquivo biblia-almeida.json não encontrado") << "nothing is shipped";
-    EXPECT_FALSE(AppControllerTestAccess::bible(*c));
+    EXPECT_FALSE(ChurchControllerTestAccess::bible(c->churchController()));
 
     writeFile(folder() + "/teste.json", jsonBible("Teste", 2, 3));
     writeFile(folder() + "/ruim.json", "abc");
@@ -71,24 +71,24 @@ TEST_F(Bibles, StatusLines)
     for (const Case &k : cases) {
         pendingLoads.clear();
         choose(k.file);
-        EXPECT_EQ(AppControllerTestAccess::loadedBibleFile(*c), QString(k.file));
+        EXPECT_EQ(ChurchControllerTestAccess::loadedBibleFile(c->churchController()), QString(k.file));
         if (!pendingLoads.empty()) {
             EXPECT_EQ(c->church().bibleStatus(), "Carregando a Bíblia…");
             finishLoad(0);
         }
         EXPECT_EQ(c->church().bibleStatus(), QString::fromUtf8(k.status)) << k.file;
-        EXPECT_EQ(bool(AppControllerTestAccess::bible(*c)), k.loaded) << k.file;
+        EXPECT_EQ(bool(ChurchControllerTestAccess::bible(c->churchController())), k.loaded) << k.file;
     }
     // The same choice again loads nothing.
     pendingLoads.clear();
-    c->pushChurch();
+    c->churchController().pushChurch();
     EXPECT_TRUE(pendingLoads.empty());
 }
 
 TEST_F(Bibles, TheBuiltInBibleIsFoundInTheDataFolder)
 {
     writeFile(builtInPlace(), jsonBible("Embutida", 1, 2));
-    c->loadBible();
+    c->churchController().loadBible();
     ASSERT_EQ(pendingLoads.size(), 1u);
     EXPECT_EQ(pendingLoads[0].first, builtInPlace());
     finishLoad(0);
@@ -104,15 +104,15 @@ TEST_F(Bibles, AnOverlappedLoadEndsWithTheChosenBible)
     ASSERT_EQ(pendingLoads.size(), 2u);
     finishLoad(1);
     finishLoad(0);
-    ASSERT_TRUE(AppControllerTestAccess::bible(*c));
-    EXPECT_EQ(AppControllerTestAccess::bible(*c)->name(), "AT");
+    ASSERT_TRUE(ChurchControllerTestAccess::bible(c->churchController()));
+    EXPECT_EQ(ChurchControllerTestAccess::bible(c->churchController())->name(), "AT");
     EXPECT_EQ(c->church().bibleStatus(), "AT: 2 livros, 2 versículos");
 }
 
 TEST_F(Bibles, TheWorkerThreadLoadsAndReportsOnTheMainThread)
 {
     writeFile(folder() + "/real.json", jsonBible("Real", 3, 2));
-    c->bibleLoader = nullptr;
+    c->churchController().bibleLoader = nullptr;
     choose("real.json");
     QDeadlineTimer deadline(20000);
     while (c->church().bibleStatus() == "Carregando a Bíblia…" && !deadline.hasExpired())
@@ -128,22 +128,22 @@ TEST_F(Bibles, ImportChecksCopiesAndChooses)
     writeFile(outside + "/nova.json", jsonBible("Nova", 1, 1));
     const QString before = c->church().settings().bibleFile;
 
-    c->importBible(outside + "/numeros.json");
+    c->churchController().importBible(outside + "/numeros.json");
     EXPECT_EQ(c->errorMessage(), "Não consegui importar a Bíblia: " + Bible::unknownFormatText());
     c->setErrorMessage(std::nullopt);
-    c->importBible(outside + "/letras.json");
+    c->churchController().importBible(outside + "/letras.json");
     ASSERT_TRUE(c->errorMessage());
     EXPECT_TRUE(c->errorMessage()->startsWith("Não consegui importar a Bíblia: O arquivo não é JSON válido"));
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing copied";
     EXPECT_EQ(c->church().settings().bibleFile, before);
 
-    c->bibleChooser = [&] { return std::optional<QString>(outside + "/nova.json"); };
-    c->importBible();
+    c->churchController().bibleChooser = [&] { return std::optional<QString>(outside + "/nova.json"); };
+    c->churchController().importBible();
     EXPECT_EQ(c->church().bibleNames(), QStringList{"nova.json"});
     EXPECT_EQ(c->church().settings().bibleFile, "nova.json");
     ASSERT_EQ(pendingLoads.size(), 1u);
     finishLoad(0);
-    EXPECT_EQ(AppControllerTestAccess::bible(*c)->name(), "Nova");
+    EXPECT_EQ(ChurchControllerTestAccess::bible(c->churchController())->name(), "Nova");
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"nova.json"}) << "no leftovers";
 }
 
@@ -151,51 +151,52 @@ TEST_F(Bibles, ReimportingTheBibleInUseNeverLosesIt)
 {
     const QString outside = freshFolder("reimportar");
     writeFile(outside + "/uso.json", jsonBible("Primeira", 1, 1));
-    c->importBible(outside + "/uso.json");
+    c->churchController().importBible(outside + "/uso.json");
     finishLoad(0);
 
     // A broken file of the same name is refused before anything is touched.
     writeFile(outside + "/uso.json", "<usfx>");
-    c->importBible(outside + "/uso.json");
+    c->churchController().importBible(outside + "/uso.json");
     EXPECT_TRUE(c->errorMessage());
     EXPECT_EQ(Bible::load(folder() + "/uso.json").bible->name(), "Primeira");
 
     // A good one replaces the file, but the Bible in memory stays until
     // another is chosen: the chosen name did not change.
     writeFile(outside + "/uso.json", jsonBible("Segunda", 1, 1));
-    c->importBible(outside + "/uso.json");
+    c->churchController().importBible(outside + "/uso.json");
     EXPECT_EQ(pendingLoads.size(), 1u);
     EXPECT_EQ(Bible::load(folder() + "/uso.json").bible->name(), "Segunda");
-    EXPECT_EQ(AppControllerTestAccess::bible(*c)->name(), "Primeira");
+    EXPECT_EQ(ChurchControllerTestAccess::bible(c->churchController())->name(), "Primeira");
 }
 
 TEST_F(Bibles, VerseCardsFromAReference)
 {
-    EXPECT_EQ(c->addVersesFromBible("Sl 23:1", false, false), "A Bíblia ainda não carregou.");
+    EXPECT_EQ(c->churchController().addVersesFromBible("Sl 23:1", false, false), "A Bíblia ainda não carregou.");
     // Psalm 23 with six verses.
     std::vector<int> psalms(23, 1);
     psalms[22] = 6;
-    AppControllerTestAccess::bible(*c) = placeholderBible("T", {{"PSA", psalms}, {"JHN", {1, 1, 18}}});
+    ChurchControllerTestAccess::bible(c->churchController()) =
+        placeholderBible("T", {{"PSA", psalms}, {"JHN", {1, 1, 18}}});
     ChurchSettings s = c->church().settings();
     s.verses.clear();
     c->church().setSettings(s);
 
-    EXPECT_EQ(c->addVersesFromBible("xyz", false, false),
+    EXPECT_EQ(c->churchController().addVersesFromBible("xyz", false, false),
               "Não encontrei \"xyz\". Ex.: Jo 3:16, Sl 23:1-4, 1 Co 13:4-7");
     EXPECT_TRUE(c->church().settings().verses.empty());
 
-    EXPECT_FALSE(c->addVersesFromBible("Sl 23:1-4", false, false));
+    EXPECT_FALSE(c->churchController().addVersesFromBible("Sl 23:1-4", false, false));
     ASSERT_EQ(c->church().settings().verses.size(), 1u);
     EXPECT_EQ(c->church().settings().verses[0].reference, "Salmos 23:1-4");
     EXPECT_TRUE(c->church().settings().verses[0].text.startsWith("¹ PSA 23:1"));
 
-    EXPECT_FALSE(c->addVersesFromBible("Sl 23:1-4", true, false));
+    EXPECT_FALSE(c->churchController().addVersesFromBible("Sl 23:1-4", true, false));
     ASSERT_EQ(c->church().settings().verses.size(), 5u);
     EXPECT_EQ(c->church().settings().verses[1].reference, "Salmos 23:1");
     EXPECT_EQ(c->church().settings().verses[4].reference, "Salmos 23:4");
     EXPECT_EQ(c->church().settings().verses[4].text, "PSA 23:4 T");
 
-    EXPECT_FALSE(c->addVersesFromBible("Jo 3:16", true, true));
+    EXPECT_FALSE(c->churchController().addVersesFromBible("Jo 3:16", true, true));
     EXPECT_EQ(c->church().settings().verses.back().reference, "João 3:16");
     EXPECT_EQ(c->church().verseOnID(), c->church().settings().verses.back().id) << "go live";
     EXPECT_EQ(church().verseText, "JHN 3:16 T");
@@ -204,14 +205,14 @@ TEST_F(Bibles, VerseCardsFromAReference)
 TEST_F(Bibles, TheLookUpCacheServesOneReferenceUntilTheBibleChanges)
 {
     writeFile(folder() + "/b.json", jsonBible("B", 1, 3));
-    AppControllerTestAccess::bible(*c) = placeholderBible("A", {{"GEN", {3}}});
-    const auto first = c->cachedLookup("Gn 1:2");
+    ChurchControllerTestAccess::bible(c->churchController()) = placeholderBible("A", {{"GEN", {3}}});
+    const auto first = c->churchController().cachedLookup("Gn 1:2");
     ASSERT_TRUE(first);
-    AppControllerTestAccess::bible(*c) = placeholderBible("Outra", {{"GEN", {3}}});
-    EXPECT_EQ(c->cachedLookup("Gn 1:2"), first) << "served from the cache";
+    ChurchControllerTestAccess::bible(c->churchController()) = placeholderBible("Outra", {{"GEN", {3}}});
+    EXPECT_EQ(c->churchController().cachedLookup("Gn 1:2"), first) << "served from the cache";
     choose("b.json");
     finishLoad(0);
-    const auto again = c->cachedLookup("Gn 1:2");
+    const auto again = c->churchController().cachedLookup("Gn 1:2");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->verses[0].text, "verso 0 2");
 }

@@ -10,7 +10,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <atomic>
 #include <cmath>
+#include <map>
+#include <set>
+#include <thread>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -42,7 +46,7 @@ protected:
 TEST_F(Church, PushCarriesTheLookAndTheTextOfTheCardOnAir)
 {
     const auto ids = cards();
-    c->showVerse(ids[0]);
+    c->churchController().showVerse(ids[0]);
     advance(2);
     ChurchSettings s = c->church().settings();
     s.verses[0].text = "corrigido";
@@ -55,7 +59,7 @@ TEST_F(Church, PushCarriesTheLookAndTheTextOfTheCardOnAir)
     EXPECT_DOUBLE_EQ(church().versePlacement.y, 0.3);
     EXPECT_DOUBLE_EQ(church().verse.start, before.start) << "no new fade";
 
-    c->hideVerse();
+    c->churchController().hideVerse();
     s.verses[0].text = "fora do ar";
     c->church().setSettings(s);
     EXPECT_EQ(church().verseText, "corrigido") << "no card on air: the texts stay";
@@ -64,7 +68,7 @@ TEST_F(Church, PushCarriesTheLookAndTheTextOfTheCardOnAir)
 TEST_F(Church, DuringAVerseEditThePushKeepsTheLookButTheTextAndFadesGoOnAir)
 {
     const auto ids = cards();
-    c->showVerse(ids[0]);
+    c->churchController().showVerse(ids[0]);
     advance(2);
     c->beginEdit(EditTarget::verse);
     ChurchSettings s = c->church().settings();
@@ -76,7 +80,7 @@ TEST_F(Church, DuringAVerseEditThePushKeepsTheLookButTheTextAndFadesGoOnAir)
     EXPECT_NE(church().theme.font, "Lato");
     EXPECT_EQ(church().countdownSettings.title, "fora da edição");
     EXPECT_EQ(c->renderer()->previewState().church.theme.font, "Lato");
-    c->clearChurch();
+    c->churchController().clearChurch();
     EXPECT_DOUBLE_EQ(church().verse.to, 0);
     EXPECT_EQ(c->liveEdit().editing(), EditTarget::verse) << "clearing commits no edit";
 }
@@ -84,30 +88,30 @@ TEST_F(Church, DuringAVerseEditThePushKeepsTheLookButTheTextAndFadesGoOnAir)
 TEST_F(Church, SwitchFadeLengths)
 {
     struct Case {
-        void (AppController::*toggle)();
+        void (ChurchController::*toggle)();
         double transition;
         Fade ChurchGraphics::*fade;
         double length;
     };
     const Case cases[] = {
-        {&AppController::toggleOffering, 0.2, &ChurchGraphics::offering, 0.7},
-        {&AppController::toggleOffering, 1.5, &ChurchGraphics::offering, 1.5},
-        {&AppController::toggleAnnouncements, 0.3, &ChurchGraphics::announce, 0.6},
-        {&AppController::toggleWeb, 0, &ChurchGraphics::web, 0},
-        {&AppController::toggleLyrics, 0.4, &ChurchGraphics::lyrics, 0.4},
-        {&AppController::toggleCountdown, 0.2, &ChurchGraphics::countdown, 0.6},
+        {&ChurchController::toggleOffering, 0.2, &ChurchGraphics::offering, 0.7},
+        {&ChurchController::toggleOffering, 1.5, &ChurchGraphics::offering, 1.5},
+        {&ChurchController::toggleAnnouncements, 0.3, &ChurchGraphics::announce, 0.6},
+        {&ChurchController::toggleWeb, 0, &ChurchGraphics::web, 0},
+        {&ChurchController::toggleLyrics, 0.4, &ChurchGraphics::lyrics, 0.4},
+        {&ChurchController::toggleCountdown, 0.2, &ChurchGraphics::countdown, 0.6},
     };
-    c->sendManualLyrics("letra");  // the lyrics layer comes on only with a text
+    c->churchController().sendManualLyrics("letra");  // the lyrics layer comes on only with a text
     for (const Case &k : cases) {
-        c->clearChurch();
+        c->churchController().clearChurch();
         advance(3);
         c->lowerThirds().setTransition(k.transition);
-        (c.get()->*k.toggle)();
+        (c->churchController().*k.toggle)();
         const Fade f = church().*k.fade;
         EXPECT_DOUBLE_EQ(f.to, 1);
         EXPECT_DOUBLE_EQ(f.start, now());
         EXPECT_DOUBLE_EQ(f.duration, k.length);
-        (c.get()->*k.toggle)();
+        (c->churchController().*k.toggle)();
         EXPECT_DOUBLE_EQ((church().*k.fade).to, 0);
     }
     EXPECT_DOUBLE_EQ(church().web.value(now()), 0) << "a transition of 0 switches at once";
@@ -118,21 +122,21 @@ TEST_F(Church, AnnouncementsNeedACardToComeOnButAlwaysGoOff)
     ChurchSettings s = c->church().settings();
     s.announcements.clear();
     c->church().setSettings(s);
-    c->toggleAnnouncements();
+    c->churchController().toggleAnnouncements();
     EXPECT_FALSE(c->church().announceOn());
     EXPECT_DOUBLE_EQ(church().announce.to, 0);
 
-    const QUuid id = c->addAnnouncement();
+    const QUuid id = c->churchController().addAnnouncement();
     EXPECT_EQ(c->church().settings().announcements.back().title, "Novo aviso");
     EXPECT_EQ(c->church().settings().announcements.back().body, "Escreva aqui o recado.");
     EXPECT_FALSE(c->church().settings().announcements.back().imagePath);
-    c->toggleAnnouncements();
+    c->churchController().toggleAnnouncements();
     EXPECT_TRUE(c->church().announceOn());
     EXPECT_DOUBLE_EQ(church().announceStart, now());
-    c->removeAnnouncement(id);
+    c->churchController().removeAnnouncement(id);
     EXPECT_FALSE(c->church().announceOn()) << "removing the last card takes the rotation off";
     EXPECT_DOUBLE_EQ(church().announce.to, 0);
-    c->removeAnnouncement(QUuid::createUuid());
+    c->churchController().removeAnnouncement(QUuid::createUuid());
     EXPECT_FALSE(c->church().announceOn());
 }
 
@@ -142,27 +146,27 @@ TEST_F(Church, NextAnnouncementJumpsToTheStartOfTheCrossFade)
         double seconds, period, fade;
     };
     for (const Case &k : {Case{1, 2, 0.5}, Case{8, 8, 0.6}}) {
-        c->clearChurch();
+        c->churchController().clearChurch();
         ChurchSettings s = c->church().settings();
         s.announceSeconds = k.seconds;
         c->church().setSettings(s);
-        c->toggleAnnouncements();
+        c->churchController().toggleAnnouncements();
         const double start = church().announceStart;
         advance(k.period * 0.5);
-        c->nextAnnouncement();
+        c->churchController().nextAnnouncement();
         // The rotation now stands `fade` before the end of the first card.
         EXPECT_NEAR(now() - church().announceStart, k.period - k.fade, 1e-9) << k.seconds;
         advance(k.fade / 2);
-        c->nextAnnouncement(); // within the cross-fade: back to its start, no skip
+        c->churchController().nextAnnouncement(); // within the cross-fade: back to its start, no skip
         EXPECT_NEAR(now() - church().announceStart, k.period - k.fade, 1e-9) << k.seconds;
         advance(k.fade + 0.1);
-        c->nextAnnouncement(); // after it: on from the second card
+        c->churchController().nextAnnouncement(); // after it: on from the second card
         EXPECT_NEAR(now() - church().announceStart, 2 * k.period - k.fade, 1e-9) << k.seconds;
         EXPECT_LT(church().announceStart, start);
-        c->toggleAnnouncements();
+        c->churchController().toggleAnnouncements();
     }
     const double before = church().announceStart;
-    c->nextAnnouncement();
+    c->churchController().nextAnnouncement();
     EXPECT_DOUBLE_EQ(church().announceStart, before) << "off air: nothing";
 }
 
@@ -173,13 +177,13 @@ TEST_F(Church, ChangingCardsFadesOutThenRisesAgain)
         double transition, out, in;
     };
     for (const Case &k : {Case{0.5, 0.3, 1.0}, Case{2, 1.2, 4.0}, Case{0, 0, 1.0}}) {
-        c->hideVerse();
+        c->churchController().hideVerse();
         advance(5);
         c->lowerThirds().setTransition(k.transition);
-        c->showVerse(ids[0]);
+        c->churchController().showVerse(ids[0]);
         EXPECT_DOUBLE_EQ(church().verse.duration, k.in);
         advance(k.in + 0.1);
-        c->showVerse(ids[1]);
+        c->churchController().showVerse(ids[1]);
         EXPECT_EQ(c->church().verseOnID(), ids[1]);
         EXPECT_DOUBLE_EQ(church().verse.to, 0);
         EXPECT_DOUBLE_EQ(church().verse.duration, k.out);
@@ -190,7 +194,7 @@ TEST_F(Church, ChangingCardsFadesOutThenRisesAgain)
         EXPECT_DOUBLE_EQ(church().verse.to, 1);
         EXPECT_DOUBLE_EQ(church().verse.duration, k.in);
         advance(k.in + 0.1);
-        c->hideVerse();
+        c->churchController().hideVerse();
         EXPECT_DOUBLE_EQ(church().verse.duration, k.transition);
     }
 }
@@ -199,11 +203,11 @@ TEST_F(Church, OnlyTheLastAskedCardComesUpAndHideCancelsIt)
 {
     const auto ids = cards(3);
     c->lowerThirds().setTransition(1);
-    c->showVerse(ids[0]);
+    c->churchController().showVerse(ids[0]);
     advance(3);
-    c->showVerse(ids[1]);
+    c->churchController().showVerse(ids[1]);
     advance(0.2);
-    c->showVerse(ids[2]);
+    c->churchController().showVerse(ids[2]);
     const double asked = now();
     int rises = 0;
     std::optional<double> riseAt;
@@ -220,8 +224,8 @@ TEST_F(Church, OnlyTheLastAskedCardComesUpAndHideCancelsIt)
     ASSERT_TRUE(riseAt);
     EXPECT_NEAR(*riseAt - asked, 0.6, 0.011);
 
-    c->showVerse(ids[0]);
-    c->hideVerse();
+    c->churchController().showVerse(ids[0]);
+    c->churchController().hideVerse();
     advance(2);
     EXPECT_FALSE(c->church().verseOnID());
     EXPECT_DOUBLE_EQ(church().verse.to, 0) << "the pending rise is cancelled";
@@ -231,9 +235,9 @@ TEST_F(Church, OnlyTheLastAskedCardComesUpAndHideCancelsIt)
 TEST_F(Church, TheSameCardAgainDropsAndRises)
 {
     const auto ids = cards();
-    c->showVerse(ids[0]);
+    c->churchController().showVerse(ids[0]);
     advance(3);
-    c->showVerse(ids[0]);
+    c->churchController().showVerse(ids[0]);
     EXPECT_DOUBLE_EQ(church().verse.value(now()), 0);
     EXPECT_DOUBLE_EQ(church().verse.to, 1);
 }
@@ -241,30 +245,30 @@ TEST_F(Church, TheSameCardAgainDropsAndRises)
 TEST_F(Church, SteppingStopsAtBothEndsAndToggleShowsTheLastCardStillThere)
 {
     const auto ids = cards(3);
-    c->nextVerse();
+    c->churchController().nextVerse();
     EXPECT_FALSE(c->church().verseOnID()) << "no card on air: nothing";
-    c->showVerse(ids[2]);
-    c->nextVerse();
+    c->churchController().showVerse(ids[2]);
+    c->churchController().nextVerse();
     EXPECT_EQ(c->church().verseOnID(), ids[2]);
-    c->previousVerse();
+    c->churchController().previousVerse();
     EXPECT_EQ(c->church().verseOnID(), ids[1]);
-    c->previousVerse();
-    c->previousVerse();
+    c->churchController().previousVerse();
+    c->churchController().previousVerse();
     EXPECT_EQ(c->church().verseOnID(), ids[0]);
 
-    c->toggleVerse();
+    c->churchController().toggleVerse();
     EXPECT_FALSE(c->church().verseOnID());
-    c->toggleVerse();
+    c->churchController().toggleVerse();
     EXPECT_EQ(c->church().verseOnID(), ids[0]) << "the last card again";
-    c->removeVerse(ids[0]);
+    c->churchController().removeVerse(ids[0]);
     EXPECT_FALSE(c->church().verseOnID()) << "removing the card on air takes it off";
     EXPECT_DOUBLE_EQ(church().verse.to, 0);
     EXPECT_EQ(c->church().settings().verses.size(), 2u);
-    c->toggleVerse();
+    c->churchController().toggleVerse();
     EXPECT_EQ(c->church().verseOnID(), ids[1]) << "the last card is gone: the first one";
-    c->removeVerse(ids[2]);
+    c->churchController().removeVerse(ids[2]);
     EXPECT_EQ(c->church().verseOnID(), ids[1]);
-    const QUuid added = c->addVerse();
+    const QUuid added = c->churchController().addVerse();
     EXPECT_EQ(c->church().settings().verses.back().id, added);
     EXPECT_EQ(c->church().settings().verses.back().reference, "Livro 1:1");
 }
@@ -278,11 +282,11 @@ TEST_F(Church, ClearVoidsAPendingCardAndAPendingHide)
     s.countdown.hideAtEnd = true;
     c->church().setSettings(s);
     c->lowerThirds().setTransition(1);
-    c->showVerse(ids[0]);
+    c->churchController().showVerse(ids[0]);
     advance(3);
-    c->showVerse(ids[1]);
-    c->startCountdown();
-    c->clearChurch();
+    c->churchController().showVerse(ids[1]);
+    c->churchController().startCountdown();
+    c->churchController().clearChurch();
     const double cleared = now();
     advance(8);
     EXPECT_FALSE(c->church().verseOnID());
@@ -300,7 +304,7 @@ TEST_F(Church, CountdownHidesFourSecondsAfterItsEnd)
     s.countdown.hideAtEnd = true;
     c->church().setSettings(s);
     const double started = wall;
-    c->startCountdown();
+    c->churchController().startCountdown();
     EXPECT_DOUBLE_EQ(c->church().countdownEnd(), started + 10);
     EXPECT_DOUBLE_EQ(church().countdownEnd, started + 10);
     advance(13.9);
@@ -309,10 +313,10 @@ TEST_F(Church, CountdownHidesFourSecondsAfterItsEnd)
     EXPECT_FALSE(c->church().countdownOn());
 
     // Adding a minute after 5 s moves the hide to 74 s after the start.
-    c->startCountdown();
+    c->churchController().startCountdown();
     const double second = wall;
     advance(5);
-    c->addCountdownTime(60);
+    c->churchController().addCountdownTime(60);
     EXPECT_NEAR(c->church().countdownEnd(), second + 70, 1e-3);
     advance(68.9);
     EXPECT_TRUE(c->church().countdownOn());
@@ -320,10 +324,10 @@ TEST_F(Church, CountdownHidesFourSecondsAfterItsEnd)
     EXPECT_FALSE(c->church().countdownOn());
 
     // A stop and a new start in between: only the newest hide counts.
-    c->startCountdown();
+    c->churchController().startCountdown();
     advance(5);
-    c->stopCountdown();
-    c->startCountdown();
+    c->churchController().stopCountdown();
+    c->churchController().startCountdown();
     const double third = wall;
     advance(9.5);
     EXPECT_TRUE(c->church().countdownOn()) << "the first start's hide is void";
@@ -338,26 +342,26 @@ TEST_F(Church, AddingTimeAfterZeroCountsFromNowAndAStartWhileOnOnlyMovesTheEnd)
     s.countdown.minutes = 0;
     s.countdown.seconds = 10;
     c->church().setSettings(s);
-    c->startCountdown();
+    c->churchController().startCountdown();
     const Fade fade = church().countdown;
     advance(15);
-    c->addCountdownTime(60);
+    c->churchController().addCountdownTime(60);
     EXPECT_DOUBLE_EQ(c->church().countdownEnd(), wall + 60);
-    c->startCountdown();
+    c->churchController().startCountdown();
     EXPECT_NEAR(c->church().countdownEnd(), wall + 10, 1e-3);
     EXPECT_DOUBLE_EQ(church().countdown.start, fade.start) << "no second fade";
 
     // 10 s left, minus 30: the end is 20 s past, and the hide 4 s from now.
     s.countdown.hideAtEnd = true;
     c->church().setSettings(s);
-    c->startCountdown();
-    c->addCountdownTime(-30);
+    c->churchController().startCountdown();
+    c->churchController().addCountdownTime(-30);
     EXPECT_NEAR(c->church().countdownEnd(), wall - 20, 1e-3);
     advance(3.9);
     EXPECT_TRUE(c->church().countdownOn());
     advance(0.2);
     EXPECT_FALSE(c->church().countdownOn());
-    c->addCountdownTime(5);
+    c->churchController().addCountdownTime(5);
     EXPECT_NEAR(c->church().countdownEnd(), wall - 20 - 4.1, 1e-3) << "off: nothing";
 }
 
@@ -367,7 +371,7 @@ TEST_F(Church, CountdownToATimeOfDayUsesTheWallClock)
     s.countdown.mode = CountdownMode::untilTime;
     s.countdown.targetTime = "23:59";
     c->church().setSettings(s);
-    c->startCountdown();
+    c->churchController().startCountdown();
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(wall * 1000));
     EXPECT_NEAR(c->church().countdownEnd(), s.countdown.endDate(from).toMSecsSinceEpoch() / 1000.0, 1e-3);
     EXPECT_GT(c->church().countdownEnd(), wall);
@@ -382,15 +386,15 @@ TEST_F(Church, ChoosingPicturesStoresThemAndAPanelCancelChangesNothing)
         return answer;
     };
     const int before = c->saveGeneration();
-    c->chooseCountdownBackground();
+    c->churchController().chooseCountdownBackground();
     EXPECT_EQ(c->saveGeneration(), before);
     answer = "/fotos/fundo.png";
-    c->chooseCountdownBackground();
+    c->churchController().chooseCountdownBackground();
     EXPECT_EQ(c->church().settings().countdown.bgImagePath, "/fotos/fundo.png");
-    c->chooseAnnouncementImage(QUuid::createUuid());
+    c->churchController().chooseAnnouncementImage(QUuid::createUuid());
     EXPECT_EQ(messages.size(), 2) << "an unknown card shows no panel";
     const QUuid id = c->church().settings().announcements.front().id;
-    c->chooseAnnouncementImage(id);
+    c->churchController().chooseAnnouncementImage(id);
     EXPECT_EQ(c->church().settings().announcements.front().imagePath, "/fotos/fundo.png");
     EXPECT_EQ(messages.last(), "Imagem do aviso (arte, foto ou cartaz)");
 }
@@ -425,7 +429,7 @@ TEST_F(Offering, TheQRIsBuiltOnlyWhenThePaymentTextChanges)
     OfferingSettings o = payable();
     setOffering(o);
     ASSERT_FALSE(church().offeringQR.isNull());
-    EXPECT_EQ(c->offeringQRKey(), *Pix::payload(o));
+    EXPECT_EQ(c->churchController().offeringQRKey(), *Pix::payload(o));
     EXPECT_TRUE(c->church().offeringProblem().isEmpty());
     const qint64 first = qrKey();
 
@@ -439,15 +443,38 @@ TEST_F(Offering, TheQRIsBuiltOnlyWhenThePaymentTextChanges)
     o.pixAmount = 25;
     setOffering(o);
     EXPECT_NE(qrKey(), first);
-    EXPECT_TRUE(c->offeringQRKey().contains("540525.00"));
+    EXPECT_TRUE(c->churchController().offeringQRKey().contains("540525.00"));
 
     o.qrSource = OfferingQRSource::image;
     setOffering(o);
     EXPECT_TRUE(church().offeringQR.isNull());
-    EXPECT_EQ(c->offeringQRKey(), "");
+    EXPECT_EQ(c->churchController().offeringQRKey(), "");
     o.qrSource = OfferingQRSource::pix;
     setOffering(o);
     EXPECT_FALSE(church().offeringQR.isNull()) << "back to PIX with the same text rebuilds";
+}
+
+// An output thread reading the air never sees new payment settings beside
+// the QR of other ones: they reach it in one write.
+TEST_F(Offering, NewPaymentSettingsReachAirWithTheirQR)
+{
+    OfferingSettings a = payable();
+    OfferingSettings b = payable();
+    b.pixAmount = 10;
+    std::atomic<bool> done = false;
+    std::map<qint64, std::set<double>> amountsByQR;
+    std::thread reader([&] {
+        while (!done) {
+            const ChurchGraphics g = c->renderer()->snapshot().church;
+            amountsByQR[g.offeringQR.cacheKey()].insert(g.offeringSettings.pixAmount);
+        }
+    });
+    for (int i = 0; i < 60; ++i)
+        setOffering(i % 2 ? a : b);
+    done = true;
+    reader.join();
+    for (const auto &[qr, amounts] : amountsByQR)
+        EXPECT_EQ(amounts.size(), 1u) << "one QR shown with two amounts";
 }
 
 TEST_F(Offering, ARefusedPaymentLeavesNoQROnAirAndSaysWhy)
@@ -474,7 +501,7 @@ TEST_F(Offering, ARefusedPaymentLeavesNoQROnAirAndSaysWhy)
         o.pixAmount = k.amount;
         setOffering(o);
         EXPECT_TRUE(church().offeringQR.isNull()) << k.key.toStdString();
-        EXPECT_EQ(c->offeringQRKey(), "");
+        EXPECT_EQ(c->churchController().offeringQRKey(), "");
         EXPECT_TRUE(c->church().offeringProblem().contains(k.problemHas)) << c->church().offeringProblem().toStdString();
     }
     setOffering(payable());
@@ -488,7 +515,7 @@ TEST_F(Offering, CopyPutsThePaymentTextOnTheClipboardOrTellsWhyNot)
     OfferingSettings o = payable();
     o.qrSource = OfferingQRSource::none;  // copying does not depend on the QR
     setOffering(o);
-    c->copyPixPayload();
+    c->churchController().copyPixPayload();
     EXPECT_EQ(clipboard->text(), *Pix::payload(o));
     EXPECT_FALSE(c->errorMessage());
 
@@ -496,7 +523,7 @@ TEST_F(Offering, CopyPutsThePaymentTextOnTheClipboardOrTellsWhyNot)
     o.pixKeyType = PixKeyType::cpf;
     o.pixKey = "123.4";
     setOffering(o);
-    c->copyPixPayload();
+    c->churchController().copyPixPayload();
     EXPECT_EQ(clipboard->text(), "recado anterior");
     ASSERT_TRUE(c->errorMessage());
     EXPECT_TRUE(c->errorMessage()->contains("não foi copiado"));
@@ -520,8 +547,8 @@ TEST_F(Offering, PickersStoreTheImageAndReadAReplacedFileAgain)
     };
     setOffering(payable());
     const int saves = c->saveGeneration();
-    c->chooseOfferingQRImage();
-    c->chooseOfferingBackground();
+    c->churchController().chooseOfferingQRImage();
+    c->churchController().chooseOfferingBackground();
     EXPECT_EQ(c->saveGeneration(), saves) << "cancelled panels change nothing";
     EXPECT_EQ(c->church().settings().offering, payable());
     EXPECT_EQ(messages, QStringList({"Imagem do QR Code (PNG ou JPG)", "Imagem de fundo das ofertas em tela cheia"}));
@@ -530,13 +557,13 @@ TEST_F(Offering, PickersStoreTheImageAndReadAReplacedFileAgain)
     EXPECT_EQ(c->renderer()->image(path).pixelColor(0, 0), QColor(Qt::red));
     writeImage(Qt::blue);
     answer = path;
-    c->chooseOfferingQRImage();
+    c->churchController().chooseOfferingQRImage();
     const OfferingSettings &o = c->church().settings().offering;
     EXPECT_EQ(o.qrImagePath, path);
     EXPECT_EQ(o.qrSource, OfferingQRSource::image);
     EXPECT_TRUE(church().offeringQR.isNull()) << "the PIX QR leaves the air";
     EXPECT_EQ(c->renderer()->image(path).pixelColor(0, 0), QColor(Qt::blue)) << "a file replaced under its name";
-    c->chooseOfferingBackground();
+    c->churchController().chooseOfferingBackground();
     EXPECT_EQ(c->church().settings().offering.bgImagePath, path);
     EXPECT_GT(c->saveGeneration(), saves);
 }
@@ -550,10 +577,10 @@ TEST_F(Church, ThePushHandsTheWebSettingsOverAndTheSwitchPreparesThePage)
     EXPECT_EQ(c->webSource().settings(), s.web);
     EXPECT_FALSE(c->webSource().capturing()) << "a push never starts the page";
 
-    c->toggleWeb();
+    c->churchController().toggleWeb();
     EXPECT_TRUE(c->church().webOn());
     EXPECT_EQ(c->webSource().status(), "Informe o endereço da página");
     EXPECT_TRUE(c->webSource().capturing());
-    c->toggleWeb();
+    c->churchController().toggleWeb();
     EXPECT_TRUE(c->webSource().capturing()) << "off air, the page keeps capturing";
 }

@@ -6,6 +6,7 @@
 
 #include "church/Bible.h"
 #include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "core/MediaClock.h"
 #include "core/Scheduler.h"
 #include "graphics/GraphicsState.h"
@@ -63,7 +64,7 @@ protected:
     void SetUp() override
     {
         QSettings().setValue("control.enabled", false);
-        QDir(AppController::biblesFolder()).removeRecursively();
+        QDir(ChurchController::biblesFolder()).removeRecursively();
         QFile::remove(builtInPlace());
         AppController::Services services;
         services.scheduler = &scheduler;
@@ -73,7 +74,7 @@ protected:
             freshFolder("estado-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) + "/estado.json";
         services.confirm = [](const QString &, const QString &) { return true; };
         c = std::make_unique<AppController>(services);
-        c->bibleLoader = [this](const QString &path, std::function<void(Bible::LoadResult)> done) {
+        c->churchController().bibleLoader = [this](const QString &path, std::function<void(Bible::LoadResult)> done) {
             pendingLoads.push_back({path, std::move(done)});
         };
     }

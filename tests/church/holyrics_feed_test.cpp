@@ -146,7 +146,7 @@ TEST_F(Holyrics, TheRequestAsSentAndEveryStatus)
         {200, {}, Canned::endless},
         {200, {}, Canned::silent},
     };
-    c->startHolyrics();
+    c->churchController().startHolyrics();
     EXPECT_EQ(c->church().holyricsStatus(), "Conectando…");
     EXPECT_TRUE(c->church().settings().holyrics.enabled) << "starting remembers the wish";
     ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsOK(); }));
@@ -195,7 +195,7 @@ TEST_F(Holyrics, TheRequestAsSentAndEveryStatus)
     EXPECT_DOUBLE_EQ(church().lyrics.to, 1);
     EXPECT_EQ(c->church().holyricsRaw().size(), 4000) << "the cut reply's head, capped";
 
-    c->stopHolyrics();
+    c->churchController().stopHolyrics();
     EXPECT_EQ(c->church().holyricsStatus(), "Desconectado");
     EXPECT_FALSE(c->church().holyricsRunning());
     EXPECT_FALSE(c->church().settings().holyrics.enabled);
@@ -210,7 +210,7 @@ TEST_F(Holyrics, TheRequestAsSentAndEveryStatus)
 TEST_F(Holyrics, AddressAndTokenProblemsSendNothing)
 {
     connectTo(server.port(), " \t ");
-    c->startHolyrics();
+    c->churchController().startHolyrics();
     EXPECT_EQ(c->church().holyricsStatus(), "Informe o token da API do Holyrics");
     ChurchSettings s = c->church().settings();
     s.holyrics.token = "t";
@@ -236,7 +236,7 @@ TEST_F(Holyrics, ThePauseRunsFromTheEndOfEachCycle)
 {
     for (const auto &[interval, pause] : {std::pair{0.1, 0.2}, {30.0, 5.0}, {1.0, 1.0}}) {
         connectTo(server.port(), "t", interval);
-        c->startHolyrics();
+        c->churchController().startHolyrics();
         const qsizetype n = server.requests.size();
         ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsStatus().startsWith("Conectado"); }));
         EXPECT_EQ(server.requests.size(), n + 1);
@@ -245,7 +245,7 @@ TEST_F(Holyrics, ThePauseRunsFromTheEndOfEachCycle)
         EXPECT_EQ(server.requests.size(), n + 1) << interval;
         advance(0.02);
         EXPECT_TRUE(processEventsUntil([&] { return server.requests.size() == n + 2; })) << interval;
-        c->stopHolyrics();
+        c->churchController().stopHolyrics();
     }
 }
 
@@ -255,11 +255,11 @@ TEST_F(Holyrics, TheSameSlideAgainLeavesTheLayerAloneAndManualTextStays)
     c->church().setLyricsOn(true);
     server.script = {{200, songReply("Aleluia")}};
     server.fallback = {200, QByteArray(songReply("Aleluia")).replace("\"status\"", "\"outro\":1,\"status\"")};
-    c->startHolyrics();
+    c->churchController().startHolyrics();
     ASSERT_TRUE(processEventsUntil([&] { return church().lyricsText == "Aleluia"; }));
     const double changed = church().lyricsChanged;
     advance(0.1);
-    c->sendManualLyrics("  digitado \n");
+    c->churchController().sendManualLyrics("  digitado \n");
     EXPECT_EQ(church().lyricsText, "digitado");
     const qsizetype n = server.requests.size();
     advance(0.4);
@@ -268,7 +268,7 @@ TEST_F(Holyrics, TheSameSlideAgainLeavesTheLayerAloneAndManualTextStays)
     EXPECT_EQ(church().lyricsText, "digitado") << "the same presentation again changes nothing";
     EXPECT_GT(church().lyricsChanged, changed);
 
-    c->sendManualLyrics("   ");
+    c->churchController().sendManualLyrics("   ");
     EXPECT_TRUE(c->church().lyricsOn());
     EXPECT_DOUBLE_EQ(church().lyrics.to, 0) << "an empty text fades the layer out";
     EXPECT_EQ(church().lyricsText, "digitado");
@@ -277,13 +277,17 @@ TEST_F(Holyrics, TheSameSlideAgainLeavesTheLayerAloneAndManualTextStays)
 TEST_F(Holyrics, ALateReplyAfterStopIsDropped)
 {
     connectTo(server.port());
-    server.script = {{200, {}, Canned::silent}};
-    c->startHolyrics();
+    c->church().setLyricsOn(true);
+    server.script = {{200, songReply("Tarde demais"), Canned::late}};
+    c->churchController().startHolyrics();
     ASSERT_TRUE(processEventsUntil([&] { return server.requests.size() == 1; }));
-    c->stopHolyrics();
+    c->churchController().stopHolyrics();
     EXPECT_EQ(c->church().holyricsStatus(), "Desconectado");
-    QTest::qWait(50);
-    EXPECT_EQ(c->church().holyricsStatus(), "Desconectado");
+    server.sendLate();
+    ASSERT_TRUE(processEventsUntil([&] { return server.lateSent; }));
+    // What got through would show within a few turns of the event loop.
+    EXPECT_FALSE(processEventsUntil(
+        [&] { return c->church().holyricsStatus() != "Desconectado" || church().lyricsText == "Tarde demais"; }, 500));
 }
 
 namespace {
@@ -338,7 +342,7 @@ TEST_F(Holyrics, TheTokenLivesInTheKeyFileAlone)
     // A new token, a refused reply and a save: still only in the key file.
     ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsStatus().startsWith("Conectado"); }));
     server.script = {{401, R"({"status":"error"})"}};
-    c->setHolyricsToken("novo-888");
+    c->churchController().setHolyricsToken("novo-888");
     advance(0.4);
     ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsStatus().startsWith("Holyrics recusou"); }));
     EXPECT_TRUE(c->flushSave());
@@ -374,7 +378,7 @@ TEST_F(Holyrics, AVideoTakesItsSourceToProgrammeAndASongBringsTheOldOneBack)
     connectTo(server.port());
     const QByteArray video = R"({"status":"ok","data":{"type":"video","name":"clipe.mp4"}})";
     server.script = {{200, video}, {200, QByteArray(video).replace("clipe", "outro")}, {200, songReply("Hino")}};
-    c->startHolyrics();
+    c->churchController().startHolyrics();
     ASSERT_TRUE(processEventsUntil([&] { return c->church().holyricsType() == "video"; }));
     EXPECT_EQ(c->stream().settings().programID, st.sources[1].id);
     advance(0.4);

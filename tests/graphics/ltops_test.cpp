@@ -1,4 +1,5 @@
 #include "AppControllerTestAccess.h"
+#include "ChurchControllerTestAccess.h"
 #include "ltops_support.h"
 
 #include "graphics/EditTarget.h"
@@ -187,13 +188,13 @@ TEST_F(LowerThirdOps, ClearAllTakesTheOtherDomainsOff)
     c->media().setSponsorsOn(true);
     c->church().setLyricsOn(true);
     c->church().setCountdownOn(true);
-    const quint64 verseGen = AppControllerTestAccess::verseGeneration(*c).count();
+    const quint64 verseGen = ChurchControllerTestAccess::verseGeneration(c->churchController()).count();
     c->clearAll();
     EXPECT_FALSE(c->football().scorebugOn());
     EXPECT_FALSE(c->media().sponsorsOn());
     EXPECT_FALSE(c->church().lyricsOn());
     EXPECT_FALSE(c->church().countdownOn());
-    EXPECT_EQ(AppControllerTestAccess::verseGeneration(*c).count(), verseGen + 1);
+    EXPECT_EQ(ChurchControllerTestAccess::verseGeneration(c->churchController()).count(), verseGen + 1);
     advance(1);
     const GraphicsState s = onAir();
     EXPECT_DOUBLE_EQ(s.sports.scorebug.value(now()), 0);

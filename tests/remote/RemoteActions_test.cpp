@@ -1,5 +1,6 @@
 #include "../audio/AudioTestSupport.h"
 #include "audio/SoundBoard.h"
+#include "controller/ChurchController.h"
 #include "controller/ControlController.h"
 #include "controller/MediaController.h"
 #include "graphics/ltops_support.h"
@@ -149,7 +150,7 @@ public:
         if (c->stream().pipelineOn())
             c->stopStreamPipeline();
         if (c->church().holyricsRunning())
-            c->toggleHolyrics();
+            c->churchController().toggleHolyrics();
         if (c->screen().running())
             c->stopScreenOutput();
         c->clearAll();
@@ -402,28 +403,31 @@ TEST_F(Remote, EveryActionRunsItsOperation)
         {"media_seek_to", {{"seconds", "12"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->mediaEngine().position().current, 0); }},
         // Igreja
         {"countdown_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().countdownOn()); }},
-        {"countdown_add", {{"seconds", "-30"}}, [](Remote &t) { t.c->startCountdown(); t.end = t.c->church().countdownEnd(); },
+        {"countdown_add", {{"seconds", "-30"}},
+         [](Remote &t) { t.c->churchController().startCountdown(); t.end = t.c->church().countdownEnd(); },
          [](Remote &t) { EXPECT_DOUBLE_EQ(t.c->church().countdownEnd(), t.end - 30); }},
         {"lyrics_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().lyricsOn()); }},
         {"holyrics_toggle", {}, {}, [](Remote &t) {
              EXPECT_TRUE(t.c->church().holyricsRunning());
-             t.c->toggleHolyrics();
+             t.c->churchController().toggleHolyrics();
          }},
         {"web_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().webOn()); }},
         // The page's scroll lives in the browser: these only reach the page.
         {"web_scroll", {{"px", "-240"}}, {}, {}},
         {"web_top", {}, {}, {}},
         {"announce_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().announceOn()); }},
-        {"announce_next", {}, [](Remote &t) { t.c->toggleAnnouncements(); t.start = t.onAir().church.announceStart; },
+        {"announce_next", {},
+         [](Remote &t) { t.c->churchController().toggleAnnouncements(); t.start = t.onAir().church.announceStart; },
          [](Remote &t) { EXPECT_LT(t.onAir().church.announceStart, t.start) << "the rotation jumped ahead"; }},
         {"offering_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().offeringOn()); }},
         {"verse_toggle", {}, {}, [](Remote &t) { EXPECT_EQ(t.c->church().verseOnID(), t.verse(0)); }},
-        {"verse_next", {}, [](Remote &t) { t.c->showVerse(t.verse(0)); },
+        {"verse_next", {}, [](Remote &t) { t.c->churchController().showVerse(t.verse(0)); },
          [](Remote &t) { EXPECT_EQ(t.c->church().verseOnID(), t.verse(1)); }},
-        {"verse_prev", {}, [](Remote &t) { t.c->showVerse(t.verse(2)); },
+        {"verse_prev", {}, [](Remote &t) { t.c->churchController().showVerse(t.verse(2)); },
          [](Remote &t) { EXPECT_EQ(t.c->church().verseOnID(), t.verse(1)); }},
         {"verse_show", {{"index", "3"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->church().verseOnID(), t.verse(2)); }},
-        {"church_clear", {}, [](Remote &t) { t.c->toggleLyrics(); t.c->toggleOffering(); },
+        {"church_clear", {},
+         [](Remote &t) { t.c->churchController().toggleLyrics(); t.c->churchController().toggleOffering(); },
          [](Remote &t) {
              EXPECT_FALSE(t.c->church().lyricsOn());
              EXPECT_FALSE(t.c->church().offeringOn());

@@ -1,5 +1,6 @@
 // The lower-third page as the operator works it, the page frame around every
 // page and the lower-third settings column, driven offscreen.
+#include "controller/ChurchController.h"
 #include "graphics/ltops_support.h"
 
 #include "widgets/ActionButton.h"
@@ -464,7 +465,7 @@ TEST_F(Frame, ChurchSettingsAreSectionsInTheirOrderWithOnlyLyricsOpen)
     c->church().setHolyricsOK(true);
     EXPECT_EQ(inspector->section("inspetor.igr.letras")->summaryText(), "conectado");
     EXPECT_EQ(inspector->section("inspetor.igr.avisos")->summaryText(), "1");
-    c->addAnnouncement();
+    c->churchController().addAnnouncement();
     EXPECT_EQ(inspector->section("inspetor.igr.avisos")->summaryText(), "2");
     // Every church section opens on its tab.
     for (InspectorSection *s : inspector->sections()) {

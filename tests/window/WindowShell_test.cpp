@@ -8,6 +8,7 @@
 #include "church-screens/LyricsTab.h"
 #include "church-screens/VersesTab.h"
 #include "church/ChurchSettings.h"
+#include "controller/ChurchController.h"
 #include "graphics/views/OperatorPreview.h"
 #include "media/MediaSettings.h"
 #include "media/views/AdsTab.h"
@@ -572,7 +573,7 @@ TEST_F(Shell, EverySectionFitsTheInspectorsWidth)
     church.offering.qrSource = OfferingQRSource::image;
     church.offering.layout = OfferingLayout::side;
     c->church().setSettings(church);
-    c->startCountdown();
+    c->churchController().startCountdown();
     MediaSettings media = c->media().settings();
     media.layout = MediaLayout::window;
     c->media().setSettings(media);

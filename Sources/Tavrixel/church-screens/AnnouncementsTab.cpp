@@ -2,6 +2,7 @@
 
 #include "church-screens/CardList.h"
 #include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/PlacementSliders.h"
@@ -40,9 +41,9 @@ AnnouncementsTab::AnnouncementsTab(AppController &c, std::optional<QUuid> select
     header->addWidget(add);
     header->addWidget(remove_);
     stack->addLayout(header);
-    connect(add, &QPushButton::clicked, this, [this] { select(c_.addAnnouncement()); });
+    connect(add, &QPushButton::clicked, this, [this] { select(c_.churchController().addAnnouncement()); });
     connect(remove_, &QToolButton::clicked, this, [this] {
-        c_.removeAnnouncement(selection_);
+        c_.churchController().removeAnnouncement(selection_);
         select(std::nullopt);
     });
 
@@ -56,14 +57,14 @@ AnnouncementsTab::AnnouncementsTab(AppController &c, std::optional<QUuid> select
     auto *airRow = new QHBoxLayout;
     AppController *ctl = &c_;
     onAir_ = new LayerButton(QStringLiteral("Avisos"), c_, [ctl] { return ctl->church().announceOn(); },
-                             [ctl] { ctl->toggleAnnouncements(); }, this);
+                             [ctl] { ctl->churchController().toggleAnnouncements(); }, this);
     skip_ = new QToolButton(this);
     skip_->setIcon(symbol(QStringLiteral("forward.end.fill")));
     skip_->setToolTip(QStringLiteral("Próximo aviso"));
     airRow->addWidget(onAir_, 1);
     airRow->addWidget(skip_);
     stack->addLayout(airRow);
-    connect(skip_, &QToolButton::clicked, this, [this] { c_.nextAnnouncement(); });
+    connect(skip_, &QToolButton::clicked, this, [this] { c_.churchController().nextAnnouncement(); });
 
     stack->addWidget(slider(QStringLiteral("Tempo de cada"), church(&ChurchSettings::announceSeconds), 3, 30,
                             QStringLiteral("%.0f s")));
@@ -90,7 +91,7 @@ AnnouncementsTab::AnnouncementsTab(AppController &c, std::optional<QUuid> select
     stack->addWidget(editBox);
     connect(choose, &QPushButton::clicked, this, [this] {
         if (selection_)
-            c_.chooseAnnouncementImage(*selection_);
+            c_.churchController().chooseAnnouncementImage(*selection_);
     });
     connect(dropImage_, &QPushButton::clicked, this, [this] {
         if (!selection_)

@@ -3,6 +3,7 @@
 #include "church-screens/LyricsTab.h"
 #include "church-screens/VersesTab.h"
 #include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "widgets/ActionRow.h"
 #include "widgets/OpCard.h"
 
@@ -25,11 +26,11 @@ ChurchOperationView::ChurchOperationView(AppController &c, QColor tint, QWidget 
         std::function<bool()> lit;
         std::function<void()> action;
     };
-    AppController *ctl = &c;
+    ChurchController *ctl = &c.churchController();
     const ChurchState *church = &c.church();
     const Setup setups[] = {
         {"Contagem", "Ctrl+Alt+C", "timer", [church] { return church->countdownOn(); },
-         [ctl] { ctl->church().countdownOn() ? ctl->stopCountdown() : ctl->startCountdown(); }},
+         [ctl] { ctl->toggleCountdown(); }},
         {"Letras", "Ctrl+Alt+L", "music.note", [church] { return church->lyricsOn(); }, [ctl] { ctl->toggleLyrics(); }},
         {"Fonte web", "Ctrl+Alt+B", "globe", [church] { return church->webOn(); }, [ctl] { ctl->toggleWeb(); }},
         {"Avisos", "Ctrl+Alt+A", "rectangle.stack", [church] { return church->announceOn(); },

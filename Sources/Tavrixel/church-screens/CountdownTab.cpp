@@ -2,6 +2,7 @@
 
 #include "church/CountdownDrawing.h"
 #include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/FlowRow.h"
 #include "widgets/LabeledSlider.h"
@@ -165,18 +166,18 @@ CountdownTab::CountdownTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
         b->setParent(live_);
         b->setObjectName(label);
         fixes->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, s = seconds] { c_.addCountdownTime(s); });
+        connect(b, &QPushButton::clicked, this, [this, s = seconds] { c_.churchController().addCountdownTime(s); });
     }
     QPushButton *restart = smallButton(QStringLiteral("Reiniciar"));
     restart->setParent(live_);
     restart->setObjectName(restart->text());
     fixes->addWidget(restart);
-    connect(restart, &QPushButton::clicked, this, [this] { c_.startCountdown(); });
+    connect(restart, &QPushButton::clicked, this, [this] { c_.churchController().startCountdown(); });
     liveStack->addLayout(fixes);
     air->addWidget(live_);
     AppController *ctl = &c_;
     onAir_ = new LayerButton(QStringLiteral("Contagem"), c_, [ctl] { return ctl->church().countdownOn(); },
-                             [ctl] { ctl->church().countdownOn() ? ctl->stopCountdown() : ctl->startCountdown(); },
+                             [ctl] { ctl->churchController().toggleCountdown(); },
                              this);
     air->addWidget(onAir_);
     stack->addWidget(airBox);
@@ -198,7 +199,7 @@ CountdownTab::CountdownTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
     full->addWidget(background_, 1);
     full->addWidget(dropBackground_);
     look->addWidget(fullRow_);
-    connect(choose, &QPushButton::clicked, this, [this] { c_.chooseCountdownBackground(); });
+    connect(choose, &QPushButton::clicked, this, [this] { c_.churchController().chooseCountdownBackground(); });
     connect(dropBackground_, &QPushButton::clicked, this, [this] {
         ChurchSettings s = c_.church().settings();
         s.countdown.bgImagePath.reset();

@@ -1,6 +1,7 @@
 #include "church-screens/LyricsTab.h"
 
 #include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/StatusDot.h"
@@ -95,7 +96,8 @@ QGroupBox *LyricsTab::connectionBox()
         token_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         showToken_->setText(shown ? QStringLiteral("ocultar") : QStringLiteral("mostrar"));
     });
-    connect(token_, &QLineEdit::textEdited, this, [this](const QString &text) { c_.setHolyricsToken(text); });
+    connect(token_, &QLineEdit::textEdited, this,
+            [this](const QString &text) { c_.churchController().setHolyricsToken(text); });
     onRefresh([this] {
         const QString &stored = c_.church().settings().holyrics.token;
         if (token_->text() != stored)
@@ -105,7 +107,7 @@ QGroupBox *LyricsTab::connectionBox()
     tokenRow->addWidget(connect_);
     stack->addLayout(tokenRow);
     connect(connect_, &QPushButton::clicked, this, [this] {
-        c_.church().holyricsRunning() ? c_.stopHolyrics() : c_.startHolyrics();
+        c_.church().holyricsRunning() ? c_.churchController().stopHolyrics() : c_.churchController().startHolyrics();
     });
 
     auto *statusRow = new QHBoxLayout;
@@ -211,7 +213,7 @@ QGroupBox *LyricsTab::nowBox()
     stack->addWidget(nowText_);
     AppController *ctl = &c_;
     onAir_ = new LayerButton(QStringLiteral("Letras"), c_, [ctl] { return ctl->church().lyricsOn(); },
-                             [ctl] { ctl->toggleLyrics(); }, this);
+                             [ctl] { ctl->churchController().toggleLyrics(); }, this);
     stack->addWidget(onAir_);
     stack->addWidget(hint(QStringLiteral("Com a camada no ar, as letras acompanham o Holyrics sozinhas. Slide vazio, "
                                          "tela preta ou papel de parede no Holyrics tiram o texto do ar.")));
@@ -246,10 +248,11 @@ QGroupBox *LyricsTab::manualBox()
     const auto enable = [this, show] { show->setEnabled(!manual_->toPlainText().trimmed().isEmpty()); };
     connect(manual_, &QPlainTextEdit::textChanged, this, enable);
     enable();
-    connect(show, &QPushButton::clicked, this, [this] { c_.sendManualLyrics(manual_->toPlainText()); });
+    connect(show, &QPushButton::clicked, this,
+            [this] { c_.churchController().sendManualLyrics(manual_->toPlainText()); });
     connect(clear, &QPushButton::clicked, this, [this] {
-        c_.setLyricsNow(LyricsNow{});
-        c_.applyLyrics();
+        c_.churchController().setLyricsNow(LyricsNow{});
+        c_.churchController().applyLyrics();
     });
     return box;
 }
@@ -284,7 +287,7 @@ QGroupBox *LyricsTab::styleBox()
     QPushButton *sample = smallButton(QStringLiteral("Testar com texto de exemplo"));
     sample->setObjectName(sample->text());
     stack->addWidget(sample, 0, Qt::AlignLeft);
-    connect(sample, &QPushButton::clicked, this, [this] { c_.sendManualLyrics(sampleText()); });
+    connect(sample, &QPushButton::clicked, this, [this] { c_.churchController().sendManualLyrics(sampleText()); });
     return box;
 }
 

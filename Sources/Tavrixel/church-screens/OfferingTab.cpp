@@ -2,6 +2,7 @@
 
 #include "church/Pix.h"
 #include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/PlacementSliders.h"
@@ -139,7 +140,7 @@ OfferingTab::OfferingTab(AppController &c, QWidget *parent) : ChurchForm(c, pare
     imageStack->addLayout(imageRow);
     imageStack->addWidget(hint(QStringLiteral("Use o QR que o banco gerou para a conta da igreja (PNG ou JPG).")));
     qr->addWidget(imageRow_);
-    connect(chooseQR, &QPushButton::clicked, this, [this] { c_.chooseOfferingQRImage(); });
+    connect(chooseQR, &QPushButton::clicked, this, [this] { c_.churchController().chooseOfferingQRImage(); });
     noQR_ = hint(QStringLiteral("Só a mensagem e os dados da conta."));
     qr->addWidget(noQR_);
     stack->addWidget(qrBox);
@@ -194,7 +195,8 @@ OfferingTab::OfferingTab(AppController &c, QWidget *parent) : ChurchForm(c, pare
     full->addWidget(chooseBackground);
     full->addWidget(dropBackground_);
     format->addWidget(fullRow_);
-    connect(chooseBackground, &QPushButton::clicked, this, [this] { c_.chooseOfferingBackground(); });
+    connect(chooseBackground, &QPushButton::clicked, this,
+            [this] { c_.churchController().chooseOfferingBackground(); });
     connect(dropBackground_, &QPushButton::clicked, this, [this] {
         ChurchSettings s = c_.church().settings();
         s.offering.bgImagePath.reset();
@@ -204,7 +206,7 @@ OfferingTab::OfferingTab(AppController &c, QWidget *parent) : ChurchForm(c, pare
 
     AppController *ctl = &c_;
     stack->addWidget(new LayerButton(QStringLiteral("Ofertas"), c_, [ctl] { return ctl->church().offeringOn(); },
-                                     [ctl] { ctl->toggleOffering(); }, this));
+                                     [ctl] { ctl->churchController().toggleOffering(); }, this));
     stack->addStretch(1);
     onRefresh([this] { refreshTab(); });
     refresh();
@@ -332,7 +334,7 @@ QWidget *OfferingTab::pixFields()
     texts->addStretch(1);
     row->addLayout(texts, 1);
     stack->addWidget(payloadRow_);
-    connect(copy, &QPushButton::clicked, this, [this] { c_.copyPixPayload(); });
+    connect(copy, &QPushButton::clicked, this, [this] { c_.churchController().copyPixPayload(); });
     advice_ = hint(QStringLiteral("Antes do culto, teste: leia o QR com o app do banco e confira nome e chave "
                                   "(não precisa concluir o pagamento)."));
     advice_->setParent(block);

@@ -2,6 +2,7 @@
 
 #include "church-screens/CardList.h"
 #include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "widgets/FlowRow.h"
 #include "widgets/PlacementSliders.h"
 #include "widgets/RowMove.h"
@@ -62,7 +63,7 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     connect(version_, &QComboBox::activated, this, [this](int index) {
         church(&ChurchSettings::bibleFile).write(version_->itemData(index).toString());
     });
-    connect(import, &QPushButton::clicked, this, [this] { c_.importBible(); });
+    connect(import, &QPushButton::clicked, this, [this] { c_.churchController().importBible(); });
     onRefresh([this] {
         QStringList values{QString()};
         values << c_.church().bibleNames();
@@ -145,9 +146,9 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     header->addWidget(add);
     header->addWidget(remove);
     stack->addLayout(header);
-    connect(add, &QPushButton::clicked, this, [this] { select(c_.addVerse()); });
+    connect(add, &QPushButton::clicked, this, [this] { select(c_.churchController().addVerse()); });
     connect(remove, &QToolButton::clicked, this, [this] {
-        c_.removeVerse(selection_);
+        c_.churchController().removeVerse(selection_);
         select(std::nullopt);
     });
     onRefresh([this, remove] { remove->setEnabled(selection_.has_value()); });
@@ -179,9 +180,9 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     stack->addLayout(airRow);
     connect(show, &QPushButton::clicked, this, [this] {
         if (selection_)
-            c_.showVerse(*selection_);
+            c_.churchController().showVerse(*selection_);
     });
-    connect(hide, &QPushButton::clicked, this, [this] { c_.hideVerse(); });
+    connect(hide, &QPushButton::clicked, this, [this] { c_.churchController().hideVerse(); });
 
     stepRow_ = new QWidget(this);
     auto *step = new FlowRow(stepRow_);
@@ -198,8 +199,8 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     view::setSecondary(stepHint);
     step->addWidget(stepHint);
     stack->addWidget(stepRow_);
-    connect(previous, &QPushButton::clicked, this, [this] { c_.previousVerse(); });
-    connect(next, &QPushButton::clicked, this, [this] { c_.nextVerse(); });
+    connect(previous, &QPushButton::clicked, this, [this] { c_.churchController().previousVerse(); });
+    connect(next, &QPushButton::clicked, this, [this] { c_.churchController().nextVerse(); });
     onRefresh([this, show, hide] {
         const bool onAir = c_.church().verseOnID().has_value();
         show->setEnabled(selection_.has_value());
@@ -237,7 +238,7 @@ void VersesTab::add(bool goLive)
     const QString reference = trimBlanks(query_->text());
     if (reference.isEmpty())
         return;
-    message_ = c_.addVersesFromBible(reference, split_->isChecked(), goLive);
+    message_ = c_.churchController().addVersesFromBible(reference, split_->isChecked(), goLive);
     if (!message_) {
         query_->clear();
         const auto &verses = c_.church().settings().verses;
@@ -256,8 +257,8 @@ void VersesTab::moveRows(const std::vector<int> &offsets, int destination)
 QMenu *VersesTab::rowMenu(const QUuid &id)
 {
     auto *menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Colocar no ar"), this, [this, id] { c_.showVerse(id); });
-    menu->addAction(QStringLiteral("Tirar do ar"), this, [this] { c_.hideVerse(); });
+    menu->addAction(QStringLiteral("Colocar no ar"), this, [this, id] { c_.churchController().showVerse(id); });
+    menu->addAction(QStringLiteral("Tirar do ar"), this, [this] { c_.churchController().hideVerse(); });
     return menu;
 }
 
@@ -266,7 +267,7 @@ void VersesTab::refreshFeedback()
     const QString typed = query_->text();
     std::optional<Bible::Passage> passage;
     if (!trimBlanks(typed).isEmpty())
-        passage = c_.cachedLookup(typed);
+        passage = c_.churchController().cachedLookup(typed);
     preview_->setVisible(passage.has_value());
     if (passage) {
         previewRef_->setText(passage->reference);

@@ -2,6 +2,7 @@
 
 #include "church/WebSource.h"
 #include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/FlowRow.h"
 #include "widgets/LabeledSlider.h"
@@ -231,7 +232,7 @@ WebSourceTab::WebSourceTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
 
     AppController *ctl = &c_;
     onAir_ = new LayerButton(QStringLiteral("Fonte web"), c_, [ctl] { return ctl->church().webOn(); },
-                             [ctl] { ctl->toggleWeb(); }, this);
+                             [ctl] { ctl->churchController().toggleWeb(); }, this);
     stack->addWidget(onAir_);
     stack->addStretch(1);
     refresh();
@@ -282,7 +283,7 @@ void WebSourceTab::load()
 void WebSourceTab::unload()
 {
     if (c_.church().webOn())
-        c_.toggleWeb();
+        c_.churchController().toggleWeb();
     c_.webSource().unload();
     static_cast<CapturePreview *>(preview_)->take();
 }

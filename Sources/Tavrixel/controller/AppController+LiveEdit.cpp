@@ -151,7 +151,7 @@ void AppController::restoreEdit(EditTarget target, const SavedState &backup)
         break;
     }
     if (isChurchTarget(target)) {
-        church_.setSettings(withChurchLookFrom(church_.settings(), backup.church, target));
+        church().setSettings(withChurchLookFrom(church().settings(), backup.church, target));
         return;
     }
     for (const QString &key : mediaKeys(target))

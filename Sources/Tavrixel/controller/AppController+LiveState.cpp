@@ -270,37 +270,4 @@ void AppController::addFootballState(JsonEntries &d, const QDateTime &now) const
     events.endArray();
 }
 
-void AppController::addChurchState(JsonEntries &d, const QDateTime &now) const
-{
-    const ChurchSettings &settings = church_.settings();
-    const std::optional<QUuid> &verseOn = church_.verseOnID();
-    std::optional<QString> verseRef;
-    JsonText &verses = d.add("verses");
-    verses.beginArray();
-    for (size_t i = 0; i < settings.verses.size(); ++i) {
-        const Verse &verse = settings.verses[i];
-        const bool on = verseOn == verse.id;
-        if (on && !verseRef)
-            verseRef = verse.reference;
-        verses.beginObject();
-        verses.field("index", qint64(i) + 1);
-        verses.field("on", on);
-        verses.field("ref", verse.reference);
-        verses.endObject();
-    }
-    verses.endArray();
-    d.insert("lyrics_on", church_.lyricsOn());
-    d.insert("holyrics_on", church_.holyricsRunning());
-    d.insert("holyrics_ok", church_.holyricsOK());
-    d.insert("web_on", church_.webOn());
-    d.insert("verse_on", verseOn.has_value());
-    d.insert("verse_ref", verseRef.value_or(QString()));
-    d.insert("countdown_on", church_.countdownOn());
-    const double nowSeconds = double(now.toMSecsSinceEpoch()) / 1000.0;
-    d.insert("countdown_left",
-             church_.countdownOn() ? ControlParams::minutesSeconds(church_.countdownEnd() - nowSeconds) : QString());
-    d.insert("announce_on", church_.announceOn());
-    d.insert("offering_on", church_.offeringOn());
-}
-
 } // namespace tvx

@@ -4,6 +4,7 @@
 
 #include "controller/AppController.h"
 
+#include "controller/ChurchController.h"
 #include "controller/MediaController.h"
 #include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"
@@ -265,7 +266,7 @@ void AppController::clearAll()
     if (football_.scorebugOn())
         toggleScorebug();
     media_->clearMediaGraphics();
-    clearChurch();
+    churchController_->clearChurch();
 }
 
 std::optional<QString> AppController::chooseImage(const QString &message)

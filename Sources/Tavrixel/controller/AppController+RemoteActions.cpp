@@ -4,7 +4,6 @@
 #include "controller/AppController.h"
 
 #include "audio/AudioMixer.h"
-#include "church/WebSource.h"
 #include "live/StreamMonitor.h"
 #include "remote/ControlParams.h"
 #include "streaming/StreamEngine.h"
@@ -296,50 +295,6 @@ const std::vector<Row> &rows()
          football("ticker_toggle")},
         {{"sports_hide", "Tirar painéis e banners", "Futebol", ""}, {},
          football("sports_hide")},
-        // Igreja
-        {{"countdown_toggle", "Contagem regressiva", "Igreja", "countdown_on"}, {},
-         always([](AppController &c) { c.toggleCountdown(); })},
-        {{"countdown_add", "Contagem ±s (knob)", "Igreja", ""}, {optional("seconds", K::number)},
-         [](AppController &c, const Params &params) {
-             if (!c.church().countdownOn())
-                 return false;
-             c.addCountdownTime(ControlParams::doubleParam(params, QStringLiteral("seconds"), 60));
-             return true;
-         }},
-        {{"lyrics_toggle", "Letras", "Igreja", "lyrics_on"}, {},
-         always([](AppController &c) { c.toggleLyrics(); })},
-        {{"holyrics_toggle", "Holyrics: conectar", "Igreja", "holyrics_ok"}, {},
-         always([](AppController &c) { c.toggleHolyrics(); })},
-        {{"web_toggle", "Fonte web", "Igreja", "web_on"}, {},
-         always([](AppController &c) { c.toggleWeb(); })},
-        {{"web_scroll", "Fonte web: rolar ±px (knob)", "Igreja", ""}, {optional("px", K::number)},
-         [](AppController &c, const Params &params) {
-             c.webScroll(ControlParams::doubleParam(params, QStringLiteral("px"), 120));
-             return true;
-         }},
-        {{"web_top", "Fonte web: topo", "Igreja", ""}, {},
-         always([](AppController &c) { c.webSource().scrollToTop(); })},
-        {{"announce_toggle", "Avisos", "Igreja", "announce_on"}, {},
-         always([](AppController &c) { c.toggleAnnouncements(); })},
-        {{"announce_next", "Avisos: próximo", "Igreja", ""}, {},
-         always([](AppController &c) { c.nextAnnouncement(); })},
-        {{"offering_toggle", "Ofertas", "Igreja", "offering_on"}, {},
-         always([](AppController &c) { c.toggleOffering(); })},
-        {{"verse_toggle", "Versículo: entra / sai", "Igreja", "verse_on"}, {},
-         always([](AppController &c) { c.toggleVerse(); })},
-        {{"verse_next", "Versículo: próximo", "Igreja", ""}, {},
-         always([](AppController &c) { c.nextVerse(); })},
-        {{"verse_prev", "Versículo: anterior", "Igreja", ""}, {},
-         always([](AppController &c) { c.previousVerse(); })},
-        {{"verse_show", "Versículo n: no ar", "Igreja", "verse_on"}, {required("index", K::integer)},
-         [](AppController &c, const Params &params) {
-             const std::optional<size_t> i = listIndex(params, c.church().settings().verses.size());
-             if (i)
-                 c.showVerse(c.church().settings().verses[*i].id);
-             return i.has_value();
-         }},
-        {{"church_clear", "Tirar tudo da igreja", "Igreja", ""}, {},
-         always([](AppController &c) { c.clearChurch(); })},
     };
     return table;
 }

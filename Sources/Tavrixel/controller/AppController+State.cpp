@@ -2,6 +2,7 @@
 // applying a saved state back.
 #include "controller/AppController.h"
 
+#include "controller/ChurchController.h"
 #include "controller/MediaController.h"
 #include "core/StateStore.h"
 #include "graphics/Renderer.h"
@@ -81,7 +82,7 @@ SavedState AppController::currentState() const
     s.linkedSheetPath = lowerThirds_.linkedSheetPath();
     s.match = football_.match();
     s.media = media().settings().toJson();
-    s.church = church_.settings();
+    s.church = church().settings();
     // The token lives in the key file only.
     s.church.holyrics.token.clear();
     s.stream = stream_.settings();
@@ -98,15 +99,6 @@ MediaSettings readMedia(const QJsonObject &object)
     if (!issues.reasons.isEmpty())
         qWarning().noquote() << issues.reasons.join(QStringLiteral("; "));
     return settings;
-}
-
-// A loaded show without a Holyrics token keeps the one already set (projects
-// never carry it).
-ChurchSettings keepToken(ChurchSettings loaded, const QString &current)
-{
-    if (loaded.holyrics.token.isEmpty())
-        loaded.holyrics.token = current;
-    return loaded;
 }
 } // namespace
 
@@ -145,8 +137,7 @@ void AppController::apply(const SavedState &state)
     football_.setMatch(state.match);
     media().setSettings(readMedia(state.media));
     media_->pushMedia();
-    church_.setSettings(keepToken(state.church, church_.settings().holyrics.token));
-    pushChurch();
+    churchController_->apply(state.church);
     if (!stream_.live() && !stream_.recording()) {
         stream_.setSettings(state.stream);
         pushStream();

@@ -1,6 +1,6 @@
 #include "controller/AppController.h"
 
-#include "church/HolyricsClient.h"
+#include "controller/ChurchController.h"
 #include "controller/ControlController.h"
 #include "controller/MediaController.h"
 
@@ -21,6 +21,7 @@
 #include "streaming/StreamKeys.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -69,13 +70,14 @@ AppController::AppController(Services services, QObject *parent)
     media_ = std::make_unique<MediaController>(domainServices(), *mediaEngine_,
                                                [this] { return football_.match().theme.animSeconds; });
     connect(&media_->state(), &MediaState::changed, this, &AppController::changed);
+    buildChurch();
     buildControl();
 
     loadStartupState();
     loading_ = false;
 
     media_->setupMedia();
-    setupChurch();
+    churchController_->setup();
     setupStream();
     control_->restartControl();
     loadProjectPrefs();
@@ -109,6 +111,39 @@ AppController::~AppController()
         DeckLinkOutput::stop();
     if (ownSoundBoard_)
         ownSoundBoard_->stop();
+}
+
+namespace {
+// The key file's member that holds the Holyrics token, beside the stream keys.
+const QString holyricsTokenKey = QStringLiteral("holyrics.token");
+} // namespace
+
+void AppController::buildChurch()
+{
+    churchController_ = std::make_unique<ChurchController>(domainServices(), *webSource_);
+    ChurchController &church = *churchController_;
+    connect(&church.state(), &ChurchState::changed, this, &AppController::changed);
+    church.switchProgramme = [this](const QString &from, const QString &to) { holyricsVideoSwitch(from, to); };
+    church.keptToken = [this] { return streamKeys_.value(holyricsTokenKey); };
+    church.keepToken = [this](const QString &token) -> std::optional<QString> {
+        if (token.isEmpty())
+            streamKeys_.remove(holyricsTokenKey);
+        else
+            streamKeys_.insert(holyricsTokenKey, token);
+        QString error;
+        if (!StreamKeys::save(streamKeys_, &error))
+            return error;
+        return std::nullopt;
+    };
+    church.rewriteState = [this] { writeStateNow(true); };
+}
+
+ChurchState &AppController::church() { return churchController_->state(); }
+const ChurchState &AppController::church() const { return churchController_->state(); }
+
+double AppController::wallNow() const
+{
+    return wallClock_ ? wallClock_() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
 void AppController::readStreamKeys()
@@ -185,7 +220,7 @@ void AppController::shutdown()
     if (screen_.running())
         screenOutput_.stop();
     mediaEngine_->stop();
-    cancelHolyrics();
+    churchController_->cancelHolyrics();
     soundBoard_->stop();
     shutdownStream();
     control_->stopControl();
@@ -217,6 +252,7 @@ DomainServices AppController::domainServices()
     services.wallDate = [this] { return wallDate(); };
     services.applyEditIfEditing = [this](std::initializer_list<EditTarget> targets) { applyEditIfEditing(targets); };
     services.chooseImage = [this](const QString &message) { return chooseImage(message); };
+    services.transition = [this] { return lowerThirds_.transition(); };
     return services;
 }
 
@@ -244,11 +280,13 @@ void AppController::buildControl()
     c.registerActions(unmovedActions(QStringLiteral("GC")));
     c.registerActions(unmovedActions(QStringLiteral("Futebol")));
     c.registerActions(media_->remoteActions());
-    c.registerActions(unmovedActions(QStringLiteral("Igreja")));
+    c.registerActions(churchController_->remoteActions());
     c.registerLiveState([this](JsonEntries &d, const QDateTime &) { addControlState(d); });
     c.registerLiveState([this](JsonEntries &d, const QDateTime &) { media_->writeLiveState(d); });
     c.registerLiveState([this](JsonEntries &d, const QDateTime &now) { addFootballState(d, now); });
-    c.registerLiveState([this](JsonEntries &d, const QDateTime &now) { addChurchState(d, now); });
+    c.registerLiveState([church = churchController_.get()](JsonEntries &d, const QDateTime &now) {
+        church->addLiveState(d, now);
+    });
     c.setMeters([this] { return controlMetersJSON(); });
 }
 

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "church/Bible.h"
-#include "church/ChurchSettings.h"
-#include "church/HolyricsFeed.h"
-#include "church/OfferingQR.h"
 #include "core/Generation.h"
 #include "core/GlobalStyle.h"
 #include "core/LTStyle.h"
@@ -57,6 +53,7 @@
 
 namespace tvx {
 
+class ChurchController;
 class ControlController;
 class MediaController;
 class JsonEntries;
@@ -72,8 +69,6 @@ class StateStore;
 class StreamEngine;
 class StreamMonitor;
 class WebSource;
-class HolyricsClient;
-struct HolyricsExchange;
 struct GraphicsState;
 enum class EditTarget;  // graphics/EditTarget.h
 
@@ -124,8 +119,9 @@ public:
     MediaController &mediaController() { return *media_; }
     FootballState &football() { return football_; }
     const FootballState &football() const { return football_; }
-    ChurchState &church() { return church_; }
-    const ChurchState &church() const { return church_; }
+    ChurchState &church();
+    const ChurchState &church() const;
+    ChurchController &churchController() { return *churchController_; }
     StreamState &stream() { return stream_; }
     const StreamState &stream() const { return stream_; }
     AudioState &audio() { return audio_; }
@@ -161,10 +157,6 @@ public:
     std::function<std::optional<QString>()> exportChooser;  // the rundown export's save panel
     std::function<std::optional<QString>(const QString &message)> imageChooser;
     std::function<QString(const QString &message)> folderChooser;
-    std::function<std::optional<QString>()> bibleChooser;  // the Bible import's open panel
-    // The worker-thread Bible load: called with the path, it hands the result
-    // to `done` on the main thread, now or later.
-    std::function<void(const QString &path, std::function<void(Bible::LoadResult)> done)> bibleLoader;
     // The sound board's play(path, volume): none, or the text of why it could
     // not play. Set to the sound board at start; without one, a chosen sting
     // is reported as unplayable, never lost quietly.
@@ -351,71 +343,6 @@ public:
     void setPlacement(PlaceTarget target, const Placement &placement);
     void resetPlacement(PlaceTarget target);
 
-    // ---- church (AppController+Church.cpp, +Bibles.cpp, +Verses.cpp, +Countdown.cpp)
-    void setupChurch();
-    void pushChurch();
-    void clearChurch();
-    // Holyrics (AppController+Holyrics.cpp): the poll of the lyrics feed.
-    void startHolyrics();
-    void stopHolyrics();
-    void toggleHolyrics();
-    // Ends the Holyrics poll when one runs, changing nothing else (at quit).
-    void cancelHolyrics();
-    // A typed text on the lyrics layer, which comes on.
-    void sendManualLyrics(const QString &text);
-    const LyricsNow &lyricsNow() const { return lyricsNow_; }
-    // ---- church pages: the lyrics tab's "Limpar texto" (then applyLyrics).
-    void setLyricsNow(const LyricsNow &now) { lyricsNow_ = now; }
-    // The token shown in the lyrics tab lives in the key file only.
-    void setHolyricsToken(const QString &token);
-    // Web page: apply, load when needed, capture (the layer coming on); the
-    // remote's scroll by pixels.
-    void prepareWebPage();
-    void webScroll(double px);
-    // Layer switches (each fades its layer, or hands over to the verse,
-    // lyrics or countdown operations).
-    void toggleLyrics();
-    void toggleWeb();
-    void toggleVerse();
-    void toggleOffering();
-    void toggleCountdown();
-    void toggleAnnouncements();
-    // The lyrics layer follows the lyrics switch and the current lyrics.
-    void applyLyrics();
-    // Bibles: the "Biblias" folder of the data folder and the built-in one.
-    static QString biblesFolder();
-    static std::optional<QString> builtInBiblePath();
-    void refreshBibleList();
-    void loadBible();
-    // Open panel, check, then copy into the Bibles folder.
-    void importBible();
-    void importBible(const QString &path);
-    // Verse cards. Returns none, or the message for the reference field.
-    std::optional<QString> addVersesFromBible(const QString &reference, bool split, bool goLive);
-    void showVerse(const QUuid &id);
-    void nextVerse();
-    void previousVerse();
-    QUuid addVerse();
-    void removeVerse(const std::optional<QUuid> &id);
-    void hideVerse();
-    std::optional<Bible::Passage> cachedLookup(const QString &reference);
-    // Countdown and announcements.
-    void startCountdown();
-    void stopCountdown();
-    void addCountdownTime(double seconds);
-    void chooseCountdownBackground();
-    QUuid addAnnouncement();
-    void removeAnnouncement(const std::optional<QUuid> &id);
-    void chooseAnnouncementImage(const QUuid &id);
-    void nextAnnouncement();
-    // Offering (AppController+Offering.cpp): the ready-made QR picture, the
-    // full-screen background, and the PIX text copied to the clipboard.
-    void chooseOfferingQRImage();
-    void chooseOfferingBackground();
-    void copyPixPayload();
-    // The payment text the on-air QR was last built from; empty for none.
-    const QString &offeringQRKey() const { return offeringQR_.key(); }
-
     // ---- stream (AppController+StreamControl.cpp, +Switcher.cpp, +Sources.cpp,
     //      +GoLive.cpp, +Recording.cpp, +Monitor.cpp) ----------------------------
     void setupStream();
@@ -512,7 +439,6 @@ public:
 private:
     void addControlState(JsonEntries &document) const;
     void addFootballState(JsonEntries &document, const QDateTime &now) const;
-    void addChurchState(JsonEntries &document, const QDateTime &now) const;
     void buildControl();
     DomainServices domainServices();
 public:
@@ -528,7 +454,6 @@ private:
     friend class SdiState;
     friend class LayersState;
     friend class FootballState;
-    friend class ChurchState;
     friend struct AppControllerTestAccess;
 
     void publish(void (AppController::*signal)())
@@ -543,6 +468,8 @@ private:
     // Adds to the message the "Atenção" alert shows, keeping one not yet seen.
     void tellOperator(const QString &message);
     void loadStartupState();
+    // Builds the church and lends it the stream domain and the key file.
+    void buildChurch();
     static QString startupCorrections(const QStringList &reasons);
     void startPeriodic(double period, void (AppController::*operation)());
     void onStateWritten(bool ok, const QString &error);
@@ -550,21 +477,6 @@ private:
     // The match's observer: on air, score-change times, the ticker, a save.
     void matchWritten(const Match &old);
     void restoreEdit(EditTarget target, const SavedState &backup);
-    void putVerseOnAir();
-    void scheduleCountdownHide();
-    // Stores changed settings, pushes them and saves (a church action's end).
-    void storeChurch(const ChurchSettings &settings);
-    void pollHolyrics(const Ticket &ticket);
-    void nextHolyricsCycle(const Ticket &ticket);
-    void takeHolyricsReply(const HolyricsExchange &exchange, const HolyricsSettings &asked);
-    void handleHolyrics(const std::optional<QJsonObject> &presentation);
-    void setHolyricsEnabled(bool on);
-    // The key file's token into the settings; an old state file's token
-    // into the key file.
-    void restoreHolyricsToken();
-    void keepHolyricsToken(const QString &token);
-    // The push's QR step: a new image on air only when the payment text changed.
-    void pushOfferingQR(const OfferingSettings &offering);
     void connectDestinations();
     void setDestLight(const QUuid &id, DestLight light, const QString &text);
     void updateDestination(const QUuid &id, const RTMPPublisherState &state);
@@ -582,7 +494,6 @@ private:
     ProjectState project_{*this};
     LiveEditState liveEdit_{*this};
     FootballState football_{*this};
-    ChurchState church_{*this};
     StreamState stream_{*this};
     AudioState audio_{*this};
     std::optional<QString> errorMessage_;
@@ -603,31 +514,14 @@ private:
     Generation lowerGeneration_;
     Generation sportsPanelGeneration_;
     Generation sportsBannerGeneration_;
-    Generation verseGeneration_;
-    Generation countdownGeneration_;
     // Lower thirds: the linked file's date at its last read; its date when
     // its last re-read failed, so a broken sheet is reported once per date.
     std::optional<QDateTime> sheetModified_;
     std::optional<QDateTime> sheetFailedModified_;
     // Live edit: the saved state when the open edit began; none without an edit.
     std::optional<SavedState> editBackup_;
-    // Church: Holyrics' switch of the programme source and its last slide.
+    // Holyrics' switch of the programme source: where it goes back to.
     std::optional<QUuid> holyricsReturnSourceID_;
-    QString holyricsLastKey_;
-    // The Holyrics poll: its client, the running loop's generation, what the
-    // lyrics layer shows, and whether the state file read at start still
-    // holds the token (it is rewritten without it).
-    std::unique_ptr<HolyricsClient> holyricsClient_;
-    Generation holyricsGeneration_;
-    LyricsNow lyricsNow_;
-    bool stateHeldToken_ = false;
-    // The Bible in use; none before the first load ends, or when the chosen
-    // one is missing or unreadable.
-    std::shared_ptr<const Bible> bible_;
-    std::optional<QString> loadedBibleFile_;
-    QString verseLookupRef_;
-    std::optional<Bible::Passage> verseLookupResult_;
-    OfferingQR offeringQR_;
     // Stream: destination id (as text) to stream key, from the stream-key file.
     QMap<QString, QString> streamKeys_;
     // The slot last handed to the engine as the programme.
@@ -657,6 +551,7 @@ private:
     std::unique_ptr<MonitorOutput> monitorOutput_;
     std::unique_ptr<StreamMonitor> streamMonitor_;
     std::unique_ptr<WebSource> webSource_;
+    std::unique_ptr<ChurchController> churchController_;
     std::unique_ptr<StreamEngine> streamEngine_;
     // Disconnects the router of the program's own sound from the mixer, first.
     std::shared_ptr<void> audioRouting_;

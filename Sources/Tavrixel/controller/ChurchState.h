@@ -10,20 +10,22 @@
 
 namespace tvx {
 
-class AppController;
-
 // Church: the church settings ("church" of the saved state), the church
 // layers on air, Holyrics and the Bibles.
-// Every write stores the value, then emits `changed` and the controller's
-// `changed`; the fields with an observer then run it, whoever wrote them.
+// Every write stores the value, then emits `changed`; the settings then
+// emit `settingsStored`, whoever wrote them.
 class ChurchState final : public QObject {
     Q_OBJECT
 public:
-    explicit ChurchState(AppController &owner) : owner_(owner) {}
-
     const ChurchSettings &settings() const { return settings_; }
-    // Stores, then pushes it to the air, then saves.
-    void setSettings(const ChurchSettings &value);
+    // Stores, then tells the church controller, which keeps the token,
+    // pushes the settings to the air and saves.
+    void setSettings(const ChurchSettings &value)
+    {
+        settings_ = value;
+        publish();
+        emit settingsStored();
+    }
     const std::optional<QUuid> &lastVerseID() const { return lastVerseID_; }
     void setLastVerseID(const std::optional<QUuid> &value)
     {
@@ -137,11 +139,11 @@ public:
 
 signals:
     void changed();
+    void settingsStored();
 
 private:
-    void publish();
+    void publish() { emit changed(); }
 
-    AppController &owner_;
     ChurchSettings settings_;
     std::optional<QUuid> lastVerseID_;
     bool lyricsOn_ = false;

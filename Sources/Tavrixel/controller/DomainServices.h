@@ -41,6 +41,8 @@ struct DomainServices {
     std::function<void(std::initializer_list<EditTarget> targets)> applyEditIfEditing;
     // Asks for an image file; none when cancelled.
     std::function<std::optional<QString>(const QString &message)> chooseImage;
+    // The lower thirds' transition length, which the other layers' fades follow.
+    std::function<double()> transition;
 };
 
 } // namespace tvx

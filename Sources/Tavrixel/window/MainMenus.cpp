@@ -1,6 +1,7 @@
 #include "window/MainMenus.h"
 
 #include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "controller/MediaController.h"
 #include "window/AboutWindow.h"
 #include "window/ViewSettings.h"
@@ -128,21 +129,21 @@ void MainMenus::buildGraphicsMenu()
         [this] { controller_.mediaController().toggleMediaPause(); });
     menu->addSeparator();
     add(menu, QStringLiteral("Letras (Holyrics) no ar / tirar"), keys(CtrlAlt | Qt::Key_L),
-        [this] { controller_.toggleLyrics(); });
+        [this] { controller_.churchController().toggleLyrics(); });
     add(menu, QStringLiteral("Fonte web no ar / tirar"), keys(CtrlAlt | Qt::Key_B),
-        [this] { controller_.toggleWeb(); });
+        [this] { controller_.churchController().toggleWeb(); });
     add(menu, QStringLiteral("Versículo no ar / tirar"), keys(CtrlAlt | Qt::Key_V),
-        [this] { controller_.toggleVerse(); });
+        [this] { controller_.churchController().toggleVerse(); });
     add(menu, QStringLiteral("Próximo versículo"), keys(CtrlAlt | Qt::Key_Right),
-        [this] { controller_.nextVerse(); });
+        [this] { controller_.churchController().nextVerse(); });
     add(menu, QStringLiteral("Versículo anterior"), keys(CtrlAlt | Qt::Key_Left),
-        [this] { controller_.previousVerse(); });
+        [this] { controller_.churchController().previousVerse(); });
     add(menu, QStringLiteral("Ofertas no ar / tirar"), keys(CtrlAlt | Qt::Key_O),
-        [this] { controller_.toggleOffering(); });
+        [this] { controller_.churchController().toggleOffering(); });
     add(menu, QStringLiteral("Contagem regressiva no ar / tirar"), keys(CtrlAlt | Qt::Key_C),
-        [this] { controller_.toggleCountdown(); });
+        [this] { controller_.churchController().toggleCountdown(); });
     add(menu, QStringLiteral("Avisos no ar / tirar"), keys(CtrlAlt | Qt::Key_A),
-        [this] { controller_.toggleAnnouncements(); });
+        [this] { controller_.churchController().toggleAnnouncements(); });
     menu->addSeparator();
     liveCommand_ = add(menu, QStringLiteral("Iniciar transmissão (NO AR)"), keys(CtrlShift | Qt::Key_L), [this] {
         if (controller_.stream().live())

@@ -1,6 +1,7 @@
 #include "window/StudioMonitors.h"
 
 #include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "controller/MediaController.h"
 #include "devices/CaptureHub.h"
 #include "graphics/EditTarget.h"
@@ -75,7 +76,7 @@ void studioTake(AppController &c, AppPage page)
         return;
     case AppPage::church:
         if (const auto id = c.church().lastVerseID())
-            c.showVerse(*id);
+            c.churchController().showVerse(*id);
         return;
     default: return;
     }
@@ -86,7 +87,7 @@ void studioOut(AppController &c, AppPage page)
     switch (page) {
     case AppPage::gc: c.outLowerThird(); return;
     case AppPage::media: c.mediaController().stopMedia(); return;
-    case AppPage::church: c.hideVerse(); return;
+    case AppPage::church: c.churchController().hideVerse(); return;
     default: return;
     }
 }

@@ -1,6 +1,6 @@
 // The offering side of the controller: the PIX QR on the way to the air and
 // the offering tab's actions.
-#include "controller/AppController.h"
+#include "controller/ChurchController.h"
 
 #include "church/Pix.h"
 #include "graphics/GraphicsState.h"
@@ -10,47 +10,45 @@
 
 namespace tvx {
 
-void AppController::pushOfferingQR(const OfferingSettings &offering)
+void ChurchController::pushOfferingQR(const OfferingSettings &offering)
 {
     // The image is built here, outside the renderer's lock; an unchanged
     // payment text leaves the picture on air as it is.
     std::optional<QImage> image = offeringQR_.refresh(offering);
-    if (church_.offeringProblem() != offeringQR_.problem())
-        church_.setOfferingProblem(offeringQR_.problem());
+    if (state_.offeringProblem() != offeringQR_.problem())
+        state_.setOfferingProblem(offeringQR_.problem());
     if (image)
-        writeOnAir([&](GraphicsState &g) { g.church.offeringQR = *image; });
+        writeOnAir([qr = *image](GraphicsState &g) { g.church.offeringQR = qr; });
 }
 
-void AppController::chooseOfferingQRImage()
+void ChurchController::chooseOfferingQRImage()
 {
     const std::optional<QString> path = chooseImage(QStringLiteral("Imagem do QR Code (PNG ou JPG)"));
     if (!path)
         return;
-    forgetImage(*path);
-    ChurchSettings s = church_.settings();
+    ChurchSettings s = state_.settings();
     s.offering.qrImagePath = *path;
     s.offering.qrSource = OfferingQRSource::image;
     storeChurch(s);
 }
 
-void AppController::chooseOfferingBackground()
+void ChurchController::chooseOfferingBackground()
 {
     const std::optional<QString> path = chooseImage(QStringLiteral("Imagem de fundo das ofertas em tela cheia"));
     if (!path)
         return;
-    forgetImage(*path);
-    ChurchSettings s = church_.settings();
+    ChurchSettings s = state_.settings();
     s.offering.bgImagePath = *path;
     storeChurch(s);
 }
 
 // Whatever the QR source: the operator may paste the text into a message.
-void AppController::copyPixPayload()
+void ChurchController::copyPixPayload()
 {
     QString problem;
-    const std::optional<QString> text = Pix::payload(church_.settings().offering, &problem);
+    const std::optional<QString> text = Pix::payload(state_.settings().offering, &problem);
     if (!text || text->isEmpty()) {
-        tellOperator(QStringLiteral("O texto PIX não foi copiado. ") + problem);
+        services_.tellOperator(QStringLiteral("O texto PIX não foi copiado. ") + problem);
         return;
     }
     QGuiApplication::clipboard()->setText(*text);

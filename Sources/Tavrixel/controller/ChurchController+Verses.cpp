@@ -1,10 +1,10 @@
 // Verse cards: built from a reference, put on air one at a time. A change of
 // card fades the old one out first and brings the new one up after it.
-#include "controller/AppController.h"
+#include "controller/ChurchController.h"
 
+#include "core/Scheduler.h"
 #include "graphics/EditTarget.h"
 #include "graphics/GraphicsState.h"
-
 
 #include <algorithm>
 
@@ -20,8 +20,9 @@ std::optional<size_t> indexOf(const std::vector<Verse> &verses, const QUuid &id)
 }
 } // namespace
 
-std::optional<QString> AppController::addVersesFromBible(const QString &reference, bool split, bool goLive)
+std::optional<QString> ChurchController::addVersesFromBible(const QString &reference, bool split, bool goLive)
 {
+    const Batch batch(*this);
     if (!bible_)
         return QStringLiteral("A Bíblia ainda não carregou.");
     const std::optional<Bible::Passage> passage = bible_->lookup(reference);
@@ -40,10 +41,10 @@ std::optional<QString> AppController::addVersesFromBible(const QString &referenc
     } else {
         Verse card;
         card.reference = passage->reference;
-        card.text = passage->joined(church_.settings().verseNumbers);
+        card.text = passage->joined(state_.settings().verseNumbers);
         added.push_back(card);
     }
-    ChurchSettings s = church_.settings();
+    ChurchSettings s = state_.settings();
     s.verses.insert(s.verses.end(), added.begin(), added.end());
     storeChurch(s);
     if (goLive)
@@ -51,36 +52,36 @@ std::optional<QString> AppController::addVersesFromBible(const QString &referenc
     return std::nullopt;
 }
 
-void AppController::showVerse(const QUuid &id)
+void ChurchController::showVerse(const QUuid &id)
 {
     applyEditIfEditing({EditTarget::verse});
-    if (!indexOf(church_.settings().verses, id))
+    if (!indexOf(state_.settings().verses, id))
         return;
-    church_.setLastVerseID(id);
+    state_.setLastVerseID(id);
     const Ticket ticket = verseGeneration_.renew();
-    const double t = lowerThirds_.transition();
-    if (church_.verseOnID() && *church_.verseOnID() != id) {
+    const double t = transition();
+    if (state_.verseOnID() && *state_.verseOnID() != id) {
         const double now = mediaNow();
         writeOnAir([=](GraphicsState &g) { g.church.verse.go(0, now, 0.6 * t); });
-        church_.setVerseOnID(id);
-        scheduler_->after(0.6 * t, this, ticket, [this] { putVerseOnAir(); });
+        state_.setVerseOnID(id);
+        services_.scheduler->after(0.6 * t, this, ticket, [this] { putVerseOnAir(); });
         return;
     }
-    church_.setVerseOnID(id);
+    state_.setVerseOnID(id);
     putVerseOnAir();
 }
 
-void AppController::putVerseOnAir()
+void ChurchController::putVerseOnAir()
 {
-    if (!church_.verseOnID())
+    if (!state_.verseOnID())
         return;
-    const auto index = indexOf(church_.settings().verses, *church_.verseOnID());
+    const auto index = indexOf(state_.settings().verses, *state_.verseOnID());
     if (!index)
         return;
-    const Verse card = church_.settings().verses[*index];
-    const double length = std::max(2 * lowerThirds_.transition(), 1.0);
+    const Verse card = state_.settings().verses[*index];
+    const double length = std::max(2 * transition(), 1.0);
     const double now = mediaNow();
-    writeOnAir([&](GraphicsState &g) {
+    writeOnAir([=](GraphicsState &g) {
         g.church.verseReference = card.reference;
         g.church.verseText = card.text;
         g.church.verse = Fade{};
@@ -88,56 +89,57 @@ void AppController::putVerseOnAir()
     });
 }
 
-void AppController::hideVerse()
+void ChurchController::hideVerse()
 {
     verseGeneration_.voidAll();
-    church_.setVerseOnID(std::nullopt);
+    state_.setVerseOnID(std::nullopt);
     const double now = mediaNow();
-    const double length = lowerThirds_.transition();
+    const double length = transition();
     writeOnAir([=](GraphicsState &g) { g.church.verse.go(0, now, length); });
 }
 
-void AppController::nextVerse()
+void ChurchController::nextVerse()
 {
-    if (!church_.verseOnID())
+    if (!state_.verseOnID())
         return;
-    const auto index = indexOf(church_.settings().verses, *church_.verseOnID());
-    if (index && *index + 1 < church_.settings().verses.size())
-        showVerse(church_.settings().verses[*index + 1].id);
+    const auto index = indexOf(state_.settings().verses, *state_.verseOnID());
+    if (index && *index + 1 < state_.settings().verses.size())
+        showVerse(state_.settings().verses[*index + 1].id);
 }
 
-void AppController::previousVerse()
+void ChurchController::previousVerse()
 {
-    if (!church_.verseOnID())
+    if (!state_.verseOnID())
         return;
-    const auto index = indexOf(church_.settings().verses, *church_.verseOnID());
+    const auto index = indexOf(state_.settings().verses, *state_.verseOnID());
     if (index && *index > 0)
-        showVerse(church_.settings().verses[*index - 1].id);
+        showVerse(state_.settings().verses[*index - 1].id);
 }
 
-QUuid AppController::addVerse()
+QUuid ChurchController::addVerse()
 {
     Verse card;
     card.reference = QStringLiteral("Livro 1:1");
     card.text = QStringLiteral("Texto do versículo");
-    ChurchSettings s = church_.settings();
+    ChurchSettings s = state_.settings();
     s.verses.push_back(card);
     storeChurch(s);
     return card.id;
 }
 
-void AppController::removeVerse(const std::optional<QUuid> &id)
+void ChurchController::removeVerse(const std::optional<QUuid> &id)
 {
     if (!id)
         return;
-    if (church_.verseOnID() == id)
+    const Batch batch(*this);
+    if (state_.verseOnID() == id)
         hideVerse();
-    ChurchSettings s = church_.settings();
+    ChurchSettings s = state_.settings();
     std::erase_if(s.verses, [&](const Verse &v) { return v.id == *id; });
     storeChurch(s);
 }
 
-std::optional<Bible::Passage> AppController::cachedLookup(const QString &reference)
+std::optional<Bible::Passage> ChurchController::cachedLookup(const QString &reference)
 {
     if (reference == verseLookupRef_)
         return verseLookupResult_;

@@ -1,12 +1,11 @@
 // The Holyrics lyrics feed: the poll loop, reading its replies, the lyrics
 // layer and the API token kept in the key file.
-#include "controller/AppController.h"
+#include "controller/ChurchController.h"
 
 #include "church/HolyricsClient.h"
 #include "core/CallTrace.h"
+#include "core/Scheduler.h"
 #include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
-#include "streaming/StreamKeys.h"
 
 #include <QPointer>
 
@@ -15,9 +14,6 @@
 namespace tvx {
 
 namespace {
-
-// The key file's member that holds the token, beside the stream keys.
-const QString tokenKey = QStringLiteral("holyrics.token");
 
 // Published fields change only when the value does.
 template<typename T>
@@ -43,35 +39,35 @@ QString address(const HolyricsSettings &h) { return h.host + u':' + QString::num
 
 } // namespace
 
-void AppController::startHolyrics()
+void ChurchController::startHolyrics()
 {
     cancelHolyrics();
-    update(church_, &ChurchState::holyricsRunning, &ChurchState::setHolyricsRunning, true);
-    update(church_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
+    update(state_, &ChurchState::holyricsRunning, &ChurchState::setHolyricsRunning, true);
+    update(state_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
     holyricsLastKey_.clear();
-    update(church_, &ChurchState::holyricsStatus, &ChurchState::setHolyricsStatus, QStringLiteral("Conectando…"));
+    update(state_, &ChurchState::holyricsStatus, &ChurchState::setHolyricsStatus, QStringLiteral("Conectando…"));
     setHolyricsEnabled(true);
     pollHolyrics(holyricsGeneration_.renew());
 }
 
-void AppController::stopHolyrics()
+void ChurchController::stopHolyrics()
 {
     cancelHolyrics();
-    update(church_, &ChurchState::holyricsRunning, &ChurchState::setHolyricsRunning, false);
-    update(church_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
-    update(church_, &ChurchState::holyricsStatus, &ChurchState::setHolyricsStatus, QStringLiteral("Desconectado"));
+    update(state_, &ChurchState::holyricsRunning, &ChurchState::setHolyricsRunning, false);
+    update(state_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
+    update(state_, &ChurchState::holyricsStatus, &ChurchState::setHolyricsStatus, QStringLiteral("Desconectado"));
     setHolyricsEnabled(false);
 }
 
-void AppController::toggleHolyrics()
+void ChurchController::toggleHolyrics()
 {
-    if (church_.holyricsRunning())
+    if (state_.holyricsRunning())
         stopHolyrics();
     else
         startHolyrics();
 }
 
-void AppController::cancelHolyrics()
+void ChurchController::cancelHolyrics()
 {
     calltrace::note(QStringLiteral("holyrics.cancel"));
     holyricsGeneration_.voidAll();
@@ -79,21 +75,21 @@ void AppController::cancelHolyrics()
         holyricsClient_->cancel();
 }
 
-void AppController::setHolyricsEnabled(bool on)
+void ChurchController::setHolyricsEnabled(bool on)
 {
-    if (church_.settings().holyrics.enabled == on)
+    if (state_.settings().holyrics.enabled == on)
         return;
-    ChurchSettings s = church_.settings();
+    ChurchSettings s = state_.settings();
     s.holyrics.enabled = on;
     storeChurch(s);
 }
 
-void AppController::pollHolyrics(const Ticket &ticket)
+void ChurchController::pollHolyrics(const Ticket &ticket)
 {
-    const HolyricsSettings h = church_.settings().holyrics;
+    const HolyricsSettings h = state_.settings().holyrics;
     auto fail = [&](const QString &status) {
-        update(church_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
-        update(church_, &ChurchState::holyricsStatus, &ChurchState::setHolyricsStatus, status);
+        update(state_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
+        update(state_, &ChurchState::holyricsStatus, &ChurchState::setHolyricsStatus, status);
         nextHolyricsCycle(ticket);
     };
     if (trimmedBlanks(h.token).isEmpty())
@@ -103,7 +99,7 @@ void AppController::pollHolyrics(const Ticket &ticket)
         return fail(QStringLiteral("Endereço (IP) inválido"));
     if (!holyricsClient_)
         holyricsClient_ = std::make_unique<HolyricsClient>();
-    QPointer<AppController> self(this);
+    QPointer<ChurchController> self(this);
     holyricsClient_->post(*url, holyrics::requestBody(), [self, ticket, h](const HolyricsExchange &exchange) {
         if (!self || !ticket.current())
             return;
@@ -113,37 +109,37 @@ void AppController::pollHolyrics(const Ticket &ticket)
 }
 
 // The pause between the end of one cycle and the next, read afresh each time.
-void AppController::nextHolyricsCycle(const Ticket &ticket)
+void ChurchController::nextHolyricsCycle(const Ticket &ticket)
 {
-    const double interval = church_.settings().holyrics.interval;
+    const double interval = state_.settings().holyrics.interval;
     const double wait = !(interval > 0.2) ? 0.2 : std::min(interval, 5.0);
-    scheduler_->after(wait, this, ticket, [this, ticket] { pollHolyrics(ticket); });
+    services_.scheduler->after(wait, this, ticket, [this, ticket] { pollHolyrics(ticket); });
 }
 
-void AppController::takeHolyricsReply(const HolyricsExchange &e, const HolyricsSettings &h)
+void ChurchController::takeHolyricsReply(const HolyricsExchange &e, const HolyricsSettings &h)
 {
-    if (!church_.holyricsRunning())
+    if (!state_.holyricsRunning())
         return;
     auto status = [&](const QString &text) {
-        update(church_, &ChurchState::holyricsStatus, &ChurchState::setHolyricsStatus, text);
+        update(state_, &ChurchState::holyricsStatus, &ChurchState::setHolyricsStatus, text);
     };
     if (!e.answered) {
-        update(church_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
+        update(state_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
         return status(QStringLiteral("Sem resposta de ") + address(h) +
                       QStringLiteral(". Confira IP, porta e se o API Server está ativo."));
     }
-    update(church_, &ChurchState::holyricsRaw, &ChurchState::setHolyricsRaw, holyrics::rawText(e.head));
+    update(state_, &ChurchState::holyricsRaw, &ChurchState::setHolyricsRaw, holyrics::rawText(e.head));
     if (e.cut) {
         // The lyrics on air stay as they are.
-        update(church_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
+        update(state_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
         return status(QStringLiteral("Resposta do Holyrics grande demais (mais de %1 MB): ignorada")
                           .arg(HolyricsClient::replyLimit / (1024 * 1024)));
     }
     if (!e.reply || e.reply->value(QLatin1String("status")) != QJsonValue(QStringLiteral("ok"))) {
-        update(church_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
+        update(state_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, false);
         return status(holyrics::refusal(e.code, e.reply));
     }
-    update(church_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, true);
+    update(state_, &ChurchState::holyricsOK, &ChurchState::setHolyricsOK, true);
     const QJsonValue data = e.reply->value(QLatin1String("data"));
     if (data.isObject()) {
         status(QStringLiteral("Conectado ao Holyrics (") + address(h) + u')');
@@ -154,18 +150,19 @@ void AppController::takeHolyricsReply(const HolyricsExchange &e, const HolyricsS
     }
 }
 
-void AppController::handleHolyrics(const std::optional<QJsonObject> &presentation)
+void ChurchController::handleHolyrics(const std::optional<QJsonObject> &presentation)
 {
-    const ChurchSettings &s = church_.settings();
+    const ChurchSettings &s = state_.settings();
     const HolyricsPresentation p = holyrics::interpret(
         presentation, s.holyrics, s.verseNumbers, [this](const QString &reference) { return cachedLookup(reference); });
-    if (church_.holyricsType() != p.type) {
-        const QString old = church_.holyricsType();
-        church_.setHolyricsType(p.type);
-        holyricsVideoSwitch(old, p.type);
+    if (state_.holyricsType() != p.type) {
+        const QString old = state_.holyricsType();
+        state_.setHolyricsType(p.type);
+        if (switchProgramme)
+            switchProgramme(old, p.type);
     }
-    update(church_, &ChurchState::holyricsTitle, &ChurchState::setHolyricsTitle, p.title);
-    update(church_, &ChurchState::holyricsText, &ChurchState::setHolyricsText, p.text);
+    update(state_, &ChurchState::holyricsTitle, &ChurchState::setHolyricsTitle, p.title);
+    update(state_, &ChurchState::holyricsText, &ChurchState::setHolyricsText, p.text);
     const QString key = p.type + u'|' + p.title + u'|' + p.text;
     if (key == holyricsLastKey_)
         return;
@@ -174,19 +171,19 @@ void AppController::handleHolyrics(const std::optional<QJsonObject> &presentatio
     applyLyrics();
 }
 
-void AppController::sendManualLyrics(const QString &text)
+void ChurchController::sendManualLyrics(const QString &text)
 {
-    church_.setLyricsOn(true);
+    state_.setLyricsOn(true);
     lyricsNow_ = LyricsNow{text.trimmed(), QString(), false, false};
     applyLyrics();
 }
 
-void AppController::applyLyrics()
+void ChurchController::applyLyrics()
 {
     const double now = mediaNow();
-    const double length = lowerThirds_.transition();
+    const double length = transition();
     const LyricsNow L = lyricsNow_;
-    const double target = church_.lyricsOn() && !L.text.isEmpty() ? 1 : 0;
+    const double target = state_.lyricsOn() && !L.text.isEmpty() ? 1 : 0;
     writeOnAir([=](GraphicsState &g) {
         ChurchGraphics &c = g.church;
         if (!L.text.isEmpty()) {
@@ -206,9 +203,9 @@ void AppController::applyLyrics()
 
 // ---- the token --------------------------------------------------------------
 
-void AppController::setHolyricsToken(const QString &token)
+void ChurchController::setHolyricsToken(const QString &token)
 {
-    ChurchSettings s = church_.settings();
+    ChurchSettings s = state_.settings();
     if (s.holyrics.token == token)
         return;
     s.holyrics.token = token;
@@ -217,33 +214,29 @@ void AppController::setHolyricsToken(const QString &token)
 
 // Every store of the church settings passes here: a new token goes to the
 // key file, never to the state file or a project.
-void AppController::keepHolyricsToken(const QString &token)
+void ChurchController::keepHolyricsToken(const QString &token)
 {
     // A show being loaded carries no token: it never clears the one kept.
-    if (token == streamKeys_.value(tokenKey) || (loading_ && token.isEmpty()))
+    const bool loading = services_.loading();
+    if (token == keptToken() || (loading && token.isEmpty()))
         return;
-    if (token.isEmpty())
-        streamKeys_.remove(tokenKey);
-    else
-        streamKeys_.insert(tokenKey, token);
-    if (loading_)
+    if (loading)
         stateHeldToken_ = true;
-    QString error;
-    if (!StreamKeys::save(streamKeys_, &error))
-        tellOperator(QStringLiteral("Não foi possível salvar o token do Holyrics: ") + error + u'.');
+    if (const std::optional<QString> error = keepToken(token))
+        services_.tellOperator(QStringLiteral("Não foi possível salvar o token do Holyrics: ") + *error + u'.');
 }
 
-void AppController::restoreHolyricsToken()
+void ChurchController::restoreHolyricsToken()
 {
-    const QString stored = streamKeys_.value(tokenKey);
-    if (!stored.isEmpty() && church_.settings().holyrics.token != stored) {
-        ChurchSettings s = church_.settings();
+    const QString stored = keptToken();
+    if (!stored.isEmpty() && state_.settings().holyrics.token != stored) {
+        ChurchSettings s = state_.settings();
         s.holyrics.token = stored;
-        church_.setSettings(s);
+        state_.setSettings(s);
     }
     // The state file read at start held the token: written again without it.
     if (std::exchange(stateHeldToken_, false))
-        writeStateNow(true);
+        rewriteState();
 }
 
 } // namespace tvx

@@ -1,6 +1,6 @@
 // The Bibles the operator can choose: the imported files of the "Biblias"
 // folder and the built-in one, loaded on a worker thread.
-#include "controller/AppController.h"
+#include "controller/ChurchController.h"
 
 #include "core/FileError.h"
 #include "core/SafeFile.h"
@@ -40,14 +40,14 @@ QString statusOf(const Bible &b)
 
 } // namespace
 
-QString AppController::biblesFolder()
+QString ChurchController::biblesFolder()
 {
     const QString folder = safefile::appDataFolder() + QStringLiteral("/Biblias");
     QDir().mkpath(folder);
     return folder;
 }
 
-std::optional<QString> AppController::builtInBiblePath()
+std::optional<QString> ChurchController::builtInBiblePath()
 {
     // Installed beside the program (<prefix>/bin and <prefix>/share), then
     // the XDG data folders, the user's first.
@@ -63,7 +63,7 @@ std::optional<QString> AppController::builtInBiblePath()
     return std::nullopt;
 }
 
-void AppController::refreshBibleList()
+void ChurchController::refreshBibleList()
 {
     QStringList names;
     for (const QString &name : QDir(biblesFolder()).entryList(QDir::Files | QDir::Hidden)) {
@@ -73,12 +73,12 @@ void AppController::refreshBibleList()
     }
     // Plain character order, no locale collation.
     std::sort(names.begin(), names.end());
-    church_.setBibleNames(names);
+    state_.setBibleNames(names);
 }
 
-void AppController::loadBible()
+void ChurchController::loadBible()
 {
-    const QString file = church_.settings().bibleFile;
+    const QString file = state_.settings().bibleFile;
     loadedBibleFile_ = file;
     verseLookupRef_.clear();
     verseLookupResult_.reset();
@@ -89,21 +89,21 @@ void AppController::loadBible()
         path = biblesFolder() + u'/' + file;
     if (!path || !QFileInfo::exists(*path)) {
         bible_.reset();
-        church_.setBibleStatus(QStringLiteral("Arquivo ") + (file.isEmpty() ? builtInName : file) +
-                       QStringLiteral(" não encontrado"));
+        state_.setBibleStatus(QStringLiteral("Arquivo ") + (file.isEmpty() ? builtInName : file) +
+                              QStringLiteral(" não encontrado"));
         return;
     }
-    church_.setBibleStatus(QStringLiteral("Carregando a Bíblia…"));
-    QPointer<AppController> self(this);
+    state_.setBibleStatus(QStringLiteral("Carregando a Bíblia…"));
+    QPointer<ChurchController> self(this);
     auto done = [self, file](const Bible::LoadResult &result) {
         // A Bible chosen meanwhile owns the status now.
-        if (!self || self->church_.settings().bibleFile != file)
+        if (!self || self->state_.settings().bibleFile != file)
             return;
         self->bible_ = result.bible;
         self->verseLookupRef_.clear();
         self->verseLookupResult_.reset();
-        self->church().setBibleStatus(result.bible ? statusOf(*result.bible)
-                                          : QStringLiteral("Não consegui ler esta Bíblia"));
+        self->state_.setBibleStatus(result.bible ? statusOf(*result.bible)
+                                                 : QStringLiteral("Não consegui ler esta Bíblia"));
     };
     if (bibleLoader) {
         bibleLoader(*path, done);
@@ -118,7 +118,7 @@ void AppController::loadBible()
     worker->start();
 }
 
-void AppController::importBible()
+void ChurchController::importBible()
 {
     std::optional<QString> path;
     if (bibleChooser) {
@@ -134,10 +134,10 @@ void AppController::importBible()
         importBible(*path);
 }
 
-void AppController::importBible(const QString &path)
+void ChurchController::importBible(const QString &path)
 {
     const auto fail = [this](const QString &why) {
-        setErrorMessage(QStringLiteral("Não consegui importar a Bíblia: ") + why);
+        services_.setErrorMessage(QStringLiteral("Não consegui importar a Bíblia: ") + why);
     };
     const Bible::LoadResult check = Bible::load(path);
     if (!check.bible)
@@ -171,7 +171,7 @@ void AppController::importBible(const QString &path)
                         .arg(name, fileerror::reason(destination, fileerror::Access::write, err)));
     }
     refreshBibleList();
-    ChurchSettings s = church_.settings();
+    ChurchSettings s = state_.settings();
     s.bibleFile = name;
     storeChurch(s);
 }

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "church/Bible.h"
+#include "church/HolyricsFeed.h"
+#include "church/OfferingQR.h"
+#include "controller/ChurchState.h"
+#include "controller/DomainServices.h"
+#include "core/Generation.h"
+#include "remote/RemoteAction.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tvx {
+
+class HolyricsClient;
+class JsonEntries;
+class WebSource;
+struct GraphicsState;
+struct HolyricsExchange;
+enum class EditTarget;  // graphics/EditTarget.h
+
+// The church: verse cards and the Bibles they come from, Holyrics' lyrics,
+// the web page, the countdown, the announcements and the offering. Lives on
+// the main thread; each operation puts its result on air in one renderer
+// write (ChurchController+Holyrics.cpp, +Bibles.cpp, +Verses.cpp,
+// +Countdown.cpp and +Offering.cpp hold the rest).
+class ChurchController final : public QObject {
+    Q_OBJECT
+public:
+    ChurchController(const DomainServices &services, WebSource &web, QObject *parent = nullptr);
+    ~ChurchController() override;
+
+    ChurchState &state() { return state_; }
+    const ChurchState &state() const { return state_; }
+
+    // ---- what the application lends, set before `setup` ----------------------
+    // Holyrics' switch of the programme source when a video starts or ends.
+    std::function<void(const QString &fromType, const QString &toType)> switchProgramme;
+    // The key file's Holyrics token; writing it answers why it failed, or none.
+    std::function<QString()> keptToken;
+    std::function<std::optional<QString>(const QString &token)> keepToken;
+    // Writes the state file again at once.
+    std::function<void()> rewriteState;
+
+    // ---- hooks tests replace ---------------------------------------------------
+    std::function<std::optional<QString>()> bibleChooser;  // the Bible import's open panel
+    // The worker-thread Bible load: called with the path, it hands the result
+    // to `done` on the main thread, now or later.
+    std::function<void(const QString &path, std::function<void(Bible::LoadResult)> done)> bibleLoader;
+
+    // ---- the settings on air ------------------------------------------------
+    void setup();
+    void pushChurch();
+    void clearChurch();
+    // A saved or opened show's settings; one without a Holyrics token keeps
+    // the one already set (projects never carry it).
+    void apply(const ChurchSettings &loaded);
+
+    // ---- Holyrics (ChurchController+Holyrics.cpp): the poll of the lyrics feed
+    void startHolyrics();
+    void stopHolyrics();
+    void toggleHolyrics();
+    // Ends the Holyrics poll when one runs, changing nothing else (at quit).
+    void cancelHolyrics();
+    // A typed text on the lyrics layer, which comes on.
+    void sendManualLyrics(const QString &text);
+    const LyricsNow &lyricsNow() const { return lyricsNow_; }
+    // The lyrics tab's "Limpar texto" (then applyLyrics).
+    void setLyricsNow(const LyricsNow &now) { lyricsNow_ = now; }
+    // The token shown in the lyrics tab lives in the key file only.
+    void setHolyricsToken(const QString &token);
+    // The lyrics layer follows the lyrics switch and the current lyrics.
+    void applyLyrics();
+
+    // ---- web page: apply, load when needed, capture (the layer coming on);
+    // the remote's scroll by pixels.
+    void prepareWebPage();
+    void webScroll(double px);
+
+    // ---- layer switches (each fades its layer, or hands over to the verse,
+    // lyrics or countdown operations).
+    void toggleLyrics();
+    void toggleWeb();
+    void toggleVerse();
+    void toggleOffering();
+    void toggleCountdown();
+    void toggleAnnouncements();
+
+    // ---- Bibles (ChurchController+Bibles.cpp): the "Biblias" folder of the
+    // data folder and the built-in one.
+    static QString biblesFolder();
+    static std::optional<QString> builtInBiblePath();
+    void refreshBibleList();
+    void loadBible();
+    // Open panel, check, then copy into the Bibles folder.
+    void importBible();
+    void importBible(const QString &path);
+
+    // ---- verse cards (ChurchController+Verses.cpp). Returns none, or the
+    // message for the reference field.
+    std::optional<QString> addVersesFromBible(const QString &reference, bool split, bool goLive);
+    void showVerse(const QUuid &id);
+    void nextVerse();
+    void previousVerse();
+    QUuid addVerse();
+    void removeVerse(const std::optional<QUuid> &id);
+    void hideVerse();
+    std::optional<Bible::Passage> cachedLookup(const QString &reference);
+
+    // ---- countdown and announcements (ChurchController+Countdown.cpp) --------
+    void startCountdown();
+    void stopCountdown();
+    void addCountdownTime(double seconds);
+    void chooseCountdownBackground();
+    QUuid addAnnouncement();
+    void removeAnnouncement(const std::optional<QUuid> &id);
+    void chooseAnnouncementImage(const QUuid &id);
+    void nextAnnouncement();
+
+    // ---- offering (ChurchController+Offering.cpp): the ready-made QR
+    // picture, the full-screen background, and the PIX text copied to the
+    // clipboard.
+    void chooseOfferingQRImage();
+    void chooseOfferingBackground();
+    void copyPixPayload();
+    // The payment text the on-air QR was last built from; empty for none.
+    const QString &offeringQRKey() const { return offeringQR_.key(); }
+
+    // The church's rows of the remote actions and its entries of the live
+    // state document (ChurchController+Remote.cpp).
+    const RemoteActionTable &remoteActions() const { return remoteActions_; }
+    void addLiveState(JsonEntries &document, const QDateTime &now) const;
+
+private:
+    friend struct ChurchControllerTestAccess;
+    using Change = std::function<void(GraphicsState &)>;
+
+    // While one lives, writes on air wait; the outermost hands them all to
+    // the renderer in one write, so an operation reaches air as one change.
+    class Batch {
+    public:
+        explicit Batch(ChurchController &c) : c_(c) { ++c_.batchDepth_; }
+        ~Batch()
+        {
+            if (--c_.batchDepth_ == 0)
+                c_.flushOnAir();
+        }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        ChurchController &c_;
+    };
+
+    void writeOnAir(Change change);
+    void flushOnAir();
+    // An open edit applies over what the operation changed so far.
+    void applyEditIfEditing(std::initializer_list<EditTarget> targets);
+    double mediaNow() const { return services_.mediaNow(); }
+    double wallNow() const { return services_.wallNow(); }
+    double transition() const { return services_.transition(); }
+    std::optional<QString> chooseImage(const QString &message);
+    // Every store of the settings: the token to the key file, the air, a save.
+    void settingsStored();
+    // Stores changed settings, pushes them and saves (a church action's end).
+    void storeChurch(const ChurchSettings &settings);
+
+    void putVerseOnAir();
+    void scheduleCountdownHide();
+    void pollHolyrics(const Ticket &ticket);
+    void nextHolyricsCycle(const Ticket &ticket);
+    void takeHolyricsReply(const HolyricsExchange &exchange, const HolyricsSettings &asked);
+    void handleHolyrics(const std::optional<QJsonObject> &presentation);
+    void setHolyricsEnabled(bool on);
+    // The key file's token into the settings; an old state file's token
+    // into the key file.
+    void restoreHolyricsToken();
+    void keepHolyricsToken(const QString &token);
+    // The push's QR step: a new image on air only when the payment text changed.
+    void pushOfferingQR(const OfferingSettings &offering);
+    RemoteActionTable makeRemoteActions();
+
+    DomainServices services_;
+    WebSource &web_;
+    ChurchState state_;
+    std::vector<Change> pendingOnAir_;
+    int batchDepth_ = 0;
+    // What the delayed verse and countdown steps were scheduled under.
+    Generation verseGeneration_;
+    Generation countdownGeneration_;
+    // The Holyrics poll: its client, the running loop's generation, its last
+    // slide, what the lyrics layer shows, and whether the state file read at
+    // start still holds the token (it is rewritten without it).
+    std::unique_ptr<HolyricsClient> holyricsClient_;
+    Generation holyricsGeneration_;
+    QString holyricsLastKey_;
+    LyricsNow lyricsNow_;
+    bool stateHeldToken_ = false;
+    // The Bible in use; none before the first load ends, or when the chosen
+    // one is missing or unreadable.
+    std::shared_ptr<const Bible> bible_;
+    std::optional<QString> loadedBibleFile_;
+    QString verseLookupRef_;
+    std::optional<Bible::Passage> verseLookupResult_;
+    OfferingQR offeringQR_;
+    RemoteActionTable remoteActions_;
+};
+
+} // namespace tvx
