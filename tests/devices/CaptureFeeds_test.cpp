@@ -13,8 +13,10 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 using namespace tvx;
@@ -54,6 +56,10 @@ TEST(AudioInputFeed, EveryFloatLayoutBecomesPlanar48kHz)
     }
     std::vector<float> a(256, 0.1f), b(256, 0.2f);
     std::vector<std::int16_t> shorts(512);
+    std::vector<float> broken = interleaved; // a driver handing over NaN and infinities
+    broken[0] = std::numeric_limits<float>::quiet_NaN();
+    broken[2] = std::numeric_limits<float>::infinity();
+    broken[4] = -std::numeric_limits<float>::infinity();
     const auto packet = [](double rate, int channels, bool planar, int frames, std::vector<const void *> buffers,
                            bool isFloat = true, int bits = 32) {
         AudioPacket p;
@@ -77,6 +83,7 @@ TEST(AudioInputFeed, EveryFloatLayoutBecomesPlanar48kHz)
         {"16-bit integers are dropped", packet(48000, 2, false, 256, {shorts.data()}, false, 16), -1, 0, 0},
         {"64-bit floats are dropped", packet(48000, 1, false, 256, {a.data()}, true, 64), -1, 0, 0},
         {"no frames are dropped", packet(48000, 2, false, 0, {interleaved.data()}), -1, 0, 0},
+        {"NaN and infinities are silence", packet(44100, 2, false, 441, {broken.data()}), 2, 480, 0.0f},
     };
     for (const auto &c : cases) {
         int calls = 0;
@@ -97,6 +104,7 @@ TEST(AudioInputFeed, EveryFloatLayoutBecomesPlanar48kHz)
         if (!got.empty()) {
             EXPECT_EQ(got[0].size(), c.samples) << c.what;
             EXPECT_FLOAT_EQ(got[0][0], c.first) << c.what;
+            EXPECT_TRUE(std::all_of(got[0].begin(), got[0].end(), [](float v) { return std::isfinite(v); })) << c.what;
         }
     }
 }
