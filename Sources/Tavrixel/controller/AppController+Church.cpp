@@ -54,7 +54,7 @@ void AppController::storeChurch(const ChurchSettings &settings)
 
 void AppController::toggleLyrics()
 {
-    applyEditIfEditing({EditTarget::lyrics, EditTarget::churchLook});
+    lowerThirdsController_->applyEditIfEditing({EditTarget::lyrics, EditTarget::churchLook});
     church_.setLyricsOn(!church_.lyricsOn());
     applyLyrics();
 }
@@ -63,7 +63,7 @@ void AppController::toggleWeb()
 {
     church_.setWebOn(!church_.webOn());
     const double now = mediaNow();
-    const double length = lowerThirds_.transition();
+    const double length = lowerThirds().transition();
     const bool on = church_.webOn();
     if (on)
         prepareWebPage();
@@ -97,10 +97,10 @@ void AppController::toggleVerse()
 
 void AppController::toggleOffering()
 {
-    applyEditIfEditing({EditTarget::offering});
+    lowerThirdsController_->applyEditIfEditing({EditTarget::offering});
     church_.setOfferingOn(!church_.offeringOn());
     const double now = mediaNow();
-    const double length = std::max(lowerThirds_.transition(), 0.7);
+    const double length = std::max(lowerThirds().transition(), 0.7);
     const bool on = church_.offeringOn();
     writeOnAir([=](GraphicsState &g) { g.church.offering.go(on ? 1 : 0, now, length); });
 }
@@ -115,12 +115,12 @@ void AppController::toggleCountdown()
 
 void AppController::toggleAnnouncements()
 {
-    applyEditIfEditing({EditTarget::announce});
+    lowerThirdsController_->applyEditIfEditing({EditTarget::announce});
     if (!church_.announceOn() && church_.settings().announcements.empty())
         return;
     church_.setAnnounceOn(!church_.announceOn());
     const double now = mediaNow();
-    const double length = std::max(lowerThirds_.transition(), 0.6);
+    const double length = std::max(lowerThirds().transition(), 0.6);
     const bool on = church_.announceOn();
     writeOnAir([=](GraphicsState &g) {
         if (on)
@@ -140,7 +140,7 @@ void AppController::clearChurch()
     church_.setAnnounceOn(false);
     church_.setOfferingOn(false);
     const double now = mediaNow();
-    const double length = lowerThirds_.transition();
+    const double length = lowerThirds().transition();
     writeOnAir([now, length](GraphicsState &s) {
         for (Fade *f : {&s.church.lyrics, &s.church.web, &s.church.verse, &s.church.countdown,
                         &s.church.announce, &s.church.offering})

@@ -19,14 +19,14 @@ double AppController::wallNow() const
 
 void AppController::startCountdown()
 {
-    applyEditIfEditing({EditTarget::countdown});
+    lowerThirdsController_->applyEditIfEditing({EditTarget::countdown});
     countdownGeneration_.voidAll();
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(wallNow() * 1000)));
     const double end = double(church_.settings().countdown.endDate(from).toMSecsSinceEpoch()) / 1000.0;
     church_.setCountdownEnd(end);
     const double now = mediaNow();
     const bool wasOn = church_.countdownOn();
-    const double length = std::max(lowerThirds_.transition(), 0.6);
+    const double length = std::max(lowerThirds().transition(), 0.6);
     writeOnAir([=](GraphicsState &g) {
         g.church.countdownEnd = end;
         if (!wasOn)
@@ -41,7 +41,7 @@ void AppController::stopCountdown()
     countdownGeneration_.voidAll();
     church_.setCountdownOn(false);
     const double now = mediaNow();
-    const double length = std::max(lowerThirds_.transition(), 0.6);
+    const double length = std::max(lowerThirds().transition(), 0.6);
     writeOnAir([=](GraphicsState &g) { g.church.countdown.go(0, now, length); });
 }
 

@@ -184,7 +184,7 @@ void AppController::sendManualLyrics(const QString &text)
 void AppController::applyLyrics()
 {
     const double now = mediaNow();
-    const double length = lowerThirds_.transition();
+    const double length = lowerThirds().transition();
     const LyricsNow L = lyricsNow_;
     const double target = church_.lyricsOn() && !L.text.isEmpty() ? 1 : 0;
     writeOnAir([=](GraphicsState &g) {

@@ -300,7 +300,7 @@ double AppController::adBreakTotal() const
 
 void AppController::toggleSponsors()
 {
-    applyEditIfEditing({EditTarget::sponsors});
+    lowerThirdsController_->applyEditIfEditing({EditTarget::sponsors});
     const bool on = !media_.sponsorsOn();
     media_.setSponsorsOn(on);
     const double now = mediaNow();
@@ -310,7 +310,7 @@ void AppController::toggleSponsors()
 
 void AppController::toggleLFrame()
 {
-    applyEditIfEditing({EditTarget::lframe});
+    lowerThirdsController_->applyEditIfEditing({EditTarget::lframe});
     const bool on = !media_.lframeOn();
     media_.setLframeOn(on);
     const double now = mediaNow();

@@ -53,12 +53,12 @@ std::optional<QString> AppController::addVersesFromBible(const QString &referenc
 
 void AppController::showVerse(const QUuid &id)
 {
-    applyEditIfEditing({EditTarget::verse});
+    lowerThirdsController_->applyEditIfEditing({EditTarget::verse});
     if (!indexOf(church_.settings().verses, id))
         return;
     church_.setLastVerseID(id);
     const Ticket ticket = verseGeneration_.renew();
-    const double t = lowerThirds_.transition();
+    const double t = lowerThirds().transition();
     if (church_.verseOnID() && *church_.verseOnID() != id) {
         const double now = mediaNow();
         writeOnAir([=](GraphicsState &g) { g.church.verse.go(0, now, 0.6 * t); });
@@ -78,7 +78,7 @@ void AppController::putVerseOnAir()
     if (!index)
         return;
     const Verse card = church_.settings().verses[*index];
-    const double length = std::max(2 * lowerThirds_.transition(), 1.0);
+    const double length = std::max(2 * lowerThirds().transition(), 1.0);
     const double now = mediaNow();
     writeOnAir([&](GraphicsState &g) {
         g.church.verseReference = card.reference;
@@ -93,7 +93,7 @@ void AppController::hideVerse()
     verseGeneration_.voidAll();
     church_.setVerseOnID(std::nullopt);
     const double now = mediaNow();
-    const double length = lowerThirds_.transition();
+    const double length = lowerThirds().transition();
     writeOnAir([=](GraphicsState &g) { g.church.verse.go(0, now, length); });
 }
 
