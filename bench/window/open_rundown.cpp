@@ -55,13 +55,13 @@ void OpenProjectWithLongRundown(benchmark::State &state)
         c.lowerThirds().setRundown(rundownOf(state.range(0), name));
         const QUrl url = QUrl::fromLocalFile(folder.path() + "/" + name + ".tavrixel");
         bool written = false;
-        c.writeProject(url, [&](bool) { written = true; });
+        c.projectController().writeProject(url, [&](bool) { written = true; });
         settle([&] { return written; });
         projects.push_back(url);
     }
     size_t turn = 0;
     for (auto _ : state) {
-        c.openProject(projects[turn++ % 2], false);
+        c.projectController().openProject(projects[turn++ % 2], false);
         QCoreApplication::processEvents(); // layout and paint of the new list
         app.window()->repaint();
     }

@@ -70,7 +70,7 @@ TEST_F(Church, DuringAVerseEditThePushKeepsTheLookButTheTextAndFadesGoOnAir)
     const auto ids = cards();
     c->churchController().showVerse(ids[0]);
     advance(2);
-    c->beginEdit(EditTarget::verse);
+    c->lowerThirdsController().beginEdit(EditTarget::verse);
     ChurchSettings s = c->church().settings();
     s.verses[0].text = "novo texto";
     s.theme.font = "Lato";

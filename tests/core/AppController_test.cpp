@@ -54,10 +54,10 @@ TEST_F(Controller, StyleOfAnItemFallsThroughOwnDefaultFirstThenNew)
                           Case{std::nullopt, std::nullopt, "A"}}) {
         item.styleID = k.own;
         controller->lowerThirds().setDefaultStyleID(k.fallback);
-        EXPECT_EQ(controller->style(item).name, k.expected);
+        EXPECT_EQ(controller->lowerThirdsController().style(item).name, k.expected);
     }
     controller->lowerThirds().setStyles({});
-    EXPECT_EQ(controller->style(item).name, LTStyle().name);
+    EXPECT_EQ(controller->lowerThirdsController().style(item).name, LTStyle().name);
 }
 
 TEST_F(Controller, RenamingTheItemOnAirChangesItOnAirWithoutANewFade)
@@ -70,7 +70,7 @@ TEST_F(Controller, RenamingTheItemOnAirChangesItOnAirWithoutANewFade)
     EXPECT_EQ(onAir().lowerTitle, QStringLiteral("Novo nome"));
     EXPECT_EQ(onAir().lower.to, before.to);
     EXPECT_EQ(onAir().lower.start, before.start);
-    EXPECT_EQ(onAir().lowerStyle.id, controller->style(item).id);
+    EXPECT_EQ(onAir().lowerStyle.id, controller->lowerThirdsController().style(item).id);
 }
 
 TEST_F(Controller, RundownChangesWhileLoadingOrWithNothingOnAirLeaveTheAirAlone)
@@ -227,13 +227,13 @@ TEST_F(Controller, PublishedFieldsSignalTheirGroup)
 
 TEST_F(Controller, ProjectTitleNamesTheOpenProjectAndItsChanges)
 {
-    EXPECT_EQ(controller->projectTitle(), QStringLiteral("Tavrixel — Sem projeto"));
+    EXPECT_EQ(controller->projectController().projectTitle(), QStringLiteral("Tavrixel — Sem projeto"));
     controller->project().setDirty(true);
-    EXPECT_EQ(controller->projectTitle(), QStringLiteral("Tavrixel — Sem projeto"));
+    EXPECT_EQ(controller->projectController().projectTitle(), QStringLiteral("Tavrixel — Sem projeto"));
     controller->project().setUrl(QUrl::fromLocalFile(QStringLiteral("/shows/Culto de domingo.tavrixel")));
-    EXPECT_EQ(controller->projectTitle(), QStringLiteral("Tavrixel — Culto de domingo •"));
+    EXPECT_EQ(controller->projectController().projectTitle(), QStringLiteral("Tavrixel — Culto de domingo •"));
     controller->project().setDirty(false);
-    EXPECT_EQ(controller->projectTitle(), QStringLiteral("Tavrixel — Culto de domingo"));
+    EXPECT_EQ(controller->projectController().projectTitle(), QStringLiteral("Tavrixel — Culto de domingo"));
 }
 
 } // namespace

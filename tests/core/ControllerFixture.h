@@ -74,7 +74,7 @@ inline bool saveProject(AppController &controller, const QUrl &url)
 {
     std::optional<bool> result;
     QEventLoop loop;
-    controller.writeProjectWithMedia(url, [&](bool ok) {
+    controller.projectController().writeProjectWithMedia(url, [&](bool ok) {
         result = ok;
         loop.quit();
     });

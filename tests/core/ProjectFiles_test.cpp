@@ -1,7 +1,6 @@
 // New, open and save of project files through the controller.
 #include "ControllerFixture.h"
 
-#include "core/MediaCopy.h"
 #include "core/ProjectFile.h"
 #include "graphics/Renderer.h"
 
@@ -78,7 +77,7 @@ TEST_F(ProjectOnController, SavedMovedAndOpenedAgain)
 
     c().lowerThirds().setRundown({});
     c().lowerThirds().setSheetStatus("antigo");
-    c().openProject(QUrl::fromLocalFile(moved), false);
+    c().projectController().openProject(QUrl::fromLocalFile(moved), false);
     EXPECT_EQ(c().layers().logoPath(), ProjectFile::mediaFolder(moved) + "/logo.png");
     ASSERT_EQ(c().lowerThirds().rundown().size(), 1u);
     EXPECT_EQ(c().lowerThirds().rundown()[0].title, "Ana");
@@ -102,14 +101,14 @@ TEST_F(ProjectOnController, ACancelledSaveLeavesTheProjectUnsavedAndSaysSo)
     c().layers().setLogoPath(makeFile(freshFolder("fontes") + "/logo.png", QByteArray(12 << 20, 'L')));
     ASSERT_TRUE(c().project().dirty());
     QObject::connect(&c().project(), &ProjectState::changed, [&] {
-        const auto copy = mediaCopyUnderWay(c());
+        const auto copy = c().projectController().mediaCopyUnderWay();
         if (copy && !copy->file.isEmpty())
-            cancelMediaCopy(c());
+            c().projectController().cancelMediaCopy();
     });
     EXPECT_FALSE(saveProject(c(), QUrl::fromLocalFile(saved)));
     EXPECT_EQ(c().errorMessage(), "O projeto não foi salvo: a cópia das mídias foi cancelada.");
     EXPECT_TRUE(c().project().dirty());
-    EXPECT_FALSE(mediaCopyUnderWay(c()));
+    EXPECT_FALSE(c().projectController().mediaCopyUnderWay());
     EXPECT_FALSE(c().project().mediaCopyProgress());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
@@ -128,22 +127,22 @@ TEST_F(ProjectOnController, WhileTheMediaAreCopiedProjectOperationsAreRefused)
     const QString saved = freshFolder("eventos") + "/Culto.tavrixel";
     std::optional<bool> result;
     QEventLoop loop;
-    EXPECT_FALSE(c().writeProjectWithMedia(QUrl::fromLocalFile(saved), [&](bool ok) {
+    EXPECT_FALSE(c().projectController().writeProjectWithMedia(QUrl::fromLocalFile(saved), [&](bool ok) {
         result = ok;
         loop.quit();
     }));
-    ASSERT_TRUE(mediaCopyUnderWay(c()));
+    ASSERT_TRUE(c().projectController().mediaCopyUnderWay());
     EXPECT_EQ(c().project().mediaCopyProgress(), 0.0);
 
     std::optional<bool> refusedSave;
     const std::vector<std::pair<const char *, std::function<void()>>> operations{
-        {"novo", [&] { c().newProject(); }},
-        {"abrir", [&] { c().openProject(QUrl::fromLocalFile(first), false); }},
-        {"abrir recente", [&] { c().openProject(QUrl::fromLocalFile(first), true); }},
-        {"abrir painel", [&] { c().openProjectPanel(); }},
-        {"salvar", [&] { EXPECT_FALSE(c().writeProject(QUrl::fromLocalFile(first), [&](bool ok) { refusedSave = ok; })); }},
-        {"salvar como", [&] { EXPECT_FALSE(c().saveProjectAs()); }},
-        {"pergunta ao sair", [&] { EXPECT_FALSE(c().confirmDiscardChanges()); }},
+        {"novo", [&] { c().projectController().newProject(); }},
+        {"abrir", [&] { c().projectController().openProject(QUrl::fromLocalFile(first), false); }},
+        {"abrir recente", [&] { c().projectController().openProject(QUrl::fromLocalFile(first), true); }},
+        {"abrir painel", [&] { c().projectController().openProjectPanel(); }},
+        {"salvar", [&] { EXPECT_FALSE(c().projectController().writeProject(QUrl::fromLocalFile(first), [&](bool ok) { refusedSave = ok; })); }},
+        {"salvar como", [&] { EXPECT_FALSE(c().projectController().saveProjectAs()); }},
+        {"pergunta ao sair", [&] { EXPECT_FALSE(c().projectController().confirmDiscardChanges()); }},
     };
     for (const auto &[name, operation] : operations) {
         c().sdi().setStatus(QString());
@@ -158,7 +157,7 @@ TEST_F(ProjectOnController, WhileTheMediaAreCopiedProjectOperationsAreRefused)
     if (!result)
         loop.exec();
     EXPECT_EQ(result, true);
-    EXPECT_FALSE(mediaCopyUnderWay(c()));
+    EXPECT_FALSE(c().projectController().mediaCopyUnderWay());
     EXPECT_EQ(c().project().url(), QUrl::fromLocalFile(saved));
     EXPECT_EQ(c().sdi().status(), "Projeto salvo: Culto");
     EXPECT_TRUE(c().project().dirty()) << "the edit made during the copy is not in the project";
@@ -175,15 +174,15 @@ TEST_F(ProjectOnController, QuittingDuringTheCopyKeepsTheStateFileAndLeavesNoPro
     c().layers().setCrawlText("na saída");
     const QString saved = freshFolder("eventos") + "/Culto.tavrixel";
     bool ended = false;
-    c().writeProjectWithMedia(QUrl::fromLocalFile(saved), [&](bool) { ended = true; });
-    ASSERT_TRUE(mediaCopyUnderWay(c()));
+    c().projectController().writeProjectWithMedia(QUrl::fromLocalFile(saved), [&](bool) { ended = true; });
+    ASSERT_TRUE(c().projectController().mediaCopyUnderWay());
 
     c().shutdown();
     EXPECT_EQ(stateOnDisk().crawlText, "na saída");
     EXPECT_FALSE(QFileInfo::exists(saved));
     EXPECT_FALSE(QFileInfo::exists(ProjectFile::mediaFolder(saved)));
     EXPECT_EQ(c().errorMessage(), "O projeto não foi salvo: a cópia das mídias foi cancelada.");
-    EXPECT_FALSE(mediaCopyUnderWay(c()));
+    EXPECT_FALSE(c().projectController().mediaCopyUnderWay());
     EXPECT_FALSE(c().project().mediaCopyProgress());
     QCoreApplication::processEvents();
     EXPECT_FALSE(ended);
@@ -194,8 +193,8 @@ TEST_F(ProjectOnController, RecentListKeepsTenNewestFirstWithoutRepeats)
 {
     const QString folder = freshFolder("recentes");
     for (int i = 0; i < 12; ++i)
-        c().remember(QUrl::fromLocalFile(folder + QString("/p%1.tavrixel").arg(i)));
-    c().remember(QUrl::fromLocalFile(folder + "/p5.tavrixel"));
+        c().projectController().remember(QUrl::fromLocalFile(folder + QString("/p%1.tavrixel").arg(i)));
+    c().projectController().remember(QUrl::fromLocalFile(folder + "/p5.tavrixel"));
     QStringList expected{folder + "/p5.tavrixel"};
     for (int i = 11; expected.size() < 10; --i)
         if (i != 5)
@@ -209,15 +208,15 @@ TEST_F(ProjectOnController, OpenFailuresAreReported)
     const QString folder = freshFolder("abrir");
     const QString gone = folder + "/Sumiu.tavrixel";
     const QString text = makeFile(folder + "/Texto.tavrixel", "isto não é um projeto");
-    c().remember(QUrl::fromLocalFile(gone));
-    c().remember(QUrl::fromLocalFile(text));
+    c().projectController().remember(QUrl::fromLocalFile(gone));
+    c().projectController().remember(QUrl::fromLocalFile(text));
 
-    c().openProject(QUrl::fromLocalFile(gone), false);
+    c().projectController().openProject(QUrl::fromLocalFile(gone), false);
     EXPECT_EQ(c().errorMessage(), "Não consegui abrir Sumiu.tavrixel: arquivo não encontrado.");
     EXPECT_EQ(c().project().recentProjects(), QStringList{text});
     EXPECT_EQ(QSettings().value("projetosRecentes").toStringList(), QStringList{text});
 
-    c().openProject(QUrl::fromLocalFile(text), false);
+    c().projectController().openProject(QUrl::fromLocalFile(text), false);
     EXPECT_EQ(c().errorMessage(), "Texto.tavrixel não é um projeto válido do Tavrixel.");
     EXPECT_EQ(c().project().recentProjects(), QStringList{text});
     EXPECT_TRUE(c().project().url().isEmpty());
@@ -249,12 +248,12 @@ TEST_F(ProjectOnController, NewProjectKeepsTheRoomsOutputAndForgetsTheProject)
     c().screen().setSettings(screen);
     c().lowerThirds().setRundown({LowerThird{QUuid::createUuid(), "No ar", "", {}}});
     c().lowerThirds().setSelection(c().lowerThirds().rundown()[0].id);
-    c().takeLowerThird();
+    c().lowerThirdsController().takeLowerThird();
     ASSERT_TRUE(c().lowerThirds().onAirID());
     // Without unsaved changes the discard question (a modal alert) never comes up.
     c().project().setDirty(false);
 
-    c().newProject();
+    c().projectController().newProject();
     EXPECT_TRUE(c().project().url().isEmpty());
     EXPECT_FALSE(QSettings().contains("ultimoProjeto"));
     EXPECT_EQ(c().project().recentProjects(), QStringList{saved});

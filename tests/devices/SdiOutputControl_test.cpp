@@ -257,7 +257,7 @@ TEST(SdiOutputControl, FillOnTheWireIsTheBusFramePremultipliedOrStraight)
     SdiFixture f;
     AppController &c = f.startWith();
     c.lowerThirds().setSelection(c.lowerThirds().rundown().front().id);
-    c.takeLowerThird();
+    c.lowerThirdsController().takeLowerThird();
     f.advance(0.1);
     f.clock.advance(2);  // the lower third fully in, and the clock stands still from here
     for (const bool premultiplied : {true, false}) {

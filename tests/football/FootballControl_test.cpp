@@ -369,7 +369,7 @@ TEST_F(Football, ScoreTimesFollowScoreChangesOnly)
 TEST_F(Football, AMatchChangeDuringALiveEditReachesStateAndWorkingCopy)
 {
     c->layers().setCrawlText("antes");
-    c->beginEdit(EditTarget::crawl);
+    c->lowerThirdsController().beginEdit(EditTarget::crawl);
     Match m = c->football().match();
     m.competition = "Final";
     c->football().setMatch(m);
@@ -378,7 +378,7 @@ TEST_F(Football, AMatchChangeDuringALiveEditReachesStateAndWorkingCopy)
     });
     EXPECT_EQ(state, "Final");
     EXPECT_EQ(draft, "Final");
-    c->cancelEdit();
+    c->lowerThirdsController().cancelEdit();
     EXPECT_EQ(sports().match->competition, "Final");
 }
 

@@ -86,7 +86,7 @@ TEST_F(EditorViews, DraggingTheTitleSizeResizesTheTitleOnAir)
     items[0].subtitle = "";
     c->lowerThirds().setRundown(items);
     c->lowerThirds().setEditingStyleID(c->lowerThirds().styles().front().id);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     advance(2);
     const int before = whitePixels(renderOnAir());
     ASSERT_GT(before, 0);

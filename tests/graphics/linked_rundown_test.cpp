@@ -37,7 +37,7 @@ protected:
     void link(const QString &path)
     {
         c().lowerThirds().setLinkedSheetPath(path);
-        c().reloadLinkedSheet(true);
+        c().lowerThirdsController().reloadLinkedSheet(true);
         c().save();
     }
 
@@ -45,7 +45,7 @@ protected:
     void check()
     {
         advance(LinkedSheetWatcher::interval);
-        c().checkLinkedSheetStep();
+        c().lowerThirdsController().checkLinkedSheetStep();
     }
 
     QStringList titles()
@@ -59,7 +59,7 @@ protected:
     void takeOnAir(int index)
     {
         c().lowerThirds().setSelection(c().lowerThirds().rundown()[size_t(index)].id);
-        c().takeLowerThird();
+        c().lowerThirdsController().takeLowerThird();
     }
 
     const QDateTime base = QDateTime::currentDateTime().addDays(-1);
@@ -69,7 +69,7 @@ TEST_F(LinkedRundown, ImportAppendsAndSelectsTheFirstImportedItem)
 {
     c().lowerThirds().setRundown({LowerThird{QUuid::createUuid(), "A", "a", {}}, LowerThird{QUuid::createUuid(), "B", "b", {}}});
     const QString sheet = writeSheet("convidados.csv", "Nome;Cargo\nAna;Repórter\nBia;Câmera\n;Produção\n", 0);
-    c().importSheet(sheet);
+    c().lowerThirdsController().importSheet(sheet);
     EXPECT_EQ(titles(), (QStringList{"A", "B", "Ana", "Bia", ""}));
     EXPECT_EQ(c().lowerThirds().selection(), c().lowerThirds().rundown()[2].id);
     EXPECT_EQ(c().lowerThirds().sheetStatus(), "3 tarjas importadas de convidados.csv.");
@@ -77,7 +77,7 @@ TEST_F(LinkedRundown, ImportAppendsAndSelectsTheFirstImportedItem)
 
     // A sheet without usable rows changes nothing but the message.
     const auto before = c().lowerThirds().rundown();
-    c().importSheet(writeSheet("vazia.csv", "Nome;Cargo\n;\n", 0));
+    c().lowerThirdsController().importSheet(writeSheet("vazia.csv", "Nome;Cargo\n;\n", 0));
     EXPECT_EQ(c().errorMessage(), RundownImport::noRowsMessage);
     EXPECT_EQ(c().lowerThirds().rundown(), before);
     EXPECT_EQ(c().lowerThirds().sheetStatus(), "3 tarjas importadas de convidados.csv.");
@@ -105,7 +105,7 @@ TEST_F(LinkedRundown, ANewerSavedSheetReplacesTheRundownAndTheItemOnAirStays)
     EXPECT_EQ(titles(), (QStringList{"Zoe", "Bia", "Bia", "Cai", "Dan"}));
     EXPECT_EQ(c().lowerThirds().onAirID(), onAir);
     EXPECT_EQ(c().lowerThirds().rundown()[1].id, onAir);
-    EXPECT_EQ(c().onAirItem()->subtitle, "Produtora");
+    EXPECT_EQ(c().lowerThirdsController().onAirItem()->subtitle, "Produtora");
     EXPECT_EQ(c().renderer()->snapshot().lowerSubtitle, "Produtora");
     EXPECT_EQ(c().lowerThirds().selection(), c().lowerThirds().rundown()[3].id);  // same place in the list
 
@@ -139,7 +139,7 @@ TEST_F(LinkedRundown, ABrokenSheetIsReportedOncePerFileDate)
     EXPECT_FALSE(c().errorMessage());
 
     // "Recarregar agora" always tries and reports.
-    c().reloadLinkedSheet(true);
+    c().lowerThirdsController().reloadLinkedSheet(true);
     EXPECT_EQ(c().errorMessage(), corrupted);
 }
 
@@ -162,7 +162,7 @@ TEST_F(LinkedRundown, AMissingFileIsReportedAndAnOlderCopyIsNotRead)
     check();
     EXPECT_EQ(titles(), QStringList{"Nova"});
 
-    c().unlinkSheet();
+    c().lowerThirdsController().unlinkSheet();
     EXPECT_FALSE(c().lowerThirds().linkedSheetPath());
     EXPECT_EQ(c().lowerThirds().sheetStatus(), "Planilha desvinculada.");
     EXPECT_FALSE(AppControllerTestAccess::sheetModified(c()));
@@ -178,7 +178,7 @@ TEST_F(LinkedRundown, ExportMatchesByteForByte)
                     LowerThird{QUuid::createUuid(), "Ana", "", gone.id},
                     LowerThird{QUuid::createUuid(), "", "Só cargo", {}}});
     const QString path = folder + "/roteiro-gc.csv";
-    ASSERT_TRUE(c().exportRundown(path));
+    ASSERT_TRUE(c().lowerThirdsController().exportRundown(path));
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), "Nome;Cargo;Estilo\n"
@@ -188,12 +188,12 @@ TEST_F(LinkedRundown, ExportMatchesByteForByte)
     file.close();
 
     c().lowerThirds().setRundown({});
-    ASSERT_TRUE(c().exportRundown(path));
+    ASSERT_TRUE(c().lowerThirdsController().exportRundown(path));
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), "Nome;Cargo;Estilo");
 
     // A failed export is reported.
-    EXPECT_FALSE(c().exportRundown(path + "/dentro-de-um-arquivo.csv"));
+    EXPECT_FALSE(c().lowerThirdsController().exportRundown(path + "/dentro-de-um-arquivo.csv"));
     EXPECT_EQ(c().errorMessage(), "Não consegui exportar o roteiro: pasta não encontrada.");
 }
 

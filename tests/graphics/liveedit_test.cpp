@@ -198,7 +198,7 @@ protected:
         c->church().setSettings(churchLook(c->church().settings(), 1));
         c->media().setSettings(mediaLook(mediaLook(c->media().settings(), EditTarget::sponsors, 1), EditTarget::lframe, 1));
         rundownOf(1);
-        c->takeLowerThird();
+        c->lowerThirdsController().takeLowerThird();
         advance(1);
     }
 };
@@ -209,7 +209,7 @@ TEST_P(LiveEditTarget, FreezeKeepsTheOnAirLookAndCancelRestoresTheSavedLook)
     const QByteArray settingsBefore = row.settings(*c);
     const QByteArray onAirBefore = row.onAir ? row.onAir(onAir()) : QByteArray();
 
-    c->beginEdit(GetParam());
+    c->lowerThirdsController().beginEdit(GetParam());
     ASSERT_EQ(c->liveEdit().editing(), GetParam());
     ASSERT_TRUE(AppControllerTestAccess::editBackup(*c));
     row.change(*c);
@@ -220,7 +220,7 @@ TEST_P(LiveEditTarget, FreezeKeepsTheOnAirLookAndCancelRestoresTheSavedLook)
         EXPECT_NE(row.onAir(c->renderer()->previewState()), onAirBefore) << "the studio preview shows it";
     }
 
-    c->cancelEdit();
+    c->lowerThirdsController().cancelEdit();
     EXPECT_FALSE(c->liveEdit().editing());
     EXPECT_FALSE(AppControllerTestAccess::editBackup(*c));
     EXPECT_FALSE(c->renderer()->editOpen());
@@ -234,11 +234,11 @@ TEST_P(LiveEditTarget, ApplyPutsTheEditedLookOnAirInOneStep)
 {
     const Row row = rowFor(GetParam());
     const Fade lowerBefore = onAir().lower;
-    c->beginEdit(GetParam());
+    c->lowerThirdsController().beginEdit(GetParam());
     row.change(*c);
     const QByteArray edited = row.settings(*c);
     const QByteArray staged = row.onAir ? row.onAir(c->renderer()->previewState()) : QByteArray();
-    c->applyEdit();
+    c->lowerThirdsController().applyEdit();
     EXPECT_FALSE(c->liveEdit().editing());
     EXPECT_FALSE(c->renderer()->editOpen());
     EXPECT_EQ(row.settings(*c), edited);
@@ -269,14 +269,14 @@ TEST_P(LiveEditTarget, PreviewStagesTheGraphicFullyShownThenAsATest)
         return std::nullopt;
     };
     c->lowerThirds().setTransition(0); // the test still lasts 0.4 s
-    c->beginEdit(t);
+    c->lowerThirdsController().beginEdit(t);
     std::optional<Fade> f = layer(c->renderer()->previewState());
     if (!f)
         return; // the lower third is staged by the studio monitor itself
     EXPECT_DOUBLE_EQ(f->value(now()), 1);
     EXPECT_FALSE(layer(onAir())->value(now()) > 0) << "the on-air layer stays out";
     advance(0.5);
-    c->startEditTest();
+    c->lowerThirdsController().startEditTest();
     f = layer(c->renderer()->previewState());
     EXPECT_DOUBLE_EQ(f->from, 0);
     EXPECT_DOUBLE_EQ(f->to, 1);
@@ -302,14 +302,14 @@ TEST_F(LiveEdit, TargetsHaveTheirLabelsAndStoredValues)
 TEST_F(LiveEdit, TakingALowerThirdCommitsTheStyleEditFirst)
 {
     rundownOf(2);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     advance(1);
-    c->beginEdit(EditTarget::lowerStyle);
+    c->lowerThirdsController().beginEdit(EditTarget::lowerStyle);
     std::vector<LTStyle> styles = c->lowerThirds().styles();
     styles[0].titleColor = {1, 0, 0, 1};
     c->lowerThirds().setStyles(styles);
     EXPECT_NE(onAir().lowerStyle.titleColor, (RGBA{1, 0, 0, 1}));
-    c->takeLowerThird(); // B
+    c->lowerThirdsController().takeLowerThird(); // B
     EXPECT_FALSE(c->liveEdit().editing());
     advance(1);
     EXPECT_EQ(onAir().lowerTitle, "B");
@@ -318,7 +318,7 @@ TEST_F(LiveEdit, TakingALowerThirdCommitsTheStyleEditFirst)
 
 TEST_F(LiveEdit, OnlyTheEditedLookIsFrozen)
 {
-    c->beginEdit(EditTarget::clock);
+    c->lowerThirdsController().beginEdit(EditTarget::clock);
     c->layers().setCrawlText("vai ao ar");
     GlobalStyle g = c->layers().global();
     g.crawlBarColor = {0, 1, 0, 1};
@@ -327,42 +327,42 @@ TEST_F(LiveEdit, OnlyTheEditedLookIsFrozen)
     EXPECT_NE(onAir().global.crawlBarColor, (RGBA{0, 1, 0, 1})) << "crawl colours belong to the global look";
 
     // Cancelling the clock edit brings the crawl colours back too.
-    c->cancelEdit();
+    c->lowerThirdsController().cancelEdit();
     EXPECT_NE(c->layers().global().crawlBarColor, (RGBA{0, 1, 0, 1}));
     EXPECT_EQ(c->layers().crawlText(), "vai ao ar");
 }
 
 TEST_F(LiveEdit, FadesGoOnAirWhileAnEditIsOpen)
 {
-    c->beginEdit(EditTarget::crawl);
+    c->lowerThirdsController().beginEdit(EditTarget::crawl);
     c->layers().setClockSeconds(true);
     EXPECT_TRUE(onAir().clockSeconds);
-    c->toggleClock();
+    c->lowerThirdsController().toggleClock();
     EXPECT_DOUBLE_EQ(onAir().clock.to, 1);
     EXPECT_EQ(c->liveEdit().editing(), EditTarget::crawl);
 }
 
 TEST_F(LiveEdit, TogglingTheEditedLayerCommitsTheEdit)
 {
-    c->beginEdit(EditTarget::crawl);
+    c->lowerThirdsController().beginEdit(EditTarget::crawl);
     c->layers().setCrawlText("novo");
-    c->toggleCrawl();
+    c->lowerThirdsController().toggleCrawl();
     EXPECT_FALSE(c->liveEdit().editing());
     EXPECT_EQ(onAir().crawlText, "novo");
-    c->beginEdit(EditTarget::logo);
-    c->toggleClock(); // another layer: the logo edit stays open
+    c->lowerThirdsController().beginEdit(EditTarget::logo);
+    c->lowerThirdsController().toggleClock(); // another layer: the logo edit stays open
     EXPECT_EQ(c->liveEdit().editing(), EditTarget::logo);
-    c->outLowerThird(); // taking out never commits
+    c->lowerThirdsController().outLowerThird(); // taking out never commits
     EXPECT_EQ(c->liveEdit().editing(), EditTarget::logo);
 }
 
 TEST_F(LiveEdit, BeginningAnotherEditAppliesTheOpenOne)
 {
-    c->beginEdit(EditTarget::crawl);
+    c->lowerThirdsController().beginEdit(EditTarget::crawl);
     c->layers().setCrawlText("primeiro");
-    c->beginEdit(EditTarget::crawl); // same target: nothing, backup kept
+    c->lowerThirdsController().beginEdit(EditTarget::crawl); // same target: nothing, backup kept
     EXPECT_NE(AppControllerTestAccess::editBackup(*c)->crawlText, "primeiro");
-    c->beginEdit(EditTarget::logo);
+    c->lowerThirdsController().beginEdit(EditTarget::logo);
     EXPECT_EQ(onAir().crawlText, "primeiro");
     EXPECT_EQ(c->liveEdit().editing(), EditTarget::logo);
     EXPECT_EQ(AppControllerTestAccess::editBackup(*c)->crawlText, "primeiro");
@@ -371,7 +371,7 @@ TEST_F(LiveEdit, BeginningAnotherEditAppliesTheOpenOne)
 TEST_F(LiveEdit, CrawlOffAirIsPreviewedRunningFromTheEditsStart)
 {
     const double begun = now();
-    c->beginEdit(EditTarget::crawl);
+    c->lowerThirdsController().beginEdit(EditTarget::crawl);
     EXPECT_DOUBLE_EQ(c->renderer()->previewState().crawlStart, begun);
     EXPECT_DOUBLE_EQ(onAir().crawlStart, 0);
 }
@@ -379,7 +379,7 @@ TEST_F(LiveEdit, CrawlOffAirIsPreviewedRunningFromTheEditsStart)
 TEST_F(LiveEdit, ANewShowClosesTheEditSoCancelCannotBringTheOldLookBack)
 {
     c->layers().setCrawlText("show antigo");
-    c->beginEdit(EditTarget::crawl);
+    c->lowerThirdsController().beginEdit(EditTarget::crawl);
     c->layers().setCrawlText("editando");
     SavedState next;
     next.crawlText = "show novo";
@@ -388,19 +388,19 @@ TEST_F(LiveEdit, ANewShowClosesTheEditSoCancelCannotBringTheOldLookBack)
     EXPECT_FALSE(AppControllerTestAccess::editBackup(*c));
     EXPECT_FALSE(c->renderer()->editOpen());
     EXPECT_EQ(onAir().crawlText, "show novo");
-    c->cancelEdit();
+    c->lowerThirdsController().cancelEdit();
     EXPECT_EQ(c->layers().crawlText(), "show novo");
     EXPECT_EQ(onAir().crawlText, "show novo");
 }
 
 TEST_F(LiveEdit, ApplyAndCancelWithoutAnEditDoNothing)
 {
-    c->applyEdit();
-    c->cancelEdit();
+    c->lowerThirdsController().applyEdit();
+    c->lowerThirdsController().cancelEdit();
     EXPECT_FALSE(c->liveEdit().editing());
-    c->beginEdit(EditTarget::clock);
+    c->lowerThirdsController().beginEdit(EditTarget::clock);
     AppControllerTestAccess::editBackup(*c).reset();
-    c->cancelEdit(); // no backup: only closes
+    c->lowerThirdsController().cancelEdit(); // no backup: only closes
     EXPECT_FALSE(c->liveEdit().editing());
     EXPECT_FALSE(c->renderer()->editOpen());
 }

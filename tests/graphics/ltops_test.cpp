@@ -12,7 +12,7 @@ class LowerThirdOps : public ControllerFixture {};
 TEST_F(LowerThirdOps, TakeWithNothingShowingBringsTheItemInAtOnceAndAdvances)
 {
     rundownOf(3);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
     const GraphicsState s = onAir();
     EXPECT_EQ(s.lowerTitle, "A");
@@ -28,7 +28,7 @@ TEST_F(LowerThirdOps, TakeWithNothingSelectedChangesNothing)
     rundownOf(2);
     c->lowerThirds().setSelection(std::nullopt);
     const quint64 gen = AppControllerTestAccess::lowerGeneration(*c).count();
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_EQ(AppControllerTestAccess::lowerGeneration(*c).count(), gen);
     EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
@@ -37,10 +37,10 @@ TEST_F(LowerThirdOps, TakeWithNothingSelectedChangesNothing)
 TEST_F(LowerThirdOps, TakeWhileAnotherIsVisibleFadesItOutFirst)
 {
     rundownOf(3);
-    c->takeLowerThird(); // A, selection moves to B
+    c->lowerThirdsController().takeLowerThird(); // A, selection moves to B
     advance(1);
     const double takeAt = now();
-    c->takeLowerThird(); // B
+    c->lowerThirdsController().takeLowerThird(); // B
     GraphicsState s = onAir();
     EXPECT_DOUBLE_EQ(s.lower.to, 0);
     EXPECT_NEAR(s.lower.duration, 0.35, 1e-9); // 0.7 x transition
@@ -61,13 +61,13 @@ TEST_F(LowerThirdOps, TwoTakesWithinTheFadeOutBringOnlyTheSecond)
 {
     rundownOf(3);
     c->lowerThirds().setAutoAdvance(false);
-    c->takeLowerThird(); // A
+    c->lowerThirdsController().takeLowerThird(); // A
     advance(1);
     c->lowerThirds().setSelection(idAt(1));
-    c->takeLowerThird(); // B, pending
+    c->lowerThirdsController().takeLowerThird(); // B, pending
     advance(0.1);
     c->lowerThirds().setSelection(idAt(2));
-    c->takeLowerThird(); // C, pending; B's bring-in is void
+    c->lowerThirdsController().takeLowerThird(); // C, pending; B's bring-in is void
     advance(0.35);
     EXPECT_EQ(onAir().lowerTitle, "A") << "B must never come in";
     EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
@@ -80,9 +80,9 @@ TEST_F(LowerThirdOps, RetakingTheItemOnAirIsImmediateWithoutADip)
 {
     rundownOf(2);
     c->lowerThirds().setAutoAdvance(false);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     advance(1);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     const GraphicsState s = onAir();
     EXPECT_DOUBLE_EQ(s.lower.from, 1);
     EXPECT_DOUBLE_EQ(s.lower.to, 1);
@@ -93,11 +93,11 @@ TEST_F(LowerThirdOps, TakeDuringAnOutFadeWaitsLikeADifferentItem)
 {
     rundownOf(2);
     c->lowerThirds().setAutoAdvance(false);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     advance(1);
-    c->outLowerThird();
+    c->lowerThirdsController().outLowerThird();
     advance(0.2); // still visible
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
     advance(0.41);
@@ -108,9 +108,9 @@ TEST_F(LowerThirdOps, ZeroTransitionStillDelaysTheBringInBrieflyAndFadesJump)
 {
     rundownOf(2);
     c->lowerThirds().setTransition(0);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     EXPECT_DOUBLE_EQ(onAir().lower.value(now()), 1);
-    c->takeLowerThird(); // B over a visible A
+    c->lowerThirdsController().takeLowerThird(); // B over a visible A
     EXPECT_DOUBLE_EQ(onAir().lower.value(now()), 0);
     EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
     advance(0.05);
@@ -122,7 +122,7 @@ TEST_F(LowerThirdOps, AutomaticOutLeavesOnTimeAndIsVoidedByLaterActions)
     rundownOf(3);
     c->lowerThirds().setAutoAdvance(false);
     c->lowerThirds().setAutoOut(5);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     advance(5.49);
     EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
     advance(0.02); // transition + autoOut = 5.5 s
@@ -131,10 +131,10 @@ TEST_F(LowerThirdOps, AutomaticOutLeavesOnTimeAndIsVoidedByLaterActions)
     EXPECT_EQ(onAir().lowerTitle, "A") << "the layer fades out showing what it showed";
 
     // A new take voids the previous item's automatic out.
-    c->takeLowerThird(); // A again, out in 5.5 s
+    c->lowerThirdsController().takeLowerThird(); // A again, out in 5.5 s
     advance(3);
     c->lowerThirds().setSelection(idAt(1));
-    c->takeLowerThird(); // B after the fade-out: its own out is 0.4 + 5.5 s away
+    c->lowerThirdsController().takeLowerThird(); // B after the fade-out: its own out is 0.4 + 5.5 s away
     advance(3);
     EXPECT_EQ(c->lowerThirds().onAirID(), idAt(1)) << "A's automatic out must not take B out";
     advance(2.95);
@@ -144,7 +144,7 @@ TEST_F(LowerThirdOps, AutomaticOutLeavesOnTimeAndIsVoidedByLaterActions)
 TEST_F(LowerThirdOps, AutomaticOutAtZeroNeverFires)
 {
     rundownOf(1);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     advance(40);
     EXPECT_EQ(c->lowerThirds().onAirID(), idAt(0));
 }
@@ -153,23 +153,23 @@ TEST_F(LowerThirdOps, AutoAdvanceStopsAtTheEnd)
 {
     rundownOf(2);
     c->lowerThirds().setSelection(idAt(1));
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     EXPECT_EQ(c->lowerThirds().selection(), idAt(1));
     c->lowerThirds().setAutoAdvance(false);
     c->lowerThirds().setSelection(idAt(0));
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     EXPECT_EQ(c->lowerThirds().selection(), idAt(0));
 }
 
 TEST_F(LowerThirdOps, ClearAllCancelsAPendingTakeAndTakesEveryLayerOut)
 {
     rundownOf(2);
-    c->takeLowerThird(); // A
-    c->toggleCrawl();
-    c->toggleLogo();
-    c->toggleClock();
+    c->lowerThirdsController().takeLowerThird(); // A
+    c->lowerThirdsController().toggleCrawl();
+    c->lowerThirdsController().toggleLogo();
+    c->lowerThirdsController().toggleClock();
     advance(1);
-    c->takeLowerThird(); // B pending
+    c->lowerThirdsController().takeLowerThird(); // B pending
     c->clearAll();
     advance(1);
     EXPECT_FALSE(c->lowerThirds().onAirID());
@@ -204,10 +204,10 @@ TEST_F(LowerThirdOps, ClearAllTakesTheOtherDomainsOff)
 TEST_F(LowerThirdOps, OutVoidsAPendingBringIn)
 {
     rundownOf(2);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     advance(1);
-    c->takeLowerThird();
-    c->outLowerThird();
+    c->lowerThirdsController().takeLowerThird();
+    c->lowerThirdsController().outLowerThird();
     advance(1);
     EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_EQ(onAir().lowerTitle, "A");
@@ -216,7 +216,7 @@ TEST_F(LowerThirdOps, OutVoidsAPendingBringIn)
 TEST_F(LowerThirdOps, RenamingTheItemOnAirChangesTheTitleWithoutAFade)
 {
     rundownOf(1);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     advance(1);
     const Fade before = onAir().lower;
     auto items = c->lowerThirds().rundown();
@@ -235,7 +235,7 @@ TEST_F(LowerThirdOps, AddItemLandsAfterTheSelectionWithItsStyle)
     auto items = c->lowerThirds().rundown();
     items[0].styleID = styleId;
     c->lowerThirds().setRundown(items);
-    c->addItem();
+    c->lowerThirdsController().addItem();
     ASSERT_EQ(c->lowerThirds().rundown().size(), 3u);
     const LowerThird &added = c->lowerThirds().rundown()[1];
     EXPECT_EQ(added.title, "Nome");
@@ -244,7 +244,7 @@ TEST_F(LowerThirdOps, AddItemLandsAfterTheSelectionWithItsStyle)
     EXPECT_EQ(c->lowerThirds().selection(), added.id);
 
     c->lowerThirds().setSelection(std::nullopt);
-    c->addItem();
+    c->lowerThirdsController().addItem();
     EXPECT_EQ(c->lowerThirds().rundown().back().id, *c->lowerThirds().selection());
     EXPECT_FALSE(c->lowerThirds().rundown().back().styleID);
 }
@@ -252,13 +252,13 @@ TEST_F(LowerThirdOps, AddItemLandsAfterTheSelectionWithItsStyle)
 TEST_F(LowerThirdOps, DuplicateCopiesTheSelectedItemRightAfterIt)
 {
     rundownOf(2);
-    c->duplicateSelected();
+    c->lowerThirdsController().duplicateSelected();
     ASSERT_EQ(c->lowerThirds().rundown().size(), 3u);
     EXPECT_EQ(c->lowerThirds().rundown()[1].title, "A");
     EXPECT_NE(c->lowerThirds().rundown()[1].id, idAt(0));
     EXPECT_EQ(c->lowerThirds().selection(), c->lowerThirds().rundown()[1].id);
     c->lowerThirds().setSelection(std::nullopt);
-    c->duplicateSelected();
+    c->lowerThirdsController().duplicateSelected();
     EXPECT_EQ(c->lowerThirds().rundown().size(), 3u);
 }
 
@@ -266,18 +266,18 @@ TEST_F(LowerThirdOps, DeleteMovesTheSelectionAndTakesOutTheItemOnAir)
 {
     rundownOf(3);
     c->lowerThirds().setAutoAdvance(false);
-    c->takeLowerThird(); // A on air
-    c->deleteSelected(); // A
+    c->lowerThirdsController().takeLowerThird(); // A on air
+    c->lowerThirdsController().deleteSelected(); // A
     EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_DOUBLE_EQ(onAir().lower.to, 0);
     EXPECT_EQ(c->lowerThirds().selection(), idAt(0)); // B, now at index 0
     c->lowerThirds().setSelection(idAt(1));
-    c->deleteSelected(); // C, the last
+    c->lowerThirdsController().deleteSelected(); // C, the last
     EXPECT_EQ(c->lowerThirds().selection(), idAt(0));
-    c->deleteSelected(); // the only one
+    c->lowerThirdsController().deleteSelected(); // the only one
     EXPECT_TRUE(c->lowerThirds().rundown().empty());
     EXPECT_FALSE(c->lowerThirds().selection());
-    c->deleteSelected(); // nothing selected: nothing happens
+    c->lowerThirdsController().deleteSelected(); // nothing selected: nothing happens
 }
 
 // ---- style edits -----------------------------------------------------------
@@ -287,7 +287,7 @@ TEST_F(LowerThirdOps, AddStyleCopiesTheEditedStyleUnderANewName)
     std::vector<LTStyle> three(c->lowerThirds().styles().begin(), c->lowerThirds().styles().begin() + 3);
     c->lowerThirds().setStyles(three);
     c->lowerThirds().setEditingStyleID(three[1].id);
-    c->addStyle();
+    c->lowerThirdsController().addStyle();
     ASSERT_EQ(c->lowerThirds().styles().size(), 4u);
     const LTStyle &added = c->lowerThirds().styles().back();
     EXPECT_EQ(added.name, "Estilo 4");
@@ -306,21 +306,21 @@ TEST_F(LowerThirdOps, DeletingTheEditedStyleFreesItsItemsAndTheDefault)
     c->lowerThirds().setRundown(items);
     c->lowerThirds().setDefaultStyleID(gone);
     c->lowerThirds().setEditingStyleID(gone);
-    c->deleteEditingStyle();
+    c->lowerThirdsController().deleteEditingStyle();
     for (const LTStyle &s : c->lowerThirds().styles())
         EXPECT_NE(s.id, gone);
     for (const LowerThird &i : c->lowerThirds().rundown())
         EXPECT_FALSE(i.styleID);
     EXPECT_FALSE(c->lowerThirds().defaultStyleID());
     EXPECT_EQ(c->lowerThirds().editingStyleID(), c->lowerThirds().styles().front().id);
-    EXPECT_EQ(c->style(c->lowerThirds().rundown()[0]).id, c->lowerThirds().styles().front().id);
+    EXPECT_EQ(c->lowerThirdsController().style(c->lowerThirds().rundown()[0]).id, c->lowerThirds().styles().front().id);
 }
 
 TEST_F(LowerThirdOps, TheLastStyleCannotBeDeleted)
 {
     c->lowerThirds().setStyles({LTStyle()});
     c->lowerThirds().setEditingStyleID(c->lowerThirds().styles().front().id);
-    c->deleteEditingStyle();
+    c->lowerThirdsController().deleteEditingStyle();
     EXPECT_EQ(c->lowerThirds().styles().size(), 1u);
 }
 
@@ -329,10 +329,10 @@ TEST_F(LowerThirdOps, RestorePresetsAddsOnlyMissingNames)
     std::vector<LTStyle> styles = LTStyle::presets();
     styles[2].name = "Meu estilo";
     c->lowerThirds().setStyles(styles);
-    c->restorePresets();
+    c->lowerThirdsController().restorePresets();
     ASSERT_EQ(c->lowerThirds().styles().size(), 6u);
     EXPECT_EQ(c->lowerThirds().styles().back().name, LTStyle::presetNames()[2]);
-    c->restorePresets();
+    c->lowerThirdsController().restorePresets();
     EXPECT_EQ(c->lowerThirds().styles().size(), 6u);
 }
 
@@ -340,11 +340,11 @@ TEST_F(LowerThirdOps, PreviewOfTheEditedStyleFadesInFromNothing)
 {
     rundownOf(2);
     c->lowerThirds().setAutoAdvance(false);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     advance(1);
     LTStyle edited = c->lowerThirds().styles()[3];
     c->lowerThirds().setEditingStyleID(edited.id);
-    c->previewEditingStyle();
+    c->lowerThirdsController().previewEditingStyle();
     GraphicsState s = onAir();
     EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_EQ(s.lowerStyle, edited);
@@ -353,7 +353,7 @@ TEST_F(LowerThirdOps, PreviewOfTheEditedStyleFadesInFromNothing)
     EXPECT_DOUBLE_EQ(s.lower.to, 1);
 
     c->lowerThirds().setSelection(std::nullopt);
-    c->previewEditingStyle();
+    c->lowerThirdsController().previewEditingStyle();
     s = onAir();
     EXPECT_EQ(s.lowerTitle, "Nome de Exemplo");
     EXPECT_EQ(s.lowerSubtitle, "Cargo de exemplo");
@@ -365,35 +365,35 @@ TEST_F(LowerThirdOps, PreviewOfTheEditedStyleFadesInFromNothing)
 
 TEST_F(LowerThirdOps, CrawlRestartsOnlyFromFullyOff)
 {
-    c->toggleCrawl();
+    c->lowerThirdsController().toggleCrawl();
     EXPECT_TRUE(c->layers().crawlOn());
     EXPECT_DOUBLE_EQ(onAir().crawlStart, now());
     const double firstStart = now();
     advance(3);
-    c->toggleCrawl(); // off
+    c->lowerThirdsController().toggleCrawl(); // off
     advance(0.2);     // still fading out
-    c->toggleCrawl(); // on again: carries on
+    c->lowerThirdsController().toggleCrawl(); // on again: carries on
     EXPECT_DOUBLE_EQ(onAir().crawlStart, firstStart);
-    c->toggleCrawl();
+    c->lowerThirdsController().toggleCrawl();
     advance(2);
-    c->toggleCrawl(); // from fully out: starts again
+    c->lowerThirdsController().toggleCrawl(); // from fully out: starts again
     EXPECT_DOUBLE_EQ(onAir().crawlStart, now());
     advance(1);
-    c->restartCrawl();
+    c->lowerThirdsController().restartCrawl();
     EXPECT_DOUBLE_EQ(onAir().crawlStart, now());
     EXPECT_TRUE(c->layers().crawlOn());
 }
 
 TEST_F(LowerThirdOps, LogoAndClockFollowTheirFlags)
 {
-    c->toggleLogo();
-    c->toggleClock();
+    c->lowerThirdsController().toggleLogo();
+    c->lowerThirdsController().toggleClock();
     EXPECT_TRUE(c->layers().logoOn());
     EXPECT_TRUE(c->layers().clockOn());
     advance(1);
     EXPECT_DOUBLE_EQ(onAir().logo.value(now()), 1);
     EXPECT_DOUBLE_EQ(onAir().clock.value(now()), 1);
-    c->toggleLogo();
+    c->lowerThirdsController().toggleLogo();
     advance(1);
     EXPECT_DOUBLE_EQ(onAir().logo.value(now()), 0);
     EXPECT_DOUBLE_EQ(onAir().clock.value(now()), 1);
@@ -408,4 +408,58 @@ TEST_F(LowerThirdOps, ImageChooserReturnsWhatThePanelGives)
     };
     EXPECT_FALSE(c->chooseImage("Escolha um PNG com transparência"));
     EXPECT_EQ(asked, "Escolha um PNG com transparência");
+}
+
+// ---- one operation, one write ------------------------------------------------
+
+TEST_F(LowerThirdOps, EachOperationReachesTheAirInOneWrite)
+{
+    // An edit that copies nothing sees every write once: a count of them.
+    int writes = 0;
+    const auto writesDuring = [&](const std::function<void()> &operation) {
+        writes = 0;
+        c->renderer()->beginEdit({[&writes](const GraphicsState &, GraphicsState &) { ++writes; }, {}}, 0.5);
+        operation();
+        c->renderer()->dropEdit();
+        return writes;
+    };
+    const auto lt = [this]() -> LowerThirdsController & { return c->lowerThirdsController(); };
+    struct Case {
+        const char *name;
+        std::function<void()> stage;
+        std::function<void()> operation;
+    };
+    const Case cases[] = {
+        {"apagar o estilo de três itens, um no ar",
+         [&] {
+             rundownOf(3);
+             const QUuid gone = c->lowerThirds().styles()[1].id;
+             auto items = c->lowerThirds().rundown();
+             for (LowerThird &item : items)
+                 item.styleID = gone;
+             c->lowerThirds().setRundown(items);
+             c->lowerThirds().setEditingStyleID(gone);
+             lt().takeLowerThird();
+         },
+         [&] { lt().deleteEditingStyle(); }},
+        {"restaurar três estilos padrão",
+         [&] {
+             rundownOf(1);
+             lt().takeLowerThird();
+             c->lowerThirds().setStyles({c->lowerThirds().styles().front()});
+         },
+         [&] { lt().restorePresets(); }},
+        {"apagar o item no ar",
+         [&] {
+             rundownOf(2);
+             lt().takeLowerThird();
+             c->lowerThirds().setSelection(idAt(0));
+         },
+         [&] { lt().deleteSelected(); }},
+        {"limpar tudo", [&] { lt().toggleCrawl(); }, [&] { lt().clear(); }},
+    };
+    for (const Case &k : cases) {
+        k.stage();
+        EXPECT_EQ(writesDuring(k.operation), 1) << k.name;
+    }
 }

@@ -29,12 +29,12 @@ TEST_F(SharedControls, LayerButtonsFollowTheAirWhateverChangedIt)
     rundownOf(2);
     AppController *ctl = c.get();
     LayerButton lower("GC", *ctl, [ctl] { return ctl->lowerThirds().onAirID().has_value(); },
-                      [ctl] { ctl->lowerThirds().onAirID() ? ctl->outLowerThird() : ctl->takeLowerThird(); });
-    LayerButton crawl("Letreiro", *ctl, [ctl] { return ctl->layers().crawlOn(); }, [ctl] { ctl->toggleCrawl(); });
+                      [ctl] { ctl->lowerThirds().onAirID() ? ctl->lowerThirdsController().outLowerThird() : ctl->lowerThirdsController().takeLowerThird(); });
+    LayerButton crawl("Letreiro", *ctl, [ctl] { return ctl->layers().crawlOn(); }, [ctl] { ctl->lowerThirdsController().toggleCrawl(); });
     EXPECT_EQ(lower.text(), "GC no ar");
 
     // A take from the keyboard or the menu (no click on the button).
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     advance(0.1);
     ASSERT_TRUE(c->lowerThirds().onAirID().has_value());
     EXPECT_EQ(lower.text(), "Tirar GC");
@@ -47,14 +47,14 @@ TEST_F(SharedControls, LayerButtonsFollowTheAirWhateverChangedIt)
     // A delayed take (the previous item still fading out), then a delayed
     // automatic out.
     c->lowerThirds().setAutoOut(2);
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     EXPECT_EQ(lower.text(), "GC no ar");
     advance(0.6);
     EXPECT_EQ(lower.text(), "Tirar GC");
     advance(2.5);
     EXPECT_EQ(lower.text(), "GC no ar");
 
-    c->toggleCrawl();
+    c->lowerThirdsController().toggleCrawl();
     EXPECT_EQ(crawl.text(), "Tirar Letreiro");
     c->clearAll();
     EXPECT_EQ(crawl.text(), "Letreiro no ar");

@@ -397,7 +397,7 @@ TEST_F(MediaControl, OverlaysFadeByTheThemeAndClearTouchesOnlyWhatIsOn)
     EXPECT_DOUBLE_EQ(onAir().sponsors.from, 0) << "on again starts from nothing";
     EXPECT_DOUBLE_EQ(onAir().sponsorStart, now()) << "and from the first logo";
 
-    c->beginEdit(EditTarget::sponsors);
+    c->lowerThirdsController().beginEdit(EditTarget::sponsors);
     c->mediaController().toggleSponsors();
     EXPECT_FALSE(c->liveEdit().editing()) << "the sponsors' edit goes on air first";
 }

@@ -243,7 +243,7 @@ TEST_F(Remote, EveryActionRunsItsOperation)
         {"master_mute", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->stream().settings().masterMuted); }},
         {"master_gain", {{"db", "-2,5"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->stream().settings().masterDB, -2.5); }},
         // Geral
-        {"clear_all", {}, [](Remote &t) { t.c->toggleCrawl(); t.c->toggleScorebug(); },
+        {"clear_all", {}, [](Remote &t) { t.c->lowerThirdsController().toggleCrawl(); t.c->toggleScorebug(); },
          [](Remote &t) {
              EXPECT_FALSE(t.c->layers().crawlOn());
              EXPECT_FALSE(t.c->football().scorebugOn());
@@ -263,7 +263,7 @@ TEST_F(Remote, EveryActionRunsItsOperation)
         {"lt_toggle", {}, [](Remote &t) { t.c->lowerThirds().setSelection(std::nullopt); },
          [](Remote &t) { EXPECT_EQ(t.c->lowerThirds().onAirID(), t.idAt(0)) << "nothing selected: the first"; }},
         {"lt_take", {{"index", "3"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->lowerThirds().onAirID(), t.idAt(2)); }},
-        {"lt_out", {}, [](Remote &t) { t.c->takeLowerThird(); },
+        {"lt_out", {}, [](Remote &t) { t.c->lowerThirdsController().takeLowerThird(); },
          [](Remote &t) { EXPECT_FALSE(t.c->lowerThirds().onAirID()); }},
         {"lt_next", {}, {}, [](Remote &t) {
              EXPECT_EQ(t.c->lowerThirds().selection(), t.idAt(1));
@@ -779,11 +779,11 @@ TEST_F(Remote, LowerThirdSelectionMovesWithoutWrapping)
     EXPECT_EQ(c->lowerThirds().selection(), idAt(3));
     run("lt_prev");
     EXPECT_EQ(c->lowerThirds().selection(), idAt(2));
-    c->moveLowerThirdSelection(std::numeric_limits<qint64>::min());
+    c->lowerThirdsController().moveLowerThirdSelection(std::numeric_limits<qint64>::min());
     EXPECT_EQ(c->lowerThirds().selection(), idAt(0));
 
     // Take without an index while another is on air: the selection goes on.
-    c->takeLowerThird();
+    c->lowerThirdsController().takeLowerThird();
     c->lowerThirds().setSelection(idAt(2));
     run("lt_take");
     advance(1);

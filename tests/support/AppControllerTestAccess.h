@@ -11,11 +11,14 @@ struct AppControllerTestAccess {
     static bool &loading(AppController &c) { return c.loading_; }
     static std::optional<QString> &lastDeviceName(AppController &c) { return c.lastDeviceName_; }
     static std::optional<quint32> &lastModeID(AppController &c) { return c.lastModeID_; }
-    static Generation &lowerGeneration(AppController &c) { return c.lowerGeneration_; }
-    static std::optional<QDateTime> &sheetModified(AppController &c) { return c.sheetModified_; }
+    static Generation &lowerGeneration(AppController &c) { return c.lowerThirdsController().lowerGeneration_; }
+    static std::optional<QDateTime> &sheetModified(AppController &c)
+    {
+        return c.lowerThirdsController().sheetModified_;
+    }
     static std::optional<QUuid> &holyricsReturnSourceID(AppController &c) { return c.holyricsReturnSourceID_; }
     static QMap<QString, QString> &streamKeys(AppController &c) { return c.streamKeys_; }
-    static std::optional<SavedState> &editBackup(AppController &c) { return c.editBackup_; }
+    static std::optional<SavedState> &editBackup(AppController &c) { return c.lowerThirdsController().editBackup_; }
     static std::unique_ptr<QObject> &escapeMonitor(AppController &c) { return c.escapeMonitor_; }
     // The media player's end as the main thread receives it, with its serial.
     static void mediaPlayerEnded(AppController &c, quint64 serial) { c.mediaController().mediaPlayerEnded(serial); }

@@ -86,7 +86,7 @@ TEST_F(LinkedSheetPage, ARewrittenRoleReachesTheAirAndTheRundownExports)
     const QString style = c().lowerThirds().styles().front().name;
     writeSheet(sheet, "Nome;Cargo;Estilo\nAna Lima;Pastora;\nBruno Reis;Diretor de louvor;" + style +
                           "\nCarla Dias;Apresentadora;\n");
-    c().sheetChooser = [sheet] { return std::optional<QString>(sheet); };
+    c().lowerThirdsController().sheetChooser = [sheet] { return std::optional<QString>(sheet); };
     entry(page->sheetMenu(), QStringLiteral("Vincular planilha (substitui e atualiza sozinho)…"))->trigger();
     ASSERT_EQ(c().lowerThirds().linkedSheetPath(), sheet);
     ASSERT_EQ(c().lowerThirds().rundown().size(), 3u);
@@ -109,11 +109,11 @@ TEST_F(LinkedSheetPage, ARewrittenRoleReachesTheAirAndTheRundownExports)
     file.close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return onAir().lowerSubtitle == "Coordenador de mídia"; }, 3000))
         << onAir().lowerSubtitle.toStdString();
-    EXPECT_EQ(c().onAirItem()->title, "Bruno Reis");
+    EXPECT_EQ(c().lowerThirdsController().onAirItem()->title, "Bruno Reis");
     shoot(*app->window(), "gc-planilha-vinculada-no-ar.png");
 
     const QString exported = folder + QStringLiteral("/roteiro-gc.csv");
-    c().exportChooser = [exported] { return std::optional<QString>(exported); };
+    c().lowerThirdsController().exportChooser = [exported] { return std::optional<QString>(exported); };
     entry(page->sheetMenu(), QStringLiteral("Exportar roteiro (.csv)…"))->trigger();
     QFile written(exported);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -122,7 +122,7 @@ TEST_F(LinkedSheetPage, ARewrittenRoleReachesTheAirAndTheRundownExports)
                   "\"\n\"Carla Dias\";\"Apresentadora\";\"\"");
 
     entry(page->sheetMenu(), QStringLiteral("Desvincular planilha"))->trigger();
-    c().outLowerThird();
+    c().lowerThirdsController().outLowerThird();
     c().lowerThirds().setRundown({});
     c().lowerThirds().setSelection(std::nullopt);
     EXPECT_EQ(page->list()->model()->rowCount(), 0);

@@ -114,8 +114,8 @@ TEST_F(Page, EmptyRundownShowsThePlaceholderAndTheToolsChangeNothing)
     advance(1.0);
     EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_FALSE(lit("TIRAR"));
-    c->duplicateSelected();
-    c->deleteSelected();
+    c->lowerThirdsController().duplicateSelected();
+    c->lowerThirdsController().deleteSelected();
     EXPECT_TRUE(c->lowerThirds().rundown().empty());
     EXPECT_EQ(labelText(view->onAirRow(), "onAirTitle"), "Nenhuma tarja no ar");
 }
@@ -178,9 +178,9 @@ TEST_F(Page, LayerButtonsFollowTheLayersWhateverSwitchedThem)
         std::function<void()> toggle;
         std::function<bool()> on;
     };
-    for (const Case &k : {Case{"Letreiro", [&] { c->toggleCrawl(); }, [&] { return c->layers().crawlOn(); }},
-                          Case{"Logo", [&] { c->toggleLogo(); }, [&] { return c->layers().logoOn(); }},
-                          Case{"Relógio", [&] { c->toggleClock(); }, [&] { return c->layers().clockOn(); }}}) {
+    for (const Case &k : {Case{"Letreiro", [&] { c->lowerThirdsController().toggleCrawl(); }, [&] { return c->layers().crawlOn(); }},
+                          Case{"Logo", [&] { c->lowerThirdsController().toggleLogo(); }, [&] { return c->layers().logoOn(); }},
+                          Case{"Relógio", [&] { c->lowerThirdsController().toggleClock(); }, [&] { return c->layers().clockOn(); }}}) {
         SCOPED_TRACE(k.title);
         EXPECT_FALSE(lit(k.title));
         k.toggle(); // as a menu key or the remote control would
@@ -223,7 +223,7 @@ TEST_F(Page, CancellingTheLinkPanelChangesNothing)
     const QByteArray saved = before.readAll();
     const auto modified = QFileInfo(stateFile).lastModified();
     int asked = 0;
-    c->sheetChooser = [&] {
+    c->lowerThirdsController().sheetChooser = [&] {
         ++asked;
         return std::optional<QString>();
     };
@@ -257,7 +257,7 @@ TEST_F(Page, ContextMenuActsOnTheRowClickedNotTheSelectedOne)
     std::unique_ptr<QMenu> third(view->rowMenu(idAt(0)));
     entry(third.get(), "Colocar no ar")->trigger();
     advance(1.0);
-    EXPECT_EQ(c->onAirItem()->title, "A");
+    EXPECT_EQ(c->lowerThirdsController().onAirItem()->title, "A");
 }
 
 TEST_F(Page, RightClickingARowAndChoosingExcluirDeletesThatRow)
@@ -441,7 +441,7 @@ TEST_F(Frame, LowerThirdSettingsAreSectionsInTheirOrderWithOnlyStylesOpen)
     EXPECT_EQ(inspector->section("inspetor.gc.tempos")->summaryText(), "0.5 s");
     EXPECT_EQ(inspector->section("inspetor.gc.estilos")->summaryText(), QString::number(c->lowerThirds().styles().size()));
     EXPECT_EQ(crawl->summaryText(), "");
-    c->toggleCrawl();
+    c->lowerThirdsController().toggleCrawl();
     EXPECT_EQ(crawl->summaryText(), "no ar");
     EXPECT_EQ(inspector->section("inspetor.gc.logo")->summaryText(), "");
     c->layers().setLogoPath(QStringLiteral("/tmp/marcas/logo-igreja.png"));

@@ -16,7 +16,6 @@
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
 #include "window/MediaCopyDialog.h"
-#include "core/MediaCopy.h"
 #include "window/TavrixelApp.h"
 #include "graphics/views/ItemEditor.h"
 
@@ -712,7 +711,7 @@ TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
     });
     ASSERT_NE(editor, nullptr);
     QLineEdit *title = editor->titleField();
-    controller().toggleCrawl();
+    controller().lowerThirdsController().toggleCrawl();
     ASSERT_TRUE(controller().layers().crawlOn());
     title->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, 2000));
@@ -794,7 +793,7 @@ TEST_F(Window, MediaCopyShowsItsProgressAndCancelarStopsTheSave)
     std::vector<Seen> seen;
     bool cancelOnFirstReport = false;
     QObject::connect(&controller().project(), &ProjectState::changed, dialog, [&] {
-        const auto copy = mediaCopyUnderWay(controller());
+        const auto copy = controller().projectController().mediaCopyUnderWay();
         if (!dialog->isVisible() || !copy || copy->file.isEmpty())
             return;
         seen.push_back({dialog->fileText(), dialog->bytesText(), dialog->permille()});
@@ -844,7 +843,7 @@ TEST_F(Window, QuitWithUnsavedMediaGoesOnOnceTheCopyHasSavedTheProject)
 
     ModalAnswers answers({QStringLiteral("Sim"), QStringLiteral("Salvar"), QStringLiteral("Sim")});
     EXPECT_FALSE(window().close());
-    ASSERT_TRUE(mediaCopyUnderWay(controller()));
+    ASSERT_TRUE(controller().projectController().mediaCopyUnderWay());
     EXPECT_FALSE(window().close());
     EXPECT_EQ(controller().sdi().status(), QStringLiteral("Aguarde: as mídias do projeto ainda estão sendo copiadas."));
     EXPECT_TRUE(window().isVisible());

@@ -386,8 +386,8 @@ TEST_F(Strip, WithNothingSelectedThePreviewSaysSoAndTakeIsOff)
     EXPECT_TRUE(gc.tile("TAKE")->isEnabled());
     gc.tile("TAKE")->click();
     advance(1.0);
-    ASSERT_TRUE(c->onAirItem());
-    EXPECT_EQ(c->onAirItem()->title, "A");
+    ASSERT_TRUE(c->lowerThirdsController().onAirItem());
+    EXPECT_EQ(c->lowerThirdsController().onAirItem()->title, "A");
     EXPECT_TRUE(gc.tile("TIRAR")->isOn());
     gc.tile("TIRAR")->click();
     EXPECT_FALSE(c->lowerThirds().onAirID());
@@ -431,14 +431,14 @@ TEST_F(Strip, EachPageStagesItsOwnItemAndNothingForAMissingOne)
 TEST_F(Strip, TheStyleBeingEditedIsTheOneThePreviewShowsAndTakeAppliesItFirst)
 {
     rundownOf(1);
-    c->addStyle();
+    c->lowerThirdsController().addStyle();
     const LTStyle edited = c->lowerThirds().styles().back();
     c->lowerThirds().setEditingStyleID(edited.id);
     const LowerThird item = c->lowerThirds().rundown().front();
-    ASSERT_FALSE(c->style(item) == edited);
+    ASSERT_FALSE(c->lowerThirdsController().style(item) == edited);
 
-    EXPECT_EQ(std::get<StagedLowerThird>(studioStage(*c, AppPage::gc)).style, c->style(item));
-    c->beginEdit(EditTarget::lowerStyle);
+    EXPECT_EQ(std::get<StagedLowerThird>(studioStage(*c, AppPage::gc)).style, c->lowerThirdsController().style(item));
+    c->lowerThirdsController().beginEdit(EditTarget::lowerStyle);
     EXPECT_EQ(std::get<StagedLowerThird>(studioStage(*c, AppPage::gc)).style, edited);
 
     StudioMonitors &gc = strip(AppPage::gc);
@@ -452,7 +452,7 @@ TEST_F(Strip, TheEditBannerShowsOnlyOnThePageOfTheEditedGraphic)
     StudioMonitors &gc = strip(AppPage::gc);
     StudioMonitors &church = strip(AppPage::church);
     StudioMonitors &media = strip(AppPage::media);
-    c->beginEdit(EditTarget::verse);
+    c->lowerThirdsController().beginEdit(EditTarget::verse);
     QCoreApplication::processEvents();
     EXPECT_EQ(church.previewTitle(), "EDIÇÃO");
     EXPECT_TRUE(church.banner()->isVisible());
@@ -472,7 +472,7 @@ TEST_F(Strip, TheEditBannerShowsOnlyOnThePageOfTheEditedGraphic)
     EXPECT_EQ(church.previewTitle(), "PRÉVIA");
 
     // "Aplicar no ar" by its keys, while the banner shows.
-    c->beginEdit(EditTarget::announce);
+    c->lowerThirdsController().beginEdit(EditTarget::announce);
     church.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&church));
     ASSERT_TRUE(church.banner()->isVisible());

@@ -153,10 +153,10 @@ void AppController::addControlState(JsonEntries &d) const
     d.insert("hdmi_on", screen_.running());
 
     // Lower thirds and layers.
-    const std::vector<LowerThird> &rundown = lowerThirds_.rundown();
-    const std::optional<LowerThird> onAir = onAirItem();
-    const std::optional<int> next = selectedItemIndex();
-    d.insert("lt_on", lowerThirds_.onAirID().has_value());
+    const std::vector<LowerThird> &rundown = lowerThirds().rundown();
+    const std::optional<LowerThird> onAir = lowerThirdsController_->onAirItem();
+    const std::optional<int> next = lowerThirdsController_->selectedItemIndex();
+    d.insert("lt_on", lowerThirds().onAirID().has_value());
     d.insert("lt_title", onAir ? onAir->title : QString());
     d.insert("lt_next_title", next ? rundown[size_t(*next)].title : QString());
     JsonText &items = d.add("rundown");
@@ -165,16 +165,16 @@ void AppController::addControlState(JsonEntries &d) const
         const LowerThird &item = rundown[i];
         items.beginObject();
         items.field("index", qint64(i) + 1);
-        items.field("on", lowerThirds_.onAirID() == item.id);
-        items.field("selected", lowerThirds_.selection() == item.id);
+        items.field("on", lowerThirds().onAirID() == item.id);
+        items.field("selected", lowerThirds().selection() == item.id);
         items.field("subtitle", item.subtitle);
         items.field("title", item.title);
         items.endObject();
     }
     items.endArray();
-    d.insert("crawl_on", layers_.crawlOn());
-    d.insert("logo_on", layers_.logoOn());
-    d.insert("clock_on", layers_.clockOn());
+    d.insert("crawl_on", layers().crawlOn());
+    d.insert("logo_on", layers().logoOn());
+    d.insert("clock_on", layers().clockOn());
 }
 
 void AppController::addFootballState(JsonEntries &d, const QDateTime &now) const

@@ -79,16 +79,6 @@ double db(const Params &params, double fallback)
 
 double faderDB(double value) { return clampNum(value, -60, 12); }
 
-// Selects the first item when nothing (still there) is selected, then takes.
-void takeSelection(AppController &c)
-{
-    if (!c.selectedItemIndex()) {
-        const auto &rundown = c.lowerThirds().rundown();
-        c.lowerThirds().setSelection(rundown.empty() ? std::nullopt : std::optional<QUuid>(rundown.front().id));
-    }
-    c.takeLowerThird();
-}
-
 bool isPage(const QString &name)
 {
     static const QStringList pages{QStringLiteral("gc"),    QStringLiteral("football"), QStringLiteral("media"),
@@ -197,39 +187,6 @@ const std::vector<Row> &rows()
                  return QStringLiteral("A saída em tela cobriria o Tavrixel: ligue-a no computador.");
              return std::nullopt;
          }},
-        // GC
-        {{"lt_toggle", "Tarja: entra / sai", "GC", "lt_on"}, {},
-         always([](AppController &c) {
-             if (c.lowerThirds().onAirID())
-                 c.outLowerThird();
-             else
-                 takeSelection(c);
-         })},
-        {{"lt_take", "Tarja: no ar (selecionada ou n)", "GC", "lt_on"}, {optional("index", K::integer)},
-         [](AppController &c, const Params &params) {
-             if (!ControlParams::intParam(params, QStringLiteral("index"))) {
-                 takeSelection(c);
-                 return true;
-             }
-             const std::optional<size_t> i = listIndex(params, c.lowerThirds().rundown().size());
-             if (!i)
-                 return false;
-             c.lowerThirds().setSelection(c.lowerThirds().rundown()[*i].id);
-             c.takeLowerThird();
-             return true;
-         }},
-        {{"lt_out", "Tarja: tirar", "GC", ""}, {},
-         always([](AppController &c) { c.outLowerThird(); })},
-        {{"lt_next", "Tarja: selecionar próxima", "GC", ""}, {},
-         always([](AppController &c) { c.moveLowerThirdSelection(1); })},
-        {{"lt_prev", "Tarja: selecionar anterior", "GC", ""}, {},
-         always([](AppController &c) { c.moveLowerThirdSelection(-1); })},
-        {{"crawl_toggle", "Letreiro", "GC", "crawl_on"}, {},
-         always([](AppController &c) { c.toggleCrawl(); })},
-        {{"logo_toggle", "Logo / bug", "GC", "logo_on"}, {},
-         always([](AppController &c) { c.toggleLogo(); })},
-        {{"clock_toggle", "Relógio", "GC", "clock_on"}, {},
-         always([](AppController &c) { c.toggleClock(); })},
         // Futebol
         {{"scorebug_toggle", "Placar", "Futebol", "scorebug_on"}, {},
          football("scorebug_toggle")},
@@ -344,17 +301,6 @@ std::optional<QUuid> AppController::sourceID(const QHash<QString, QString> &para
     const auto &sources = stream_.settings().sources;
     const std::optional<size_t> i = listIndex(params, sources.size());
     return i ? std::optional<QUuid>(sources[*i].id) : std::nullopt;
-}
-
-void AppController::moveLowerThirdSelection(qint64 step)
-{
-    const auto &rundown = lowerThirds_.rundown();
-    if (rundown.empty())
-        return;
-    const auto count = qint64(rundown.size());
-    const qint64 current = selectedItemIndex() ? qint64(*selectedItemIndex()) : (step >= 1 ? -1 : count);
-    const qint64 next = std::clamp(ControlParams::saturatingAdd(current, step), qint64(0), count - 1);
-    lowerThirds_.setSelection(rundown[size_t(next)].id);
 }
 
 } // namespace tvx

@@ -5,6 +5,7 @@
 #include "controller/ChurchController.h"
 #include "controller/MediaController.h"
 #include "core/StateStore.h"
+#include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"
 
 #include <QDebug>
@@ -17,8 +18,8 @@ void AppController::save()
 {
     if (loading_)
         return;
-    if (!project_.dirty())
-        project_.setDirty(true);
+    if (!project().dirty())
+        project().setDirty(true);
     saver_.request();
 }
 
@@ -59,17 +60,7 @@ void AppController::onStateWritten(bool ok, const QString &error)
 SavedState AppController::currentState() const
 {
     SavedState s;
-    s.rundown = lowerThirds_.rundown();
-    s.styles = lowerThirds_.styles();
-    s.defaultStyleID = lowerThirds_.defaultStyleID();
-    s.global = layers_.global();
-    s.crawlText = layers_.crawlText();
-    s.crawlSpeed = layers_.crawlSpeed();
-    s.logoPath = layers_.logoPath();
-    s.clockSeconds = layers_.clockSeconds();
-    s.transition = lowerThirds_.transition();
-    s.autoOut = lowerThirds_.autoOut();
-    s.autoAdvance = lowerThirds_.autoAdvance();
+    lowerThirdsController_->saveInto(s);
     s.premultiplied = sdi_.premultiplied();
     s.keyMode = sdi_.keyMode();
     // The device last started, not merely selected; with no SDI device
@@ -79,7 +70,6 @@ SavedState AppController::currentState() const
     s.lastDeviceName = lastDeviceName_;
     s.lastModeID = device ? sdi_.modeID() : lastModeID_;
     s.screen = screen_.settings();
-    s.linkedSheetPath = lowerThirds_.linkedSheetPath();
     s.match = football_.match();
     s.media = media().settings().toJson();
     s.church = church().settings();
@@ -106,24 +96,12 @@ void AppController::apply(const SavedState &state)
 {
     // A new show enters: an open live edit ends first, so its backup (the
     // old show) can never be restored into this one.
-    closeLiveEditForNewShow();
+    lowerThirdsController_->closeLiveEditForNewShow();
     media_->dropPendingReads();
     const bool wasLoading = loading_;
     loading_ = true;
 
-    lowerThirds_.setStyles(state.styles);
-    lowerThirds_.setDefaultStyleID(state.defaultStyleID);
-    lowerThirds_.setEditingStyleID(state.styles.empty() ? std::nullopt : std::optional<QUuid>(state.styles.front().id));
-    lowerThirds_.setRundown(state.rundown);
-    lowerThirds_.setSelection(state.rundown.empty() ? std::nullopt : std::optional<QUuid>(state.rundown.front().id));
-    layers_.setGlobal(state.global);
-    layers_.setCrawlText(state.crawlText);
-    layers_.setCrawlSpeed(state.crawlSpeed);
-    layers_.setLogoPath(state.logoPath);
-    layers_.setClockSeconds(state.clockSeconds);
-    lowerThirds_.setTransition(state.transition);
-    lowerThirds_.setAutoOut(state.autoOut);
-    lowerThirds_.setAutoAdvance(state.autoAdvance);
+    lowerThirdsController_->load(state);
     sdi_.setPremultiplied(state.premultiplied);
     sdi_.setKeyMode(state.keyMode);
     lastDeviceName_ = state.lastDeviceName;
@@ -133,7 +111,6 @@ void AppController::apply(const SavedState &state)
         sdi_.setModeID(state.lastModeID);
     if (!screen_.running())
         screen_.setSettings(state.screen);
-    lowerThirds_.setLinkedSheetPath(state.linkedSheetPath);
     football_.setMatch(state.match);
     media().setSettings(readMedia(state.media));
     media_->pushMedia();
@@ -144,22 +121,91 @@ void AppController::apply(const SavedState &state)
     }
 
     loading_ = wasLoading;
-    takeOutMissingLowerThird();
+    lowerThirdsController_->takeOutMissingLowerThird();
     if (!wasLoading)
         save();
 }
 
-// The lower third on air left with its rundown item: it goes out as the out
-// operation takes it.
-void AppController::takeOutMissingLowerThird()
+SavedState AppController::emptyShow() const
 {
-    if (!lowerThirds_.onAirID() || onAirItem())
+    SavedState state;
+    // The output set-up belongs to the room, not to the event.
+    state.keyMode = sdi_.keyMode();
+    state.premultiplied = sdi_.premultiplied();
+    const VideoDevice *device = selectedDevice();
+    state.lastDeviceName = device ? std::optional<QString>(device->name) : std::nullopt;
+    state.lastModeID = sdi_.modeID();
+    state.screen = screen_.settings();
+    return state;
+}
+
+namespace {
+
+// The keys of the media settings document that make up a target's look,
+// restored one by one on cancel.
+QStringList mediaKeys(EditTarget target)
+{
+    switch (target) {
+    case EditTarget::sponsors:
+        return {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel", "sponsorStyle"};
+    case EditTarget::lframe:
+        return {"lframe"};
+    default:
+        return {};
+    }
+}
+
+// `current` with the target's look as it is in `from`.
+ChurchSettings withChurchLookFrom(ChurchSettings current, const ChurchSettings &from, EditTarget target)
+{
+    current.theme = from.theme;
+    switch (target) {
+    case EditTarget::verse:
+        current.versePlacement = from.versePlacement;
+        break;
+    case EditTarget::announce:
+        current.announcements = from.announcements;
+        current.announceSeconds = from.announceSeconds;
+        current.announcePlacement = from.announcePlacement;
+        break;
+    case EditTarget::countdown:
+        current.countdown = from.countdown;
+        break;
+    case EditTarget::offering:
+        current.offering = from.offering;
+        break;
+    default:
+        current.lyrics = from.lyrics;
+        break;
+    }
+    return current;
+}
+
+bool isChurchTarget(EditTarget t)
+{
+    return editPage(t) == QLatin1String("church");
+}
+
+// `document` with `key` as it is in `from` (absent there: absent here too).
+QJsonObject withKeyFrom(QJsonObject document, const QJsonObject &from, const QString &key)
+{
+    if (from.contains(key))
+        document.insert(key, from.value(key));
+    else
+        document.remove(key);
+    return document;
+}
+
+} // namespace
+
+void AppController::restoreLook(EditTarget target, const SavedState &backup)
+{
+    if (isChurchTarget(target)) {
+        church().setSettings(withChurchLookFrom(church().settings(), backup.church, target));
         return;
-    lowerGeneration_.voidAll();
-    const double now = renderer_->clock().now();
-    const double length = lowerThirds_.transition();
-    writeOnAir([now, length](GraphicsState &s) { s.lower.go(0, now, length); });
-    lowerThirds_.setOnAirID(std::nullopt);
+    }
+    for (const QString &key : mediaKeys(target))
+        media().setSettings(MediaSettings::fromJson(withKeyFrom(media().settings().toJson(), backup.media, key)));
 }
 
 } // namespace tvx

@@ -26,7 +26,7 @@ void AppController::chooseCrest(Side side)
 
 int AppController::importSquad(Side side)
 {
-    const auto path = pickSheet();
+    const auto path = lowerThirdsController_->pickSheet();
     if (!path)
         return 0;
     // A squad typed by hand is not replaced without asking.

@@ -10,9 +10,9 @@
 #include "audio/MonitorOutput.h"
 #include "audio/SoundBoard.h"
 #include "church/WebSource.h"
-#include "core/MediaCopy.h"
 #include "core/ProjectSave.h"
 #include "core/StateStore.h"
+#include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"
 #include "live/StreamMonitor.h"
 #include "media/MediaEngine.h"
@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -56,6 +57,23 @@ AppController::AppController(Services services, QObject *parent)
                 self->setErrorMessage(QStringLiteral("Não foi possível ler a imagem %1: %2").arg(path, reason));
         }, Qt::QueuedConnection);
     });
+    lowerThirdsController_ = std::make_unique<LowerThirdsController>(
+        domainServices(), LowerThirdsController::ShowAccess{
+                              [this] { return currentState(); },
+                              [this](EditTarget target, const SavedState &backup) { restoreLook(target, backup); }});
+    projectController_ = std::make_unique<ProjectController>(domainServices(), ProjectController::ShowAccess{
+        [this] { return currentState(); },
+        [this](const SavedState &state) { apply(state); },
+        [this] { return emptyShow(); },
+        [this] { clearAll(); },
+        [this](const QString &status) { sdi_.setStatus(status); },
+        [this] { return saveGeneration(); }});
+    connect(&lowerThirds(), &LowerThirdsState::changed, this, &AppController::changed);
+    connect(&layers(), &LayersState::changed, this, &AppController::changed);
+    connect(&liveEdit(), &LiveEditState::changed, this, &AppController::changed);
+    connect(&project(), &ProjectState::changed, this, &AppController::changed);
+    connect(projectController_.get(), &ProjectController::opened, this,
+            [this] { lowerThirds().setSheetStatus(QString()); });
     mediaEngine_ = std::make_unique<MediaEngine>();
     monitorOutput_ = std::make_unique<MonitorOutput>();
     streamMonitor_ = std::make_unique<StreamMonitor>();
@@ -80,12 +98,12 @@ AppController::AppController(Services services, QObject *parent)
     churchController_->setup();
     setupStream();
     control_->restartControl();
-    loadProjectPrefs();
+    projectController_->loadProjectPrefs();
     refreshDevices();
     refreshDisplays();
 
     startPeriodic(1.0, &AppController::updateStats);
-    startPeriodic(2.0, &AppController::checkLinkedSheet);
+    lowerThirdsController_->startSheetWatch();
     for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
                         &QGuiApplication::primaryScreenChanged})
         connect(qGuiApp, signal, this, [this] { refreshDisplays(); });
@@ -99,7 +117,7 @@ AppController::AppController(Services services, QObject *parent)
 
     // Saves asked for by the listings above still write, but a fresh start
     // never shows unsaved project changes.
-    project_.setDirty(false);
+    project().setDirty(false);
 }
 
 AppController::~AppController()
@@ -213,7 +231,7 @@ void AppController::shutdown()
 {
     // A project save still copying its media ends here, leaving no copies and
     // the project file as it was; the state file is written below all the same.
-    if (abandonMediaCopy(*this))
+    if (projectController_->abandonMediaCopy())
         tellOperator(ProjectSave::cancelledMessage());
     if (sdi_.running())
         DeckLinkOutput::stop();
@@ -250,9 +268,11 @@ DomainServices AppController::domainServices()
     services.mediaNow = [this] { return mediaNow(); };
     services.wallNow = [this] { return wallNow(); };
     services.wallDate = [this] { return wallDate(); };
-    services.applyEditIfEditing = [this](std::initializer_list<EditTarget> targets) { applyEditIfEditing(targets); };
+    services.applyEditIfEditing = [this](std::initializer_list<EditTarget> targets) {
+        lowerThirdsController_->applyEditIfEditing(targets);
+    };
     services.chooseImage = [this](const QString &message) { return chooseImage(message); };
-    services.transition = [this] { return lowerThirds_.transition(); };
+    services.transition = [this] { return lowerThirds().transition(); };
     return services;
 }
 
@@ -277,7 +297,7 @@ void AppController::buildControl()
     c.registerActions(unmovedActions(QStringLiteral("Transmissão")));
     c.registerActions(unmovedActions(QStringLiteral("Áudio")));
     c.registerActions(unmovedActions(QStringLiteral("Geral")));
-    c.registerActions(unmovedActions(QStringLiteral("GC")));
+    c.registerActions(lowerThirdsController_->remoteActions());
     c.registerActions(unmovedActions(QStringLiteral("Futebol")));
     c.registerActions(media_->remoteActions());
     c.registerActions(churchController_->remoteActions());
@@ -343,58 +363,28 @@ void AppController::setPreviewMode(const PreviewMode &value)
     publish(&AppController::previewChanged);
 }
 
-// ---- lookups --------------------------------------------------------------
+double AppController::mediaNow() const { return renderer_->clock().now(); }
 
-namespace {
-template <typename List>
-std::optional<int> indexOf(const List &list, const std::optional<QUuid> &id)
+void AppController::clearAll()
 {
-    if (!id)
+    lowerThirdsController_->clear();
+    hideSportsOverlays();
+    if (football_.scorebugOn())
+        toggleScorebug();
+    media_->clearMediaGraphics();
+    churchController_->clearChurch();
+}
+
+std::optional<QString> AppController::chooseImage(const QString &message)
+{
+    if (imageChooser)
+        return imageChooser(message);
+    const QString path = QFileDialog::getOpenFileName(
+        QApplication::activeWindow(), message, QString(),
+        QStringLiteral("Imagens (*.png *.tif *.tiff *.jpg *.jpeg *.bmp *.gif *.webp);;Todos os arquivos (*)"));
+    if (path.isEmpty())
         return std::nullopt;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].id == *id)
-            return int(i);
-    return std::nullopt;
-}
-} // namespace
-
-std::optional<int> AppController::selectedItemIndex() const { return indexOf(lowerThirds_.rundown(), lowerThirds_.selection()); }
-
-std::optional<LowerThird> AppController::onAirItem() const
-{
-    const auto index = indexOf(lowerThirds_.rundown(), lowerThirds_.onAirID());
-    if (!index)
-        return std::nullopt;
-    return lowerThirds_.rundown()[size_t(*index)];
-}
-
-std::optional<int> AppController::editingStyleIndex() const { return indexOf(lowerThirds_.styles(), lowerThirds_.editingStyleID()); }
-
-LTStyle AppController::style(const LowerThird &item) const
-{
-    if (const auto own = indexOf(lowerThirds_.styles(), item.styleID))
-        return lowerThirds_.styles()[size_t(*own)];
-    if (const auto fallback = indexOf(lowerThirds_.styles(), lowerThirds_.defaultStyleID()))
-        return lowerThirds_.styles()[size_t(*fallback)];
-    if (!lowerThirds_.styles().empty())
-        return lowerThirds_.styles().front();
-    return LTStyle();
-}
-
-void AppController::syncOnAir()
-{
-    if (loading_)
-        return;
-    const std::optional<LowerThird> item = onAirItem();
-    if (!item)
-        return;
-    // Resolved before the renderer's lock is taken.
-    const LTStyle look = style(*item);
-    writeOnAir([&](GraphicsState &s) {
-        s.lowerTitle = item->title;
-        s.lowerSubtitle = item->subtitle;
-        s.lowerStyle = look;
-    });
+    return path;
 }
 
 } // namespace tvx

@@ -23,11 +23,9 @@
 #include "controller/DomainServices.h"
 #include "remote/RemoteAction.h"
 #include "controller/FootballState.h"
-#include "controller/LayersState.h"
-#include "controller/LiveEditState.h"
-#include "controller/LowerThirdsState.h"
+#include "controller/LowerThirdsController.h"
 #include "controller/MediaState.h"
-#include "controller/ProjectState.h"
+#include "controller/ProjectController.h"
 #include "controller/ScreenState.h"
 #include "controller/SdiState.h"
 #include "controller/StreamState.h"
@@ -106,14 +104,14 @@ public:
     const SdiState &sdi() const { return sdi_; }
     ScreenState &screen() { return screen_; }
     const ScreenState &screen() const { return screen_; }
-    LowerThirdsState &lowerThirds() { return lowerThirds_; }
-    const LowerThirdsState &lowerThirds() const { return lowerThirds_; }
-    LayersState &layers() { return layers_; }
-    const LayersState &layers() const { return layers_; }
-    ProjectState &project() { return project_; }
-    const ProjectState &project() const { return project_; }
-    LiveEditState &liveEdit() { return liveEdit_; }
-    const LiveEditState &liveEdit() const { return liveEdit_; }
+    LowerThirdsState &lowerThirds() { return lowerThirdsController_->lowerThirds(); }
+    const LowerThirdsState &lowerThirds() const { return lowerThirdsController_->lowerThirds(); }
+    LayersState &layers() { return lowerThirdsController_->layers(); }
+    const LayersState &layers() const { return lowerThirdsController_->layers(); }
+    ProjectState &project() { return projectController_->state(); }
+    const ProjectState &project() const { return projectController_->state(); }
+    LiveEditState &liveEdit() { return lowerThirdsController_->liveEdit(); }
+    const LiveEditState &liveEdit() const { return lowerThirdsController_->liveEdit(); }
     MediaState &media();
     const MediaState &media() const;
     MediaController &mediaController() { return *media_; }
@@ -129,6 +127,12 @@ public:
     ControlState &control();
     const ControlState &control() const;
     ControlController &controlController() { return *control_; }
+
+    // ---- the domains -------------------------------------------------------
+    LowerThirdsController &lowerThirdsController() { return *lowerThirdsController_; }
+    const LowerThirdsController &lowerThirdsController() const { return *lowerThirdsController_; }
+    ProjectController &projectController() { return *projectController_; }
+    const ProjectController &projectController() const { return *projectController_; }
 
     // The message of the "Atenção" alert; cleared when dismissed.
     const std::optional<QString> &errorMessage() const { return errorMessage_; }
@@ -153,8 +157,6 @@ public:
     // ---- hooks tests replace -------------------------------------------------
     // Each replaces a file panel, a worker or a clock when set; none (or an
     // empty path) means cancelled.
-    std::function<std::optional<QString>()> sheetChooser;   // the sheet commands' open panel
-    std::function<std::optional<QString>()> exportChooser;  // the rundown export's save panel
     std::function<std::optional<QString>(const QString &message)> imageChooser;
     std::function<QString(const QString &message)> folderChooser;
     // The sound board's play(path, volume): none, or the text of why it could
@@ -189,26 +191,6 @@ public:
     SavedState currentState() const;
     void apply(const SavedState &state);
 
-    // ---- project (AppController+Projects.cpp, +ProjectFiles.cpp) --------------
-    void loadProjectPrefs();
-    QString projectTitle() const;
-    // Asks about unsaved project changes; true means go on. When "Salvar"
-    // starts a media copy it is false, and `resume` runs once that save ends
-    // well.
-    bool confirmDiscardChanges(std::function<void()> resume = {});
-    // True when the file was written at once. `done` gets the result once,
-    // at once or when a media copy ends; refused while another copy runs.
-    bool writeProject(const QUrl &url, std::function<void(bool)> done = {});
-    bool saveProjectAs(std::function<void(bool)> done = {});
-    void remember(const QUrl &url);
-    void newProject();
-    void openProjectPanel();
-    void openProject(const QUrl &url, bool askFirst);
-    void revealProjectInFinder();
-    // Saves the working state as the project at `url`, gathering its media
-    // into the media folder (the body of `writeProject`).
-    bool writeProjectWithMedia(const QUrl &url, std::function<void(bool)> done = {});
-
     // ---- SDI and screen outputs (AppController+Output.cpp) ---------------------
     void refreshDevices();
     void pickDefaultMode();
@@ -224,67 +206,6 @@ public:
     // Where the screen output takes the programme and the multiview from.
     ProgramFeed programFeed();
 
-    // ---- lower thirds and rundown (AppController+LowerThirds.cpp, +Rundown.cpp)
-    std::optional<int> selectedItemIndex() const;
-    std::optional<LowerThird> onAirItem() const;
-    std::optional<int> editingStyleIndex() const;
-    // The style an item is drawn with: its own, else the default, else the
-    // first, else a new one.
-    LTStyle style(const LowerThird &item) const;
-    // Brings the on-air lower third's texts and style up to date, without a
-    // fade and without a save.
-    void syncOnAir();
-    // Takes the selected item on air, after a short fade-out of another one
-    // still visible; then selects the next item when auto-advance is on.
-    void takeLowerThird();
-    // Puts one item on air and schedules its automatic out (internal to the take).
-    void bringIn(const LowerThird &item, const Ticket &ticket);
-    void outLowerThird();
-    void addItem();
-    void duplicateSelected();
-    void deleteSelected();
-    void addStyle();
-    void deleteEditingStyle();
-    void restorePresets();
-    // Shows the style being edited on the lower-third layer, with no automatic out.
-    void previewEditingStyle();
-    // Open panel for one .xlsx, .csv, .tsv or .txt file; none when cancelled.
-    std::optional<QString> pickSheet();
-    // The items of a sheet; none (and `errorMessage` set) when it has none.
-    std::optional<std::vector<LowerThird>> readSheet(const QString &path);
-    void importSheet();
-    void importSheet(const QString &path);
-    // Re-reads the linked sheet and replaces the rundown, keeping the place in
-    // the list and the item on air.
-    void reloadLinkedSheet(bool force = false);
-    void checkLinkedSheet();
-    // One step of the 2-second watch of the linked sheet (the body of
-    // `checkLinkedSheet()`).
-    void checkLinkedSheetStep();
-    static std::optional<QDateTime> modificationDate(const QString &path);
-    void unlinkSheet();
-    void exportRundown();
-    bool exportRundown(const QString &path);
-
-    // ---- crawl, logo and clock (AppController+LowerThirds.cpp) -----------------
-    void toggleCrawl();
-    void toggleLogo();
-    void toggleClock();
-    void restartCrawl();
-
-    // ---- live editing in the preview (AppController+LiveEdit.cpp) --------------
-    void beginEdit(EditTarget target);
-    void applyEdit();
-    void cancelEdit();
-    // Applies the open edit when its target is one of these; called first by
-    // every operation that takes one of these graphics on or off air.
-    void applyEditIfEditing(std::initializer_list<EditTarget> targets);
-    // "Testar animação": the staged graphic's entrance plays from now.
-    void startEditTest();
-    // A new show is entering (new or opened project): the open edit closes
-    // without restoring anything, so a later cancel cannot bring the old
-    // show's look into the new one.
-    void closeLiveEditForNewShow();
 
     // ---- football (AppController+Football.cpp, +Teams.cpp) ---------------------
     QDateTime wallDate() const;
@@ -423,7 +344,6 @@ public:
     QString streamHealthName() const;
     // The stream source at the 1-based "index"; none when out of range.
     std::optional<QUuid> sourceID(const QHash<QString, QString> &params) const;
-    void moveLowerThirdSelection(qint64 step);
     // Football from a remote: "side" (or "team"), the players a remote
     // steps through (those on the field first) and the picked player.
     static Side sideParam(const QHash<QString, QString> &params);
@@ -452,7 +372,6 @@ signals:
 private:
     // The groups run the controller's side of their observers.
     friend class SdiState;
-    friend class LayersState;
     friend class FootballState;
     friend struct AppControllerTestAccess;
 
@@ -473,10 +392,12 @@ private:
     static QString startupCorrections(const QStringList &reasons);
     void startPeriodic(double period, void (AppController::*operation)());
     void onStateWritten(bool ok, const QString &error);
-    void takeOutMissingLowerThird();
     // The match's observer: on air, score-change times, the ticker, a save.
     void matchWritten(const Match &old);
-    void restoreEdit(EditTarget target, const SavedState &backup);
+    // A cancelled live edit of another domain's graphic: its look from `backup`.
+    void restoreLook(EditTarget target, const SavedState &backup);
+    // A new show that keeps this room's output set-up.
+    SavedState emptyShow() const;
     void connectDestinations();
     void setDestLight(const QUuid &id, DestLight light, const QString &text);
     void updateDestination(const QUuid &id, const RTMPPublisherState &state);
@@ -489,10 +410,6 @@ private:
 
     SdiState sdi_{*this};
     ScreenState screen_{*this};
-    LowerThirdsState lowerThirds_{*this};
-    LayersState layers_{*this};
-    ProjectState project_{*this};
-    LiveEditState liveEdit_{*this};
     FootballState football_{*this};
     StreamState stream_{*this};
     AudioState audio_{*this};
@@ -511,15 +428,8 @@ private:
     std::unique_ptr<QObject> escapeMonitor_;
     // What each group's delayed actions were scheduled under; an operation
     // that makes them stale voids its group's generation.
-    Generation lowerGeneration_;
     Generation sportsPanelGeneration_;
     Generation sportsBannerGeneration_;
-    // Lower thirds: the linked file's date at its last read; its date when
-    // its last re-read failed, so a broken sheet is reported once per date.
-    std::optional<QDateTime> sheetModified_;
-    std::optional<QDateTime> sheetFailedModified_;
-    // Live edit: the saved state when the open edit began; none without an edit.
-    std::optional<SavedState> editBackup_;
     // Holyrics' switch of the programme source: where it goes back to.
     std::optional<QUuid> holyricsReturnSourceID_;
     // Stream: destination id (as text) to stream key, from the stream-key file.
@@ -545,6 +455,9 @@ private:
     int monitorPasses_ = 0;
 
     std::unique_ptr<Renderer> renderer_;
+    // The domains; after the renderer, so they go before it.
+    std::unique_ptr<LowerThirdsController> lowerThirdsController_;
+    std::unique_ptr<ProjectController> projectController_;
     ScreenOutput screenOutput_;
     std::unique_ptr<MediaEngine> mediaEngine_;
     std::unique_ptr<MediaController> media_;

@@ -1,13 +1,7 @@
 #include "controller/LiveEditState.h"
 
-#include "controller/AppController.h"
-
 namespace tvx {
 
-void LiveEditState::publish()
-{
-    emit changed();
-    emit owner_.changed();
-}
+void LiveEditState::publish() { emit changed(); }
 
 } // namespace tvx

@@ -5,16 +5,14 @@
 
 namespace tvx {
 
-class AppController;
 enum class EditTarget;  // graphics/EditTarget.h
 
 // Live editing in the preview: the on-air graphic being edited.
-// Every write stores the value, then emits `changed` and the controller's
-// `changed`; the fields with an observer then run it, whoever wrote them.
+// Every write stores the value, then emits `changed`.
 class LiveEditState final : public QObject {
     Q_OBJECT
 public:
-    explicit LiveEditState(AppController &owner) : owner_(owner) {}
+    LiveEditState() = default;
 
     const std::optional<EditTarget> &editing() const { return editing_; }
     void setEditing(const std::optional<EditTarget> &value)
@@ -29,7 +27,6 @@ signals:
 private:
     void publish();
 
-    AppController &owner_;
     std::optional<EditTarget> editing_;
 };
 

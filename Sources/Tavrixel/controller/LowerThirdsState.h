@@ -11,19 +11,17 @@
 
 namespace tvx {
 
-class AppController;
-
 // Lower thirds: the rundown, its selection and the item on air, the styles,
 // the take's timing and the linked spreadsheet.
-// Every write stores the value, then emits `changed` and the controller's
-// `changed`; the fields with an observer then run it, whoever wrote them.
+// Every write stores the value, then emits `changed`; the fields with an
+// observer then emit its signal, whoever wrote them.
 class LowerThirdsState final : public QObject {
     Q_OBJECT
 public:
-    explicit LowerThirdsState(AppController &owner) : owner_(owner) {}
+    LowerThirdsState() = default;
 
     const std::vector<LowerThird> &rundown() const { return rundown_; }
-    // Stores, then brings the item on air up to date, then saves.
+    // Stores, then asks for the item on air to be brought up to date, then for a save.
     void setRundown(const std::vector<LowerThird> &value);
     const std::optional<QUuid> &selection() const { return selection_; }
     void setSelection(const std::optional<QUuid> &value)
@@ -38,10 +36,10 @@ public:
         publish();
     }
     const std::vector<LTStyle> &styles() const { return styles_; }
-    // Stores, then brings the item on air up to date, then saves.
+    // Stores, then asks for the item on air to be brought up to date, then for a save.
     void setStyles(const std::vector<LTStyle> &value);
     const std::optional<QUuid> &defaultStyleID() const { return defaultStyleID_; }
-    // Stores, then saves.
+    // Stores, then asks for a save.
     void setDefaultStyleID(const std::optional<QUuid> &value);
     const std::optional<QUuid> &editingStyleID() const { return editingStyleID_; }
     void setEditingStyleID(const std::optional<QUuid> &value)
@@ -50,13 +48,13 @@ public:
         publish();
     }
     const double &transition() const { return transition_; }
-    // Stores, then saves.
+    // Stores, then asks for a save.
     void setTransition(const double &value);
     const double &autoOut() const { return autoOut_; }
-    // Stores, then saves.
+    // Stores, then asks for a save.
     void setAutoOut(const double &value);
     const bool &autoAdvance() const { return autoAdvance_; }
-    // Stores, then saves.
+    // Stores, then asks for a save.
     void setAutoAdvance(const bool &value);
     const std::optional<QString> &linkedSheetPath() const { return linkedSheetPath_; }
     void setLinkedSheetPath(const std::optional<QString> &value)
@@ -73,11 +71,13 @@ public:
 
 signals:
     void changed();
+    // The texts or the looks of the item on air may have changed.
+    void onAirChanged();
+    void saveRequested();
 
 private:
     void publish();
 
-    AppController &owner_;
     std::vector<LowerThird> rundown_;
     std::optional<QUuid> selection_;
     std::optional<QUuid> onAirID_;

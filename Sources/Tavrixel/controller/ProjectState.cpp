@@ -1,13 +1,7 @@
 #include "controller/ProjectState.h"
 
-#include "controller/AppController.h"
-
 namespace tvx {
 
-void ProjectState::publish()
-{
-    emit changed();
-    emit owner_.changed();
-}
+void ProjectState::publish() { emit changed(); }
 
 } // namespace tvx

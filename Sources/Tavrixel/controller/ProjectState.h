@@ -8,16 +8,14 @@
 
 namespace tvx {
 
-class AppController;
 
 // The open project: its file, unsaved changes, the recent list and the
 // media copy of a save.
-// Every write stores the value, then emits `changed` and the controller's
-// `changed`; the fields with an observer then run it, whoever wrote them.
+// Every write stores the value, then emits `changed`.
 class ProjectState final : public QObject {
     Q_OBJECT
 public:
-    explicit ProjectState(AppController &owner) : owner_(owner) {}
+    ProjectState() = default;
 
     const QUrl &url() const { return url_; }
     void setUrl(const QUrl &value)
@@ -50,7 +48,6 @@ signals:
 private:
     void publish();
 
-    AppController &owner_;
     QUrl url_;
     bool dirty_ = false;
     QStringList recentProjects_;

@@ -40,9 +40,9 @@ EditBanner::EditBanner(AppController &c, QWidget *parent) : QWidget(parent)
         buttons_ << button;
         return button;
     };
-    add(QStringLiteral("Testar animação"), [&c] { c.startEditTest(); });
-    add(QStringLiteral("Cancelar"), [&c] { c.cancelEdit(); });
-    QPushButton *apply = add(QStringLiteral("Aplicar no ar"), [&c] { c.applyEdit(); });
+    add(QStringLiteral("Testar animação"), [&c] { c.lowerThirdsController().startEditTest(); });
+    add(QStringLiteral("Cancelar"), [&c] { c.lowerThirdsController().cancelEdit(); });
+    QPushButton *apply = add(QStringLiteral("Aplicar no ar"), [&c] { c.lowerThirdsController().applyEdit(); });
     apply->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Return));
     apply->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border-radius: 4px;"
                                         " padding: 2px 8px; font-weight: 600; }")

@@ -27,10 +27,10 @@ bool EditInPreviewButton::active() const { return c_.liveEdit().editing() == tar
 void EditInPreviewButton::act()
 {
     if (active()) {
-        c_.applyEdit();
+        c_.lowerThirdsController().applyEdit();
         return;
     }
-    c_.beginEdit(target_);
+    c_.lowerThirdsController().beginEdit(target_);
     if (onBegin_)
         onBegin_();
 }

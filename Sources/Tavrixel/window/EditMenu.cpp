@@ -21,7 +21,7 @@ EditMenu::EditMenu(AppController &c, AppPage page, QWidget *parent) : QToolButto
     auto *menu = new QMenu(this);
     for (EditTarget target : allEditTargets())
         if (editPage(target) == rawValue(page))
-            menu->addAction(label(target), &c, [&c, target] { c.beginEdit(target); });
+            menu->addAction(label(target), &c, [&c, target] { c.lowerThirdsController().beginEdit(target); });
     setMenu(menu);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

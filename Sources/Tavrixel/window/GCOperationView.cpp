@@ -154,19 +154,19 @@ QWidget *GCOperationView::actionRow()
     const std::vector<Setup> setups{
         {{QStringLiteral("TAKE"), QStringLiteral("Ctrl+Enter  coloca no ar"), QStringLiteral("play.fill"), accent, true, 64},
          {},
-         [c] { c->takeLowerThird(); }},
+         [c] { c->lowerThirdsController().takeLowerThird(); }},
         {{QStringLiteral("TIRAR"), QStringLiteral("Ctrl+Shift+Enter"), QStringLiteral("stop.fill"), red, false, 64},
          [c] { return c->lowerThirds().onAirID().has_value(); },
-         [c] { c->outLowerThird(); }},
+         [c] { c->lowerThirdsController().outLowerThird(); }},
         {{QStringLiteral("Letreiro"), QStringLiteral("Ctrl+1"), {}, tint_, false, 64},
          [c] { return c->layers().crawlOn(); },
-         [c] { c->toggleCrawl(); }},
+         [c] { c->lowerThirdsController().toggleCrawl(); }},
         {{QStringLiteral("Logo"), QStringLiteral("Ctrl+2"), {}, tint_, false, 64},
          [c] { return c->layers().logoOn(); },
-         [c] { c->toggleLogo(); }},
+         [c] { c->lowerThirdsController().toggleLogo(); }},
         {{QStringLiteral("Relógio"), QStringLiteral("Ctrl+3"), {}, tint_, false, 64},
          [c] { return c->layers().clockOn(); },
-         [c] { c->toggleClock(); }},
+         [c] { c->lowerThirdsController().toggleClock(); }},
     };
     for (const Setup &setup : setups) {
         ActionButton *button = buttons_->add(setup.look, setup.action);
@@ -244,9 +244,9 @@ QWidget *GCOperationView::rundownTools()
     auto *add = toolButton(QStringLiteral("plus"), QStringLiteral("Nova tarja"));
     auto *duplicate = toolButton(QStringLiteral("plus.square.on.square"), QStringLiteral("Duplicar"));
     auto *remove = toolButton(QStringLiteral("minus"), QStringLiteral("Excluir"));
-    connect(add, &QToolButton::clicked, c, [c] { c->addItem(); });
-    connect(duplicate, &QToolButton::clicked, c, [c] { c->duplicateSelected(); });
-    connect(remove, &QToolButton::clicked, c, [c] { c->deleteSelected(); });
+    connect(add, &QToolButton::clicked, c, [c] { c->lowerThirdsController().addItem(); });
+    connect(duplicate, &QToolButton::clicked, c, [c] { c->lowerThirdsController().duplicateSelected(); });
+    connect(remove, &QToolButton::clicked, c, [c] { c->lowerThirdsController().deleteSelected(); });
     for (QToolButton *b : {add, duplicate, remove})
         row->addWidget(b);
 
@@ -269,24 +269,25 @@ void GCOperationView::fillSheetMenu()
 {
     sheetMenu_->clear();
     AppController *c = &c_;
-    sheetMenu_->addAction(QStringLiteral("Importar planilha (adicionar ao roteiro)…"), c, [c] { c->importSheet(); });
+    LowerThirdsController *lt = &c->lowerThirdsController();
+    sheetMenu_->addAction(QStringLiteral("Importar planilha (adicionar ao roteiro)…"), c, [lt] { lt->importSheet(); });
     sheetMenu_->addAction(QStringLiteral("Vincular planilha (substitui e atualiza sozinho)…"), this,
                           [this] { linkSheet(); });
     if (c_.lowerThirds().linkedSheetPath()) {
-        sheetMenu_->addAction(QStringLiteral("Recarregar agora"), c, [c] { c->reloadLinkedSheet(true); });
-        sheetMenu_->addAction(QStringLiteral("Desvincular planilha"), c, [c] { c->unlinkSheet(); });
+        sheetMenu_->addAction(QStringLiteral("Recarregar agora"), c, [lt] { lt->reloadLinkedSheet(true); });
+        sheetMenu_->addAction(QStringLiteral("Desvincular planilha"), c, [lt] { lt->unlinkSheet(); });
     }
     sheetMenu_->addSeparator();
-    sheetMenu_->addAction(QStringLiteral("Exportar roteiro (.csv)…"), c, [c] { c->exportRundown(); });
+    sheetMenu_->addAction(QStringLiteral("Exportar roteiro (.csv)…"), c, [lt] { lt->exportRundown(); });
 }
 
 void GCOperationView::linkSheet()
 {
-    const auto path = c_.pickSheet();
+    const auto path = c_.lowerThirdsController().pickSheet();
     if (!path)
         return;
     c_.lowerThirds().setLinkedSheetPath(*path);
-    c_.reloadLinkedSheet(true);
+    c_.lowerThirdsController().reloadLinkedSheet(true);
     c_.save();
 }
 
@@ -330,15 +331,15 @@ QMenu *GCOperationView::rowMenu(const QUuid &id)
 {
     auto *menu = new QMenu(this);
     AppController *c = &c_;
-    const auto on = [c, id](void (AppController::*operation)()) {
+    const auto on = [c, id](void (LowerThirdsController::*operation)()) {
         return [c, id, operation] {
             c->lowerThirds().setSelection(id);
-            (c->*operation)();
+            (c->lowerThirdsController().*operation)();
         };
     };
-    menu->addAction(QStringLiteral("Colocar no ar"), c, on(&AppController::takeLowerThird));
-    menu->addAction(QStringLiteral("Duplicar"), c, on(&AppController::duplicateSelected));
-    QAction *remove = menu->addAction(QStringLiteral("Excluir"), c, on(&AppController::deleteSelected));
+    menu->addAction(QStringLiteral("Colocar no ar"), c, on(&LowerThirdsController::takeLowerThird));
+    menu->addAction(QStringLiteral("Duplicar"), c, on(&LowerThirdsController::duplicateSelected));
+    QAction *remove = menu->addAction(QStringLiteral("Excluir"), c, on(&LowerThirdsController::deleteSelected));
     remove->setIcon(symbol(QStringLiteral("minus"), Tally::onAir()));
     return menu;
 }
@@ -358,14 +359,15 @@ void GCOperationView::refreshList()
     std::vector<RundownEntry> entries;
     entries.reserve(rundown.size());
     for (const LowerThird &item : rundown)
-        entries.push_back({item.id, item.title, item.subtitle, c_.style(item).name, onAir && *onAir == item.id});
+        entries.push_back({item.id, item.title, item.subtitle, c_.lowerThirdsController().style(item).name,
+                           onAir && *onAir == item.id});
     filling_ = true;
     // Rows that stay keep their place on screen; a change far below the
     // visible rows moves nothing.
     const int scroll = list_->verticalScrollBar()->value();
     model_->setEntries(std::move(entries));
     list_->verticalScrollBar()->setValue(scroll);
-    const auto selected = c_.selectedItemIndex();
+    const auto selected = c_.lowerThirdsController().selectedItemIndex();
     QItemSelectionModel *selection = list_->selectionModel();
     if (selected) {
         const QModelIndex wanted = model_->index(*selected);
@@ -399,7 +401,7 @@ void GCOperationView::refreshFooter()
 void GCOperationView::refreshEditor()
 {
     const auto id = c_.lowerThirds().selection();
-    const bool exists = c_.selectedItemIndex().has_value();
+    const bool exists = c_.lowerThirdsController().selectedItemIndex().has_value();
     // The editor is bound to one item; it is rebuilt only when the selection
     // moves, so typing in it never replaces it.
     if (exists == editorShown_ && id == editorItem_ && editorLayout_->count() > 0)
@@ -420,7 +422,7 @@ void GCOperationView::refreshEditor()
 
 void GCOperationView::refreshOnAir()
 {
-    const auto item = c_.onAirItem();
+    const auto item = c_.lowerThirdsController().onAirItem();
     const QString signature = item ? item->id.toString() + item->title + QChar(0x1f) + item->subtitle : QString();
     if (signature == onAirSignature_ && onAirRow_->layout()->count() > 0)
         return;

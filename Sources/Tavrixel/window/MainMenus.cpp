@@ -67,21 +67,22 @@ void MainMenus::buildApplicationMenu(std::function<void()> quit)
 void MainMenus::buildFileMenu()
 {
     QMenu *menu = window_.menuBar()->addMenu(QStringLiteral("Arquivo"));
-    add(menu, QStringLiteral("Novo projeto"), keys(Ctrl | Qt::Key_N), [this] { controller_.newProject(); });
-    add(menu, QStringLiteral("Abrir projeto…"), keys(Ctrl | Qt::Key_O), [this] { controller_.openProjectPanel(); });
+    ProjectController &project = controller_.projectController();
+    add(menu, QStringLiteral("Novo projeto"), keys(Ctrl | Qt::Key_N), [&project] { project.newProject(); });
+    add(menu, QStringLiteral("Abrir projeto…"), keys(Ctrl | Qt::Key_O), [&project] { project.openProjectPanel(); });
     recentMenu_ = menu->addMenu(QStringLiteral("Abrir recente"));
     connect(recentMenu_, &QMenu::aboutToShow, this, &MainMenus::listRecentProjects);
     menu->addSeparator();
     add(menu, QStringLiteral("Salvar projeto"), keys(Ctrl | Qt::Key_S), [this] {
         if (controller_.project().url().isEmpty())
-            controller_.saveProjectAs();
+            controller_.projectController().saveProjectAs();
         else
-            controller_.writeProject(controller_.project().url());
+            controller_.projectController().writeProject(controller_.project().url());
     });
     add(menu, QStringLiteral("Salvar projeto como…"), keys(CtrlShift | Qt::Key_S),
-        [this] { controller_.saveProjectAs(); });
+        [this] { controller_.projectController().saveProjectAs(); });
     revealCommand_ = add(menu, QStringLiteral("Mostrar projeto na pasta"), {},
-                         [this] { controller_.revealProjectInFinder(); });
+                         [this] { controller_.projectController().revealProjectInFinder(); });
 }
 
 void MainMenus::buildViewMenu()
@@ -101,16 +102,17 @@ void MainMenus::buildGraphicsMenu()
 {
     QMenu *menu = window_.menuBar()->addMenu(QStringLiteral("Grafismos"));
     QAction *take = add(menu, QStringLiteral("Colocar GC no ar (TAKE)"), keys(Ctrl | Qt::Key_Return),
-                        [this] { controller_.takeLowerThird(); });
+                        [this] { controller_.lowerThirdsController().takeLowerThird(); });
     // Enter first: the menu and the TAKE button both read "Ctrl+Enter"; Return works too.
     take->setShortcuts({keys(Ctrl | Qt::Key_Enter), keys(Ctrl | Qt::Key_Return)});
     QAction *out = add(menu, QStringLiteral("Tirar GC"), keys(CtrlShift | Qt::Key_Return),
-                       [this] { controller_.outLowerThird(); });
+                       [this] { controller_.lowerThirdsController().outLowerThird(); });
     out->setShortcuts({keys(CtrlShift | Qt::Key_Enter), keys(CtrlShift | Qt::Key_Return)});
     menu->addSeparator();
-    add(menu, QStringLiteral("Letreiro no ar / tirar"), keys(Ctrl | Qt::Key_1), [this] { controller_.toggleCrawl(); });
-    add(menu, QStringLiteral("Logo no ar / tirar"), keys(Ctrl | Qt::Key_2), [this] { controller_.toggleLogo(); });
-    add(menu, QStringLiteral("Relógio no ar / tirar"), keys(Ctrl | Qt::Key_3), [this] { controller_.toggleClock(); });
+    LowerThirdsController &lt = controller_.lowerThirdsController();
+    add(menu, QStringLiteral("Letreiro no ar / tirar"), keys(Ctrl | Qt::Key_1), [&lt] { lt.toggleCrawl(); });
+    add(menu, QStringLiteral("Logo no ar / tirar"), keys(Ctrl | Qt::Key_2), [&lt] { lt.toggleLogo(); });
+    add(menu, QStringLiteral("Relógio no ar / tirar"), keys(Ctrl | Qt::Key_3), [&lt] { lt.toggleClock(); });
     menu->addSeparator();
     add(menu, QStringLiteral("Placar de futebol no ar / tirar"), keys(Ctrl | Qt::Key_4),
         [this] { controller_.toggleScorebug(); });
@@ -175,7 +177,7 @@ void MainMenus::listRecentProjects()
         QAction *item = recentMenu_->addAction(QFileInfo(path).completeBaseName());
         item->setData(path);
         connect(item, &QAction::triggered, this,
-                [this, path] { controller_.openProject(QUrl::fromLocalFile(path), true); });
+                [this, path] { controller_.projectController().openProject(QUrl::fromLocalFile(path), true); });
     }
 }
 

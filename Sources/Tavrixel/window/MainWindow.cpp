@@ -22,7 +22,7 @@ MainWindow::MainWindow(AppController &controller, ViewSettings &settings, std::f
     updateTitle();
 }
 
-void MainWindow::updateTitle() { setWindowTitle(controller_.projectTitle()); }
+void MainWindow::updateTitle() { setWindowTitle(controller_.projectController().projectTitle()); }
 
 void MainWindow::showEvent(QShowEvent *event)
 {

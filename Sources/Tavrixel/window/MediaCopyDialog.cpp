@@ -1,7 +1,6 @@
 #include "window/MediaCopyDialog.h"
 
 #include "controller/AppController.h"
-#include "core/MediaCopy.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,7 +48,7 @@ MediaCopyDialog::MediaCopyDialog(AppController &controller, QWidget *parent, int
     showTimer_.setSingleShot(true);
     showTimer_.setInterval(showAfterMs);
     connect(&showTimer_, &QTimer::timeout, this, [this] {
-        if (mediaCopyUnderWay(controller_))
+        if (controller_.projectController().mediaCopyUnderWay())
             show();
     });
     connect(&controller_.project(), &ProjectState::changed, this, &MediaCopyDialog::follow);
@@ -61,7 +60,7 @@ int MediaCopyDialog::permille() const { return bar_->value(); }
 
 void MediaCopyDialog::follow()
 {
-    const std::optional<ProjectFile::Progress> copy = mediaCopyUnderWay(controller_);
+    const std::optional<ProjectFile::Progress> copy = controller_.projectController().mediaCopyUnderWay();
     if (!copy) {
         showTimer_.stop();
         hide();
@@ -84,9 +83,9 @@ void MediaCopyDialog::follow()
 // away when the controller says the copy ended.
 void MediaCopyDialog::reject()
 {
-    if (!mediaCopyUnderWay(controller_))
+    if (!controller_.projectController().mediaCopyUnderWay())
         return QDialog::reject();
-    cancelMediaCopy(controller_);
+    controller_.projectController().cancelMediaCopy();
     cancel_->setEnabled(false);
     file_->setText(QStringLiteral("Cancelando…"));
 }

@@ -60,9 +60,9 @@ ProjectBar::ProjectBar(AppController &controller, QWidget *parent) : QFrame(pare
     save_->setDefault(true);
     connect(save_, &QPushButton::clicked, this, [this] {
         if (c_.project().url().isEmpty())
-            c_.saveProjectAs();
+            c_.projectController().saveProjectAs();
         else
-            c_.writeProject(c_.project().url());
+            c_.projectController().writeProject(c_.project().url());
     });
     row->addWidget(save_);
 
@@ -95,18 +95,19 @@ void ProjectBar::refresh()
 void ProjectBar::fillMenu()
 {
     menu_->clear();
-    menu_->addAction(QStringLiteral("Novo projeto"), this, [this] { c_.newProject(); });
-    menu_->addAction(QStringLiteral("Abrir projeto…"), this, [this] { c_.openProjectPanel(); });
+    menu_->addAction(QStringLiteral("Novo projeto"), this, [this] { c_.projectController().newProject(); });
+    menu_->addAction(QStringLiteral("Abrir projeto…"), this, [this] { c_.projectController().openProjectPanel(); });
     const QStringList recent = c_.project().recentProjects();
     if (!recent.isEmpty()) {
         menu_->addSeparator();
         for (const QString &path : recent)
             menu_->addAction(projectName(path), this,
-                             [this, path] { c_.openProject(QUrl::fromLocalFile(path), true); });
+                             [this, path] { c_.projectController().openProject(QUrl::fromLocalFile(path), true); });
     }
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("Salvar como…"), this, [this] { c_.saveProjectAs(); });
-    QAction *reveal = menu_->addAction(QStringLiteral("Mostrar na pasta"), this, [this] { c_.revealProjectInFinder(); });
+    menu_->addAction(QStringLiteral("Salvar como…"), this, [this] { c_.projectController().saveProjectAs(); });
+    QAction *reveal = menu_->addAction(QStringLiteral("Mostrar na pasta"), this,
+                                       [this] { c_.projectController().revealProjectInFinder(); });
     reveal->setEnabled(!c_.project().url().isEmpty());
 }
 

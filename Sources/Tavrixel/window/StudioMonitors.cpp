@@ -36,14 +36,14 @@ template <typename List> auto findByID(const List &list, const std::optional<QUu
 
 StudioStage gcStage(const AppController &c)
 {
-    const auto index = c.selectedItemIndex();
+    const auto index = c.lowerThirdsController().selectedItemIndex();
     if (!index)
         return {};
     const LowerThird &item = c.lowerThirds().rundown()[size_t(*index)];
     const LTStyle *edited = nullptr;
     if (c.liveEdit().editing() == EditTarget::lowerStyle)
         edited = findByID(c.lowerThirds().styles(), c.lowerThirds().editingStyleID());
-    return StagedLowerThird{item.title, item.subtitle, edited ? *edited : c.style(item)};
+    return StagedLowerThird{item.title, item.subtitle, edited ? *edited : c.lowerThirdsController().style(item)};
 }
 
 QColor gray75() { return QColor::fromRgbF(0.75f, 0.75f, 0.75f); }
@@ -69,7 +69,7 @@ StudioStage studioStage(const AppController &c, AppPage page)
 void studioTake(AppController &c, AppPage page)
 {
     switch (page) {
-    case AppPage::gc: c.takeLowerThird(); return;
+    case AppPage::gc: c.lowerThirdsController().takeLowerThird(); return;
     case AppPage::media:
         if (const auto id = c.media().selection())
             c.mediaController().playMedia(*id, false);
@@ -85,7 +85,7 @@ void studioTake(AppController &c, AppPage page)
 void studioOut(AppController &c, AppPage page)
 {
     switch (page) {
-    case AppPage::gc: c.outLowerThird(); return;
+    case AppPage::gc: c.lowerThirdsController().outLowerThird(); return;
     case AppPage::media: c.mediaController().stopMedia(); return;
     case AppPage::church: c.churchController().hideVerse(); return;
     default: return;
@@ -149,7 +149,7 @@ StudioMonitors::StudioMonitors(AppController &c, AppPage page, QWidget *parent) 
     take_->setText(QStringLiteral("TAKE"));
     take_->setToolTip(QStringLiteral("Coloca no programa o grafismo da prévia"));
     connect(take_, &QPushButton::clicked, this, [this] {
-        c_.applyEditIfEditing({EditTarget::lowerStyle});
+        c_.lowerThirdsController().applyEditIfEditing({EditTarget::lowerStyle});
         studioTake(c_, page_);
     });
     stack->addWidget(take_);

@@ -1,7 +1,6 @@
 #include "window/TavrixelApp.h"
 
 #include "Version.h"
-#include "core/MediaCopy.h"
 #include "widgets/CachedStyle.h"
 #include "widgets/WheelGuard.h"
 #include "streaming/StreamLog.h"
@@ -50,7 +49,7 @@ bool TavrixelApp::shouldTerminate()
 {
     if (!controller_)
         return true;
-    if (refusedWhileCopying(*controller_))
+    if (controller_->projectController().refusedWhileCopying())
         return false;
     if (!liveQuitAgreed_ && (controller_->stream().live() || controller_->stream().recording())) {
         if (!controller_->confirm(QStringLiteral("Sair com a transmissão/gravação em andamento?"),
@@ -59,7 +58,7 @@ bool TavrixelApp::shouldTerminate()
     }
     // "Salvar" with media to copy: the quit goes on once the project is saved,
     // without asking about the transmission again.
-    return controller_->confirmDiscardChanges([this] {
+    return controller_->projectController().confirmDiscardChanges([this] {
         liveQuitAgreed_ = true;
         window_->close();
         liveQuitAgreed_ = false;

@@ -29,7 +29,7 @@ CrawlSettings::CrawlSettings(AppController &controller, QWidget *parent) : Bound
     QFont small = restart->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     restart->setFont(small);
-    connect(restart, &QPushButton::clicked, &controller, &AppController::restartCrawl);
+    connect(restart, &QPushButton::clicked, &controller.lowerThirdsController(), &LowerThirdsController::restartCrawl);
     stack->addWidget(restart, 0, Qt::AlignLeft);
 
     follow(controller);

@@ -48,9 +48,10 @@ StyleEditorTab::StyleEditorTab(AppController &controller, QWidget *parent) : Bou
     connect(editing_, &QComboBox::activated, this, [this, c](int index) {
         c->lowerThirds().setEditingStyleID(editing_->itemData(index).toUuid());
     });
-    connect(add_, &QPushButton::clicked, c, &AppController::addStyle);
-    connect(delete_, &QPushButton::clicked, c, &AppController::deleteEditingStyle);
-    connect(restore_, &QPushButton::clicked, c, &AppController::restorePresets);
+    LowerThirdsController *lowerThirds = &controller.lowerThirdsController();
+    connect(add_, &QPushButton::clicked, lowerThirds, &LowerThirdsController::addStyle);
+    connect(delete_, &QPushButton::clicked, lowerThirds, &LowerThirdsController::deleteEditingStyle);
+    connect(restore_, &QPushButton::clicked, lowerThirds, &LowerThirdsController::restorePresets);
 
     onRefresh([this, c] {
         const QSignalBlocker block(editing_);
@@ -77,7 +78,7 @@ StyleForm *StyleEditorTab::form() const { return form_.data(); }
 void StyleEditorTab::showFormFor(AppController &c)
 {
     std::optional<QUuid> id = c.lowerThirds().editingStyleID();
-    if (id && !c.editingStyleIndex())
+    if (id && !c.lowerThirdsController().editingStyleIndex())
         id.reset();
     if (form_ && id && form_->id() == *id)
         return;

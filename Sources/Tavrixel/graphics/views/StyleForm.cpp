@@ -61,7 +61,8 @@ StyleForm::StyleForm(AppController &controller, const QUuid &id, QWidget *parent
         g->addWidget(toggle(QStringLiteral("Estilo padrão das tarjas"), bind::isDefaultStyle(controller, id)));
         auto *preview = new QPushButton(symbol(QStringLiteral("eye")),
                                         QStringLiteral("Ver no ar com este estilo"), this);
-        connect(preview, &QPushButton::clicked, &controller, &AppController::previewEditingStyle);
+        connect(preview, &QPushButton::clicked, &controller.lowerThirdsController(),
+                &LowerThirdsController::previewEditingStyle);
         g->addWidget(preview);
         stack->addWidget(box);
     }

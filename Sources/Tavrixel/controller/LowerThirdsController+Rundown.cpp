@@ -1,7 +1,7 @@
-// Rundown spreadsheets on the controller: importing a sheet, the linked sheet
+// Rundown spreadsheets: importing a sheet, the linked sheet
 // that is re-read whenever it is saved again, and the CSV export.
 
-#include "controller/AppController.h"
+#include "controller/LowerThirdsController.h"
 
 #include "graphics/LinkedSheetWatcher.h"
 #include "graphics/RundownImport.h"
@@ -11,7 +11,7 @@
 
 namespace tvx {
 
-std::optional<QString> AppController::pickSheet()
+std::optional<QString> LowerThirdsController::pickSheet()
 {
     if (sheetChooser)
         return sheetChooser();
@@ -26,27 +26,28 @@ std::optional<QString> AppController::pickSheet()
     return path;
 }
 
-std::optional<std::vector<LowerThird>> AppController::readSheet(const QString &path)
+std::optional<std::vector<LowerThird>> LowerThirdsController::readSheet(const QString &path)
 {
     RundownImport::Read read = RundownImport::readSheet(path, lowerThirds_.styles());
     if (!read.error.isEmpty()) {
-        setErrorMessage(read.error);
+        services_.setErrorMessage(read.error);
         return std::nullopt;
     }
     return std::move(read.items);
 }
 
-void AppController::importSheet()
+void LowerThirdsController::importSheet()
 {
     if (const auto path = pickSheet())
         importSheet(*path);
 }
 
-void AppController::importSheet(const QString &path)
+void LowerThirdsController::importSheet(const QString &path)
 {
     const auto items = readSheet(path);
     if (!items)
         return;
+    const Batch batch(*this);
     std::vector<LowerThird> list = lowerThirds_.rundown();
     list.insert(list.end(), items->begin(), items->end());
     lowerThirds_.setRundown(list);
@@ -54,7 +55,7 @@ void AppController::importSheet(const QString &path)
     lowerThirds_.setSheetStatus(RundownImport::importStatus(qsizetype(items->size()), path));
 }
 
-void AppController::reloadLinkedSheet(bool)
+void LowerThirdsController::reloadLinkedSheet(bool)
 {
     if (!lowerThirds_.linkedSheetPath() || lowerThirds_.linkedSheetPath()->isEmpty())
         return;
@@ -67,6 +68,7 @@ void AppController::reloadLinkedSheet(bool)
         return;
     }
     sheetFailedModified_.reset();
+    const Batch batch(*this);
     const RundownImport::Replacement next =
         RundownImport::replace(*items, selectedItemIndex(), onAirItem(), lowerThirds_.onAirID());
     lowerThirds_.setRundown(next.rundown);
@@ -77,7 +79,7 @@ void AppController::reloadLinkedSheet(bool)
     lowerThirds_.setSheetStatus(RundownImport::reloadStatus(qsizetype(lowerThirds_.rundown().size()), path, QTime::currentTime()));
 }
 
-void AppController::checkLinkedSheetStep()
+void LowerThirdsController::checkLinkedSheetStep()
 {
     if (!lowerThirds_.linkedSheetPath() || lowerThirds_.linkedSheetPath()->isEmpty())
         return;
@@ -94,21 +96,21 @@ void AppController::checkLinkedSheetStep()
     }
 }
 
-std::optional<QDateTime> AppController::modificationDate(const QString &path)
+std::optional<QDateTime> LowerThirdsController::modificationDate(const QString &path)
 {
     return RundownImport::modificationDate(path);
 }
 
-void AppController::unlinkSheet()
+void LowerThirdsController::unlinkSheet()
 {
     lowerThirds_.setLinkedSheetPath(std::nullopt);
     sheetModified_.reset();
     sheetFailedModified_.reset();
     lowerThirds_.setSheetStatus(RundownImport::unlinkStatus());
-    save();
+    services_.save();
 }
 
-void AppController::exportRundown()
+void LowerThirdsController::exportRundown()
 {
     if (exportChooser) {
         if (const auto path = exportChooser())
@@ -122,12 +124,12 @@ void AppController::exportRundown()
         exportRundown(path);
 }
 
-bool AppController::exportRundown(const QString &path)
+bool LowerThirdsController::exportRundown(const QString &path)
 {
     QString error;
     if (RundownImport::exportTo(path, lowerThirds_.rundown(), lowerThirds_.styles(), &error))
         return true;
-    setErrorMessage(error);
+    services_.setErrorMessage(error);
     return false;
 }
 

@@ -1,8 +1,6 @@
 // Project files: the recent list, the window title, the discard question and
-// saving; opening and the media folder are in AppController+ProjectFiles.cpp.
-#include "controller/AppController.h"
-
-#include "core/MediaCopy.h"
+// saving; opening and the media folder are in ProjectController+Files.cpp.
+#include "controller/ProjectController.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -20,33 +18,38 @@ const QString kLastKey = QStringLiteral("ultimoProjeto");
 QString projectName(const QUrl &url) { return QFileInfo(url.toLocalFile()).completeBaseName(); }
 } // namespace
 
-void AppController::loadProjectPrefs()
+ProjectController::ProjectController(const DomainServices &services, ShowAccess show, QObject *parent)
+    : QObject(parent), services_(services), show_(std::move(show))
+{
+}
+
+void ProjectController::loadProjectPrefs()
 {
     QSettings settings;
-    project_.setRecentProjects(settings.value(kRecentKey).toStringList());
+    state_.setRecentProjects(settings.value(kRecentKey).toStringList());
     const QString last = settings.value(kLastKey).toString();
     // Only remembered as the open project; the working state comes from the
     // state file.
     if (!last.isEmpty() && QFileInfo::exists(last))
-        project_.setUrl(QUrl::fromLocalFile(last));
+        state_.setUrl(QUrl::fromLocalFile(last));
 }
 
-QString AppController::projectTitle() const
+QString ProjectController::projectTitle() const
 {
-    const QString name = project_.url().isEmpty() ? QStringLiteral("Sem projeto") : projectName(project_.url());
-    const bool mark = project_.dirty() && !project_.url().isEmpty();
+    const QString name = state_.url().isEmpty() ? QStringLiteral("Sem projeto") : projectName(state_.url());
+    const bool mark = state_.dirty() && !state_.url().isEmpty();
     return QStringLiteral("Tavrixel — ") + name + (mark ? QStringLiteral(" •") : QString());
 }
 
-bool AppController::confirmDiscardChanges(std::function<void()> resume)
+bool ProjectController::confirmDiscardChanges(std::function<void()> resume)
 {
-    if (refusedWhileCopying(*this))
+    if (refusedWhileCopying())
         return false;
     // Changes without an open project live on in the state file.
-    if (!project_.dirty() || project_.url().isEmpty())
+    if (!state_.dirty() || state_.url().isEmpty())
         return true;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavrixel"),
-                    QStringLiteral("Salvar as alterações em \"%1\"?").arg(projectName(project_.url())),
+                    QStringLiteral("Salvar as alterações em \"%1\"?").arg(projectName(state_.url())),
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setInformativeText(QStringLiteral(
         "Se não salvar, as alterações feitas desde a última gravação deste projeto serão perdidas."));
@@ -66,25 +69,25 @@ bool AppController::confirmDiscardChanges(std::function<void()> resume)
         if (ok && *later && resume)
             resume();
     };
-    const bool saved = project_.url().isEmpty() ? saveProjectAs(then) : writeProject(project_.url(), then);
+    const bool saved = state_.url().isEmpty() ? saveProjectAs(then) : writeProject(state_.url(), then);
     *later = true;
     return saved;
 }
 
-bool AppController::writeProject(const QUrl &url, std::function<void(bool)> done)
+bool ProjectController::writeProject(const QUrl &url, std::function<void(bool)> done)
 {
     return writeProjectWithMedia(url, std::move(done));
 }
 
-bool AppController::saveProjectAs(std::function<void(bool)> done)
+bool ProjectController::saveProjectAs(std::function<void(bool)> done)
 {
-    if (refusedWhileCopying(*this)) {
+    if (refusedWhileCopying()) {
         if (done)
             done(false);
         return false;
     }
     const QString proposed =
-        (project_.url().isEmpty() ? QStringLiteral("Meu evento") : projectName(project_.url())) + ".tavrixel";
+        (state_.url().isEmpty() ? QStringLiteral("Meu evento") : projectName(state_.url())) + ".tavrixel";
     QString path = QFileDialog::getSaveFileName(
         QApplication::activeWindow(),
         QStringLiteral("As mídias usadas serão copiadas para uma pasta \"– mídias\" ao lado do projeto."), proposed,
@@ -99,20 +102,18 @@ bool AppController::saveProjectAs(std::function<void(bool)> done)
     return writeProject(QUrl::fromLocalFile(path), std::move(done));
 }
 
-void AppController::remember(const QUrl &url)
+void ProjectController::remember(const QUrl &url)
 {
     const QString path = url.toLocalFile();
-    QStringList list = project_.recentProjects();
+    QStringList list = state_.recentProjects();
     list.removeAll(path);
     list.prepend(path);
     while (list.size() > 10)
         list.removeLast();
-    project_.setRecentProjects(list);
+    state_.setRecentProjects(list);
     QSettings settings;
     settings.setValue(kRecentKey, list);
     settings.setValue(kLastKey, path);
 }
-
-void AppController::checkLinkedSheet() { checkLinkedSheetStep(); }
 
 } // namespace tvx

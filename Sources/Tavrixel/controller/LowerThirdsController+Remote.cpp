@@ -1,0 +1,81 @@
+// The lower thirds' remote actions ("GC"): one row each, in protocol order.
+
+#include "controller/LowerThirdsController.h"
+
+#include "remote/ControlParams.h"
+
+#include <algorithm>
+
+namespace tvx {
+
+using ControlParams::Params;
+
+RemoteActionTable LowerThirdsController::makeRemoteActions()
+{
+    using K = RemoteParam::Kind;
+    const QString group = QStringLiteral("GC");
+    const auto always = [](std::function<void()> f) {
+        return [f = std::move(f)](const Params &) {
+            f();
+            return true;
+        };
+    };
+    const auto entry = [&group](const char *id, const char *label, const char *feedback) {
+        return ControlAction{QString::fromLatin1(id), QString::fromUtf8(label), group, QString::fromLatin1(feedback)};
+    };
+    return {
+        {entry("lt_toggle", "Tarja: entra / sai", "lt_on"), {}, always([this] {
+             if (lowerThirds_.onAirID())
+                 outLowerThird();
+             else
+                 takeSelection();
+         })},
+        {entry("lt_take", "Tarja: no ar (selecionada ou n)", "lt_on"),
+         {RemoteActions::optional("index", K::integer)},
+         [this](const Params &params) { return takeFromRemote(params); }},
+        {entry("lt_out", "Tarja: tirar", ""), {}, always([this] { outLowerThird(); })},
+        {entry("lt_next", "Tarja: selecionar próxima", ""), {}, always([this] { moveLowerThirdSelection(1); })},
+        {entry("lt_prev", "Tarja: selecionar anterior", ""), {}, always([this] { moveLowerThirdSelection(-1); })},
+        {entry("crawl_toggle", "Letreiro", "crawl_on"), {}, always([this] { toggleCrawl(); })},
+        {entry("logo_toggle", "Logo / bug", "logo_on"), {}, always([this] { toggleLogo(); })},
+        {entry("clock_toggle", "Relógio", "clock_on"), {}, always([this] { toggleClock(); })},
+    };
+}
+
+// Selects the first item when nothing (still there) is selected, then takes.
+void LowerThirdsController::takeSelection()
+{
+    if (!selectedItemIndex()) {
+        const auto &rundown = lowerThirds_.rundown();
+        lowerThirds_.setSelection(rundown.empty() ? std::nullopt : std::optional<QUuid>(rundown.front().id));
+    }
+    takeLowerThird();
+}
+
+bool LowerThirdsController::takeFromRemote(const Params &params)
+{
+    if (!ControlParams::intParam(params, QStringLiteral("index"))) {
+        takeSelection();
+        return true;
+    }
+    const std::optional<size_t> i = ControlParams::listIndex(params, lowerThirds_.rundown().size());
+    if (!i)
+        return false;
+    lowerThirds_.setSelection(lowerThirds_.rundown()[*i].id);
+    takeLowerThird();
+    return true;
+}
+
+void LowerThirdsController::moveLowerThirdSelection(qint64 step)
+{
+    const auto &rundown = lowerThirds_.rundown();
+    if (rundown.empty())
+        return;
+    const auto count = qint64(rundown.size());
+    const std::optional<int> selected = selectedItemIndex();
+    const qint64 current = selected ? qint64(*selected) : (step >= 1 ? -1 : count);
+    const qint64 next = std::clamp(ControlParams::saturatingAdd(current, step), qint64(0), count - 1);
+    lowerThirds_.setSelection(rundown[size_t(next)].id);
+}
+
+} // namespace tvx
