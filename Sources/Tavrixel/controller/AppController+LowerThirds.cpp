@@ -260,9 +260,7 @@ void AppController::clearAll()
         s.logo.go(0, now, length);
         s.clock.go(0, now, length);
     });
-    hideSportsOverlays();
-    if (football_.scorebugOn())
-        toggleScorebug();
+    footballController_->clear();
     clearMediaGraphics();
     clearChurch();
 }

@@ -304,7 +304,7 @@ void AppController::toggleSponsors()
     const bool on = !media_.sponsorsOn();
     media_.setSponsorsOn(on);
     const double now = mediaNow();
-    const double anim = football_.match().theme.animSeconds;
+    const double anim = football().match().theme.animSeconds;
     writeOnAir([=](GraphicsState &g) { g.media.showSponsors(on, now, anim); });
 }
 
@@ -314,7 +314,7 @@ void AppController::toggleLFrame()
     const bool on = !media_.lframeOn();
     media_.setLframeOn(on);
     const double now = mediaNow();
-    const double anim = football_.match().theme.animSeconds;
+    const double anim = football().match().theme.animSeconds;
     writeOnAir([=](GraphicsState &g) { g.media.showLFrame(on, now, anim); });
 }
 

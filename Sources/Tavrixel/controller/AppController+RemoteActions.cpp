@@ -119,7 +119,7 @@ bool seekTo(AppController &c, const Params &params)
 Action football(const char *id)
 {
     return [id = QString::fromLatin1(id)](AppController &c, const Params &params) {
-        return c.runFootballControl(id, params).value_or(false);
+        return c.footballController().runFootballControl(id, params).value_or(false);
     };
 }
 

@@ -78,7 +78,7 @@ SavedState AppController::currentState() const
     s.lastModeID = device ? sdi_.modeID() : lastModeID_;
     s.screen = screen_.settings();
     s.linkedSheetPath = lowerThirds_.linkedSheetPath();
-    s.match = football_.match();
+    s.match = football().match();
     s.media = media_.settings().toJson();
     s.church = church_.settings();
     // The token lives in the key file only.
@@ -141,7 +141,7 @@ void AppController::apply(const SavedState &state)
     if (!screen_.running())
         screen_.setSettings(state.screen);
     lowerThirds_.setLinkedSheetPath(state.linkedSheetPath);
-    football_.setMatch(state.match);
+    football().setMatch(state.match);
     media_.setSettings(readMedia(state.media));
     pushMedia();
     church_.setSettings(keepToken(state.church, church_.settings().holyrics.token));

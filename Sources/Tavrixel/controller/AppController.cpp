@@ -64,7 +64,7 @@ AppController::AppController(Services services, QObject *parent)
         ownSoundBoard_ = std::make_unique<SoundBoard>();
     SoundBoard *board = services.soundBoard ? services.soundBoard : ownSoundBoard_.get();
     soundBoard_ = board;
-    playSound = [board](const QString &path, double volume) { return board->play(path, volume); };
+    buildFootball();
     buildControl();
 
     loadStartupState();
@@ -105,6 +105,11 @@ AppController::~AppController()
         DeckLinkOutput::stop();
     if (ownSoundBoard_)
         ownSoundBoard_->stop();
+}
+
+QDateTime AppController::wallDate() const
+{
+    return wallClock ? wallClock() : QDateTime::currentDateTimeUtc();
 }
 
 void AppController::readStreamKeys()
@@ -214,6 +219,12 @@ DomainServices AppController::domainServices()
     services.applyEditIfEditing = [this](std::initializer_list<EditTarget> targets) { applyEditIfEditing(targets); };
     services.chooseImage = [this](const QString &message) { return chooseImage(message); };
     return services;
+}
+
+void AppController::buildFootball()
+{
+    footballController_ = std::make_unique<FootballController>(domainServices(), *soundBoard_);
+    connect(&football(), &FootballState::changed, this, &AppController::changed);
 }
 
 // The remote control, with every domain's actions and live-state entries in

@@ -26,7 +26,7 @@
 #include "controller/ControlState.h"
 #include "controller/DomainServices.h"
 #include "remote/RemoteAction.h"
-#include "controller/FootballState.h"
+#include "controller/FootballController.h"
 #include "controller/LayersState.h"
 #include "controller/LiveEditState.h"
 #include "controller/LowerThirdsState.h"
@@ -120,8 +120,8 @@ public:
     const LiveEditState &liveEdit() const { return liveEdit_; }
     MediaState &media() { return media_; }
     const MediaState &media() const { return media_; }
-    FootballState &football() { return football_; }
-    const FootballState &football() const { return football_; }
+    FootballState &football() { return footballController_->state(); }
+    const FootballState &football() const { return footballController_->state(); }
     ChurchState &church() { return church_; }
     const ChurchState &church() const { return church_; }
     StreamState &stream() { return stream_; }
@@ -131,6 +131,7 @@ public:
     ControlState &control();
     const ControlState &control() const;
     ControlController &controlController() { return *control_; }
+    FootballController &footballController() { return *footballController_; }
 
     // The message of the "Atenção" alert; cleared when dismissed.
     const std::optional<QString> &errorMessage() const { return errorMessage_; }
@@ -163,11 +164,6 @@ public:
     // The worker-thread Bible load: called with the path, it hands the result
     // to `done` on the main thread, now or later.
     std::function<void(const QString &path, std::function<void(Bible::LoadResult)> done)> bibleLoader;
-    // The sound board's play(path, volume): none, or the text of why it could
-    // not play. Set to the sound board at start; without one, a chosen sting
-    // is reported as unplayable, never lost quietly.
-    std::function<std::optional<QString>(const QString &path, double volume)> playSound;
-    std::function<std::optional<QString>(const QString &message)> soundChooser;  // the audio file panel
     // The date the match clock and event minutes read; the current one when unset.
     std::function<QDateTime()> wallClock;
     // ---- the whole application ------------------------------------------------
@@ -177,6 +173,8 @@ public:
     double mediaNow() const;
     // Wall-clock seconds since 1970.
     double wallNow() const;
+    // The date the match clock and event minutes read (`wallClock`, else now).
+    QDateTime wallDate() const;
     // Every graphic of every domain off air; pending takes and outs are voided.
     void clearAll();
     // Asks for an image file; none when cancelled. Stores nothing itself.
@@ -322,63 +320,6 @@ public:
     // The media open panel (message, images only, several files); an empty
     // list means cancelled.
     std::function<QStringList(const QString &message, bool imagesOnly, bool multiple)> mediaChooser;
-
-    // ---- football (AppController+Football.cpp, +Teams.cpp) ---------------------
-    QDateTime wallDate() const;
-    void noteScoreChange(const Match &old);
-    void refreshLineupTicker();
-    // Clock and events.
-    void toggleMatchClock();
-    void setPeriod(MatchPeriod period);
-    void adjustClock(double seconds);
-    void resetPeriodClock();
-    void addGoal(Side playerSide, const std::optional<QUuid> &playerID, EventKind kind);
-    void addCard(Side side, const std::optional<QUuid> &playerID, bool red);
-    struct SubChoice {
-        std::optional<QUuid> out;
-        std::optional<QUuid> into;
-    };
-    void addSubstitutions(Side side, const std::vector<SubChoice> &pairs);
-    void deleteEvent(const QUuid &id);
-    void addPenalty(Side side, bool scored);
-    void undoPenalty(Side side);
-    void resetPenalties();
-    void bumpStat(const QUuid &id, Side side, qint64 delta);
-    void resetStats();
-    // Graphics control.
-    void toggleScorebug();
-    void hideSportsOverlays();
-    void showPanel(SportsPanel panel);
-    void hidePanel();
-    double panelDuration(SportsPanel panel) const;
-    void showBanner(const SportsBanner &banner, double delay);
-    void bringInBanner(const SportsBanner &banner, const Ticket &ticket);
-    void hideBanner();
-    void toggleLineupTicker();
-    void playGoalAnimation(Side side);
-    void celebrateGoal(const MatchEvent &event, bool showBanner);
-    void testGoalAnimation();
-    void playGoalSound();
-    void playIntroSound();
-    void chooseSound(bool goal);
-    void stopJingles();  // every sting playing now
-    // Banner and ticker texts.
-    SportsBanner banner(const MatchEvent &event) const;
-    std::vector<TickerSegment> lineupTickerSegments() const;
-    // Teams, squads and placement.
-    void chooseCrest(Side side);
-    // Asks before replacing a squad that has players; returns how many
-    // players came in (0: cancelled or failed, the squad kept).
-    int importSquad(Side side);
-    int importSquad(Side side, const QString &path);
-    QUuid addPlayer(Side side);
-    void removePlayer(Side side, const std::optional<QUuid> &id);
-    void movePlayers(Side side, const std::vector<int> &offsets, int destination);
-    void setCaptain(Side side, const QUuid &id, bool on);
-    void newMatchKeepingTeams();
-    void swapTeams();
-    void setPlacement(PlaceTarget target, const Placement &placement);
-    void resetPlacement(PlaceTarget target);
 
     // ---- church (AppController+Church.cpp, +Bibles.cpp, +Verses.cpp, +Countdown.cpp)
     void setupChurch();
@@ -526,23 +467,12 @@ public:
     // The stream source at the 1-based "index"; none when out of range.
     std::optional<QUuid> sourceID(const QHash<QString, QString> &params) const;
     void moveLowerThirdSelection(qint64 step);
-    // Football from a remote: "side" (or "team"), the players a remote
-    // steps through (those on the field first) and the picked player.
-    static Side sideParam(const QHash<QString, QString> &params);
-    std::vector<Player> playersForPicking(Side side) const;
-    qint64 fieldCount(Side side) const;
-    QSet<QUuid> fieldPlayerIDs(Side side) const;
-    void stepPickedPlayer(Side side, qint64 step);
-    std::optional<QUuid> takePickedPlayer(Side side);
-    void undoGoal(Side side);
-    void nextPeriod();
-    // None for an id outside the football group.
-    std::optional<bool> runFootballControl(const QString &id, const QHash<QString, QString> &params);
 private:
     void addControlState(JsonEntries &document) const;
     void addMediaState(JsonEntries &document) const;
     void addFootballState(JsonEntries &document, const QDateTime &now) const;
     void addChurchState(JsonEntries &document, const QDateTime &now) const;
+    void buildFootball();
     void buildControl();
     DomainServices domainServices();
 public:
@@ -557,7 +487,6 @@ private:
     // The groups run the controller's side of their observers.
     friend class SdiState;
     friend class LayersState;
-    friend class FootballState;
     friend class ChurchState;
     friend struct AppControllerTestAccess;
 
@@ -577,8 +506,6 @@ private:
     void startPeriodic(double period, void (AppController::*operation)());
     void onStateWritten(bool ok, const QString &error);
     void takeOutMissingLowerThird();
-    // The match's observer: on air, score-change times, the ticker, a save.
-    void matchWritten(const Match &old);
     void restoreEdit(EditTarget target, const SavedState &backup);
     void putVerseOnAir();
     void scheduleCountdownHide();
@@ -619,7 +546,6 @@ private:
     ProjectState project_{*this};
     LiveEditState liveEdit_{*this};
     MediaState media_{*this};
-    FootballState football_{*this};
     ChurchState church_{*this};
     StreamState stream_{*this};
     AudioState audio_{*this};
@@ -641,8 +567,6 @@ private:
     Generation lowerGeneration_;
     Generation mediaGeneration_;
     Generation mediaReadGeneration_;  // list additions waiting for their files to be read
-    Generation sportsPanelGeneration_;
-    Generation sportsBannerGeneration_;
     Generation verseGeneration_;
     Generation countdownGeneration_;
     // Lower thirds: the linked file's date at its last read; its date when
@@ -679,8 +603,6 @@ private:
     Scheduler *scheduler_;
     std::function<bool(const QString &, const QString &)> confirmHandler_;
     std::function<double()> wallClock_;
-    // The match last put on air; released outside the renderer's lock.
-    std::shared_ptr<const Match> onAirMatch_;
     std::unique_ptr<StateStore> stateStore_;
     SaveCoalescer saver_;
     bool saveFailing_ = false;
@@ -699,6 +621,7 @@ private:
     std::unique_ptr<StreamEngine> streamEngine_;
     // Disconnects the router of the program's own sound from the mixer, first.
     std::shared_ptr<void> audioRouting_;
+    std::unique_ptr<FootballController> footballController_;
     // The remote control; last of the domains, so no request outlives one.
     std::unique_ptr<ControlController> control_;
     // The stings' player (a test's, or our own); last, so it stops before the engines go.

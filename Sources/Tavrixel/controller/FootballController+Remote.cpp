@@ -1,7 +1,7 @@
 // The football remote actions: a phone has no squad list to click, so each
 // side keeps a picked player, stepped through with the players on the field
 // first, which the next goal or card uses once.
-#include "controller/AppController.h"
+#include "controller/FootballController.h"
 
 #include "audio/SoundBoard.h"
 #include "remote/ControlParams.h"
@@ -60,7 +60,7 @@ std::optional<size_t> statIndex(const Params &params, size_t count)
 
 } // namespace
 
-Side AppController::sideParam(const QHash<QString, QString> &params)
+Side FootballController::sideParam(const QHash<QString, QString> &params)
 {
     const auto side = params.constFind(QStringLiteral("side"));
     const QString text = (side != params.constEnd() ? *side : params.value(QStringLiteral("team"))).toLower();
@@ -68,10 +68,10 @@ Side AppController::sideParam(const QHash<QString, QString> &params)
     return away ? Side::away : Side::home;
 }
 
-std::vector<Player> AppController::playersForPicking(Side side) const
+std::vector<Player> FootballController::playersForPicking(Side side) const
 {
-    const std::vector<Player> &players = football_.match().team(side).players;
-    const std::vector<bool> field = onField(football_.match(), side);
+    const std::vector<Player> &players = state_.match().team(side).players;
+    const std::vector<bool> field = onField(state_.match(), side);
     std::vector<Player> list;
     for (size_t i = 0; i < players.size(); ++i)
         if (field[i])
@@ -82,16 +82,16 @@ std::vector<Player> AppController::playersForPicking(Side side) const
     return list;
 }
 
-qint64 AppController::fieldCount(Side side) const
+qint64 FootballController::fieldCount(Side side) const
 {
-    const std::vector<bool> field = onField(football_.match(), side);
+    const std::vector<bool> field = onField(state_.match(), side);
     return qint64(std::count(field.begin(), field.end(), true));
 }
 
-QSet<QUuid> AppController::fieldPlayerIDs(Side side) const
+QSet<QUuid> FootballController::fieldPlayerIDs(Side side) const
 {
-    const std::vector<Player> &players = football_.match().team(side).players;
-    const std::vector<bool> field = onField(football_.match(), side);
+    const std::vector<Player> &players = state_.match().team(side).players;
+    const std::vector<bool> field = onField(state_.match(), side);
     QSet<QUuid> ids;
     for (size_t i = 0; i < players.size(); ++i)
         if (field[i])
@@ -100,10 +100,10 @@ QSet<QUuid> AppController::fieldPlayerIDs(Side side) const
 }
 
 // A ring of nobody followed by the players; any step is a valid one.
-void AppController::stepPickedPlayer(Side side, qint64 step)
+void FootballController::stepPickedPlayer(Side side, qint64 step)
 {
     const std::vector<Player> list = playersForPicking(side);
-    QMap<Side, QUuid> picked = football_.pickedPlayer();
+    QMap<Side, QUuid> picked = state_.pickedPlayer();
     qint64 position = 0;
     if (picked.contains(side)) {
         const auto it = std::find_if(list.begin(), list.end(), [&](const Player &p) { return p.id == picked[side]; });
@@ -116,40 +116,41 @@ void AppController::stepPickedPlayer(Side side, qint64 step)
         picked.remove(side);
     else
         picked[side] = list[size_t(next - 1)].id;
-    football_.setPickedPlayer(picked);
+    state_.setPickedPlayer(picked);
 }
 
-std::optional<QUuid> AppController::takePickedPlayer(Side side)
+std::optional<QUuid> FootballController::takePickedPlayer(Side side)
 {
-    QMap<Side, QUuid> picked = football_.pickedPlayer();
+    QMap<Side, QUuid> picked = state_.pickedPlayer();
     if (!picked.contains(side))
         return std::nullopt;
     const QUuid id = picked.take(side);
-    football_.setPickedPlayer(picked);
+    state_.setPickedPlayer(picked);
     return id;
 }
 
-void AppController::undoGoal(Side side)
+void FootballController::undoGoal(Side side)
 {
-    Match m = football_.match();
+    Match m = state_.match();
     const auto goal = std::find_if(m.events.rbegin(), m.events.rend(),
                                    [side](const MatchEvent &e) { return e.side == side && isGoal(e.kind); });
     if (goal != m.events.rend())
         m.events.erase(std::next(goal).base());
     m.score(side) = std::max<qint64>(0, m.score(side) - 1);
-    football_.setMatch(m);
+    state_.setMatch(m);
 }
 
-void AppController::nextPeriod()
+void FootballController::nextPeriod()
 {
     const std::vector<MatchPeriod> periods = allCases<MatchPeriod>();
-    const auto it = std::find(periods.begin(), periods.end(), football_.match().period);
+    const auto it = std::find(periods.begin(), periods.end(), state_.match().period);
     if (it != periods.end() && std::next(it) != periods.end())
         setPeriod(*std::next(it));
 }
 
-std::optional<bool> AppController::runFootballControl(const QString &id, const QHash<QString, QString> &params)
+std::optional<bool> FootballController::runFootballControl(const QString &id, const QHash<QString, QString> &params)
 {
+    const Batch batch(*this);
     const Side side = sideParam(params);
     const auto is = [&id](const char *name) { return id == QLatin1String(name); };
     if (is("scorebug_toggle"))
@@ -170,29 +171,29 @@ std::optional<bool> AppController::runFootballControl(const QString &id, const Q
         return resetPeriodClock(), true;
     if (is("stoppage_add")) {
         const qint64 minutes = ControlParams::intParam(params, QStringLiteral("minutes")).value_or(1);
-        Match m = football_.match();
+        Match m = state_.match();
         m.stoppage = std::clamp<qint64>(ControlParams::saturatingAdd(m.stoppage, minutes), 0, 30);
-        football_.setMatch(m);
+        state_.setMatch(m);
         return true;
     }
     if (is("player_select"))
         return stepPickedPlayer(side, ControlParams::intParam(params, QStringLiteral("step")).value_or(1)), true;
     if (is("player_clear")) {
-        QMap<Side, QUuid> picked = football_.pickedPlayer();
+        QMap<Side, QUuid> picked = state_.pickedPlayer();
         picked.remove(side);
-        football_.setPickedPlayer(picked);
+        state_.setPickedPlayer(picked);
         return true;
     }
     if (is("player_pick")) {
         const std::optional<QUuid> chosen = ControlParams::uuidParam(params, QStringLiteral("id"));
-        QMap<Side, QUuid> picked = football_.pickedPlayer();
+        QMap<Side, QUuid> picked = state_.pickedPlayer();
         const std::optional<QUuid> current =
             picked.contains(side) ? std::optional<QUuid>(picked[side]) : std::nullopt;
         if (!chosen || chosen == current)
             picked.remove(side);
         else
             picked[side] = *chosen;
-        football_.setPickedPlayer(picked);
+        state_.setPickedPlayer(picked);
         return true;
     }
     if (is("goal"))
@@ -229,25 +230,25 @@ std::optional<bool> AppController::runFootballControl(const QString &id, const Q
     if (is("pen_reset"))
         return resetPenalties(), true;
     if (is("stat_bump")) {
-        const std::optional<size_t> i = statIndex(params, football_.match().stats.size());
+        const std::optional<size_t> i = statIndex(params, state_.match().stats.size());
         if (i)
-            bumpStat(football_.match().stats[*i].id, side,
+            bumpStat(state_.match().stats[*i].id, side,
                      ControlParams::intParam(params, QStringLiteral("delta")).value_or(1));
         return i.has_value();
     }
     if (is("stat_set")) {
-        const std::optional<size_t> i = statIndex(params, football_.match().stats.size());
+        const std::optional<size_t> i = statIndex(params, state_.match().stats.size());
         const std::optional<qint64> value = ControlParams::intParam(params, QStringLiteral("value"));
         if (!i || !value)
             return false;
-        Match m = football_.match();
+        Match m = state_.match();
         m.stats[*i].home = std::clamp<qint64>(*value, 0, 100);
-        football_.setMatch(m);
+        state_.setMatch(m);
         return true;
     }
     if (is("event_show")) {
         const std::optional<QUuid> eventID = ControlParams::uuidParam(params, QStringLiteral("id"));
-        const auto &events = football_.match().events;
+        const auto &events = state_.match().events;
         const auto it = std::find_if(events.begin(), events.end(),
                                      [&](const MatchEvent &e) { return eventID && e.id == *eventID; });
         if (it == events.end())
@@ -262,7 +263,7 @@ std::optional<bool> AppController::runFootballControl(const QString &id, const Q
     if (is("sound_intro"))
         return playIntroSound(), true;
     if (is("sound_stop"))
-        return soundBoard_->stopAll(), true;
+        return soundBoard_.stopAll(), true;
     if (is("panel")) {
         const std::optional<SportsPanel> panel = namedParam<SportsPanel>(params);
         if (panel)
