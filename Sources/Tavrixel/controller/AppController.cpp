@@ -249,7 +249,7 @@ void AppController::buildControl()
     c.registerActions(unmovedActions(QStringLiteral("Áudio")));
     c.registerActions(unmovedActions(QStringLiteral("Geral")));
     c.registerActions(unmovedActions(QStringLiteral("GC")));
-    c.registerActions(unmovedActions(QStringLiteral("Futebol")));
+    c.registerActions(footballController_->remoteActions());
     c.registerActions(unmovedActions(QStringLiteral("Mídia")));
     c.registerActions(unmovedActions(QStringLiteral("Igreja")));
     c.registerLiveState([this](JsonEntries &d, const QDateTime &) { addControlState(d); });

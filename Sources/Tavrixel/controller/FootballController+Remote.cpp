@@ -5,6 +5,7 @@
 
 #include "audio/SoundBoard.h"
 #include "remote/ControlParams.h"
+#include "remote/RemoteAction.h"
 
 #include <algorithm>
 
@@ -148,135 +149,162 @@ void FootballController::nextPeriod()
         setPeriod(*std::next(it));
 }
 
-std::optional<bool> FootballController::runFootballControl(const QString &id, const QHash<QString, QString> &params)
+// The football group of the remote's catalog, in protocol order. Each row
+// runs as one operation: what it changes on air goes out in one write.
+RemoteActionTable FootballController::makeRemoteActions()
 {
-    const Batch batch(*this);
-    const Side side = sideParam(params);
-    const auto is = [&id](const char *name) { return id == QLatin1String(name); };
-    if (is("scorebug_toggle"))
-        return toggleScorebug(), true;
-    if (is("match_clock"))
-        return toggleMatchClock(), true;
-    if (is("match_clock_adjust"))
-        return adjustClock(ControlParams::doubleParam(params, QStringLiteral("seconds"), 1)), true;
-    if (is("period_next"))
-        return nextPeriod(), true;
-    if (is("period_set")) {
-        const std::optional<MatchPeriod> period = namedParam<MatchPeriod>(params);
-        if (period)
-            setPeriod(*period);
-        return period.has_value();
-    }
-    if (is("clock_reset"))
-        return resetPeriodClock(), true;
-    if (is("stoppage_add")) {
-        const qint64 minutes = ControlParams::intParam(params, QStringLiteral("minutes")).value_or(1);
-        Match m = state_.match();
-        m.stoppage = std::clamp<qint64>(ControlParams::saturatingAdd(m.stoppage, minutes), 0, 30);
-        state_.setMatch(m);
-        return true;
-    }
-    if (is("player_select"))
-        return stepPickedPlayer(side, ControlParams::intParam(params, QStringLiteral("step")).value_or(1)), true;
-    if (is("player_clear")) {
-        QMap<Side, QUuid> picked = state_.pickedPlayer();
+    using K = RemoteParam::Kind;
+    using RemoteActions::optional;
+    using RemoteActions::required;
+    using Run = std::function<bool(const Params &)>;
+    const auto row = [this](const char *id, const char *label, const char *feedback, std::vector<RemoteParam> params,
+                            Run run) {
+        return RemoteAction{{QString::fromLatin1(id), QString::fromUtf8(label), QStringLiteral("Futebol"),
+                             QString::fromLatin1(feedback), {}},
+                            std::move(params),
+                            [this, run = std::move(run)](const Params &p) {
+                                const Batch batch(*this);
+                                return run(p);
+                            }};
+    };
+    const auto always = [](std::function<void(Side side, const Params &params)> f) -> Run {
+        return [f = std::move(f)](const Params &params) {
+            f(sideParam(params), params);
+            return true;
+        };
+    };
+    const RemoteParam side = optional("side", K::text);
+    return {
+        row("scorebug_toggle", "Placar", "scorebug_on", {}, always([this](Side, const Params &) { toggleScorebug(); })),
+        row("match_clock", "Relógio do jogo: inicia / para", "match_clock_running", {},
+            always([this](Side, const Params &) { toggleMatchClock(); })),
+        row("match_clock_adjust", "Ajustar relógio ±s (knob)", "", {optional("seconds", K::number)},
+            always([this](Side, const Params &p) {
+                adjustClock(ControlParams::doubleParam(p, QStringLiteral("seconds"), 1));
+            })),
+        row("period_next", "Próximo período", "", {}, always([this](Side, const Params &) { nextPeriod(); })),
+        row("player_select", "Escolher jogador (side, step ±1) (knob)", "", {side, optional("step", K::integer)},
+            always([this](Side s, const Params &p) {
+                stepPickedPlayer(s, ControlParams::intParam(p, QStringLiteral("step")).value_or(1));
+            })),
+        row("player_clear", "Limpar jogador escolhido (side)", "", {side}, always([this](Side s, const Params &) {
+                QMap<Side, QUuid> picked = state_.pickedPlayer();
+                picked.remove(s);
+                state_.setPickedPlayer(picked);
+            })),
+        row("goal", "Gol (side) — usa o jogador escolhido", "", {side},
+            always([this](Side s, const Params &) { addGoal(s, takePickedPlayer(s), EventKind::goal); })),
+        row("own_goal", "Gol contra (side do jogador)", "", {side},
+            always([this](Side s, const Params &) { addGoal(s, takePickedPlayer(s), EventKind::ownGoal); })),
+        row("goal_undo", "Desfazer gol (side)", "", {side}, always([this](Side s, const Params &) { undoGoal(s); })),
+        row("yellow", "Cartão amarelo (side) — usa o jogador escolhido", "", {side},
+            always([this](Side s, const Params &) { addCard(s, takePickedPlayer(s), false); })),
+        row("red", "Cartão vermelho (side) — usa o jogador escolhido", "", {side},
+            always([this](Side s, const Params &) { addCard(s, takePickedPlayer(s), true); })),
+        row("goal_anim", "Animação de gol (side)", "", {side},
+            always([this](Side s, const Params &) { playGoalAnimation(s); })),
+        row("penalty_goal", "Gol de pênalti (side) — usa o jogador escolhido", "", {side},
+            always([this](Side s, const Params &) { addGoal(s, takePickedPlayer(s), EventKind::penaltyGoal); })),
+        row("player_pick", "Escolher jogador pelo id (side, id)", "", {side, optional("id", K::uuid)},
+            always([this](Side s, const Params &p) { pickPlayer(s, ControlParams::uuidParam(p, QStringLiteral("id"))); })),
+        row("sub", "Substituição (side, out, in, out2, in2, out3, in3)", "",
+            {side, optional("out", K::uuid), optional("in", K::uuid), optional("out2", K::uuid),
+             optional("in2", K::uuid), optional("out3", K::uuid), optional("in3", K::uuid)},
+            [this](const Params &p) { return substituteFromRemote(p); }),
+        row("stoppage_add", "Acréscimo ±min", "", {optional("minutes", K::integer)},
+            always([this](Side, const Params &p) {
+                const qint64 minutes = ControlParams::intParam(p, QStringLiteral("minutes")).value_or(1);
+                Match m = state_.match();
+                m.stoppage = std::clamp<qint64>(ControlParams::saturatingAdd(m.stoppage, minutes), 0, 30);
+                state_.setMatch(m);
+            })),
+        row("period_set", "Mudar período (name)", "", {required("name", K::text)}, [this](const Params &p) {
+            const std::optional<MatchPeriod> period = namedParam<MatchPeriod>(p);
+            if (period)
+                setPeriod(*period);
+            return period.has_value();
+        }),
+        row("clock_reset", "Zerar relógio do período", "", {}, always([this](Side, const Params &) { resetPeriodClock(); })),
+        row("pen_add", "Pênaltis: cobrança (side, scored 1/0)", "", {side, optional("scored", K::text)},
+            always([this](Side s, const Params &p) {
+                addPenalty(s, p.value(QStringLiteral("scored")) != QLatin1String("0"));
+            })),
+        row("pen_undo", "Pênaltis: desfazer última (side)", "", {side},
+            always([this](Side s, const Params &) { undoPenalty(s); })),
+        row("pen_reset", "Pênaltis: zerar disputa", "", {}, always([this](Side, const Params &) { resetPenalties(); })),
+        row("stat_bump", "Estatística ±1 (index, side, delta)", "",
+            {required("index", K::integer), side, optional("delta", K::integer)}, [this](const Params &p) {
+                const std::optional<size_t> i = statIndex(p, state_.match().stats.size());
+                if (i)
+                    bumpStat(state_.match().stats[*i].id, sideParam(p),
+                             ControlParams::intParam(p, QStringLiteral("delta")).value_or(1));
+                return i.has_value();
+            }),
+        row("stat_set", "Posse de bola do mandante (index, value %)", "",
+            {required("index", K::integer), required("value", K::integer)}, [this](const Params &p) {
+                const std::optional<size_t> i = statIndex(p, state_.match().stats.size());
+                const std::optional<qint64> value = ControlParams::intParam(p, QStringLiteral("value"));
+                if (!i || !value)
+                    return false;
+                Match m = state_.match();
+                m.stats[*i].home = std::clamp<qint64>(*value, 0, 100);
+                state_.setMatch(m);
+                return true;
+            }),
+        row("event_show", "Mostrar lance de novo (id)", "", {required("id", K::uuid)}, [this](const Params &p) {
+            const std::optional<QUuid> eventID = ControlParams::uuidParam(p, QStringLiteral("id"));
+            const auto &events = state_.match().events;
+            const auto it = std::find_if(events.begin(), events.end(),
+                                         [&](const MatchEvent &e) { return eventID && e.id == *eventID; });
+            if (it == events.end())
+                return false;
+            showBanner(banner(*it), 0);
+            return true;
+        }),
+        row("banner_hide", "Tirar banner de lance", "banner_on", {}, always([this](Side, const Params &) { hideBanner(); })),
+        row("sound_goal", "Vinheta de gol", "", {}, always([this](Side, const Params &) { playGoalSound(); })),
+        row("sound_intro", "Vinheta de abertura", "", {}, always([this](Side, const Params &) { playIntroSound(); })),
+        row("sound_stop", "Parar vinhetas", "", {}, always([this](Side, const Params &) { stopJingles(); })),
+        row("panel", "Painel (name)", "", {required("name", K::text)}, [this](const Params &p) {
+            const std::optional<SportsPanel> panel = namedParam<SportsPanel>(p);
+            if (panel)
+                showPanel(*panel);
+            return panel.has_value();
+        }),
+        row("panel_hide", "Tirar painel", "", {}, always([this](Side, const Params &) { hidePanel(); })),
+        row("ticker_toggle", "Escalação no rodapé", "ticker_on", {},
+            always([this](Side, const Params &) { toggleLineupTicker(); })),
+        row("sports_hide", "Tirar painéis e banners", "", {}, always([this](Side, const Params &) { hideSportsOverlays(); })),
+    };
+}
+
+// The picked player becomes this one; none, or the one already picked,
+// clears the pick.
+void FootballController::pickPlayer(Side side, const std::optional<QUuid> &id)
+{
+    QMap<Side, QUuid> picked = state_.pickedPlayer();
+    const std::optional<QUuid> current = picked.contains(side) ? std::optional<QUuid>(picked[side]) : std::nullopt;
+    if (!id || id == current)
         picked.remove(side);
-        state_.setPickedPlayer(picked);
-        return true;
+    else
+        picked[side] = *id;
+    state_.setPickedPlayer(picked);
+}
+
+// Up to three pairs "out"/"in"; false when no player comes in.
+bool FootballController::substituteFromRemote(const Params &params)
+{
+    std::vector<SubChoice> pairs;
+    static const std::pair<const char *, const char *> names[] = {{"out", "in"}, {"out2", "in2"}, {"out3", "in3"}};
+    for (const auto &[outName, inName] : names) {
+        const std::optional<QUuid> into = ControlParams::uuidParam(params, QString::fromLatin1(inName));
+        if (into)
+            pairs.push_back({ControlParams::uuidParam(params, QString::fromLatin1(outName)), into});
     }
-    if (is("player_pick")) {
-        const std::optional<QUuid> chosen = ControlParams::uuidParam(params, QStringLiteral("id"));
-        QMap<Side, QUuid> picked = state_.pickedPlayer();
-        const std::optional<QUuid> current =
-            picked.contains(side) ? std::optional<QUuid>(picked[side]) : std::nullopt;
-        if (!chosen || chosen == current)
-            picked.remove(side);
-        else
-            picked[side] = *chosen;
-        state_.setPickedPlayer(picked);
-        return true;
-    }
-    if (is("goal"))
-        return addGoal(side, takePickedPlayer(side), EventKind::goal), true;
-    if (is("penalty_goal"))
-        return addGoal(side, takePickedPlayer(side), EventKind::penaltyGoal), true;
-    if (is("own_goal"))
-        return addGoal(side, takePickedPlayer(side), EventKind::ownGoal), true;
-    if (is("goal_undo"))
-        return undoGoal(side), true;
-    if (is("yellow"))
-        return addCard(side, takePickedPlayer(side), false), true;
-    if (is("red"))
-        return addCard(side, takePickedPlayer(side), true), true;
-    if (is("goal_anim"))
-        return playGoalAnimation(side), true;
-    if (is("sub")) {
-        std::vector<SubChoice> pairs;
-        static const std::pair<const char *, const char *> names[] = {{"out", "in"}, {"out2", "in2"}, {"out3", "in3"}};
-        for (const auto &[outName, inName] : names) {
-            const std::optional<QUuid> into = ControlParams::uuidParam(params, QString::fromLatin1(inName));
-            if (into)
-                pairs.push_back({ControlParams::uuidParam(params, QString::fromLatin1(outName)), into});
-        }
-        if (pairs.empty())
-            return false;
-        addSubstitutions(side, pairs);
-        return true;
-    }
-    if (is("pen_add"))
-        return addPenalty(side, params.value(QStringLiteral("scored")) != QLatin1String("0")), true;
-    if (is("pen_undo"))
-        return undoPenalty(side), true;
-    if (is("pen_reset"))
-        return resetPenalties(), true;
-    if (is("stat_bump")) {
-        const std::optional<size_t> i = statIndex(params, state_.match().stats.size());
-        if (i)
-            bumpStat(state_.match().stats[*i].id, side,
-                     ControlParams::intParam(params, QStringLiteral("delta")).value_or(1));
-        return i.has_value();
-    }
-    if (is("stat_set")) {
-        const std::optional<size_t> i = statIndex(params, state_.match().stats.size());
-        const std::optional<qint64> value = ControlParams::intParam(params, QStringLiteral("value"));
-        if (!i || !value)
-            return false;
-        Match m = state_.match();
-        m.stats[*i].home = std::clamp<qint64>(*value, 0, 100);
-        state_.setMatch(m);
-        return true;
-    }
-    if (is("event_show")) {
-        const std::optional<QUuid> eventID = ControlParams::uuidParam(params, QStringLiteral("id"));
-        const auto &events = state_.match().events;
-        const auto it = std::find_if(events.begin(), events.end(),
-                                     [&](const MatchEvent &e) { return eventID && e.id == *eventID; });
-        if (it == events.end())
-            return false;
-        showBanner(banner(*it), 0);
-        return true;
-    }
-    if (is("banner_hide"))
-        return hideBanner(), true;
-    if (is("sound_goal"))
-        return playGoalSound(), true;
-    if (is("sound_intro"))
-        return playIntroSound(), true;
-    if (is("sound_stop"))
-        return soundBoard_.stopAll(), true;
-    if (is("panel")) {
-        const std::optional<SportsPanel> panel = namedParam<SportsPanel>(params);
-        if (panel)
-            showPanel(*panel);
-        return panel.has_value();
-    }
-    if (is("panel_hide"))
-        return hidePanel(), true;
-    if (is("ticker_toggle"))
-        return toggleLineupTicker(), true;
-    if (is("sports_hide"))
-        return hideSportsOverlays(), true;
-    return std::nullopt;
+    if (pairs.empty())
+        return false;
+    addSubstitutions(sideParam(params), pairs);
+    return true;
 }
 
 } // namespace tvx

@@ -53,6 +53,7 @@ FootballController::FootballController(const DomainServices &services, SoundBoar
         }, Qt::QueuedConnection);
     });
     connect(&state_, &FootballState::matchWritten, this, &FootballController::matchWritten);
+    remoteActions_ = makeRemoteActions();
 }
 
 FootballController::~FootballController() = default;

@@ -3,6 +3,7 @@
 #include "controller/DomainServices.h"
 #include "controller/FootballState.h"
 #include "core/Generation.h"
+#include "remote/RemoteAction.h"
 
 #include <QHash>
 #include <QObject>
@@ -107,8 +108,8 @@ public:
     std::optional<QUuid> takePickedPlayer(Side side);
     void undoGoal(Side side);
     void nextPeriod();
-    // None for an id outside the football group.
-    std::optional<bool> runFootballControl(const QString &id, const QHash<QString, QString> &params);
+    // The football group of the remote's actions, one row each.
+    const RemoteActionTable &remoteActions() const { return remoteActions_; }
 
 private:
     using Change = std::function<void(SportsState &)>;
@@ -141,6 +142,9 @@ private:
     void onAir(Change change);
     void flush();
     std::optional<QString> pickSheet();
+    RemoteActionTable makeRemoteActions();
+    void pickPlayer(Side side, const std::optional<QUuid> &id);
+    bool substituteFromRemote(const QHash<QString, QString> &params);
     std::optional<QString> openFile(const QString &message, const QString &filter);
     double mediaNow() const { return services_.mediaNow(); }
     QDateTime wallDate() const { return services_.wallDate(); }
@@ -156,6 +160,7 @@ private:
     // The changes of the operation running now, sent when the outermost ends.
     std::vector<Change> pending_;
     int batchDepth_ = 0;
+    RemoteActionTable remoteActions_;
 };
 
 } // namespace tvx
