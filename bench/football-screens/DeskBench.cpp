@@ -81,7 +81,7 @@ BENCHMARK(deskActionToRenderer)->Unit(benchmark::kMillisecond);
 void stateCopyWithFullMatch(benchmark::State &state)
 {
     Desk desk;
-    desk.c->toggleScorebug();
+    desk.c->footballController().toggleScorebug();
     for (auto _ : state)
         benchmark::DoNotOptimize(desk.c->renderer()->snapshot());
 }

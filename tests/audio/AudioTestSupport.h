@@ -1,5 +1,8 @@
 #pragma once
 
+#include "audio/SoundBoard.h"
+#include "support/TestSupport.h"
+
 #include <QFile>
 #include <QString>
 
@@ -106,5 +109,13 @@ inline double toneLevel(const std::vector<float> &s, double hz, double rate = 48
 }
 
 inline double dB(double level) { return 20 * std::log10(std::max(level, 1e-12)); }
+
+// Has the board decode a file, as choosing it does, and waits for the
+// decode; a play then starts at once.
+inline bool decodeFirst(SoundBoard &board, const QString &path)
+{
+    board.prepare(path);
+    return processEventsUntil([&] { return board.ready(path); });
+}
 
 } // namespace tvx::test

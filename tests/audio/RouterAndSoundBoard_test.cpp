@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <mutex>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -128,6 +129,7 @@ TEST(SoundBoard, PlaysNothingForNoPathAndNamesABadFile)
     EXPECT_FALSE(board.play(QString(), 1));
     EXPECT_EQ(board.playing(), 0);
     const QString missing = freshFolder(QStringLiteral("board")) + QStringLiteral("/gol.wav");
+    ASSERT_TRUE(decodeFirst(board, missing));
     EXPECT_EQ(board.play(missing, 1), QStringLiteral("Não consegui tocar gol.wav: arquivo não encontrado"));
     EXPECT_EQ(board.playing(), 0);
 }
@@ -139,6 +141,7 @@ TEST(SoundBoard, VolumeIsHeldBetweenSilenceAndFull)
     for (const auto &[volume, peak] : {std::pair{1.7, 0.5f}, std::pair{0.5, 0.25f}, std::pair{-0.2, 0.0f}}) {
         SoundBoard board(SoundBoard::Clock::manual);
         Collected got;
+        ASSERT_TRUE(decodeFirst(board, path));
         ASSERT_FALSE(board.play(path, volume));
         std::vector<float> l(2400), r(2400);
         board.render(2400, l.data(), r.data());
@@ -167,6 +170,8 @@ TEST(SoundBoard, OverlappingJinglesReachTheProgrammeUnderTheCeiling)
     });
 
     SoundBoard board(SoundBoard::Clock::manual);
+    ASSERT_TRUE(decodeFirst(board, folder + QStringLiteral("/gol.wav")));
+    ASSERT_TRUE(decodeFirst(board, folder + QStringLiteral("/abertura.wav")));
     std::vector<float> l(480), r(480);
     ASSERT_FALSE(board.play(folder + QStringLiteral("/gol.wav"), 1.0));
     for (int b = 0; b < 110; ++b) {
@@ -233,6 +238,7 @@ TEST(SoundBoard, NonFiniteSamplesInAFileBecomeSilence)
     SoundBoard board(SoundBoard::Clock::manual);
     std::vector<float> l(480), r(480);
     ASSERT_FALSE(board.play(path, 1.0));
+    ASSERT_TRUE(processEventsUntil([&] { return board.playing() == 1; })) << "decoded on the board's thread";
     for (int b = 0; b < 100; ++b) {
         board.render(480, l.data(), r.data());
         const AudioBlock out = mixer.pull(480);
@@ -241,4 +247,45 @@ TEST(SoundBoard, NonFiniteSamplesInAFileBecomeSilence)
     AudioRouter::shared().setSink(nullptr);
     EXPECT_TRUE(std::all_of(programme.begin(), programme.end(), [](float v) { return std::isfinite(v); }));
     EXPECT_NEAR(toneLevel(programme.data() + 9600, 24000, 440), 0.5, 0.05) << "the sound plays on";
+}
+
+// A play asked for while its file is still being decoded returns at once and
+// starts when the decode ends; one whose file cannot be decoded is told then,
+// and at once to every later play; one stopped meanwhile is neither.
+TEST(SoundBoard, APlayWaitingForItsDecodeStartsLateOrIsTold)
+{
+    const QString folder = freshFolder(QStringLiteral("tarde"));
+    SoundBoard board(SoundBoard::Clock::manual);
+    std::mutex lock;
+    QStringList told;
+    board.setProblemHandler([&](const QString &message) {
+        std::lock_guard guard(lock);
+        told << message;
+    });
+    const auto toldNow = [&] {
+        std::lock_guard guard(lock);
+        return told;
+    };
+
+    const QString tone = folder + QStringLiteral("/tom.wav");
+    writeWav(tone, {sine(1000, 0.5f, 4800)}, 48000);
+    EXPECT_FALSE(board.play(tone, 1));
+    EXPECT_TRUE(processEventsUntil([&] { return board.playing() == 1; }));
+
+    BlockingFile stopped(folder + QStringLiteral("/parado.mp3"));
+    EXPECT_FALSE(board.play(stopped.path(), 1));
+    ASSERT_TRUE(stopped.waitForReader()) << "the board's own thread reads the file";
+    board.stopAll();
+    stopped.release();
+
+    BlockingFile broken(folder + QStringLiteral("/quebrado.mp3"));
+    EXPECT_FALSE(board.play(broken.path(), 1));
+    ASSERT_TRUE(broken.waitForReader());
+    broken.release();
+    ASSERT_TRUE(processEventsUntil([&] { return !toldNow().isEmpty(); }));
+    const QStringList seen = toldNow();
+    ASSERT_EQ(seen.size(), 1) << seen.join(u'|').toStdString();
+    EXPECT_TRUE(seen.front().startsWith(QStringLiteral("Não consegui tocar quebrado.mp3: "))) << seen.front().toStdString();
+    EXPECT_EQ(board.play(broken.path(), 1), seen.front());
+    EXPECT_EQ(board.playing(), 0);
 }

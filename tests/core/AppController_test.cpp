@@ -258,7 +258,7 @@ TEST_F(Controller, ShutdownStopsTheStingsPlayer)
 {
     const QString sting = freshFolder(QStringLiteral("vinheta")) + QStringLiteral("/gol.wav");
     writeWav(sting, {sine(440, 0.3f, 48000), sine(440, 0.3f, 48000)}, 48000);
-    ASSERT_FALSE(controller->playSound(sting, 1.0));
+    ASSERT_FALSE(controller->footballController().playSound(sting, 1.0));
     // The thread names itself once it runs.
     QElapsedTimer named;
     named.start();

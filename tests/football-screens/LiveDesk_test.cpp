@@ -67,7 +67,7 @@ TEST_F(Desk, AGoalRaisesTheScoreAndTopsTheLog)
     // With automatic banners off a goal changes the score only.
     click(desk.get(), "Mostrar o banner no ar ao registrar");
     EXPECT_FALSE(c->football().autoShowEvents());
-    c->hideBanner();
+    c->footballController().hideBanner();
     click(desk.get(), "Contra");
     EXPECT_EQ(match().awayScore, 1) << "an own goal counts for the other side";
     EXPECT_FALSE(c->football().sportsBannerOn());
@@ -75,8 +75,8 @@ TEST_F(Desk, AGoalRaisesTheScoreAndTopsTheLog)
 
 TEST_F(Desk, DeletingAGoalFromTheLogLowersTheScore)
 {
-    c->addGoal(Side::home, player(Side::home, 10).id, EventKind::goal);
-    c->addCard(Side::home, player(Side::home, 4).id, false);
+    c->footballController().addGoal(Side::home, player(Side::home, 10).id, EventKind::goal);
+    c->footballController().addCard(Side::home, player(Side::home, 4).id, false);
     ASSERT_EQ(match().homeScore, 1);
     const auto rows = desk->eventLog()->findChildren<QWidget *>("logRow");
     ASSERT_EQ(rows.size(), 2);
@@ -92,7 +92,7 @@ TEST_F(Desk, DeletingAGoalFromTheLogLowersTheScore)
     EXPECT_EQ(desk->logLines(), QStringList{"|Cartão amarelo MAN — Casa4"});
 
     // A substitution reads both pairs; one without a player going off ends in the arrow.
-    c->addSubstitutions(Side::away, {{player(Side::away, 3).id, player(Side::away, 12).id},
+    c->footballController().addSubstitutions(Side::away, {{player(Side::away, 3).id, player(Side::away, 12).id},
                                      {std::nullopt, player(Side::away, 13).id}});
     EXPECT_EQ(desk->logLines().front(), "|Sub. VIS: Fora12 ↔ Fora3, Fora13 ↔ ");
 }
@@ -139,7 +139,7 @@ TEST_F(Desk, TheClockTicksOnlyWhileRunningAndInView)
 {
     desk->show();
     EXPECT_FALSE(desk->clockTicking()) << "a stopped clock redraws only on changes";
-    c->toggleMatchClock();
+    c->footballController().toggleMatchClock();
     EXPECT_TRUE(desk->clockTicking());
     desk->hide();
     EXPECT_FALSE(desk->clockTicking()) << "a hidden page does no periodic work";
@@ -268,7 +268,7 @@ TEST_F(Desk, ShootOut)
         button(desk.get(), text)->click();  // the first of each is the home row's
     EXPECT_EQ(desk->penaltyMarks(Side::home)->text(), "● ✕ ●");
     EXPECT_EQ(desk->penaltyMarks(Side::away)->text(), "");
-    c->undoPenalty(Side::away);
+    c->footballController().undoPenalty(Side::away);
     EXPECT_EQ(match().homePens.size(), 3u) << "undo takes back only its own side's kick";
     click(desk.get(), "Zerar pênaltis");
     EXPECT_EQ(desk->penaltyMarks(Side::home)->text(), "");
@@ -292,7 +292,7 @@ TEST_F(Desk, JinglesAndGoalAnimation)
     EXPECT_FALSE(goal->playButton()->isEnabled());
     EXPECT_TRUE(goal->clearButton()->isHidden());
 
-    c->soundChooser = [](const QString &) { return std::optional<QString>("/sons/gol-quebrada.mp3"); };
+    c->footballController().soundChooser = [](const QString &) { return std::optional<QString>("/sons/gol-quebrada.mp3"); };
     goal->chooseButton()->click();
     EXPECT_EQ(match().theme.goalSoundPath, "/sons/gol-quebrada.mp3");
     EXPECT_EQ(goal->name(), "gol-quebrada.mp3");
@@ -312,7 +312,7 @@ TEST_F(Desk, JinglesAndGoalAnimation)
     click(desk.get(), "Desligada");
     EXPECT_FALSE(test->isEnabled());
     click(desk.get(), "No placar");
-    c->toggleScorebug();
+    c->footballController().toggleScorebug();
     ASSERT_FALSE(c->football().scorebugOn());
     test->click();
     EXPECT_TRUE(c->football().scorebugOn()) << "the scorebug style plays inside the scorebug";
@@ -322,7 +322,7 @@ TEST_F(Desk, JinglesAndGoalAnimation)
 TEST_F(Desk, ChangesFromElsewhereShowAtOnce)
 {
     // As the remote control would: operations and picks, no desk involved.
-    c->addGoal(Side::away, player(Side::away, 9).id, EventKind::penaltyGoal);
+    c->footballController().addGoal(Side::away, player(Side::away, 9).id, EventKind::penaltyGoal);
     const auto scores = desk->findChildren<QLabel *>();
     QStringList texts;
     for (QLabel *l : scores)

@@ -56,8 +56,8 @@ bool onAirHoldsTheMatch(AppController &c)
     services.stateFile = stateFile;
     services.confirm = [](const QString &, const QString &) { return true; };
     AppController c(services);
-    c.playSound = [](const QString &, double) { return std::optional<QString>(); };
-    c.lowerThirdsController().sheetChooser = [sheet] { return std::optional<QString>(sheet); };
+    c.footballController().playSound = [](const QString &, double) { return std::optional<QString>(); };
+    c.footballController().sheetChooser = [sheet] { return std::optional<QString>(sheet); };
     const auto step = [&c](const char *name) {
         std::cout << "passo " << (onAirHoldsTheMatch(c) ? "" : "FORA DO AR ") << name << std::endl;
     };

@@ -80,7 +80,7 @@ TEST_F(MatchSettings, PlacementOfTheChosenGraphic)
     click(view.get(), "Mostrar no ar para ajustar");
     EXPECT_FALSE(c->football().sportsBannerOn());
     c->football().setAutoShowEvents(false);
-    c->addCard(Side::home, std::nullopt, false);
+    c->footballController().addCard(Side::home, std::nullopt, false);
     click(view.get(), "Mostrar no ar para ajustar");
     EXPECT_TRUE(c->football().sportsBannerOn());
 }

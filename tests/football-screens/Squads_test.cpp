@@ -150,7 +150,7 @@ TEST_F(Squads, ImportAsksOverASquadAndSaysHowManyCame)
                                        {"1", "Goleiro", "gol", "s"},
                                        {"9", "Centroavante", "ata", "s"},
                                        {"20", "Banco", "mei", "n"}});
-    c->lowerThirdsController().sheetChooser = [&] { return std::optional<QString>(good); };
+    c->footballController().sheetChooser = [&] { return std::optional<QString>(good); };
     const Match before = match();
     answer = false;
     view->importButton()->click();
@@ -171,7 +171,7 @@ TEST_F(Squads, ImportAsksOverASquadAndSaysHowManyCame)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("PK\x03\x04 isto não é uma planilha");
     f.close();
-    c->lowerThirdsController().sheetChooser = [&] { return std::optional<QString>(broken); };
+    c->footballController().sheetChooser = [&] { return std::optional<QString>(broken); };
     const Match imported = match();
     view->importButton()->click();
     ASSERT_TRUE(c->errorMessage());
@@ -179,7 +179,7 @@ TEST_F(Squads, ImportAsksOverASquadAndSaysHowManyCame)
 
     // An empty squad is filled without a question.
     asked.clear();
-    c->lowerThirdsController().sheetChooser = [&] { return std::optional<QString>(good); };
+    c->footballController().sheetChooser = [&] { return std::optional<QString>(good); };
     click(view.get(), "Visitante");
     Match m = match();
     m.away.players.clear();

@@ -18,7 +18,7 @@ protected:
     {
         ControllerFixture::SetUp();
         c->wallClock = [this] { return wall; };
-        c->playSound = [this](const QString &path, double) -> std::optional<QString> {
+        c->footballController().playSound = [this](const QString &path, double) -> std::optional<QString> {
             played << path;
             if (path.contains("quebrada"))
                 return QStringLiteral("Não consegui tocar ") + path;

@@ -5,7 +5,20 @@
 #include "graphics/EditTarget.h"
 #include "graphics/ltops_support.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTimeZone>
+
+#include <array>
+#include <atomic>
+#include <limits>
+#include <thread>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +31,7 @@ protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
-        c->playSound = [this](const QString &path, double volume) -> std::optional<QString> {
+        c->footballController().playSound = [this](const QString &path, double volume) -> std::optional<QString> {
             played << QStringLiteral("%1@%2").arg(path).arg(volume);
             return failSound ? std::optional<QString>("Não consegui tocar " + path) : std::nullopt;
         };
@@ -68,7 +81,7 @@ TEST_F(Football, AGoalPlaysItsWholeSequence)
     m.theme.soundVolume = 0.7;
     c->football().setMatch(m);
     const double t = now();
-    c->addGoal(Side::home, std::nullopt, EventKind::goal);
+    c->footballController().addGoal(Side::home, std::nullopt, EventKind::goal);
 
     EXPECT_EQ(c->football().match().homeScore, 1);
     EXPECT_EQ(played, QStringList{"/tmp/gol.wav@0.7"});
@@ -81,11 +94,11 @@ TEST_F(Football, AGoalPlaysItsWholeSequence)
     EXPECT_EQ(s.goalAnimSide, Side::home);
     EXPECT_DOUBLE_EQ(s.homeScoreAt, t + 2.1);
     EXPECT_EQ(s.awayScoreAt, -1000);
-    EXPECT_FALSE(s.bannerData);
+    EXPECT_FALSE(s.banner.shown(t));
     EXPECT_EQ(s.match->homeScore, 1);
 
     advance(2.25);
-    EXPECT_FALSE(sports().bannerData) << "the banner waits 2.3 s";
+    EXPECT_FALSE(sports().banner.shown(now())) << "the banner waits 2.3 s";
     advance(0.1);
     s = sports();
     ASSERT_TRUE(s.bannerData);
@@ -111,9 +124,9 @@ TEST_F(Football, TwoGoalsOneSecondApartGiveOneBannerWithTheSecondScore)
     int entries = 0;
     double lastStart = -1;
     const double t = now();
-    c->addGoal(Side::home, std::nullopt, EventKind::goal);
+    c->footballController().addGoal(Side::home, std::nullopt, EventKind::goal);
     advance(1.0);
-    c->addGoal(Side::home, std::nullopt, EventKind::goal);
+    c->footballController().addGoal(Side::home, std::nullopt, EventKind::goal);
     for (int i = 0; i < 2000; ++i) {  // 10 s in 5 ms steps
         advance(0.005);
         const SportsState s = sports();
@@ -130,9 +143,9 @@ TEST_F(Football, TwoGoalsOneSecondApartGiveOneBannerWithTheSecondScore)
 
 TEST_F(Football, ClearingVoidsPendingSteps)
 {
-    c->addGoal(Side::away, std::nullopt, EventKind::goal);
+    c->footballController().addGoal(Side::away, std::nullopt, EventKind::goal);
     advance(1.0);
-    c->hideSportsOverlays();
+    c->footballController().hideSportsOverlays();
     advance(12);
     EXPECT_FALSE(sports().bannerData) << "the banner never enters";
     EXPECT_FALSE(c->football().sportsBannerOn());
@@ -140,11 +153,11 @@ TEST_F(Football, ClearingVoidsPendingSteps)
     EXPECT_TRUE(c->football().scorebugOn()) << "the scorebug is not touched";
 
     // A panel swap cancelled within its gap never brings the new panel in.
-    c->showPanel(SportsPanel::officials);
+    c->footballController().showPanel(SportsPanel::officials);
     advance(2);
-    c->showPanel(SportsPanel::stats);
+    c->footballController().showPanel(SportsPanel::stats);
     advance(0.3);
-    c->hidePanel();
+    c->footballController().hidePanel();
     advance(2);
     EXPECT_EQ(sports().panelKind, SportsPanel::officials);
     EXPECT_EQ(sports().panel.to, 0);
@@ -153,16 +166,16 @@ TEST_F(Football, ClearingVoidsPendingSteps)
 
 TEST_F(Football, PanelsSwapWithAGap)
 {
-    c->showPanel(SportsPanel::lineupHome);
+    c->footballController().showPanel(SportsPanel::lineupHome);
     EXPECT_DOUBLE_EQ(sports().panel.duration, 2.2);
     EXPECT_EQ(sports().panelKind, SportsPanel::lineupHome);
-    c->showPanel(SportsPanel::lineupHome);
+    c->footballController().showPanel(SportsPanel::lineupHome);
     EXPECT_FALSE(c->football().sportsPanelOn()) << "showing the panel on air takes it off";
 
-    c->showPanel(SportsPanel::officials);
+    c->footballController().showPanel(SportsPanel::officials);
     advance(1.5);
     const double swap = now();
-    c->showPanel(SportsPanel::stats);
+    c->footballController().showPanel(SportsPanel::stats);
     EXPECT_EQ(c->football().sportsPanelOn(), SportsPanel::stats);
     SportsState s = sports();
     EXPECT_EQ(s.panelKind, SportsPanel::officials) << "the old panel leaves with its content";
@@ -183,11 +196,11 @@ TEST_F(Football, BannersReplaceAndStay)
     a.title = "A";
     SportsBanner b;
     b.title = "B";
-    c->showBanner(a, 0);
+    c->footballController().showBanner(a, 0);
     EXPECT_EQ(sports().bannerData->title, "A") << "no delay, nothing visible: at once";
     advance(1.5);
     const double t = now();
-    c->showBanner(b, 0);
+    c->footballController().showBanner(b, 0);
     EXPECT_EQ(sports().bannerData->title, "A");
     advance(0.62);
     EXPECT_EQ(sports().bannerData->title, "B");
@@ -196,7 +209,7 @@ TEST_F(Football, BannersReplaceAndStay)
     // A delay longer than the exit wins.
     advance(1.5);
     const double t2 = now();
-    c->showBanner(a, 2.3);
+    c->footballController().showBanner(a, 2.3);
     advance(2.0);
     EXPECT_EQ(sports().bannerData->title, "B");
     advance(0.35);
@@ -206,7 +219,7 @@ TEST_F(Football, BannersReplaceAndStay)
     Match m = c->football().match();
     m.theme.bannerSeconds = 0;
     c->football().setMatch(m);
-    c->showBanner(b, 0);
+    c->footballController().showBanner(b, 0);
     advance(0.7);
     advance(60);
     EXPECT_EQ(sports().banner.to, 1);
@@ -223,10 +236,10 @@ TEST_F(Football, AReplacedBannersPendingExitLeavesTheNewOne)
     m.theme.goalStyle = GoalAnimStyle::off;
     c->football().setMatch(m);
     const double t = now();
-    c->addGoal(Side::home, player(Side::home, 9), EventKind::goal);  // exit due at t + 1 + 8
+    c->footballController().addGoal(Side::home, player(Side::home, 9), EventKind::goal);  // exit due at t + 1 + 8
     ASSERT_EQ(sports().bannerData->title, "GOL");
     advance(5);
-    c->addCard(Side::away, player(Side::away, 4), false);
+    c->footballController().addCard(Side::away, player(Side::away, 4), false);
     EXPECT_EQ(sports().banner.to, 0) << "the goal banner leaves first";
     EXPECT_EQ(sports().bannerData->title, "GOL");
     advance(0.62);
@@ -248,15 +261,15 @@ TEST_F(Football, AReplacedBannersPendingExitLeavesTheNewOne)
 
 TEST_F(Football, ScorebugAndTickerToggles)
 {
-    c->toggleScorebug();
+    c->footballController().toggleScorebug();
     EXPECT_DOUBLE_EQ(sports().scorebug.duration, 1.0);
-    c->toggleScorebug();
+    c->footballController().toggleScorebug();
     EXPECT_DOUBLE_EQ(sports().scorebug.duration, 0.55);
     EXPECT_EQ(sports().scorebug.to, 0);
 
     withSquads();
     EXPECT_TRUE(sports().tickerSegments.empty()) << "the ticker off is not refreshed";
-    c->toggleLineupTicker();
+    c->footballController().toggleLineupTicker();
     const double start = sports().tickerStart;
     ASSERT_EQ(sports().tickerSegments.size(), 4u);
     EXPECT_DOUBLE_EQ(sports().ticker.duration, 0.6);
@@ -266,7 +279,7 @@ TEST_F(Football, ScorebugAndTickerToggles)
     c->football().setMatch(m);
     EXPECT_TRUE(sports().tickerSegments[1].text.startsWith("1 RENOMEADO")) << sports().tickerSegments[1].text.toStdString();
     EXPECT_EQ(sports().tickerStart, start) << "a change of text does not restart the scroll";
-    c->toggleLineupTicker();
+    c->footballController().toggleLineupTicker();
     EXPECT_EQ(sports().tickerSegments.size(), 4u);
     EXPECT_EQ(sports().tickerStart, start);
     EXPECT_EQ(sports().ticker.to, 0);
@@ -274,29 +287,29 @@ TEST_F(Football, ScorebugAndTickerToggles)
 
 TEST_F(Football, StingsGoThroughTheSoundBoard)
 {
-    c->playGoalSound();
+    c->footballController().playGoalSound();
     EXPECT_TRUE(played.isEmpty()) << "no sound chosen, nothing plays";
     EXPECT_FALSE(c->errorMessage());
 
-    c->soundChooser = [](const QString &message) -> std::optional<QString> {
+    c->footballController().soundChooser = [](const QString &message) -> std::optional<QString> {
         return message == "Vinheta de abertura / pré-jogo" ? std::optional<QString>("/tmp/abertura.mp3")
                                                             : std::nullopt;
     };
-    c->chooseSound(true);
+    c->footballController().chooseSound(true);
     EXPECT_FALSE(c->football().match().theme.goalSoundPath) << "a cancelled choice changes nothing";
-    c->chooseSound(false);
+    c->footballController().chooseSound(false);
     EXPECT_EQ(c->football().match().theme.introSoundPath, "/tmp/abertura.mp3");
 
     failSound = true;
-    c->showPanel(SportsPanel::intro);
+    c->footballController().showPanel(SportsPanel::intro);
     EXPECT_EQ(played, QStringList{"/tmp/abertura.mp3@1"});
     EXPECT_EQ(c->errorMessage(), "Não consegui tocar /tmp/abertura.mp3");
     EXPECT_EQ(c->football().sportsPanelOn(), SportsPanel::intro) << "the graphics go on regardless";
 
     // Until the sound board is there, a chosen sting is reported, never lost quietly.
-    c->playSound = nullptr;
+    c->footballController().playSound = nullptr;
     c->setErrorMessage(std::nullopt);
-    c->playIntroSound();
+    c->footballController().playIntroSound();
     ASSERT_TRUE(c->errorMessage());
     EXPECT_TRUE(c->errorMessage()->startsWith("Não consegui tocar abertura.mp3"));
 }
@@ -321,6 +334,7 @@ TEST_F(FootballStings, AGoalStingReachesTheJinglesKeyAndAMissingFileIsNamed)
     m.theme.goalSoundPath = folder + "/gol.wav";
     m.theme.soundVolume = 0.5;
     c->football().setMatch(m);
+    ASSERT_TRUE(test::processEventsUntil([&] { return board.ready(folder + "/gol.wav"); }));
 
     float peak = 0;
     AudioRouter::shared().setSink([&](const QString &key, const AudioRouter::Channels &ch) {
@@ -328,7 +342,7 @@ TEST_F(FootballStings, AGoalStingReachesTheJinglesKeyAndAMissingFileIsNamed)
             for (float v : ch.front())
                 peak = std::max(peak, std::fabs(v));
     });
-    c->addGoal(Side::home, std::nullopt, EventKind::goal);
+    c->footballController().addGoal(Side::home, std::nullopt, EventKind::goal);
     EXPECT_FALSE(c->errorMessage()) << c->errorMessage().value_or("").toStdString();
     EXPECT_EQ(board.playing(), 1);
     std::vector<float> l(2400), r(2400);
@@ -340,10 +354,78 @@ TEST_F(FootballStings, AGoalStingReachesTheJinglesKeyAndAMissingFileIsNamed)
     m = c->football().match();
     m.theme.goalSoundPath = folder + "/sumiu.wav";
     c->football().setMatch(m);
-    c->addGoal(Side::away, std::nullopt, EventKind::goal);
+    ASSERT_TRUE(test::processEventsUntil([&] { return board.ready(folder + "/sumiu.wav"); }));
+    c->footballController().addGoal(Side::away, std::nullopt, EventKind::goal);
     EXPECT_EQ(c->errorMessage(), "Não consegui tocar sumiu.wav: arquivo não encontrado");
     EXPECT_EQ(board.playing(), 0);
     EXPECT_EQ(c->football().match().awayScore, 1) << "the goal counts regardless";
+}
+
+// Goals whose long sting is still being decoded: each is on air at once and
+// whole (no frame shows the new score without its animation, flash, scorebug
+// and banner), and the sting starts when its decode ends. A goal that waited
+// for its sting would be slow every time, a busy machine only now and then:
+// the fastest of five is held to the bound.
+TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
+{
+    const QString ffmpeg = test::findProgram("ffmpeg");
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString folder = test::freshFolder("vinheta-longa");
+    ASSERT_EQ(QProcess::execute(ffmpeg, {"-v", "error", "-f", "lavfi", "-i",
+                                         "aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:d=20",
+                                         folder + "/gol1.mp3"}),
+              0);
+    constexpr int kGoals = 5;
+    for (int k = 2; k <= kGoals; ++k)
+        ASSERT_TRUE(QFile::copy(folder + "/gol1.mp3", folder + QStringLiteral("/gol%1.mp3").arg(k)));
+    // The first goal of a process pays once for what every later one reuses.
+    c->footballController().addGoal(Side::away, std::nullopt, EventKind::goal);
+    advance(1);
+
+    std::array<std::atomic<double>, kGoals + 1> goalAt{};  // by the home score
+    std::array<std::atomic<int>, kGoals + 1> shown{};
+    std::atomic<int> torn{0};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            const SportsState s = c->renderer()->snapshot().sports;
+            std::this_thread::yield();
+            const qint64 k = s.match->homeScore;
+            if (k < 1 || k > kGoals)
+                continue;
+            ++shown[size_t(k)];
+            const double t = goalAt[size_t(k)];
+            if (s.goalAnimStart != t || s.homeScoreAt != t + 2.1 || s.scorebug.to != 1 || !s.bannerData)
+                ++torn;
+        }
+    });
+    qint64 fastest = std::numeric_limits<qint64>::max();
+    int decoding = 0;
+    for (int k = 1; k <= kGoals; ++k) {
+        const QString sting = folder + QStringLiteral("/gol%1.mp3").arg(k);
+        Match m = c->football().match();
+        m.theme.goalSoundPath = sting;
+        c->football().setMatch(m);  // its decode starts here
+        decoding += board.ready(sting) ? 0 : 1;
+        goalAt[size_t(k)] = now();
+        QElapsedTimer call;
+        call.start();
+        c->footballController().addGoal(Side::home, std::nullopt, EventKind::goal);
+        fastest = std::min(fastest, call.nsecsElapsed());
+        EXPECT_TRUE(test::processEventsUntil([&] { return shown[size_t(k)] > 20; }));
+        advance(1);
+    }
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(decoding, kGoals) << "each sting was decoding when its goal came";
+    EXPECT_LT(fastest, 5'000'000) << "the fastest goal took " << fastest << " ns";
+    int frames = 0;
+    for (const std::atomic<int> &n : shown)
+        frames += n;
+    EXPECT_EQ(torn, 0) << "of " << frames << " frames with a new score";
+    EXPECT_TRUE(test::processEventsUntil([&] { return board.playing() == 1; })) << "the last sting starts late";
 }
 
 // ---- the on-air state and its observer ---------------------------------------------
@@ -385,7 +467,7 @@ TEST_F(Football, AMatchChangeDuringALiveEditReachesStateAndWorkingCopy)
 TEST_F(Football, SavedMatchSurvivesARestartOfTheController)
 {
     withSquads();
-    c->addGoal(Side::away, player(Side::away, 9), EventKind::penaltyGoal);
+    c->footballController().addGoal(Side::away, player(Side::away, 9), EventKind::penaltyGoal);
     ASSERT_TRUE(c->flushSave());
     const Match written = c->football().match();
     const QString path = c->stateStore().path();
@@ -407,48 +489,48 @@ TEST_F(Football, MatchClockStateMachine)
     c->wallClock = [&wall] { return wall; };
     auto clockText = [&] { return c->football().match().clockText(wall); };
 
-    c->toggleMatchClock();
+    c->footballController().toggleMatchClock();
     EXPECT_EQ(c->football().match().period, MatchPeriod::first);
     EXPECT_TRUE(c->football().match().clockRunning);
     wall = wall.addSecs(600);
     EXPECT_EQ(clockText(), "10:00");
-    c->toggleMatchClock();
+    c->footballController().toggleMatchClock();
     EXPECT_FALSE(c->football().match().clockRunning);
     EXPECT_FALSE(c->football().match().clockStartedAt);
     wall = wall.addSecs(300);
     EXPECT_EQ(clockText(), "10:00");
-    c->toggleMatchClock();
+    c->footballController().toggleMatchClock();
     wall = wall.addSecs(5);
     EXPECT_EQ(clockText(), "10:05");
     EXPECT_EQ(c->football().match().period, MatchPeriod::first);
 
-    c->setPeriod(MatchPeriod::halftime);
+    c->footballController().setPeriod(MatchPeriod::halftime);
     Match m = c->football().match();
     m.stoppage = 4;
     m.clockElapsed = 99;
     c->football().setMatch(m);
-    c->toggleMatchClock();
+    c->footballController().toggleMatchClock();
     EXPECT_EQ(c->football().match().period, MatchPeriod::second);
     EXPECT_EQ(c->football().match().stoppage, 0);
     EXPECT_EQ(clockText(), "00:00");
 
     wall = wall.addSecs(10);
-    c->adjustClock(-30);
+    c->footballController().adjustClock(-30);
     EXPECT_EQ(clockText(), "00:00");
     EXPECT_TRUE(c->football().match().clockRunning) << "a running clock goes on running";
-    c->adjustClock(1e300);
+    c->footballController().adjustClock(1e300);
     EXPECT_EQ(c->football().match().clockElapsed, limits::seconds) << "a huge adjustment is clamped";
-    c->resetPeriodClock();
+    c->footballController().resetPeriodClock();
     wall = wall.addSecs(3);
     EXPECT_EQ(clockText(), "00:03");
     EXPECT_TRUE(c->football().match().clockRunning);
 
-    c->setPeriod(MatchPeriod::second);
+    c->footballController().setPeriod(MatchPeriod::second);
     EXPECT_FALSE(c->football().match().clockRunning);
     EXPECT_EQ(clockText(), "00:00");
 
-    c->setPeriod(MatchPeriod::fullTime);
-    c->toggleMatchClock();
+    c->footballController().setPeriod(MatchPeriod::fullTime);
+    c->footballController().toggleMatchClock();
     EXPECT_EQ(c->football().match().period, MatchPeriod::fullTime);
 }
 
@@ -458,17 +540,17 @@ TEST_F(Football, GoalsCardsAndTheirEvents)
     c->football().setAutoShowEvents(false);
     QDateTime wall(QDate(2026, 12, 14), QTime(15, 0), QTimeZone::utc());
     c->wallClock = [&wall] { return wall; };
-    c->toggleMatchClock();
+    c->footballController().toggleMatchClock();
     wall = wall.addSecs(22 * 60 + 5);
 
-    c->addGoal(Side::home, player(Side::home, 4), EventKind::ownGoal);
+    c->footballController().addGoal(Side::home, player(Side::home, 4), EventKind::ownGoal);
     const MatchEvent own = c->football().match().events.back();
     EXPECT_EQ(c->football().match().awayScore, 1);
     EXPECT_EQ(own.side, Side::away);
     EXPECT_EQ(own.playerName, "Casa4");
     EXPECT_EQ(own.minute, "23' 1T");
 
-    c->addGoal(Side::away, QUuid::createUuid(), EventKind::goal);
+    c->footballController().addGoal(Side::away, QUuid::createUuid(), EventKind::goal);
     EXPECT_EQ(c->football().match().awayScore, 2);
     EXPECT_EQ(c->football().match().events.back().playerName, "");
     EXPECT_EQ(c->football().match().events.back().playerNumber, 0);
@@ -476,13 +558,13 @@ TEST_F(Football, GoalsCardsAndTheirEvents)
     const QUuid seven = player(Side::home, 7);
     std::vector<EventKind> kinds;
     for (int i = 0; i < 3; ++i) {
-        c->addCard(Side::home, seven, false);
+        c->footballController().addCard(Side::home, seven, false);
         kinds.push_back(c->football().match().events.back().kind);
     }
-    c->addCard(Side::home, seven, true);
+    c->footballController().addCard(Side::home, seven, true);
     kinds.push_back(c->football().match().events.back().kind);
-    c->addCard(Side::home, std::nullopt, false);
-    c->addCard(Side::home, std::nullopt, false);
+    c->footballController().addCard(Side::home, std::nullopt, false);
+    c->footballController().addCard(Side::home, std::nullopt, false);
     kinds.push_back(c->football().match().events.back().kind);
     EXPECT_EQ(kinds, (std::vector<EventKind>{EventKind::yellow, EventKind::secondYellow,
                                              EventKind::secondYellow, EventKind::red, EventKind::yellow}));
@@ -492,10 +574,10 @@ TEST_F(Football, GoalsCardsAndTheirEvents)
     Match m = c->football().match();
     m.awayScore = 0;
     c->football().setMatch(m);
-    c->deleteEvent(own.id);
+    c->footballController().deleteEvent(own.id);
     EXPECT_EQ(c->football().match().awayScore, 0);
     EXPECT_EQ(c->football().match().events.size(), 7u);
-    c->deleteEvent(QUuid::createUuid());
+    c->footballController().deleteEvent(QUuid::createUuid());
     EXPECT_EQ(c->football().match().events.size(), 7u);
 }
 
@@ -505,12 +587,12 @@ TEST_F(Football, Substitutions)
     c->football().setAutoShowEvents(false);
     const Match before = c->football().match();
 
-    c->addSubstitutions(Side::home, {{player(Side::home, 1), QUuid::createUuid()}, {std::nullopt, std::nullopt}});
+    c->footballController().addSubstitutions(Side::home, {{player(Side::home, 1), QUuid::createUuid()}, {std::nullopt, std::nullopt}});
     EXPECT_EQ(c->errorMessage(), "Escolha pelo menos um jogador que entra.");
     EXPECT_EQ(c->football().match(), before);
 
     // (12 on, 8 off) then (13 on, 12 off).
-    c->addSubstitutions(Side::home, {{player(Side::home, 8), player(Side::home, 12)},
+    c->footballController().addSubstitutions(Side::home, {{player(Side::home, 8), player(Side::home, 12)},
                                      {player(Side::home, 12), player(Side::home, 13)}});
     const Team &home = c->football().match().home;
     EXPECT_FALSE(home.player(player(Side::home, 12))->starter);
@@ -524,37 +606,37 @@ TEST_F(Football, Substitutions)
     EXPECT_EQ(e.extraSubs[0], (SubPair{"Casa13", 13, "Casa12", 12}));
 
     // Without a player going off.
-    c->addSubstitutions(Side::away, {{std::nullopt, player(Side::away, 14)}});
+    c->footballController().addSubstitutions(Side::away, {{std::nullopt, player(Side::away, 14)}});
     EXPECT_TRUE(c->football().match().away.player(player(Side::away, 14))->starter);
     EXPECT_EQ(c->football().match().events.back().outName, "");
     EXPECT_EQ(c->football().match().events.back().outNumber, 0);
 
-    c->deleteEvent(e.id);
+    c->footballController().deleteEvent(e.id);
     EXPECT_TRUE(c->football().match().home.player(player(Side::home, 13))->starter) << "starters stay";
 }
 
 TEST_F(Football, PenaltiesAndStatistics)
 {
     c->project().setDirty(false);
-    c->undoPenalty(Side::home);
+    c->footballController().undoPenalty(Side::home);
     EXPECT_TRUE(c->project().dirty()) << "an empty undo still assigns and saves";
-    c->addPenalty(Side::home, true);
-    c->addPenalty(Side::home, false);
-    c->addPenalty(Side::away, true);
-    c->undoPenalty(Side::home);
+    c->footballController().addPenalty(Side::home, true);
+    c->footballController().addPenalty(Side::home, false);
+    c->footballController().addPenalty(Side::away, true);
+    c->footballController().undoPenalty(Side::home);
     EXPECT_EQ(c->football().match().homePens, std::vector<bool>{true});
-    c->resetPenalties();
+    c->footballController().resetPenalties();
     EXPECT_TRUE(c->football().match().homePens.empty() && c->football().match().awayPens.empty());
 
     const QUuid possession = c->football().match().stats[0].id;
     const QUuid shots = c->football().match().stats[1].id;
-    c->bumpStat(shots, Side::away, 3);
-    c->bumpStat(shots, Side::away, -5);
+    c->footballController().bumpStat(shots, Side::away, 3);
+    c->footballController().bumpStat(shots, Side::away, -5);
     EXPECT_EQ(c->football().match().stats[1].away, 0);
-    c->bumpStat(possession, Side::home, 60);
+    c->footballController().bumpStat(possession, Side::home, 60);
     EXPECT_EQ(c->football().match().stats[0].home, 110);
-    c->bumpStat(shots, Side::home, std::numeric_limits<qint64>::max());
-    c->bumpStat(shots, Side::home, std::numeric_limits<qint64>::max());
+    c->footballController().bumpStat(shots, Side::home, std::numeric_limits<qint64>::max());
+    c->footballController().bumpStat(shots, Side::home, std::numeric_limits<qint64>::max());
     EXPECT_EQ(c->football().match().stats[1].home, limits::count) << "counters saturate";
 
     Match m = c->football().match();
@@ -563,7 +645,7 @@ TEST_F(Football, PenaltiesAndStatistics)
     m.stats[2].home = 4;
     m.stats[2].away = 2;
     c->football().setMatch(m);
-    c->resetStats();
+    c->footballController().resetStats();
     EXPECT_EQ(c->football().match().stats[0].home, 50);
     EXPECT_EQ(c->football().match().stats[0].away, 30);
     EXPECT_EQ(c->football().match().stats[2].home, 0);
@@ -602,7 +684,7 @@ TEST_F(Football, BannerTexts)
         e.playerName = k.name;
         e.playerNumber = k.number;
         e.minute = "9' 1T";
-        const SportsBanner b = c->banner(e);
+        const SportsBanner b = c->footballController().banner(e);
         EXPECT_EQ(b.title, k.title);
         EXPECT_EQ(b.line1, k.line1) << k.title;
         EXPECT_EQ(b.line2, k.line2) << k.title;
@@ -616,13 +698,13 @@ TEST_F(Football, TickerTexts)
 {
     auto texts = [&] {
         QStringList out;
-        for (const TickerSegment &s : c->lineupTickerSegments())
+        for (const TickerSegment &s : c->footballController().lineupTickerSegments())
             out << s.text;
         return out;
     };
     EXPECT_EQ(texts(), (QStringList{"MAN", "Elenco não cadastrado", "VIS", "Elenco não cadastrado"}));
-    EXPECT_EQ(c->lineupTickerSegments()[0].tag, c->football().match().home.primary);
-    EXPECT_FALSE(c->lineupTickerSegments()[1].tag);
+    EXPECT_EQ(c->footballController().lineupTickerSegments()[0].tag, c->football().match().home.primary);
+    EXPECT_FALSE(c->footballController().lineupTickerSegments()[1].tag);
 
     Match m = c->football().match();
     m.tickerTeams = TickerTeams::home;

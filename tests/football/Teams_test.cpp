@@ -60,7 +60,7 @@ TEST_F(Teams, SquadFromASpreadsheetMadeNow)
     logged.playerNumber = 7;
     m.events.push_back(logged);
     c->football().setMatch(m);
-    c->importSquad(Side::away, path);
+    c->footballController().importSquad(Side::away, path);
 
     const Team &away = c->football().match().away;
     ASSERT_EQ(away.players.size(), 3u);
@@ -78,11 +78,11 @@ TEST_F(Teams, SquadFromASpreadsheetMadeNow)
     const Match before = c->football().match();
     const QString empty = test::freshFolder("vazio") + "/vazio.xlsx";
     ASSERT_TRUE(test::xlsx::writeWorkbook(empty, row(1, {"Nome"})));
-    c->importSquad(Side::away, empty);
+    c->footballController().importSquad(Side::away, empty);
     EXPECT_EQ(c->errorMessage(), "Não encontrei jogadores na planilha (colunas: Número, Nome, Posição, "
                                  "Titular, Capitão, Amarelos).");
     c->setErrorMessage(std::nullopt);
-    c->importSquad(Side::away, test::freshFolder("nada") + "/nada.xlsx");
+    c->footballController().importSquad(Side::away, test::freshFolder("nada") + "/nada.xlsx");
     EXPECT_TRUE(c->errorMessage());
     EXPECT_EQ(c->football().match(), before);
 }
@@ -91,7 +91,7 @@ TEST_F(Teams, SwappingSidesTwiceGivesTheSameMatch)
 {
     const Match m = richMatch();
     c->football().setMatch(m);
-    c->swapTeams();
+    c->footballController().swapTeams();
     const Match &once = c->football().match();
     EXPECT_EQ(once.home.name, "Visitante");
     EXPECT_EQ(once.away.name, "Azul");
@@ -103,22 +103,22 @@ TEST_F(Teams, SwappingSidesTwiceGivesTheSameMatch)
     EXPECT_EQ(once.stats[0].away, 40) << "a percent row keeps its away value";
     EXPECT_EQ(once.stats[1].home, 2);
     EXPECT_EQ(once.stats[1].away, 5);
-    c->swapTeams();
+    c->footballController().swapTeams();
     EXPECT_EQ(c->football().match(), m);
 
     // Beyond 100 % too, and through a save.
     Match over = m;
     over.stats[0].home = 110;
     c->football().setMatch(over);
-    c->swapTeams();
+    c->footballController().swapTeams();
     EXPECT_EQ(Match::fromJson(c->football().match().toJson()).stats[0].home, -10);
-    c->swapTeams();
+    c->footballController().swapTeams();
     EXPECT_EQ(c->football().match(), over);
 }
 
 TEST_F(Teams, PlayersAndCaptains)
 {
-    const QUuid first = c->addPlayer(Side::home);
+    const QUuid first = c->footballController().addPlayer(Side::home);
     ASSERT_EQ(c->football().match().home.players.size(), 1u);
     EXPECT_EQ(c->football().match().home.players[0].number, 1);
     EXPECT_EQ(c->football().match().home.players[0].name, "Jogador");
@@ -132,40 +132,40 @@ TEST_F(Teams, PlayersAndCaptains)
             m.home.players.back().number = i == 0 ? 7 : 1;
     c->football().setMatch(m);
     ASSERT_EQ(c->football().match().home.starters().size(), 11u);
-    c->addPlayer(Side::home);
+    c->footballController().addPlayer(Side::home);
     EXPECT_EQ(c->football().match().home.players.back().number, 24) << "the highest plus one";
     EXPECT_FALSE(c->football().match().home.players.back().starter) << "eleven starters already";
 
     const QUuid second = c->football().match().home.players[1].id;
-    c->setCaptain(Side::home, first, true);
-    c->setCaptain(Side::home, second, true);
+    c->footballController().setCaptain(Side::home, first, true);
+    c->footballController().setCaptain(Side::home, second, true);
     int captains = 0;
     for (const Player &p : c->football().match().home.players)
         captains += p.captain;
     EXPECT_EQ(captains, 1);
     EXPECT_TRUE(c->football().match().home.player(second)->captain);
-    c->setCaptain(Side::home, first, false);
+    c->footballController().setCaptain(Side::home, first, false);
     EXPECT_FALSE(c->football().match().home.player(second)->captain);
 
     c->project().setDirty(false);
-    c->removePlayer(Side::home, std::nullopt);
+    c->footballController().removePlayer(Side::home, std::nullopt);
     EXPECT_FALSE(c->project().dirty()) << "no id: nothing assigned, no save";
-    c->removePlayer(Side::home, QUuid::createUuid());
+    c->footballController().removePlayer(Side::home, QUuid::createUuid());
     EXPECT_TRUE(c->project().dirty());
-    c->removePlayer(Side::home, first);
+    c->footballController().removePlayer(Side::home, first);
     EXPECT_FALSE(c->football().match().home.player(first));
     EXPECT_EQ(c->football().match().home.players.size(), 11u);
 
     // Offsets 0 and 2 moved before the player at offset 4.
     const std::vector<Player> before = c->football().match().home.players;
-    c->movePlayers(Side::home, {0, 2}, 4);
+    c->footballController().movePlayers(Side::home, {0, 2}, 4);
     const std::vector<Player> &after = c->football().match().home.players;
     EXPECT_EQ(after[0].id, before[1].id);
     EXPECT_EQ(after[1].id, before[3].id);
     EXPECT_EQ(after[2].id, before[0].id);
     EXPECT_EQ(after[3].id, before[2].id);
     EXPECT_EQ(after[4].id, before[4].id);
-    c->movePlayers(Side::home, {0}, int(after.size()));
+    c->footballController().movePlayers(Side::home, {0}, int(after.size()));
     EXPECT_EQ(c->football().match().home.players.back().id, before[1].id);
 }
 
@@ -178,7 +178,7 @@ TEST_F(Teams, NewMatchKeepsTeamsAndPlacementsReset)
     m.period = MatchPeriod::second;
     m.competition = "Copa";
     c->football().setMatch(m);
-    c->newMatchKeepingTeams();
+    c->footballController().newMatchKeepingTeams();
     const Match &n = c->football().match();
     EXPECT_EQ(n.homeScore, 0);
     EXPECT_TRUE(n.events.empty());
@@ -193,16 +193,16 @@ TEST_F(Teams, NewMatchKeepsTeamsAndPlacementsReset)
     EXPECT_EQ(n.stats[1].home, 0);
     EXPECT_EQ(n.stats[1].away, 0);
 
-    c->setPlacement(PlaceTarget::banner, {0.3, 0.2, 1.5});
+    c->footballController().setPlacement(PlaceTarget::banner, {0.3, 0.2, 1.5});
     EXPECT_EQ(c->football().match().theme.placement(PlaceTarget::banner), (Placement{0.3, 0.2, 1.5}));
     EXPECT_EQ(onAir().sports.match->theme.placement(PlaceTarget::banner), (Placement{0.3, 0.2, 1.5}));
-    c->resetPlacement(PlaceTarget::banner);
+    c->footballController().resetPlacement(PlaceTarget::banner);
     EXPECT_EQ(c->football().match().theme.placement(PlaceTarget::banner), (Placement{0.5, 0.78, 1.0}));
 
     c->imageChooser = [](const QString &) { return std::optional<QString>("/tmp/escudo.png"); };
-    c->chooseCrest(Side::away);
+    c->footballController().chooseCrest(Side::away);
     EXPECT_EQ(c->football().match().away.crestPath, "/tmp/escudo.png");
     c->imageChooser = [](const QString &) { return std::optional<QString>(); };
-    c->chooseCrest(Side::home);
+    c->footballController().chooseCrest(Side::home);
     EXPECT_FALSE(c->football().match().home.crestPath);
 }

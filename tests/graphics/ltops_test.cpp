@@ -184,7 +184,7 @@ TEST_F(LowerThirdOps, ClearAllCancelsAPendingTakeAndTakesEveryLayerOut)
 
 TEST_F(LowerThirdOps, ClearAllTakesTheOtherDomainsOff)
 {
-    c->toggleScorebug();
+    c->footballController().toggleScorebug();
     c->media().setSponsorsOn(true);
     c->church().setLyricsOn(true);
     c->church().setCountdownOn(true);

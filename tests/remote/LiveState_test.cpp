@@ -387,7 +387,7 @@ TEST_F(LiveState, FootballEntries)
     EXPECT_EQ(d["period_name"], "halftime");
     EXPECT_EQ(d["periods"][2]["label"], "Intervalo");
     EXPECT_EQ(d["panel"], "");
-    c->showPanel(SportsPanel::stats);
+    c->footballController().showPanel(SportsPanel::stats);
     EXPECT_EQ(state()["panel"], "stats");
 }
 

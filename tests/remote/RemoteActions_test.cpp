@@ -94,6 +94,7 @@ public:
         match.theme.goalSoundPath = folder + "/gol.wav";
         match.theme.introSoundPath = folder + "/gol.wav";
         c->football().setMatch(match);
+        ASSERT_TRUE(test::processEventsUntil([&] { return board.ready(folder + "/gol.wav"); }));
     }
 
     static std::vector<Player> squad(int n, const QString &prefix)
@@ -243,7 +244,7 @@ TEST_F(Remote, EveryActionRunsItsOperation)
         {"master_mute", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->stream().settings().masterMuted); }},
         {"master_gain", {{"db", "-2,5"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->stream().settings().masterDB, -2.5); }},
         // Geral
-        {"clear_all", {}, [](Remote &t) { t.c->lowerThirdsController().toggleCrawl(); t.c->toggleScorebug(); },
+        {"clear_all", {}, [](Remote &t) { t.c->lowerThirdsController().toggleCrawl(); t.c->footballController().toggleScorebug(); },
          [](Remote &t) {
              EXPECT_FALSE(t.c->layers().crawlOn());
              EXPECT_FALSE(t.c->football().scorebugOn());
@@ -295,8 +296,8 @@ TEST_F(Remote, EveryActionRunsItsOperation)
              EXPECT_EQ(t.match().events.back().kind, EventKind::ownGoal);
          }},
         {"goal_undo", {{"side", "away"}}, [](Remote &t) {
-             t.c->addGoal(Side::away, std::nullopt, EventKind::goal);
-             t.c->addCard(Side::away, std::nullopt, false);
+             t.c->footballController().addGoal(Side::away, std::nullopt, EventKind::goal);
+             t.c->footballController().addCard(Side::away, std::nullopt, false);
          },
          [](Remote &t) {
              EXPECT_EQ(t.match().awayScore, 0);
@@ -328,40 +329,40 @@ TEST_F(Remote, EveryActionRunsItsOperation)
              EXPECT_EQ(pairs[0].inName, "Casa14");
              EXPECT_EQ(pairs[1].outName, "") << "a pair without its outgoing player";
              EXPECT_EQ(pairs[1].inName, "Casa13");
-             EXPECT_EQ(t.c->fieldCount(Side::home), 12);
+             EXPECT_EQ(t.c->footballController().fieldCount(Side::home), 12);
          }},
         {"stoppage_add", {{"minutes", "50"}}, {}, [](Remote &t) { EXPECT_EQ(t.match().stoppage, 30); }},
         {"period_set", {{"name", "halftime"}}, {}, [](Remote &t) { EXPECT_EQ(t.match().period, MatchPeriod::halftime); }},
-        {"clock_reset", {}, [](Remote &t) { t.c->adjustClock(300); },
+        {"clock_reset", {}, [](Remote &t) { t.c->footballController().adjustClock(300); },
          [](Remote &t) { EXPECT_EQ(t.match().clockElapsed, 0); }},
         {"pen_add", {{"side", "away"}, {"scored", "0"}}, {},
          [](Remote &t) { EXPECT_EQ(t.match().awayPens, std::vector<bool>{false}); }},
-        {"pen_undo", {}, [](Remote &t) { t.c->addPenalty(Side::home, true); t.c->addPenalty(Side::home, false); },
+        {"pen_undo", {}, [](Remote &t) { t.c->footballController().addPenalty(Side::home, true); t.c->footballController().addPenalty(Side::home, false); },
          [](Remote &t) { EXPECT_EQ(t.match().homePens, std::vector<bool>{true}); }},
-        {"pen_reset", {}, [](Remote &t) { t.c->addPenalty(Side::home, true); t.c->addPenalty(Side::away, true); },
+        {"pen_reset", {}, [](Remote &t) { t.c->footballController().addPenalty(Side::home, true); t.c->footballController().addPenalty(Side::away, true); },
          [](Remote &t) { EXPECT_TRUE(t.match().homePens.empty() && t.match().awayPens.empty()); }},
         {"stat_bump", {{"index", "2"}, {"side", "away"}, {"delta", "3"}}, {},
          [](Remote &t) { EXPECT_EQ(t.match().stats[1].away, 3); }},
         {"stat_set", {{"index", "1"}, {"value", "130"}}, {}, [](Remote &t) { EXPECT_EQ(t.match().stats[0].home, 100); }},
         {"event_show", {}, [](Remote &t) {
-             t.c->addCard(Side::away, t.player(Side::away, 3), false);
-             t.c->hideBanner();
+             t.c->footballController().addCard(Side::away, t.player(Side::away, 3), false);
+             t.c->footballController().hideBanner();
              t.extra["id"] = t.match().events.back().id.toString(QUuid::WithoutBraces).toUpper();
          },
          [](Remote &t) {
              t.advance(0.1);
              EXPECT_TRUE(t.c->football().sportsBannerOn());
          }},
-        {"banner_hide", {}, [](Remote &t) { t.c->addGoal(Side::home, std::nullopt, EventKind::goal); },
+        {"banner_hide", {}, [](Remote &t) { t.c->footballController().addGoal(Side::home, std::nullopt, EventKind::goal); },
          [](Remote &t) { EXPECT_FALSE(t.c->football().sportsBannerOn()); }},
         {"sound_goal", {}, {}, [](Remote &t) { EXPECT_EQ(t.board.playing(), 1); }},
         {"sound_intro", {}, {}, [](Remote &t) { EXPECT_EQ(t.board.playing(), 1); }},
-        {"sound_stop", {}, [](Remote &t) { t.c->playGoalSound(); }, [](Remote &t) { EXPECT_EQ(t.board.playing(), 0); }},
+        {"sound_stop", {}, [](Remote &t) { t.c->footballController().playGoalSound(); }, [](Remote &t) { EXPECT_EQ(t.board.playing(), 0); }},
         {"panel", {{"name", "stats"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->football().sportsPanelOn(), SportsPanel::stats); }},
-        {"panel_hide", {}, [](Remote &t) { t.c->showPanel(SportsPanel::crew); },
+        {"panel_hide", {}, [](Remote &t) { t.c->footballController().showPanel(SportsPanel::crew); },
          [](Remote &t) { EXPECT_FALSE(t.c->football().sportsPanelOn()); }},
         {"ticker_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->football().lineupTickerOn()); }},
-        {"sports_hide", {}, [](Remote &t) { t.c->toggleLineupTicker(); t.c->showPanel(SportsPanel::intro); },
+        {"sports_hide", {}, [](Remote &t) { t.c->footballController().toggleLineupTicker(); t.c->footballController().showPanel(SportsPanel::intro); },
          [](Remote &t) {
              EXPECT_FALSE(t.c->football().lineupTickerOn());
              EXPECT_FALSE(t.c->football().sportsPanelOn());
@@ -493,7 +494,7 @@ TEST_F(Remote, RefusedActionsChangeNothing)
         {"event_show", {{"id", "0F8FAD5B-D9CB-469F-A165-70867728950E"}}},
         {"event_show", {{"id", "x"}}},
     };
-    c->addGoal(Side::home, std::nullopt, EventKind::goal);
+    c->footballController().addGoal(Side::home, std::nullopt, EventKind::goal);
     c->flushSave();
     for (const auto &k : cases) {
         SCOPED_TRACE(k.id);
@@ -690,19 +691,19 @@ TEST_F(Remote, NothingWaitsOnADialogAtTheComputer)
 // The players a remote steps through: those on the field first.
 TEST_F(Remote, PlayersOnTheFieldComeFirst)
 {
-    EXPECT_EQ(c->fieldCount(Side::home), 11);
-    c->addSubstitutions(Side::home, {{player(Side::home, 4), player(Side::home, 13)}});
-    c->addCard(Side::home, player(Side::home, 1), true);
-    c->addCard(Side::home, player(Side::home, 2), false);
+    EXPECT_EQ(c->footballController().fieldCount(Side::home), 11);
+    c->footballController().addSubstitutions(Side::home, {{player(Side::home, 4), player(Side::home, 13)}});
+    c->footballController().addCard(Side::home, player(Side::home, 1), true);
+    c->footballController().addCard(Side::home, player(Side::home, 2), false);
     QStringList names;
-    for (const Player &p : c->playersForPicking(Side::home))
+    for (const Player &p : c->footballController().playersForPicking(Side::home))
         names << p.name;
     EXPECT_EQ(names, (QStringList{"Casa1", "Casa3", "Casa4", "Casa6", "Casa7", "Casa8", "Casa9", "Casa10", "Casa11",
                                   "Casa14", "Casa2", "Casa5", "Casa12", "Casa13"}));
-    EXPECT_EQ(c->fieldCount(Side::home), 10);
-    EXPECT_TRUE(c->fieldPlayerIDs(Side::home).contains(player(Side::home, 13)));
-    EXPECT_FALSE(c->fieldPlayerIDs(Side::home).contains(player(Side::home, 1)));
-    EXPECT_EQ(c->fieldCount(Side::away), 11) << "the other side's events do not count";
+    EXPECT_EQ(c->footballController().fieldCount(Side::home), 10);
+    EXPECT_TRUE(c->footballController().fieldPlayerIDs(Side::home).contains(player(Side::home, 13)));
+    EXPECT_FALSE(c->footballController().fieldPlayerIDs(Side::home).contains(player(Side::home, 1)));
+    EXPECT_EQ(c->footballController().fieldCount(Side::away), 11) << "the other side's events do not count";
 
     // A ring of nobody and the players.
     run("player_select");
@@ -740,7 +741,7 @@ TEST_F(Remote, SidesAndGoalUndo)
         {{{"side", " away"}}, Side::home}, {{{"side", "home"}, {"team", "away"}}, Side::home},
     };
     for (const auto &k : cases)
-        EXPECT_EQ(AppController::sideParam(k.params), k.side) << QStringList(k.params.values()).join(',').toStdString();
+        EXPECT_EQ(FootballController::sideParam(k.params), k.side) << QStringList(k.params.values()).join(',').toStdString();
 
     run("goal_undo", {{"side", "home"}});
     EXPECT_EQ(match().homeScore, 0) << "never below 0";
@@ -750,7 +751,7 @@ TEST_F(Remote, SidesAndGoalUndo)
     run("goal_undo", {{"side", "away"}});
     EXPECT_EQ(match().awayScore, 1) << "no goal event: the score still drops";
 
-    c->addGoal(Side::home, std::nullopt, EventKind::ownGoal);  // credited to away
+    c->footballController().addGoal(Side::home, std::nullopt, EventKind::ownGoal);  // credited to away
     run("goal_undo", {{"side", "away"}});
     EXPECT_EQ(match().awayScore, 1);
     EXPECT_TRUE(match().events.empty());

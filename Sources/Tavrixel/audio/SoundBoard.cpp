@@ -3,6 +3,7 @@
 #include "audio/AudioRouter.h"
 #include "audio/PulledOutput.h"
 #include "core/FiniteSamples.h"
+#include "core/SerialWorker.h"
 #include "core/SteadyTicker.h"
 #include "devices/CaptureDeviceInfo.h"
 
@@ -17,7 +18,12 @@ namespace tvx {
 
 SoundBoard::SoundBoard(Clock clock) : clock_(clock) {}
 
-SoundBoard::~SoundBoard() { stop(); }
+SoundBoard::~SoundBoard()
+{
+    stop();
+    // A decode still running reaches the fields below.
+    decoder_.reset();
+}
 
 void SoundBoard::stop()
 {
@@ -28,18 +34,108 @@ void SoundBoard::stop()
     stopAll();
 }
 
+namespace {
+
+QString cannotPlay(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Não consegui tocar ") + QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
+}
+
+} // namespace
+
+void SoundBoard::setProblemHandler(std::function<void(const QString &message)> handler)
+{
+    std::lock_guard guard(lock_);
+    problems_ = std::move(handler);
+}
+
+void SoundBoard::prepare(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const quint64 serial = ++decodes_;
+    {
+        std::lock_guard guard(lock_);
+        if (!kept_.try_emplace(path, Kept{{}, {}, serial}).second)
+            return;
+    }
+    if (!decoder_)
+        decoder_ = std::make_unique<SerialWorker>(QStringLiteral("tavrixel.sons"));
+    decoder_->post([this, path, serial] { decode(path, serial); });
+}
+
+void SoundBoard::release(const QString &path)
+{
+    std::shared_ptr<const DecodedAudio> gone;  // let go of outside the lock
+    std::lock_guard guard(lock_);
+    const auto it = kept_.find(path);
+    if (it == kept_.end())
+        return;
+    gone = std::move(it->second.sound);
+    kept_.erase(it);
+    std::erase_if(waiting_, [&path](const Waiting &w) { return w.path == path; });
+}
+
+bool SoundBoard::ready(const QString &path) const
+{
+    std::lock_guard guard(lock_);
+    const auto it = kept_.find(path);
+    return it != kept_.end() && (it->second.sound || it->second.error);
+}
+
+void SoundBoard::decode(const QString &path, quint64 serial)
+{
+    QString reason;
+    std::optional<DecodedAudio> decoded = AudioFileDecoder::decode(path, 48000, &reason);
+    std::shared_ptr<const DecodedAudio> sound;
+    if (decoded)
+        sound = std::make_shared<const DecodedAudio>(std::move(*decoded));
+    const QString error = sound ? QString() : cannotPlay(path, reason);
+    bool waited = false;
+    std::function<void(const QString &)> tell;
+    {
+        std::lock_guard guard(lock_);
+        const auto it = kept_.find(path);
+        // Released, or released and asked for again, meanwhile.
+        if (it == kept_.end() || it->second.serial != serial)
+            return;
+        it->second.sound = sound;
+        if (!sound)
+            it->second.error = error;
+        for (const Waiting &w : waiting_) {
+            if (w.path != path)
+                continue;
+            waited = true;
+            if (sound)
+                voices_.push_back({sound, 0, w.volume});
+        }
+        std::erase_if(waiting_, [&path](const Waiting &w) { return w.path == path; });
+        tell = problems_;
+    }
+    if (!sound && waited && tell)
+        tell(error);
+}
+
 std::optional<QString> SoundBoard::play(const std::optional<QString> &path, double volume)
 {
     if (!path || path->isEmpty())
         return std::nullopt;
-    QString reason;
-    auto sound = AudioFileDecoder::decode(*path, 48000, &reason);
-    if (!sound)
-        return QStringLiteral("Não consegui tocar ") + QFileInfo(*path).fileName() + QStringLiteral(": ") + reason;
+    const float level = float(std::clamp(volume, 0.0, 1.0));
+    bool known = true;
+    {
+        std::lock_guard guard(lock_);
+        const auto it = kept_.find(*path);
+        if (it != kept_.end() && it->second.error)
+            return it->second.error;
+        if (it != kept_.end() && it->second.sound)
+            voices_.push_back({it->second.sound, 0, level});
+        else
+            waiting_.push_back({*path, level});
+        known = it != kept_.end();
+    }
+    if (!known)
+        prepare(*path);
     startClock();
-    std::lock_guard guard(lock_);
-    voices_.push_back({std::make_shared<const DecodedAudio>(std::move(*sound)), 0,
-                       float(std::clamp(volume, 0.0, 1.0))});
     return std::nullopt;
 }
 
@@ -47,6 +143,7 @@ void SoundBoard::stopAll()
 {
     std::lock_guard guard(lock_);
     voices_.clear();
+    waiting_.clear();
 }
 
 int SoundBoard::playing() const

@@ -179,12 +179,12 @@ void AppController::addControlState(JsonEntries &d) const
 
 void AppController::addFootballState(JsonEntries &d, const QDateTime &now) const
 {
-    const Match &match = football_.match();
-    d.insert("scorebug_on", football_.scorebugOn());
+    const Match &match = football().match();
+    d.insert("scorebug_on", football().scorebugOn());
     d.insert("panel",
-             football_.sportsPanelOn() ? storedValue(*football_.sportsPanelOn()) : QString());
-    d.insert("banner_on", football_.sportsBannerOn());
-    d.insert("ticker_on", football_.lineupTickerOn());
+             football().sportsPanelOn() ? storedValue(*football().sportsPanelOn()) : QString());
+    d.insert("banner_on", football().sportsBannerOn());
+    d.insert("ticker_on", football().lineupTickerOn());
     d.insert("home_name", match.home.short_);
     d.insert("away_name", match.away.short_);
     d.insert("home_score", match.homeScore);
@@ -206,13 +206,13 @@ void AppController::addFootballState(JsonEntries &d, const QDateTime &now) const
 
     for (Side side : {Side::home, Side::away}) {
         const QByteArray prefix = side == Side::home ? QByteArrayLiteral("home_") : QByteArrayLiteral("away_");
-        const std::optional<QUuid> pickedID = football_.pickedPlayer().contains(side)
-                                                  ? std::optional<QUuid>(football_.pickedPlayer().value(side))
+        const std::optional<QUuid> pickedID = football().pickedPlayer().contains(side)
+                                                  ? std::optional<QUuid>(football().pickedPlayer().value(side))
                                                   : std::nullopt;
-        const QSet<QUuid> field = fieldPlayerIDs(side);
+        const QSet<QUuid> field = footballController_->fieldPlayerIDs(side);
         JsonText &players = d.add(prefix + "players");
         players.beginArray();
-        for (const Player &p : playersForPicking(side)) {
+        for (const Player &p : footballController_->playersForPicking(side)) {
             players.beginObject();
             players.field("field", field.contains(p.id));
             players.field("id", uuidText(p.id));

@@ -87,14 +87,6 @@ bool isPage(const QString &name)
     return pages.contains(name);
 }
 
-// A football row: the group's operations still run from one chain.
-Action football(const char *id)
-{
-    return [id = QString::fromLatin1(id)](AppController &c, const Params &params) {
-        return c.runFootballControl(id, params).value_or(false);
-    };
-}
-
 // One row whose domain has no table of its own yet.
 struct Row {
     ControlAction catalog;
@@ -187,71 +179,6 @@ const std::vector<Row> &rows()
                  return QStringLiteral("A saída em tela cobriria o Tavrixel: ligue-a no computador.");
              return std::nullopt;
          }},
-        // Futebol
-        {{"scorebug_toggle", "Placar", "Futebol", "scorebug_on"}, {},
-         football("scorebug_toggle")},
-        {{"match_clock", "Relógio do jogo: inicia / para", "Futebol", "match_clock_running"}, {},
-         football("match_clock")},
-        {{"match_clock_adjust", "Ajustar relógio ±s (knob)", "Futebol", ""}, {optional("seconds", K::number)},
-         football("match_clock_adjust")},
-        {{"period_next", "Próximo período", "Futebol", ""}, {},
-         football("period_next")},
-        {{"player_select", "Escolher jogador (side, step ±1) (knob)", "Futebol", ""}, {optional("side", K::text), optional("step", K::integer)},
-         football("player_select")},
-        {{"player_clear", "Limpar jogador escolhido (side)", "Futebol", ""}, {optional("side", K::text)},
-         football("player_clear")},
-        {{"goal", "Gol (side) — usa o jogador escolhido", "Futebol", ""}, {optional("side", K::text)},
-         football("goal")},
-        {{"own_goal", "Gol contra (side do jogador)", "Futebol", ""}, {optional("side", K::text)},
-         football("own_goal")},
-        {{"goal_undo", "Desfazer gol (side)", "Futebol", ""}, {optional("side", K::text)},
-         football("goal_undo")},
-        {{"yellow", "Cartão amarelo (side) — usa o jogador escolhido", "Futebol", ""}, {optional("side", K::text)},
-         football("yellow")},
-        {{"red", "Cartão vermelho (side) — usa o jogador escolhido", "Futebol", ""}, {optional("side", K::text)},
-         football("red")},
-        {{"goal_anim", "Animação de gol (side)", "Futebol", ""}, {optional("side", K::text)},
-         football("goal_anim")},
-        {{"penalty_goal", "Gol de pênalti (side) — usa o jogador escolhido", "Futebol", ""}, {optional("side", K::text)},
-         football("penalty_goal")},
-        {{"player_pick", "Escolher jogador pelo id (side, id)", "Futebol", ""}, {optional("side", K::text), optional("id", K::uuid)},
-         football("player_pick")},
-        {{"sub", "Substituição (side, out, in, out2, in2, out3, in3)", "Futebol", ""}, {optional("side", K::text), optional("out", K::uuid), optional("in", K::uuid), optional("out2", K::uuid), optional("in2", K::uuid), optional("out3", K::uuid), optional("in3", K::uuid)},
-         football("sub")},
-        {{"stoppage_add", "Acréscimo ±min", "Futebol", ""}, {optional("minutes", K::integer)},
-         football("stoppage_add")},
-        {{"period_set", "Mudar período (name)", "Futebol", ""}, {required("name", K::text)},
-         football("period_set")},
-        {{"clock_reset", "Zerar relógio do período", "Futebol", ""}, {},
-         football("clock_reset")},
-        {{"pen_add", "Pênaltis: cobrança (side, scored 1/0)", "Futebol", ""}, {optional("side", K::text), optional("scored", K::text)},
-         football("pen_add")},
-        {{"pen_undo", "Pênaltis: desfazer última (side)", "Futebol", ""}, {optional("side", K::text)},
-         football("pen_undo")},
-        {{"pen_reset", "Pênaltis: zerar disputa", "Futebol", ""}, {},
-         football("pen_reset")},
-        {{"stat_bump", "Estatística ±1 (index, side, delta)", "Futebol", ""}, {required("index", K::integer), optional("side", K::text), optional("delta", K::integer)},
-         football("stat_bump")},
-        {{"stat_set", "Posse de bola do mandante (index, value %)", "Futebol", ""}, {required("index", K::integer), required("value", K::integer)},
-         football("stat_set")},
-        {{"event_show", "Mostrar lance de novo (id)", "Futebol", ""}, {required("id", K::uuid)},
-         football("event_show")},
-        {{"banner_hide", "Tirar banner de lance", "Futebol", "banner_on"}, {},
-         football("banner_hide")},
-        {{"sound_goal", "Vinheta de gol", "Futebol", ""}, {},
-         football("sound_goal")},
-        {{"sound_intro", "Vinheta de abertura", "Futebol", ""}, {},
-         football("sound_intro")},
-        {{"sound_stop", "Parar vinhetas", "Futebol", ""}, {},
-         football("sound_stop")},
-        {{"panel", "Painel (name)", "Futebol", ""}, {required("name", K::text)},
-         football("panel")},
-        {{"panel_hide", "Tirar painel", "Futebol", ""}, {},
-         football("panel_hide")},
-        {{"ticker_toggle", "Escalação no rodapé", "Futebol", "ticker_on"}, {},
-         football("ticker_toggle")},
-        {{"sports_hide", "Tirar painéis e banners", "Futebol", ""}, {},
-         football("sports_hide")},
     };
     return table;
 }

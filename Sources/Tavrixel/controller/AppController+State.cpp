@@ -70,7 +70,7 @@ SavedState AppController::currentState() const
     s.lastDeviceName = lastDeviceName_;
     s.lastModeID = device ? sdi_.modeID() : lastModeID_;
     s.screen = screen_.settings();
-    s.match = football_.match();
+    s.match = football().match();
     s.media = media().settings().toJson();
     s.church = church().settings();
     // The token lives in the key file only.
@@ -111,7 +111,7 @@ void AppController::apply(const SavedState &state)
         sdi_.setModeID(state.lastModeID);
     if (!screen_.running())
         screen_.setSettings(state.screen);
-    football_.setMatch(state.match);
+    football().setMatch(state.match);
     media().setSettings(readMedia(state.media));
     media_->pushMedia();
     churchController_->apply(state.church);

@@ -84,9 +84,9 @@ AppController::AppController(Services services, QObject *parent)
         ownSoundBoard_ = std::make_unique<SoundBoard>();
     SoundBoard *board = services.soundBoard ? services.soundBoard : ownSoundBoard_.get();
     soundBoard_ = board;
-    playSound = [board](const QString &path, double volume) { return board->play(path, volume); };
+    buildFootball();
     media_ = std::make_unique<MediaController>(domainServices(), *mediaEngine_,
-                                               [this] { return football_.match().theme.animSeconds; });
+                                               [this] { return football().match().theme.animSeconds; });
     connect(&media_->state(), &MediaState::changed, this, &AppController::changed);
     buildChurch();
     buildControl();
@@ -162,6 +162,11 @@ const ChurchState &AppController::church() const { return churchController_->sta
 double AppController::wallNow() const
 {
     return wallClock_ ? wallClock_() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+QDateTime AppController::wallDate() const
+{
+    return wallClock ? wallClock() : QDateTime::currentDateTimeUtc();
 }
 
 void AppController::readStreamKeys()
@@ -276,6 +281,12 @@ DomainServices AppController::domainServices()
     return services;
 }
 
+void AppController::buildFootball()
+{
+    footballController_ = std::make_unique<FootballController>(domainServices(), *soundBoard_);
+    connect(&football(), &FootballState::changed, this, &AppController::changed);
+}
+
 // The remote control, with every domain's actions and live-state entries in
 // protocol order.
 void AppController::buildControl()
@@ -298,7 +309,7 @@ void AppController::buildControl()
     c.registerActions(unmovedActions(QStringLiteral("Áudio")));
     c.registerActions(unmovedActions(QStringLiteral("Geral")));
     c.registerActions(lowerThirdsController_->remoteActions());
-    c.registerActions(unmovedActions(QStringLiteral("Futebol")));
+    c.registerActions(footballController_->remoteActions());
     c.registerActions(media_->remoteActions());
     c.registerActions(churchController_->remoteActions());
     c.registerLiveState([this](JsonEntries &d, const QDateTime &) { addControlState(d); });
@@ -368,9 +379,7 @@ double AppController::mediaNow() const { return renderer_->clock().now(); }
 void AppController::clearAll()
 {
     lowerThirdsController_->clear();
-    hideSportsOverlays();
-    if (football_.scorebugOn())
-        toggleScorebug();
+    footballController_->clear();
     media_->clearMediaGraphics();
     churchController_->clearChurch();
 }

@@ -22,7 +22,7 @@
 #include "controller/ControlState.h"
 #include "controller/DomainServices.h"
 #include "remote/RemoteAction.h"
-#include "controller/FootballState.h"
+#include "controller/FootballController.h"
 #include "controller/LowerThirdsController.h"
 #include "controller/MediaState.h"
 #include "controller/ProjectController.h"
@@ -115,8 +115,8 @@ public:
     MediaState &media();
     const MediaState &media() const;
     MediaController &mediaController() { return *media_; }
-    FootballState &football() { return football_; }
-    const FootballState &football() const { return football_; }
+    FootballState &football() { return footballController_->state(); }
+    const FootballState &football() const { return footballController_->state(); }
     ChurchState &church();
     const ChurchState &church() const;
     ChurchController &churchController() { return *churchController_; }
@@ -127,6 +127,7 @@ public:
     ControlState &control();
     const ControlState &control() const;
     ControlController &controlController() { return *control_; }
+    FootballController &footballController() { return *footballController_; }
 
     // ---- the domains -------------------------------------------------------
     LowerThirdsController &lowerThirdsController() { return *lowerThirdsController_; }
@@ -159,11 +160,6 @@ public:
     // empty path) means cancelled.
     std::function<std::optional<QString>(const QString &message)> imageChooser;
     std::function<QString(const QString &message)> folderChooser;
-    // The sound board's play(path, volume): none, or the text of why it could
-    // not play. Set to the sound board at start; without one, a chosen sting
-    // is reported as unplayable, never lost quietly.
-    std::function<std::optional<QString>(const QString &path, double volume)> playSound;
-    std::function<std::optional<QString>(const QString &message)> soundChooser;  // the audio file panel
     // The date the match clock and event minutes read; the current one when unset.
     std::function<QDateTime()> wallClock;
     // ---- the whole application ------------------------------------------------
@@ -173,6 +169,8 @@ public:
     double mediaNow() const;
     // Wall-clock seconds since 1970.
     double wallNow() const;
+    // The date the match clock and event minutes read (`wallClock`, else now).
+    QDateTime wallDate() const;
     // Every graphic of every domain off air; pending takes and outs are voided.
     void clearAll();
     // Asks for an image file; none when cancelled. Stores nothing itself.
@@ -207,62 +205,6 @@ public:
     ProgramFeed programFeed();
 
 
-    // ---- football (AppController+Football.cpp, +Teams.cpp) ---------------------
-    QDateTime wallDate() const;
-    void noteScoreChange(const Match &old);
-    void refreshLineupTicker();
-    // Clock and events.
-    void toggleMatchClock();
-    void setPeriod(MatchPeriod period);
-    void adjustClock(double seconds);
-    void resetPeriodClock();
-    void addGoal(Side playerSide, const std::optional<QUuid> &playerID, EventKind kind);
-    void addCard(Side side, const std::optional<QUuid> &playerID, bool red);
-    struct SubChoice {
-        std::optional<QUuid> out;
-        std::optional<QUuid> into;
-    };
-    void addSubstitutions(Side side, const std::vector<SubChoice> &pairs);
-    void deleteEvent(const QUuid &id);
-    void addPenalty(Side side, bool scored);
-    void undoPenalty(Side side);
-    void resetPenalties();
-    void bumpStat(const QUuid &id, Side side, qint64 delta);
-    void resetStats();
-    // Graphics control.
-    void toggleScorebug();
-    void hideSportsOverlays();
-    void showPanel(SportsPanel panel);
-    void hidePanel();
-    double panelDuration(SportsPanel panel) const;
-    void showBanner(const SportsBanner &banner, double delay);
-    void bringInBanner(const SportsBanner &banner, const Ticket &ticket);
-    void hideBanner();
-    void toggleLineupTicker();
-    void playGoalAnimation(Side side);
-    void celebrateGoal(const MatchEvent &event, bool showBanner);
-    void testGoalAnimation();
-    void playGoalSound();
-    void playIntroSound();
-    void chooseSound(bool goal);
-    void stopJingles();  // every sting playing now
-    // Banner and ticker texts.
-    SportsBanner banner(const MatchEvent &event) const;
-    std::vector<TickerSegment> lineupTickerSegments() const;
-    // Teams, squads and placement.
-    void chooseCrest(Side side);
-    // Asks before replacing a squad that has players; returns how many
-    // players came in (0: cancelled or failed, the squad kept).
-    int importSquad(Side side);
-    int importSquad(Side side, const QString &path);
-    QUuid addPlayer(Side side);
-    void removePlayer(Side side, const std::optional<QUuid> &id);
-    void movePlayers(Side side, const std::vector<int> &offsets, int destination);
-    void setCaptain(Side side, const QUuid &id, bool on);
-    void newMatchKeepingTeams();
-    void swapTeams();
-    void setPlacement(PlaceTarget target, const Placement &placement);
-    void resetPlacement(PlaceTarget target);
 
     // ---- stream (AppController+StreamControl.cpp, +Switcher.cpp, +Sources.cpp,
     //      +GoLive.cpp, +Recording.cpp, +Monitor.cpp) ----------------------------
@@ -344,21 +286,10 @@ public:
     QString streamHealthName() const;
     // The stream source at the 1-based "index"; none when out of range.
     std::optional<QUuid> sourceID(const QHash<QString, QString> &params) const;
-    // Football from a remote: "side" (or "team"), the players a remote
-    // steps through (those on the field first) and the picked player.
-    static Side sideParam(const QHash<QString, QString> &params);
-    std::vector<Player> playersForPicking(Side side) const;
-    qint64 fieldCount(Side side) const;
-    QSet<QUuid> fieldPlayerIDs(Side side) const;
-    void stepPickedPlayer(Side side, qint64 step);
-    std::optional<QUuid> takePickedPlayer(Side side);
-    void undoGoal(Side side);
-    void nextPeriod();
-    // None for an id outside the football group.
-    std::optional<bool> runFootballControl(const QString &id, const QHash<QString, QString> &params);
 private:
     void addControlState(JsonEntries &document) const;
     void addFootballState(JsonEntries &document, const QDateTime &now) const;
+    void buildFootball();
     void buildControl();
     DomainServices domainServices();
 public:
@@ -372,7 +303,6 @@ signals:
 private:
     // The groups run the controller's side of their observers.
     friend class SdiState;
-    friend class FootballState;
     friend struct AppControllerTestAccess;
 
     void publish(void (AppController::*signal)())
@@ -392,8 +322,6 @@ private:
     static QString startupCorrections(const QStringList &reasons);
     void startPeriodic(double period, void (AppController::*operation)());
     void onStateWritten(bool ok, const QString &error);
-    // The match's observer: on air, score-change times, the ticker, a save.
-    void matchWritten(const Match &old);
     // A cancelled live edit of another domain's graphic: its look from `backup`.
     void restoreLook(EditTarget target, const SavedState &backup);
     // A new show that keeps this room's output set-up.
@@ -410,7 +338,6 @@ private:
 
     SdiState sdi_{*this};
     ScreenState screen_{*this};
-    FootballState football_{*this};
     StreamState stream_{*this};
     AudioState audio_{*this};
     std::optional<QString> errorMessage_;
@@ -428,8 +355,6 @@ private:
     std::unique_ptr<QObject> escapeMonitor_;
     // What each group's delayed actions were scheduled under; an operation
     // that makes them stale voids its group's generation.
-    Generation sportsPanelGeneration_;
-    Generation sportsBannerGeneration_;
     // Holyrics' switch of the programme source: where it goes back to.
     std::optional<QUuid> holyricsReturnSourceID_;
     // Stream: destination id (as text) to stream key, from the stream-key file.
@@ -443,8 +368,6 @@ private:
     Scheduler *scheduler_;
     std::function<bool(const QString &, const QString &)> confirmHandler_;
     std::function<double()> wallClock_;
-    // The match last put on air; released outside the renderer's lock.
-    std::shared_ptr<const Match> onAirMatch_;
     std::unique_ptr<StateStore> stateStore_;
     SaveCoalescer saver_;
     bool saveFailing_ = false;
@@ -468,6 +391,7 @@ private:
     std::unique_ptr<StreamEngine> streamEngine_;
     // Disconnects the router of the program's own sound from the mixer, first.
     std::shared_ptr<void> audioRouting_;
+    std::unique_ptr<FootballController> footballController_;
     // The remote control; last of the domains, so no request outlives one.
     std::unique_ptr<ControlController> control_;
     // The stings' player (a test's, or our own); last, so it stops before the engines go.

@@ -8,19 +8,17 @@
 
 namespace tvx {
 
-class AppController;
-
 // Football: the match document ("match" of the saved state) and the
 // football graphics on air.
-// Every write stores the value, then emits `changed` and the controller's
-// `changed`; the fields with an observer then run it, whoever wrote them.
+// Every write stores the value, then emits `changed`; a match write then
+// emits `matchWritten`, whoever wrote it.
 class FootballState final : public QObject {
     Q_OBJECT
 public:
-    explicit FootballState(AppController &owner) : owner_(owner) {}
+    FootballState() = default;
 
     const Match &match() const { return match_; }
-    // Puts it on air, times score changes, then saves.
+    // Its observer puts it on air, times score changes, then saves.
     void setMatch(const Match &value);
     const bool &scorebugOn() const { return scorebugOn_; }
     void setScorebugOn(const bool &value)
@@ -61,11 +59,12 @@ public:
 
 signals:
     void changed();
+    // After `changed`, with the match it replaced.
+    void matchWritten(const Match &old);
 
 private:
-    void publish();
+    void publish() { emit changed(); }
 
-    AppController &owner_;
     Match match_;
     bool scorebugOn_ = false;
     std::optional<SportsPanel> sportsPanelOn_;

@@ -48,14 +48,14 @@ QWidget *FootballLiveView::graphicsBox()
     auto [box, stack] = group(QStringLiteral("Grafismos"));
     AppController *c = &c_;
     stack->addWidget(new LayerButton(
-        QStringLiteral("placar  Ctrl+4"), c_, [c] { return c->football().scorebugOn(); }, [c] { c->toggleScorebug(); }, box));
+        QStringLiteral("placar  Ctrl+4"), c_, [c] { return c->football().scorebugOn(); }, [c] { c->footballController().toggleScorebug(); }, box));
 
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(8);
     int i = 0;
     for (SportsPanel panel : {SportsPanel::intro, SportsPanel::lineupHome, SportsPanel::lineupAway, SportsPanel::officials,
                               SportsPanel::crew, SportsPanel::summary, SportsPanel::penalties, SportsPanel::stats}) {
-        QPushButton *b = tinted(panelLabel(panel), fbcolor::grey, [c, panel] { c->showPanel(panel); });
+        QPushButton *b = tinted(panelLabel(panel), fbcolor::grey, [c, panel] { c->footballController().showPanel(panel); });
         b->setMinimumWidth(10);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         grid->addWidget(b, i / 2, i % 2);
@@ -74,7 +74,7 @@ QWidget *FootballLiveView::graphicsBox()
         }
     });
 
-    QPushButton *clear = button(QStringLiteral("Tirar painel, banner e animação  Ctrl+6"), [c] { c->hideSportsOverlays(); });
+    QPushButton *clear = button(QStringLiteral("Tirar painel, banner e animação  Ctrl+6"), [c] { c->footballController().hideSportsOverlays(); });
     clear->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     stack->addWidget(clear);
     return box;
@@ -106,7 +106,7 @@ QWidget *FootballLiveView::tickerBox()
     AppController *c = &c_;
     stack->addWidget(new LayerButton(
         QStringLiteral("escalação no rodapé"), c_, [c] { return c->football().lineupTickerOn(); },
-        [c] { c->toggleLineupTicker(); }, box));
+        [c] { c->footballController().toggleLineupTicker(); }, box));
     stack->addWidget(caption(
         QStringLiteral("Bom para o 2º tempo: revisa quem está em campo (já com as substituições) ou mostra os reservas.")));
     return box;
@@ -128,7 +128,7 @@ QWidget *FootballLiveView::goalBox()
     text->addWidget(word);
     text->addStretch(1);
     AppController *c = &c_;
-    test_ = button(QStringLiteral("Testar"), [c] { c->testGoalAnimation(); });
+    test_ = button(QStringLiteral("Testar"), [c] { c->footballController().testGoalAnimation(); });
     text->addWidget(test_);
     stack->addLayout(text);
     stack->addWidget(caption(QStringLiteral("No placar: o \"GOOOL\" passa na metade do time que marcou e vira o número "
@@ -142,18 +142,18 @@ QWidget *FootballLiveView::goalBox()
         };
     };
     goalSound_ = new SoundRow(
-        QStringLiteral("Vinheta do gol"), [c] { c->chooseSound(true); }, clearing(&SportsTheme::goalSoundPath),
-        [c] { c->playGoalSound(); }, box);
+        QStringLiteral("Vinheta do gol"), [c] { c->footballController().chooseSound(true); }, clearing(&SportsTheme::goalSoundPath),
+        [c] { c->footballController().playGoalSound(); }, box);
     introSound_ = new SoundRow(
-        QStringLiteral("Vinheta de abertura"), [c] { c->chooseSound(false); }, clearing(&SportsTheme::introSoundPath),
-        [c] { c->playIntroSound(); }, box);
+        QStringLiteral("Vinheta de abertura"), [c] { c->footballController().chooseSound(false); }, clearing(&SportsTheme::introSoundPath),
+        [c] { c->footballController().playIntroSound(); }, box);
     stack->addWidget(goalSound_);
     stack->addWidget(introSound_);
     stack->addWidget(toggle(QStringLiteral("Tocar a abertura junto com o painel Apresentação"),
                             bind::field(theme, &SportsTheme::playIntroWithPanel)));
     stack->addWidget(slider(QStringLiteral("Volume"), bind::field(theme, &SportsTheme::soundVolume), 0, 1,
                             QStringLiteral("%.2f")));
-    QPushButton *stop = button(QStringLiteral("Parar áudio"), [c] { c->stopJingles(); });
+    QPushButton *stop = button(QStringLiteral("Parar áudio"), [c] { c->footballController().stopJingles(); });
     smaller(stop);
     stack->addWidget(stop, 0, Qt::AlignLeft);
     stack->addWidget(caption(QStringLiteral("O áudio sai pela saída de som padrão do computador (configurações de som do sistema).")));

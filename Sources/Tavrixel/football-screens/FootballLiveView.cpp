@@ -113,7 +113,7 @@ QWidget *FootballLiveView::clockBox()
     clock_->setFont(f);
     top->addWidget(clock_);
     top->addStretch(1);
-    start_ = tinted(QString(), fbcolor::green, [this] { c_.toggleMatchClock(); });
+    start_ = tinted(QString(), fbcolor::green, [this] { c_.footballController().toggleMatchClock(); });
     start_->setMinimumWidth(90);
     start_->setMinimumHeight(34);
     top->addWidget(start_);
@@ -125,7 +125,7 @@ QWidget *FootballLiveView::clockBox()
         periods.emplace_back(p, periodName(p));
     AppController *c = &c_;
     period_ = picker<MatchPeriod>({[c] { return c->football().match().period; },
-                                   [c](const MatchPeriod &p) { c->setPeriod(p); }},
+                                   [c](const MatchPeriod &p) { c->footballController().setPeriod(p); }},
                                   periods);
     stack->addWidget(labelled(QStringLiteral("Período"), period_));
 
@@ -133,14 +133,14 @@ QWidget *FootballLiveView::clockBox()
     const std::pair<const char *, double> steps[] = {{"−1 min", -60}, {"−10 s", -10}, {"+10 s", 10}, {"+1 min", 60}};
     for (const auto &[text, seconds] : steps) {
         const double s = seconds;
-        QPushButton *b = button(QString::fromUtf8(text), [c, s] { c->adjustClock(s); });
+        QPushButton *b = button(QString::fromUtf8(text), [c, s] { c->footballController().adjustClock(s); });
         QFont small = b->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         b->setFont(small);
         adjust->addWidget(b);
     }
     adjust->addStretch(1);
-    QPushButton *zero = button(QStringLiteral("Zerar"), [c] { c->resetPeriodClock(); });
+    QPushButton *zero = button(QStringLiteral("Zerar"), [c] { c->footballController().resetPeriodClock(); });
     zero->setFont(adjust->itemAt(0)->widget()->font());
     adjust->addWidget(zero);
     stack->addLayout(adjust);
@@ -206,7 +206,7 @@ QWidget *FootballLiveView::eventsBox()
 
     auto *buttons = new QHBoxLayout;
     AppController *c = &c_;
-    const auto goal = [this, c](EventKind kind) { return [this, c, kind] { c->addGoal(side_, playerID_, kind); }; };
+    const auto goal = [this, c](EventKind kind) { return [this, c, kind] { c->footballController().addGoal(side_, playerID_, kind); }; };
     QPushButton *gol = tinted(QStringLiteral("⚽︎ GOL"), fbcolor::green, goal(EventKind::goal));
     gol->setMinimumHeight(34);
     buttons->addWidget(gol);
@@ -215,8 +215,8 @@ QWidget *FootballLiveView::eventsBox()
     own->setToolTip(QStringLiteral("Gol contra: escolha o time e o jogador que fez contra; o gol vai para o adversário."));
     buttons->addWidget(own);
     buttons->addStretch(1);
-    buttons->addWidget(tinted(QStringLiteral("Amarelo"), fbcolor::yellow, [this, c] { c->addCard(side_, playerID_, false); }));
-    buttons->addWidget(tinted(QStringLiteral("Vermelho"), fbcolor::red, [this, c] { c->addCard(side_, playerID_, true); }));
+    buttons->addWidget(tinted(QStringLiteral("Amarelo"), fbcolor::yellow, [this, c] { c->footballController().addCard(side_, playerID_, false); }));
+    buttons->addWidget(tinted(QStringLiteral("Vermelho"), fbcolor::red, [this, c] { c->footballController().addCard(side_, playerID_, true); }));
     stack->addLayout(buttons);
 
     stack->addWidget(toggle(QStringLiteral("Mostrar o banner no ar ao registrar"),
@@ -306,9 +306,9 @@ QWidget *FootballLiveView::penaltyRow(Side side, QLabel *&marksLabel)
     marksLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(marksLabel, 1);
     AppController *c = &c_;
-    h->addWidget(button(QStringLiteral("Converteu"), [c, side] { c->addPenalty(side, true); }));
-    h->addWidget(button(QStringLiteral("Perdeu"), [c, side] { c->addPenalty(side, false); }));
-    QPushButton *undo = button(QString(), [c, side] { c->undoPenalty(side); }, QStringLiteral("arrow.uturn.backward"));
+    h->addWidget(button(QStringLiteral("Converteu"), [c, side] { c->footballController().addPenalty(side, true); }));
+    h->addWidget(button(QStringLiteral("Perdeu"), [c, side] { c->footballController().addPenalty(side, false); }));
+    QPushButton *undo = button(QString(), [c, side] { c->footballController().undoPenalty(side); }, QStringLiteral("arrow.uturn.backward"));
     undo->setToolTip(QStringLiteral("Desfazer última cobrança"));
     h->addWidget(undo);
     QLabel *shown = marksLabel;
@@ -326,7 +326,7 @@ QWidget *FootballLiveView::penaltiesBox()
     stack->addWidget(penaltyRow(Side::home, homeMarks_));
     stack->addWidget(penaltyRow(Side::away, awayMarks_));
     AppController *c = &c_;
-    QPushButton *reset = button(QStringLiteral("Zerar pênaltis"), [c] { c->resetPenalties(); });
+    QPushButton *reset = button(QStringLiteral("Zerar pênaltis"), [c] { c->footballController().resetPenalties(); });
     QFont small = reset->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     reset->setFont(small);
@@ -386,9 +386,9 @@ void FootballLiveView::refreshLog()
         again->setToolTip(QStringLiteral("Mostrar de novo no ar"));
         connect(again, &QPushButton::clicked, this, [c, event] {
             if (isGoal(event.kind))
-                c->celebrateGoal(event, true);
+                c->footballController().celebrateGoal(event, true);
             else
-                c->showBanner(c->banner(event), 0);
+                c->footballController().showBanner(c->footballController().banner(event), 0);
         });
         auto *trash = new QPushButton(row);
         trash->setObjectName(QStringLiteral("trash"));
@@ -398,7 +398,7 @@ void FootballLiveView::refreshLog()
         const QUuid id = event.id;
         // The row goes away with the event: leave the click before deleting it.
         connect(trash, &QPushButton::clicked, this, [c, id] {
-            QMetaObject::invokeMethod(c, [c, id] { c->deleteEvent(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(c, [c, id] { c->footballController().deleteEvent(id); }, Qt::QueuedConnection);
         });
         h->addWidget(again);
         h->addWidget(trash);

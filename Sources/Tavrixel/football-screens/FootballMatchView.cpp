@@ -86,8 +86,8 @@ QWidget *FootballMatchView::matchBox()
     });
     auto *buttons = new QHBoxLayout;
     AppController *c = &c_;
-    for (QPushButton *b : {button(QStringLiteral("Nova partida (mantém os times)"), [c] { c->newMatchKeepingTeams(); }),
-                           button(QStringLiteral("Inverter mandante/visitante"), [c] { c->swapTeams(); })}) {
+    for (QPushButton *b : {button(QStringLiteral("Nova partida (mantém os times)"), [c] { c->footballController().newMatchKeepingTeams(); }),
+                           button(QStringLiteral("Inverter mandante/visitante"), [c] { c->footballController().swapTeams(); })}) {
         smaller(b);
         buttons->addWidget(b);
     }
@@ -130,7 +130,7 @@ QWidget *FootballMatchView::placementBox()
         row->addWidget(b, placed / 3, placed % 3);
         ++placed;
     }
-    QPushButton *reset = button(QStringLiteral("Padrão"), [this] { c_.resetPlacement(target_); });
+    QPushButton *reset = button(QStringLiteral("Padrão"), [this] { c_.footballController().resetPlacement(target_); });
     smaller(reset);
     row->addWidget(reset, placed / 3, placed % 3);
     stack->addLayout(row);
@@ -175,7 +175,7 @@ Binding<double> FootballMatchView::placeBinding(double Placement::*member)
             [c, target, member](const double &v) {
                 Placement p = c->football().match().theme.placement(target);
                 p.*member = v;
-                c->setPlacement(target, p);
+                c->footballController().setPlacement(target, p);
             }};
 }
 
@@ -184,19 +184,19 @@ void FootballMatchView::set(std::optional<double> x, std::optional<double> y)
     Placement p = c_.football().match().theme.placement(target_);
     p.x = x.value_or(p.x);
     p.y = y.value_or(p.y);
-    c_.setPlacement(target_, p);
+    c_.footballController().setPlacement(target_, p);
 }
 
 void FootballMatchView::showOnAir()
 {
     if (const auto panel = panelOf(target_)) {
         if (c_.football().sportsPanelOn() != panel)
-            c_.showPanel(*panel);
+            c_.footballController().showPanel(*panel);
         return;
     }
     const Match &m = c_.football().match();
     if (!m.events.empty())
-        c_.showBanner(c_.banner(m.events.back()), 0);
+        c_.footballController().showBanner(c_.footballController().banner(m.events.back()), 0);
 }
 
 void FootballMatchView::restoreLook()

@@ -83,7 +83,7 @@ FootballTeamsView::FootballTeamsView(AppController &c, QWidget *parent) : Footba
     crest_ = new QLabel(box);
     view::setSecondary(crest_);
     crestRow->addWidget(crest_, 1);
-    crestRow->addWidget(button(QStringLiteral("Escolher escudo…"), [this] { c_.chooseCrest(side_); }));
+    crestRow->addWidget(button(QStringLiteral("Escolher escudo…"), [this] { c_.footballController().chooseCrest(side_); }));
     const Binding<std::optional<QString>> crestPath = bind::field(team, &Team::crestPath);
     removeCrest_ = button(QStringLiteral("Remover"), [crestPath] { crestPath.write(std::nullopt); });
     crestRow->addWidget(removeCrest_);
@@ -231,24 +231,24 @@ void FootballTeamsView::moved(int from, int count, int to)
         offsets.push_back(from + i);
     // The list counts the destination before the move, as the squad does.
     shown_.clear();
-    c_.movePlayers(side_, offsets, to);
+    c_.footballController().movePlayers(side_, offsets, to);
 }
 
 void FootballTeamsView::addPlayer()
 {
-    const QUuid id = c_.addPlayer(side_);
+    const QUuid id = c_.footballController().addPlayer(side_);
     setSelectedPlayer(id);
 }
 
 void FootballTeamsView::removeSelected()
 {
-    c_.removePlayer(side_, selected_);
+    c_.footballController().removePlayer(side_, selected_);
     setSelectedPlayer(std::nullopt);
 }
 
 void FootballTeamsView::importSquad()
 {
-    const int count = c_.importSquad(side_);
+    const int count = c_.footballController().importSquad(side_);
     notice_->setVisible(count > 0);
     if (count > 0)
         notice_->setText(count == 1 ? QStringLiteral("1 jogador importado da planilha.")

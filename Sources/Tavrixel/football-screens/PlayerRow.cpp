@@ -49,7 +49,7 @@ Binding<bool> PlayerRow::captainBinding()
             },
             [c, side, id](const bool &on) {
                 if (c)
-                    c->setCaptain(side, id, on);
+                    c->footballController().setCaptain(side, id, on);
             }};
 }
 

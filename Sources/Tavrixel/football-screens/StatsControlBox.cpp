@@ -68,7 +68,7 @@ StatsControlBox::StatsControlBox(AppController &c, QWidget *parent) : FootballFo
     stack->addLayout(rows_);
     stack->addWidget(toggle(QStringLiteral("Incluir cartões (contados pelos lances)"),
                             fbind::matchField(c, &Match::statsShowCards)));
-    QPushButton *reset = button(QStringLiteral("Zerar estatísticas"), [this] { c_.resetStats(); });
+    QPushButton *reset = button(QStringLiteral("Zerar estatísticas"), [this] { c_.footballController().resetStats(); });
     QFont small = reset->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     reset->setFont(small);
@@ -163,8 +163,8 @@ QWidget *StatsControlBox::counter(const QUuid &id, Side side, QLabel *&value)
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
-    QPushButton *minus = button(QString(), [this, id, side] { c_.bumpStat(id, side, -1); }, QStringLiteral("minus"));
-    QPushButton *plus = button(QString(), [this, id, side] { c_.bumpStat(id, side, 1); }, QStringLiteral("plus"));
+    QPushButton *minus = button(QString(), [this, id, side] { c_.footballController().bumpStat(id, side, -1); }, QStringLiteral("minus"));
+    QPushButton *plus = button(QString(), [this, id, side] { c_.footballController().bumpStat(id, side, 1); }, QStringLiteral("plus"));
     minus->setObjectName(QStringLiteral("minus"));
     plus->setObjectName(QStringLiteral("plus"));
     value = monoLabel(w, 28);

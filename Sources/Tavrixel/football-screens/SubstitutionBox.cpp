@@ -121,7 +121,7 @@ void SubstitutionBox::clearChoices()
 
 void SubstitutionBox::registerSubstitutions()
 {
-    std::vector<AppController::SubChoice> pairs;
+    std::vector<FootballController::SubChoice> pairs;
     for (int i = 0; i < 3; ++i) {
         const auto into = chosen(ins_[size_t(i)]);
         if (into)
@@ -129,7 +129,7 @@ void SubstitutionBox::registerSubstitutions()
     }
     const Side side = side_;
     clearChoices();
-    c_.addSubstitutions(side, pairs);
+    c_.footballController().addSubstitutions(side, pairs);
 }
 
 } // namespace tvx

@@ -115,11 +115,11 @@ void MainMenus::buildGraphicsMenu()
     add(menu, QStringLiteral("Relógio no ar / tirar"), keys(Ctrl | Qt::Key_3), [&lt] { lt.toggleClock(); });
     menu->addSeparator();
     add(menu, QStringLiteral("Placar de futebol no ar / tirar"), keys(Ctrl | Qt::Key_4),
-        [this] { controller_.toggleScorebug(); });
+        [this] { controller_.footballController().toggleScorebug(); });
     add(menu, QStringLiteral("Iniciar / pausar relógio de jogo"), keys(Ctrl | Qt::Key_5),
-        [this] { controller_.toggleMatchClock(); });
+        [this] { controller_.footballController().toggleMatchClock(); });
     add(menu, QStringLiteral("Tirar painel e banner de futebol"), keys(Ctrl | Qt::Key_6),
-        [this] { controller_.hideSportsOverlays(); });
+        [this] { controller_.footballController().hideSportsOverlays(); });
     menu->addSeparator();
     add(menu, QStringLiteral("Mídia no ar / tirar"), keys(Ctrl | Qt::Key_7),
         [this] { controller_.mediaController().toggleMediaOnAir(); });

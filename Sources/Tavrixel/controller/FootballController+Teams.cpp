@@ -2,7 +2,10 @@
 // captains, a new match with the same teams, swapped sides, and where each
 // football graphic sits.
 
-#include "controller/AppController.h"
+#include "controller/FootballController.h"
+
+#include "graphics/RundownImport.h"
+#include "graphics/Renderer.h"
 
 #include "graphics/SpreadsheetReader.h"
 #include "football/SquadSheet.h"
@@ -12,27 +15,39 @@
 
 namespace tvx {
 
-void AppController::chooseCrest(Side side)
+void FootballController::chooseCrest(Side side)
 {
-    const auto path = chooseImage(QStringLiteral("Escudo do time (PNG com transparência)"));
+    const auto path = services_.chooseImage(QStringLiteral("Escudo do time (PNG com transparência)"));
     if (!path)
         return;
     // A file replaced on disk under the same name is read again.
-    forgetImage(*path);
-    Match m = football_.match();
+    services_.renderer->reloadImage(*path);
+    Match m = state_.match();
     m.team(side).crestPath = *path;
-    football_.setMatch(m);
+    state_.setMatch(m);
 }
 
-int AppController::importSquad(Side side)
+// The same panel and words as the rundown's sheet import.
+std::optional<QString> FootballController::pickSheet()
 {
-    const auto path = lowerThirdsController_->pickSheet();
+    if (sheetChooser)
+        return sheetChooser();
+    QStringList patterns;
+    for (const QString &extension : RundownImport::sheetExtensions)
+        patterns << "*." + extension;
+    return openFile(QStringLiteral("Planilha com colunas Nome, Cargo e (opcional) Estilo"),
+                    QStringLiteral("Planilhas (%1)").arg(patterns.join(' ')));
+}
+
+int FootballController::importSquad(Side side)
+{
+    const auto path = pickSheet();
     if (!path)
         return 0;
     // A squad typed by hand is not replaced without asking.
-    const Team &team = football_.match().team(side);
+    const Team &team = state_.match().team(side);
     if (!team.players.empty() &&
-        !confirm(QStringLiteral("Substituir o elenco?"),
+        !services_.confirm(QStringLiteral("Substituir o elenco?"),
                  QStringLiteral("Os %1 jogadores de %2 serão trocados pelos da planilha.")
                      .arg(team.players.size())
                      .arg(team.name)))
@@ -40,31 +55,31 @@ int AppController::importSquad(Side side)
     return importSquad(side, *path);
 }
 
-int AppController::importSquad(Side side, const QString &path)
+int FootballController::importSquad(Side side, const QString &path)
 {
     SheetRows rows;
     try {
         rows = SpreadsheetReader::rows(path);
     } catch (const SpreadsheetReader::ReadError &e) {
-        setErrorMessage(e.description());
+        services_.setErrorMessage(e.description());
         return 0;
     }
     std::vector<Player> players = SquadSheet::players(rows);
     if (players.empty()) {
-        setErrorMessage(QStringLiteral("Não encontrei jogadores na planilha (colunas: Número, Nome, "
+        services_.setErrorMessage(QStringLiteral("Não encontrei jogadores na planilha (colunas: Número, Nome, "
                                        "Posição, Titular, Capitão, Amarelos)."));
         return 0;
     }
     const int count = int(players.size());
-    Match m = football_.match();
+    Match m = state_.match();
     m.team(side).players = std::move(players);
-    football_.setMatch(m);
+    state_.setMatch(m);
     return count;
 }
 
-QUuid AppController::addPlayer(Side side)
+QUuid FootballController::addPlayer(Side side)
 {
-    Match m = football_.match();
+    Match m = state_.match();
     std::vector<Player> &squad = m.team(side).players;
     Player p;
     qint64 highest = 0;
@@ -74,22 +89,22 @@ QUuid AppController::addPlayer(Side side)
     p.name = QStringLiteral("Jogador");
     p.starter = m.team(side).starters().size() < 11;
     squad.push_back(p);
-    football_.setMatch(m);
+    state_.setMatch(m);
     return p.id;
 }
 
-void AppController::removePlayer(Side side, const std::optional<QUuid> &id)
+void FootballController::removePlayer(Side side, const std::optional<QUuid> &id)
 {
     if (!id)
         return;
-    Match m = football_.match();
+    Match m = state_.match();
     std::erase_if(m.team(side).players, [&id](const Player &p) { return p.id == *id; });
-    football_.setMatch(m);
+    state_.setMatch(m);
 }
 
-void AppController::movePlayers(Side side, const std::vector<int> &offsets, int destination)
+void FootballController::movePlayers(Side side, const std::vector<int> &offsets, int destination)
 {
-    Match m = football_.match();
+    Match m = state_.match();
     std::vector<Player> &squad = m.team(side).players;
     const std::set<int> chosen(offsets.begin(), offsets.end());
     std::vector<Player> moved, before, after;
@@ -104,20 +119,21 @@ void AppController::movePlayers(Side side, const std::vector<int> &offsets, int 
     squad = before;
     squad.insert(squad.end(), moved.begin(), moved.end());
     squad.insert(squad.end(), after.begin(), after.end());
-    football_.setMatch(m);
+    state_.setMatch(m);
 }
 
-void AppController::setCaptain(Side side, const QUuid &id, bool on)
+void FootballController::setCaptain(Side side, const QUuid &id, bool on)
 {
-    Match m = football_.match();
+    Match m = state_.match();
     for (Player &p : m.team(side).players)
         p.captain = on && p.id == id;
-    football_.setMatch(m);
+    state_.setMatch(m);
 }
 
-void AppController::newMatchKeepingTeams()
+void FootballController::newMatchKeepingTeams()
 {
-    Match m = football_.match();
+    const Batch batch(*this);
+    Match m = state_.match();
     m.homeScore = 0;
     m.awayScore = 0;
     m.events.clear();
@@ -128,13 +144,13 @@ void AppController::newMatchKeepingTeams()
     m.clockRunning = false;
     m.clockStartedAt.reset();
     m.stoppage = 0;
-    football_.setMatch(m);
+    state_.setMatch(m);
     resetStats();
 }
 
-void AppController::swapTeams()
+void FootballController::swapTeams()
 {
-    Match m = football_.match();
+    Match m = state_.match();
     std::swap(m.home, m.away);
     std::swap(m.homeScore, m.awayScore);
     std::swap(m.homePens, m.awayPens);
@@ -147,21 +163,21 @@ void AppController::swapTeams()
         else
             std::swap(s.home, s.away);
     }
-    football_.setMatch(m);
+    state_.setMatch(m);
 }
 
-void AppController::setPlacement(PlaceTarget target, const Placement &placement)
+void FootballController::setPlacement(PlaceTarget target, const Placement &placement)
 {
-    Match m = football_.match();
+    Match m = state_.match();
     m.theme.placements.insert(storedValue(target), placement);
-    football_.setMatch(m);
+    state_.setMatch(m);
 }
 
-void AppController::resetPlacement(PlaceTarget target)
+void FootballController::resetPlacement(PlaceTarget target)
 {
-    Match m = football_.match();
+    Match m = state_.match();
     m.theme.placements.remove(storedValue(target));
-    football_.setMatch(m);
+    state_.setMatch(m);
 }
 
 } // namespace tvx

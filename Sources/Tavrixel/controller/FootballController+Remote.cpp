@@ -1,0 +1,310 @@
+// The football remote actions: a phone has no squad list to click, so each
+// side keeps a picked player, stepped through with the players on the field
+// first, which the next goal or card uses once.
+#include "controller/FootballController.h"
+
+#include "audio/SoundBoard.h"
+#include "remote/ControlParams.h"
+#include "remote/RemoteAction.h"
+
+#include <algorithm>
+
+namespace tvx {
+
+using ControlParams::Params;
+
+namespace {
+
+// "number|name", how substitution events name the players they move.
+QString playerKey(qint64 number, const QString &name) { return QString::number(number) + u'|' + name; }
+
+// Whether each player of the side's squad is on the field, in squad order.
+std::vector<bool> onField(const Match &match, Side side)
+{
+    QSet<QString> out;
+    QSet<QString> in;
+    QSet<QUuid> sentOff;
+    for (const MatchEvent &e : match.events) {
+        if (e.side != side)
+            continue;
+        if (e.kind == EventKind::substitution) {
+            for (const SubPair &pair : e.subPairs()) {
+                out.insert(playerKey(pair.outNumber, pair.outName));
+                in.insert(playerKey(pair.inNumber, pair.inName));
+            }
+        } else if ((e.kind == EventKind::secondYellow || e.kind == EventKind::red) && e.playerID) {
+            sentOff.insert(*e.playerID);
+        }
+    }
+    std::vector<bool> field;
+    for (const Player &p : match.team(side).players) {
+        const QString key = playerKey(p.number, p.name);
+        field.push_back(!sentOff.contains(p.id) && (p.starter ? !out.contains(key) : in.contains(key)));
+    }
+    return field;
+}
+
+template <typename E>
+std::optional<E> namedParam(const Params &params)
+{
+    const auto name = params.constFind(QStringLiteral("name"));
+    return name == params.constEnd() ? std::nullopt : enumFromStoredValue<E>(*name);
+}
+
+std::optional<size_t> statIndex(const Params &params, size_t count)
+{
+    const std::optional<qint64> n = ControlParams::intParam(params, QStringLiteral("index"));
+    if (!n || *n < 1 || quint64(*n) > count)
+        return std::nullopt;
+    return size_t(*n - 1);
+}
+
+} // namespace
+
+Side FootballController::sideParam(const QHash<QString, QString> &params)
+{
+    const auto side = params.constFind(QStringLiteral("side"));
+    const QString text = (side != params.constEnd() ? *side : params.value(QStringLiteral("team"))).toLower();
+    const bool away = text.startsWith(u'a') || text.startsWith(QLatin1String("vis")) || text == QLatin1String("2");
+    return away ? Side::away : Side::home;
+}
+
+std::vector<Player> FootballController::playersForPicking(Side side) const
+{
+    const std::vector<Player> &players = state_.match().team(side).players;
+    const std::vector<bool> field = onField(state_.match(), side);
+    std::vector<Player> list;
+    for (size_t i = 0; i < players.size(); ++i)
+        if (field[i])
+            list.push_back(players[i]);
+    for (size_t i = 0; i < players.size(); ++i)
+        if (!field[i])
+            list.push_back(players[i]);
+    return list;
+}
+
+qint64 FootballController::fieldCount(Side side) const
+{
+    const std::vector<bool> field = onField(state_.match(), side);
+    return qint64(std::count(field.begin(), field.end(), true));
+}
+
+QSet<QUuid> FootballController::fieldPlayerIDs(Side side) const
+{
+    const std::vector<Player> &players = state_.match().team(side).players;
+    const std::vector<bool> field = onField(state_.match(), side);
+    QSet<QUuid> ids;
+    for (size_t i = 0; i < players.size(); ++i)
+        if (field[i])
+            ids.insert(players[i].id);
+    return ids;
+}
+
+// A ring of nobody followed by the players; any step is a valid one.
+void FootballController::stepPickedPlayer(Side side, qint64 step)
+{
+    const std::vector<Player> list = playersForPicking(side);
+    QMap<Side, QUuid> picked = state_.pickedPlayer();
+    qint64 position = 0;
+    if (picked.contains(side)) {
+        const auto it = std::find_if(list.begin(), list.end(), [&](const Player &p) { return p.id == picked[side]; });
+        if (it != list.end())
+            position = qint64(it - list.begin()) + 1;
+    }
+    const qint64 ring = qint64(list.size()) + 1;
+    const qint64 next = ((position + step % ring) % ring + ring) % ring;
+    if (list.empty() || next == 0)
+        picked.remove(side);
+    else
+        picked[side] = list[size_t(next - 1)].id;
+    state_.setPickedPlayer(picked);
+}
+
+std::optional<QUuid> FootballController::takePickedPlayer(Side side)
+{
+    QMap<Side, QUuid> picked = state_.pickedPlayer();
+    if (!picked.contains(side))
+        return std::nullopt;
+    const QUuid id = picked.take(side);
+    state_.setPickedPlayer(picked);
+    return id;
+}
+
+void FootballController::undoGoal(Side side)
+{
+    Match m = state_.match();
+    const auto goal = std::find_if(m.events.rbegin(), m.events.rend(),
+                                   [side](const MatchEvent &e) { return e.side == side && isGoal(e.kind); });
+    if (goal != m.events.rend())
+        m.events.erase(std::next(goal).base());
+    m.score(side) = std::max<qint64>(0, m.score(side) - 1);
+    state_.setMatch(m);
+}
+
+void FootballController::nextPeriod()
+{
+    const std::vector<MatchPeriod> periods = allCases<MatchPeriod>();
+    const auto it = std::find(periods.begin(), periods.end(), state_.match().period);
+    if (it != periods.end() && std::next(it) != periods.end())
+        setPeriod(*std::next(it));
+}
+
+// The football group of the remote's catalog, in protocol order. Each row
+// runs as one operation: what it changes on air goes out in one write.
+RemoteActionTable FootballController::makeRemoteActions()
+{
+    using K = RemoteParam::Kind;
+    using RemoteActions::optional;
+    using RemoteActions::required;
+    using Run = std::function<bool(const Params &)>;
+    const auto row = [this](const char *id, const char *label, const char *feedback, std::vector<RemoteParam> params,
+                            Run run) {
+        return RemoteAction{{QString::fromLatin1(id), QString::fromUtf8(label), QStringLiteral("Futebol"),
+                             QString::fromLatin1(feedback), {}},
+                            std::move(params),
+                            [this, run = std::move(run)](const Params &p) {
+                                const Batch batch(*this);
+                                return run(p);
+                            }};
+    };
+    const auto always = [](std::function<void(Side side, const Params &params)> f) -> Run {
+        return [f = std::move(f)](const Params &params) {
+            f(sideParam(params), params);
+            return true;
+        };
+    };
+    const RemoteParam side = optional("side", K::text);
+    return {
+        row("scorebug_toggle", "Placar", "scorebug_on", {}, always([this](Side, const Params &) { toggleScorebug(); })),
+        row("match_clock", "Relógio do jogo: inicia / para", "match_clock_running", {},
+            always([this](Side, const Params &) { toggleMatchClock(); })),
+        row("match_clock_adjust", "Ajustar relógio ±s (knob)", "", {optional("seconds", K::number)},
+            always([this](Side, const Params &p) {
+                adjustClock(ControlParams::doubleParam(p, QStringLiteral("seconds"), 1));
+            })),
+        row("period_next", "Próximo período", "", {}, always([this](Side, const Params &) { nextPeriod(); })),
+        row("player_select", "Escolher jogador (side, step ±1) (knob)", "", {side, optional("step", K::integer)},
+            always([this](Side s, const Params &p) {
+                stepPickedPlayer(s, ControlParams::intParam(p, QStringLiteral("step")).value_or(1));
+            })),
+        row("player_clear", "Limpar jogador escolhido (side)", "", {side}, always([this](Side s, const Params &) {
+                QMap<Side, QUuid> picked = state_.pickedPlayer();
+                picked.remove(s);
+                state_.setPickedPlayer(picked);
+            })),
+        row("goal", "Gol (side) — usa o jogador escolhido", "", {side},
+            always([this](Side s, const Params &) { addGoal(s, takePickedPlayer(s), EventKind::goal); })),
+        row("own_goal", "Gol contra (side do jogador)", "", {side},
+            always([this](Side s, const Params &) { addGoal(s, takePickedPlayer(s), EventKind::ownGoal); })),
+        row("goal_undo", "Desfazer gol (side)", "", {side}, always([this](Side s, const Params &) { undoGoal(s); })),
+        row("yellow", "Cartão amarelo (side) — usa o jogador escolhido", "", {side},
+            always([this](Side s, const Params &) { addCard(s, takePickedPlayer(s), false); })),
+        row("red", "Cartão vermelho (side) — usa o jogador escolhido", "", {side},
+            always([this](Side s, const Params &) { addCard(s, takePickedPlayer(s), true); })),
+        row("goal_anim", "Animação de gol (side)", "", {side},
+            always([this](Side s, const Params &) { playGoalAnimation(s); })),
+        row("penalty_goal", "Gol de pênalti (side) — usa o jogador escolhido", "", {side},
+            always([this](Side s, const Params &) { addGoal(s, takePickedPlayer(s), EventKind::penaltyGoal); })),
+        row("player_pick", "Escolher jogador pelo id (side, id)", "", {side, optional("id", K::uuid)},
+            always([this](Side s, const Params &p) { pickPlayer(s, ControlParams::uuidParam(p, QStringLiteral("id"))); })),
+        row("sub", "Substituição (side, out, in, out2, in2, out3, in3)", "",
+            {side, optional("out", K::uuid), optional("in", K::uuid), optional("out2", K::uuid),
+             optional("in2", K::uuid), optional("out3", K::uuid), optional("in3", K::uuid)},
+            [this](const Params &p) { return substituteFromRemote(p); }),
+        row("stoppage_add", "Acréscimo ±min", "", {optional("minutes", K::integer)},
+            always([this](Side, const Params &p) {
+                const qint64 minutes = ControlParams::intParam(p, QStringLiteral("minutes")).value_or(1);
+                Match m = state_.match();
+                m.stoppage = std::clamp<qint64>(ControlParams::saturatingAdd(m.stoppage, minutes), 0, 30);
+                state_.setMatch(m);
+            })),
+        row("period_set", "Mudar período (name)", "", {required("name", K::text)}, [this](const Params &p) {
+            const std::optional<MatchPeriod> period = namedParam<MatchPeriod>(p);
+            if (period)
+                setPeriod(*period);
+            return period.has_value();
+        }),
+        row("clock_reset", "Zerar relógio do período", "", {}, always([this](Side, const Params &) { resetPeriodClock(); })),
+        row("pen_add", "Pênaltis: cobrança (side, scored 1/0)", "", {side, optional("scored", K::text)},
+            always([this](Side s, const Params &p) {
+                addPenalty(s, p.value(QStringLiteral("scored")) != QLatin1String("0"));
+            })),
+        row("pen_undo", "Pênaltis: desfazer última (side)", "", {side},
+            always([this](Side s, const Params &) { undoPenalty(s); })),
+        row("pen_reset", "Pênaltis: zerar disputa", "", {}, always([this](Side, const Params &) { resetPenalties(); })),
+        row("stat_bump", "Estatística ±1 (index, side, delta)", "",
+            {required("index", K::integer), side, optional("delta", K::integer)}, [this](const Params &p) {
+                const std::optional<size_t> i = statIndex(p, state_.match().stats.size());
+                if (i)
+                    bumpStat(state_.match().stats[*i].id, sideParam(p),
+                             ControlParams::intParam(p, QStringLiteral("delta")).value_or(1));
+                return i.has_value();
+            }),
+        row("stat_set", "Posse de bola do mandante (index, value %)", "",
+            {required("index", K::integer), required("value", K::integer)}, [this](const Params &p) {
+                const std::optional<size_t> i = statIndex(p, state_.match().stats.size());
+                const std::optional<qint64> value = ControlParams::intParam(p, QStringLiteral("value"));
+                if (!i || !value)
+                    return false;
+                Match m = state_.match();
+                m.stats[*i].home = std::clamp<qint64>(*value, 0, 100);
+                state_.setMatch(m);
+                return true;
+            }),
+        row("event_show", "Mostrar lance de novo (id)", "", {required("id", K::uuid)}, [this](const Params &p) {
+            const std::optional<QUuid> eventID = ControlParams::uuidParam(p, QStringLiteral("id"));
+            const auto &events = state_.match().events;
+            const auto it = std::find_if(events.begin(), events.end(),
+                                         [&](const MatchEvent &e) { return eventID && e.id == *eventID; });
+            if (it == events.end())
+                return false;
+            showBanner(banner(*it), 0);
+            return true;
+        }),
+        row("banner_hide", "Tirar banner de lance", "banner_on", {}, always([this](Side, const Params &) { hideBanner(); })),
+        row("sound_goal", "Vinheta de gol", "", {}, always([this](Side, const Params &) { playGoalSound(); })),
+        row("sound_intro", "Vinheta de abertura", "", {}, always([this](Side, const Params &) { playIntroSound(); })),
+        row("sound_stop", "Parar vinhetas", "", {}, always([this](Side, const Params &) { stopJingles(); })),
+        row("panel", "Painel (name)", "", {required("name", K::text)}, [this](const Params &p) {
+            const std::optional<SportsPanel> panel = namedParam<SportsPanel>(p);
+            if (panel)
+                showPanel(*panel);
+            return panel.has_value();
+        }),
+        row("panel_hide", "Tirar painel", "", {}, always([this](Side, const Params &) { hidePanel(); })),
+        row("ticker_toggle", "Escalação no rodapé", "ticker_on", {},
+            always([this](Side, const Params &) { toggleLineupTicker(); })),
+        row("sports_hide", "Tirar painéis e banners", "", {}, always([this](Side, const Params &) { hideSportsOverlays(); })),
+    };
+}
+
+// The picked player becomes this one; none, or the one already picked,
+// clears the pick.
+void FootballController::pickPlayer(Side side, const std::optional<QUuid> &id)
+{
+    QMap<Side, QUuid> picked = state_.pickedPlayer();
+    const std::optional<QUuid> current = picked.contains(side) ? std::optional<QUuid>(picked[side]) : std::nullopt;
+    if (!id || id == current)
+        picked.remove(side);
+    else
+        picked[side] = *id;
+    state_.setPickedPlayer(picked);
+}
+
+// Up to three pairs "out"/"in"; false when no player comes in.
+bool FootballController::substituteFromRemote(const Params &params)
+{
+    std::vector<SubChoice> pairs;
+    static const std::pair<const char *, const char *> names[] = {{"out", "in"}, {"out2", "in2"}, {"out3", "in3"}};
+    for (const auto &[outName, inName] : names) {
+        const std::optional<QUuid> into = ControlParams::uuidParam(params, QString::fromLatin1(inName));
+        if (into)
+            pairs.push_back({ControlParams::uuidParam(params, QString::fromLatin1(outName)), into});
+    }
+    if (pairs.empty())
+        return false;
+    addSubstitutions(sideParam(params), pairs);
+    return true;
+}
+
+} // namespace tvx
