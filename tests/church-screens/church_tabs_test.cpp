@@ -8,7 +8,9 @@
 #include "church-screens/LyricsTab.h"
 #include "church-screens/VersesTab.h"
 #include "church-screens/OfferingTab.h"
+#include "church/Pix.h"
 #include "church_pages_support.h"
+#include "controller/ChurchController.h"
 #include "core/StateStore.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/PlacementSliders.h"
@@ -358,4 +360,56 @@ TEST_F(ChurchTabs, EditingTheCardOnAirChangesTheAirAtEachKeystroke)
     EXPECT_EQ(settings().verses.size(), 1u);
     EXPECT_FALSE(tab.selection().has_value());
     EXPECT_FALSE(tab.editor()->isVisibleTo(&tab));
+}
+
+// The card's QR always carries the amount the field shows: the Brazilian
+// forms are taken, and a text that is no amount takes the QR off the card
+// with the reason, the older amount kept but never on air.
+TEST_F(ChurchTabs, TheCardsQRCarriesTheAmountInTheField)
+{
+    OfferingTab tab(*c);
+    tab.show();
+    store([](ChurchSettings &s) {
+        s.offering.pixKeyType = PixKeyType::cnpj;
+        s.offering.pixKey = QStringLiteral("12.345.678/0001-95");
+        s.offering.pixName = QStringLiteral("Igreja da Paz");
+        s.offering.pixCity = QStringLiteral("Goiania");
+    });
+    const QString refused = QStringLiteral("O valor precisa ser um número, como 50,00.");
+    struct Case {
+        const char *typed;
+        std::optional<double> amount;  // none: refused
+    };
+    const Case cases[] = {
+        {"1.234,56", 1234.56}, {"R$ 50,00", 50}, {"NaN", std::nullopt}, {"50", 50},
+        {"inf", std::nullopt}, {"R$50", 50},     {"1.234,56", 1234.56}, {"abc", std::nullopt},
+        {"50,00", 50},         {"1,2,3", std::nullopt}, {"R$ 1.000", 1000}, {"-5", std::nullopt},
+        {"", 0},
+    };
+    double stored = 0;
+    for (const Case &k : cases) {
+        type(tab.amountField(), QString::fromUtf8(k.typed));
+        QTest::keyClick(tab.amountField(), Qt::Key_Return);
+        const QString onAir = c->churchController().offeringQRKey();
+        if (!k.amount) {
+            EXPECT_EQ(onAir, "") << k.typed;
+            EXPECT_TRUE(church().offeringQR.isNull()) << k.typed;
+            EXPECT_EQ(settings().offering.pixAmount, stored) << k.typed << ": never stored";
+            EXPECT_EQ(tab.problem("amount")->text(), refused) << k.typed;
+            EXPECT_TRUE(tab.problem("amount")->isVisible()) << k.typed;
+            EXPECT_FALSE(tab.preview()->isVisible()) << k.typed;
+            EXPECT_EQ(c->church().offeringProblem(), refused) << k.typed;
+            EXPECT_EQ(tab.amountField()->text(), QString::fromUtf8(k.typed)) << "the field keeps what was typed";
+            continue;
+        }
+        stored = *k.amount;
+        EXPECT_EQ(settings().offering.pixAmount, *k.amount) << k.typed;
+        OfferingSettings expected = settings().offering;
+        expected.pixAmount = *k.amount;
+        EXPECT_EQ(onAir, *Pix::payload(expected)) << k.typed;
+        EXPECT_FALSE(church().offeringQR.isNull()) << k.typed;
+        EXPECT_EQ(tab.payloadText()->toPlainText(), onAir) << k.typed;
+        EXPECT_FALSE(tab.problem("amount")->isVisible()) << k.typed;
+    }
+    EXPECT_FALSE(c->churchController().offeringQRKey().contains("5407")) << "0 lets the payer type the amount";
 }

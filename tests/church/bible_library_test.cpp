@@ -57,6 +57,10 @@ TEST_F(Bibles, StatusLines)
 
     writeFile(folder() + "/teste.json", jsonBible("Teste", 2, 3));
     writeFile(folder() + "/ruim.json", "abc");
+    // A list that mixes a book with things that are no book keeps the book
+    // and says what it left out.
+    writeFile(folder() + "/mista.json", R"({"name": "Mista", "books": [{"chapters": [["a"]]}, 7]})");
+    writeFile(folder() + "/mistas.json", R"({"name": "Mistas", "books": [true, {"chapters": [["a"]]}, 7]})");
     struct Case {
         const char *file;
         const char *status;
@@ -65,6 +69,8 @@ TEST_F(Bibles, StatusLines)
     const Case cases[] = {
         {"teste.json", "Teste: 2 livros, 6 versículos", true},
         {"ruim.json", "Não consegui ler esta Bíblia", false},
+        {"mista.json", "Mista: 1 livros, 1 versículos, 1 livro ignorado", true},
+        {"mistas.json", "Mistas: 1 livros, 1 versículos, 2 livros ignorados", true},
         {"sumiu.json", "Arquivo sumiu.json não encontrado", false},
         {"../estado.json", "Arquivo ../estado.json não encontrado", false},
     };

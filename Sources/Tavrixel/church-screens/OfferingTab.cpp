@@ -19,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <limits>
 
 namespace tvx {
@@ -267,30 +266,26 @@ QWidget *OfferingTab::pixFields()
     amountRow->addWidget(free);
     amountRow->addStretch(1);
     stack->addLayout(amountRow);
-    QLabel *amountProblem = problemLabel(QStringLiteral("amount"));
-    stack->addWidget(amountProblem);
+    stack->addWidget(problemLabel(QStringLiteral("amount")));
     const Binding<double> amount = bind::field(offering, &OfferingSettings::pixAmount);
-    // Stored when the edit ends; a text that is no number says so and
-    // changes nothing.
-    connect(amount_, &QLineEdit::editingFinished, this, [this, amount, amountProblem] {
-        const QString typed = amount_->text().trimmed();
-        bool ok = typed.isEmpty();
-        double v = 0;
-        if (!ok)
-            v = QLocale().toDouble(typed, &ok);
-        if (!ok)
-            v = QLocale::c().toDouble(typed, &ok);
-        if (!ok || !std::isfinite(v)) {
-            amountProblem->setText(QStringLiteral("O valor precisa ser um número, como 50,00."));
-            amountProblem->show();
-            return;
+    // Stored when the edit ends. A text that is no amount keeps the stored
+    // one, so the QR of that one leaves the card until the field is mended.
+    connect(amount_, &QLineEdit::editingFinished, this, [this, amount] {
+        const std::optional<double> v = Pix::parseAmount(amount_->text());
+        ChurchController &church = c_.churchController();
+        if (!v) {
+            church.setRefusedOfferingAmount(QStringLiteral("O valor precisa ser um número, como 50,00."));
+        } else {
+            amount.write(*v);
+            church.setRefusedOfferingAmount({});
         }
-        amount.write(v);
         refresh();
     });
+    // Shown in the Brazilian form whatever the system's locale: what is
+    // shown must read back as the same amount.
     onRefresh([this, amount] {
-        if (!amount_->hasFocus())
-            amount_->setText(QLocale().toString(amount(), 'f', 2));
+        if (!amount_->hasFocus() && c_.churchController().refusedOfferingAmount().isEmpty())
+            amount_->setText(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(amount(), 'f', 2));
     });
 
     stack->addWidget(lineEdit(bind::field(offering, &OfferingSettings::pixDescription),
@@ -368,7 +363,10 @@ void OfferingTab::refreshTab()
 
     // The fields say what is wrong as the operator types; the preview shows
     // a QR only for a code that is valid.
-    const PixFieldProblems problems = PixFieldProblems::of(o);
+    PixFieldProblems problems = PixFieldProblems::of(o);
+    const QString &refused = c_.churchController().refusedOfferingAmount();
+    if (!refused.isEmpty())
+        problems.amount = refused;
     const std::pair<const char *, QString> each[] = {{"key", problems.key},
                                                      {"name", problems.name},
                                                      {"city", problems.city},
@@ -379,11 +377,11 @@ void OfferingTab::refreshTab()
         label->setText(text);
         label->setVisible(!text.isEmpty());
     }
-    const QString payload = Pix::payload(o).value_or(QString());
+    const QString payload = refused.isEmpty() ? Pix::payload(o).value_or(QString()) : QString();
     static_cast<QRPreview *>(preview_)->setPayload(payload);
     payloadRow_->setVisible(!payload.isEmpty());
     advice_->setVisible(!payload.isEmpty());
-    missingKey_->setVisible(payload.isEmpty());
+    missingKey_->setVisible(payload.isEmpty() && refused.isEmpty());
     preview_->setVisible(static_cast<QRPreview *>(preview_)->hasImage());
     if (payload_->toPlainText() != payload)
         payload_->setPlainText(payload);

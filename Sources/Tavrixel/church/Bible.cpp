@@ -128,13 +128,14 @@ Bible::LoadResult loadJSON(const QByteArray &data, const QString &fallback)
         list = doc.array();
     }
     std::vector<Bible::Book> books;
+    int skipped = 0;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (!list.at(i).isObject())
-            continue;
         const QJsonObject o = list.at(i).toObject();
         auto chapters = readChapters(o.value(QLatin1String("chapters")));
-        if (!chapters)
+        if (!list.at(i).isObject() || !chapters) {
+            ++skipped;
             continue;
+        }
         const QString code = o.value(QLatin1String("id")).isString() ? o.value(QLatin1String("id")).toString()
                                                                        : fallbackCode(i);
         const int known = canonicalIndex(code);
@@ -146,7 +147,7 @@ Bible::LoadResult loadJSON(const QByteArray &data, const QString &fallback)
     }
     if (books.empty())
         return {nullptr, Bible::unknownFormatText()};
-    return {std::make_shared<const Bible>(name, std::move(books)), {}};
+    return {std::make_shared<const Bible>(name, std::move(books)), {}, skipped};
 }
 
 // Collects books from USFX or Zefania XML as the elements stream by.

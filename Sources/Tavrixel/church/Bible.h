@@ -41,10 +41,12 @@ public:
         bool operator==(const Passage &) const = default;
     };
 
-    // What a load gives: a Bible, or the Portuguese reason there is none.
+    // What a load gives: a Bible, or the Portuguese reason there is none;
+    // `skippedBooks` counts the list's elements that were no readable book.
     struct LoadResult {
         std::shared_ptr<const Bible> bible;
         QString error;
+        int skippedBooks = 0;
     };
 
     static constexpr int canonicalCount = 66;

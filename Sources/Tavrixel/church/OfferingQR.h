@@ -18,8 +18,9 @@ public:
 
     // A new image when the payment text differs from the last one built;
     // nothing when it is unchanged. A PIX source with settings that make no
-    // valid text gives a null image and a `problem`.
-    std::optional<QImage> refresh(const OfferingSettings &offering);
+    // valid text gives a null image and a `problem`, and so does a PIX
+    // source while the typed amount is `refusedAmount` (its reason).
+    std::optional<QImage> refresh(const OfferingSettings &offering, const QString &refusedAmount = {});
 
     // The payment text of the image last handed out; empty for none.
     const QString &key() const { return key_; }

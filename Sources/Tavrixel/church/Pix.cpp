@@ -1,5 +1,7 @@
 #include "church/Pix.h"
 
+#include <QRegularExpression>
+
 #include <qrencode.h>
 
 #include <cmath>
@@ -134,6 +136,26 @@ std::uint16_t Pix::crc16(const QString &text)
             crc = (crc & 0x8000) ? std::uint16_t((crc << 1) ^ 0x1021) : std::uint16_t(crc << 1);
     }
     return crc;
+}
+
+std::optional<double> Pix::parseAmount(const QString &typed)
+{
+    QString text = typed.trimmed();
+    if (text.startsWith(QLatin1String("R$")))
+        text = text.mid(2).trimmed();
+    if (text.isEmpty())
+        return typed.trimmed().isEmpty() ? std::optional<double>(0) : std::nullopt;
+    // Reais with points between thousands and a comma before the cents, or
+    // a lone point before the cents as a keyboard's number pad gives.
+    static const QRegularExpression brazilian(QStringLiteral(R"(^(\d{1,3}(\.\d{3})+|\d+)(,\d{1,2})?$)"));
+    static const QRegularExpression point(QStringLiteral(R"(^\d+\.\d{1,2}$)"));
+    if (point.match(text).hasMatch())
+        return text.toDouble();
+    if (!brazilian.match(text).hasMatch())
+        return std::nullopt;
+    text.remove(u'.');
+    text.replace(u',', u'.');
+    return text.toDouble();
 }
 
 std::optional<QString> Pix::payload(const OfferingSettings &o, QString *problem)

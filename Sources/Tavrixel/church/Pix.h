@@ -26,6 +26,11 @@ struct Pix {
     // CRC-16/CCITT-FALSE of the UTF-8 bytes.
     static std::uint16_t crc16(const QString &text);
 
+    // The amount in reais of a typed "Valor": "R$ 50,00", "R$50", "50",
+    // "50,00", "1.234,56" or "50.00"; empty text is 0 (the payer types it).
+    // Nothing for any other text, NaN and infinities among them.
+    static std::optional<double> parseAmount(const QString &typed);
+
     // The text, or nothing when the settings cannot make a valid one; then
     // `problem` (when given) names the field in Portuguese.
     static std::optional<QString> payload(const OfferingSettings &offering, QString *problem = nullptr);

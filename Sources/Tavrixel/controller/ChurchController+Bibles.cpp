@@ -32,10 +32,17 @@ bool plainFileName(const QString &name)
            name != QLatin1String("..");
 }
 
-QString statusOf(const Bible &b)
+// The books a file held that were no book are named, never dropped unsaid.
+QString statusOf(const Bible::LoadResult &result)
 {
-    return b.name() + QStringLiteral(": ") + QString::number(b.books().size()) + QStringLiteral(" livros, ") +
-           QString::number(b.verseCount()) + QStringLiteral(" versículos");
+    const Bible &b = *result.bible;
+    QString text = b.name() + QStringLiteral(": ") + QString::number(b.books().size()) + QStringLiteral(" livros, ") +
+                   QString::number(b.verseCount()) + QStringLiteral(" versículos");
+    if (result.skippedBooks == 1)
+        text += QStringLiteral(", 1 livro ignorado");
+    else if (result.skippedBooks > 1)
+        text += QStringLiteral(", %1 livros ignorados").arg(result.skippedBooks);
+    return text;
 }
 
 } // namespace
@@ -102,7 +109,7 @@ void ChurchController::loadBible()
         self->bible_ = result.bible;
         self->verseLookupRef_.clear();
         self->verseLookupResult_.reset();
-        self->state_.setBibleStatus(result.bible ? statusOf(*result.bible)
+        self->state_.setBibleStatus(result.bible ? statusOf(result)
                                                  : QStringLiteral("Não consegui ler esta Bíblia"));
     };
     if (bibleLoader) {

@@ -14,11 +14,19 @@ void ChurchController::pushOfferingQR(const OfferingSettings &offering)
 {
     // The image is built here, outside the renderer's lock; an unchanged
     // payment text leaves the picture on air as it is.
-    std::optional<QImage> image = offeringQR_.refresh(offering);
+    std::optional<QImage> image = offeringQR_.refresh(offering, refusedAmount_);
     if (state_.offeringProblem() != offeringQR_.problem())
         state_.setOfferingProblem(offeringQR_.problem());
     if (image)
         writeOnAir([qr = *image](GraphicsState &g) { g.church.offeringQR = qr; });
+}
+
+void ChurchController::setRefusedOfferingAmount(const QString &reason)
+{
+    if (reason == refusedAmount_)
+        return;
+    refusedAmount_ = reason;
+    pushOfferingQR(state_.settings().offering);
 }
 
 void ChurchController::chooseOfferingQRImage()
@@ -45,8 +53,10 @@ void ChurchController::chooseOfferingBackground()
 // Whatever the QR source: the operator may paste the text into a message.
 void ChurchController::copyPixPayload()
 {
-    QString problem;
-    const std::optional<QString> text = Pix::payload(state_.settings().offering, &problem);
+    QString problem = refusedAmount_;
+    std::optional<QString> text;
+    if (problem.isEmpty())
+        text = Pix::payload(state_.settings().offering, &problem);
     if (!text || text->isEmpty()) {
         services_.tellOperator(QStringLiteral("O texto PIX não foi copiado. ") + problem);
         return;

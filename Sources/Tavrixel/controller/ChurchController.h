@@ -134,6 +134,10 @@ public:
     void copyPixPayload();
     // The payment text the on-air QR was last built from; empty for none.
     const QString &offeringQRKey() const { return offeringQR_.key(); }
+    // While the tab's "Valor" holds a text that is no amount, its reason:
+    // the stored amount is not the operator's, so no QR goes on air.
+    void setRefusedOfferingAmount(const QString &reason);
+    const QString &refusedOfferingAmount() const { return refusedAmount_; }
 
     // The church's rows of the remote actions and its entries of the live
     // state document (ChurchController+Remote.cpp).
@@ -212,6 +216,7 @@ private:
     QString verseLookupRef_;
     std::optional<Bible::Passage> verseLookupResult_;
     OfferingQR offeringQR_;
+    QString refusedAmount_;
     RemoteActionTable remoteActions_;
 };
 
