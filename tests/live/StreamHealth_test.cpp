@@ -88,7 +88,30 @@ TEST_F(HealthFixture, SilenceIsMeasuredAgainstTheFormatsCurrentRate)
     EXPECT_EQ(at(0).health, StreamHealth::warning);
     EXPECT_TRUE(at(0).text.startsWith("Internet lenta"));
     in.horizontal.reset();
+    in.buffer[a] = 0.2;  // sends pile up behind the low rate
     EXPECT_EQ(at(1).text, "Sem envio de dados: YouTube");
+}
+
+// A graphics-only show encodes a still picture at a small part of its
+// target while every frame leaves: that is not "no data".
+TEST_F(HealthFixture, ALowRateWithNothingWaitingIsNotSilence)
+{
+    struct Case {
+        double kbps, buffer;
+        const char *text;
+    };
+    const Case cases[] = {
+        {56, 0, "Transmitindo normalmente"},
+        {300, 0.1, "Transmitindo normalmente"},  // exactly a tenth queued is no backlog
+        {300, 0.11, "Sem envio de dados: YouTube"},
+        {0, 0, "Sem envio de dados: YouTube"},
+    };
+    double t = 0;
+    for (const Case &c : cases) {
+        in.kbps[a] = c.kbps;
+        in.buffer[a] = c.buffer;
+        EXPECT_EQ(at(t++).text, c.text) << c.kbps << " kbps, buffer " << c.buffer;
+    }
 }
 
 TEST_F(HealthFixture, ReducedQualityTexts)

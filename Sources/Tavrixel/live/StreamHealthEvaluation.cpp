@@ -45,6 +45,18 @@ std::optional<Reduced> reducedFormat(const BitrateFigures &h, const BitrateFigur
     return best;
 }
 
+// A still picture encodes far below its target while every frame leaves,
+// so a low rate alone is no sign of trouble: the destination is silent when
+// nothing left at all, or when a low rate comes with sends piling up behind
+// it (a link that cannot carry the rate).
+bool silentSend(double kbps, double bufferFill, double expectedKbps)
+{
+    constexpr double kBacklog = 0.1;
+    if (!(kbps > 0))
+        return true;
+    return kbps < 0.15 * expectedKbps && bufferFill > kBacklog;
+}
+
 } // namespace
 
 void StreamHealthEvaluation::reset()
@@ -82,7 +94,8 @@ HealthVerdict StreamHealthEvaluation::evaluate(const HealthInputs &in, const Str
             const double formatKbps = control ? control->first
                                       : vertical ? double(settings.vertical.videoKbps)
                                                  : double(settings.videoKbps);
-            if (in.kbps.value(d.id, 0.0) < 0.15 * (formatKbps + double(settings.audioKbps)))
+            if (silentSend(in.kbps.value(d.id, 0.0), in.buffer.value(d.id, 0.0),
+                           formatKbps + double(settings.audioKbps)))
                 silent.push_back(&d);
         }
     }

@@ -35,7 +35,15 @@ void TavrixelApp::launch()
     SplashWindow::show();
     controller_ = std::make_unique<AppController>(services_);
     viewSettings_ = std::make_unique<ViewSettings>();
-    window_ = std::make_unique<MainWindow>(*controller_, *viewSettings_, [this] { return shouldTerminate(); });
+    window_ = std::make_unique<MainWindow>(*controller_, *viewSettings_, [this] {
+        if (!shouldTerminate())
+            return false;
+        // Other top-level windows (the web source's off-screen view, the
+        // screen outputs) would keep the event loop alive once this one has
+        // gone: a quit ends the application whatever windows are left.
+        QCoreApplication::quit();
+        return true;
+    });
     menus_ = new MainMenus(*window_, *controller_, *viewSettings_, [this] { window_->close(); });
     window_->show();
 
