@@ -436,7 +436,7 @@ TEST_F(Api, AJsonBodyIsReadAsTheParametersAndOneWithNoneRunsNothing)
     const quint16 port = freeLoopbackPort();
     QSettings().setValue(QStringLiteral("control.enabled"), true);
     QSettings().setValue(QStringLiteral("control.port"), port);
-    c->restartControl();
+    c->controlController().restartControl();
     f.advance(0.3);
     const QString take = QStringLiteral("http://127.0.0.1:%1/api/action/lt_take").arg(port);
     const QStringList json{"-H", "Content-Type: application/json", "-d"};

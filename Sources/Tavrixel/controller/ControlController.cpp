@@ -167,7 +167,7 @@ void ControlController::handleControl(const ControlRequest &request, const Contr
     segments.removeFirst();
     const QString pin = controlPIN();
     if (!pin.isEmpty() && !access_.pinAccepted(pin, request.params, request.peer))
-        return reply(401, jsonType, R"({"ok":false,"pin":true})");
+        return reply(401, jsonType, access_.pinRefusal(request.peer));
     const QString route = segments.value(0);
     if (route == QStringLiteral("meters") && meters_)
         return reply(200, jsonType, meters_());
