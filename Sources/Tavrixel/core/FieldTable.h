@@ -85,19 +85,16 @@ template <typename T> struct IsMap : std::false_type {};
 template <typename T> struct IsMap<QMap<QString, T>> : std::true_type {};
 
 // Where a value sits, for the reasons left in `issues`.
-// Inside a list element a missing field is damage, not an older file, so
-// filling it in is reported.
 struct Place {
     QString where;
     json::Issues *issues = nullptr;
-    bool inElement = false;
     void note(const QString &reason) const
     {
         if (issues)
             issues->add(reason);
     }
-    Place at(const QString &key) const { return {where + "." + key, issues, inElement}; }
-    Place index(qsizetype i) const { return {where + "[" + QString::number(i) + "]", issues, true}; }
+    Place at(const QString &key) const { return {where + "." + key, issues}; }
+    Place index(qsizetype i) const { return {where + "[" + QString::number(i) + "]", issues}; }
 };
 
 // Plain values: each returns an empty text on success or the reason it failed.
@@ -284,12 +281,9 @@ bool read(R &record, const QJsonObject &object, const Place &place)
             auto one = [&](const auto &f) {
                 const QJsonValue v = object.value(QLatin1StringView(f.key));
                 if (v.isUndefined() || v.isNull()) {
-                    using Value = std::decay_t<decltype(record.*(f.member))>;
                     if (f.rule.required) {
                         place.note(place.where + QStringLiteral(": falta \"%1\"").arg(f.key));
                         accepted = false;
-                    } else if (place.inElement && !f.rule.omitEmpty && !IsOptional<Value>::value) {
-                        place.note(place.where + QStringLiteral(": faltava \"%1\"; usado o valor padrão").arg(f.key));
                     }
                     return;
                 }

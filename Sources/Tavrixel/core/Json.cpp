@@ -1,78 +1,11 @@
 #include "core/Json.h"
 
-#include <QLocale>
 #include <QTimeZone>
 
 namespace tvx::json {
 
 namespace {
 const QDateTime kReferenceDate(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-
-// "match.events[1]" of "match.events[1].minute: não é um número".
-QString unitOf(const QString &reason)
-{
-    const qsizetype colon = reason.indexOf(QStringLiteral(": "));
-    return colon < 0 ? QString() : reason.left(colon);
-}
-
-// `inner` is `outer` or one of its fields or elements.
-bool within(const QString &inner, const QString &outer)
-{
-    if (!inner.startsWith(outer))
-        return false;
-    if (inner.size() == outer.size())
-        return true;
-    const QChar next = inner.at(outer.size());
-    return next == u'.' || next == u'[';
-}
-
-QString superscript(int n)
-{
-    static const char16_t digits[] = u"⁰¹²³⁴⁵⁶⁷⁸⁹";
-    QString out = n < 0 ? QStringLiteral("⁻") : QString();
-    for (const QChar c : QString::number(std::abs(n)))
-        out += QChar(digits[c.digitValue()]);
-    return out;
-}
-} // namespace
-
-void Issues::add(const QString &reason)
-{
-    const QString unit = unitOf(reason);
-    if (!unit.isEmpty()) {
-        for (QString &line : reasons) {
-            const QString lineUnit = unitOf(line);
-            if (lineUnit.isEmpty())
-                continue;
-            if (within(unit, lineUnit)) {
-                line += QStringLiteral("; ") + reason.mid(lineUnit.size() + 2);
-                return;
-            }
-            if (within(lineUnit, unit)) {
-                line = reason + QStringLiteral(" (") + line.mid(unit.size() + 2) + u')';
-                return;
-            }
-        }
-    }
-    reasons << reason;
-}
-
-QString displayNumber(double value)
-{
-    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-    if (!std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("não é um número") : QStringLiteral("infinito");
-    if (std::abs(value) < 1e15) {
-        QString text = brazil.toString(value, 'f', 6);
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(brazil.decimalPoint()))
-            text.chop(1);
-        return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
-    }
-    const int exponent = int(std::floor(std::log10(std::abs(value))));
-    const double mantissa = value / std::pow(10.0, exponent);
-    return brazil.toString(mantissa, 'f', 2) + QStringLiteral(" × 10") + superscript(exponent);
 }
 
 QString uuidString(const QUuid &id)
@@ -120,7 +53,7 @@ bool Reader::read(const QString &key, double &out, double min, double max)
     if (!std::isfinite(d))
         return fail(key, QStringLiteral("número não finito"));
     if (d < min || d > max)
-        return fail(key, QStringLiteral("fora do intervalo (%1)").arg(displayNumber(d)));
+        return fail(key, QStringLiteral("fora do intervalo (%1)").arg(d));
     out = d;
     return true;
 }

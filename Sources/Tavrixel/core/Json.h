@@ -22,17 +22,11 @@
 namespace tvx::json {
 
 // Reasons collected while reading, in Portuguese, for the operator or a log.
-// One line per unit: a reason of a unit already named, or of the record or
-// list element that holds it, joins that unit's line.
 struct Issues {
     QStringList reasons;
-    void add(const QString &reason);
+    void add(const QString &reason) { reasons << reason; }
     bool empty() const { return reasons.isEmpty(); }
 };
-
-// A number as the operator reads it: Brazilian separators, no exponent
-// below a quadrillion, "× 10ⁿ" above it.
-QString displayNumber(double value);
 
 // UUIDs are written in upper case, as the original files have them.
 QString uuidString(const QUuid &id);

@@ -150,9 +150,9 @@ struct StatLine {
         using S = StatLine;
         return std::tuple{field("id", &S::id),
                           field("label", &S::label),
-                          // The desk's own range: nothing counts below zero.
-                          field("home", &S::home, clamped(0, limits::count)),
-                          field("away", &S::away, clamped(0, limits::count)),
+                          // Negative only after swapping a share above 100 %.
+                          field("home", &S::home, clamped(-limits::count, limits::count)),
+                          field("away", &S::away, clamped(-limits::count, limits::count)),
                           field("isPercent", &S::isPercent),
                           field("enabled", &S::enabled)};
     }
