@@ -58,7 +58,7 @@ TEST(SendStatisticsTest, RatesOverTheMeasuredIntervalFeedTheHealth)
         {1.0, 30, 750'000, 30, 30, 6000, "Transmitindo normalmente"},
         {2.0, 60, 1'500'000, 60, 30, 6000, "Transmitindo, mas o computador está lento: 30 de 60 quadros/s"},
         {2.0, 44, 1'500'000, 30, 22, 6000, "Transmitindo, mas o computador está lento: 22 de 30 quadros/s"},
-        {3.0, 90, 300'000, 30, 30, 800, "Sem envio de dados: YouTube"},
+        {3.0, 90, 0, 30, 30, 0, "Sem envio de dados: YouTube"},  // frames made, nothing sent
         {0.0, 30, 750'000, 30, 30, 6000, "Transmitindo normalmente"},  // a clock that stood still
     };
     for (const Case &c : cases) {

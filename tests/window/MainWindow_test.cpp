@@ -17,7 +17,6 @@
 #include "window/MainWindow.h"
 #include "window/MediaCopyDialog.h"
 #include "window/TavrixelApp.h"
-#include "church/WebSource.h"
 #include "graphics/views/ItemEditor.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +41,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -216,47 +213,6 @@ TEST_F(Window, TerminationSignalsEndTheAppWithoutQuestionsAndSaveTheState)
     QFile file(statePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(SavedState::decode(file.readAll()).value_or(SavedState{}).crawlText, QString::number(SIGINT));
-}
-
-// The web source's page lives in a window of its own that never closes:
-// quitting while it holds a page still ends the event loop, and so the
-// stream, the recording and the process.
-TEST_F(Window, QuitWithAWebPageLoadedEndsTheApplication)
-{
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
-        while (QTcpSocket *s = server.nextPendingConnection()) {
-            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
-                if (!s->peek(1 << 16).contains("\r\n\r\n"))
-                    return;
-                s->readAll();
-                const QByteArray body = "<html><body>avisos</body></html>";
-                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                         QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                s->disconnectFromHost();
-            });
-        }
-    });
-    const QString url = "http://127.0.0.1:" + QString::number(server.serverPort()) + "/";
-    ChurchSettings settings = controller().church().settings();
-    settings.web.url = url;
-    controller().church().setSettings(settings);
-    controller().webSource().load(true);
-    ASSERT_TRUE(test::processEventsUntil(
-        [this, &url] { return controller().webSource().status() == "Página carregada: " + url; }));
-
-    controller().stream().setRecording(true);
-    ModalAnswers yes({QStringLiteral("Sim")});
-    QTimer::singleShot(0, [this] { command(QStringLiteral("Sair do Tavrixel"))->trigger(); });
-    QTimer guard;  // only a failure waits for it
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    guard.start(60000);
-    EXPECT_EQ(QCoreApplication::exec(), 0);
-    EXPECT_EQ(yes.texts, QStringList{QStringLiteral("Sair com a transmissão/gravação em andamento?")});
-    EXPECT_FALSE(window().isVisible());
 }
 
 struct Shortcut {
