@@ -119,7 +119,8 @@ TEST_F(View, AddressLinesAndTheBrowserUseThePortListenedOn)
     QSettings().setValue(QStringLiteral("control.port"), port);
     view->enabledSwitch()->click();
     f.advance(0.3);
-    ASSERT_TRUE(c->control().ok());
+    // The listener reports from its own thread.
+    ASSERT_TRUE(test::processEventsUntil([&] { return c->control().ok(); }));
     view->hide();
     view->show();
     EXPECT_EQ(view->companionLines()->text(),
