@@ -409,12 +409,17 @@ TEST(StreamEngineVideo, LateTicksRepeatTheLastPictureSoTheRecordingKeepsEveryGri
     const QString folder = test::freshFolder("grade");
     QString error;
     ASSERT_TRUE(e.engine.startRecording(folder + "/h.mp4", folder + "/v.mp4", s, &error)) << error.toStdString();
-    // Slots 3, 7 and 11 skipped by late ticks; ticks 150 ms apart, so the
-    // recorders' encoders (three pictures queued at most) never fall behind.
+    // Slots 3, 7 and 11 skipped by late ticks; each tick waits until both
+    // recorders have encoded what it gave them, so their encoders (three
+    // pictures queued at most) never fall behind.
+    const auto drained = [&] {
+        return e.engine.outputStats(StreamEngine::Output::recordH).backlog == 0
+               && e.engine.outputStats(StreamEngine::Output::recordV).backlog == 0;
+    };
     const qint64 run[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
     for (const qint64 slot : run) {
         e.engine.runVideoTick(slot);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(test::processEventsUntil(drained, 20000)) << "slot " << slot;
     }
     e.engine.stopRecording(nullptr);
     ASSERT_TRUE(e.engine.waitForRecordings(20000));
@@ -479,10 +484,10 @@ TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStil
     ASSERT_TRUE(engine.startRecording(doomed + "/h.mp4", {}, s, &error)) << error.toStdString();
     EXPECT_TRUE(engine.recording());
     engine.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Once the file has begun (its first keyframe is in), its folder goes.
+    ASSERT_TRUE(test::processEventsUntil([&] { return QFileInfo(doomed + "/h.mp4").size() > 0; }, 20000));
     ASSERT_TRUE(QDir(doomed).removeRecursively());
-    for (int i = 0; i < 400 && failures == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    test::processEventsUntil([&] { return failures > 0; }, 20000);
     EXPECT_EQ(failures, 1) << "told while the recording still runs";
     EXPECT_EQ(failedPath, doomed + "/h.mp4");
     EXPECT_FALSE(reason.isEmpty());
@@ -492,8 +497,8 @@ TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStil
     // A recording stopped just before quitting is complete when shut-down returns.
     ASSERT_TRUE(engine.startRecording(folder + "/h.mp4", folder + "/v.mp4", s, &error)) << error.toStdString();
     // Until both files have begun (their first keyframe is in).
-    for (int i = 0; i < 400 && (QFileInfo(folder + "/h.mp4").size() == 0 || QFileInfo(folder + "/v.mp4").size() == 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    test::processEventsUntil([&] { return QFileInfo(folder + "/h.mp4").size() > 0 && QFileInfo(folder + "/v.mp4").size() > 0; },
+                    20000);
     std::atomic<int> completed{0};
     engine.stopRecording([&](const QString &, const QString &e) {
         EXPECT_TRUE(e.isEmpty()) << e.toStdString();
