@@ -8,8 +8,10 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -168,6 +170,26 @@ stream {
             process_->kill();
         process_->waitForFinished(2000);
         process_.reset();
+    }
+
+    // The client sessions nginx has ended so far (the port probes of the
+    // start among them); it logs each end once the session's media is written.
+    int endedSessions() const
+    {
+        static const QRegularExpression ended(QStringLiteral("\\*\\d+ disconnect, client:"));
+        return int(errorLog().count(ended));
+    }
+    // True once `total` sessions have ended, within `ms`.
+    bool waitForEndedSessions(int total, int ms = 10000) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (endedSessions() < total) {
+            if (timer.elapsed() > ms)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
     }
 
     QString caCertificate() const { return folder + "/ca.crt"; }

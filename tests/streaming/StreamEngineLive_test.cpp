@@ -138,10 +138,12 @@ TEST_F(EngineLive, DISABLED_SixtySecondsToTwoDestinationsWhileRecordingBothForma
     EXPECT_EQ(finished, 2);
     const auto video = engine.takeVideoStats();
     const auto sent = engine.publisherStats();
+    const int sessions = nginx.endedSessions();
     engine.stopOutputs(QStringLiteral("fim do teste"));
     engine.stop();
     source.stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The two recordings on the server are whole once it has ended both sessions.
+    ASSERT_TRUE(nginx.waitForEndedSessions(sessions + 2)) << nginx.errorLog().toStdString();
     nginx.stop();
 
     std::cout << "video tick: " << video.fps << " fps, avg " << video.avgMs << " ms, max " << video.maxMs

@@ -53,6 +53,8 @@ public:
     // When the publisher's side closes, keep the server's side open, as a
     // stalled network path does: the server still sees the old publisher.
     void setHoldServerSide(bool hold) { hold_ = hold; }
+    // Publisher connections that have closed, all they sent read and passed on.
+    int closedClients() const { return closed_; }
     std::vector<Seen> seen()
     {
         std::lock_guard lock(mutex_);
@@ -75,6 +77,7 @@ private:
             upstream->connectToHost(QHostAddress::LocalHost, upstreamPort);
             QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
             QObject::connect(client, &QTcpSocket::disconnected, client, [this, client, upstream] {
+                ++closed_;
                 if (hold_) {
                     upstream->disconnect(client);
                     upstream->setParent(server_);
@@ -126,6 +129,7 @@ private:
     quint16 port_ = 0;
     std::atomic<qint64> rate_{-1};
     std::atomic<bool> hold_{false};
+    std::atomic<int> closed_{0};
     double credit_ = 0;
     qint64 handshakeLeft_ = 1537 + 1536;
     std::mutex mutex_;

@@ -156,10 +156,12 @@ protected:
         const auto stats = p->stats();
         EXPECT_EQ(stats.dropped, 0u);
         EXPECT_GT(stats.bytes, 60u * 100000u);
+        const int sessions = nginx.endedSessions();
         p->stop();
         ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::stopped(); }, 5));
         p.reset();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The recording is whole once nginx has ended the session.
+        ASSERT_TRUE(nginx.waitForEndedSessions(sessions + 1)) << nginx.errorLog().toStdString();
         nginx.stop();
 
         for (const auto &[t, s] : log.snapshot())
@@ -296,8 +298,12 @@ TEST_F(NginxTest, SlowLinkDropsVideoBeforeAudioAndResumesOnAKeyframe)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     done = true;
     sampler.join();
+    const int closed = proxy.closedClients();
     p->stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Everything sent has passed the proxy once it has seen the publisher go.
+    for (int i = 0; i < 500 && proxy.closedClients() == closed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GT(proxy.closedClients(), closed);
 
     // The limit was reached and video dropped, but audio never reached its
     // own limit of twice as much.
