@@ -9,6 +9,9 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -31,6 +34,15 @@ bool waitFor(Predicate done, std::chrono::seconds limit = std::chrono::seconds(2
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// How many receivers the stand-in runtime has refused (for sources it does
+// not know); -1 while it is not loaded.
+int refusedReceivers()
+{
+    void *lib = dlopen(TVX_STANDIN_NDI_V6 "/libndi.so.6", RTLD_NOW | RTLD_NOLOAD);
+    void *fn = lib ? dlsym(lib, "standin_refused") : nullptr;
+    return fn ? reinterpret_cast<int (*)()>(fn)() : -1;
 }
 
 // The frequency of the strongest bin of a Hann-windowed FFT, refined between
@@ -141,7 +153,10 @@ TEST_F(NDIFeedTest, NoSoundReachesTheSinkOnceStopHasReturned)
     feed->stop();
     stopped = true;
     const int atStop = calls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Until the receive thread has ended: no call can come after that.
+    std::weak_ptr<NDIFeed> weak = feed;
+    feed.reset();
+    ASSERT_TRUE(waitFor([&] { return weak.expired(); }));
     EXPECT_EQ(late.load(), 0);
     EXPECT_EQ(calls.load(), atStop);
 }
@@ -197,8 +212,11 @@ TEST_F(NDIFeedTest, SoundFramesOfAnyShape)
 TEST_F(NDIFeedTest, MissingSourceWaitsQuietlyAndStopEndsTheThread)
 {
     auto feed = std::make_shared<NDIFeed>(QStringLiteral("NINGUÉM (Saída)"));
+    // None yet when the runtime is not loaded before the start.
+    const int refused = std::max(0, refusedReceivers());
     ASSERT_FALSE(feed->start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once the runtime has turned the source down, the feed waits for it.
+    ASSERT_TRUE(waitFor([&] { return refusedReceivers() > refused; }));
     EXPECT_TRUE(feed->running());
     EXPECT_EQ(feed->slot()->frames(), 0u);
     std::weak_ptr<NDIFeed> weak = feed;

@@ -33,7 +33,7 @@ std::vector<Source> gSources;
 std::string gExtraIPs;
 std::string gReceiverName;
 int gColorFormat = -1, gBandwidth = -1;
-std::atomic<int> gFinders{0}, gReceivers{0};
+std::atomic<int> gFinders{0}, gReceivers{0}, gRefused{0};
 
 struct Receiver {
     Clock::time_point start = Clock::now();
@@ -100,8 +100,10 @@ __attribute__((visibility("default"))) void *NDIlib_recv_create_v3(const RecvSet
     bool known = false;
     for (const std::string &n : gNames)
         known = known || (settings->source.name && n == settings->source.name);
-    if (!known)
+    if (!known) {
+        ++gRefused;
         return nullptr;
+    }
     ++gReceivers;
     return new Receiver;
 }
@@ -160,6 +162,7 @@ __attribute__((visibility("default"))) void NDIlib_recv_free_metadata(void *, co
 __attribute__((visibility("default"))) const char *standin_tag() { return STANDIN_TAG; }
 __attribute__((visibility("default"))) int standin_finders() { return gFinders; }
 __attribute__((visibility("default"))) int standin_receivers() { return gReceivers; }
+__attribute__((visibility("default"))) int standin_refused() { return gRefused; }
 __attribute__((visibility("default"))) void standin_last_receiver(char *name, int size, int *color, int *bandwidth)
 {
     std::lock_guard guard(gLock);
