@@ -1,5 +1,6 @@
 // The control settings view: what it stores, what it shows of the server,
 // the port it sends the operator to; and the shortcut list against the menus.
+#include "controller/ControlController.h"
 #include "core/ControllerFixture.h"
 #include "remote/ControlServer.h"
 #include "remote/views/ControlSettingsView.h"
@@ -115,12 +116,19 @@ TEST_F(View, AddressLinesAndTheBrowserUseThePortListenedOn)
     EXPECT_EQ(view->companionLines()->text(), QStringLiteral("Mesmo computador: 127.0.0.1 · porta 1024"));
 
     view->addresses = [] { return QStringList{"192.168.0.10  (eth0)", "10.1.1.2  (wlan0)"}; };
-    const quint16 port = freeLoopbackPort();
-    QSettings().setValue(QStringLiteral("control.port"), port);
-    view->enabledSwitch()->click();
-    f.advance(0.3);
-    // The listener reports from its own thread.
-    ASSERT_TRUE(test::processEventsUntil([&] { return c->control().ok(); }));
+    // A port free a moment ago can be taken by another program before the
+    // server binds it; the view is then right to say so, and we try another.
+    quint16 port = 0;
+    for (int attempt = 0; attempt < 5 && !c->control().ok(); ++attempt) {
+        port = freeLoopbackPort();
+        QSettings().setValue(QStringLiteral("control.port"), port);
+        if (attempt == 0)
+            view->enabledSwitch()->click();
+        else
+            c->controlController().restartControl();
+        f.advance(0.3);
+    }
+    ASSERT_TRUE(c->control().ok()) << c->control().status().toStdString();
     view->hide();
     view->show();
     EXPECT_EQ(view->companionLines()->text(),
