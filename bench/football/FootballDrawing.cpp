@@ -1,11 +1,13 @@
 // The football layers at 1080p on one render thread: a standing frame
 // (scorebug, line-up ticker and a card banner; target p95 ≤ 2 ms, and no
 // glass card rendered again after the first frame) and a full-screen goal
-// frame (target p99 ≤ 6 ms). Each against one full-frame QPainter::drawImage
+// frame (target p99 ≤ 6 ms), as it was and with the goal's pieces prepared
+// ahead as the desk does. Each against one full-frame QPainter::drawImage
 // timed in the same run, so the figures read on any machine.
 
 #include "graphics/BenchSupport.h"
 
+#include "football/FootballPreparer.h"
 #include "football/SportsState.h"
 #include "graphics/Renderer.h"
 
@@ -14,6 +16,8 @@
 #include <QPainter>
 
 #include <chrono>
+#include <functional>
+#include <thread>
 
 using namespace tvx;
 
@@ -85,11 +89,14 @@ double msSince(Clock::time_point start)
 
 // Frames at 60 per second from media time 100, each timed beside one
 // full-frame image draw into the same picture.
-void run(benchmark::State &state, const GraphicsState &s, double span, double q)
+void run(benchmark::State &state, const GraphicsState &s, double span, double q,
+         const std::function<void(Renderer &)> &before = {})
 {
     ensureGuiApp();
     Renderer renderer;
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    if (before)
+        before(renderer);
     QImage picture(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(40, 90, 160, 200));
     frame.fill(Qt::transparent);
@@ -133,6 +140,18 @@ void BM_FootballGoalFrame(benchmark::State &state)
     run(state, goalFrame(), 3.4, 0.99);
 }
 BENCHMARK(BM_FootballGoalFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The same, with the goal's pieces drawn ahead as the desk does when the
+// goal is scored, on another thread, with every cached picture dropped first.
+void BM_FootballGoalFramePrepared(benchmark::State &state)
+{
+    const GraphicsState s = goalFrame();
+    run(state, s, 3.4, 0.99, [&](Renderer &renderer) {
+        Renderer::layerCache().clear();
+        std::thread([&] { prepareGoalAnimation(renderer, *s.sports.match, Side::home, QSize(1920, 1080)); }).join();
+    });
+}
+BENCHMARK(BM_FootballGoalFramePrepared)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

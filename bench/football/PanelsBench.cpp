@@ -1,12 +1,13 @@
 // Each full-screen panel alone on a cleared 1920 x 1080 frame with warm
-// caches, standing and entering, and the line-up's first frame (every
-// cached picture and typeset line dropped before it). Drawn from inside a
-// pool thread, where Qt keeps every fill on the drawing thread, as the
-// outputs' renders do.
+// caches, standing and entering, and each panel's first frame with cold
+// caches, unprepared and prepared as the desk does when it is chosen. Drawn
+// from inside a pool thread, where Qt keeps every fill on the drawing
+// thread, as the outputs' renders do.
 
 #include "graphics/BenchSupport.h"
 
 #include "football/Match.h"
+#include "football/FootballPreparer.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 
@@ -150,23 +151,40 @@ void BM_PanelEntering(benchmark::State &state)
 }
 BENCHMARK(BM_PanelEntering)->DenseRange(0, 7)->Iterations(300)->Unit(benchmark::kMillisecond);
 
-void BM_LineupFirstFrame(benchmark::State &state)
+// A panel's first frame on air with every cached picture and typeset line
+// dropped before it: `prepared` as the desk runs it, the panel's pieces
+// drawn by the preparer on another thread when the panel was chosen.
+void firstFrame(benchmark::State &state, SportsPanel kind, bool prepared)
 {
     ensureGuiApp();
     Renderer renderer;
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const GraphicsState s = panelState(kind, 1);
     std::vector<Sample> all;
-    onPoolThread([&] {
-        drawMs(renderer, frame, panelState(SportsPanel::lineupHome, 1), 100);  // fonts made once per process
-        for (auto _ : state) {
-            Renderer::layerCache().clear();
+    onPoolThread([&] { drawMs(renderer, frame, s, 100); });  // fonts made once per process
+    for (auto _ : state) {
+        Renderer::layerCache().clear();
+        if (prepared)
+            prepareSportsPanel(renderer, *s.sports.match, kind, frame.size());
+        onPoolThread([&] {
             Renderer::lineCache().clear();
-            all.push_back(drawMs(renderer, frame, panelState(SportsPanel::lineupHome, 1), 100));
-        }
-    });
+            all.push_back(drawMs(renderer, frame, s, 100));
+        });
+    }
     report(state, all, "max", 1.0);
 }
-BENCHMARK(BM_LineupFirstFrame)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_PanelFirstFrame(benchmark::State &state)
+{
+    firstFrame(state, SportsPanel(state.range(0)), false);
+}
+BENCHMARK(BM_PanelFirstFrame)->DenseRange(0, 7)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_PanelFirstFramePrepared(benchmark::State &state)
+{
+    firstFrame(state, SportsPanel(state.range(0)), true);
+}
+BENCHMARK(BM_PanelFirstFramePrepared)->DenseRange(0, 7)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "football/Crest.h"
+#include "football/FootballPreparer.h"
 #include "football/SportsLayers.h"
 #include "football_drawing.h"
 #include "graphics/DrawContext.h"
@@ -210,4 +211,20 @@ TEST_F(GoalAnimation, RenderToolPutsTheSavedMatchsGraphicsOnAir)
     request.state = stateFromSaved(saved, take);
     EXPECT_EQ(request.state.sports.bannerData->title, "GOL");
     EXPECT_EQ(request.state.sports.banner.start, 3.1);
+}
+
+// The desk prepares a goal when it is scored: no frame of the animation then
+// paints a cached piece (glow, crest, letters) itself.
+TEST_F(GoalAnimation, APreparedGoalsFramesRenderNoCachedPiece)
+{
+    Match m = probeMatch();
+    m.theme.goalStyle = GoalAnimStyle::fullscreen;
+    Renderer::layerCache().clear();
+    FootballPreparer preparer(renderer);
+    preparer.prepareGoal(std::make_shared<const Match>(m), Side::home, {QSize(1280, 720)});
+    preparer.wait();
+    const quint64 before = Renderer::layerCache().misses();
+    for (double e = 0; e < 3.4; e += 0.1)
+        at(e, GoalAnimStyle::fullscreen, QSize(1280, 720));
+    EXPECT_EQ(Renderer::layerCache().misses(), before);
 }

@@ -2,6 +2,7 @@
 
 #include "football/LineupPanel.h"
 #include "football/PanelFrame.h"
+#include "football/FootballPreparer.h"
 #include "football/SportsLayers.h"
 #include "football_drawing.h"
 #include "graphics/Renderer.h"
@@ -353,4 +354,31 @@ TEST_F(Panels, SignsHaveAFaceInTheThemeFonts)
                 for (quint32 glyph : run.glyphIndexes())
                     EXPECT_NE(glyph, 0u) << font.toStdString() << ' ' << text.toStdString();
         }
+}
+
+// Chosen panels are drawn ahead on the preparer's thread: the first frame
+// on air, entering and standing, then finds every cached piece it needs.
+TEST_F(Panels, APreparedPanelsFirstFramesRenderNoCachedPiece)
+{
+    Match m = panelMatch();
+    m.home.coach = QStringLiteral("Técnico");
+    m.home.formation = QStringLiteral("4-4-2");
+    for (int i = 1; i <= 14; ++i)
+        m.home.players.push_back(player(i, i == 1 ? "GOL" : "", i <= 11));
+    m.officials = people(4);
+    m.events = {goal(Side::home), goal(Side::away)};
+    m.homePens = {true, false};
+    m.awayPens = {true};
+    const auto match = std::make_shared<const Match>(m);
+    FootballPreparer preparer(renderer);
+    for (SportsPanel kind : {SportsPanel::intro, SportsPanel::lineupHome, SportsPanel::officials, SportsPanel::summary,
+                             SportsPanel::penalties, SportsPanel::stats}) {
+        Renderer::layerCache().clear();
+        preparer.preparePanel(match, kind, {QSize(1280, 720)});
+        preparer.wait();
+        const quint64 before = Renderer::layerCache().misses();
+        for (double a : {0.05, 0.2, 0.6, 1.0})
+            panel(m, kind, standing(a), 1280, 720);
+        EXPECT_EQ(Renderer::layerCache().misses(), before) << int(kind);
+    }
 }

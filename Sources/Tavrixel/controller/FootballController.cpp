@@ -6,6 +6,8 @@
 
 #include "audio/SoundBoard.h"
 #include "core/Scheduler.h"
+#include "football/FootballPreparer.h"
+#include "graphics/GraphicsBus.h"
 #include "graphics/Renderer.h"
 
 #include <QApplication>
@@ -54,6 +56,8 @@ FootballController::FootballController(const DomainServices &services, SoundBoar
     });
     connect(&state_, &FootballState::matchWritten, this, &FootballController::matchWritten);
     remoteActions_ = makeRemoteActions();
+    if (services_.renderer)
+        preparer_ = std::make_unique<FootballPreparer>(*services_.renderer);
 }
 
 FootballController::~FootballController() = default;
@@ -91,6 +95,8 @@ void FootballController::matchWritten(const Match &old)
         noteScoreChange(old);
     refreshLineupTicker();
     keepStings(old);
+    if (const std::optional<SportsPanel> panel = state_.sportsPanelOn())
+        preparePanel(*panel);
     services_.save();
 }
 
@@ -389,6 +395,7 @@ void FootballController::showPanel(SportsPanel panel)
     const Ticket ticket = sportsPanelGeneration_.renew();
     const std::optional<SportsPanel> previous = state_.sportsPanelOn();
     state_.setSportsPanelOn(panel);
+    preparePanel(panel);
     const double length = panelDuration(panel);
     const double now = mediaNow();
     if (panel == SportsPanel::intro && state_.match().theme.playIntroWithPanel)
@@ -406,6 +413,22 @@ void FootballController::showPanel(SportsPanel panel)
     const double out = sportsExitSeconds(state_.match().theme);
     onAir([=](SportsState &s) { s.panel.go(0, now, out); });
     services_.scheduler->after(out + kGap, this, ticket, [this, bringIn] { bringIn(mediaNow()); });
+}
+
+// At every size the outputs draw (1080 lines before any has drawn).
+std::vector<QSize> FootballController::outputSizes() const
+{
+    std::vector<QSize> sizes = services_.renderer->bus().sizes();
+    if (sizes.empty())
+        sizes.push_back(QSize(1920, 1080));
+    return sizes;
+}
+
+// On the preparer's thread, so neither this call nor an output's frame waits.
+void FootballController::preparePanel(SportsPanel panel)
+{
+    if (preparer_ && onAirMatch_)
+        preparer_->preparePanel(onAirMatch_, panel, outputSizes());
 }
 
 void FootballController::hidePanel()
@@ -485,6 +508,9 @@ void FootballController::playGoalAnimation(Side side)
 {
     const double now = mediaNow();
     const bool scorebugStyle = state_.match().theme.goalStyle == GoalAnimStyle::scorebug;
+    // Its glow and letters are first needed 0.1 s and 0.35 s in.
+    if (preparer_ && onAirMatch_ && state_.match().theme.goalStyle == GoalAnimStyle::fullscreen)
+        preparer_->prepareGoal(onAirMatch_, side, outputSizes());
     onAir([=](SportsState &s) {
         s.goalAnimStart = now;
         s.goalAnimSide = side;

@@ -12,11 +12,13 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tvx {
 
+class FootballPreparer;
 class SoundBoard;
 
 // Football: the match, its clock and events, the teams and squads, the
@@ -112,6 +114,8 @@ public:
     const RemoteActionTable &remoteActions() const { return remoteActions_; }
 
 private:
+    void preparePanel(SportsPanel panel);
+    std::vector<QSize> outputSizes() const;
     using Change = std::function<void(SportsState &)>;
     // Opened by every operation that writes on air more than once: the
     // outermost sends all it collected in one write, so no frame shows part
@@ -151,6 +155,8 @@ private:
     const SportsTheme &theme() const { return state_.match().theme; }
 
     const DomainServices services_;
+    // Draws a chosen panel's or a goal's cached pieces ahead of their frames.
+    std::unique_ptr<FootballPreparer> preparer_;
     SoundBoard &soundBoard_;
     FootballState state_;
     Generation sportsPanelGeneration_;

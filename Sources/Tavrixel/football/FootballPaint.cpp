@@ -1,4 +1,5 @@
 #include "football/FootballPaint.h"
+#include "football/TextBoxes.h"
 
 #include "graphics/Blur.h"
 #include "graphics/DrawContext.h"
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +22,22 @@ double luminance(const RGBA &color)
 RGBA textColorOn(const RGBA &ground)
 {
     return luminance(ground) > 0.6 ? RGBA{0.06, 0.07, 0.10, 1} : RGBA{1, 1, 1, 1};
+}
+
+namespace {
+
+double relativeLuminance(const RGBA &c)
+{
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+} // namespace
+
+RGBA readableOn(const RGBA &ground, const RGBA &preferred)
+{
+    const double a = relativeLuminance(ground) + 0.05, b = relativeLuminance(preferred) + 0.05;
+    return std::max(a, b) / std::min(a, b) >= 3 ? preferred : textColorOn(ground);
 }
 
 RGBA withAlpha(RGBA color, double alpha)
@@ -84,19 +102,19 @@ QString elidedText(Renderer &renderer, const QString &text, const QString &fontN
 }
 
 double drawBoxedText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
-                     double x, double centerY, TextAlign align, double maxWidth, bool italic)
+                     double x, double centerY, TextAlign align, double maxWidth, bool italic, double smallest)
 {
     if (text.isEmpty() || !(size > 0))
         return 0;
     if (maxWidth > 0) {
         const double natural = textWidth(dc.renderer, text, fontName, size);
-        const double fitted = fittedTextSize(size, natural, maxWidth);
+        const double fitted = std::max(fittedTextSize(size, natural, maxWidth), std::min(smallest, size));
         if (fitted != size && textWidth(dc.renderer, text, fontName, fitted) > maxWidth) {
             const QString cut = elidedText(dc.renderer, text, fontName, fitted, maxWidth);
-            return drawText(dc, cut, fontName, fitted, color, x, centerY, align, 0, italic);
+            return drawLine(dc, cut, fontName, fitted, color, x, centerY, align, 0, italic);
         }
     }
-    return drawText(dc, text, fontName, size, color, x, centerY, align, maxWidth, italic);
+    return drawLine(dc, text, fontName, size, color, x, centerY, align, maxWidth, italic);
 }
 
 void drawWithShadow(QPainter &painter, const QRectF &bounds, const Shadow &shadow,

@@ -23,6 +23,9 @@ double luminance(const RGBA &color);
 // Dark ink on a light ground (luminance above 0.6), white otherwise.
 RGBA textColorOn(const RGBA &ground);
 RGBA withAlpha(RGBA color, double alpha);
+// `preferred` where it stands out from `ground` (a contrast ratio of 3 or
+// more, as large text needs), else the readable ink of textColorOn.
+RGBA readableOn(const RGBA &ground, const RGBA &preferred);
 
 // A parallelogram whose top edge is shifted right by `slant`.
 QPainterPath slantedPath(const QRectF &rect, double slant);
@@ -33,9 +36,11 @@ void drawSlantedTag(DrawContext &dc, const QRectF &rect, double slant, const RGB
                     const QString &fontName, double size, double maxWidth);
 
 // Like drawText, but a line that still overflows `maxWidth` at the smallest
-// fitted size is cut with an ellipsis, so no name leaves its box.
+// fitted size (or at `smallest`, when given) is cut with an ellipsis, so no
+// name leaves its box.
 double drawBoxedText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
-                     double x, double centerY, TextAlign align, double maxWidth, bool italic = false);
+                     double x, double centerY, TextAlign align, double maxWidth, bool italic = false,
+                     double smallest = 0);
 
 // The characters of `text` as the reader sees them: an accented letter or
 // an emoji is one.

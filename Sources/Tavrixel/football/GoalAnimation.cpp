@@ -7,12 +7,14 @@
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 // The full-screen goal celebration: glow, rays, stripes, crest, the goal
 // word letter by letter and the side's name, for 3.4 s.
@@ -169,10 +171,13 @@ void drawGlowAndRays(Goal &g)
         const QImage glow = g.dc.renderer.layerImage(key, QSizeF(W, H), paint);
         p.save();
         p.setOpacity(p.opacity() * 0.9 * g.envelope);
-        if (glow.isNull())
+        if (glow.isNull()) {
             paint(p);
-        else
-            p.drawImage(QPointF(0, 0), glow);
+        } else {
+            // Beyond the gradient's reach the picture is empty: only its square is blended.
+            const QRect reach = QRectF(mid.x() - 0.75 * H, 0, 1.5 * H, H).toAlignedRect().intersected(glow.rect());
+            p.drawImage(reach.topLeft(), glow, reach);
+        }
         p.restore();
     }
     if (!(0.22 * g.envelope > 0.001))
@@ -247,6 +252,35 @@ void drawGoalCrest(Goal &g)
     p.restore();
 }
 
+// The part of a cached letter picture with any paint, found once per picture.
+QRect paintedPart(const QString &key, const QImage &image)
+{
+    static std::mutex lock;
+    static QHash<QString, QRect> found;
+    const QString full = key + '|' + QString::number(image.width()) + 'x' + QString::number(image.height());
+    {
+        std::lock_guard guard(lock);
+        if (auto it = found.constFind(full); it != found.constEnd())
+            return *it;
+    }
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    }
+    // One pixel of empty border keeps the smooth enlargement's edge as it was.
+    const QRect part = top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-1, -1, 1, 1);
+    std::lock_guard guard(lock);
+    found.insert(full, part.intersected(image.rect()));
+    return found.value(full);
+}
+
 // A letter and its glow painted once at rest size, with the letter's
 // quarter-pixel place, and then only scaled and faded: blurring the glow
 // of the enlarged letter on every frame cost a hundred milliseconds.
@@ -282,7 +316,11 @@ void drawGlowingLetter(Goal &g, const QString &letter, double z, QPointF centre,
     } else {
         if (scale != 1)
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(whole - QPointF(halfW, halfH), image);
+        // Only the painted part is enlarged: most of the picture is the
+        // empty room kept for the slant, accents and the glow's reach.
+        const QRect inked = paintedPart(key, image);
+        if (!inked.isEmpty())
+            p.drawImage(whole - QPointF(halfW, halfH) + inked.topLeft(), image, inked);
     }
     p.restore();
 }

@@ -5,6 +5,7 @@
 #include "football/FootballPaint.h"
 #include "football/Match.h"
 #include "football/PanelFrame.h"
+#include "football/TextBoxes.h"
 #include "graphics/DrawContext.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -56,7 +57,7 @@ void drawIntro(DrawContext &dc, const Match &m, double a, double stagger)
         if (v * n > 0.001) {
             p.save();
             p.setOpacity(p.opacity() * v * n);
-            drawText(dc, team.name.toUpper(), theme.boldFont, 50 * k, theme.textColor, centre.x(),
+            drawLine(dc, team.name.toUpper(), theme.boldFont, 50 * k, theme.textColor, centre.x(),
                      r.top() + 356 * k + 20 * k * (1 - n), TextAlign::center, 520 * k, true);
             p.restore();
         }
@@ -74,7 +75,7 @@ void drawIntro(DrawContext &dc, const Match &m, double a, double stagger)
             const QString text = started ? QStringLiteral("%1×%2").arg(m.homeScore).arg(m.awayScore)
                                          : QStringLiteral("VS");
             p.setOpacity(p.opacity() * v);
-            drawText(dc, text, theme.boldFont, (started ? 46 : 56) * k, textColorOn(theme.accentColor), centre.x(),
+            drawLine(dc, text, theme.boldFont, (started ? 46 : 56) * k, textColorOn(theme.accentColor), centre.x(),
                      centre.y(), TextAlign::center, 114 * k, true);
         }
         p.restore();
@@ -85,7 +86,7 @@ void drawIntro(DrawContext &dc, const Match &m, double a, double stagger)
     if (!line.isEmpty() && b > 0.001) {
         p.save();
         p.setOpacity(p.opacity() * b);
-        drawText(dc, line, theme.regularFont, 28 * k, withAlpha(theme.textColor, 0.8), r.center().x(),
+        drawLine(dc, line, theme.regularFont, 28 * k, withAlpha(theme.textColor, 0.8), r.center().x(),
                  r.bottom() - 40 * k, TextAlign::center, 1200 * k);
         p.restore();
     }

@@ -6,6 +6,7 @@
 #include "football/PanelFrame.h"
 #include "football/Shirt.h"
 #include "football/SportsLayers.h"
+#include "football/TextBoxes.h"
 #include "graphics/DrawContext.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -65,6 +66,13 @@ void drawCrestAndGlow(Lineup &l)
     }
 }
 
+// The labels over the dark left column: the team's third colour when it
+// reads there.
+RGBA labelColor(const Lineup &l)
+{
+    return readableOn(RGBA{0, 0, 0, 1}, l.team.tertiary);
+}
+
 void drawTitleTag(Lineup &l)
 {
     const double e = easing::outCubic(4 * (l.f - 0.15));
@@ -72,7 +80,8 @@ void drawTitleTag(Lineup &l)
     atAlpha(p, l.A * e, [&] {
         const QRectF r = l.rect(40 - 300 * (1 - e), 390, 470, 74);
         p.fillPath(slantedPath(r, 22 * l.k), Renderer::color(l.team.tertiary));
-        drawText(l.dc, QStringLiteral("ESCALAÇÃO"), l.match.theme.boldFont, 52 * l.k, l.team.primary, r.center().x(),
+        drawLine(l.dc, QStringLiteral("ESCALAÇÃO"), l.match.theme.boldFont, 52 * l.k,
+                 readableOn(l.team.tertiary, l.team.primary), r.center().x(),
                  r.center().y(), TextAlign::center, 0, true);
     });
 }
@@ -86,12 +95,13 @@ double drawCoach(Lineup &l)
     const SportsTheme &theme = l.match.theme;
     QPainter &p = l.dc.painter;
     atAlpha(p, l.A * e, [&] {
-        drawText(l.dc, QStringLiteral("TÉCNICO"), theme.boldFont, 26 * l.k, l.team.tertiary, (l.x0 + 100) * l.k,
+        drawLine(l.dc, QStringLiteral("TÉCNICO"), theme.boldFont, 26 * l.k, labelColor(l), (l.x0 + 100) * l.k,
                  514 * l.k, TextAlign::left, 0, true);
         const QRectF box = l.rect(70 - 60 * (1 - e), 534, 440, 54);
         l.dc.renderer.glass(p, box, 8 * l.k, withAlpha(l.team.primary, 0.55), l.k, 1, false);
-        drawText(l.dc, l.team.coach.toUpper(), theme.boldFont, 32 * l.k, theme.textColor, box.left() + 24 * l.k,
-                 box.center().y(), TextAlign::left, box.width() - 40 * l.k);
+        drawBoxedText(l.dc, l.team.coach.toUpper(), theme.boldFont, 32 * l.k,
+                      readableOn(l.team.primary, theme.textColor), box.left() + 24 * l.k, box.center().y(),
+                      TextAlign::left, box.width() - 40 * l.k, false, 20 * l.k);
     });
     return 610;
 }
@@ -105,7 +115,7 @@ void drawBench(Lineup &l, double top)
     QPainter &p = l.dc.painter;
     const double k = l.k;
     atAlpha(p, l.A * easing::outCubic((l.f - 0.25) / 0.2), [&] {
-        drawText(l.dc, QStringLiteral("BANCO DE RESERVAS"), theme.boldFont, 28 * k, l.team.tertiary, (l.x0 + 80) * k,
+        drawLine(l.dc, QStringLiteral("BANCO DE RESERVAS"), theme.boldFont, 28 * k, labelColor(l), (l.x0 + 80) * k,
                  (top + 16) * k, TextAlign::left, 0, true);
     });
     const double y0 = top + 40;
@@ -117,17 +127,19 @@ void drawBench(Lineup &l, double top)
             const QRectF r = l.rect(70 - 80 * (1 - e), y0 + rh * i + 2, 430, rh - 4);
             Renderer::fill(p, r, RGBA{0, 0, 0, 0.35}, 4 * k);
             if (fit.hidden > 0 && i == fit.shown - 1) {
-                drawText(l.dc, moreRowsText(fit.hidden), theme.boldFont, 0.62 * rh * k, theme.textColor,
+                drawLine(l.dc, moreRowsText(fit.hidden), theme.boldFont, 0.62 * rh * k, theme.textColor,
                          r.left() + 76 * k, r.center().y(), TextAlign::left);
                 return;
             }
             const Player &player = bench[size_t(i)];
             p.fillPath(slantedPath(QRectF(r.left(), r.top(), 58 * k, r.height()), 8 * k),
                        Renderer::color(withAlpha(l.team.primary, 0.9)));
-            drawText(l.dc, player.number >= 1 ? QString::number(player.number) : QStringLiteral("–"), theme.boldFont,
-                     0.6 * rh * k, l.team.tertiary, r.left() + 29 * k, r.center().y(), TextAlign::center, 0, true);
-            drawText(l.dc, player.name.toUpper(), theme.boldFont, 0.62 * rh * k, theme.textColor, r.left() + 76 * k,
-                     r.center().y(), TextAlign::left, r.width() - 90 * k);
+            drawLine(l.dc, player.number >= 1 ? QString::number(player.number) : QStringLiteral("–"), theme.boldFont,
+                     0.6 * rh * k, readableOn(l.team.primary, l.team.tertiary), r.left() + 29 * k, r.center().y(),
+                     TextAlign::center, 0, true);
+            drawBoxedText(l.dc, player.name.toUpper(), theme.boldFont, 0.62 * rh * k, theme.textColor,
+                          r.left() + 76 * k, r.center().y(), TextAlign::left, r.width() - 90 * k, false,
+                          0.6 * 0.62 * rh * k);
         });
     }
 }
@@ -230,6 +242,19 @@ void drawPitch(Lineup &l)
         atAlpha(l.dc.painter, alpha, [&] { drawPicture(l.dc.painter, QPointF(ox, oy), image); });
 }
 
+// The widest plate each spot may take (design units): the room to its
+// nearest neighbour on the same line, less a gap.
+std::vector<double> plateSlots(double x0, const std::vector<LineupSpot> &spots)
+{
+    std::vector<double> widest(spots.size(), 440);
+    for (size_t i = 0; i < spots.size(); ++i)
+        for (size_t j = 0; j < spots.size(); ++j)
+            if (j != i && spots[j].v == spots[i].v)
+                widest[i] = std::min(widest[i], std::abs(pitchPoint(x0, spots[j].u, spots[j].v).x()
+                                                       - pitchPoint(x0, spots[i].u, spots[i].v).x()) - 10);
+    return widest;
+}
+
 void drawPlayers(Lineup &l)
 {
     using namespace easing;
@@ -237,6 +262,7 @@ void drawPlayers(Lineup &l)
     QPainter &p = l.dc.painter;
     const double k = l.k;
     const std::vector<LineupSpot> spots = lineupSpots(l.team);
+    const std::vector<double> widest = plateSlots(l.x0, spots);
     for (size_t i = 0; i < spots.size(); ++i) {
         const LineupSpot &spot = spots[i];
         const QPointF pt = pitchPoint(l.x0, spot.u, spot.v);
@@ -255,13 +281,13 @@ void drawPlayers(Lineup &l)
             const QString name = spot.player.name.toUpper();
             const double fs = 24 * sigma;
             const double tw = textWidth(l.dc.renderer, name, theme.boldFont, fs * k) / k;
-            const double pw = std::max(tw + 26, 0.9 * sw);
+            const double pw = std::min(std::max(tw + 26, 0.9 * sw), widest[i]);
             const QRectF plate((pt.x() - pw / 2) * k, (pt.y() - 30 * sigma + sw / 2 + 2 + 12 * (1 - q)) * k, pw * k,
                                34 * sigma * k);
             Renderer::fill(p, plate, RGBA{0.02, 0.02, 0.04, 0.82}, 4 * k);
             Renderer::fill(p, QRectF(plate.left(), plate.bottom() - 3 * k, plate.width(), 3 * k), l.team.tertiary);
-            drawText(l.dc, name, theme.boldFont, fs * k, theme.textColor, plate.center().x(),
-                     plate.center().y() - 1 * k, TextAlign::center, plate.width() - 12 * k);
+            drawBoxedText(l.dc, name, theme.boldFont, fs * k, theme.textColor, plate.center().x(),
+                          plate.center().y() - 1 * k, TextAlign::center, plate.width() - 12 * k, false, 0.6 * fs * k);
         });
     }
 }
@@ -276,9 +302,10 @@ void drawFormation(Lineup &l)
     atAlpha(p, l.A * e, [&] {
         const QRectF r = l.rect(1620 + 120 * (1 - e), 960, 270, 92);
         p.fillPath(slantedPath(r, 26 * l.k), Renderer::color(l.team.tertiary));
-        drawText(l.dc, l.team.formation, theme.boldFont, 46 * l.k, l.team.primary, r.center().x() + 6 * l.k,
+        const RGBA ink = readableOn(l.team.tertiary, l.team.primary);
+        drawLine(l.dc, l.team.formation, theme.boldFont, 46 * l.k, ink, r.center().x() + 6 * l.k,
                  r.top() + 36 * l.k, TextAlign::center, 0, true);
-        drawText(l.dc, QStringLiteral("F O R M A Ç Ã O"), theme.boldFont, 16 * l.k, l.team.primary,
+        drawLine(l.dc, QStringLiteral("F O R M A Ç Ã O"), theme.boldFont, 16 * l.k, ink,
                  r.center().x() + 6 * l.k, r.top() + 74 * l.k, TextAlign::center);
     });
 }

@@ -3,6 +3,7 @@
 #include "football/Easing.h"
 #include "football/Match.h"
 #include "football/PanelFrame.h"
+#include "football/TextBoxes.h"
 #include "graphics/DrawContext.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -45,7 +46,7 @@ void drawList(DrawContext &dc, const Match &m, double a, double stagger, const Q
     if (shown.empty()) {
         p.save();
         p.setOpacity(p.opacity() * A);
-        drawText(dc, QStringLiteral("Preencha os nomes na aba Partida"), theme.regularFont, 30 * k, theme.textColor,
+        drawLine(dc, QStringLiteral("Preencha os nomes na aba Partida"), theme.regularFont, 30 * k, theme.textColor,
                  r.center().x(), r.top() + 98 * k, TextAlign::center);
         p.restore();
         return;
@@ -62,13 +63,13 @@ void drawList(DrawContext &dc, const Match &m, double a, double stagger, const Q
         if (i > 0)
             Renderer::fill(p, QRectF(r.left() + 40 * k, y, 920 * k, std::max(k, 1.0)), RGBA{1, 1, 1, 0.1});
         if (fit.hidden > 0 && i == fit.shown - 1) {
-            drawText(dc, moreRowsText(fit.hidden), theme.boldFont, 40 * k * sc, theme.textColor,
+            drawLine(dc, moreRowsText(fit.hidden), theme.boldFont, 40 * k * sc, theme.textColor,
                      r.left() + 360 * k + shift, cy, TextAlign::left);
         } else {
             const Official &o = *shown[size_t(i)];
-            drawText(dc, o.role.toUpper(), theme.boldFont, 24 * k * sc, theme.accentColor, r.left() + 50 * k + shift,
+            drawLine(dc, o.role.toUpper(), theme.boldFont, 24 * k * sc, theme.accentColor, r.left() + 50 * k + shift,
                      cy, TextAlign::left, 300 * k, true);
-            drawText(dc, o.name.toUpper(), theme.boldFont, 40 * k * sc, theme.textColor, r.left() + 360 * k + shift,
+            drawLine(dc, o.name.toUpper(), theme.boldFont, 40 * k * sc, theme.textColor, r.left() + 360 * k + shift,
                      cy, TextAlign::left, 590 * k);
         }
         p.restore();

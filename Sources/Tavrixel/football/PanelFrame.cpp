@@ -3,6 +3,7 @@
 #include "football/Easing.h"
 #include "football/FootballPaint.h"
 #include "football/Match.h"
+#include "football/TextBoxes.h"
 #include "graphics/DrawContext.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -128,7 +129,7 @@ QRectF glassFrame(DrawContext &dc, const Match &match, double a, double stagger,
             drawTagGround(dc, tag, tagColor, q);
             p.save();
             p.setOpacity(p.opacity() * q);
-            drawText(dc, title, theme.boldFont, 34 * k, textColorOn(tagColor), tag.center().x(), tag.center().y(),
+            drawLine(dc, title, theme.boldFont, 34 * k, textColorOn(tagColor), tag.center().x(), tag.center().y(),
                      TextAlign::center, 0, true);
             p.restore();
         }
@@ -188,6 +189,7 @@ void drawShadowedText(DrawContext &dc, const QString &text, const QString &fontN
         paint(dc.painter, centre);
     else
         drawPicture(dc.painter, QPointF(centre.x() - box.width() / 2, centre.y() - box.height() / 2), image);
+    noteLine(dc, text, fontName, size, centre.x(), centre.y(), TextAlign::center, true);
 }
 
 void drawPicture(QPainter &painter, QPointF topLeft, const QImage &image)

@@ -5,6 +5,7 @@
 #include "football/FootballPaint.h"
 #include "football/Match.h"
 #include "football/PanelFrame.h"
+#include "football/TextBoxes.h"
 #include "graphics/DrawContext.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -108,7 +109,7 @@ void drawPenalties(DrawContext &dc, const Match &m, double a, double stagger)
             drawCrest(dc, team, QRectF(r.left() + 46 * k, cy - 32 * k, 64 * k, 64 * k), k, rowAlpha);
             p.save();
             p.setOpacity(p.opacity() * rowAlpha);
-            drawText(dc, team.short_.toUpper(), theme.boldFont, 40 * k, theme.textColor, r.left() + 126 * k, cy,
+            drawLine(dc, team.short_.toUpper(), theme.boldFont, 40 * k, theme.textColor, r.left() + 126 * k, cy,
                      TextAlign::left, 170 * k, true);
             p.restore();
         }
@@ -127,7 +128,7 @@ void drawPenalties(DrawContext &dc, const Match &m, double a, double stagger)
             p.setOpacity(p.opacity() * A);
             const bool more = fit.hidden > 0 && j == fit.shown - 1;
             if (more)
-                drawText(dc, moreRowsText(int(kicks.size()) - j), theme.boldFont, 0.45 * d * k, theme.textColor,
+                drawLine(dc, moreRowsText(int(kicks.size()) - j), theme.boldFont, 0.45 * d * k, theme.textColor,
                          slot.center().x(), slot.center().y(), TextAlign::center, pitch * k);
             else if (size_t(j) < kicks.size())
                 drawKick(dc, slot, kicks[size_t(j)]);
@@ -142,7 +143,7 @@ void drawPenalties(DrawContext &dc, const Match &m, double a, double stagger)
             p.save();
             scaleAbout(p, centre, pop);
             p.setOpacity(p.opacity() * A);
-            drawText(dc, QString::number(std::count(kicks.begin(), kicks.end(), true)), theme.boldFont, 64 * k,
+            drawLine(dc, QString::number(std::count(kicks.begin(), kicks.end(), true)), theme.boldFont, 64 * k,
                      theme.accentColor, centre.x(), centre.y(), TextAlign::center, 0, true);
             p.restore();
         }

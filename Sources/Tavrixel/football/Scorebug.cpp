@@ -4,6 +4,7 @@
 #include "football/Easing.h"
 #include "football/FootballPaint.h"
 #include "football/ScorebugGoal.h"
+#include "football/TextBoxes.h"
 #include "graphics/DrawContext.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
@@ -90,9 +91,11 @@ void drawSide(DrawContext &dc, const SportsState &sports, const QRectF &card, do
     drawBoxedText(dc, team.short_.toUpper(), theme.boldFont, 32 * u, theme.textColor, nameX,
                   card.center().y() + drop, TextAlign::center, 80 * u);
 
+    // The marks stand in the strip above the name, clear of the accent of
+    // a capital like Á or Ê.
     const qint64 reds = std::min<qint64>(match.redCards(at.side), 3);
     for (qint64 i = 0; i < reds; ++i)
-        Renderer::fill(p, QRectF(nameX - 5 * u * reds + 10 * u * i, y0 + 7 * u, 7 * u, 10 * u),
+        Renderer::fill(p, QRectF(nameX - 5 * u * reds + 10 * u * i, y0 + 2 * u, 7 * u, 7 * u),
                        RGBA{0.95, 0.12, 0.12, 1}, 1.5 * u);
 
     const double f = scoreFlash(dc.time, at.side == Side::home ? sports.homeScoreAt : sports.awayScoreAt);
@@ -105,7 +108,7 @@ void drawSide(DrawContext &dc, const SportsState &sports, const QRectF &card, do
         drawWithShadow(p, box, Shadow{0, 0, 26 * u * f, theme.accentColor}, fillBox);
     else
         fillBox(p);
-    drawText(dc, QString::number(match.score(at.side)), theme.boldFont, 40 * u, theme.scoreTextColor,
+    drawLine(dc, QString::number(match.score(at.side)), theme.boldFont, 40 * u, theme.scoreTextColor,
              box.center().x(), box.center().y() + drop, TextAlign::center);
     p.restore();
 }
@@ -181,7 +184,7 @@ void drawClockBoxes(DrawContext &dc, const Match &match, const QRectF &card, dou
     p.save();
     p.setOpacity(p.opacity() * alpha);
     const double textX = box.left() + 20 * u;
-    drawText(dc, texts.label, theme.boldFont, 24 * u, theme.accentColor, textX, box.center().y());
+    drawLine(dc, texts.label, theme.boldFont, 24 * u, theme.accentColor, textX, box.center().y());
     drawBoxedText(dc, texts.main, theme.boldFont, 32 * u, theme.textColor, textX + labelW, box.center().y(),
                   TextAlign::left, box.right() - (textX + labelW) - 14 * u);
     p.restore();
@@ -193,7 +196,7 @@ void drawClockBoxes(DrawContext &dc, const Match &match, const QRectF &card, dou
     scaleAbout(p, stop.center(), ph.pop2);
     p.setOpacity(p.opacity() * alpha);
     Renderer::fill(p, stop, theme.accentColor, 0.32 * boxH);
-    drawText(dc, '+' + QString::number(match.stoppage), theme.boldFont, 30 * u, textColorOn(theme.accentColor),
+    drawLine(dc, '+' + QString::number(match.stoppage), theme.boldFont, 30 * u, textColorOn(theme.accentColor),
              stop.center().x(), stop.center().y(), TextAlign::center);
     p.restore();
 }
@@ -204,7 +207,9 @@ void drawScorebug(DrawContext &dc, const GraphicsState &state)
 {
     const SportsState &sports = state.sports;
     const double v = sports.scorebug.value(dc.time);
-    if (!(v > Fade::shownThreshold))
+    // A full-screen panel covers the corner, so the scorebug makes way for it.
+    const double shown = 1 - std::clamp(sports.panel.value(dc.time), 0.0, 1.0);
+    if (!(v > Fade::shownThreshold) || !(shown > Fade::shownThreshold))
         return;
     const Match &match = *sports.match;
     const Phases ph = phases(v);
@@ -212,6 +217,8 @@ void drawScorebug(DrawContext &dc, const GraphicsState &state)
     const QRectF card(dc.width * state.global.margin, dc.height * state.global.margin, 410 * u, 60 * u);
     const double half = 201 * u;
     QPainter &p = dc.painter;
+    p.save();
+    p.setOpacity(p.opacity() * shown);
 
     const double visible = card.width() * ph.reveal;
     const double mid = card.center().x();
@@ -229,6 +236,7 @@ void drawScorebug(DrawContext &dc, const GraphicsState &state)
     drawSheen(dc, sports.scorebug, card, ph.alpha);
     drawClockBoxes(dc, match, card, u, ph);
     drawScorebugGoal(dc, card, half, card.height(), u, match, state, ph.alpha);
+    p.restore();
 }
 
 } // namespace tvx

@@ -128,7 +128,8 @@ void drawScorebugGoal(DrawContext &dc, const QRectF &cap, double half, double h,
             if (isBall(letters[i]))
                 drawBall(target, centre, w, team, 10 * e + double(i));
             else
-                drawText(dc.renderer, target, letters[i], theme.boldFont, size, team.secondary, centre.x(), centre.y(),
+                drawText(dc.renderer, target, letters[i], theme.boldFont, size, readableOn(team.primary, team.secondary),
+                         centre.x(), centre.y(),
                          TextAlign::center, 0, true);
             cx += w + spacing;
         }

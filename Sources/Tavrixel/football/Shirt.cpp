@@ -80,7 +80,7 @@ void paintShirt(DrawContext &dc, QPainter &p, QPointF c, double w, const Team &t
         Renderer::drawImage(p, crest, QRectF(c.x() + 0.08 * w, c.y() - 0.30 * w, 0.15 * w, 0.15 * w));
 
     if (player.number >= 1) {
-        const RGBA ink = keeper ? textColorOn(team.gkColor) : team.secondary;
+        const RGBA ink = keeper ? textColorOn(team.gkColor) : readableOn(team.primary, team.secondary);
         const QString number = QString::number(player.number);
         const QRectF area(c.x() - 0.5 * w, c.y() - 0.2 * w, w, 0.6 * w);
         drawWithShadow(p, area, Shadow{0, 2 * k, 4 * k, RGBA{0, 0, 0, 0.5}}, [&](QPainter &q) {

@@ -5,6 +5,7 @@
 #include "football/FootballPaint.h"
 #include "football/Match.h"
 #include "football/PanelFrame.h"
+#include "football/TextBoxes.h"
 #include "graphics/DrawContext.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -57,7 +58,7 @@ void drawHeader(DrawContext &dc, const Match &m, const QRectF &r, int i, double 
     if (n > 0.001) {
         p.save();
         p.setOpacity(p.opacity() * n);
-        drawText(dc, team.short_.toUpper(), m.theme.boldFont, 44 * k, m.theme.textColor,
+        drawLine(dc, team.short_.toUpper(), m.theme.boldFont, 44 * k, m.theme.textColor,
                  i == 0 ? box.right() + 20 * k : box.left() - 20 * k, cy, i == 0 ? TextAlign::left : TextAlign::right,
                  0, true);
         p.restore();
@@ -71,12 +72,12 @@ void drawRow(DrawContext &dc, const Match &m, const QRectF &r, double y, double 
     QPainter &p = dc.painter;
     const double rh = 74 * sc;
     const double mid = r.center().x();
-    drawText(dc, row.label.toUpper(), theme.boldFont, 24 * k * sc, withAlpha(theme.textColor, 0.85), mid,
+    drawLine(dc, row.label.toUpper(), theme.boldFont, 24 * k * sc, withAlpha(theme.textColor, 0.85), mid,
              y + 0.3 * rh * k, TextAlign::center);
     const Shown v = shownValues(row);
-    drawText(dc, valueText(v.home, row.isPercent), theme.boldFont, 40 * k * sc, theme.textColor, r.left() + 60 * k,
+    drawLine(dc, valueText(v.home, row.isPercent), theme.boldFont, 40 * k * sc, theme.textColor, r.left() + 60 * k,
              y + 0.45 * rh * k, TextAlign::left);
-    drawText(dc, valueText(v.away, row.isPercent), theme.boldFont, 40 * k * sc, theme.textColor, r.right() - 60 * k,
+    drawLine(dc, valueText(v.away, row.isPercent), theme.boldFont, 40 * k * sc, theme.textColor, r.right() - 60 * k,
              y + 0.45 * rh * k, TextAlign::right);
 
     const double b = y + 0.66 * rh * k;
@@ -115,7 +116,7 @@ void drawStats(DrawContext &dc, const Match &m, double a, double stagger)
         p.save();
         p.setOpacity(p.opacity() * A * e);
         if (fit.hidden > 0 && i == fit.shown - 1)
-            drawText(dc, moreRowsText(fit.hidden), theme.boldFont, 40 * k * fit.scale(), theme.textColor,
+            drawLine(dc, moreRowsText(fit.hidden), theme.boldFont, 40 * k * fit.scale(), theme.textColor,
                      r.center().x(), y + fit.pitch / 2 * k, TextAlign::center);
         else
             drawRow(dc, m, r, y, fit.scale(), rows[size_t(i)], e);

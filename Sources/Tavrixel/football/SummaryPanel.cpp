@@ -5,6 +5,7 @@
 #include "football/FootballPaint.h"
 #include "football/Match.h"
 #include "football/PanelFrame.h"
+#include "football/TextBoxes.h"
 #include "graphics/DrawContext.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -12,6 +13,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 // The state of the match at a glance: title, crests, names, the score, the
 // shoot-out result and the scorers of each side in two columns.
@@ -43,7 +45,8 @@ qint64 scored(const std::vector<bool> &kicks)
     return std::count(kicks.begin(), kicks.end(), true);
 }
 
-void drawTeamBlock(DrawContext &dc, const Match &m, const QRectF &r, int i, double a)
+// `scoreHalf`: half the score's width; a name's box ends a gap before it.
+void drawTeamBlock(DrawContext &dc, const Match &m, const QRectF &r, int i, double a, double scoreHalf)
 {
     using namespace easing;
     const double k = dc.k;
@@ -65,9 +68,10 @@ void drawTeamBlock(DrawContext &dc, const Match &m, const QRectF &r, int i, doub
     if (n > 0.001) {
         p.save();
         p.setOpacity(p.opacity() * n);
-        drawText(dc, team.name.toUpper(), m.theme.boldFont, 44 * k, m.theme.textColor,
-                 i == 0 ? box.right() + 30 * k : box.left() - 30 * k, box.center().y(),
-                 i == 0 ? TextAlign::left : TextAlign::right, 290 * k, true);
+        const double x = i == 0 ? box.right() + 30 * k : box.left() - 30 * k;
+        const double room = std::min(290 * k, std::abs(r.center().x() - x) - scoreHalf - 24 * k);
+        drawBoxedText(dc, team.name.toUpper(), m.theme.boldFont, 44 * k, m.theme.textColor, x, box.center().y(),
+                      i == 0 ? TextAlign::left : TextAlign::right, std::max(room, 1.0), true, 26 * k);
         p.restore();
     }
 }
@@ -95,12 +99,15 @@ void drawSummary(DrawContext &dc, const Match &m, double a, double stagger)
     if (comp > 0.001) {
         p.save();
         p.setOpacity(p.opacity() * comp);
-        drawText(dc, m.competition.toUpper(), theme.regularFont, 24 * k, withAlpha(theme.textColor, 0.7),
+        drawLine(dc, m.competition.toUpper(), theme.regularFont, 24 * k, withAlpha(theme.textColor, 0.7),
                  r.right() - 40 * k, r.top() + 34 * k, TextAlign::right, 640 * k);
         p.restore();
     }
-    drawTeamBlock(dc, m, r, 0, a);
-    drawTeamBlock(dc, m, r, 1, a);
+    const QString score = QStringLiteral("%1 × %2").arg(m.homeScore).arg(m.awayScore);
+    // The italic slant leans the score's last digit 0.2 of its height further right.
+    const double scoreHalf = textWidth(dc.renderer, score, theme.boldFont, 120 * k) / 2 + 0.2 * 120 * k;
+    drawTeamBlock(dc, m, r, 0, a, scoreHalf);
+    drawTeamBlock(dc, m, r, 1, a, scoreHalf);
 
     const QPointF centre(r.center().x(), r.top() + 160 * k);
     const double s = outBack((a - 0.5) / 0.35);
@@ -108,7 +115,7 @@ void drawSummary(DrawContext &dc, const Match &m, double a, double stagger)
         p.save();
         scaleAbout(p, centre, s);
         p.setOpacity(p.opacity() * A);
-        drawShadowedText(dc, QStringLiteral("%1 × %2").arg(m.homeScore).arg(m.awayScore), theme.boldFont, 120 * k,
+        drawShadowedText(dc, score, theme.boldFont, 120 * k,
                          theme.textColor, centre, Shadow{0, 0, 24 * k, withAlpha(theme.accentColor, 0.5)});
         p.restore();
     }
@@ -119,7 +126,7 @@ void drawSummary(DrawContext &dc, const Match &m, double a, double stagger)
         if (o > 0.001) {
             p.save();
             p.setOpacity(p.opacity() * o);
-            drawText(dc, QStringLiteral("PÊNALTIS  %1 × %2").arg(scored(m.homePens)).arg(scored(m.awayPens)),
+            drawLine(dc, QStringLiteral("PÊNALTIS  %1 × %2").arg(scored(m.homePens)).arg(scored(m.awayPens)),
                      theme.boldFont, 30 * k, theme.accentColor, r.center().x(), y, TextAlign::center, 0, true);
             p.restore();
         }
@@ -151,10 +158,10 @@ void drawSummary(DrawContext &dc, const Match &m, double a, double stagger)
             const bool more = last && goals.size() > size_t(fit.shown);
             const QString text = more ? moreRowsText(int(goals.size()) - j) : goalLabel(*goals[size_t(j)]);
             if (side == 0)
-                drawText(dc, text, theme.regularFont, size, theme.textColor, r.left() + 60 * k - 40 * k * (1 - e), cy,
+                drawLine(dc, text, theme.regularFont, size, theme.textColor, r.left() + 60 * k - 40 * k * (1 - e), cy,
                          TextAlign::left, 540 * k);
             else
-                drawText(dc, text, theme.regularFont, size, theme.textColor, r.right() - 60 * k + 40 * k * (1 - e),
+                drawLine(dc, text, theme.regularFont, size, theme.textColor, r.right() - 60 * k + 40 * k * (1 - e),
                          cy, TextAlign::right, 540 * k);
         }
         p.restore();

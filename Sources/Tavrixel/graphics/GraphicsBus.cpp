@@ -76,4 +76,13 @@ quint64 GraphicsBus::renderCount() const
     return renders_;
 }
 
+std::vector<QSize> GraphicsBus::sizes() const
+{
+    std::lock_guard guard(lock_);
+    std::vector<QSize> all;
+    for (const auto &[key, cached] : cache_)
+        all.push_back(QSize(int(key >> 16), int(key & 0xffff)));
+    return all;
+}
+
 } // namespace tvx

@@ -3,12 +3,14 @@
 #include "core/MediaClock.h"
 #include "graphics/Frame.h"
 
+#include <QSize>
 #include <QtGlobal>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace tvx {
 
@@ -38,6 +40,8 @@ public:
 
     // Renders done so far (all sizes).
     quint64 renderCount() const;
+    // The sizes asked for so far.
+    std::vector<QSize> sizes() const;
 
 private:
     std::shared_ptr<Frame> render(std::shared_ptr<FramePool> &pool, int width, int height);

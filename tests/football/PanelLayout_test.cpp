@@ -1,0 +1,238 @@
+// The football graphics with long and accented names, as they go on air:
+// no two lines run into each other on any panel or the scorebug at 1080 and
+// 720 lines, and reference pictures of the cases that once collided. Run
+// with TVX_UPDATE_GOLDEN=1 to write the pictures again after an intended
+// change.
+
+#include "support/TestSupport.h"
+
+#include "football/FootballPaint.h"
+#include "football/SportsLayers.h"
+#include "football/TextBoxes.h"
+#include "football_drawing.h"
+#include "graphics/Renderer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+Player named(int number, const QString &name, bool starter = true)
+{
+    Player p;
+    p.number = number;
+    p.name = name;
+    p.starter = starter;
+    return p;
+}
+
+MatchEvent event(EventKind kind, Side side, const QString &player, const QString &minute)
+{
+    MatchEvent e;
+    e.kind = kind;
+    e.side = side;
+    e.playerName = player;
+    e.minute = minute;
+    return e;
+}
+
+// The default colours, long accented names, four 14-letter names on one line.
+Match longNames()
+{
+    Match m;
+    m.competition = QStringLiteral("Campeonato Brasileiro Série A");
+    m.home.name = QStringLiteral("Associação Atlética Paraíso");
+    m.home.short_ = QStringLiteral("ÁGU");
+    m.home.coach = QStringLiteral("Sebastião Conceição");
+    m.away.name = QStringLiteral("Clube Atlético Êxodo de Alcântara");
+    m.away.short_ = QStringLiteral("ÊXO");
+    m.away.coach = QStringLiteral("Maximiliano Guilherme de Alcântara Albuquerque");
+    const QString line[] = {"Albuquerquinho", "Vasconcelários", "Nascimentinhos", "Magalhãesinhos"};
+    for (Team *t : {&m.home, &m.away}) {
+        t->formation = QStringLiteral("4-4-2");
+        t->players.push_back(named(1, QStringLiteral("Ângelo Gonçalves")));
+        t->players.back().position = QStringLiteral("GOL");
+        for (int i = 0; i < 4; ++i)
+            t->players.push_back(named(2 + i, line[i]));
+        for (int i = 0; i < 4; ++i)
+            t->players.push_back(named(6 + i, line[3 - i]));
+        t->players.push_back(named(10, QStringLiteral("Maximiliano Guilherme de Alcântara Albuquerque")));
+        t->players.push_back(named(11, QStringLiteral("Ênio")));
+        for (int i = 12; i <= 20; ++i)
+            t->players.push_back(named(i, QStringLiteral("Reserva Ávila Conceição %1").arg(i), false));
+    }
+    m.events = {event(EventKind::goal, Side::home, "Maximiliano Guilherme de Alcântara Albuquerque", "12'"),
+                event(EventKind::ownGoal, Side::away, "Ênio", "44'"),
+                event(EventKind::penaltyGoal, Side::home, "Ângelo Gonçalves", "90+3' 2T"),
+                event(EventKind::red, Side::home, "Ênio", "50'"), event(EventKind::red, Side::away, "Ênio", "51'")};
+    m.homeScore = 12;
+    m.awayScore = 10;
+    m.homePens = {true, false, true};
+    m.awayPens = {true, true, false};
+    m.officials = {Official{QUuid::createUuid(), "Árbitro", "Wilton Pereira Sampaio de Alcântara Júnior"}};
+    m.crew = {Official{QUuid::createUuid(), "Narração", "Galvão Conceição"}};
+    return m;
+}
+
+GraphicsState panelOnAir(const Match &m, SportsPanel kind, double panel, double scorebug = 1)
+{
+    GraphicsState s = onAir(m);
+    s.sports.scorebug = standing(scorebug);
+    s.sports.panelKind = kind;
+    s.sports.panel = standing(panel);
+    return s;
+}
+
+struct PanelLayout : ::testing::Test {
+    Renderer renderer;
+    QImage frame(const GraphicsState &s, int w, int h) { return renderFrame(renderer, s, w, h, 10); }
+};
+
+QString goldenPath(const QString &name)
+{
+    return sourceDir() + "/tests/football/golden/" + name + ".png";
+}
+
+// Fails when more than 0.5 % of the pixels differ by more than 8 in a channel.
+void compareWithGolden(const QImage &actual, const QString &name)
+{
+    const QString path = goldenPath(name);
+    if (qEnvironmentVariableIsSet("TVX_UPDATE_GOLDEN")) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(actual.save(path));
+        return;
+    }
+    QImage golden(path);
+    ASSERT_FALSE(golden.isNull()) << "missing " << path.toStdString();
+    golden = golden.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(golden.size(), actual.size());
+    int differing = 0;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            differing += !near(rawPixel(actual, x, y), rawPixel(golden, x, y), 8);
+    if (differing > actual.width() * actual.height() / 200) {
+        const QString saved = freshFolder("golden") + "/" + name + ".png";
+        actual.save(saved);
+        ADD_FAILURE() << name.toStdString() << ": " << differing << " pixels differ; drawn as " << saved.toStdString();
+    }
+}
+
+std::string describe(const TextBox &b)
+{
+    return b.text.toStdString() + " " + std::to_string(int(b.box.left())) + "," + std::to_string(int(b.box.top()))
+        + " " + std::to_string(int(b.box.width())) + "x" + std::to_string(int(b.box.height()));
+}
+
+} // namespace
+
+TEST(Readable, TextOnATeamColourKeepsItsColourOnlyWhereItReads)
+{
+    const Team home, away = Team::awayDefaults();
+    const RGBA black{0, 0, 0, 1};
+    struct Case {
+        const char *what;
+        RGBA ground, preferred, expected;
+    } cases[] = {
+        {"home tag: blue on yellow", home.tertiary, home.primary, home.primary},
+        {"away tag: red on near black", away.tertiary, away.primary, textColorOn(away.tertiary)},
+        {"away labels: near black on black", black, away.tertiary, RGBA{1, 1, 1, 1}},
+        {"home labels: yellow on black", black, home.tertiary, home.tertiary},
+        {"white on yellow", home.tertiary, RGBA{1, 1, 1, 1}, textColorOn(home.tertiary)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(readableOn(c.ground, c.preferred), c.expected) << c.what;
+}
+
+// Every line of every panel over a standing scorebug, and of the scorebug
+// alone: no two typographic boxes share more than a pixel each way.
+TEST_F(PanelLayout, NoTwoLinesOverlapOnAnyPanelOrTheScorebug)
+{
+    const Match m = longNames();
+    const SportsPanel kinds[] = {SportsPanel::intro,   SportsPanel::lineupHome, SportsPanel::lineupAway,
+                                 SportsPanel::officials, SportsPanel::crew,     SportsPanel::summary,
+                                 SportsPanel::penalties, SportsPanel::stats};
+    for (QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+        std::vector<GraphicsState> states;
+        for (SportsPanel kind : kinds)
+            states.push_back(panelOnAir(m, kind, 1));
+        states.push_back(panelOnAir(m, SportsPanel::summary, 0));  // the scorebug alone
+        for (size_t n = 0; n < states.size(); ++n) {
+            TextBoxLog log;
+            frame(states[n], size.width(), size.height());
+            const std::vector<TextBox> boxes = log.take();
+            EXPECT_GE(boxes.size(), 3u) << n;
+            for (size_t i = 0; i < boxes.size(); ++i)
+                for (size_t j = i + 1; j < boxes.size(); ++j) {
+                    const QRectF both = boxes[i].box.intersected(boxes[j].box);
+                    EXPECT_FALSE(both.width() > 1 && both.height() > 1)
+                        << size.height() << "p state " << n << ": " << describe(boxes[i]) << " / "
+                        << describe(boxes[j]);
+                }
+        }
+    }
+}
+
+TEST_F(PanelLayout, TheScorebugMakesWayForAFullScreenPanel)
+{
+    const Match m = longNames();
+    const QRect corner(115, 65, 410, 60);
+    auto painted = [&](double panel) {
+        const QImage image = frame(panelOnAir(m, SportsPanel::stats, panel), 1920, 1080).copy(corner);
+        return paintedBox(image, 40).isValid();
+    };
+    EXPECT_TRUE(painted(0));
+    EXPECT_FALSE(painted(1));
+}
+
+// The red-card marks stand above the accent of the short name's capitals.
+TEST_F(PanelLayout, RedCardMarksClearAnAccentedName)
+{
+    Match m = longNames();
+    m.home.short_ = QStringLiteral("ÁÊÁ");
+    Match clean = m;
+    clean.events.clear();
+    const QRect name(115 + 66, 65, 80, 60);
+    const QImage marked = frame(panelOnAir(m, SportsPanel::summary, 0), 1920, 1080).copy(name);
+    const QImage unmarked = frame(panelOnAir(clean, SportsPanel::summary, 0), 1920, 1080).copy(name);
+    int markBottom = -1, textTop = name.height();
+    for (int y = 0; y < name.height(); ++y)
+        for (int x = 0; x < name.width(); ++x) {
+            const QRgb a = rawPixel(marked, x, y), b = rawPixel(unmarked, x, y);
+            if (a != b && qRed(a) > 2 * qGreen(a) + 40)
+                markBottom = std::max(markBottom, y);
+            if (qRed(b) > 200 && qGreen(b) > 200 && qBlue(b) > 200)
+                textTop = std::min(textTop, y);
+        }
+    ASSERT_GE(markBottom, 0);
+    EXPECT_LT(markBottom, textTop);
+}
+
+TEST_F(PanelLayout, LongAndAccentedNamesLookAsTheyDid)
+{
+    const Match m = longNames();
+    struct Case {
+        const char *name;
+        SportsPanel kind;
+    } cases[] = {{"summary-long-names", SportsPanel::summary},
+                 {"lineup-home-long-names", SportsPanel::lineupHome},
+                 {"lineup-away-default-colours", SportsPanel::lineupAway}};
+    for (const Case &c : cases)
+        compareWithGolden(frame(panelOnAir(m, c.kind, 1), 640, 360), c.name);
+    // Full-size pictures over a grey ground, for a person to look at.
+    if (const QString shots = qEnvironmentVariable("TVX_SHOTS_DIR"); !shots.isEmpty())
+        for (const Case &c : cases)
+            for (QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+                QImage shot(size, QImage::Format_ARGB32_Premultiplied);
+                shot.fill(QColor(58, 66, 74));
+                QPainter(&shot).drawImage(0, 0, frame(panelOnAir(m, c.kind, 1), size.width(), size.height()));
+                shot.save(QStringLiteral("%1/%2-%3p.png").arg(shots, c.name).arg(size.height()));
+            }
+    compareWithGolden(frame(panelOnAir(m, SportsPanel::summary, 0), 1280, 720).copy(0, 0, 640, 140),
+                      QStringLiteral("scorebug-red-cards-accents"));
+}
