@@ -10,6 +10,8 @@
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QThreadPool>
@@ -170,4 +172,4 @@ BENCHMARK(BM_LineupFirstFrame)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();
