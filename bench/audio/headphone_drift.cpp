@@ -6,6 +6,8 @@
 
 #include "audio/MonitorOutput.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,4 +73,4 @@ BENCHMARK(BM_HeadphoneDrift)
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -2,6 +2,8 @@
 
 #include "audio/AudioMixer.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -68,4 +70,4 @@ void BM_PushAndPull16Stereo(benchmark::State &state)
 BENCHMARK(BM_Pull16Stereo)->Arg(0)->Arg(1)->ArgName("drift")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PushAndPull16Stereo)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

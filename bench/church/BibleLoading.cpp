@@ -1,5 +1,7 @@
 // A whole Bible (31,102 placeholder verses) in each file layout: load time on
 // one core and the memory the loaded Bible holds; and one reference look-up.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include "church/Bible.h"
@@ -188,4 +190,4 @@ BENCHMARK(loadUSFX)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadZefania)->Unit(benchmark::kMillisecond);
 BENCHMARK(peakDuringJSONLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(lookupReference)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -2,6 +2,8 @@
 // how long one cycle takes from the request reaching the stand-in to the
 // new lyrics on the layer, and how far the pause between cycles strays from
 // the configured interval.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include "BenchApplication.h"
@@ -71,4 +73,4 @@ static void HolyricsCycle(benchmark::State &state)
 }
 BENCHMARK(HolyricsCycle)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

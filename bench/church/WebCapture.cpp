@@ -1,6 +1,8 @@
 // The web layer's capture of a 1920 x 1080 page asked for at 30 captures a
 // second: the rate reached, and how late the main thread's event loop runs
 // meanwhile (a 5 ms timer's lateness, 99th percentile).
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include "BenchApplication.h"
@@ -104,4 +106,4 @@ static void WebCapture1080p30(benchmark::State &state)
 }
 BENCHMARK(WebCapture1080p30)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -1,3 +1,5 @@
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/SavedState.h"
@@ -59,4 +61,4 @@ BENCHMARK(encodeCompact)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportA
 BENCHMARK(encodePretty)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(decode)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -8,6 +8,8 @@
 #include "devices/CaptureHub.h"
 #include "devices/FrameSlot.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -181,4 +183,4 @@ BENCHMARK(BM_SlotHandOver)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

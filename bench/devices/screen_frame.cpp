@@ -10,6 +10,8 @@
 #include "graphics/GraphicsBus.h"
 #include "graphics/Renderer.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -132,4 +134,4 @@ BENCHMARK(BM_TwoScreensAt60)->Arg(60)->Iterations(1)->Unit(benchmark::kMilliseco
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

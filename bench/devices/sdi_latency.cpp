@@ -7,6 +7,8 @@
 #include "devices/DeckLinkOutput.h"
 #include "graphics/Renderer.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -62,7 +64,7 @@ void BM_SdiLatency(benchmark::State &state)
     static char *argv[] = {name, nullptr};
     if (!QGuiApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication app(argc, argv);
+        new QGuiApplication(argc, argv);  // never destroyed: see BenchSupport.h
     }
     auto driver = std::make_shared<dlb::SimulatedOutputDriver>(dlb::SimulatedOutputDriver::standardDevices());
     dlb::setDriver(driver);
@@ -113,4 +115,4 @@ BENCHMARK(BM_SdiLatency)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include "DeckLinkBridge/DeckLinkInputBridge.h"
 #include "DeckLinkBridge/SimulatedDeckLink.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -64,4 +66,4 @@ BENCHMARK(BM_SimulatedInputRate)->Arg(0)->Arg(5000)->Arg(20000)->Iterations(1)->
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

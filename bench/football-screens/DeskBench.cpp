@@ -1,3 +1,5 @@
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include "BenchApplication.h"
@@ -89,4 +91,4 @@ BENCHMARK(stateCopyWithFullMatch)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

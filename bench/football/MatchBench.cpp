@@ -1,3 +1,5 @@
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include "football/Match.h"
@@ -102,4 +104,4 @@ BENCHMARK(footballFadeWrite)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

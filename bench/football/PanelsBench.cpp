@@ -11,6 +11,8 @@
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QThreadPool>
@@ -188,4 +190,4 @@ BENCHMARK(BM_PanelFirstFramePrepared)->DenseRange(0, 7)->Iterations(20)->Unit(be
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-// The Qt application the renderer needs (fonts), made once per program.
+// The Qt application the renderer needs (fonts), made once per program and
+// never destroyed: taken down among the program's globals, after Qt's
+// per-thread storage has gone, it crashes at exit.
 inline void ensureGuiApp()
 {
     static int argc = 1;
@@ -14,7 +16,7 @@ inline void ensureGuiApp()
     if (!QGuiApplication::instance()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication app(argc, argv);
+        new QGuiApplication(argc, argv);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "graphics/GraphicsBus.h"
 #include "graphics/Renderer.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace tvx;
@@ -33,4 +35,4 @@ BENCHMARK(BM_BusHit)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -9,6 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -79,4 +81,4 @@ BENCHMARK(BM_VideoBlack)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

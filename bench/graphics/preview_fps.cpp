@@ -2,6 +2,7 @@
 // animates: the cost of one tick, and the frame rate its 30 Hz timer reaches.
 
 #include "BenchSupport.h"
+#include "BenchMain.h"
 
 #include "core/LTStyle.h"
 #include "graphics/Renderer.h"
@@ -86,4 +87,4 @@ BENCHMARK(BM_PreviewTimerRate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -138,4 +140,4 @@ BENCHMARK(BM_ClearFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -1,4 +1,6 @@
 // Reading a large workbook and refusing hostile ones.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include "../../tests/graphics/fixtures/XlsxWriter.h"
@@ -136,4 +138,4 @@ BENCHMARK_CAPTURE(refuse, pastTheLastRow, pastTheLastRow)->Unit(benchmark::kMill
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

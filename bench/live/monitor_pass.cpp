@@ -9,6 +9,8 @@
 
 #include "BenchApplication.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -87,4 +89,4 @@ BENCHMARK(PushStreamUnchanged)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -20,6 +20,8 @@
 #include "streaming/StreamEngine.h"
 #include "streaming/TestSource.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -201,4 +203,4 @@ BENCHMARK(HiddenLooks)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include "core/MediaClock.h"
 #include "media/MediaEngine.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,4 +43,4 @@ BENCHMARK(BM_CurrentFrameWithoutNewFrame)->Iterations(200000);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

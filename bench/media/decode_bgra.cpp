@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -77,4 +79,4 @@ BENCHMARK(BM_FfmpegDecodeToBgra)->UseManualTime()->Iterations(3)->Unit(benchmark
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,4 +102,4 @@ BENCHMARK(BM_FirstSecondH264_2160)->Iterations(5)->Unit(benchmark::kMillisecond)
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

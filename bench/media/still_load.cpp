@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -52,4 +54,4 @@ BENCHMARK(BM_StillOnAir24Megapixels)->UseManualTime()->Iterations(5)->Unit(bench
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

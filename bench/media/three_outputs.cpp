@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -87,4 +89,4 @@ BENCHMARK(BM_ThreeOutputsAt60)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

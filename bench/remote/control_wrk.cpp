@@ -7,6 +7,7 @@
 #include "core/Scheduler.h"
 
 #include "BenchApplication.h"
+#include "BenchMain.h"
 #include "WrkPeer.h"
 
 #include <QDir>
@@ -50,4 +51,4 @@ BENCHMARK(StateUnderWrk)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -1,23 +1,29 @@
 // Building and writing the live-state document that answers every remote
 // request, for a large show: 300 rundown items, 60 players, 100 match
-// events. Target: median ≤ 2 ms on the window's thread.
+// events. Target: median ≤ 2 ms on the window's thread. Then a phone's poll
+// at scale, 300 and 10,000 rundown items: the whole document against the
+// entries changed since the revision the phone holds (the match clock
+// running, so the document changes between polls), bytes and time.
 #include "controller/AppController.h"
 #include "controller/ControlController.h"
 #include "core/Scheduler.h"
 
 #include "BenchApplication.h"
+#include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-std::unique_ptr<tvx::AppController> largeShow(tvx::ManualScheduler &scheduler)
+std::unique_ptr<tvx::AppController> largeShow(tvx::ManualScheduler &scheduler, int items = 300)
 {
     using namespace tvx;
     benchApplication();
@@ -28,7 +34,7 @@ std::unique_ptr<tvx::AppController> largeShow(tvx::ManualScheduler &scheduler)
     auto c = std::make_unique<AppController>(services);
 
     std::vector<LowerThird> rundown;
-    for (int i = 1; i <= 300; ++i) {
+    for (int i = 1; i <= items; ++i) {
         LowerThird item;
         item.title = QStringLiteral("Pessoa %1").arg(i);
         item.subtitle = QStringLiteral("Cargo / função %1").arg(i);
@@ -89,6 +95,41 @@ void LiveStateDocument(benchmark::State &state)
 }
 BENCHMARK(LiveStateDocument)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
+// One poll's answer: range(0) rundown items, range(1) 0 for the whole
+// document (as every poll was answered before), 1 for the changes since the
+// phone's revision.
+void LiveStatePoll(benchmark::State &state)
+{
+    tvx::ManualScheduler scheduler;
+    auto c = largeShow(scheduler, int(state.range(0)));
+    const bool since = state.range(1) != 0;
+    tvx::ControlController &control = c->controlController();
+    QByteArray rev = QJsonDocument::fromJson(control.controlStateAnswer({})).object()["rev"].toString().toLatin1();
+    std::vector<double> ms;
+    double bytes = 0;
+    int n = 0;
+    for (auto _ : state) {
+        tvx::Match m = c->football().match();
+        m.homeScore = ++n % 10;  // a change between two polls
+        c->football().setMatch(m);
+        QElapsedTimer t;
+        t.start();
+        const QByteArray json = since ? control.controlStateAnswer(QString::fromLatin1(rev)) : control.controlStateJSON();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        bytes += double(json.size());
+        if (since) {
+            const qsizetype at = json.indexOf("\"rev\":\"") + 7;
+            rev = json.mid(at, json.indexOf('"', at) - at);
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    state.counters["bytes"] = bytes / double(ms.size());
+    c->shutdown();
+}
+BENCHMARK(LiveStatePoll)->ArgsProduct({{300, 10000}, {0, 1}})->Iterations(100)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

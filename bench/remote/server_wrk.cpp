@@ -4,6 +4,7 @@
 // server and the hop cost without the document's own making.
 #include "remote/ControlServer.h"
 
+#include "BenchMain.h"
 #include "WrkPeer.h"
 
 #include <QCoreApplication>
@@ -41,4 +42,4 @@ BENCHMARK(FixedDocumentUnderWrk)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -3,8 +3,10 @@
 // players, 100 match events) while the score changes under it, on the tabs
 // with the longest lists. Target: p95 ≤ 10 ms.
 //
-//   node bench/remote/web_panel_poll.mjs build/bench/bench/bench_remote_web_panel_host [--polls N] [--shots DIR] [--page FILE]
+//   node bench/remote/web_panel_poll.mjs build/bench/bench/bench_remote_web_panel_host [--polls N] [--shots DIR] [--page FILE] [--items N]
 //
+// --items N gives the rundown N items (10000: a show at scale); the table
+// then also shows the bytes each poll read.
 // --shots DIR also saves the panel at a phone and a tablet size, with a
 // match and a lower third on air. --page FILE serves FILE as the panel in
 // place of the host's own page, to compare two versions of it on one host.
@@ -18,6 +20,7 @@ const args = process.argv.slice(2);
 const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
 const polls = Number(option('--polls', 100));
 const shots = option('--shots', null);
+const items = option('--items', null);
 const PIN = '4821';
 
 const why = await missingTools();
@@ -37,6 +40,9 @@ if (why) {
 function timePolls() {
   window.__pollMs = [];
   window.__updateMs = [];
+  window.__bytes = [];
+  // The state read whole, or the changes since a revision.
+  const isStatePoll = (url) => new URL(String(url), location.href).pathname === '/api/state';
   const afterUpdate = (t0) => {
     const read = performance.now();
     const channel = new MessageChannel();
@@ -49,7 +55,7 @@ function timePolls() {
   };
   const fetch0 = window.fetch.bind(window);
   window.fetch = (url, init) => {
-    if (!String(url).endsWith('/api/state')) return fetch0(url, init);
+    if (!isStatePoll(url)) return fetch0(url, init);
     const t0 = performance.now();
     return fetch0(url, init).then((reply) => {
       for (const read of ['json', 'text']) {
@@ -65,11 +71,12 @@ function timePolls() {
   };
   const open0 = XMLHttpRequest.prototype.open;
   XMLHttpRequest.prototype.open = function (method, url, ...rest) {
-    if (String(url).endsWith('/api/state')) {
+    if (isStatePoll(url)) {
       const t0 = performance.now();
       const done = () => {
         if (this.readyState !== 4) return;
         this.removeEventListener('readystatechange', done);
+        window.__bytes.push(this.responseText.length);
         if (this.status && this.status !== 401) afterUpdate(t0);
       };
       this.addEventListener('readystatechange', done);
@@ -78,7 +85,7 @@ function timePolls() {
   };
 }
 
-const host = await startHost(args[0], ['--pin', PIN, '--large']);
+const host = await startHost(args[0], ['--pin', PIN, '--large', ...(items ? ['--items', items] : [])]);
 const browser = await launchBrowser();
 try {
   const context = await browser.newContext({ viewport: { width: 1024, height: 1366 } });
@@ -95,10 +102,12 @@ try {
     await page.evaluate(() => {
       window.__pollMs = [];
       window.__updateMs = [];
+      window.__bytes = [];
     });
     await page.waitForFunction((n) => window.__pollMs.length >= n, polls, { timeout: polls * 2000 });
-    const [poll, update] = await page.evaluate(() => [window.__pollMs, window.__updateMs]);
-    results.push({ tab, polls: poll.length, ...quantiles(poll, 'poll'), ...quantiles(update, 'update') });
+    const [poll, update, read] = await page.evaluate(() => [window.__pollMs, window.__updateMs, window.__bytes]);
+    const bytes = Math.round(read.reduce((a, b) => a + b, 0) / Math.max(read.length, 1));
+    results.push({ tab, polls: poll.length, chars_per_poll: bytes, ...quantiles(poll, 'poll'), ...quantiles(update, 'update') });
   }
   await host.send('churn off');
   const bytes = (await (await fetch(`${host.base}/api/state`, { headers: { 'X-TVX-PIN': PIN } })).text()).length;
@@ -138,7 +147,7 @@ async function screenshots(browser, folder) {
     await page.goto(`${host.base}/`);
     for (const tab of ['fut', 'gc']) {
       await page.click(`[data-tab="${tab}"]`);
-      await page.waitForResponse((r) => r.url().endsWith('/api/state'));
+      await page.waitForResponse((r) => new URL(r.url()).pathname === '/api/state');
       await page.screenshot({ path: join(folder, `${name}-${tab}.png`) });
     }
     await context.close();

@@ -6,6 +6,8 @@
 #include "streaming/H264Encoder.h"
 #include "streaming/YuvPicture.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace tvx;
@@ -80,4 +82,4 @@ BENCHMARK_CAPTURE(BM_FfmpegBgraToH264, superfast, "superfast")->Iterations(1)->U
 BENCHMARK_CAPTURE(BM_OursBgraToH264, ultrafast, "ultrafast")->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FfmpegBgraToH264, ultrafast, "ultrafast")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -26,6 +26,8 @@
 #include "streaming/StreamEngine.h"
 #include "streaming/TestSource.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -359,4 +361,4 @@ BENCHMARK(BM_OnAir16x9)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FourEncodes)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_GoLiveBlock)->Iterations(3)->Unit(benchmark::kSecond);
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -13,6 +13,8 @@
 #include "streaming/Recorder.h"
 #include "streaming/YuvPicture.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -163,4 +165,4 @@ BENCHMARK_CAPTURE(BM_Paced, veryfast_ultrafast_high, "veryfast", "ultrafast", "8
 BENCHMARK_CAPTURE(BM_Paced, veryfast_shared, "veryfast", "")
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -5,6 +5,8 @@
 
 #include "streaming/RTMPPublisher.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -184,4 +186,4 @@ void BM_PublishTwoDestinations(benchmark::State &state)
 
 BENCHMARK(BM_PublishTwoDestinations)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

@@ -7,6 +7,8 @@
 
 #include "BenchApplication.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -97,4 +99,4 @@ BENCHMARK(ReplaceLongRundownInTheWindow)->Arg(1000)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

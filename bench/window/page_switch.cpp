@@ -14,6 +14,8 @@
 
 #include "BenchApplication.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -88,4 +90,4 @@ BENCHMARK(SwitchPage)->Arg(1)->Arg(3)->Arg(0)->Arg(2)->Unit(benchmark::kMillisec
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

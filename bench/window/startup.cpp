@@ -7,6 +7,8 @@
 
 #include "BenchApplication.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -50,4 +52,4 @@ BENCHMARK(StartupToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

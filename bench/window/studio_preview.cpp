@@ -15,6 +15,8 @@
 #include "BenchApplication.h"
 #include "graphics/BenchSupport.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -188,4 +190,4 @@ BENCHMARK(VideoStill)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TVX_BENCHMARK_MAIN();

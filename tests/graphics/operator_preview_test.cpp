@@ -81,9 +81,11 @@ TEST_F(OperatorPreviewTest, HiddenDriverDoesNotRender)
 TEST_F(OperatorPreviewTest, KeptFramesAreReusedOnceNobodyShowsThem)
 {
     driver.tick();
+    driver.setMode(PreviewMode::fill); // a new picture at each tick
     driver.tick();
     const QImage older = driver.shownFrame();
     const uchar *mem = older.constBits();
+    driver.setMode(PreviewMode::key);
     driver.tick(); // `older` is still held here: a new buffer
     EXPECT_NE(driver.shownFrame().constBits(), mem);
 }
@@ -127,10 +129,56 @@ TEST(PreviewLoop, AStopAfterAPauseWaitsForTheTickStillDrawing)
     EXPECT_FALSE(loop.running());
 }
 
-TEST(OperatorPreviewView, RendersOnlyWhileShown)
+// With nothing on air the picture is the mode's empty one: drawn once, and
+// again when the mode changes; graphics leaving are drawn until they are out.
+// A picture like the one shown is not shown again.
+TEST(PreviewDriverIdle, AnUnchangedEmptyPictureIsDrawnOnce)
 {
     ManualClock clock{500};
     Renderer renderer{clock};
+    PreviewDriver driver{renderer};
+    driver.setMode(PreviewMode::fill);
+    driver.tick();
+    driver.tick();
+    EXPECT_EQ(driver.renders(), 1u);
+    driver.setMode(PreviewMode::composite);
+    driver.tick();
+    driver.tick();
+    EXPECT_EQ(driver.renders(), 2u);
+
+    renderer.write([&](GraphicsState &s) {
+        s.lowerTitle = "Mariana Albuquerque";
+        s.lower = Fade{1, 0, clock.now(), 1};
+    });
+    driver.tick();
+    clock.advance(0.5);
+    driver.tick();
+    EXPECT_EQ(driver.renders(), 4u) << "leaving";
+    clock.advance(1);
+    driver.tick();
+    driver.tick();
+    EXPECT_EQ(driver.renders(), 5u) << "out: the empty picture once";
+    const QImage last = driver.shownFrame();
+    for (int y = 0; y < last.height(); y += 7)
+        for (int x = 0; x < last.width(); x += 7)
+            ASSERT_EQ(last.pixel(x, y), 0u) << x << "," << y;
+
+    GraphicsState goal;
+    goal.sports.goalAnimStart = clock.now() - 1;
+    EXPECT_FALSE(drawsNothingFrom(goal, clock.now())) << "a goal animation running";
+    goal.sports.goalAnimStart = clock.now() + 1;
+    EXPECT_FALSE(drawsNothingFrom(goal, clock.now())) << "one to come";
+}
+
+TEST(OperatorPreviewView, RendersOnlyWhileShown)
+{
+    Renderer renderer;
+    // A crawl moving on air: a shown preview has a new picture at every tick.
+    renderer.write([&](GraphicsState &s) {
+        s.crawlText = "Bem-vindos à nossa transmissão";
+        s.crawl = Fade{1, 1, 0, 0};
+        s.crawlStart = renderer.clock().now();
+    });
     PreviewMode mode = PreviewMode::key;
     OperatorPreview view(renderer, [&] { return mode; });
     view.resize(320, 180);

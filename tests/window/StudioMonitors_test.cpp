@@ -159,10 +159,41 @@ TEST_F(Preview, TestAnimationFadesTheStagedItemInOverAtLeastATenthOfASecond)
     EXPECT_EQ(frameOf({cameraSlot(), staged, {}}).copy(lower), shown.copy(lower));
 }
 
+// Without graphics the picture changes only with the camera's, the still's
+// or the size it is shown at; an unchanged one is not drawn again, and a
+// picture like the one shown is not shown again.
+TEST_F(Preview, AnUnchangedPictureWithoutGraphicsIsDrawnOnce)
+{
+    const auto slot = cameraSlot();
+    driver.setInput({slot, StudioStage{}, {}});
+    driver.tick();
+    driver.tick();
+    EXPECT_EQ(driver.ticks(), 1u);
+    QImage next(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    next.fill(stillRed);
+    slot->set(next);
+    driver.tick();
+    driver.tick();
+    EXPECT_EQ(driver.ticks(), 2u);
+    EXPECT_EQ(driver.shownFrame().pixel(480, 270), stillRed);
+    driver.setDisplaySize(QSize(480, 270));
+    driver.tick();
+    EXPECT_EQ(driver.ticks(), 3u);
+    driver.setInput({slot, StagedLowerThird{"Mariana", "Repórter", LTStyle::presets()[1]}, {}});
+    driver.tick();
+    driver.tick();
+    EXPECT_EQ(driver.ticks(), 4u) << "a still graphic is shown once";
+}
+
 TEST(StudioPreviewView, DrawsNothingWhileItsPageIsHiddenItsWindowMinimisedOrItIsInactive)
 {
-    ManualClock clock{500};
-    Renderer renderer{clock};
+    Renderer renderer;
+    // A crawl moving on air: a shown preview has a new picture at every tick.
+    renderer.write([&](GraphicsState &s) {
+        s.crawlText = "Bem-vindos à nossa transmissão";
+        s.crawl = Fade{1, 1, 0, 0};
+        s.crawlStart = renderer.clock().now();
+    });
     StudioPreviewDriver other(renderer);  // the clock the flat counter is read against
     enum class How { pageHidden, minimised, inactive };
     for (How how : {How::pageHidden, How::minimised, How::inactive}) {

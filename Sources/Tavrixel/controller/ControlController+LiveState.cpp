@@ -1,6 +1,7 @@
 // The live-state document that every remote request answers with: the whole
 // application at one instant, built afresh each time from every domain's
-// entries, every entry present.
+// entries, every entry present; to a client that names the revision it
+// holds, only the entries changed since.
 #include "controller/ControlController.h"
 
 #include "remote/JsonText.h"
@@ -27,6 +28,19 @@ QByteArray ControlController::controlStateJSON(const QJsonObject &extra)
     for (auto it = extra.begin(); it != extra.end(); ++it)
         d.insert(it.key().toUtf8(), it.value());
     return d.text();
+}
+
+QByteArray ControlController::controlStateAnswer(const QString &since, const QJsonObject &extra)
+{
+    JsonEntries d;
+    writeState(d);
+    JsonEntries::Texts extras;
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        JsonText value;
+        value.value(it.value());
+        extras.emplace_back(it.key().toUtf8(), value.take());
+    }
+    return revisions_.answer(d.sorted(), since.toLatin1(), extras);
 }
 
 QJsonObject ControlController::controlState() const

@@ -175,7 +175,7 @@ void ControlController::handleControl(const ControlRequest &request, const Contr
         return request.method == QStringLiteral("POST") ? storePanels(request, reply)
                                                          : reply(200, jsonType, storedPanels());
     if (route == QStringLiteral("state") && segments.size() == 1)
-        return reply(200, jsonType, controlStateJSON());
+        return reply(200, jsonType, controlStateAnswer(request.params.value(QStringLiteral("since"))));
     // A control surface reads one value, with no JSON to take apart.
     if (route == QStringLiteral("state") && segments.size() == 2) {
         const std::optional<QByteArray> value = controlStateValue(segments[1]);
@@ -196,7 +196,7 @@ void ControlController::answerAction(const QString &id, const QHash<QString, QSt
     QJsonObject extra{{QStringLiteral("ok"), outcome.ran()}, {QStringLiteral("action"), id}};
     if (!outcome.reason.isEmpty())
         extra.insert(QStringLiteral("reason"), outcome.reason);
-    reply(outcome.status, jsonType, controlStateJSON(extra));
+    reply(outcome.status, jsonType, controlStateAnswer(QString(), extra));
 }
 
 } // namespace tvx

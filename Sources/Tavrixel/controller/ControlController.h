@@ -4,6 +4,7 @@
 #include "controller/DomainServices.h"
 #include "remote/ControlAccess.h"
 #include "remote/ControlServer.h"
+#include "remote/LiveStateRevisions.h"
 #include "remote/RemoteAction.h"
 
 #include <QByteArray>
@@ -78,6 +79,9 @@ public:
     // document's entry of the same key.
     QByteArray controlStateJSON(const QJsonObject &extra = {});
     QJsonObject controlState() const;
+    // The document as a remote request is answered: with its revision, and
+    // only the entries changed since revision `since` when that is known.
+    QByteArray controlStateAnswer(const QString &since, const QJsonObject &extra = {});
     // One entry as plain text: a text as itself, anything else as its JSON;
     // none for a key the document does not hold.
     std::optional<QByteArray> controlStateValue(const QString &key) const;
@@ -113,6 +117,7 @@ private:
     RemoteActionTable actions_;
     QHash<QString, size_t> byId_;
     std::vector<LiveStateWriter> writers_;
+    LiveStateRevisions revisions_;
     std::function<QByteArray()> meters_;
     std::unique_ptr<ControlServer> server_;
     ControlAccess access_;

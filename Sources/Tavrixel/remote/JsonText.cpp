@@ -121,26 +121,39 @@ JsonText &JsonEntries::add(QByteArray key)
     return entries_.emplace_back(std::move(key), JsonText()).second;
 }
 
-QByteArray JsonEntries::text()
+JsonEntries::Texts JsonEntries::sorted()
 {
     std::vector<size_t> order(entries_.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
                      [this](size_t a, size_t b) { return entries_[a].first < entries_[b].first; });
-    QByteArray out;
-    out.reserve(64 * 1024);
-    out += '{';
+    Texts texts;
+    texts.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         auto &[key, writer] = entries_[order[i]];
         if (i + 1 < order.size() && entries_[order[i + 1]].first == key)
             continue;  // a later entry of the same key stands
+        texts.emplace_back(key, writer.take());
+    }
+    return texts;
+}
+
+QByteArray JsonEntries::object(const Texts &entries)
+{
+    qsizetype size = 2;
+    for (const auto &[key, value] : entries)
+        size += key.size() + value.size() + 8;
+    QByteArray out;
+    out.reserve(size);
+    out += '{';
+    for (const auto &[key, value] : entries) {
         if (out.size() > 1)
             out += ',';
         JsonText name;
         name.value(QString::fromUtf8(key));
         out += name.take();
         out += ':';
-        out += writer.take();
+        out += value;
     }
     out += '}';
     return out;

@@ -26,6 +26,12 @@ public:
     void value(double v);
     void value(const QString &v);
     void value(const QJsonValue &v);
+    // A value already written as JSON.
+    void raw(const QByteArray &json)
+    {
+        item();
+        out_ += json;
+    }
     template <typename T>
     void field(const char *name, const T &v)
     {
@@ -69,7 +75,14 @@ public:
     }
     // The writer of a new entry's value, valid until the next entry is added.
     JsonText &add(QByteArray key);
-    QByteArray text();
+    QByteArray text() { return object(sorted()); }
+
+    // (key, value's JSON) pairs, keys sorted and each once.
+    using Texts = std::vector<std::pair<QByteArray, QByteArray>>;
+    // The entries written so far, as texts; the writers are emptied.
+    Texts sorted();
+    // The object of those entries.
+    static QByteArray object(const Texts &entries);
 
 private:
     std::vector<std::pair<QByteArray, JsonText>> entries_;

@@ -105,37 +105,63 @@ QImage StudioPreviewDriver::scaledForDisplay(const QImage &frame, QSize size)
 void StudioPreviewDriver::tick()
 {
     QSize displaySize;
-    const QImage shown = loop_.draw([this, &displaySize](QImage &frame) {
-        Input input;
+    Input input;
+    QImage camera;
+    GraphicsState state;
+    double now = 0;
+    const auto changed = [&] {
         {
             std::lock_guard guard(inputLock_);
             input = input_;
             displaySize = displaySize_;
         }
-        draw(frame, input);
+        camera = input.slot ? input.slot->buffer() : QImage();
+        state = stagedState(input.stage);
+        now = renderer_.clock().now();
+        // With no graphics to draw, the picture changes only with what is under them.
+        const Background background{input.slot.get(), camera.cacheKey(), input.mediaImage.cacheKey(), displaySize};
+        const bool blank = drawsNothingFrom(state, now);
+        const bool same = blank && blankShown_ == background;
+        blankShown_ = blank ? std::optional(background) : std::nullopt;
+        return !same;
+    };
+    bool drawn = false;
+    QImage shown = loop_.draw(changed, [&](QImage &frame) {
+        draw(frame, camera, input.mediaImage, state, now);
+        drawn = true;
     });
+    // The same picture at a new size on screen is scaled again.
+    if (shown.isNull() && drawn && displaySize != shownSize_)
+        shown = loop_.shownFrame();
     if (shown.isNull())
         return;
+    shownSize_ = displaySize;
     ticks_.fetch_add(1);
     emit frameReady(shown, scaledForDisplay(shown, displaySize));
 }
 
-void StudioPreviewDriver::draw(QImage &frame, const Input &input)
+GraphicsState StudioPreviewDriver::stagedState(const StudioStage &stage) const
 {
-    fill(input.slot ? input.slot->buffer() : QImage(), frame, scaler_);
-    if (!input.mediaImage.isNull()) {
-        QPainter p(&frame);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(stillRect(input.mediaImage.size()), input.mediaImage);
-    }
     GraphicsState state = renderer_.previewState();
     const Fade fade = renderer_.withLive([](const Renderer::Live &live) {
         return editTestFade(live.edit ? live.editTest : std::nullopt, live.editDuration);
     });
-    applyStage(state, input.stage, fade);
+    applyStage(state, stage, fade);
+    return state;
+}
+
+void StudioPreviewDriver::draw(QImage &frame, const QImage &camera, const QImage &still, const GraphicsState &state,
+                               double now)
+{
+    fill(camera, frame, scaler_);
+    if (!still.isNull()) {
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(stillRect(still.size()), still);
+    }
     // Holding the draw lock, a file read here would stall every output.
     const Renderer::DecodeInBackground decodeLater;
-    renderer_.draw(frame, state, renderer_.clock().now());
+    renderer_.draw(frame, state, now);
 }
 
 } // namespace tvx

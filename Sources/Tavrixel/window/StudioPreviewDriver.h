@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/GraphicsState.h"
 #include "graphics/views/PreviewLoop.h"
 #include "streaming/PictureScaler.h"
 #include "window/StudioStage.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tvx {
 
@@ -20,7 +22,9 @@ class Renderer;
 // page's TAKE would put on air: the graphics on air (an edited graphic in its
 // edited look) plus the page's staged item, over the camera on the preview
 // bus or a still of the staged media item, into 960 x 540 BGRA pictures that
-// the view paints. Ticks never overlap and do nothing while it is hidden.
+// the view paints. Ticks never overlap and do nothing while it is hidden,
+// nor while no graphics are drawn and the picture under them is the one
+// shown already; a picture like the one shown is not handed out again.
 class StudioPreviewDriver final : public QObject {
     Q_OBJECT
 public:
@@ -57,7 +61,7 @@ public:
     void tick();
 
     QImage shownFrame() const;
-    // Frames drawn so far.
+    // Frames handed to the view so far.
     quint64 ticks() const { return ticks_.load(); }
 
     // The camera picture scaled over the whole of `into`; opaque black for
@@ -73,7 +77,17 @@ signals:
 
 private:
     QImage scaledForDisplay(const QImage &frame, QSize size);
-    void draw(QImage &frame, const Input &input);
+    GraphicsState stagedState(const StudioStage &stage) const;
+    void draw(QImage &frame, const QImage &camera, const QImage &still, const GraphicsState &state, double now);
+
+    // What a picture with no graphics is made of.
+    struct Background {
+        const FrameSlot *slot = nullptr;
+        qint64 camera = 0;  // the cache keys of the pictures
+        qint64 still = 0;
+        QSize displaySize;
+        bool operator==(const Background &) const = default;
+    };
 
     Renderer &renderer_;
 
@@ -82,6 +96,9 @@ private:
     QSize displaySize_;
 
     PictureScaler scaler_;  // the drawing thread's only
+    // The picture shown when it holds no graphics; ticks never overlap.
+    std::optional<Background> blankShown_;
+    QSize shownSize_;  // the display size of the picture last handed out
     std::atomic<quint64> ticks_{0};
     PreviewLoop loop_;  // last: its thread ends before the fields it draws with go
 };

@@ -8,7 +8,8 @@
 //   churn on|off  the home score changes every 100 ms
 //   quit
 // Its first line on stdout is {"port":N}.
-// Usage: WebPanelHost [--pin PIN] [--large]
+// Usage: WebPanelHost [--pin PIN] [--large] [--items N]
+// (--items sets the rundown's length, for the poll benchmark at scale)
 #include "controller/AppController.h"
 #include "controller/ControlController.h"
 #include "remote/ControlServer.h"
@@ -51,9 +52,9 @@ void editStream(AppController &c, const std::function<void(StreamSettings &)> &c
 // and a match under way; large, it is the live-state benchmark's: 300
 // rundown items, 60 players, 100 match events. The away team's name is
 // markup, as a spreadsheet could bring it.
-void loadShow(AppController &c, bool large)
+void loadShow(AppController &c, bool large, int rundownItems)
 {
-    const int items = large ? 300 : 6, players = large ? 30 : 14, events = large ? 100 : 8;
+    const int items = rundownItems > 0 ? rundownItems : large ? 300 : 6, players = large ? 30 : 14, events = large ? 100 : 8;
     std::vector<LowerThird> rundown;
     for (int i = 1; i <= items; ++i) {
         LowerThird item;
@@ -253,7 +254,8 @@ int main(int argc, char **argv)
     services.stateFile = home.path() + QStringLiteral("/estado.json");
     services.confirm = [](const QString &, const QString &) { return true; };
     AppController controller(services);
-    loadShow(controller, args.contains(QStringLiteral("--large")));
+    const qsizetype itemsAt = args.indexOf(QStringLiteral("--items"));
+    loadShow(controller, args.contains(QStringLiteral("--large")), itemsAt > 0 ? args.value(itemsAt + 1).toInt() : 0);
 
     Host host(controller);
     if (!host.start()) {

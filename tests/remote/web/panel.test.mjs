@@ -340,7 +340,7 @@ test('buttons stay the same elements across ten polls that change the page', asy
     return all.length;
   });
   await host.send('churn on');
-  for (let i = 0; i < 10; ++i) await page.waitForResponse((r) => r.url().endsWith('/api/state'));
+  for (let i = 0; i < 10; ++i) await page.waitForResponse((r) => new URL(r.url()).pathname === '/api/state');
   await host.send('churn off');
   assert.notEqual(await score(), before, 'the polls did change the page');
   const kept = await page.evaluate(() => {
@@ -583,7 +583,7 @@ test('the page says when the application stops answering, and recovers', async (
   await notice.waitFor({ state: 'visible' });
   await host.send('start');
   await notice.waitFor({ state: 'hidden' });
-  await page.waitForResponse((r) => r.url().endsWith('/api/state') && r.ok());
+  await page.waitForResponse((r) => new URL(r.url()).pathname === '/api/state' && r.ok());
 });
 
 test('the page asks nothing but its own server, and only under /api/', () => {

@@ -35,14 +35,25 @@ QImage PreviewDriver::shownFrame() const { return loop_.shownFrame(); }
 
 void PreviewDriver::tick()
 {
-    const QImage shown = loop_.draw([this](QImage &frame) {
-        const PreviewMode mode = mode_;
+    PreviewMode mode{};
+    GraphicsState state;
+    double now = 0;
+    const auto changed = [&] {
+        mode = mode_;
+        state = renderer_.snapshot();
+        now = renderer_.clock().now();
+        // With nothing on air the picture stays the mode's empty one: drawn once.
+        const bool blank = drawsNothingFrom(state, now);
+        const bool same = blank && blankShown_ == mode;
+        blankShown_ = blank ? std::optional(mode) : std::nullopt;
+        return !same;
+    };
+    const QImage shown = loop_.draw(changed, [&](QImage &frame) {
         frame.fill(mode == PreviewMode::fill ? QColor(0, 0, 0, 255) : QColor(Qt::transparent));
-        const GraphicsState state = renderer_.snapshot();
         {
             // Holding the draw lock, a file read here would stall every output.
             const Renderer::DecodeInBackground decodeLater;
-            renderer_.draw(frame, state, renderer_.clock().now());
+            renderer_.draw(frame, state, now);
         }
         if (mode == PreviewMode::key)
             keyFromAlpha(frame);

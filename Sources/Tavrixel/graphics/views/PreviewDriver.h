@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <optional>
 
 namespace tvx {
 
@@ -14,7 +15,9 @@ class Renderer;
 
 // Renders the on-air graphics at 640 x 360, 30 times a second, on its own
 // worker "tavrixel.preview", in one of the three preview pictures. Ticks never
-// overlap and do nothing while the view is hidden.
+// overlap and do nothing while the view is hidden, nor while nothing is on
+// air and the empty picture is shown already; a picture like the one shown
+// is not handed out again.
 class PreviewDriver final : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +42,7 @@ public:
 
     // The frame shown now (null before the first).
     QImage shownFrame() const;
-    // Frames rendered so far.
+    // Frames handed to the view so far.
     quint64 renders() const { return renders_.load(); }
 
 signals:
@@ -51,6 +54,9 @@ private:
 
     std::atomic<PreviewMode> mode_{PreviewMode::composite};
     std::atomic<quint64> renders_{0};
+    // The mode of the empty picture shown; none when it shows graphics. The
+    // ticking thread's: ticks never overlap.
+    std::optional<PreviewMode> blankShown_;
     PreviewLoop loop_; // last: its thread ends before the fields it draws with go
 };
 

@@ -1,6 +1,25 @@
 #include "graphics/views/PreviewLoop.h"
 
+#include "graphics/GraphicsState.h"
+
+#include <cstring>
+
 namespace tvx {
+
+bool drawsNothingFrom(const GraphicsState &state, double time)
+{
+    // Out now and heading out: an ease towards 0 never comes back above the threshold.
+    const auto out = [time](const Fade &f) { return !f.shown(time) && !(f.to > Fade::shownThreshold); };
+    constexpr double goalSeconds = 10;  // longer than any goal animation
+    const SportsState &sports = state.sports;
+    const MediaGraphics &media = state.media;
+    const ChurchGraphics &church = state.church;
+    return out(state.lower) && out(state.crawl) && out(state.logo) && out(state.clock) && out(sports.ticker)
+           && out(sports.scorebug) && out(sports.panel) && out(sports.banner)
+           && !(time - sports.goalAnimStart < goalSeconds) && out(media.fade) && out(media.sponsors)
+           && out(media.lframe) && out(church.lyrics) && out(church.web) && out(church.verse)
+           && out(church.countdown) && out(church.announce) && out(church.offering);
+}
 
 PreviewLoop::PreviewLoop(const QString &thread, QSize size, std::chrono::nanoseconds period)
     : size_(size), period_(period), timer_(thread, SerialWorker::Home::qtPool)
@@ -43,6 +62,17 @@ QImage PreviewLoop::shownFrame() const
     return shown_;
 }
 
+namespace {
+
+bool samePixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format() || a.bytesPerLine() != b.bytesPerLine())
+        return false;
+    return std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0;
+}
+
+} // namespace
+
 // The older of the two kept frames, when nobody shows it any more; else a new one.
 QImage PreviewLoop::takeBuffer()
 {
@@ -59,21 +89,44 @@ QImage PreviewLoop::takeBuffer()
 
 QImage PreviewLoop::draw(const std::function<void(QImage &frame)> &draw)
 {
+    return this->draw([] { return true; }, draw);
+}
+
+QImage PreviewLoop::draw(const std::function<bool()> &changed, const std::function<void(QImage &frame)> &draw)
+{
     {
         std::lock_guard guard(lock_);
         if (pending_ || !visible_)
             return {};
         pending_ = true;
     }
+    if (!changed()) {
+        std::lock_guard guard(lock_);
+        pending_ = false;
+        return {};
+    }
     QImage frame = takeBuffer();
     if (!frame.isNull())
         draw(frame);
-    std::lock_guard guard(lock_);
-    if (!frame.isNull()) {
-        previous_ = std::move(shown_);
-        shown_ = frame;
+    // A picture like the one shown is not shown again: the view paints nothing.
+    // Compared outside the lock: only the tick drawing replaces the shown one.
+    QImage shown;
+    {
+        std::lock_guard guard(lock_);
+        shown = shown_;
     }
+    const bool same = !frame.isNull() && samePixels(frame, shown);
+    shown = QImage();
+    std::lock_guard guard(lock_);
     pending_ = false;
+    if (frame.isNull())
+        return {};
+    if (same) {
+        previous_ = std::move(frame);
+        return {};
+    }
+    previous_ = std::move(shown_);
+    shown_ = frame;
     return frame;
 }
 

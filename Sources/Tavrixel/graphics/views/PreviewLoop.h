@@ -11,6 +11,13 @@
 
 namespace tvx {
 
+struct GraphicsState;
+
+// Every layer of `state` is out at media-clock `time` and stays out while the
+// state is unchanged: from then on a draw adds nothing to its background. A
+// new layer's fade belongs here.
+bool drawsNothingFrom(const GraphicsState &state, double time);
+
 // The frames of a preview, drawn at a steady rate on a thread of its own.
 // Ticks never overlap and draw nothing while the preview is hidden. Two
 // frames are kept and drawn into in turn, so a frame a view may still paint
@@ -36,8 +43,12 @@ public:
 
     // Has `draw` fill a frame (premultiplied ARGB) and shows it, unless a
     // frame is being drawn or the preview is hidden. Returns the frame shown;
-    // null when none was drawn.
+    // null when none was drawn or it is like the one shown, which stays.
     QImage draw(const std::function<void(QImage &frame)> &draw);
+    // The same, when `changed` (called first, on the same terms) finds the
+    // picture would differ from the one shown; null, and nothing drawn,
+    // when it would not.
+    QImage draw(const std::function<bool()> &changed, const std::function<void(QImage &frame)> &draw);
     // The frame shown now (null before the first).
     QImage shownFrame() const;
 
