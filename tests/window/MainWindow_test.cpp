@@ -1146,7 +1146,8 @@ TEST(Dialogs, AStartUpAlertIsInFrontWithTheKeyboardAndGivesItBackWhenClosed)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
     EXPECT_EQ(alert->windowHandle()->transientParent(), window.windowHandle());
     EXPECT_TRUE(QTest::qWaitForWindowActive(alert));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == alert->windowHandle(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == alert->windowHandle(); }, 5000))
+        << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "nenhuma");
     if (QGuiApplication::platformName() == QStringLiteral("xcb"))
         EXPECT_TRUE(QTest::qWaitFor([&] { return inFront(alert); }, 5000)) << "the alert is under the window";
 

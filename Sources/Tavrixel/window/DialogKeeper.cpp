@@ -33,6 +33,11 @@ DialogKeeper::DialogKeeper(QWidget *mainWindow, QObject *parent) : QObject(paren
 
 bool DialogKeeper::eventFilter(QObject *watched, QEvent *event)
 {
+    // The main window can be activated after a dialog came up (its own
+    // mapping ends later): the dialog comes back in front.
+    if (event->type() == QEvent::WindowActivate && watched == main_.data())
+        if (QWidget *dialog = openDialog(nullptr))
+            bringForward(dialog);
     if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && isDialogWindow(watched)) {
         auto *dialog = static_cast<QWidget *>(watched);
         if (event->type() == QEvent::Show)
