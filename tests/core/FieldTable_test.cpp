@@ -126,7 +126,7 @@ TEST(FieldTable, BadValuesFallBackOneByOne)
     const Case cases[] = {
         {R"({"title": 5, "speed": 3})", "amostra.title: não é um texto; mantido o valor padrão",
          [&](const Sample &s) { return s.title == d.title && s.speed == 3; }},
-        {R"({"count": 1e300})", "amostra.count: fora do intervalo (1e+300); ajustado para 99",
+        {R"({"count": 1e300})", "amostra.count: fora do intervalo (1,00 × 10³⁰⁰); ajustado para 99",
          [](const Sample &s) { return s.count == 99; }},
         {R"({"count": -4})", "ajustado para 0", [](const Sample &s) { return s.count == 0; }},
         {R"({"count": 2.5})", "não é um número inteiro", [](const Sample &s) { return s.count == 7; }},
@@ -169,5 +169,35 @@ TEST(FieldTable, ABadListOrMapElementIsDroppedAlone)
     EXPECT_TRUE(all.contains("amostra.pairs[1]: elemento descartado")) << all.toStdString();
     EXPECT_TRUE(all.contains("amostra.pairs[2]: falta \"name\"")) << all.toStdString();
     EXPECT_TRUE(all.contains("amostra.pairs[3].number: não é um número")) << all.toStdString();
-    EXPECT_TRUE(all.contains("amostra.byKey.b: entrada descartada")) << all.toStdString();
+    // The cause and the drop of one entry on its one line.
+    EXPECT_TRUE(all.contains("amostra.byKey.b: falta \"name\"; entrada descartada")) << all.toStdString();
+}
+
+// Numbers in a reason read as the operator writes them.
+TEST(FieldTable, NumbersInReasonsAreWrittenTheBrazilianWay)
+{
+    const std::pair<double, const char *> cases[] = {
+        {86400, "86.400"},       {-5, "-5"},         {0.5, "0,5"},
+        {-0.0, "0"},             {1e6, "1.000.000"}, {9.223372036854775807e18, "9,22 × 10¹⁸"},
+        {9.999e20, "1,00 × 10²¹"}, {-1e300, "-1,00 × 10³⁰⁰"},
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(json::displayNumber(value), QString::fromUtf8(text)) << value;
+}
+
+// One line per unit, whichever comes first: the unit or a part of it.
+TEST(FieldTable, ReasonsOfOneUnitShareALine)
+{
+    json::Issues issues;
+    issues.add("e.cor: cor sem o componente \"a\" válido");
+    issues.add("e.lista[1].n: não é um número");
+    issues.add("e.lista[10]: elemento descartado");
+    issues.add("e.lista[1].m: não é um texto");
+    issues.add("e.cor: registro inválido; mantido o valor padrão");
+    issues.add("e.lista[1]: faltava \"id\"");
+    issues.add("texto sem unidade");
+    EXPECT_EQ(issues.reasons,
+              (QStringList{"e.cor: cor sem o componente \"a\" válido; registro inválido; mantido o valor padrão",
+                           "e.lista[1]: faltava \"id\" (n: não é um número; m: não é um texto)",
+                           "e.lista[10]: elemento descartado", "texto sem unidade"}));
 }

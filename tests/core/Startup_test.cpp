@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,9 +95,86 @@ TEST(Startup, CorrectedValuesOfTheStateFileAreListedOnceInOneMessage)
     const QString told = *c.errorMessage();
     EXPECT_EQ(told.count(QStringLiteral("Alguns valores do arquivo de estado")), 1);
     for (const char *part : {"crawlSpeed: não é um número; mantido o valor padrão", "rundown[3]: elemento descartado",
-                             "bannerSeconds: fora do intervalo (1e+09); ajustado para 86400"})
+                             "bannerSeconds: fora do intervalo (1.000.000.000); ajustado para 86.400"})
         EXPECT_TRUE(told.contains(QString::fromUtf8(part))) << part << "\n" << told.toStdString();
     EXPECT_TRUE(asideCopies(f.folder).isEmpty());
+}
+
+// Every unit the reading filled in, dropped, reset or clamped is named on one
+// line of its own, with numbers written the Brazilian way and the desk's own
+// limits. Rows whose stored form always holds every key are damaged when one
+// is missing; a key an older file never had stays silent.
+TEST(Startup, EveryRepairIsReportedOnceOnItsOwnLine)
+{
+    ControllerFixture f;
+    QJsonObject state = QJsonDocument::fromJson(SavedState{}.encodeCompact()).object();
+    QJsonObject match = state["match"].toObject();
+    QJsonArray stats = match["stats"].toArray();
+    ASSERT_FALSE(stats[1].toObject()["isPercent"].toBool());
+    QJsonObject noEnabled = stats[1].toObject();
+    noEnabled.remove("enabled");
+    noEnabled["home"] = "muitos";  // a second problem of the same row
+    stats[1] = noEnabled;
+    QJsonObject noID = stats[2].toObject();
+    noID.remove("id");
+    noID["away"] = -5;
+    stats[2] = noID;
+    match["stats"] = stats;
+    QJsonArray officials = match["officials"].toArray();
+    QJsonObject noName = officials[0].toObject();
+    noName.remove("name");
+    officials[0] = noName;
+    match["officials"] = officials;
+    QJsonObject home = match["home"].toObject();
+    home["secondary"] = QJsonObject{{"r", 1}, {"g", 1}, {"b", 1}};
+    home.remove("coach");  // an older file's team: silent
+    match["home"] = home;
+    QJsonObject theme = match["theme"].toObject();
+    theme["bannerSeconds"] = 9.3e18;
+    match["theme"] = theme;
+    QJsonArray events{QJsonObject{{"kind", "goal"}, {"side", "home"}}, QJsonObject{{"kind", "goal"}}};
+    match["events"] = events;
+    state["match"] = match;
+    f.writeStateFile(QJsonDocument(state).toJson());
+    AppController &c = f.start();
+
+    EXPECT_EQ(c.football().match().stats[2].away, 0) << "the desk counts nothing below zero";
+    EXPECT_EQ(c.football().match().events.size(), 1u);
+    ASSERT_TRUE(c.errorMessage().has_value());
+    const QString told = *c.errorMessage();
+    for (const char *part : {"match.stats[1]: faltava \"enabled\"; usado o valor padrão (home: não é um número",
+                             "match.stats[2]: faltava \"id\"; usado o valor padrão (away: fora do intervalo (-5); "
+                             "ajustado para 0)",
+                             "match.officials[0]: faltava \"name\"; usado o valor padrão",
+                             "match.home.secondary: cor sem o componente \"a\" válido",
+                             "match.events[1]: falta \"side\"",
+                             "bannerSeconds: fora do intervalo (9,30 × 10¹⁸); ajustado para 86.400"})
+        EXPECT_TRUE(told.contains(QString::fromUtf8(part))) << part << "\n" << told.toStdString();
+    for (const char *unit : {"match.stats[1]", "match.stats[2]", "match.home.secondary", "match.events[1]"})
+        EXPECT_EQ(told.count(QString::fromUtf8(unit)), 1) << unit << "\n" << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("coach"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("e+"))) << told.toStdString();
+}
+
+// Start-up messages add up in one alert: the state file's repairs stay when
+// a missing picture is reported after them.
+TEST(Startup, RepairsAndAMissingPictureAddUpInOrder)
+{
+    ControllerFixture f;
+    QJsonObject state = QJsonDocument::fromJson(SavedState{}.encodeCompact()).object();
+    state["match"] = "placar 2x1";
+    state["logoPath"] = f.folder + "/logo-apagado.png";
+    f.writeStateFile(QJsonDocument(state).toJson());
+    AppController &c = f.start();
+    EXPECT_EQ(c.football().match().homeScore, 0);
+    c.renderer()->image(f.folder + "/logo-apagado.png");  // as a draw of the logo asks for it
+
+    ASSERT_TRUE(test::processEventsUntil(
+        [&c] { return c.errorMessage() && c.errorMessage()->contains(QStringLiteral("logo-apagado.png")); }));
+    const QString told = *c.errorMessage();
+    const qsizetype repairs = told.indexOf(QStringLiteral("match: não é um objeto"));
+    ASSERT_GE(repairs, 0) << told.toStdString();
+    EXPECT_LT(repairs, told.indexOf(QStringLiteral("logo-apagado.png"))) << told.toStdString();
 }
 
 // An unreadable state file is kept as a dated copy, the operator is told and

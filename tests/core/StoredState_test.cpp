@@ -89,8 +89,8 @@ TEST(StoredState, ABadValueFallsBackAlone)
     const Case cases[] = {
         {"global.crawlSize", R"("grande")", "34"},
         {"global.clockCorner", R"("TopLeft")", R"("topLeft")"},
-        // The colour's reason, then the fall-back's.
-        {"global.crawlBarColor", R"({"r": 1, "g": 0, "b": 0})", R"({"r": 0.03, "g": 0.03, "b": 0.05, "a": 0.88})", 2},
+        // The colour's reason and the fall-back's, on the colour's one line.
+        {"global.crawlBarColor", R"({"r": 1, "g": 0, "b": 0})", R"({"r": 0.03, "g": 0.03, "b": 0.05, "a": 0.88})"},
         {"global.logoOpacity", nullptr, "1", 0},
         {"screen.width", "1e12", "1920"},
         {"screen.mode", "3", R"("solid")"},

@@ -17,15 +17,20 @@
 #include "window/MainWindow.h"
 #include "window/MediaCopyDialog.h"
 #include "window/TavrixelApp.h"
+#include "football-screens/FootballLiveView.h"
+#include "football-screens/SubstitutionBox.h"
+#include "widgets/NamePicker.h"
 #include "graphics/views/ItemEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <iostream>
 #include <csignal>
 #include <sys/time.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QAction>
@@ -46,11 +51,15 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollArea>
+#include <QWindow>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeView>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -999,6 +1008,171 @@ TEST_F(Window, EveryPageByKeyAndButtonAtBothSizesWithNothingCutOffAndNoEnglish)
             shootScreen(window(), QStringLiteral("%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(raw));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A squad whose names run long, as typed by hand: the live desk keeps every
+// control inside its column at the window's own size with the inspector
+// open, and at full HD. The pickers cut a long name and tell it whole in
+// their list and tooltip.
+TEST_F(Window, FootballDeskWithLongNamesKeepsEveryControlInItsColumnAtBothSizes)
+{
+    const QString longName = QStringLiteral("Maximiliano Guilherme de Alcântara Albuquerque Nascimento Júnior");
+    Match m = controller().football().match();
+    for (Team *team : {&m.home, &m.away})
+        for (int i = 0; i < 14; ++i) {
+            Player p;
+            p.number = i + 1;
+            p.name = i % 3 == 0 ? longName : QStringLiteral("Bartolomeu Fernandes de Oliveira Castro %1").arg(i);
+            p.starter = i < 11;
+            team->players.push_back(p);
+        }
+    controller().football().setMatch(m);
+    const Player scorer = controller().football().match().home.players[0];
+    controller().footballController().addGoal(Side::home, scorer.id, EventKind::goal);
+    controller().footballController().addCard(Side::home, scorer.id, true);
+    const Team home = controller().football().match().home;
+    controller().footballController().addSubstitutions(Side::home, {{home.players[3].id, home.players[12].id}});
+    controller().footballController().addPenalty(Side::home, false);
+    controller().footballController().hideSportsOverlays();
+    controller().setErrorMessage(std::nullopt);
+
+    QSettings().setValue(QStringLiteral("tvx.inspector"), true);
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QTest::keyClick(&window(), Qt::Key_2, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    auto *desk = window().findChild<FootballLiveView *>();
+    ASSERT_NE(desk, nullptr);
+    ASSERT_TRUE(window().findChild<QWidget *>(QStringLiteral("inspector"))->isVisible());
+    QScrollArea *column = nullptr;
+    for (QWidget *up = desk->parentWidget(); up && !column; up = up->parentWidget())
+        column = qobject_cast<QScrollArea *>(up);
+    ASSERT_NE(column, nullptr);
+
+    for (const QSize size : {QSize(1440, 860), QSize(1920, 1080)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window().resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, 5000));
+        QCoreApplication::processEvents();
+        const int right = column->viewport()->width();
+        EXPECT_LE(column->widget()->width(), right) << "the desk is wider than its column";
+        QStringList seen;
+        for (QWidget *w : desk->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !(qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)))
+                continue;
+            auto *b = qobject_cast<QAbstractButton *>(w);
+            const QString what = QString::fromLatin1(w->metaObject()->className()) + " \"" +
+                                 (b ? b->text() + "|" + b->toolTip() : w->toolTip()) + "\"";
+            seen << (b ? b->text() + b->toolTip() : QString());
+            const int x = w->mapTo(column->viewport(), QPoint()).x();
+            EXPECT_GE(x, 0) << what.toStdString();
+            EXPECT_LE(x + w->width(), right) << what.toStdString() << " is cut off";
+            EXPECT_GE(w->width(), w->minimumSizeHint().width() - 1) << what.toStdString() << " is squeezed";
+        }
+        for (const char *named : {"Vermelho", "Os dois", "Todos", "Perdeu", "Desfazer última cobrança",
+                                  "Mostrar de novo no ar", "Apagar lance (gols voltam o placar)"})
+            EXPECT_TRUE(seen.join('|').contains(QString::fromUtf8(named))) << named;
+        shootScreen(window(), QStringLiteral("%1x%2-futebol-nomes-longos.png").arg(size.width()).arg(size.height()));
+    }
+
+    // The goal picker and the substitution pickers cut the name, and tell it whole.
+    window().resize(1440, 860);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().width() == 1440; }, 5000));
+    auto *picker = qobject_cast<NamePicker *>(desk->playerPicker());
+    ASSERT_NE(picker, nullptr);
+    desk->setPlayerID(scorer.id);
+    EXPECT_TRUE(picker->currentText().endsWith(longName));
+    EXPECT_LE(picker->fontMetrics().horizontalAdvance(picker->shownText()), picker->width());
+    picker->resize(160, picker->height());  // as narrow as a squeezed column makes it
+    EXPECT_TRUE(picker->shownText().endsWith(QStringLiteral("…"))) << picker->shownText().toStdString();
+    EXPECT_LE(picker->fontMetrics().horizontalAdvance(picker->shownText()), picker->width());
+    QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), picker->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(picker, &hover);
+    EXPECT_EQ(picker->toolTip(), picker->currentText());
+    QToolTip::hideText();
+    EXPECT_EQ(picker->itemData(picker->currentIndex(), Qt::ToolTipRole).toString(), picker->currentText());
+    const QList<NamePicker *> subs = desk->substitutionBox()->findChildren<NamePicker *>();
+    EXPECT_EQ(subs.size(), 6);
+    picker->showPopup();
+    QAbstractItemView *list = picker->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0)) << "the list shows each name whole";
+    picker->hidePopup();
+}
+
+} // namespace
+
+namespace {
+
+// Whether the screen shows `w` itself where it stands, not a window over it
+// (only a real X server composes the screen).
+bool inFront(QWidget *w)
+{
+    const QRect at = w->geometry();
+    const QImage seen = w->screen()->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (seen.size() != own.size())
+        return false;
+    qint64 same = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            same += seen.pixel(x, y) == own.pixel(x, y);
+    return same * 10 >= qint64(own.width()) * own.height() * 9;
+}
+
+// A message ready before the window is on screen (the state file's repairs)
+// comes up in front of it with the keyboard, as any dialog does; once it is
+// closed the window has the keyboard again: a page key works without a click.
+TEST(Dialogs, AStartUpAlertIsInFrontWithTheKeyboardAndGivesItBackWhenClosed)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    QSettings().clear();
+    AppController::Services services;
+    services.stateFile = test::freshFolder(QStringLiteral("janela-alerta")) + QStringLiteral("/estado.json");
+    QFile state(services.stateFile);
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+    state.write(R"({"crawlSpeed": "muito"})");
+    state.close();
+    TavrixelApp app(services);
+    app.launch();
+    MainWindow &window = *app.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMessageBox *alert = window.errorAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    EXPECT_EQ(alert->windowHandle()->transientParent(), window.windowHandle());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(alert));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == alert->windowHandle(); }, 5000))
+        << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "nenhuma");
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inFront(alert); }, 5000)) << "the alert is under the window";
+
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 5000));
+    // With no widget named, the key goes where the keyboard is.
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_4, Qt::AltModifier);
+    EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), QStringLiteral("church"));
+
+    // A question asked later (any dialog) is in front too, and gives the keyboard back.
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowHandle()->transientParent(), window.windowHandle());
+        asked = QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == box->windowHandle(); }, 5000);
+        box->buttons().constLast()->click();
+    });
+    app.controller()->confirm(QStringLiteral("Encerrar a transmissão?"), QString());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 5000));
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), QStringLiteral("gc"));
+    app.terminate();
 }
 
 } // namespace

@@ -60,7 +60,7 @@ void AppController::stopRecording()
                 if (!self)
                     return;
                 if (!error.isEmpty())
-                    self->setErrorMessage(QStringLiteral("Erro ao finalizar a gravação: ") + error);
+                    self->tellOperator(QStringLiteral("Erro ao finalizar a gravação: ") + error);
                 else
                     self->stream().setMessage(QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName());
             },

@@ -59,7 +59,7 @@ void AppController::setupStream()
     });
     streamEngine().setOnRecordingFailed([this](const QString &path, const QString &reason) {
         QMetaObject::invokeMethod(this, [this, path, reason] {
-            setErrorMessage(QStringLiteral("A gravação parou: ") + QFileInfo(path).fileName() + QStringLiteral(" — ") + reason);
+            tellOperator(QStringLiteral("A gravação parou: ") + QFileInfo(path).fileName() + QStringLiteral(" — ") + reason);
         });
     });
     setupAudio();

@@ -54,7 +54,7 @@ AppController::AppController(Services services, QObject *parent)
     renderer_->setImageProblemHandler([self](const QString &path, const QString &reason) {
         QMetaObject::invokeMethod(qApp, [self, path, reason] {
             if (self)
-                self->setErrorMessage(QStringLiteral("Não foi possível ler a imagem %1: %2").arg(path, reason));
+                self->tellOperator(QStringLiteral("Não foi possível ler a imagem %1: %2").arg(path, reason));
         }, Qt::QueuedConnection);
     });
     lowerThirdsController_ = std::make_unique<LowerThirdsController>(

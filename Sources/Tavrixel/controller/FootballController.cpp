@@ -51,7 +51,7 @@ FootballController::FootballController(const DomainServices &services, SoundBoar
     soundBoard.setProblemHandler([self](const QString &message) {
         QMetaObject::invokeMethod(qApp, [self, message] {
             if (self)
-                self->services_.setErrorMessage(message);
+                self->services_.tellOperator(message);
         }, Qt::QueuedConnection);
     });
     connect(&state_, &FootballState::matchWritten, this, &FootballController::matchWritten);

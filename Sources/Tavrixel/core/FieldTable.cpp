@@ -15,10 +15,11 @@ QString decodeNumber(const QJsonValue &v, double &out, const Rule &rule, QString
         return QStringLiteral("número não finito");
     if (d < rule.min || d > rule.max) {
         if (!rule.clamp)
-            return QStringLiteral("fora do intervalo (%1)").arg(d);
+            return QStringLiteral("fora do intervalo (%1)").arg(json::displayNumber(d));
         const double kept = std::clamp(d, rule.min, rule.max);
         if (clamped)
-            *clamped = QStringLiteral("fora do intervalo (%1); ajustado para %2").arg(d).arg(kept);
+            *clamped = QStringLiteral("fora do intervalo (%1); ajustado para %2")
+                           .arg(json::displayNumber(d), json::displayNumber(kept));
         d = kept;
     }
     out = d;

@@ -35,7 +35,11 @@
 // - std::optional<T>: left out when empty, read as T when present;
 // - std::vector<T>: a list whose bad elements are dropped alone;
 // - QMap<QString, T>: an object whose bad entries are dropped alone.
-// A key that is absent or null keeps the member's default.
+// A key that is absent or null keeps the member's default. A record whose
+// stored form always holds every key says so with
+//     static constexpr bool everyKeyStored = true;
+// a key missing there was lost, not yet unknown to an older file, so filling
+// it in with the default is reported.
 namespace tvx::fields {
 
 struct Rule {
@@ -76,6 +80,9 @@ concept HasFromJson = requires(const QJsonObject &o, json::Issues *issues, const
 
 template <typename T>
 concept Enumeration = std::is_enum_v<T>;
+
+template <typename T>
+concept EveryKeyStored = requires { requires T::everyKeyStored; };
 
 template <typename T> struct IsOptional : std::false_type {};
 template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
@@ -276,6 +283,7 @@ template <typename R>
 bool read(R &record, const QJsonObject &object, const Place &place)
 {
     bool accepted = true;
+    QStringList filled;
     std::apply(
         [&](const auto &...f) {
             auto one = [&](const auto &f) {
@@ -284,6 +292,8 @@ bool read(R &record, const QJsonObject &object, const Place &place)
                     if (f.rule.required) {
                         place.note(place.where + QStringLiteral(": falta \"%1\"").arg(f.key));
                         accepted = false;
+                    } else if constexpr (EveryKeyStored<R>) {
+                        filled << QStringLiteral("\"%1\"").arg(f.key);
                     }
                     return;
                 }
@@ -302,6 +312,10 @@ bool read(R &record, const QJsonObject &object, const Place &place)
             (one(f), ...);
         },
         R::fields());
+    if (!filled.isEmpty())
+        place.note(place.where + (filled.size() == 1 ? QStringLiteral(": faltava %1; usado o valor padrão")
+                                                     : QStringLiteral(": faltavam %1; usados os valores padrão"))
+                                     .arg(filled.join(QStringLiteral(", "))));
     return accepted;
 }
 

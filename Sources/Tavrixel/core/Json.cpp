@@ -1,11 +1,98 @@
 #include "core/Json.h"
 
+#include <QLocale>
 #include <QTimeZone>
 
 namespace tvx::json {
 
 namespace {
 const QDateTime kReferenceDate(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+
+// "estado.match.events[1]" of "estado.match.events[1]: falta \"side\"".
+QString unitOf(const QString &reason)
+{
+    const qsizetype colon = reason.indexOf(QStringLiteral(": "));
+    return colon < 0 ? QString() : reason.left(colon);
+}
+
+// `inner` is `outer` itself or one of its fields or elements.
+bool within(const QString &inner, const QString &outer)
+{
+    if (outer.isEmpty() || !inner.startsWith(outer))
+        return false;
+    return inner.size() == outer.size() || inner.at(outer.size()) == u'.' || inner.at(outer.size()) == u'[';
+}
+
+// "home: não é um número" of a reason about "….stats[0].home" on the line of "….stats[0]".
+QString partOf(const QString &reason, const QString &unit, const QString &outer)
+{
+    QString part = unit.mid(outer.size());
+    if (part.startsWith(u'.'))
+        part.remove(0, 1);
+    const QString what = reason.mid(unit.size() + 2);
+    return part.isEmpty() ? what : part + QStringLiteral(": ") + what;
+}
+
+QString superscript(int n)
+{
+    static const char16_t digits[] = u"⁰¹²³⁴⁵⁶⁷⁸⁹";
+    QString out = n < 0 ? QStringLiteral("⁻") : QString();
+    for (const QChar c : QString::number(std::abs(n)))
+        out += QChar(digits[c.digitValue()]);
+    return out;
+}
+} // namespace
+
+void Issues::add(const QString &reason)
+{
+    const QString unit = unitOf(reason);
+    if (unit.isEmpty()) {
+        reasons << reason;
+        return;
+    }
+    for (QString &line : reasons) {
+        const QString outer = unitOf(line);
+        if (within(unit, outer)) {
+            line += QStringLiteral("; ") + partOf(reason, unit, outer);
+            return;
+        }
+    }
+    QStringList parts;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < reasons.size();) {
+        const QString inner = unitOf(reasons[i]);
+        if (!within(inner, unit)) {
+            ++i;
+            continue;
+        }
+        parts << partOf(reasons[i], inner, unit);
+        reasons.removeAt(i);
+        at = at < 0 ? i : at;
+    }
+    const QString line = parts.isEmpty() ? reason : reason + QStringLiteral(" (") + parts.join(QStringLiteral("; ")) + u')';
+    reasons.insert(at < 0 ? reasons.size() : at, line);
+}
+
+QString displayNumber(double value)
+{
+    if (!std::isfinite(value))
+        return std::isnan(value) ? QStringLiteral("indefinido") : QStringLiteral("infinito");
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    if (std::abs(value) < 1e15) {
+        QString text = brazil.toString(value, 'f', 6);
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(brazil.decimalPoint()))
+            text.chop(1);
+        return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+    }
+    int exponent = int(std::floor(std::log10(std::abs(value))));
+    double mantissa = value / std::pow(10.0, exponent);
+    if (std::abs(std::round(mantissa * 100) / 100) >= 10) {  // 9,999… rounds up to 10,00
+        mantissa /= 10;
+        ++exponent;
+    }
+    return brazil.toString(mantissa, 'f', 2) + QStringLiteral(" × 10") + superscript(exponent);
 }
 
 QString uuidString(const QUuid &id)
@@ -53,7 +140,7 @@ bool Reader::read(const QString &key, double &out, double min, double max)
     if (!std::isfinite(d))
         return fail(key, QStringLiteral("número não finito"));
     if (d < min || d > max)
-        return fail(key, QStringLiteral("fora do intervalo (%1)").arg(d));
+        return fail(key, QStringLiteral("fora do intervalo (%1)").arg(displayNumber(d)));
     out = d;
     return true;
 }

@@ -21,12 +21,19 @@
 // list element is dropped alone. Nothing else of a record is lost.
 namespace tvx::json {
 
-// Reasons collected while reading, in Portuguese, for the operator or a log.
+// Reasons collected while reading, in Portuguese, for the operator or a log;
+// each starts with its unit ("estado.match.events[1]: …"). One line per
+// unit: a reason about a unit already named, or about a part of it, joins
+// that unit's line, and a unit named after its parts takes their lines in.
 struct Issues {
     QStringList reasons;
-    void add(const QString &reason) { reasons << reason; }
+    void add(const QString &reason);
     bool empty() const { return reasons.isEmpty(); }
 };
+
+// A number as the operator reads it: Brazilian separators ("86.400",
+// "0,5"), no exponent below a quadrillion, "9,22 × 10¹⁸" from there on.
+QString displayNumber(double value);
 
 // UUIDs are written in upper case, as the original files have them.
 QString uuidString(const QUuid &id);

@@ -25,7 +25,7 @@ bool readModeID(json::Reader &r, const QString &key, std::optional<quint32> &out
     if (!r.read(key, value))
         return false;
     if (value < 0 || value > qint64(std::numeric_limits<quint32>::max()))
-        return r.fail(key, QStringLiteral("fora do intervalo (%1)").arg(value));
+        return r.fail(key, QStringLiteral("fora do intervalo (%1)").arg(json::displayNumber(double(value))));
     out = quint32(value);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "football-screens/SubstitutionBox.h"
 #include "football/EventLabel.h"
 #include "widgets/LabeledSlider.h"
+#include "widgets/NamePicker.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
@@ -191,7 +192,7 @@ QWidget *FootballLiveView::eventsBox()
     auto [box, stack] = group(QStringLiteral("Gols e cartões"));
     stack->addWidget(sidePicker({[this] { return side_; }, [this](const Side &s) { setSide(s); }}));
 
-    player_ = new QComboBox(box);
+    player_ = new NamePicker(18, box);
     WheelGuard::guard(player_);
     connect(player_, &QComboBox::activated, this, [this](int i) {
         const QVariant v = player_->itemData(i);
@@ -200,6 +201,7 @@ QWidget *FootballLiveView::eventsBox()
     stack->addWidget(labelled(QStringLiteral("Jogador"), player_));
 
     remote_ = new QLabel(box);
+    remote_->setWordWrap(true);  // long names wrap instead of widening the desk
     remote_->setFont(view::captionFont());
     remote_->setStyleSheet(QStringLiteral("color: rgb(242,140,40);"));
     stack->addWidget(remote_);

@@ -1,6 +1,7 @@
 #include "football-screens/SubstitutionBox.h"
 
 #include "controller/AppController.h"
+#include "widgets/NamePicker.h"
 #include "widgets/WheelGuard.h"
 
 #include <QComboBox>
@@ -37,10 +38,10 @@ SubstitutionBox::SubstitutionBox(AppController &c, QWidget *parent) : FootballFo
         number->setFixedWidth(18);
         row->addWidget(number);
         row->addWidget(new QLabel(QStringLiteral("Sai"), this));
-        outs_[size_t(i)] = new QComboBox(this);
+        outs_[size_t(i)] = new NamePicker(8, this);
         row->addWidget(outs_[size_t(i)], 1);
         row->addWidget(new QLabel(QStringLiteral("Entra"), this));
-        ins_[size_t(i)] = new QComboBox(this);
+        ins_[size_t(i)] = new NamePicker(8, this);
         row->addWidget(ins_[size_t(i)], 1);
         for (QComboBox *b : {outs_[size_t(i)], ins_[size_t(i)]}) {
             WheelGuard::guard(b);

@@ -1,5 +1,7 @@
 #include "football/Match.h"
 
+#include <algorithm>
+
 namespace tvx {
 
 template <>
@@ -78,6 +80,20 @@ const EnumNames<PlaceTarget> &enumNames<PlaceTarget>()
         {PlaceTarget::penalties, "penalties"}, {PlaceTarget::stats, "stats"},
         {PlaceTarget::banner, "banner"}};
     return names;
+}
+
+StatLine StatLine::fromJson(const QJsonObject &object, json::Issues *issues, const QString &context)
+{
+    StatLine line;
+    const fields::Place place{context, issues};
+    fields::read(line, object, place);
+    const qint64 floor = line.isPercent ? 100 - limits::count : 0;
+    const qint64 kept = std::clamp(line.home, floor, limits::count);
+    if (kept != line.home)
+        place.note(context + QStringLiteral(".home: fora do intervalo (%1); ajustado para %2")
+                                 .arg(json::displayNumber(double(line.home)), json::displayNumber(double(kept))));
+    line.home = kept;
+    return line;
 }
 
 std::vector<StatLine> StatLine::defaults()

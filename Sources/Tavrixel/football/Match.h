@@ -91,6 +91,7 @@ struct SubPair {
     QString outName;
     qint64 outNumber = 0;
 
+    static constexpr bool everyKeyStored = true;
     static constexpr auto fields()
     {
         using namespace fields;
@@ -144,19 +145,23 @@ struct StatLine {
     bool isPercent = false;  // home and away are shares in percent
     bool enabled = true;
 
+    static constexpr bool everyKeyStored = true;
     static constexpr auto fields()
     {
         using namespace fields;
         using S = StatLine;
         return std::tuple{field("id", &S::id),
                           field("label", &S::label),
-                          // Negative only after swapping a share above 100 %.
-                          field("home", &S::home, clamped(-limits::count, limits::count)),
-                          field("away", &S::away, clamped(-limits::count, limits::count)),
+                          field("home", &S::home),  // its range depends on the row's kind: `fromJson`
+                          field("away", &S::away, clamped(0, limits::count)),
                           field("isPercent", &S::isPercent),
                           field("enabled", &S::enabled)};
     }
     bool operator==(const StatLine &o) const { return fields::equal(*this, o); }
+
+    // The desk's own range: a count from 0; a home share may go below 0
+    // only by swapping sides with a share above 100 % (it becomes 100 − share).
+    static StatLine fromJson(const QJsonObject &object, json::Issues *issues, const QString &context);
 
     // The seven rows of a new match, with fresh ids.
     static std::vector<StatLine> defaults();
@@ -168,6 +173,7 @@ struct Official {
     QString role;
     QString name;
 
+    static constexpr bool everyKeyStored = true;
     static constexpr auto fields()
     {
         using namespace fields;

@@ -13,6 +13,7 @@ struct Placement {
     double y = 0.5;
     double scale = 1;
 
+    static constexpr bool everyKeyStored = true;
     static constexpr auto fields()
     {
         using namespace fields;

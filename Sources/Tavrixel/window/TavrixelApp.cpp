@@ -4,6 +4,7 @@
 #include "widgets/CachedStyle.h"
 #include "widgets/WheelGuard.h"
 #include "streaming/StreamLog.h"
+#include "window/DialogKeeper.h"
 #include "window/EditingKeys.h"
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
@@ -45,6 +46,7 @@ void TavrixelApp::launch()
         return true;
     });
     menus_ = new MainMenus(*window_, *controller_, *viewSettings_, [this] { window_->close(); });
+    new DialogKeeper(window_.get(), window_.get());
     window_->show();
 
     StreamLog::log(QString::fromUtf8(version::displayName) + " " + StreamLog::appVersion() + " aberto");
