@@ -5,6 +5,7 @@
 // transmissao-fusao.png into the folder.
 
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "live/StreamMonitor.h"
 #include "live/views/SwitcherPanel.h"
 #include "window/MainWindow.h"
@@ -113,7 +114,7 @@ int main(int argc, char **argv)
     failures += !shoot(window, out.filePath(QStringLiteral("transmissao-fora-do-ar.png")));
 
     // Live for an hour, the second destination retrying.
-    c.startStreamPipeline();
+    c.streamController().startStreamPipeline();
     wait(1500);
     const QUuid yt = s.destinations[0].id, ig = s.destinations[1].id;
     c.stream().setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-3725));
@@ -133,7 +134,7 @@ int main(int argc, char **argv)
     failures += !shoot(window, out.filePath(QStringLiteral("transmissao-ao-vivo.png")));
 
     // An AUTO fade to the screen, caught at 40 %.
-    c.selectPreview(screen.id);
+    c.streamController().selectPreview(screen.id);
     StreamSettings fading = c.stream().settings();
     fading.fadeSeconds = 2.0;
     c.stream().setSettings(fading);
@@ -144,8 +145,8 @@ int main(int argc, char **argv)
         panel->showProgress();
     failures += !shoot(window, out.filePath(QStringLiteral("transmissao-fusao.png")));
 
-    c.stopLive(false);
-    c.stopRecording();
+    c.streamController().stopLive(false);
+    c.streamController().stopRecording();
     c.shutdown();
     return failures ? 1 : 0;
 }

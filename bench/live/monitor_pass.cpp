@@ -3,6 +3,7 @@
 // source and channel lists did not change. Targets: a pass p99 < 2 ms (the
 // once-a-second statistics passes included); a push < 2 ms.
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "core/Scheduler.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamKeys.h"
@@ -51,9 +52,9 @@ std::unique_ptr<tvx::AppController> liveShow(tvx::ManualScheduler &scheduler)
     }
     c->stream().setSettings(s);
     for (const auto &d : s.destinations)
-        c->setStreamKey(d.id, QStringLiteral("bench"));
-    c->startStreamPipeline();
-    c->goLive();
+        c->streamController().setStreamKey(d.id, QStringLiteral("bench"));
+    c->streamController().startStreamPipeline();
+    c->streamController().goLive();
     return c;
 }
 
@@ -65,13 +66,13 @@ void MonitorPass(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        c->monitorPass();
+        c->streamController().monitorPass();
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(ms.begin(), ms.end());
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))];
-    state.counters["publishers"] = double(c->streamEngine().publisherIDs().size());
-    c->stopLive(false);
+    state.counters["publishers"] = double(c->streamController().engine().publisherIDs().size());
+    c->streamController().stopLive(false);
     c->shutdown();
 }
 BENCHMARK(MonitorPass)->Iterations(900)->Unit(benchmark::kMicrosecond);
@@ -81,8 +82,8 @@ void PushStreamUnchanged(benchmark::State &state)
     tvx::ManualScheduler scheduler;
     auto c = liveShow(scheduler);
     for (auto _ : state)
-        c->pushStream();
-    c->stopLive(false);
+        c->streamController().pushStream();
+    c->streamController().stopLive(false);
     c->shutdown();
 }
 BENCHMARK(PushStreamUnchanged)->Iterations(200)->Unit(benchmark::kMicrosecond);

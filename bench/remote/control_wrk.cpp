@@ -4,6 +4,7 @@
 // requests per second, p99 of at most 25 ms. Skipped without wrk or nginx.
 #include "controller/AppController.h"
 #include "controller/ControlController.h"
+#include "controller/StreamController.h"
 #include "core/Scheduler.h"
 
 #include "BenchApplication.h"
@@ -31,7 +32,7 @@ void StateUnderWrk(benchmark::State &state)
     QSettings().setValue("control.port", port);
     QSettings().remove("control.pin");
     auto c = std::make_unique<tvx::AppController>(services);
-    c->startStreamPipeline();
+    c->streamController().startStreamPipeline();
     c->controlController().restartControl();
     scheduler.advance(0.3);
 

@@ -1,5 +1,6 @@
 // The audio page's views, offscreen, against a controller on a private state file.
 #include "core/ControllerFixture.h"
+#include "controller/StreamController.h"
 
 #include "AudioTestSupport.h"
 #include "audio/MonitorOutput.h"
@@ -64,7 +65,7 @@ protected:
     // The programme's level for a 0.5 tone on `deviceID`, after enough blocks to settle.
     double mixerGain(const QString &deviceID)
     {
-        AudioMixer &m = controller->streamEngine().mixer();
+        AudioMixer &m = controller->streamController().engine().mixer();
         AudioBlock out;
         for (int b = 0; b < 12; ++b) {
             const auto s = sine(1000, 0.5f, 480, 48000, b * 480);
@@ -426,7 +427,7 @@ TEST_F(AudioViews, AudioPageWithFourStrips)
     s.monitorDeviceUID = QStringLiteral("fones");
     controller->audio().setOutputs({{QStringLiteral("fones"), QStringLiteral("Fones")}});
     controller->stream().setSettings(s);
-    controller->startStreamPipeline();
+    controller->streamController().startStreamPipeline();
     QMap<QUuid, MeterLevel> levels;
     const float peaks[] = {0.0f, 0.3f, 0.0316f, 0.8f};
     for (int i = 0; i < 4; ++i)

@@ -5,6 +5,7 @@
 #include "PrivatePulse.h"
 #include "audio/views/ChannelInputForm.h"
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "core/ControllerFixture.h"
 #include "devices/CaptureHub.h"
 #include "streaming/StreamEngine.h"
@@ -36,7 +37,7 @@ TEST(ChannelFormOnPulseAudio, StepperCountsTheChannelsOfTheOpenInput)
     const QString input = QStringLiteral("Seis");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            c.refreshCaptureDevices();
+            c.streamController().refreshCaptureDevices();
             const auto &inputs = c.stream().audioDevices();
             return std::any_of(inputs.begin(), inputs.end(), [&](const auto &d) { return d.id == input; });
         },
@@ -52,11 +53,11 @@ TEST(ChannelFormOnPulseAudio, StepperCountsTheChannelsOfTheOpenInput)
     ChannelInputForm form(c, ch.id, true);
     EXPECT_EQ(form.stepperTitle()->text(), QStringLiteral("Canal inicial: 1 de 6")) << "before any sound";
 
-    c.startStreamPipeline();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.streamEngine().hub().channelCount(input) > 0; }, 15000))
+    c.streamController().startStreamPipeline();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.streamController().engine().hub().channelCount(input) > 0; }, 15000))
         << c.stream().message().toStdString();
     form.refresh();
     EXPECT_EQ(form.stepperTitle()->text(), QStringLiteral("Canal inicial: 1 de 6"));
     EXPECT_EQ(form.stepper()->maximum(), 64);
-    c.stopStreamPipeline();
+    c.streamController().stopStreamPipeline();
 }

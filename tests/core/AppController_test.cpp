@@ -1,5 +1,6 @@
 // The controller's fields, lookups and the rules of applying a saved state.
 #include "AppControllerTestAccess.h"
+#include "controller/OutputsController.h"
 #include "ControllerFixture.h"
 
 #include "audio/AudioTestSupport.h"
@@ -196,8 +197,8 @@ TEST_F(Controller, StoredSdiDeviceAndModeSurviveWithoutADevice)
     state.lastDeviceName = QStringLiteral("UltraStudio 4K Mini");
     state.lastModeID = 0x48703330;
     controller->apply(state);
-    controller->refreshDevices();
-    controller->pickDefaultMode();
+    controller->outputsController().refreshDevices();
+    controller->outputsController().pickDefaultMode();
     EXPECT_FALSE(controller->sdi().modeID().has_value()) << "no device: no mode in use";
     const SavedState snapshot = controller->currentState();
     EXPECT_EQ(snapshot.lastDeviceName, QStringLiteral("UltraStudio 4K Mini"));

@@ -1,5 +1,6 @@
 // Start-up and shut-down of the controller.
 #include "AppControllerTestAccess.h"
+#include "controller/StreamController.h"
 #include "ControllerFixture.h"
 
 #include "controller/ControlController.h"
@@ -253,8 +254,8 @@ TEST(Startup, StreamEngineIsBuiltOnceDuringStartUp)
 {
     ControllerFixture f;
     AppController &c = f.start();
-    EXPECT_TRUE(c.streamEngineBuilt());
-    EXPECT_EQ(&c.streamEngine(), &c.streamEngine());
+    EXPECT_TRUE(c.streamController().engineBuilt());
+    EXPECT_EQ(&c.streamController().engine(), &c.streamController().engine());
     EXPECT_EQ(calltrace::take().count(QStringLiteral("streamEngine.build")), 1);
 }
 

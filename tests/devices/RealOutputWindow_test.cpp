@@ -2,6 +2,7 @@
 // (this program also runs on a real X server): a frameless top-most window
 // covering the screen, a question first, and Esc to leave it.
 #include "core/ControllerFixture.h"
+#include "controller/OutputsController.h"
 #include "devices/OutputWindow.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,11 @@ TEST(RealOutputWindow, CoversTheScreenOnTopAndEscLeavesIt)
     settings.mode = ScreenMode::solid;
     settings.fillScreenName = c.screen().displays().front().id;
     c.screen().setSettings(settings);
-    c.startScreenOutput();
+    c.outputsController().startScreenOutput();
     EXPECT_EQ(f.confirmations, QStringList{QStringLiteral("Ligar a saída nesta tela?")});
     ASSERT_TRUE(c.screen().running());
-    ASSERT_EQ(c.screenOutput().windows().size(), 1u);
-    OutputWindow *output = c.screenOutput().windows()[0];
+    ASSERT_EQ(c.outputsController().screenOutput().windows().size(), 1u);
+    OutputWindow *output = c.outputsController().screenOutput().windows()[0];
     ASSERT_TRUE(QTest::qWaitForWindowExposed(output));
     EXPECT_TRUE(output->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(output->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -44,5 +45,5 @@ TEST(RealOutputWindow, CoversTheScreenOnTopAndEscLeavesIt)
     QTest::keyClick(&main, Qt::Key_Escape);
     EXPECT_FALSE(c.screen().running());
     EXPECT_EQ(c.screen().status(), QStringLiteral("Saída em tela parada."));
-    EXPECT_TRUE(c.screenOutput().windows().empty());
+    EXPECT_TRUE(c.outputsController().screenOutput().windows().empty());
 }

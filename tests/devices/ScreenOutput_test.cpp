@@ -3,6 +3,8 @@
 // colour, the multiview picture, the controller's start, Esc and an unplugged
 // screen.
 #include "AppControllerTestAccess.h"
+#include "controller/StreamController.h"
+#include "controller/OutputsController.h"
 #include "SimulatedDeckLinkSupport.h"
 #include "core/ControllerFixture.h"
 #include "devices/GraphicsJob.h"
@@ -408,16 +410,16 @@ TEST(ScreenOutputControl, StartWritesTheStatusOrTellsTheOperator)
     AppController &c = f.start();
     for (const auto &[settings, status] : cases) {
         c.screen().setSettings(settings);
-        c.toggleScreenOutput();
+        c.outputsController().toggleScreenOutput();
         EXPECT_TRUE(c.screen().running());
         EXPECT_EQ(c.screen().status(), status);
         EXPECT_TRUE(f.confirmations.isEmpty()) << "no other screen shows the window";
-        c.toggleScreenOutput();
+        c.outputsController().toggleScreenOutput();
         EXPECT_FALSE(c.screen().running());
         EXPECT_EQ(c.screen().status(), QStringLiteral("Saída em tela parada."));
     }
     c.screen().setSettings(graphics(ScreenMode::fillKey, "HDMI-1"));
-    c.startScreenOutput();
+    c.outputsController().startScreenOutput();
     EXPECT_EQ(c.errorMessage(), QStringLiteral("No modo Fill + Key escolha também a tela do Key."));
     EXPECT_FALSE(c.screen().running());
     EXPECT_EQ(c.screen().status(), QStringLiteral("Saída em tela parada.")) << "unchanged";
@@ -431,15 +433,15 @@ TEST(ScreenOutputControl, AnOutputOverTheWindowAsksFirstAndEscLeavesIt)
     window.show();
     c.screen().setSettings(graphics(ScreenMode::solid, "DP-1"));
     f.confirmAnswer = false;
-    c.startScreenOutput();
+    c.outputsController().startScreenOutput();
     EXPECT_EQ(f.confirmations, QStringList{QStringLiteral("Ligar a saída nesta tela?")});
     EXPECT_FALSE(c.screen().running()) << "cancelled";
 
     f.confirmAnswer = true;
-    c.startScreenOutput();
+    c.outputsController().startScreenOutput();
     ASSERT_TRUE(c.screen().running());
-    ASSERT_EQ(c.screenOutput().windows().size(), 1u);
-    OutputWindow *output = c.screenOutput().windows()[0];
+    ASSERT_EQ(c.outputsController().screenOutput().windows().size(), 1u);
+    OutputWindow *output = c.outputsController().screenOutput().windows()[0];
     EXPECT_FALSE(output->windowFlags().testFlag(Qt::WindowTransparentForInput)) << "holds the clicks";
     EXPECT_TRUE(output->hint().contains(QStringLiteral("pressione Esc")));
     QTest::keyClick(&window, Qt::Key_Escape);
@@ -449,10 +451,10 @@ TEST(ScreenOutputControl, AnOutputOverTheWindowAsksFirstAndEscLeavesIt)
 
     // Elsewhere, Esc is the window's own key again.
     c.screen().setSettings(graphics(ScreenMode::solid, "HDMI-1"));
-    c.startScreenOutput();
+    c.outputsController().startScreenOutput();
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(c.screen().running());
-    c.stopScreenOutput();
+    c.outputsController().stopScreenOutput();
 }
 
 TEST(ScreenOutputControl, AnUnpluggedScreenStopsItsOutputAndLeavesTheSdiOutputRunning)
@@ -460,18 +462,18 @@ TEST(ScreenOutputControl, AnUnpluggedScreenStopsItsOutputAndLeavesTheSdiOutputRu
     test::SimulatedDeckLink sim;
     test::ControllerFixture f;
     AppController &c = f.start();
-    c.startOutput();
+    c.outputsController().startOutput();
     ASSERT_TRUE(c.sdi().running());
     c.screen().setSettings(graphics(ScreenMode::fillKey, "HDMI-1", "HDMI-2"));
-    c.startScreenOutput();
+    c.outputsController().startScreenOutput();
     ASSERT_TRUE(c.screen().running());
     emit qGuiApp->screenRemoved(QGuiApplication::screens()[2]);
     EXPECT_FALSE(c.screen().running());
     EXPECT_EQ(c.screen().status(), QStringLiteral("A tela HDMI-2 foi desconectada: saída em tela parada."));
-    EXPECT_TRUE(c.screenOutput().windows().empty());
+    EXPECT_TRUE(c.outputsController().screenOutput().windows().empty());
     EXPECT_TRUE(c.sdi().running()) << "the SDI output goes on";
     EXPECT_TRUE(sim.driver->output(0)->playing());
-    c.toggleOutput();
+    c.outputsController().toggleOutput();
 }
 
 // The programme and the multiview come from the engine: starting either with
@@ -492,18 +494,18 @@ TEST(ScreenOutputControl, TheProgrammeAndMultiviewShowTheEngineFrameWithTheSourc
         settings.fillScreenName = QStringLiteral("HDMI-1");
         c.screen().setSettings(settings);
         ASSERT_FALSE(c.stream().pipelineOn());
-        c.startScreenOutput();
+        c.outputsController().startScreenOutput();
         ASSERT_TRUE(c.screen().running());
         EXPECT_TRUE(c.stream().pipelineOn()) << "the sources came on";
-        c.streamEngine().setProgram(slotOf(onAir), 0);
-        OutputWindow *window = c.screenOutput().windows()[0];
+        c.streamController().engine().setProgram(slotOf(onAir), 0);
+        OutputWindow *window = c.outputsController().screenOutput().windows()[0];
         const auto shows = [&] {
             const QRgb p = window->grab().toImage().pixel(k.where);
             return std::abs(qRed(p) - onAir.red()) <= 2 && std::abs(qGreen(p) - onAir.green()) <= 2
                 && std::abs(qBlue(p) - onAir.blue()) <= 2;
         };
         EXPECT_TRUE(test::waitFor(shows, 10)) << "the engine's programme on screen";
-        c.stopScreenOutput();
+        c.outputsController().stopScreenOutput();
         c.shutdown();
     }
 }

@@ -2,6 +2,7 @@
 // and format, the checks before a start, its status texts, the counters, and
 // the fill and key that reach the wire.
 #include "AppControllerTestAccess.h"
+#include "controller/OutputsController.h"
 #include "SimulatedDeckLinkSupport.h"
 #include "core/ControllerFixture.h"
 #include "graphics/GraphicsBus.h"
@@ -116,9 +117,9 @@ TEST(SdiOutputControl, TheSavedDeviceIsTheOneLastStarted)
     AppController &c = f.startWith(state);
     c.sdi().setDeviceIndex(1);
     EXPECT_EQ(c.currentState().lastDeviceName, QStringLiteral("DeckLink A")) << "selected, never started";
-    c.toggleOutput();
+    c.outputsController().toggleOutput();
     ASSERT_TRUE(c.sdi().running());
-    c.toggleOutput();
+    c.outputsController().toggleOutput();
     EXPECT_EQ(c.currentState().lastDeviceName, QStringLiteral("DeckLink B"));
 }
 
@@ -180,7 +181,7 @@ TEST(SdiOutputControl, ChecksBeforeStartingLeaveTheBridgeAlone)
         c.sdi().setDeviceIndex(k.clearDevice ? std::nullopt : std::optional<int>(0));
         c.sdi().setKeyMode(k.key);
         c.setErrorMessage(std::nullopt);
-        c.startOutput();
+        c.outputsController().startOutput();
         EXPECT_EQ(c.errorMessage(), k.message);
         EXPECT_FALSE(c.sdi().running());
         EXPECT_EQ(c.sdi().status(), QStringLiteral("Pronto."));
@@ -200,12 +201,12 @@ TEST(SdiOutputControl, StartStatusNamesTheFormatAndTheKeyAndStopSaysSo)
     };
     for (const auto &[key, status] : cases) {
         c.sdi().setKeyMode(key);
-        c.toggleOutput();
+        c.outputsController().toggleOutput();
         EXPECT_TRUE(c.sdi().running());
         EXPECT_EQ(c.sdi().status(), status);
         EXPECT_EQ(AppControllerTestAccess::lastDeviceName(c), QStringLiteral("DeckLink Duo (simulado)"));
         EXPECT_EQ(sim.driver->output(0)->keyerOn(), key != KeyMode::fillOnly);
-        c.toggleOutput();
+        c.outputsController().toggleOutput();
         EXPECT_FALSE(c.sdi().running());
         EXPECT_EQ(c.sdi().status(), QStringLiteral("Saída parada."));
         EXPECT_FALSE(sim.driver->output(0)->playing());
@@ -222,7 +223,7 @@ TEST(SdiOutputControl, BridgeFailureIsShownAndTheOutputStaysOff)
     SimulatedOutputDriver::Faults busy;
     busy.enableRefused = true;
     sim.driver->setFaults(0, busy);
-    c.startOutput();
+    c.outputsController().startOutput();
     EXPECT_FALSE(c.sdi().running());
     EXPECT_EQ(c.sdi().status(), QStringLiteral("Erro ao iniciar a saída."));
     ASSERT_TRUE(c.errorMessage());
@@ -237,16 +238,16 @@ TEST(SdiOutputControl, CountersRefreshOnlyWhileRunning)
     constexpr quint64 stale = 987654;
     c.sdi().setLateFrames(stale);
     c.sdi().setDroppedFrames(stale);
-    c.updateStats();
+    c.outputsController().updateStats();
     EXPECT_EQ(c.sdi().lateFrames(), stale) << "left alone with the output off";
-    c.startOutput();
+    c.outputsController().startOutput();
     ASSERT_TRUE(c.sdi().running());
     ASSERT_TRUE(test::waitFor([&] { return sim.driver->output(0)->shownFrames() > 2; }));
     f.advance(1);  // the once-a-second refresh: the new output's own counts
     EXPECT_LT(c.sdi().lateFrames(), stale);
     EXPECT_LT(c.sdi().droppedFrames(), stale);
     EXPECT_GE(c.sdi().bufferedFrames(), 1u);
-    c.toggleOutput();
+    c.outputsController().toggleOutput();
 }
 
 // What leaves on the SDI link is the graphics bus frame of the output size:
@@ -262,7 +263,7 @@ TEST(SdiOutputControl, FillOnTheWireIsTheBusFramePremultipliedOrStraight)
     f.clock.advance(2);  // the lower third fully in, and the clock stands still from here
     for (const bool premultiplied : {true, false}) {
         c.sdi().setPremultiplied(premultiplied);
-        c.startOutput();
+        c.outputsController().startOutput();
         ASSERT_TRUE(c.sdi().running());
         const auto output = sim.driver->output(0);
         const std::uint64_t shown = output->shownFrames();
@@ -289,7 +290,7 @@ TEST(SdiOutputControl, FillOnTheWireIsTheBusFramePremultipliedOrStraight)
         EXPECT_EQ(keyWrong, 0) << "key grey = alpha";
         EXPECT_GT(opaque, 100) << "the lower third is on the wire";
         EXPECT_GT(translucent, 10) << "edges show the premultiplied difference";
-        c.toggleOutput();
+        c.outputsController().toggleOutput();
     }
 }
 
@@ -304,7 +305,7 @@ TEST(SdiOutputControl, NothingOnAirIsVideoBlackIn422)
     SdiFixture f;
     AppController &c = f.startWith();
     c.sdi().setKeyMode(KeyMode::fillOnly);
-    c.startOutput();
+    c.outputsController().startOutput();
     ASSERT_TRUE(c.sdi().running()) << c.errorMessage().value_or(QString()).toStdString();
     const auto output = sim.driver->output(0);
     ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > 4; }));
@@ -314,5 +315,5 @@ TEST(SdiOutputControl, NothingOnAirIsVideoBlackIn422)
     for (size_t i = 0; i < wire.fill.size(); i += 2)
         wrong += wire.fill[i] != 0x80 || wire.fill[i + 1] != 0x10;
     EXPECT_EQ(wrong, 0);
-    c.toggleOutput();
+    c.outputsController().toggleOutput();
 }

@@ -1,6 +1,8 @@
 #include "AppControllerTestAccess.h"
 #include "../core/ControllerFixture.h"
 
+#include "controller/AudioController.h"
+#include "controller/StreamController.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamKeys.h"
 #include "streaming/StreamLog.h"
@@ -53,10 +55,10 @@ struct LiveControlTest : ::testing::Test, ControllerFixture {
 TEST_F(LiveControlTest, SourcesFromDevices)
 {
     c->stream().setSettings(withSources(0));
-    c->addVideoSource(std::nullopt);
-    c->addVideoSource(device("ndi:CASA (Câmera 2)", "CASA (Câmera 2)", CaptureDeviceInfo::Kind::ndi));
-    c->addVideoSource(device("decklink:DeckLink Mini", "DeckLink Mini", CaptureDeviceInfo::Kind::decklink));
-    c->addVideoSource(device("usb-123", "Webcam", CaptureDeviceInfo::Kind::video));
+    c->streamController().addVideoSource(std::nullopt);
+    c->streamController().addVideoSource(device("ndi:CASA (Câmera 2)", "CASA (Câmera 2)", CaptureDeviceInfo::Kind::ndi));
+    c->streamController().addVideoSource(device("decklink:DeckLink Mini", "DeckLink Mini", CaptureDeviceInfo::Kind::decklink));
+    c->streamController().addVideoSource(device("usb-123", "Webcam", CaptureDeviceInfo::Kind::video));
     const auto src = c->stream().settings().sources;
     ASSERT_EQ(src.size(), 4u);
     EXPECT_EQ(src[0].name, "Só grafismo");
@@ -69,10 +71,10 @@ TEST_F(LiveControlTest, SourcesFromDevices)
     EXPECT_EQ(c->stream().settings().programID, src[0].id);  // the first one went on air, later ones did not
 
     // Passed straight from the controller's own list, which the call replaces.
-    c->removeVideoSource(c->stream().settings().sources.front().id);
+    c->streamController().removeVideoSource(c->stream().settings().sources.front().id);
     EXPECT_EQ(c->stream().settings().programID, src[1].id);
     while (!c->stream().settings().sources.empty())
-        c->removeVideoSource(c->stream().settings().sources.front().id);
+        c->streamController().removeVideoSource(c->stream().settings().sources.front().id);
     EXPECT_FALSE(c->stream().settings().programID);
 }
 
@@ -84,7 +86,7 @@ TEST_F(LiveControlTest, NdiShortNames)
         {"Trocado )(", "Trocado )("},
     };
     for (const auto &[name, shortName] : cases)
-        EXPECT_EQ(AppController::ndiShortName(name), shortName) << name;
+        EXPECT_EQ(StreamController::ndiShortName(name), shortName) << name;
 }
 
 TEST_F(LiveControlTest, ChannelsAndTheirInputNames)
@@ -92,11 +94,11 @@ TEST_F(LiveControlTest, ChannelsAndTheirInputNames)
     StreamSettings s = c->stream().settings();
     s.channels.clear();
     c->stream().setSettings(s);
-    c->addInternalAudio(AppController::internalAudio()[0].id, AppController::internalAudio()[0].name);
-    c->addAudioChannel(device("decklink:Quad 1", "Quad 1", CaptureDeviceInfo::Kind::decklink));
-    c->addAudioChannel(device("ndi:CASA (Mesa)", "CASA (Mesa)", CaptureDeviceInfo::Kind::ndi));
-    c->addAudioChannel(device("mic-1", "Microfone", CaptureDeviceInfo::Kind::audio));
-    c->addAudioChannel(device("mic-1", "Microfone", CaptureDeviceInfo::Kind::audio));
+    c->audioController().addInternalAudio(AudioController::internalAudio()[0].id, AudioController::internalAudio()[0].name);
+    c->audioController().addAudioChannel(device("decklink:Quad 1", "Quad 1", CaptureDeviceInfo::Kind::decklink));
+    c->audioController().addAudioChannel(device("ndi:CASA (Mesa)", "CASA (Mesa)", CaptureDeviceInfo::Kind::ndi));
+    c->audioController().addAudioChannel(device("mic-1", "Microfone", CaptureDeviceInfo::Kind::audio));
+    c->audioController().addAudioChannel(device("mic-1", "Microfone", CaptureDeviceInfo::Kind::audio));
     const auto ch = c->stream().settings().channels;
     ASSERT_EQ(ch.size(), 5u);
     EXPECT_EQ(ch[0].name, "Mídia do Tavrixel");
@@ -105,34 +107,34 @@ TEST_F(LiveControlTest, ChannelsAndTheirInputNames)
     EXPECT_EQ(ch[2].deviceID, "ndi:CASA (Mesa)");
     EXPECT_EQ(ch[3].deviceID, ch[4].deviceID);
 
-    EXPECT_EQ(c->audioDeviceName("media:player"), "Mídia do Tavrixel (player de vídeo)");
-    EXPECT_EQ(c->audioDeviceName("decklink:Quad 1"), "Quad 1 (SDI/HDMI)");
-    EXPECT_EQ(c->audioDeviceName("ndi:CASA (Mesa)"), "CASA (Mesa) (NDI)");
+    EXPECT_EQ(c->audioController().audioDeviceName("media:player"), "Mídia do Tavrixel (player de vídeo)");
+    EXPECT_EQ(c->audioController().audioDeviceName("decklink:Quad 1"), "Quad 1 (SDI/HDMI)");
+    EXPECT_EQ(c->audioController().audioDeviceName("ndi:CASA (Mesa)"), "CASA (Mesa) (NDI)");
     c->stream().setAudioDevices({device("mic-1", "Microfone", CaptureDeviceInfo::Kind::audio)});
-    EXPECT_EQ(c->audioDeviceName("mic-1"), "Microfone");
-    EXPECT_EQ(c->audioDeviceName("mic-2"), "Desconectado");
+    EXPECT_EQ(c->audioController().audioDeviceName("mic-1"), "Microfone");
+    EXPECT_EQ(c->audioController().audioDeviceName("mic-2"), "Desconectado");
 }
 
 TEST_F(LiveControlTest, PreviewNeverShowsTheProgramme)
 {
     c->stream().setSettings(withSources(1));
-    EXPECT_FALSE(c->previewSourceID());
-    c->swapPreview(TransitionKind::cut);  // nothing to swap with
+    EXPECT_FALSE(c->streamController().previewSourceID());
+    c->streamController().swapPreview(TransitionKind::cut);  // nothing to swap with
     EXPECT_EQ(c->stream().settings().programID, c->stream().settings().sources[0].id);
 
     c->stream().setSettings(withSources(3));
     const auto src = c->stream().settings().sources;
-    c->selectPreview(src[0].id);  // the programme itself
-    EXPECT_EQ(c->previewSourceID(), src[1].id);
-    c->selectPreview(src[2].id);
-    EXPECT_EQ(c->previewSourceID(), src[2].id);
-    c->selectPreview(QUuid::createUuid());  // stale
-    EXPECT_EQ(c->previewSourceID(), src[1].id);
+    c->streamController().selectPreview(src[0].id);  // the programme itself
+    EXPECT_EQ(c->streamController().previewSourceID(), src[1].id);
+    c->streamController().selectPreview(src[2].id);
+    EXPECT_EQ(c->streamController().previewSourceID(), src[2].id);
+    c->streamController().selectPreview(QUuid::createUuid());  // stale
+    EXPECT_EQ(c->streamController().previewSourceID(), src[1].id);
 
-    c->selectPreview(src[2].id);
-    c->swapPreview(TransitionKind::fade);  // AUTO
+    c->streamController().selectPreview(src[2].id);
+    c->streamController().swapPreview(TransitionKind::fade);  // AUTO
     EXPECT_EQ(c->stream().settings().programID, src[2].id);
-    EXPECT_EQ(c->previewSourceID(), src[0].id);
+    EXPECT_EQ(c->streamController().previewSourceID(), src[0].id);
 }
 
 TEST_F(LiveControlTest, FadeProgressClearsAfterTheLastTake)
@@ -141,11 +143,11 @@ TEST_F(LiveControlTest, FadeProgressClearsAfterTheLastTake)
     s.fadeSeconds = 1.0;
     c->stream().setSettings(s);
     const auto src = c->stream().settings().sources;
-    c->takeSource(src[1].id, TransitionKind::fade);
+    c->streamController().takeSource(src[1].id, TransitionKind::fade);
     const auto first = c->stream().transitionStartedAt();
     ASSERT_TRUE(first);
     advance(0.5);
-    c->takeSource(src[2].id, TransitionKind::fade);
+    c->streamController().takeSource(src[2].id, TransitionKind::fade);
     advance(0.65);  // 1.15 s after the first take: the second fade still runs
     EXPECT_TRUE(c->stream().transitionStartedAt());
     advance(0.5);
@@ -155,9 +157,9 @@ TEST_F(LiveControlTest, FadeProgressClearsAfterTheLastTake)
     s = c->stream().settings();
     s.fadeSeconds = 0;
     c->stream().setSettings(s);
-    c->takeSource(src[0].id, TransitionKind::fade);  // a fade of no length is a cut
+    c->streamController().takeSource(src[0].id, TransitionKind::fade);  // a fade of no length is a cut
     EXPECT_FALSE(c->stream().transitionStartedAt());
-    c->takeSource(QUuid::createUuid());
+    c->streamController().takeSource(QUuid::createUuid());
     EXPECT_EQ(c->stream().settings().programID, src[0].id);
 }
 
@@ -168,18 +170,18 @@ TEST_F(LiveControlTest, HolyricsVideoSwitchesAndReturns)
     s.holyricsVideoSourceID = src[2].id;
     c->stream().setSettings(s);
 
-    c->holyricsVideoSwitch("video", "video");
+    c->streamController().holyricsVideoSwitch("video", "video");
     EXPECT_EQ(c->stream().settings().programID, src[0].id);
-    c->holyricsVideoSwitch("image", "video");
+    c->streamController().holyricsVideoSwitch("image", "video");
     EXPECT_EQ(c->stream().settings().programID, src[2].id);
-    c->holyricsVideoSwitch("video", "image");
+    c->streamController().holyricsVideoSwitch("video", "image");
     EXPECT_EQ(c->stream().settings().programID, src[0].id);
     EXPECT_TRUE(streamLogText().contains("Vídeo do Holyrics terminou: voltou para Fonte 1"));
 
     // The operator took another source meanwhile: nothing switches back.
-    c->holyricsVideoSwitch("image", "video");
-    c->takeSource(src[1].id, TransitionKind::cut);
-    c->holyricsVideoSwitch("video", "audio");
+    c->streamController().holyricsVideoSwitch("image", "video");
+    c->streamController().takeSource(src[1].id, TransitionKind::cut);
+    c->streamController().holyricsVideoSwitch("video", "audio");
     EXPECT_EQ(c->stream().settings().programID, src[1].id);
     EXPECT_FALSE(AppControllerTestAccess::holyricsReturnSourceID(*c));
 }
@@ -190,7 +192,7 @@ TEST_F(LiveControlTest, GoingLiveChecksTheDestinationsFirst)
     for (auto &d : s.destinations)
         d.enabled = false;
     c->stream().setSettings(s);
-    c->goLive();
+    c->streamController().goLive();
     EXPECT_EQ(c->errorMessage().value_or(""), "Ligue pelo menos um destino na aba Destinos.");
     EXPECT_FALSE(c->stream().live());
     EXPECT_TRUE(streamLogText().contains("goLive — 1920x1080@30 6000 kbps, qualidade estável, sinal desligado — v"));
@@ -205,9 +207,9 @@ TEST_F(LiveControlTest, GoingLiveChecksTheDestinationsFirst)
     bad.url = "";
     s.destinations = {good, bad};
     c->stream().setSettings(s);
-    c->setStreamKey(good.id, "chave-secreta");
-    c->setStreamKey(bad.id, "outra-chave");
-    c->goLive();
+    c->streamController().setStreamKey(good.id, "chave-secreta");
+    c->streamController().setStreamKey(bad.id, "outra-chave");
+    c->streamController().goLive();
     EXPECT_EQ(c->errorMessage().value_or(""), "Confira o endereço e a chave de: Sem endereço.");
     EXPECT_FALSE(c->stream().live());
     EXPECT_FALSE(c->stream().pipelineOn());
@@ -226,10 +228,10 @@ TEST_F(LiveControlTest, UploadNeededCountsEnabledDestinations)
     off.enabled = false;
     s.destinations = {h, v, off};
     c->stream().setSettings(s);
-    EXPECT_NEAR(c->uploadNeededMbps(), 9.82, 1e-9);
+    EXPECT_NEAR(c->streamController().uploadNeededMbps(), 9.82, 1e-9);
     s.destinations.clear();
     c->stream().setSettings(s);
-    EXPECT_EQ(c->uploadNeededMbps(), 0.0);
+    EXPECT_EQ(c->streamController().uploadNeededMbps(), 0.0);
 }
 
 TEST_F(LiveControlTest, RemovingADestinationForgetsItsKey)
@@ -238,11 +240,11 @@ TEST_F(LiveControlTest, RemovingADestinationForgetsItsKey)
     StreamDestination d = StreamDestination::make(StreamPlatform::custom);
     s.destinations = {d};
     c->stream().setSettings(s);
-    c->setStreamKey(d.id, "abc-123-segredo");
-    EXPECT_EQ(c->streamKey(d.id), "abc-123-segredo");
-    c->removeDestination(d.id);
+    c->streamController().setStreamKey(d.id, "abc-123-segredo");
+    EXPECT_EQ(c->streamController().streamKey(d.id), "abc-123-segredo");
+    c->streamController().removeDestination(d.id);
     EXPECT_TRUE(c->stream().settings().destinations.empty());
-    EXPECT_EQ(c->streamKey(d.id), "");
+    EXPECT_EQ(c->streamController().streamKey(d.id), "");
     QFile keys(StreamKeys::url());
     ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
     EXPECT_FALSE(keys.readAll().contains("abc-123-segredo"));
@@ -251,11 +253,11 @@ TEST_F(LiveControlTest, RemovingADestinationForgetsItsKey)
 TEST_F(LiveControlTest, AClearedKeyIsStoredEmptyAndTheViewsAreTold)
 {
     const QUuid id = QUuid::createUuid();
-    c->setStreamKey(id, "abc-123-segredo");
+    c->streamController().setStreamKey(id, "abc-123-segredo");
     QSignalSpy told(&c->stream(), &StreamState::changed);
-    c->setStreamKey(id, "");
+    c->streamController().setStreamKey(id, "");
     EXPECT_EQ(told.count(), 1);
-    EXPECT_EQ(c->streamKey(id), "");
+    EXPECT_EQ(c->streamController().streamKey(id), "");
     QFile keys(StreamKeys::url());
     ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
     const QJsonObject stored = QJsonDocument::fromJson(keys.readAll()).object();
@@ -269,11 +271,11 @@ TEST_F(LiveControlTest, RecordingNeedsAVersion)
     s.recordHorizontal = false;
     s.recordVertical = false;
     c->stream().setSettings(s);
-    c->startRecording();
+    c->streamController().startRecording();
     EXPECT_EQ(c->errorMessage().value_or(""), "Escolha gravar a versão horizontal e/ou a vertical (aba Qualidade).");
     EXPECT_FALSE(c->stream().recording());
     EXPECT_FALSE(c->stream().pipelineOn());
-    c->stopRecording();  // nothing records: nothing happens
+    c->streamController().stopRecording();  // nothing records: nothing happens
     EXPECT_FALSE(c->stream().recording());
 }
 
@@ -281,26 +283,26 @@ TEST_F(LiveControlTest, PushStreamCarriesTheSettings)
 {
     StreamSettings s = c->stream().settings();
     s.ndiExtraIPs = "10.0.0.1; 10.0.0.2 ,,10.0.0.3";
-    EXPECT_EQ(AppController::joinedNdiExtraIPs(s.ndiExtraIPs), "10.0.0.1,10.0.0.2,10.0.0.3");
-    EXPECT_EQ(AppController::joinedNdiExtraIPs(""), "");
+    EXPECT_EQ(StreamController::joinedNdiExtraIPs(s.ndiExtraIPs), "10.0.0.1,10.0.0.2,10.0.0.3");
+    EXPECT_EQ(StreamController::joinedNdiExtraIPs(""), "");
 
     s.recordVertical = false;
     s.destinations.clear();
     c->stream().setSettings(s);
-    EXPECT_FALSE(c->needsVertical());
+    EXPECT_FALSE(c->streamController().needsVertical());
     c->stream().setShowVerticalPreview(true);
-    EXPECT_TRUE(c->needsVertical());
-    EXPECT_TRUE(c->streamEngine().config().needVertical);
+    EXPECT_TRUE(c->streamController().needsVertical());
+    EXPECT_TRUE(c->streamController().engine().config().needVertical);
     c->stream().setShowVerticalPreview(false);
     StreamDestination v = StreamDestination::make(StreamPlatform::instagram);
     v.format = StreamFormat::vertical;
     v.enabled = false;
     s.destinations = {v};
     c->stream().setSettings(s);
-    EXPECT_FALSE(c->needsVertical());
+    EXPECT_FALSE(c->streamController().needsVertical());
     s.destinations[0].enabled = true;
     c->stream().setSettings(s);
-    EXPECT_TRUE(c->needsVertical());
+    EXPECT_TRUE(c->streamController().needsVertical());
     EXPECT_FALSE(c->stream().pipelineOn());  // nothing opened at launch or by edits
 }
 

@@ -6,6 +6,7 @@
 #include "../streaming/ThrottleProxy.h"
 
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamKeys.h"
 #include "streaming/StreamLog.h"
@@ -116,13 +117,13 @@ struct LiveNginxTest : ::testing::Test {
         secure = b.id;
         s.destinations = {a, b};
         c->stream().setSettings(s);
-        c->setStreamKey(plain, plainKey);
-        c->setStreamKey(secure, secureKey);
+        c->streamController().setStreamKey(plain, plainKey);
+        c->streamController().setStreamKey(secure, secureKey);
     }
     void TearDown() override
     {
         if (c) {
-            c->stopLive(false);
+            c->streamController().stopLive(false);
             c->shutdown();
         }
     }
@@ -132,11 +133,11 @@ struct LiveNginxTest : ::testing::Test {
 
 TEST_F(LiveNginxTest, GoesLiveToBothAndComesBackAfterTheServerDies)
 {
-    c->startStreamPipeline();
+    c->streamController().startStreamPipeline();
     pump(300);
     QElapsedTimer t;
     t.start();
-    c->goLive();
+    c->streamController().goLive();
     ASSERT_TRUE(c->stream().live()) << c->errorMessage().value_or("").toStdString();
     ASSERT_TRUE(waitFor([&] { return bothLive(); }, 10000)) << c->stream().destStatus().value(plain).toStdString() << " / "
                                                              << c->stream().destStatus().value(secure).toStdString();
@@ -166,12 +167,12 @@ TEST_F(LiveNginxTest, GoesLiveToBothAndComesBackAfterTheServerDies)
         },
         5000))
         << c->streamMonitor().healthText().toStdString();
-    EXPECT_EQ(c->streamEngine().publisherIDs().size(), 2u);
+    EXPECT_EQ(c->streamController().engine().publisherIDs().size(), 2u);
 
-    c->stopLive(true);
+    c->streamController().stopLive(true);
     EXPECT_FALSE(c->stream().live());
     EXPECT_TRUE(waitFor([&] { return c->stream().destStatus().value(plain) == "Encerrado"; }, 5000));
-    EXPECT_TRUE(c->streamEngine().publisherIDs().empty());
+    EXPECT_TRUE(c->streamController().engine().publisherIDs().empty());
 }
 
 // A slow link in front of the RTMP destination: its send buffer fills and the
@@ -184,7 +185,7 @@ TEST_F(LiveNginxTest, GoingLiveReturnsWhileTheEncodersOpenAndAStopThenLeavesNoth
     std::condition_variable letGo;
     std::atomic<int> entered{0};
     bool open = false;
-    c->streamEngine().setBeforeOpen([&] {
+    c->streamController().engine().setBeforeOpen([&] {
         ++entered;
         std::unique_lock guard(lock);
         letGo.wait(guard, [&] { return open; });
@@ -196,7 +197,7 @@ TEST_F(LiveNginxTest, GoingLiveReturnsWhileTheEncodersOpenAndAStopThenLeavesNoth
     };
     const QString connecting = QString::fromUtf8("Conectando…");
 
-    c->goLive();
+    c->streamController().goLive();
     ASSERT_TRUE(waitFor([&] { return entered >= 1; }, 10000));
     EXPECT_EQ(light(plain), DestLight::connecting);
     EXPECT_EQ(c->stream().destStatus().value(plain), connecting);
@@ -204,20 +205,20 @@ TEST_F(LiveNginxTest, GoingLiveReturnsWhileTheEncodersOpenAndAStopThenLeavesNoth
     release(true);
     ASSERT_TRUE(waitFor([&] { return bothLive(); }, 20000)) << c->stream().destStatus().value(plain).toStdString();
     EXPECT_EQ(c->stream().destStatus().value(plain), "No ar");
-    c->stopLive(false);
+    c->streamController().stopLive(false);
 
     // Stopped while the encoders open: nothing runs and nothing is told afterwards.
     release(false);
     const int before = entered;
-    c->goLive();
+    c->streamController().goLive();
     ASSERT_TRUE(waitFor([&] { return entered > before; }, 10000));
     EXPECT_EQ(c->stream().destStatus().value(plain), connecting);
-    c->stopLive(false);
+    c->streamController().stopLive(false);
     release(true);
-    c->streamEngine().waitForOpenings();
+    c->streamController().engine().waitForOpenings();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(c->streamEngine().publisherIDs().empty());
-    EXPECT_FALSE(c->streamEngine().videoBitrate(StreamFormat::horizontal));
+    EXPECT_TRUE(c->streamController().engine().publisherIDs().empty());
+    EXPECT_FALSE(c->streamController().engine().videoBitrate(StreamFormat::horizontal));
     EXPECT_EQ(light(plain), DestLight::idle);
     EXPECT_EQ(c->stream().destStatus().value(plain), "Encerrado");
     EXPECT_EQ(c->stream().destStatus().value(secure), "Encerrado");
@@ -232,17 +233,17 @@ TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
     s.destinations[0].url = QString("rtmp://127.0.0.1:%1/live").arg(proxy.port());
     s.destinations[1].enabled = false;
     c->stream().setSettings(s);
-    c->startStreamPipeline();
+    c->streamController().startStreamPipeline();
     pump(300);
-    c->goLive();
+    c->streamController().goLive();
     ASSERT_TRUE(waitFor([&] { return light(plain) == DestLight::live; }, 20000)) << c->stream().destStatus().value(plain).toStdString();
     // The camera's moving bars fit in a few hundred kbps; noise needs the whole rate.
     test::NoiseSource noise(640, 360);
-    c->streamEngine().setProgram(noise.slot, 0);
+    c->streamController().engine().setProgram(noise.slot, 0);
 
     // What the monitor showed, second by second, for a failure's message.
     QStringList seen;
-    const auto rate = [&] { return c->streamEngine().videoBitrate(StreamFormat::horizontal).value_or(StreamEngine::Bitrate{}); };
+    const auto rate = [&] { return c->streamController().engine().videoBitrate(StreamFormat::horizontal).value_or(StreamEngine::Bitrate{}); };
     const auto watch = [&](auto done, int ms) {
         QElapsedTimer shown;
         shown.start();
@@ -280,11 +281,11 @@ TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
     // operator's "subir qualidade" brings it back within reach.
     if (lowered * 10 < 6000 * 7) {
         EXPECT_EQ(c->streamMonitor().health(), StreamHealth::warning);
-        c->bitrateUp();
+        c->streamController().bitrateUp();
     }
     EXPECT_TRUE(watch([&] { return c->streamMonitor().health() == StreamHealth::live; }, 20000)) << story();
     EXPECT_EQ(light(plain), DestLight::live);
-    c->stopLive(false);
+    c->streamController().stopLive(false);
 }
 
 // The packets' times of one stream's first seconds, read back from nginx's
@@ -317,10 +318,10 @@ TEST_F(LiveNginxTest, TheFirstSecondOnAirIsWhole)
     StreamSettings s = c->stream().settings();
     s.destinations[1].enabled = false;
     c->stream().setSettings(s);
-    c->goLive();
+    c->streamController().goLive();
     ASSERT_TRUE(waitFor([&] { return light(plain) == DestLight::live; }, 10000));
     pump(1500);
-    c->stopLive(false);
+    c->streamController().stopLive(false);
     const QString file = nginx.folder + "/rec/" + plainKey + ".flv";
     Timeline t;
     ASSERT_TRUE(waitFor([&] { return (t = timeline(file)).video.size() >= 30 && !t.audio.empty(); }, 5000));
@@ -343,11 +344,11 @@ TEST_F(LiveNginxTest, RecordsBothVersionsOffAirAndKeysReachNoFile)
     s.recordVertical = true;
     s.recordContainer = RecordContainer::mp4;
     c->stream().setSettings(s);
-    c->startRecording();
+    c->streamController().startRecording();
     ASSERT_TRUE(c->stream().recording()) << c->errorMessage().value_or("").toStdString();
     EXPECT_TRUE(c->stream().pipelineOn());
     pump(3000);
-    c->stopRecording();
+    c->streamController().stopRecording();
     c->shutdown();  // quitting at once must not cut the files
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/Tavrixel";
     EXPECT_TRUE(folder.startsWith(test::scratchHome())) << folder.toStdString();
@@ -381,7 +382,7 @@ TEST_F(LiveNginxTest, AnUnwritableFolderIsToldAtOnce)
     StreamSettings s = c->stream().settings();
     s.recordFolder = blocker + "/dentro";
     c->stream().setSettings(s);
-    c->startRecording();
+    c->streamController().startRecording();
     EXPECT_FALSE(c->stream().recording());
     EXPECT_TRUE(c->errorMessage().value_or("").startsWith("Não foi possível gravar: "))
         << c->errorMessage().value_or("").toStdString();

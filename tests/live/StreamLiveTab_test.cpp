@@ -1,6 +1,7 @@
 // The live tab, offscreen: source tiles, transition, the two big buttons and
 // the destination rows, against a controller on a private state file.
 #include "../core/ControllerFixture.h"
+#include "controller/StreamController.h"
 #include "PixelProbe.h"
 
 #include "live/StreamMonitor.h"
@@ -60,7 +61,7 @@ TEST_F(StreamLiveTabTest, TilesShowTheProgrammeAndThePreviewInTheirColours)
 {
     StreamLiveTab tab(c());
     ASSERT_EQ(tab.tileCount(), 3);
-    c().selectPreview(sources()[1].id);
+    c().streamController().selectPreview(sources()[1].id);
     const QColor onAir = over(withOpacity(Tally::onAir(), 0.92));
     const QColor ready = over(withOpacity(Tally::ready(), 0.92));
     const QColor other = over(withOpacity(standardGray(), 0.12));
@@ -83,12 +84,12 @@ TEST_F(StreamLiveTabTest, TilesShowTheProgrammeAndThePreviewInTheirColours)
     EXPECT_EQ(c().stream().settings().programID, sources()[2].id);
     EXPECT_TRUE(near(tileFill(tab.tile(sources()[2].id)), onAir, 14));
     // The source it replaced waits in preview.
-    EXPECT_EQ(c().previewSourceID(), sources()[0].id);
+    EXPECT_EQ(c().streamController().previewSourceID(), sources()[0].id);
     EXPECT_TRUE(near(tileFill(tab.tile(sources()[0].id)), ready, 14));
     EXPECT_TRUE(near(tileFill(tab.tile(sources()[1].id)), other));
 
     // Tiles follow the list.
-    c().removeVideoSource(sources()[1].id);
+    c().streamController().removeVideoSource(sources()[1].id);
     EXPECT_EQ(tab.tileCount(), 2);
     s = c().stream().settings();
     s.sources.clear();
@@ -223,7 +224,7 @@ TEST_F(StreamLiveTabTest, DestinationRowsShowLightsStatusAndFigures)
     EXPECT_EQ(list.fps()->text(), "30 quadros/s");
     c().stream().setPipelineOn(false);
 
-    c().removeDestination(a.id);
+    c().streamController().removeDestination(a.id);
     EXPECT_EQ(list.rowCount(), 1);
 }
 

@@ -1,6 +1,7 @@
 // The destinations, quality and sources tabs, offscreen, against a controller
 // on a private state file.
 #include "../core/ControllerFixture.h"
+#include "controller/StreamController.h"
 #include "../support/WheelInput.h"
 
 #include "live/views/DestinationBox.h"
@@ -77,7 +78,7 @@ TEST_F(StreamSettingsTabs, TypedKeysGoOnlyToThePrivateKeyFileAndShowAsDots)
     ASSERT_TRUE(box);
 
     QTest::keyClicks(box->key(), QStringLiteral("xyzzy-segredo-42"));
-    EXPECT_EQ(c().streamKey(first), "xyzzy-segredo-42");
+    EXPECT_EQ(c().streamController().streamKey(first), "xyzzy-segredo-42");
     EXPECT_TRUE(fileText(StreamKeys::url()).contains("xyzzy-segredo-42"));
     EXPECT_EQ(QFile::permissions(StreamKeys::url()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     // Masked: the field shows bullets, never the key.
@@ -105,7 +106,7 @@ TEST_F(StreamSettingsTabs, TypedKeysGoOnlyToThePrivateKeyFileAndShowAsDots)
     // Clearing the field clears the key in the file too.
     tab->box(first)->key()->selectAll();
     QTest::keyClick(tab->box(first)->key(), Qt::Key_Backspace);
-    EXPECT_EQ(c().streamKey(first), "");
+    EXPECT_EQ(c().streamController().streamKey(first), "");
     EXPECT_FALSE(fileText(StreamKeys::url()).contains("xyzzy"));
 }
 
@@ -323,7 +324,7 @@ TEST_F(StreamSettingsTabs, ModeHelpFolderAndWheel)
     EXPECT_EQ(tab.folder()->toolTip(), QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/Tavrixel")
         << "where the files go";
     const QString chosen = freshFolder("gravacoes");
-    c().folderChooser = [&](const QString &) { return chosen; };
+    c().streamController().folderChooser = [&](const QString &) { return chosen; };
     tab.chooseFolder()->click();
     EXPECT_EQ(tab.folder()->text(), chosen);
 
@@ -437,7 +438,7 @@ TEST_F(StreamSettingsTabs, HolyricsWarningOnlyWhileASourceIsChosenAndPollingIsOf
     EXPECT_EQ(pick->itemText(1), sources[0].name + "!");
 
     // The chosen source removed: nothing selected, still counted as chosen.
-    c().removeVideoSource(sources[0].id);
+    c().streamController().removeVideoSource(sources[0].id);
     EXPECT_EQ(pick->currentIndex(), -1);
     EXPECT_FALSE(tab.holyricsWarning()->isHidden());
 

@@ -1,6 +1,7 @@
 // The stream dock, the switcher panel, the programme monitor on a real engine
 // and the stream page, offscreen, against a controller on a private state file.
 #include "../core/ControllerFixture.h"
+#include "controller/StreamController.h"
 #include "PixelProbe.h"
 
 #include "devices/FrameSlot.h"
@@ -126,7 +127,7 @@ TEST_F(StreamViews, DockTellsTheStreamMessageAndAFailedSourceIsNoGreenReady)
     card.deviceID = QStringLiteral("DeckLink Ausente");
     s.sources = {card};
     c->stream().setSettings(s);
-    c->startStreamPipeline();
+    c->streamController().startStreamPipeline();
     ASSERT_FALSE(c->stream().sourceErrors().isEmpty());
     EXPECT_EQ(dock.lamp()->state(), StreamHealth::warning);
     EXPECT_EQ(dock.titleLabel()->text(), "PRONTO");
@@ -150,7 +151,7 @@ TEST_F(StreamViews, DockTellsTheStreamMessageAndAFailedSourceIsNoGreenReady)
     c->stream().setSettings(s);
     EXPECT_TRUE(c->stream().sourceErrors().isEmpty());
     EXPECT_EQ(dock.lamp()->state(), StreamHealth::ready);
-    c->stopStreamPipeline();
+    c->streamController().stopStreamPipeline();
     EXPECT_EQ(dock.lamp()->state(), StreamHealth::off);
 
     c->stream().setMessage(QStringLiteral("Gravação salva: culto.mp4"));
@@ -370,7 +371,7 @@ TEST_F(StreamViews, SwitcherBusesAndFadeMenu)
     EXPECT_EQ(panel.previewTiles()[2]->toolTip(), "Prepara Telão na prévia");
 
     QTest::mouseClick(panel.previewTiles()[2], Qt::LeftButton);
-    EXPECT_EQ(c->previewSourceID(), c->stream().settings().sources[2].id);
+    EXPECT_EQ(c->streamController().previewSourceID(), c->stream().settings().sources[2].id);
     EXPECT_TRUE(panel.previewTiles()[2]->isOn());
     QTest::mouseClick(panel.programTiles()[1], Qt::LeftButton);
     EXPECT_EQ(c->stream().settings().programID, c->stream().settings().sources[1].id);
@@ -436,7 +437,7 @@ int numberOnScreen(QWidget &w)
 
 TEST_F(StreamViews, ProgrammeMonitorShowsTheNewestEngineFrame)
 {
-    StreamEngine &engine = c->streamEngine();
+    StreamEngine &engine = c->streamController().engine();
     StreamEngine::VideoConfig config;
     config.width = 320;
     config.height = 180;

@@ -8,6 +8,7 @@
 
 #include "controller/AppController.h"
 #include "controller/MediaController.h"
+#include "controller/StreamController.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 #include "media/MediaEngine.h"
@@ -104,12 +105,12 @@ struct MediaPageLive : ::testing::Test {
         destination = d.id;
         s.destinations = {d};
         c->stream().setSettings(s);
-        c->setStreamKey(destination, key);
+        c->streamController().setStreamKey(destination, key);
     }
     void TearDown() override
     {
         if (c) {
-            c->stopLive(false);
+            c->streamController().stopLive(false);
             c->shutdown();
         }
     }
@@ -130,8 +131,8 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
 
-    c->startStreamPipeline();
-    c->goLive();
+    c->streamController().startStreamPipeline();
+    c->streamController().goLive();
     ASSERT_TRUE(processEventsUntil([&] { return c->stream().destState().value(destination) == DestLight::live; }, 15000))
         << c->stream().destStatus().value(destination).toStdString();
 

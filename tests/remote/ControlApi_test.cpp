@@ -2,6 +2,7 @@
 // answered by the controller; and the same through the running server with curl.
 #include "audio/AudioMixer.h"
 #include "controller/ControlController.h"
+#include "controller/StreamController.h"
 #include "core/ControllerFixture.h"
 #include "remote/ControlServer.h"
 
@@ -289,7 +290,7 @@ TEST_F(Api, AnActionAnswersWhetherItRanWithTheStateAndWhatWasAsked)
          "Encerre a transmissão e a gravação antes de desligar as fontes."},
         {"/api/action/master_set", {{"db", "-3,5"}}, "master_set", 200, {}},
     };
-    c->startStreamPipeline();
+    c->streamController().startStreamPipeline();
     c->stream().setRecording(true);
     for (const Case &k : cases) {
         SCOPED_TRACE((k.path + " " + QStringList(k.params.values()).join(',')).toStdString());

@@ -7,6 +7,8 @@
 #include "media/MediaEngine.h"
 #include "remote/ControlCatalog.h"
 
+#include "controller/OutputsController.h"
+#include "controller/StreamController.h"
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -149,11 +151,11 @@ public:
         c->stream().setLive(false);
         c->stream().setRecording(false);
         if (c->stream().pipelineOn())
-            c->stopStreamPipeline();
+            c->streamController().stopStreamPipeline();
         if (c->church().holyricsRunning())
             c->churchController().toggleHolyrics();
         if (c->screen().running())
-            c->stopScreenOutput();
+            c->outputsController().stopScreenOutput();
         c->clearAll();
         advance(3);
         c->apply(*initial);
@@ -210,17 +212,17 @@ TEST_F(Remote, EveryActionRunsItsOperation)
         {"pipeline_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->stream().pipelineOn()); }},
         {"cut", {}, {}, [](Remote &t) {
              EXPECT_EQ(t.c->stream().settings().programID, t.source(1));
-             EXPECT_EQ(t.c->previewSourceID(), t.source(0));
+             EXPECT_EQ(t.c->streamController().previewSourceID(), t.source(0));
              EXPECT_FALSE(t.c->stream().transitionStartedAt());
          }},
-        {"bitrate_up", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->streamEngineBuilt()); }},
+        {"bitrate_up", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->streamController().engineBuilt()); }},
         {"bitrate_mode", {{"name", "fixed"}}, {},
          [](Remote &t) { EXPECT_EQ(t.c->stream().settings().bitrateMode, BitrateMode::fixed); }},
         {"auto", {}, {}, [](Remote &t) {
              EXPECT_EQ(t.c->stream().settings().programID, t.source(1));
              EXPECT_TRUE(t.c->stream().transitionStartedAt()) << "a fade even where the settings ask for a cut";
          }},
-        {"preview", {{"index", " 3 "}}, {}, [](Remote &t) { EXPECT_EQ(t.c->previewSourceID(), t.source(2)); }},
+        {"preview", {{"index", " 3 "}}, {}, [](Remote &t) { EXPECT_EQ(t.c->streamController().previewSourceID(), t.source(2)); }},
         {"program", {{"index", "3"}}, [](Remote &t) {
              StreamSettings s = t.c->stream().settings();
              s.transition = TransitionKind::fade;

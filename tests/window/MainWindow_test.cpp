@@ -1,6 +1,7 @@
 // The main window, its quit questions and its menus, driven as the operator
 // drives them.
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "core/ControllerFixture.h"
 #include "core/SavedState.h"
 #include "support/TestSupport.h"
@@ -517,7 +518,7 @@ TEST_F(Window, AtTheDefaultSizeTheAudioDeskIsWholeWithAShowRunning)
     s.destinations = {local};
     s.recordFolder = test::freshFolder(QStringLiteral("gravacoes-janela"));
     controller().stream().setSettings(s);
-    controller().setStreamKey(local.id, QStringLiteral("chave"));
+    controller().streamController().setStreamKey(local.id, QStringLiteral("chave"));
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
 
@@ -532,9 +533,9 @@ TEST_F(Window, AtTheDefaultSizeTheAudioDeskIsWholeWithAShowRunning)
     EXPECT_TRUE(wholeOnScreen(note));
     shootScreen(window(), QStringLiteral("audio-sinal-desligado.png"));
 
-    controller().startStreamPipeline();
-    controller().startRecording();
-    controller().goLive();
+    controller().streamController().startStreamPipeline();
+    controller().streamController().startRecording();
+    controller().streamController().goLive();
     ASSERT_TRUE(controller().stream().live());
     ASSERT_TRUE(controller().stream().recording());
     ASSERT_FALSE(controller().stream().sourceErrors().isEmpty());
@@ -568,9 +569,9 @@ TEST_F(Window, AtTheDefaultSizeTheAudioDeskIsWholeWithAShowRunning)
     EXPECT_TRUE(wholeOnScreen(dock->messageLabel()));
     shootScreen(window(), QStringLiteral("transmissao-no-ar-gravando-fonte-falhou.png"));
 
-    controller().stopLive(false);
-    controller().stopRecording();
-    controller().stopStreamPipeline();
+    controller().streamController().stopLive(false);
+    controller().streamController().stopRecording();
+    controller().streamController().stopStreamPipeline();
 }
 
 TEST_F(Window, LowerThirdButtonsShowTheKeysOfTheirMenuCommands)

@@ -3,6 +3,7 @@
 // About box, driven offscreen.
 #include "controller/ControlController.h"
 #include "graphics/ltops_support.h"
+#include "controller/StreamController.h"
 
 #include "church-screens/ChurchOperationView.h"
 #include "church-screens/LyricsTab.h"
@@ -210,7 +211,7 @@ TEST_F(Shell, AStoredTextThatNamesNoPageShowsTheLowerThirdsAndSelectsNoButton)
 // hidden, and the stream monitor stops looking at the engine.
 TEST_F(Shell, AHiddenPageSeesItselfHiddenAndItsMonitorStops)
 {
-    c->startStreamPipeline();
+    c->streamController().startStreamPipeline();
     open("stream");
     auto *preview = content->pageCenter(AppPage::stream)->findChild<StreamPreview *>();
     ASSERT_NE(preview, nullptr);
@@ -233,7 +234,7 @@ TEST_F(Shell, AHiddenPageSeesItselfHiddenAndItsMonitorStops)
     EXPECT_TRUE(pageVisible(monitor));
     EXPECT_TRUE(monitor->looking());
     content.reset();
-    c->stopStreamPipeline();
+    c->streamController().stopStreamPipeline();
 }
 
 struct Liveness {

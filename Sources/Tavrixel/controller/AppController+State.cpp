@@ -4,6 +4,8 @@
 
 #include "controller/ChurchController.h"
 #include "controller/MediaController.h"
+#include "controller/OutputsController.h"
+#include "controller/StreamController.h"
 #include "core/StateStore.h"
 #include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"
@@ -61,21 +63,13 @@ SavedState AppController::currentState() const
 {
     SavedState s;
     lowerThirdsController_->saveInto(s);
-    s.premultiplied = sdi_.premultiplied();
-    s.keyMode = sdi_.keyMode();
-    // The device last started, not merely selected; with no SDI device
-    // selected the stored mode stays, so a start without the device plugged
-    // in does not forget it.
-    const VideoDevice *device = selectedDevice();
-    s.lastDeviceName = lastDeviceName_;
-    s.lastModeID = device ? sdi_.modeID() : lastModeID_;
-    s.screen = screen_.settings();
+    outputsController_->writeSaved(s);
     s.match = football().match();
     s.media = media().settings().toJson();
     s.church = church().settings();
     // The token lives in the key file only.
     s.church.holyrics.token.clear();
-    s.stream = stream_.settings();
+    s.stream = stream().settings();
     return s;
 }
 
@@ -102,23 +96,12 @@ void AppController::apply(const SavedState &state)
     loading_ = true;
 
     lowerThirdsController_->load(state);
-    sdi_.setPremultiplied(state.premultiplied);
-    sdi_.setKeyMode(state.keyMode);
-    lastDeviceName_ = state.lastDeviceName;
-    lastModeID_ = state.lastModeID;
-    // What runs keeps its settings.
-    if (!sdi_.running())
-        sdi_.setModeID(state.lastModeID);
-    if (!screen_.running())
-        screen_.setSettings(state.screen);
+    outputsController_->applySaved(state);
     football().setMatch(state.match);
     media().setSettings(readMedia(state.media));
     media_->pushMedia();
     churchController_->apply(state.church);
-    if (!stream_.live() && !stream_.recording()) {
-        stream_.setSettings(state.stream);
-        pushStream();
-    }
+    streamController_->applySaved(state.stream);
 
     loading_ = wasLoading;
     lowerThirdsController_->takeOutMissingLowerThird();
@@ -130,12 +113,12 @@ SavedState AppController::emptyShow() const
 {
     SavedState state;
     // The output set-up belongs to the room, not to the event.
-    state.keyMode = sdi_.keyMode();
-    state.premultiplied = sdi_.premultiplied();
-    const VideoDevice *device = selectedDevice();
+    state.keyMode = sdi().keyMode();
+    state.premultiplied = sdi().premultiplied();
+    const VideoDevice *device = outputsController_->selectedDevice();
     state.lastDeviceName = device ? std::optional<QString>(device->name) : std::nullopt;
-    state.lastModeID = sdi_.modeID();
-    state.screen = screen_.settings();
+    state.lastModeID = sdi().modeID();
+    state.screen = screen().settings();
     return state;
 }
 

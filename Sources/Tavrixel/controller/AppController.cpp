@@ -1,11 +1,11 @@
 #include "controller/AppController.h"
 
+#include "controller/AudioController.h"
 #include "controller/ChurchController.h"
 #include "controller/ControlController.h"
 #include "controller/MediaController.h"
-
-#include "live/SendStatistics.h"
-#include "live/StreamHealthEvaluation.h"
+#include "controller/OutputsController.h"
+#include "controller/StreamController.h"
 
 #include "audio/MonitorOutput.h"
 #include "audio/SoundBoard.h"
@@ -17,8 +17,7 @@
 #include "live/StreamMonitor.h"
 #include "media/MediaEngine.h"
 #include "remote/ControlServer.h"
-#include "streaming/StreamEngine.h"
-#include "streaming/StreamKeys.h"
+#include "remote/JsonText.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -66,7 +65,7 @@ AppController::AppController(Services services, QObject *parent)
         [this](const SavedState &state) { apply(state); },
         [this] { return emptyShow(); },
         [this] { clearAll(); },
-        [this](const QString &status) { sdi_.setStatus(status); },
+        [this](const QString &status) { sdi().setStatus(status); },
         [this] { return saveGeneration(); }});
     connect(&lowerThirds(), &LowerThirdsState::changed, this, &AppController::changed);
     connect(&layers(), &LayersState::changed, this, &AppController::changed);
@@ -77,7 +76,7 @@ AppController::AppController(Services services, QObject *parent)
     mediaEngine_ = std::make_unique<MediaEngine>();
     monitorOutput_ = std::make_unique<MonitorOutput>();
     streamMonitor_ = std::make_unique<StreamMonitor>();
-    readStreamKeys();
+    buildStream();
     webSource_ = std::make_unique<WebSource>();
     wallClock_ = std::move(services.wallClock);
     if (!services.soundBoard)
@@ -96,24 +95,16 @@ AppController::AppController(Services services, QObject *parent)
 
     media_->setupMedia();
     churchController_->setup();
-    setupStream();
+    audioController_->setupAudio();
+    streamController_->setupStream();
     control_->restartControl();
     projectController_->loadProjectPrefs();
-    refreshDevices();
-    refreshDisplays();
+    outputsController_->refreshDevices();
+    outputsController_->refreshDisplays();
 
-    startPeriodic(1.0, &AppController::updateStats);
+    startPeriodic(1.0, [this] { outputsController_->updateStats(); });
     lowerThirdsController_->startSheetWatch();
-    for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
-                        &QGuiApplication::primaryScreenChanged})
-        connect(qGuiApp, signal, this, [this] { refreshDisplays(); });
-    // A connected screen whose resolution changes is described again (its label shows the size).
-    const auto watchScreen = [this](QScreen *screen) {
-        connect(screen, &QScreen::geometryChanged, this, [this] { refreshDisplays(); });
-    };
-    for (QScreen *screen : QGuiApplication::screens())
-        watchScreen(screen);
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, watchScreen);
+    watchScreens();
 
     // Saves asked for by the listings above still write, but a fresh start
     // never shows unsaved project changes.
@@ -123,10 +114,7 @@ AppController::AppController(Services services, QObject *parent)
 AppController::~AppController()
 {
     // The output threads read the renderer and the engine, which go first.
-    if (screenOutput_.running())
-        screenOutput_.stop();
-    if (sdi_.running())
-        DeckLinkOutput::stop();
+    outputsController_.reset();
     if (ownSoundBoard_)
         ownSoundBoard_->stop();
 }
@@ -136,20 +124,44 @@ namespace {
 const QString holyricsTokenKey = QStringLiteral("holyrics.token");
 } // namespace
 
+// The stream and the domains that follow it: the audio (its mixer and
+// headphones) and the outputs (the programme they show).
+void AppController::buildStream()
+{
+    const DomainServices services = domainServices();
+    streamController_ = std::make_unique<StreamController>(services, *monitorOutput_, *streamMonitor_);
+    audioController_ = std::make_unique<AudioController>(services, *streamController_, *monitorOutput_, *streamMonitor_);
+    outputsController_ = std::make_unique<OutputsController>(services, *streamController_);
+    connect(&stream(), &StreamState::changed, this, &AppController::changed);
+    connect(&audio(), &AudioState::changed, this, &AppController::changed);
+    connect(&sdi(), &SdiState::changed, this, &AppController::changed);
+    connect(&screen(), &ScreenState::changed, this, &AppController::changed);
+}
+
+SdiState &AppController::sdi() { return outputsController_->sdi(); }
+const SdiState &AppController::sdi() const { return outputsController_->sdi(); }
+ScreenState &AppController::screen() { return outputsController_->screen(); }
+const ScreenState &AppController::screen() const { return outputsController_->screen(); }
+ScreenOutput &AppController::screenOutput() { return outputsController_->screenOutput(); }
+StreamState &AppController::stream() { return streamController_->state(); }
+const StreamState &AppController::stream() const { return streamController_->state(); }
+StreamEngine &AppController::streamEngine() { return streamController_->engine(); }
+bool AppController::streamEngineBuilt() const { return streamController_->engineBuilt(); }
+AudioState &AppController::audio() { return audioController_->state(); }
+const AudioState &AppController::audio() const { return audioController_->state(); }
+
 void AppController::buildChurch()
 {
     churchController_ = std::make_unique<ChurchController>(domainServices(), *webSource_);
     ChurchController &church = *churchController_;
     connect(&church.state(), &ChurchState::changed, this, &AppController::changed);
-    church.switchProgramme = [this](const QString &from, const QString &to) { holyricsVideoSwitch(from, to); };
-    church.keptToken = [this] { return streamKeys_.value(holyricsTokenKey); };
-    church.keepToken = [this](const QString &token) -> std::optional<QString> {
-        if (token.isEmpty())
-            streamKeys_.remove(holyricsTokenKey);
-        else
-            streamKeys_.insert(holyricsTokenKey, token);
+    StreamController *stream = streamController_.get();
+    church.switchProgramme = [stream](const QString &from, const QString &to) { stream->holyricsVideoSwitch(from, to); };
+    church.keptToken = [stream] { return stream->keyFileEntry(holyricsTokenKey); };
+    church.keepToken = [stream](const QString &token) -> std::optional<QString> {
         QString error;
-        if (!StreamKeys::save(streamKeys_, &error))
+        const std::optional<QString> entry = token.isEmpty() ? std::nullopt : std::optional(token);
+        if (!stream->setKeyFileEntry(holyricsTokenKey, entry, &error))
             return error;
         return std::nullopt;
     };
@@ -167,14 +179,6 @@ double AppController::wallNow() const
 QDateTime AppController::wallDate() const
 {
     return wallClock ? wallClock() : QDateTime::currentDateTimeUtc();
-}
-
-void AppController::readStreamKeys()
-{
-    QString problem;
-    streamKeys_ = StreamKeys::load(&problem);
-    if (!problem.isEmpty())
-        tellOperator(problem);
 }
 
 void AppController::tellOperator(const QString &message)
@@ -222,14 +226,30 @@ void AppController::loadStartupState()
     apply(state);
 }
 
-void AppController::startPeriodic(double period, void (AppController::*operation)())
+void AppController::startPeriodic(double period, const std::function<void()> &operation)
 {
     // Holds the controller weakly through the scheduler's guard: the task ends
     // with it.
     scheduler_->after(period, this, [this, period, operation] {
-        (this->*operation)();
+        operation();
         startPeriodic(period, operation);
     });
+}
+
+// The display list follows screens coming, going and changing; a connected
+// screen whose resolution changes is described again (its label shows the size).
+void AppController::watchScreens()
+{
+    const auto refresh = [this] { outputsController_->refreshDisplays(); };
+    for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
+                        &QGuiApplication::primaryScreenChanged})
+        connect(qGuiApp, signal, this, refresh);
+    const auto watchScreen = [this, refresh](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, this, refresh);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, watchScreen);
 }
 
 void AppController::shutdown()
@@ -238,14 +258,11 @@ void AppController::shutdown()
     // the project file as it was; the state file is written below all the same.
     if (projectController_->abandonMediaCopy())
         tellOperator(ProjectSave::cancelledMessage());
-    if (sdi_.running())
-        DeckLinkOutput::stop();
-    if (screen_.running())
-        screenOutput_.stop();
+    outputsController_->stopAll();
     mediaEngine_->stop();
     churchController_->cancelHolyrics();
     soundBoard_->stop();
-    shutdownStream();
+    streamController_->shutdownStream();
     control_->stopControl();
     // The last write: there is no next change to try again, so a failure
     // says what is lost and where the file is, even when told before.
@@ -291,47 +308,51 @@ void AppController::buildFootball()
 // protocol order.
 void AppController::buildControl()
 {
+    StreamController &stream = *streamController_;
     ControlController::Switches switches;
-    switches.live = [this] { return stream_.live(); };
-    switches.recording = [this] { return stream_.recording(); };
-    switches.pipelineOn = [this] { return stream_.pipelineOn(); };
-    switches.goLive = [this] { goLive(); };
-    switches.stopLive = [this] { stopLive(false); };
-    switches.startRecording = [this] { startRecording(); };
-    switches.stopRecording = [this] { stopRecording(); };
-    switches.startPipeline = [this] { startStreamPipeline(); };
-    switches.stopPipeline = [this] { stopStreamPipeline(); };
+    switches.live = [&stream] { return stream.state().live(); };
+    switches.recording = [&stream] { return stream.state().recording(); };
+    switches.pipelineOn = [&stream] { return stream.state().pipelineOn(); };
+    switches.goLive = [&stream] { stream.goLive(); };
+    switches.stopLive = [&stream] { stream.stopLive(false); };
+    switches.startRecording = [&stream] { stream.startRecording(); };
+    switches.stopRecording = [&stream] { stream.stopRecording(); };
+    switches.startPipeline = [&stream] { stream.startStreamPipeline(); };
+    switches.stopPipeline = [&stream] { stream.stopStreamPipeline(); };
     control_ = std::make_unique<ControlController>(domainServices(), std::move(switches));
     connect(&control_->state(), &ControlState::changed, this, &AppController::changed);
     ControlController &c = *control_;
+    c.clearAll = [this] { clearAll(); };
     c.registerActions(c.remoteActions());
-    c.registerActions(unmovedActions(QStringLiteral("Transmissão")));
-    c.registerActions(unmovedActions(QStringLiteral("Áudio")));
-    c.registerActions(unmovedActions(QStringLiteral("Geral")));
+    c.registerActions(stream.remoteActions());
+    c.registerActions(audioController_->remoteActions());
+    c.registerActions(c.generalActions());
+    c.registerActions(outputsController_->remoteActions());
     c.registerActions(lowerThirdsController_->remoteActions());
     c.registerActions(footballController_->remoteActions());
     c.registerActions(media_->remoteActions());
     c.registerActions(churchController_->remoteActions());
-    c.registerLiveState([this](JsonEntries &d, const QDateTime &) { addControlState(d); });
+    c.registerLiveState([this](JsonEntries &d, const QDateTime &) { d.insert("error", errorMessage_.value_or(QString())); });
+    c.registerLiveState([&stream](JsonEntries &d, const QDateTime &now) { stream.addLiveState(d, now); });
+    c.registerLiveState([audio = audioController_.get()](JsonEntries &d, const QDateTime &) { audio->addLiveState(d); });
+    c.registerLiveState([outputs = outputsController_.get()](JsonEntries &d, const QDateTime &) {
+        outputs->addLiveState(d);
+    });
+    c.registerLiveState([lt = lowerThirdsController_.get()](JsonEntries &d, const QDateTime &) { lt->addLiveState(d); });
     c.registerLiveState([this](JsonEntries &d, const QDateTime &) { media_->writeLiveState(d); });
-    c.registerLiveState([this](JsonEntries &d, const QDateTime &now) { addFootballState(d, now); });
+    c.registerLiveState([football = footballController_.get()](JsonEntries &d, const QDateTime &now) {
+        football->addLiveState(d, now);
+    });
     c.registerLiveState([church = churchController_.get()](JsonEntries &d, const QDateTime &now) {
         church->addLiveState(d, now);
     });
-    c.setMeters([this] { return controlMetersJSON(); });
+    c.setMeters([audio = audioController_.get()] { return audio->metersJSON(); });
 }
 
 ControlState &AppController::control() { return control_->state(); }
 const ControlState &AppController::control() const { return control_->state(); }
 MediaState &AppController::media() { return media_->state(); }
 const MediaState &AppController::media() const { return media_->state(); }
-
-StreamEngine &AppController::streamEngine()
-{
-    if (!streamEngine_)
-        streamEngine_ = std::make_unique<StreamEngine>(*renderer_);
-    return *streamEngine_;
-}
 
 bool AppController::confirm(const QString &title, const QString &message)
 {
@@ -346,18 +367,6 @@ bool AppController::confirm(const QString &title, const QString &message)
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == yes;
-}
-
-// ---- on-air writes ------------------------------------------------------
-
-void AppController::writeOnAir(const std::function<void(GraphicsState &)> &change)
-{
-    renderer_->write(change);
-}
-
-void AppController::forgetImage(const QString &path)
-{
-    renderer_->reloadImage(path);
 }
 
 // ---- the whole application's fields --------------------------------------

@@ -1,13 +1,7 @@
 #include "controller/AudioState.h"
 
-#include "controller/AppController.h"
-
 namespace tvx {
 
-void AudioState::publish()
-{
-    emit changed();
-    emit owner_.changed();
-}
+void AudioState::publish() { emit changed(); }
 
 } // namespace tvx

@@ -7,15 +7,11 @@
 
 namespace tvx {
 
-class AppController;
-
 // Audio beside the stream: the headphone output devices.
-// Every write stores the value, then emits `changed` and the controller's
-// `changed`; the fields with an observer then run it, whoever wrote them.
+// Every write stores the value, then emits `changed`.
 class AudioState final : public QObject {
     Q_OBJECT
 public:
-    explicit AudioState(AppController &owner) : owner_(owner) {}
 
     const std::vector<AudioOutputDevice> &outputs() const { return outputs_; }
     void setOutputs(const std::vector<AudioOutputDevice> &value)
@@ -30,7 +26,6 @@ signals:
 private:
     void publish();
 
-    AppController &owner_;
     std::vector<AudioOutputDevice> outputs_;
 };
 

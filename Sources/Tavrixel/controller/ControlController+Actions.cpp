@@ -4,6 +4,7 @@
 
 #include "core/Scheduler.h"
 
+#include <QSettings>
 #include <QStringList>
 
 namespace tvx {
@@ -90,6 +91,34 @@ RemoteActionTable ControlController::makeOwnActions()
              if (switches_.pipelineOn() && (switches_.live() || switches_.recording()))
                  return QStringLiteral("Encerre a transmissão e a gravação antes de desligar as fontes.");
              return std::nullopt;
+         }},
+    };
+}
+
+RemoteActionTable ControlController::makeGeneralActions()
+{
+    const QString group = QStringLiteral("Geral");
+    static const QStringList pages{QStringLiteral("gc"),    QStringLiteral("football"), QStringLiteral("media"),
+                                   QStringLiteral("church"), QStringLiteral("audio"),   QStringLiteral("stream"),
+                                   QStringLiteral("settings")};
+    return {
+        {{QStringLiteral("clear_all"), QStringLiteral("Limpar tudo"), group, {}, {}},
+         {},
+         [this](const Params &) {
+             if (clearAll)
+                 clearAll();
+             return true;
+         }},
+        // The window follows the stored page when the application reports a change.
+        {{QStringLiteral("page"), QStringLiteral("Mostrar página"), group, {}, {}},
+         {RemoteActions::required("name", RemoteParam::Kind::text)},
+         [this](const Params &params) {
+             const auto name = params.constFind(QStringLiteral("name"));
+             if (name == params.constEnd() || !pages.contains(*name))
+                 return false;
+             QSettings().setValue(QStringLiteral("tvx.page"), *name);
+             emit state_.changed();
+             return true;
          }},
     };
 }

@@ -28,7 +28,7 @@ const QByteArray notFound = R"({"ok":false})";
 } // namespace
 
 ControlController::ControlController(const DomainServices &services, Switches switches)
-    : services_(services), switches_(std::move(switches)), own_(makeOwnActions())
+    : services_(services), switches_(std::move(switches)), own_(makeOwnActions()), general_(makeGeneralActions())
 {
     registerLiveState([this](JsonEntries &document, const QDateTime &now) { writeOwnState(document, now); });
 }

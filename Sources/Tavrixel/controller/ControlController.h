@@ -56,6 +56,10 @@ public:
     // ---- actions ----------------------------------------------------------
     // Its own rows: the two-tap stops and the sources switch.
     const RemoteActionTable &remoteActions() const { return own_; }
+    // Its "Geral" rows: the page the window shows, and clearing every graphic.
+    const RemoteActionTable &generalActions() const { return general_; }
+    // What "Limpar tudo" runs: every domain's graphics off air.
+    std::function<void()> clearAll;
     // Adds a domain's rows after those registered before; an id registered
     // twice is a fault of the program.
     void registerActions(const RemoteActionTable &table);
@@ -103,6 +107,7 @@ public:
 
 private:
     RemoteActionTable makeOwnActions();
+    RemoteActionTable makeGeneralActions();
     void twoTapToggle(bool live);
     // Empties, 3.1 s from now, the stop armings that have run out by then.
     void disarmLater();
@@ -114,6 +119,7 @@ private:
     Switches switches_;
     ControlState state_;
     RemoteActionTable own_;
+    RemoteActionTable general_;
     RemoteActionTable actions_;
     QHash<QString, size_t> byId_;
     std::vector<LiveStateWriter> writers_;

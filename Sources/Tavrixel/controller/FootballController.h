@@ -5,6 +5,7 @@
 #include "core/Generation.h"
 #include "remote/RemoteAction.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -19,6 +20,7 @@
 namespace tvx {
 
 class FootballPreparer;
+class JsonEntries;
 class SoundBoard;
 
 // Football: the match, its clock and events, the teams and squads, the
@@ -112,6 +114,8 @@ public:
     void nextPeriod();
     // The football group of the remote's actions, one row each.
     const RemoteActionTable &remoteActions() const { return remoteActions_; }
+    // The match's entries of the live-state document (FootballController+LiveState.cpp).
+    void addLiveState(JsonEntries &document, const QDateTime &now) const;
 
 private:
     void preparePanel(SportsPanel panel);

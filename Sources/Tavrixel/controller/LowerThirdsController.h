@@ -21,6 +21,7 @@
 
 namespace tvx {
 
+class JsonEntries;
 class Renderer;
 struct GraphicsState;
 enum class EditTarget;  // graphics/EditTarget.h
@@ -52,6 +53,8 @@ public:
 
     // The remote's "GC" rows, in protocol order.
     const RemoteActionTable &remoteActions() const { return remoteActions_; }
+    // The lower thirds' and layers' entries of the live-state document.
+    void addLiveState(JsonEntries &document) const;
     // Moves the selection `step` items on, stopping at either end.
     void moveLowerThirdSelection(qint64 step);
 

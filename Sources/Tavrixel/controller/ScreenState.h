@@ -9,18 +9,15 @@
 
 namespace tvx {
 
-class AppController;
-
 // The screen output: its settings, the displays it can use and its state.
-// Every write stores the value, then emits `changed` and the controller's
-// `changed`; the fields with an observer then run it, whoever wrote them.
+// Every write stores the value, then emits `changed`; the fields with an
+// observer then emit its signal, whoever wrote them.
 class ScreenState final : public QObject {
     Q_OBJECT
 public:
-    explicit ScreenState(AppController &owner) : owner_(owner) {}
 
     const ScreenSettings &settings() const { return settings_; }
-    // Stores, then saves.
+    // Stores, then `savedFieldWritten`.
     void setSettings(const ScreenSettings &value);
     const std::vector<DisplayInfo> &displays() const { return displays_; }
     void setDisplays(const std::vector<DisplayInfo> &value)
@@ -43,11 +40,12 @@ public:
 
 signals:
     void changed();
+    // A field of the saved state changed.
+    void savedFieldWritten();
 
 private:
     void publish();
 
-    AppController &owner_;
     ScreenSettings settings_;
     std::vector<DisplayInfo> displays_;
     bool running_ = false;

@@ -10,16 +10,13 @@
 
 namespace tvx {
 
-class AppController;
-
 // The SDI output: the DeckLink devices, the chosen device, mode and key,
 // and the running output's figures.
-// Every write stores the value, then emits `changed` and the controller's
-// `changed`; the fields with an observer then run it, whoever wrote them.
+// Every write stores the value, then emits `changed`; the fields with an
+// observer then emit its signal, whoever wrote them.
 class SdiState final : public QObject {
     Q_OBJECT
 public:
-    explicit SdiState(AppController &owner) : owner_(owner) {}
 
     const std::vector<VideoDevice> &devices() const { return devices_; }
     void setDevices(const std::vector<VideoDevice> &value)
@@ -28,16 +25,16 @@ public:
         publish();
     }
     const std::optional<int> &deviceIndex() const { return deviceIndex_; }
-    // Stores, then picks the device's default mode, then saves.
+    // Stores, then `deviceIndexWritten`, then `savedFieldWritten`.
     void setDeviceIndex(const std::optional<int> &value);
     const std::optional<quint32> &modeID() const { return modeID_; }
-    // Stores, then saves.
+    // Stores, then `savedFieldWritten`.
     void setModeID(const std::optional<quint32> &value);
     const KeyMode &keyMode() const { return keyMode_; }
-    // Stores, then saves.
+    // Stores, then `savedFieldWritten`.
     void setKeyMode(const KeyMode &value);
     const bool &premultiplied() const { return premultiplied_; }
-    // Stores, then puts it on air, then saves.
+    // Stores, then `premultipliedWritten`, then `savedFieldWritten`.
     void setPremultiplied(const bool &value);
     const bool &running() const { return running_; }
     void setRunning(const bool &value)
@@ -72,11 +69,16 @@ public:
 
 signals:
     void changed();
+    // The chosen device changed: its default mode is picked when needed.
+    void deviceIndexWritten();
+    // The fill's alpha changed: it goes on air.
+    void premultipliedWritten();
+    // A field of the saved state changed.
+    void savedFieldWritten();
 
 private:
     void publish();
 
-    AppController &owner_;
     std::vector<VideoDevice> devices_;
     std::optional<int> deviceIndex_;
     std::optional<quint32> modeID_;

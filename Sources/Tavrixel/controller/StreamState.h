@@ -14,26 +14,23 @@
 
 namespace tvx {
 
-class AppController;
-
 // Streaming: the stream settings ("stream" of the saved state), the
 // pipeline, going live and recording, the destinations and the capture
 // devices the source and channel pickers offer.
-// Every write stores the value, then emits `changed` and the controller's
-// `changed`; the fields with an observer then run it, whoever wrote them.
+// Every write stores the value, then emits `changed`; the fields with an
+// observer then emit its signal, whoever wrote them.
 class StreamState final : public QObject {
     Q_OBJECT
 public:
-    explicit StreamState(AppController &owner) : owner_(owner) {}
 
     const StreamSettings &settings() const { return settings_; }
-    // Stores, then pushes it to the engine, then saves.
+    // Stores, then `settingsWritten`.
     void setSettings(const StreamSettings &value);
     const bool &pipelineOn() const { return pipelineOn_; }
-    // Stores, then updates the multiview.
+    // Stores, then `multiviewWritten`.
     void setPipelineOn(const bool &value);
     const bool &live() const { return live_; }
-    // Stores, then updates the multiview.
+    // Stores, then `multiviewWritten`.
     void setLive(const bool &value);
     const std::optional<QDateTime> &startedAt() const { return startedAt_; }
     void setStartedAt(const std::optional<QDateTime> &value)
@@ -42,7 +39,7 @@ public:
         publish();
     }
     const bool &recording() const { return recording_; }
-    // Stores, then updates the multiview.
+    // Stores, then `multiviewWritten`.
     void setRecording(const bool &value);
     const std::optional<QDateTime> &recordStartedAt() const { return recordStartedAt_; }
     void setRecordStartedAt(const std::optional<QDateTime> &value)
@@ -73,7 +70,7 @@ public:
         publish();
     }
     const bool &showVerticalPreview() const { return showVerticalPreview_; }
-    // Stores, then pushes to the engine.
+    // Stores, then `verticalPreviewWritten`.
     void setShowVerticalPreview(const bool &value);
     const std::optional<QDateTime> &transitionStartedAt() const { return transitionStartedAt_; }
     void setTransitionStartedAt(const std::optional<QDateTime> &value)
@@ -124,17 +121,22 @@ public:
         publish();
     }
 
-    // The stream keys live in the controller, unpublished: a change of one
+    // The stream keys live in the stream controller, unpublished: a change of one
     // is announced here so the views show it.
     void announceKeys() { publish(); }
 
 signals:
     void changed();
+    // The settings changed: the engine takes them, and the show is saved.
+    void settingsWritten();
+    // A field the multiview shows changed.
+    void multiviewWritten();
+    // The 9:16 preview was turned on or off: the engine takes it.
+    void verticalPreviewWritten();
 
 private:
     void publish();
 
-    AppController &owner_;
     StreamSettings settings_;
     bool pipelineOn_ = false;
     bool live_ = false;

@@ -164,6 +164,13 @@ int saturatingInt(qint64 value)
     return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+double clampNumber(double value, double low, double high)
+{
+    if (std::isnan(value))
+        return low;
+    return std::clamp(value, low, high);
+}
+
 QString hms(double seconds)
 {
     const qint64 s = wholeSeconds(seconds);

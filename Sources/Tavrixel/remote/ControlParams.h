@@ -34,6 +34,9 @@ std::optional<QUuid> uuidParam(const Params &params, const QString &name);
 qint64 saturatingAdd(qint64 a, qint64 b);
 // The nearest int to a 64-bit value.
 int saturatingInt(qint64 value);
+// IEEE maxNum/minNum: a NaN gives the lower bound. Readers never give one;
+// the rule keeps the bound whatever reaches here.
+double clampNumber(double value, double low, double high);
 
 // Whole seconds (truncated, never below 0) as "HH:MM:SS" with unbounded hours.
 QString hms(double seconds);

@@ -1,6 +1,7 @@
 #include "window/LeftRail.h"
 
 #include "controller/AppController.h"
+#include "controller/OutputsController.h"
 #include "graphics/views/OperatorPreview.h"
 #include "live/views/StreamDock.h"
 #include "live/views/SwitcherPanel.h"
@@ -152,10 +153,10 @@ LeftRail::LeftRail(AppController &controller, ViewSettings &settings, QWidget *p
     auto *outputs = new QHBoxLayout;
     outputs->setSpacing(8);
     const auto openSettings = [this] { settings_.setPage(AppPage::settings); };
-    sdi_ = new OutputTile(QStringLiteral("SDI Fill + Key"), [this] { c_.toggleOutput(); }, openSettings);
+    sdi_ = new OutputTile(QStringLiteral("SDI Fill + Key"), [this] { c_.outputsController().toggleOutput(); }, openSettings);
     screen_ = new OutputTile(
         QStringLiteral("Tela / HDMI"),
-        [this] { c_.screen().running() ? c_.stopScreenOutput() : c_.startScreenOutput(); }, openSettings);
+        [this] { c_.screen().running() ? c_.outputsController().stopScreenOutput() : c_.outputsController().startScreenOutput(); }, openSettings);
     outputs->addWidget(sdi_, 1);
     outputs->addWidget(screen_, 1);
     stack->addLayout(outputs);

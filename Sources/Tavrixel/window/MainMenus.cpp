@@ -3,6 +3,8 @@
 #include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "controller/MediaController.h"
+#include "controller/StreamController.h"
+#include "controller/OutputsController.h"
 #include "window/AboutWindow.h"
 #include "window/ViewSettings.h"
 
@@ -149,23 +151,23 @@ void MainMenus::buildGraphicsMenu()
     menu->addSeparator();
     liveCommand_ = add(menu, QStringLiteral("Iniciar transmissão (NO AR)"), keys(CtrlShift | Qt::Key_L), [this] {
         if (controller_.stream().live())
-            controller_.stopLive(true);
+            controller_.streamController().stopLive(true);
         else
-            controller_.goLive();
+            controller_.streamController().goLive();
     });
     recordCommand_ = add(menu, QStringLiteral("Gravar"), keys(CtrlShift | Qt::Key_R), [this] {
         if (controller_.stream().recording())
-            controller_.stopRecording();
+            controller_.streamController().stopRecording();
         else
-            controller_.startRecording();
+            controller_.streamController().startRecording();
     });
     menu->addSeparator();
     add(menu, QStringLiteral("Limpar tudo"), keys(Ctrl | Qt::Key_Backspace), [this] { controller_.clearAll(); });
     menu->addSeparator();
     add(menu, QStringLiteral("Iniciar / parar saída SDI"), keys(CtrlShift | Qt::Key_O),
-        [this] { controller_.toggleOutput(); });
+        [this] { controller_.outputsController().toggleOutput(); });
     add(menu, QStringLiteral("Iniciar / parar saída em tela (HDMI)"), keys(CtrlShift | Qt::Key_T),
-        [this] { controller_.toggleScreenOutput(); });
+        [this] { controller_.outputsController().toggleScreenOutput(); });
 }
 
 // Listed when the submenu opens, so opening a project (which reorders the

@@ -3,6 +3,7 @@
 #include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "controller/MediaController.h"
+#include "controller/StreamController.h"
 #include "devices/CaptureHub.h"
 #include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"
@@ -113,10 +114,10 @@ std::shared_ptr<FrameSlot> previewSlot(AppController &c)
     if (!c.stream().pipelineOn())
         return nullptr;
     const auto &sources = c.stream().settings().sources;
-    const VideoSource *source = findByID(sources, c.previewSourceID());
+    const VideoSource *source = findByID(sources, c.streamController().previewSourceID());
     if (!source)
         return nullptr;
-    return c.streamEngine().hub().slot(*source);
+    return c.streamController().engine().hub().slot(*source);
 }
 
 StudioMonitors::StudioMonitors(AppController &c, AppPage page, QWidget *parent) : QWidget(parent), c_(c), page_(page)
@@ -165,11 +166,11 @@ StudioMonitors::StudioMonitors(AppController &c, AppPage page, QWidget *parent) 
     cut_ = new TileButton({gray75(), false, 26, designFont(11, QFont::Black), 8});
     cut_->setText(QStringLiteral("CUT"));
     cut_->setToolTip(QStringLiteral("Corte seco: a câmera da prévia entra no ar"));
-    connect(cut_, &QPushButton::clicked, this, [this] { c_.swapPreview(TransitionKind::cut); });
+    connect(cut_, &QPushButton::clicked, this, [this] { c_.streamController().swapPreview(TransitionKind::cut); });
     auto_ = new TileButton({gray75(), false, 26, designFont(11, QFont::Black), 8});
     auto_->setText(QStringLiteral("AUTO"));
     auto_->setToolTip(QStringLiteral("Fusão: a câmera da prévia entra no ar"));
-    connect(auto_, &QPushButton::clicked, this, [this] { c_.swapPreview(TransitionKind::fade); });
+    connect(auto_, &QPushButton::clicked, this, [this] { c_.streamController().swapPreview(TransitionKind::fade); });
     pair->addWidget(cut_);
     pair->addWidget(auto_);
     stack->addWidget(switchRow_);
@@ -235,7 +236,7 @@ void StudioMonitors::refreshProgram()
     programFrame_->setCaption(QStringLiteral("PROGRAMA"), source ? source->name : QString(), Tally::onAir());
     if (c_.stream().pipelineOn()) {
         if (!programFrameMonitor_) {
-            programFrameMonitor_ = new FrameMonitor(FrameMonitor::engineSource(c_.streamEngine()), false);
+            programFrameMonitor_ = new FrameMonitor(FrameMonitor::engineSource(c_.streamController().engine()), false);
             program_->addWidget(programFrameMonitor_);
         }
         program_->setCurrentWidget(programFrameMonitor_);

@@ -2,6 +2,7 @@
 #include "widgets/Symbols.h"
 
 #include "controller/AppController.h"
+#include "controller/AudioController.h"
 
 #include <QMenu>
 
@@ -24,22 +25,22 @@ void AddAudioChannelMenu::fill(QMenu *menu, AppController &c)
 {
     menu->clear();
     menu->addSection(QStringLiteral("Sons do próprio Tavrixel"));
-    for (const AppController::InternalAudio &own : AppController::internalAudio())
-        menu->addAction(own.name, &c, [&c, own] { c.addInternalAudio(own.id, own.name); });
+    for (const AudioController::InternalAudio &own : AudioController::internalAudio())
+        menu->addAction(own.name, &c, [&c, own] { c.audioController().addInternalAudio(own.id, own.name); });
     menu->addSeparator();
     if (c.stream().audioDevices().empty() && c.stream().deckLinkInputs().empty())
         menu->addAction(QStringLiteral("Nenhuma entrada de áudio encontrada"))->setEnabled(false);
     for (const CaptureDeviceInfo &d : c.stream().audioDevices())
-        menu->addAction(d.name, &c, [&c, d] { c.addAudioChannel(d); });
+        menu->addAction(d.name, &c, [&c, d] { c.audioController().addAudioChannel(d); });
     if (!c.stream().deckLinkInputs().empty()) {
         menu->addSeparator();
         for (const CaptureDeviceInfo &d : c.stream().deckLinkInputs())
-            menu->addAction(d.name + QStringLiteral(" (áudio SDI/HDMI)"), &c, [&c, d] { c.addAudioChannel(d); });
+            menu->addAction(d.name + QStringLiteral(" (áudio SDI/HDMI)"), &c, [&c, d] { c.audioController().addAudioChannel(d); });
     }
     if (!c.stream().ndiSources().empty()) {
         menu->addSeparator();
         for (const CaptureDeviceInfo &d : c.stream().ndiSources())
-            menu->addAction(d.name + QStringLiteral(" (áudio NDI)"), &c, [&c, d] { c.addAudioChannel(d); });
+            menu->addAction(d.name + QStringLiteral(" (áudio NDI)"), &c, [&c, d] { c.audioController().addAudioChannel(d); });
     }
 }
 

@@ -6,6 +6,7 @@
 #include "audio/views/MasterStrip.h"
 #include "audio/views/MonitorStrip.h"
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/ViewStyle.h"
 #include "live/StreamMonitor.h"
 
@@ -162,7 +163,7 @@ AudioMixerView::AudioMixerView(AppController &c, QWidget *parent) : QWidget(pare
     auto *again = new QToolButton;
     again->setIcon(symbol(QStringLiteral("arrow.clockwise")));
     again->setToolTip(QStringLiteral("Procurar entradas e saídas de áudio de novo"));
-    connect(again, &QToolButton::clicked, &c, &AppController::refreshCaptureDevices);
+    connect(again, &QToolButton::clicked, &c.streamController(), &StreamController::refreshCaptureDevices);
     bar->addWidget(again);
     bar->addStretch();
     note_ = new QWidget;
@@ -174,7 +175,7 @@ AudioMixerView::AudioMixerView(AppController &c, QWidget *parent) : QWidget(pare
     noteRow->addWidget(noteText);
     auto *on = new QPushButton(QStringLiteral("Ligar sinal"));
     on->setDefault(true);
-    connect(on, &QPushButton::clicked, &c, &AppController::startStreamPipeline);
+    connect(on, &QPushButton::clicked, &c.streamController(), &StreamController::startStreamPipeline);
     noteRow->addWidget(on);
     bar->addWidget(note_);
     col->addLayout(bar);

@@ -5,6 +5,7 @@
 #include "audio/views/ChannelBinding.h"
 #include "audio/views/ChannelInputForm.h"
 #include "widgets/ViewStyle.h"
+#include "controller/StreamController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,7 +43,7 @@ AudioInputsSettings::AudioInputsSettings(AppController &c, QWidget *parent) : QW
     auto *again = new QToolButton;
     again->setIcon(symbol(QStringLiteral("arrow.clockwise")));
     again->setToolTip(QStringLiteral("Procurar entradas e saídas de áudio de novo"));
-    connect(again, &QToolButton::clicked, &c, &AppController::refreshCaptureDevices);
+    connect(again, &QToolButton::clicked, &c.streamController(), &StreamController::refreshCaptureDevices);
     top->addWidget(again);
     col->addLayout(top);
     forms_ = new QVBoxLayout;

@@ -1,5 +1,7 @@
 #include "audio/views/ChannelInputForm.h"
 
+#include "controller/AudioController.h"
+#include "controller/StreamController.h"
 #include "audio/views/ChannelBinding.h"
 #include "devices/CaptureHub.h"
 #include "streaming/StreamEngine.h"
@@ -41,8 +43,8 @@ std::vector<std::pair<QString, QString>> ChannelInputForm::inputEntries(AppContr
     const std::optional<AudioChannel> ch = findChannel(c, id);
     // A local input that has gone keeps its place as "Desconectado".
     if (ch && !listed(c.stream().audioDevices(), ch->deviceID) && !startsWithSourcePrefix(ch->deviceID))
-        entries.emplace_back(c.audioDeviceName(ch->deviceID), ch->deviceID);
-    for (const AppController::InternalAudio &own : AppController::internalAudio())
+        entries.emplace_back(c.audioController().audioDeviceName(ch->deviceID), ch->deviceID);
+    for (const AudioController::InternalAudio &own : AudioController::internalAudio())
         entries.emplace_back(own.name, own.id);
     for (const CaptureDeviceInfo &d : c.stream().audioDevices())
         entries.emplace_back(d.name, d.id);
@@ -51,7 +53,7 @@ std::vector<std::pair<QString, QString>> ChannelInputForm::inputEntries(AppContr
     for (const CaptureDeviceInfo &d : c.stream().ndiSources())
         entries.emplace_back(d.name + QStringLiteral(" (NDI)"), d.id);
     if (ch && ch->deviceID.startsWith(QStringLiteral("ndi:")) && !listed(c.stream().ndiSources(), ch->deviceID))
-        entries.emplace_back(c.audioDeviceName(ch->deviceID), ch->deviceID);
+        entries.emplace_back(c.audioController().audioDeviceName(ch->deviceID), ch->deviceID);
     return entries;
 }
 
@@ -59,7 +61,7 @@ int ChannelInputForm::channelCount(AppController &c, const QString &deviceID)
 {
     // The capture hub knows the count of an open input; before its first
     // sound, the sound server's count from the device list; else a pair.
-    int n = c.streamEngine().hub().channelCount(deviceID);
+    int n = c.streamController().engine().hub().channelCount(deviceID);
     if (n < 1)
         for (const CaptureDeviceInfo &d : c.stream().audioDevices())
             if (d.id == deviceID)
@@ -130,7 +132,7 @@ ChannelInputForm::ChannelInputForm(AppController &c, const QUuid &id, bool showN
     connect(remove, &QPushButton::clicked, this, [this] {
         if (onRemove_)
             onRemove_();
-        c_.removeAudioChannel(id_);
+        c_.audioController().removeAudioChannel(id_);
     });
     rows->addWidget(remove);
 

@@ -1,6 +1,8 @@
 #include "audio/views/ChannelStrip.h"
 #include "widgets/Symbols.h"
 
+#include "controller/AudioController.h"
+#include "controller/StreamController.h"
 #include "audio/views/ChannelBinding.h"
 #include "audio/views/ChannelInputForm.h"
 #include "audio/views/DBReadout.h"
@@ -74,7 +76,7 @@ ChannelStrip::ChannelStrip(AppController &c, const QUuid &id, QWidget *parent) :
     left_->setFixedWidth(6);
     right_->setFixedWidth(6);
     fader_ = new VerticalFader(bind::field(channel, &AudioChannel::gainDB), live_,
-                               [this](double v) { c_.streamEngine().mixer().setLiveGain(id_, v); }, -60, 12);
+                               [this](double v) { c_.streamController().engine().mixer().setLiveGain(id_, v); }, -60, 12);
     block->addStretch();
     block->addWidget(left_);
     block->addWidget(right_);
@@ -96,7 +98,7 @@ ChannelStrip::ChannelStrip(AppController &c, const QUuid &id, QWidget *parent) :
             return;
         }
         livePan_ = v / 100.0;
-        c_.streamEngine().mixer().setLivePan(id_, *livePan_);
+        c_.streamController().engine().mixer().setLivePan(id_, *livePan_);
     });
     connect(pan_, &QSlider::sliderReleased, this, [this, channel] {
         if (!livePan_)
@@ -191,7 +193,7 @@ void ChannelStrip::refresh()
         if (!name_->hasFocus())
             name_->setCursorPosition(0);
     }
-    source_->setText(c_.audioDeviceName(found ? ch.deviceID : QString()));
+    source_->setText(c_.audioController().audioDeviceName(found ? ch.deviceID : QString()));
     readout_->refresh();
     fader_->update();
     if (!livePan_ && !pan_->isSliderDown()) {

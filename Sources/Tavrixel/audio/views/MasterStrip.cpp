@@ -1,5 +1,6 @@
 #include "audio/views/MasterStrip.h"
 
+#include "controller/StreamController.h"
 #include "audio/views/ChannelBinding.h"
 #include "audio/views/ChannelStrip.h"
 #include "audio/views/DBReadout.h"
@@ -68,7 +69,7 @@ MasterStrip::MasterStrip(AppController &c, QWidget *parent) : StripFrame(parent)
     left_->setFixedWidth(8);
     right_->setFixedWidth(8);
     fader_ = new VerticalFader(streamField(c, &StreamSettings::masterDB), live_,
-                               [this](double v) { c_.streamEngine().mixer().setLiveMasterGain(v); }, -60, 12);
+                               [this](double v) { c_.streamController().engine().mixer().setLiveMasterGain(v); }, -60, 12);
     bar_ = new ReductionBar;
     bar_->setFixedWidth(6);
     block->addStretch();

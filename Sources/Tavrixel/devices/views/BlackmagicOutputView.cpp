@@ -2,6 +2,7 @@
 #include "widgets/Symbols.h"
 
 #include "controller/AppController.h"
+#include "controller/OutputsController.h"
 #include "devices/views/FocusWheel.h"
 #include "widgets/ViewStyle.h"
 
@@ -88,8 +89,8 @@ BlackmagicOutputView::BlackmagicOutputView(AppController &controller, QWidget *p
     });
     connect(key_, &QComboBox::activated, this, [this](int i) { c_.sdi().setKeyMode(allCases<KeyMode>()[size_t(i)]); });
     connect(premultiplied_, &QCheckBox::clicked, this, [this](bool on) { c_.sdi().setPremultiplied(on); });
-    connect(main_, &QPushButton::clicked, this, [this] { c_.toggleOutput(); });
-    connect(refresh_, &QPushButton::clicked, this, [this] { c_.refreshDevices(); });
+    connect(main_, &QPushButton::clicked, this, [this] { c_.outputsController().toggleOutput(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { c_.outputsController().refreshDevices(); });
     connect(&c_.sdi(), &SdiState::changed, this, &BlackmagicOutputView::refresh);
     refresh();
 }
@@ -101,7 +102,7 @@ void BlackmagicOutputView::refresh()
     for (const VideoDevice &d : c_.sdi().devices())
         devices.emplace_back(d.name, d.index);
     fillPicker(device_, devices, c_.sdi().deviceIndex() ? QVariant(*c_.sdi().deviceIndex()) : QVariant());
-    const VideoDevice *selected = c_.selectedDevice();
+    const VideoDevice *selected = c_.outputsController().selectedDevice();
     std::vector<std::pair<QString, QVariant>> modes;
     if (selected)
         for (const VideoMode &m : selected->modes)

@@ -2,6 +2,7 @@
 #include "widgets/Symbols.h"
 
 #include "controller/AppController.h"
+#include "controller/OutputsController.h"
 #include "devices/views/FocusWheel.h"
 #include "widgets/ColorRow.h"
 #include "widgets/ViewStyle.h"
@@ -181,11 +182,11 @@ ScreenOutputView::ScreenOutputView(AppController &controller, QWidget *parent) :
     connect(opaque_, &QCheckBox::clicked, this, [this](bool on) { edit([&](ScreenSettings &s) { s.opaqueArt = on; }); });
     connect(main_, &QPushButton::clicked, this, [this] {
         if (c_.screen().running())
-            c_.stopScreenOutput();
+            c_.outputsController().stopScreenOutput();
         else
-            c_.startScreenOutput();
+            c_.outputsController().startScreenOutput();
     });
-    connect(refresh_, &QPushButton::clicked, this, [this] { c_.refreshDisplays(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { c_.outputsController().refreshDisplays(); });
     connect(&c_.screen(), &ScreenState::changed, this, &ScreenOutputView::refresh);
     refresh();
 }

@@ -1,6 +1,7 @@
 #include "live/views/DestinationBox.h"
 
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/Binding.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -82,7 +83,7 @@ DestinationBox::DestinationBox(AppController &c, DestinationsTab &tab, QUuid id,
     enabled_ = new QCheckBox(this);
     enabled_->setToolTip(QStringLiteral("Transmitir para este destino"));
     connect(enabled_, &QCheckBox::clicked, this, [this](bool on) {
-        c_.setDestinationEnabled(id_, on);
+        c_.streamController().setDestinationEnabled(id_, on);
         refresh();
     });
     name_ = boundLine(destinationField(c, id, &StreamDestination::name, QString()), QStringLiteral("Nome"), this);
@@ -90,7 +91,7 @@ DestinationBox::DestinationBox(AppController &c, DestinationsTab &tab, QUuid id,
     remove_->setAutoRaise(true);
     remove_->setIcon(symbol(QStringLiteral("trash")));
     remove_->setToolTip(QStringLiteral("Apagar destino"));
-    connect(remove_, &QToolButton::clicked, this, [this] { c_.removeDestination(id_); });
+    connect(remove_, &QToolButton::clicked, this, [this] { c_.streamController().removeDestination(id_); });
     top->addWidget(enabled_);
     top->addWidget(name_, 1);
     top->addWidget(remove_);
@@ -127,7 +128,7 @@ DestinationBox::DestinationBox(AppController &c, DestinationsTab &tab, QUuid id,
     auto *keyRow = new QHBoxLayout;
     key_ = new QLineEdit(this);
     key_->setPlaceholderText(QStringLiteral("chave de transmissão"));
-    connect(key_, &QLineEdit::textEdited, this, [this](const QString &text) { c_.setStreamKey(id_, text); });
+    connect(key_, &QLineEdit::textEdited, this, [this](const QString &text) { c_.streamController().setStreamKey(id_, text); });
     reveal_ = new QToolButton(this);
     reveal_->setAutoRaise(true);
     connect(reveal_, &QToolButton::clicked, this, [this] {
@@ -168,7 +169,7 @@ void DestinationBox::refresh()
 
     const bool plain = tab_.revealed(id_);
     key_->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
-    showText(key_, c_.streamKey(id_));
+    showText(key_, c_.streamController().streamKey(id_));
     reveal_->setIcon(symbol(plain ? QStringLiteral("eye.slash") : QStringLiteral("eye")));
     reveal_->setToolTip(plain ? QStringLiteral("Esconder a chave") : QStringLiteral("Mostrar a chave"));
 

@@ -1,6 +1,7 @@
 #include "live/views/DestinationStatusList.h"
 
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/ViewStyle.h"
 #include "live/StreamMonitor.h"
 #include "widgets/Tally.h"
@@ -49,7 +50,7 @@ public:
         enabled_ = new QCheckBox(this);
         enabled_->setToolTip(QStringLiteral("Transmitir para este destino"));
         connect(enabled_, &QCheckBox::clicked, this, [this](bool on) {
-            c_.setDestinationEnabled(id_, on);
+            c_.streamController().setDestinationEnabled(id_, on);
             refresh();
         });
         light_ = new StatusDot(9, this);
@@ -186,7 +187,7 @@ void DestinationStatusList::refresh()
         w->deleteLater();
     }
     rows_ = std::move(next);
-    upload_->setText(QStringLiteral("Upload necessário: %1 Mbps").arg(QString::number(c_.uploadNeededMbps(), 'f', 1)));
+    upload_->setText(QStringLiteral("Upload necessário: %1 Mbps").arg(QString::number(c_.streamController().uploadNeededMbps(), 'f', 1)));
     fps_->setVisible(c_.stream().pipelineOn());
     fps_->setText(QString::number(c_.streamMonitor().fps(), 'f', 0) + QStringLiteral(" quadros/s"));
 }

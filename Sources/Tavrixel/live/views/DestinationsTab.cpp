@@ -2,6 +2,7 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
 #include "live/views/DestinationBox.h"
@@ -85,7 +86,7 @@ DestinationsTab::DestinationsTab(AppController &c, QWidget *parent) : QWidget(pa
     auto *menu = new QMenu(add_);
     for (const auto &[platform, raw] : streamPlatformNames()) {
         const StreamPlatform p = platform;
-        menu->addAction(platformLabel(p), this, [this, p] { c_.addDestination(p); });
+        menu->addAction(platformLabel(p), this, [this, p] { c_.streamController().addDestination(p); });
     }
     add_->setMenu(menu);
     heading->addWidget(add_, 0, Qt::AlignLeft);
@@ -145,7 +146,7 @@ void DestinationsTab::refresh()
     boxes_ = std::move(next);
     upload_->setText(QStringLiteral("Cada destino envia sua própria cópia: o upload necessário agora é de %1 Mbps. "
                                     "Deixe uma folga de pelo menos 30% na internet.")
-                         .arg(QString::number(c_.uploadNeededMbps(), 'f', 1)));
+                         .arg(QString::number(c_.streamController().uploadNeededMbps(), 'f', 1)));
 }
 
 } // namespace tvx

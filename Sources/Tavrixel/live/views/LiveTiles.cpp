@@ -1,6 +1,7 @@
 #include "live/views/LiveTiles.h"
 
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 
 #include <QAbstractButton>
 
@@ -10,15 +11,15 @@ void connectLiveTiles(AppController &c, QAbstractButton *live, QAbstractButton *
 {
     QObject::connect(live, &QAbstractButton::clicked, live, [&c] {
         if (c.stream().live())
-            c.stopLive(true);
+            c.streamController().stopLive(true);
         else
-            c.goLive();
+            c.streamController().goLive();
     });
     QObject::connect(record, &QAbstractButton::clicked, record, [&c] {
         if (c.stream().recording())
-            c.stopRecording();
+            c.streamController().stopRecording();
         else
-            c.startRecording();
+            c.streamController().startRecording();
     });
 }
 

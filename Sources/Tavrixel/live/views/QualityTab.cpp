@@ -2,6 +2,7 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
 #include "live/RecordingFiles.h"
@@ -162,7 +163,7 @@ void QualityTab::buildRecording(QVBoxLayout *col)
         folder_->setToolTip(RecordingFiles::folderFor(c_.stream().settings()));
     });
     chooseFolder_ = new QPushButton(QStringLiteral("Escolher pasta…"), box);
-    connect(chooseFolder_, &QPushButton::clicked, &c_, &AppController::chooseRecordFolder);
+    connect(chooseFolder_, &QPushButton::clicked, &c_.streamController(), &StreamController::chooseRecordFolder);
     folderRow->addWidget(folder_, 1);
     folderRow->addWidget(chooseFolder_);
     rows->addLayout(folderRow);

@@ -2,6 +2,7 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "live/views/BufferBar.h"
@@ -94,7 +95,7 @@ public:
         reconnect_->setFont(view::caption2Font());
         reconnect_->setAttribute(Qt::WA_MacMiniSize);
         row->addWidget(reconnect_);
-        QObject::connect(reconnect_, &QPushButton::clicked, this, [this] { c_.reconnectDestination(id_); });
+        QObject::connect(reconnect_, &QPushButton::clicked, this, [this] { c_.streamController().reconnectDestination(id_); });
     }
 
     void refresh(const QString &name)
@@ -186,9 +187,9 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     connectLiveTiles(c_, live_, record_);
     connect(sources_, &QPushButton::clicked, this, [this] {
         if (c_.stream().pipelineOn())
-            c_.stopStreamPipeline();
+            c_.streamController().stopStreamPipeline();
         else
-            c_.startStreamPipeline();
+            c_.streamController().startStreamPipeline();
     });
     col->addLayout(buttons);
 
@@ -208,7 +209,7 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     raise_->setFont(view::captionFont());
     raise_->setToolTip(
         QStringLiteral("Sobe um degrau (25%). Se a internet não aguentar, o app desce de novo para salvar a live."));
-    connect(raise_, &QPushButton::clicked, this, [this] { c_.bitrateUp(); });
+    connect(raise_, &QPushButton::clicked, this, [this] { c_.streamController().bitrateUp(); });
     qRow->addWidget(raise_);
     col->addWidget(quality_);
 

@@ -2,6 +2,7 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/ViewStyle.h"
 #include "live/StreamMonitor.h"
@@ -140,7 +141,7 @@ TileButton *StreamLiveTab::tile(const QUuid &id) const
 void StreamLiveTab::refresh()
 {
     const StreamSettings &s = c_.stream().settings();
-    verticalMonitor_->setVisible(c_.needsVertical());
+    verticalMonitor_->setVisible(c_.streamController().needsVertical());
     refreshTiles();
     cut_->setChecked(s.transition == TransitionKind::cut);
     fade_->setChecked(s.transition == TransitionKind::fade);
@@ -162,7 +163,7 @@ void StreamLiveTab::refreshTiles()
 {
     const StreamSettings &s = c_.stream().settings();
     const std::optional<VideoSource> program = s.program();
-    const std::optional<QUuid> preview = c_.previewSourceID();
+    const std::optional<QUuid> preview = c_.streamController().previewSourceID();
     std::map<QUuid, TileButton *> next;
     std::vector<QUuid> order;
     for (const VideoSource &v : s.sources) {
@@ -175,7 +176,7 @@ void StreamLiveTab::refreshTiles()
         } else {
             t = new TileButton({standardGray(), false, 54, boldFont(12), 10}, programme_);
             const QUuid id = v.id;
-            connect(t, &QPushButton::clicked, this, [this, id] { c_.takeSource(id); });
+            connect(t, &QPushButton::clicked, this, [this, id] { c_.streamController().takeSource(id); });
         }
         order.push_back(v.id);
         t->setText(v.name);

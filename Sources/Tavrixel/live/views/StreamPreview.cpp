@@ -1,6 +1,7 @@
 #include "live/views/StreamPreview.h"
 
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/ViewStyle.h"
 #include "live/views/FrameMonitor.h"
 #include "widgets/Tally.h"
@@ -53,7 +54,7 @@ void StreamPreview::refresh()
 {
     const bool on = c_.stream().pipelineOn();
     if (on && !monitor_) {
-        monitor_ = new FrameMonitor(FrameMonitor::engineSource(c_.streamEngine()), vertical_, this);
+        monitor_ = new FrameMonitor(FrameMonitor::engineSource(c_.streamController().engine()), vertical_, this);
         place();
         monitor_->show();
     } else if (!on && monitor_) {

@@ -2,6 +2,7 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -51,7 +52,7 @@ public:
         remove->setAutoRaise(true);
         remove->setIcon(symbol(QStringLiteral("trash")));
         remove->setToolTip(QStringLiteral("Apagar fonte"));
-        connect(remove, &QToolButton::clicked, this, [this] { c_.removeVideoSource(id_); });
+        connect(remove, &QToolButton::clicked, this, [this] { c_.streamController().removeVideoSource(id_); });
         row->addWidget(icon_);
         row->addWidget(name_, 1);
         row->addWidget(detail_);
@@ -144,7 +145,7 @@ StreamSourcesTab::StreamSourcesTab(AppController &c, QWidget *parent) : QWidget(
     again_ = new QToolButton(this);
     again_->setIcon(symbol(QStringLiteral("arrow.clockwise")));
     again_->setToolTip(QStringLiteral("Procurar câmeras e placas de novo"));
-    connect(again_, &QToolButton::clicked, &c, &AppController::refreshCaptureDevices);
+    connect(again_, &QToolButton::clicked, &c.streamController(), &StreamController::refreshCaptureDevices);
     heading->addWidget(add_);
     heading->addWidget(again_);
     col->addLayout(heading);
@@ -188,7 +189,7 @@ void StreamSourcesTab::buildMenu()
     auto devices = [this](const QString &section, const std::vector<CaptureDeviceInfo> &list) {
         menu_->addSection(section);
         for (const CaptureDeviceInfo &d : list)
-            menu_->addAction(d.name, this, [this, d] { c_.addVideoSource(d); });
+            menu_->addAction(d.name, this, [this, d] { c_.streamController().addVideoSource(d); });
     };
     if (!c_.stream().videoDevices().empty())
         devices(QStringLiteral("Câmeras e USB"), c_.stream().videoDevices());
@@ -203,9 +204,9 @@ void StreamSourcesTab::buildMenu()
     if (!note.isEmpty())
         menu_->addAction(note)->setEnabled(false);
     for (const CaptureDeviceInfo &d : c_.stream().ndiSources())
-        menu_->addAction(d.name, this, [this, d] { c_.addVideoSource(d); });
+        menu_->addAction(d.name, this, [this, d] { c_.streamController().addVideoSource(d); });
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("Só grafismo (fundo preto)"), this, [this] { c_.addVideoSource(std::nullopt); });
+    menu_->addAction(QStringLiteral("Só grafismo (fundo preto)"), this, [this] { c_.streamController().addVideoSource(std::nullopt); });
 }
 
 void StreamSourcesTab::refreshRows()
@@ -250,7 +251,7 @@ void StreamSourcesTab::buildNdiBox(QVBoxLayout *col)
     connect(ips_, &QLineEdit::textEdited, this,
             [this](const QString &text) { streamField(c_, &StreamSettings::ndiExtraIPs).write(text); });
     search_ = new QPushButton(QStringLiteral("Procurar"), box);
-    connect(search_, &QPushButton::clicked, &c_, &AppController::refreshNDISources);
+    connect(search_, &QPushButton::clicked, &c_.streamController(), &StreamController::refreshNDISources);
     find->addWidget(ips_, 1);
     find->addWidget(search_);
     rows->addLayout(find);

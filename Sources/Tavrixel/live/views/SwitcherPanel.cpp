@@ -2,6 +2,7 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/Tally.h"
@@ -96,8 +97,8 @@ SwitcherPanel::SwitcherPanel(AppController &c, QWidget *parent) : CardFrame(pare
     auto_ = new TileButton(look);
     auto_->setText(QStringLiteral("AUTO"));
     auto_->setToolTip(QStringLiteral("Fusão: a prévia entra no ar com transição suave"));
-    connect(cut_, &QPushButton::clicked, this, [this] { c_.swapPreview(TransitionKind::cut); });
-    connect(auto_, &QPushButton::clicked, this, [this] { c_.swapPreview(TransitionKind::fade); });
+    connect(cut_, &QPushButton::clicked, this, [this] { c_.streamController().swapPreview(TransitionKind::cut); });
+    connect(auto_, &QPushButton::clicked, this, [this] { c_.streamController().swapPreview(TransitionKind::fade); });
     transitions->addWidget(cut_);
     transitions->addWidget(auto_);
     col->addLayout(transitions);
@@ -139,7 +140,7 @@ void SwitcherPanel::refresh()
         rebuildTiles();
     }
     const std::optional<VideoSource> program = s.program();
-    const std::optional<QUuid> preview = c_.previewSourceID();
+    const std::optional<QUuid> preview = c_.streamController().previewSourceID();
     for (size_t i = 0; i < shownSources_.size(); ++i) {
         programTiles_[i]->setOn(program && program->id == shownSources_[i].first);
         previewTiles_[i]->setOn(preview && *preview == shownSources_[i].first);
@@ -167,13 +168,13 @@ void SwitcherPanel::rebuildTiles()
         pgm->setText(name);
         pgm->setToolTip(QStringLiteral("Corta direto para ") + name);
         pgm->setMinimumWidth(minColumn);
-        connect(pgm, &QPushButton::clicked, this, [this, id = id] { c_.takeSource(id, TransitionKind::cut); });
+        connect(pgm, &QPushButton::clicked, this, [this, id = id] { c_.streamController().takeSource(id, TransitionKind::cut); });
         programTiles_.push_back(pgm);
         auto *pvw = new TileButton({Tally::ready(), false, 26, font, 6});
         pvw->setText(name);
         pvw->setToolTip(QStringLiteral("Prepara ") + name + QStringLiteral(" na prévia"));
         pvw->setMinimumWidth(minColumn);
-        connect(pvw, &QPushButton::clicked, this, [this, id = id] { c_.selectPreview(id); });
+        connect(pvw, &QPushButton::clicked, this, [this, id = id] { c_.streamController().selectPreview(id); });
         previewTiles_.push_back(pvw);
     }
     columns_ = 0;

@@ -2,6 +2,7 @@
 
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/ColorRow.h"
 #include "graphics/views/ControllerBindings.h"
 #include "widgets/LabeledSlider.h"
@@ -66,7 +67,7 @@ void VerticalTab::buildPreview(QVBoxLayout *col)
 }
 
 QWidget *VerticalTab::fileRow(const QString &title, std::optional<QString> VerticalSettings::*path,
-                              void (AppController::*choose)(), QLabel *&name, QPushButton *&chooseButton,
+                              void (StreamController::*choose)(), QLabel *&name, QPushButton *&chooseButton,
                               QPushButton *&clearButton)
 {
     auto *row = new QWidget(this);
@@ -77,7 +78,7 @@ QWidget *VerticalTab::fileRow(const QString &title, std::optional<QString> Verti
     view::setSecondary(name);
     chooseButton = new QPushButton(QStringLiteral("Escolher…"), row);
     clearButton = new QPushButton(QStringLiteral("Tirar"), row);
-    connect(chooseButton, &QPushButton::clicked, &c_, choose);
+    connect(chooseButton, &QPushButton::clicked, &c_.streamController(), choose);
     connect(clearButton, &QPushButton::clicked, this,
             [this, path] { streamtab::verticalField(c_, path).write(std::nullopt); });
     h->addWidget(label);
@@ -103,9 +104,9 @@ void VerticalTab::buildArt(QVBoxLayout *col)
     color_ = colorRow(QStringLiteral("Cor de fundo"), streamtab::verticalField(c_, &VerticalSettings::bgColor));
     rows->addWidget(color_);
     rows->addWidget(fileRow(QStringLiteral("Fundo"), &VerticalSettings::bgImagePath,
-                            &AppController::chooseVerticalBackground, bgName_, bgChoose_, bgClear_));
+                            &StreamController::chooseVerticalBackground, bgName_, bgChoose_, bgClear_));
     rows->addWidget(fileRow(QStringLiteral("Moldura (PNG)"), &VerticalSettings::overlayImagePath,
-                            &AppController::chooseVerticalOverlay, overlayName_, overlayChoose_, overlayClear_));
+                            &StreamController::chooseVerticalOverlay, overlayName_, overlayChoose_, overlayClear_));
     rows->addWidget(streamtab::help(
         QStringLiteral("Faça as artes em 1080 × 1920. O fundo fica atrás do vídeo; a moldura (com transparência) fica "
                        "por cima — use para logo, nome do evento, QR Code, redes sociais.")));

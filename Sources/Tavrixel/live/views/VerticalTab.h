@@ -13,6 +13,7 @@ class QPushButton;
 namespace tvx {
 
 class AppController;
+class StreamController;
 class ColorRow;
 class LabeledSlider;
 class Stepper;
@@ -48,7 +49,7 @@ private:
     void buildPlacement(QVBoxLayout *col);
     void buildQuality(QVBoxLayout *col);
     // A picture row: title, file name or "Nenhuma", choose and clear.
-    QWidget *fileRow(const QString &title, std::optional<QString> VerticalSettings::*path, void (AppController::*choose)(),
+    QWidget *fileRow(const QString &title, std::optional<QString> VerticalSettings::*path, void (StreamController::*choose)(),
                      QLabel *&name, QPushButton *&chooseButton, QPushButton *&clearButton);
 
     AppController &c_;

@@ -1,13 +1,13 @@
 // The list of video sources the operator builds (the mixer channels are the
 // audio code's). Every change writes the stream settings, so a feed opens or
 // closes at once while the sources are on.
-#include "controller/AppController.h"
+#include "controller/StreamController.h"
 
 #include <algorithm>
 
 namespace tvx {
 
-void AppController::addVideoSource(const std::optional<CaptureDeviceInfo> &device)
+void StreamController::addVideoSource(const std::optional<CaptureDeviceInfo> &device)
 {
     VideoSource source;
     if (!device) {
@@ -26,25 +26,37 @@ void AppController::addVideoSource(const std::optional<CaptureDeviceInfo> &devic
         source.kind = VideoSourceKind::capture;
         source.deviceID = device->id;
     }
-    StreamSettings s = stream_.settings();
+    StreamSettings s = state_.settings();
     s.sources.push_back(source);
-    stream_.setSettings(s);
+    state_.setSettings(s);
     // The first source goes on air at once.
-    if (!stream_.settings().programID) {
+    if (!state_.settings().programID) {
         s.programID = source.id;
-        stream_.setSettings(s);
+        state_.setSettings(s);
     }
 }
 
-void AppController::removeVideoSource(QUuid id)
+void StreamController::removeVideoSource(QUuid id)
 {
-    StreamSettings s = stream_.settings();
+    StreamSettings s = state_.settings();
     std::erase_if(s.sources, [&](const VideoSource &v) { return v.id == id; });
-    stream_.setSettings(s);
+    state_.setSettings(s);
     if (s.programID == id) {
         s.programID = s.sources.empty() ? std::nullopt : std::optional<QUuid>(s.sources.front().id);
-        stream_.setSettings(s);
+        state_.setSettings(s);
     }
+}
+
+QString StreamController::ndiShortName(const QString &name)
+{
+    const qsizetype open = name.indexOf(QLatin1Char('('));
+    const qsizetype close = name.lastIndexOf(QLatin1Char(')'));
+    if (open >= 0 && close > open) {
+        const QString inner = name.mid(open + 1, close - open - 1).trimmed();
+        if (!inner.isEmpty())
+            return inner;
+    }
+    return name;
 }
 
 } // namespace tvx

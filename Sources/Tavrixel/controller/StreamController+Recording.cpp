@@ -1,5 +1,5 @@
 // Recording the programme to files, live or not, in 16:9, 9:16 or both.
-#include "controller/AppController.h"
+#include "controller/StreamController.h"
 
 #include "core/FileError.h"
 
@@ -17,87 +17,87 @@
 
 namespace tvx {
 
-void AppController::startRecording()
+void StreamController::startRecording()
 {
-    if (stream_.recording())
+    if (state_.recording())
         return;
-    const StreamSettings s = stream_.settings();
+    const StreamSettings s = state_.settings();
     if (!s.recordHorizontal && !s.recordVertical) {
-        setErrorMessage(QStringLiteral("Escolha gravar a versão horizontal e/ou a vertical (aba Qualidade)."));
+        services_.setErrorMessage(QStringLiteral("Escolha gravar a versão horizontal e/ou a vertical (aba Qualidade)."));
         return;
     }
     const RecordingFiles files = RecordingFiles::make(s, QDateTime::currentDateTime());
     if (!QDir().mkpath(files.folder)) {
         const int err = errno;
-        setErrorMessage(QStringLiteral("Não foi possível gravar: ")
+        services_.setErrorMessage(QStringLiteral("Não foi possível gravar: ")
                         + fileerror::reason(files.folder, fileerror::Access::write, err));
         return;
     }
-    if (!stream_.pipelineOn())
+    if (!state_.pipelineOn())
         startStreamPipeline();
     QString error;
-    if (!streamEngine().startRecording(files.horizontal.value_or(QString()), files.vertical.value_or(QString()), s,
+    if (!engine().startRecording(files.horizontal.value_or(QString()), files.vertical.value_or(QString()), s,
                                        &error)) {
-        setErrorMessage(QStringLiteral("Não foi possível gravar: ") + error);
+        services_.setErrorMessage(QStringLiteral("Não foi possível gravar: ") + error);
         return;
     }
-    stream_.setRecording(true);
-    stream_.setRecordStartedAt(QDateTime::currentDateTime());
-    stream_.setMessage(QStringLiteral("Gravando em ") + files.folder);
+    state_.setRecording(true);
+    state_.setRecordStartedAt(QDateTime::currentDateTime());
+    state_.setMessage(QStringLiteral("Gravando em ") + files.folder);
 }
 
-void AppController::stopRecording()
+void StreamController::stopRecording()
 {
-    if (!stream_.recording())
+    if (!state_.recording())
         return;
-    stream_.setRecording(false);
-    stream_.setRecordStartedAt(std::nullopt);
-    QPointer<AppController> self(this);
-    streamEngine().stopRecording([self](const QString &path, const QString &error) {
+    state_.setRecording(false);
+    state_.setRecordStartedAt(std::nullopt);
+    QPointer<StreamController> self(this);
+    engine().stopRecording([self](const QString &path, const QString &error) {
         QMetaObject::invokeMethod(
             qApp,
             [self, path, error] {
                 if (!self)
                     return;
                 if (!error.isEmpty())
-                    self->tellOperator(QStringLiteral("Erro ao finalizar a gravação: ") + error);
+                    self->services_.tellOperator(QStringLiteral("Erro ao finalizar a gravação: ") + error);
                 else
-                    self->stream().setMessage(QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName());
+                    self->state().setMessage(QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName());
             },
             Qt::QueuedConnection);
     });
 }
 
-void AppController::chooseRecordFolder()
+void StreamController::chooseRecordFolder()
 {
     const QString folder = folderChooser ? folderChooser(QStringLiteral("Pasta das gravações"))
                                          : QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Pasta das gravações"),
-                                                                             RecordingFiles::folderFor(stream_.settings()));
+                                                                             RecordingFiles::folderFor(state_.settings()));
     if (folder.isEmpty())
         return;
-    StreamSettings s = stream_.settings();
+    StreamSettings s = state_.settings();
     s.recordFolder = folder;
-    stream_.setSettings(s);
+    state_.setSettings(s);
 }
 
-void AppController::chooseVerticalPicture(const QString &message, std::optional<QString> VerticalSettings::*field)
+void StreamController::chooseVerticalPicture(const QString &message, std::optional<QString> VerticalSettings::*field)
 {
-    const std::optional<QString> path = chooseImage(message);
+    const std::optional<QString> path = services_.chooseImage(message);
     if (!path)
         return;
     // A file chosen again under the same name may have changed on disk.
-    forgetImage(*path);
-    StreamSettings s = stream_.settings();
+    services_.renderer->reloadImage(*path);
+    StreamSettings s = state_.settings();
     s.vertical.*field = *path;
-    stream_.setSettings(s);
+    state_.setSettings(s);
 }
 
-void AppController::chooseVerticalBackground()
+void StreamController::chooseVerticalBackground()
 {
     chooseVerticalPicture(QStringLiteral("Arte vertical de fundo (ideal 1080 × 1920)"), &VerticalSettings::bgImagePath);
 }
 
-void AppController::chooseVerticalOverlay()
+void StreamController::chooseVerticalOverlay()
 {
     chooseVerticalPicture(QStringLiteral("Moldura PNG com transparência (1080 × 1920), por cima do vídeo"),
                           &VerticalSettings::overlayImagePath);

@@ -1,6 +1,9 @@
-// The controller's SDI output and screen outputs: device and display lists,
-// start and stop, the Esc way out and the SDI counters.
-#include "controller/AppController.h"
+// The SDI output and screen outputs: device and display lists, start and
+// stop, the Esc way out and the SDI counters.
+#include "controller/OutputsController.h"
+
+#include "controller/StreamController.h"
+#include "core/SavedState.h"
 #include "devices/ScreenJob.h"
 #include "streaming/StreamEngine.h"
 
@@ -14,9 +17,62 @@
 
 namespace tvx {
 
+OutputsController::OutputsController(const DomainServices &services, StreamController &stream)
+    : services_(services), stream_(stream), remoteActions_(makeRemoteActions())
+{
+    connect(&sdi_, &SdiState::deviceIndexWritten, this, &OutputsController::pickDefaultMode);
+    connect(&sdi_, &SdiState::premultipliedWritten, this, [this] {
+        const bool value = sdi_.premultiplied();
+        services_.renderer->write([value](GraphicsState &s) { s.premultipliedOutput = value; });
+    });
+    connect(&sdi_, &SdiState::savedFieldWritten, this, [this] { services_.save(); });
+    connect(&screen_, &ScreenState::savedFieldWritten, this, [this] { services_.save(); });
+}
+
+OutputsController::~OutputsController()
+{
+    if (screenOutput_.running())
+        screenOutput_.stop();
+    if (sdi_.running())
+        DeckLinkOutput::stop();
+}
+
+void OutputsController::stopAll()
+{
+    if (sdi_.running())
+        DeckLinkOutput::stop();
+    if (screen_.running())
+        screenOutput_.stop();
+}
+
+void OutputsController::writeSaved(SavedState &state) const
+{
+    state.premultiplied = sdi_.premultiplied();
+    state.keyMode = sdi_.keyMode();
+    // The device last started, not merely selected; with no SDI device
+    // selected the stored mode stays, so a start without the device plugged
+    // in does not forget it.
+    state.lastDeviceName = lastDeviceName_;
+    state.lastModeID = selectedDevice() ? sdi_.modeID() : lastModeID_;
+    state.screen = screen_.settings();
+}
+
+void OutputsController::applySaved(const SavedState &state)
+{
+    sdi_.setPremultiplied(state.premultiplied);
+    sdi_.setKeyMode(state.keyMode);
+    lastDeviceName_ = state.lastDeviceName;
+    lastModeID_ = state.lastModeID;
+    // What runs keeps its settings.
+    if (!sdi_.running())
+        sdi_.setModeID(state.lastModeID);
+    if (!screen_.running())
+        screen_.setSettings(state.screen);
+}
+
 // ---- SDI output ---------------------------------------------------------------
 
-void AppController::refreshDevices()
+void OutputsController::refreshDevices()
 {
     if (sdi_.running())
         return;
@@ -48,7 +104,7 @@ void AppController::refreshDevices()
     sdi_.setStatus(QStringLiteral("Pronto."));
 }
 
-void AppController::pickDefaultMode()
+void OutputsController::pickDefaultMode()
 {
     const VideoDevice *device = selectedDevice();
     if (!device) {
@@ -60,7 +116,7 @@ void AppController::pickDefaultMode()
     sdi_.setModeID(device->defaultMode());
 }
 
-const VideoDevice *AppController::selectedDevice() const
+const VideoDevice *OutputsController::selectedDevice() const
 {
     if (!sdi_.deviceIndex())
         return nullptr;
@@ -70,13 +126,13 @@ const VideoDevice *AppController::selectedDevice() const
     return nullptr;
 }
 
-const VideoMode *AppController::selectedMode() const
+const VideoMode *OutputsController::selectedMode() const
 {
     const VideoDevice *device = selectedDevice();
     return device && sdi_.modeID() ? device->mode(*sdi_.modeID()) : nullptr;
 }
 
-void AppController::toggleOutput()
+void OutputsController::toggleOutput()
 {
     if (!sdi_.running()) {
         startOutput();
@@ -87,37 +143,37 @@ void AppController::toggleOutput()
     sdi_.setStatus(QStringLiteral("Saída parada."));
 }
 
-void AppController::startOutput()
+void OutputsController::startOutput()
 {
     const VideoDevice *device = selectedDevice();
     const VideoMode *mode = selectedMode();
     if (!device || !mode) {
-        setErrorMessage(QStringLiteral("Escolha o dispositivo e o formato de vídeo."));
+        services_.setErrorMessage(QStringLiteral("Escolha o dispositivo e o formato de vídeo."));
         return;
     }
     if (sdi_.keyMode() == KeyMode::external && !device->externalKey) {
-        setErrorMessage(device->name + QStringLiteral(" não informa suporte a key externo. Verifique o Desktop Video."));
+        services_.setErrorMessage(device->name + QStringLiteral(" não informa suporte a key externo. Verifique o Desktop Video."));
         return;
     }
     if (sdi_.keyMode() == KeyMode::internalKey && !device->internalKey) {
-        setErrorMessage(device->name + QStringLiteral(" não informa suporte a key interno."));
+        services_.setErrorMessage(device->name + QStringLiteral(" não informa suporte a key interno."));
         return;
     }
     const bool premultipliedFill = sdi_.premultiplied();
-    writeOnAir([premultipliedFill](GraphicsState &s) { s.premultipliedOutput = premultipliedFill; });
+    services_.renderer->write([premultipliedFill](GraphicsState &s) { s.premultipliedOutput = premultipliedFill; });
     // Copied: the device list may be replaced while the bridge starts.
     const QString deviceName = device->name;
     const QString modeName = mode->name;
     const std::optional<QString> error
-        = DeckLinkOutput::start(device->index, mode->id, int(sdi_.keyMode()), *renderer());
+        = DeckLinkOutput::start(device->index, mode->id, int(sdi_.keyMode()), *services_.renderer);
     if (error) {
-        setErrorMessage(*error);
+        services_.setErrorMessage(*error);
         sdi_.setStatus(QStringLiteral("Erro ao iniciar a saída."));
         return;
     }
     sdi_.setRunning(true);
     lastDeviceName_ = deviceName;
-    save();
+    services_.save();
     QString how;
     switch (sdi_.keyMode()) {
     case KeyMode::external: how = QStringLiteral(" — Fill na SDI A, Key na SDI B."); break;
@@ -127,7 +183,7 @@ void AppController::startOutput()
     sdi_.setStatus(QStringLiteral("No ar: ") + modeName + how);
 }
 
-void AppController::updateStats()
+void OutputsController::updateStats()
 {
     if (!sdi_.running())
         return;
@@ -142,7 +198,7 @@ void AppController::updateStats()
 
 // ---- screen outputs -------------------------------------------------------------
 
-void AppController::refreshDisplays()
+void OutputsController::refreshDisplays()
 {
     const std::vector<DisplayInfo> list = ScreenOutput::displays();
     screen_.setDisplays(list);
@@ -174,7 +230,7 @@ void AppController::refreshDisplays()
         screen_.setSettings(settings);
 }
 
-void AppController::toggleScreenOutput()
+void OutputsController::toggleScreenOutput()
 {
     if (screen_.running())
         stopScreenOutput();
@@ -211,26 +267,26 @@ QString displayName(const std::vector<DisplayInfo> &list, const std::optional<QS
 
 } // namespace
 
-void AppController::startScreenOutput()
+void OutputsController::startScreenOutput()
 {
     const ScreenSettings settings = screen_.settings();
     const bool covers = ScreenOutput::coversApp(settings);
     if (covers
-        && !confirm(QStringLiteral("Ligar a saída nesta tela?"),
+        && !services_.confirm(QStringLiteral("Ligar a saída nesta tela?"),
                     QStringLiteral("A tela escolhida é a mesma do Tavrixel: a saída vai cobrir tudo. Para sair, "
                                    "pressione Esc (ou Ctrl+Shift+T).")))
         return;
     // The engine composes the programme and describes the multiview only
     // while the sources are on.
-    if (settings.content != ScreenContent::graphics && !stream_.pipelineOn())
-        startStreamPipeline();
+    if (settings.content != ScreenContent::graphics && !stream_.state().pipelineOn())
+        stream_.startStreamPipeline();
     screenOutput_.onScreenLost = [this](const QString &name) {
         escapeMonitor_.reset();
         screen_.setRunning(false);
         screen_.setStatus(QStringLiteral("A tela %1 foi desconectada: saída em tela parada.").arg(name));
     };
-    if (const std::optional<QString> error = screenOutput_.start(settings, renderer()->bus(), programFeed())) {
-        setErrorMessage(*error);
+    if (const std::optional<QString> error = screenOutput_.start(settings, services_.renderer->bus(), programFeed())) {
+        services_.setErrorMessage(*error);
         return;
     }
     screen_.setRunning(true);
@@ -262,7 +318,7 @@ void AppController::startScreenOutput()
     }
 }
 
-void AppController::stopScreenOutput()
+void OutputsController::stopScreenOutput()
 {
     escapeMonitor_.reset();
     screenOutput_.stop();
@@ -270,13 +326,13 @@ void AppController::stopScreenOutput()
     screen_.setStatus(QStringLiteral("Saída em tela parada."));
 }
 
-ProgramFeed AppController::programFeed()
+ProgramFeed OutputsController::programFeed()
 {
     // Graphics outputs read no programme: the engine is made only when needed.
     if (screen_.settings().content == ScreenContent::graphics)
         return {};
     // The controller stops the output before the engine goes away.
-    const StreamEngine *engine = &streamEngine();
+    const StreamEngine *engine = &stream_.engine();
     return ProgramFeed{[engine] { return pictureOf(engine->lastH()); },
                        [engine] { return engine->multiviewInfo(); }};
 }

@@ -1,7 +1,9 @@
 // The monitor loop: while the sources are on it samples the engine about 15
 // times a second for the meters, every 15th pass (about a second, longer when
 // passes run slow) for the send figures and the health, and every 30 s writes a performance line to the stream log.
-#include "controller/AppController.h"
+#include "controller/StreamController.h"
+
+#include "core/Scheduler.h"
 
 #include "audio/MonitorOutput.h"
 #include "live/SendStatistics.h"
@@ -38,11 +40,11 @@ QMap<QUuid, MeterLevel> toMap(const QHash<QUuid, MeterLevel> &hash)
 
 } // namespace
 
-void AppController::startMonitor()
+void StreamController::startMonitor()
 {
     stopMonitor();
     monitorGuard_ = std::make_unique<QObject>();
-    sendStatistics_ = std::make_unique<SendStatistics>(renderer_->clock());
+    sendStatistics_ = std::make_unique<SendStatistics>(services_.renderer->clock());
     monitorPasses_ = 0;
     // Each sleep starts after the previous pass ended, as a loop would.
     QObject *guard = monitorGuard_.get();
@@ -54,22 +56,22 @@ void AppController::startMonitor()
         if (monitorGuard_.get() != guard)
             return;
         if (auto self = weak.lock())
-            scheduler().after(kMonitorSleep, guard, [self] { (*self)(); });
+            services_.scheduler->after(kMonitorSleep, guard, [self] { (*self)(); });
     };
-    scheduler().after(kMonitorSleep, guard, [loop] { (*loop)(); });
+    services_.scheduler->after(kMonitorSleep, guard, [loop] { (*loop)(); });
 }
 
-void AppController::stopMonitor() { monitorGuard_.reset(); }
+void StreamController::stopMonitor() { monitorGuard_.reset(); }
 
-void AppController::monitorPass()
+void StreamController::monitorPass()
 {
-    StreamEngine &engine = streamEngine();
+    StreamEngine &engine = this->engine();
     AudioMixer &mixer = engine.mixer();
     const AudioMixer::Meters meters = mixer.meters();
-    streamMonitor().setMeters(toMap(meters.channels), meters.master);
+    monitor_.setMeters(toMap(meters.channels), meters.master);
 
     const float m = mixer.takeMinLimiterGain();
-    streamMonitor().setLimiterGR(m < 0.9999f ? 20.0f * std::log10(std::max(m, 0.0001f)) : 0.0f);
+    monitor_.setLimiterGR(m < 0.9999f ? 20.0f * std::log10(std::max(m, 0.0001f)) : 0.0f);
 
     ++monitorPasses_;
     if (monitorPasses_ % 450 == 0)
@@ -81,33 +83,33 @@ void AppController::monitorPass()
     for (const auto &[id, stats] : engine.publisherStats())
         counters.insert(id, {stats.bytes, stats.dropped, stats.buffer});
     if (!sendStatistics_)
-        sendStatistics_ = std::make_unique<SendStatistics>(renderer_->clock());
+        sendStatistics_ = std::make_unique<SendStatistics>(services_.renderer->clock());
     const SendStatistics::Step step = sendStatistics_->step(counters, quint64(std::max<qint64>(0, engine.renderedFrames())));
-    streamMonitor().setFps(step.fps);
-    streamMonitor().setSendFigures(step.kbps, step.dropped, step.buffer);
+    monitor_.setFps(step.fps);
+    monitor_.setSendFigures(step.kbps, step.dropped, step.buffer);
 
     BitrateFigures rate = bitrateFigures(engine, StreamFormat::horizontal);
     if (!rate)
         rate = bitrateFigures(engine, StreamFormat::vertical);
-    streamMonitor().setVideoKbps(rate ? rate->first : 0, rate ? rate->second : 0);
+    monitor_.setVideoKbps(rate ? rate->first : 0, rate ? rate->second : 0);
 
-    streamMonitor().setRecordDropped(engine.outputStats(StreamEngine::Output::recordH).dropped
+    monitor_.setRecordDropped(engine.outputStats(StreamEngine::Output::recordH).dropped
                                      + engine.outputStats(StreamEngine::Output::recordV).dropped);
     evaluateHealth(step.buffer, step.dropping, step.kbps);
     ensureDestinationsRunning();
 }
 
-void AppController::writePerformanceLine()
+void StreamController::writePerformanceLine()
 {
-    const StreamEngine::VideoStats v = streamEngine().takeVideoStats();
-    const QHash<QUuid, double> queued = streamEngine().mixer().queueMs();
+    const StreamEngine::VideoStats v = engine().takeVideoStats();
+    const QHash<QUuid, double> queued = engine().mixer().queueMs();
     QStringList parts;
-    for (const AudioChannel &c : stream_.settings().channels)
+    for (const AudioChannel &c : state_.settings().channels)
         if (queued.contains(c.id))
             parts << c.name + QLatin1Char(' ') + QString::number(qint64(queued.value(c.id))) + QStringLiteral(" ms");
     QString headphones;
-    if (monitorOutput().running())
-        headphones = QStringLiteral(" · fones ") + QString::number(monitorOutput().queued() / 48.0, 'f', 0)
+    if (headphones_.running())
+        headphones = QStringLiteral(" · fones ") + QString::number(headphones_.queued() / 48.0, 'f', 0)
                      + QStringLiteral(" ms");
     StreamLog::log(QStringLiteral("desempenho: vídeo %1 qps (quadro médio %2 ms, máx %3 ms, %4 atrasados) · fila de áudio: %5%6")
                        .arg(QString::number(v.fps, 'f', 1), QString::number(v.avgMs, 'f', 1),
@@ -116,27 +118,27 @@ void AppController::writePerformanceLine()
                        .arg(parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(", ")), headphones));
 }
 
-void AppController::evaluateHealth(const QMap<QUuid, double> &buffer, bool dropping, const QMap<QUuid, double> &kbps)
+void StreamController::evaluateHealth(const QMap<QUuid, double> &buffer, bool dropping, const QMap<QUuid, double> &kbps)
 {
     HealthInputs in;
     in.buffer = buffer;
     in.dropping = dropping;
     in.kbps = kbps;
-    in.networkUp = stream_.networkUp();
-    in.destState = stream_.destState();
-    in.streamStartedAt = stream_.startedAt();
-    in.monitorFps = streamMonitor().fps();
-    in.horizontal = bitrateFigures(streamEngine(), StreamFormat::horizontal);
-    in.vertical = bitrateFigures(streamEngine(), StreamFormat::vertical);
+    in.networkUp = state_.networkUp();
+    in.destState = state_.destState();
+    in.streamStartedAt = state_.startedAt();
+    in.monitorFps = monitor_.fps();
+    in.horizontal = bitrateFigures(engine(), StreamFormat::horizontal);
+    in.vertical = bitrateFigures(engine(), StreamFormat::vertical);
     if (!healthEvaluation_)
         healthEvaluation_ = std::make_unique<StreamHealthEvaluation>();
-    const HealthVerdict v = healthEvaluation_->evaluate(in, stream_.settings(), QDateTime::currentDateTime());
-    streamMonitor().setHealth(v.health, v.text);
+    const HealthVerdict v = healthEvaluation_->evaluate(in, state_.settings(), QDateTime::currentDateTime());
+    monitor_.setHealth(v.health, v.text);
 }
 
-void AppController::bitrateUp()
+void StreamController::bitrateUp()
 {
-    streamEngine().raiseQuality();
+    engine().raiseQuality();
     StreamLog::log(QStringLiteral("operador: subir qualidade"));
 }
 

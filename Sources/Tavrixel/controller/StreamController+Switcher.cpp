@@ -1,7 +1,7 @@
-// Preview and programme: which source is lined up, which is on air, and the
-// automatic switch while Holyrics plays a video.
-#include "controller/AppController.h"
+// Preview and programme: which source is lined up and which is on air.
+#include "controller/StreamController.h"
 
+#include "core/Scheduler.h"
 #include "devices/CaptureHub.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamLog.h"
@@ -21,9 +21,9 @@ const VideoSource *findSource(const StreamSettings &s, const QUuid &id)
 
 } // namespace
 
-std::optional<QUuid> AppController::previewSourceID() const
+std::optional<QUuid> StreamController::previewSourceID() const
 {
-    const StreamSettings &s = stream_.settings();
+    const StreamSettings &s = state_.settings();
     const std::optional<VideoSource> program = s.program();
     const std::optional<QUuid> programID = program ? std::optional(program->id) : std::nullopt;
     if (s.previewID && s.previewID != programID && findSource(s, *s.previewID))
@@ -34,57 +34,57 @@ std::optional<QUuid> AppController::previewSourceID() const
     return std::nullopt;
 }
 
-void AppController::selectPreview(QUuid id)
+void StreamController::selectPreview(QUuid id)
 {
-    StreamSettings s = stream_.settings();
+    StreamSettings s = state_.settings();
     s.previewID = id;
-    stream_.setSettings(s);
+    state_.setSettings(s);
 }
 
-void AppController::takeSource(QUuid id, std::optional<TransitionKind> transition)
+void StreamController::takeSource(QUuid id, std::optional<TransitionKind> transition)
 {
-    const VideoSource *source = findSource(stream_.settings(), id);
+    const VideoSource *source = findSource(state_.settings(), id);
     if (!source)
         return;
-    const TransitionKind kind = transition.value_or(stream_.settings().transition);
-    const double fade = kind == TransitionKind::fade ? std::max(0.0, stream_.settings().fadeSeconds) : 0.0;
-    if (stream_.pipelineOn()) {
+    const TransitionKind kind = transition.value_or(state_.settings().transition);
+    const double fade = kind == TransitionKind::fade ? std::max(0.0, state_.settings().fadeSeconds) : 0.0;
+    if (state_.pipelineOn()) {
         // Stored first, so the push below finds nothing to change and does
         // not cut the fade short with the same slot.
-        currentProgramSlot_ = streamEngine().hub().slot(*source);
-        streamEngine().setProgram(currentProgramSlot_, fade);
+        currentProgramSlot_ = engine().hub().slot(*source);
+        engine().setProgram(currentProgramSlot_, fade);
     }
     if (fade > 0) {
         const QDateTime started = QDateTime::currentDateTime();
-        stream_.setTransitionStartedAt(started);
-        QPointer<AppController> self(this);
-        scheduler().after(fade + 0.1, this, [self, started] {
-            if (self && self->stream().transitionStartedAt() == started)
-                self->stream().setTransitionStartedAt(std::nullopt);
+        state_.setTransitionStartedAt(started);
+        QPointer<StreamController> self(this);
+        services_.scheduler->after(fade + 0.1, this, [self, started] {
+            if (self && self->state().transitionStartedAt() == started)
+                self->state().setTransitionStartedAt(std::nullopt);
         });
     }
-    StreamSettings s = stream_.settings();
+    StreamSettings s = state_.settings();
     s.programID = id;
-    stream_.setSettings(s);
+    state_.setSettings(s);
 }
 
-void AppController::swapPreview(TransitionKind kind)
+void StreamController::swapPreview(TransitionKind kind)
 {
     const std::optional<QUuid> preview = previewSourceID();
     if (!preview)
         return;
-    const std::optional<VideoSource> program = stream_.settings().program();
+    const std::optional<VideoSource> program = state_.settings().program();
     takeSource(*preview, kind);
     if (program) {
-        StreamSettings s = stream_.settings();
+        StreamSettings s = state_.settings();
         s.previewID = program->id;
-        stream_.setSettings(s);
+        state_.setSettings(s);
     }
 }
 
-void AppController::holyricsVideoSwitch(const QString &from, const QString &to)
+void StreamController::holyricsVideoSwitch(const QString &from, const QString &to)
 {
-    const StreamSettings &s = stream_.settings();
+    const StreamSettings &s = state_.settings();
     if (!s.holyricsVideoSourceID)
         return;
     const VideoSource *video = findSource(s, *s.holyricsVideoSourceID);
@@ -111,6 +111,20 @@ void AppController::holyricsVideoSwitch(const QString &from, const QString &to)
         }
         holyricsReturnSourceID_.reset();
     }
+}
+
+std::optional<QUuid> StreamController::sourceID(qint64 index) const
+{
+    const auto &sources = state_.settings().sources;
+    if (index < 1 || index > qint64(sources.size()))
+        return std::nullopt;
+    return sources[size_t(index - 1)].id;
+}
+
+std::optional<VideoSource> StreamController::source(const QUuid &id) const
+{
+    const VideoSource *found = findSource(state_.settings(), id);
+    return found ? std::optional(*found) : std::nullopt;
 }
 
 } // namespace tvx

@@ -1,6 +1,8 @@
 // Going live: one publisher per enabled destination while the programme is
 // live, each reporting into its destination's light and text.
-#include "controller/AppController.h"
+#include "controller/StreamController.h"
+
+#include "core/Scheduler.h"
 
 #include "streaming/RTMPEndpoint.h"
 #include "streaming/RTMPPublisher.h"
@@ -56,24 +58,35 @@ std::vector<StreamDestination> enabledDestinations(const StreamSettings &s)
 
 } // namespace
 
-QString AppController::streamKey(const QUuid &id) const
+QString StreamController::streamKey(const QUuid &id) const
 {
     return streamKeys_.value(json::uuidString(id));
 }
 
-void AppController::setStreamKey(const QUuid &id, const QString &key)
+void StreamController::setStreamKey(const QUuid &id, const QString &key)
 {
     // A cleared field is a key of its own, the empty one: the entry stays.
     streamKeys_.insert(json::uuidString(id), key);
     QString error;
     if (!StreamKeys::save(streamKeys_, &error))
-        tellOperator(QStringLiteral("Não foi possível salvar as chaves de transmissão: ") + error + ".");
-    stream_.announceKeys();
+        services_.tellOperator(QStringLiteral("Não foi possível salvar as chaves de transmissão: ") + error + ".");
+    state_.announceKeys();
 }
 
-double AppController::uploadNeededMbps() const
+QString StreamController::keyFileEntry(const QString &name) const { return streamKeys_.value(name); }
+
+bool StreamController::setKeyFileEntry(const QString &name, const std::optional<QString> &value, QString *error)
 {
-    const StreamSettings &s = stream_.settings();
+    if (value)
+        streamKeys_.insert(name, *value);
+    else
+        streamKeys_.remove(name);
+    return StreamKeys::save(streamKeys_, error);
+}
+
+double StreamController::uploadNeededMbps() const
+{
+    const StreamSettings &s = state_.settings();
     double kbps = 0;
     for (const StreamDestination &d : enabledDestinations(s)) {
         const double video = d.format == StreamFormat::vertical ? double(s.vertical.videoKbps) : double(s.videoKbps);
@@ -82,22 +95,22 @@ double AppController::uploadNeededMbps() const
     return kbps / 1000.0;
 }
 
-void AppController::goLive()
+void StreamController::goLive()
 {
-    if (stream_.live())
+    if (state_.live())
         return;
-    const StreamSettings &s = stream_.settings();
+    const StreamSettings &s = state_.settings();
     StreamLog::log(QStringLiteral("goLive — %1x%2@%3 %4 kbps, qualidade %5, sinal %6 — v%7")
                        .arg(s.width)
                        .arg(s.height)
                        .arg(s.fps)
                        .arg(s.videoKbps)
                        .arg(bitrateModeLabel(s.bitrateMode),
-                            stream_.pipelineOn() ? QStringLiteral("ligado") : QStringLiteral("desligado"),
+                            state_.pipelineOn() ? QStringLiteral("ligado") : QStringLiteral("desligado"),
                             StreamLog::appVersion()));
     const std::vector<StreamDestination> enabled = enabledDestinations(s);
     if (enabled.empty()) {
-        setErrorMessage(QStringLiteral("Ligue pelo menos um destino na aba Destinos."));
+        services_.setErrorMessage(QStringLiteral("Ligue pelo menos um destino na aba Destinos."));
         return;
     }
     QStringList invalid;
@@ -105,40 +118,40 @@ void AppController::goLive()
         if (!RTMPEndpoint::parse(d.url, streamKey(d.id)))
             invalid << d.name;
     if (!invalid.isEmpty()) {
-        setErrorMessage(QStringLiteral("Confira o endereço e a chave de: ") + invalid.join(QStringLiteral(", "))
+        services_.setErrorMessage(QStringLiteral("Confira o endereço e a chave de: ") + invalid.join(QStringLiteral(", "))
                         + QLatin1Char('.'));
         return;
     }
-    stream_.setLive(true);
-    stream_.setStartedAt(QDateTime::currentDateTime());
+    state_.setLive(true);
+    state_.setStartedAt(QDateTime::currentDateTime());
     pushMultiview();
-    if (stream_.pipelineOn()) {
+    if (state_.pipelineOn()) {
         connectDestinations();
     } else {
         startStreamPipeline();
-        scheduler().after(0.8, this, [this] { connectDestinations(); });
+        services_.scheduler->after(0.8, this, [this] { connectDestinations(); });
     }
 }
 
-void AppController::connectDestinations()
+void StreamController::connectDestinations()
 {
-    if (!stream_.live())
+    if (!state_.live())
         return;
-    for (const StreamDestination &d : enabledDestinations(stream_.settings()))
+    for (const StreamDestination &d : enabledDestinations(state_.settings()))
         startDestination(d);
 }
 
-void AppController::setDestLight(const QUuid &id, DestLight light, const QString &text)
+void StreamController::setDestLight(const QUuid &id, DestLight light, const QString &text)
 {
-    QMap<QUuid, DestLight> lights = stream_.destState();
+    QMap<QUuid, DestLight> lights = state_.destState();
     lights.insert(id, light);
-    stream_.setDestState(lights);
-    QMap<QUuid, QString> texts = stream_.destStatus();
+    state_.setDestState(lights);
+    QMap<QUuid, QString> texts = state_.destStatus();
     texts.insert(id, text);
-    stream_.setDestStatus(texts);
+    state_.setDestStatus(texts);
 }
 
-void AppController::startDestination(const StreamDestination &destination)
+void StreamController::startDestination(const StreamDestination &destination)
 {
     const std::optional<RTMPEndpoint> endpoint = RTMPEndpoint::parse(destination.url, streamKey(destination.id));
     if (!endpoint) {
@@ -146,7 +159,7 @@ void AppController::startDestination(const StreamDestination &destination)
         setDestLight(destination.id, DestLight::error, QStringLiteral("Endereço ou chave inválidos"));
         return;
     }
-    if (streamEngine().hasPublisher(destination.id)) {
+    if (engine().hasPublisher(destination.id)) {
         StreamLog::log(QStringLiteral("startDestination ") + destination.name + QStringLiteral(": já está ativo"));
         return;
     }
@@ -154,10 +167,10 @@ void AppController::startDestination(const StreamDestination &destination)
     const Ticket ticket = destToken_[destination.id].renew();
     StreamLog::log(QStringLiteral("startDestination ") + destination.name + QStringLiteral(" → ") + endpoint->host);
 
-    QPointer<AppController> self(this);
+    QPointer<StreamController> self(this);
     const QUuid id = destination.id;
     const QString name = destination.name;
-    streamEngine().startPublisher(id, name, *endpoint, destination.format, stream_.settings(),
+    engine().startPublisher(id, name, *endpoint, destination.format, state_.settings(),
                                   [self, id, name, ticket](const RTMPPublisher::State &state) {
                                       // Reports arrive on the publisher's thread.
                                       QMetaObject::invokeMethod(
@@ -172,7 +185,7 @@ void AppController::startDestination(const StreamDestination &destination)
                                   });
 }
 
-void AppController::updateDestination(const QUuid &id, const RTMPPublisher::State &state)
+void StreamController::updateDestination(const QUuid &id, const RTMPPublisher::State &state)
 {
     switch (state.kind) {
     case RTMPPublisherState::Connecting: setDestLight(id, DestLight::connecting, state.text); break;
@@ -184,41 +197,41 @@ void AppController::updateDestination(const QUuid &id, const RTMPPublisher::Stat
     }
 }
 
-void AppController::stopPublisher(const QUuid &id, const QString &reason, const char *file, int line)
+void StreamController::stopPublisher(const QUuid &id, const QString &reason, const char *file, int line)
 {
     StreamLog::log(QStringLiteral("stopPublisher ") + json::uuidString(id).left(8) + QStringLiteral(" — ") + reason
                    + QStringLiteral(" (") + place(file, line) + QLatin1Char(')'));
     // A stopped publisher says nothing more: its destination reads ended now.
-    if (streamEngine().stopPublisher(id)) {
+    if (engine().stopPublisher(id)) {
         destToken_.erase(id);
         setDestLight(id, DestLight::idle, QStringLiteral("Encerrado"));
     }
 }
 
-void AppController::reconnectDestination(QUuid id)
+void StreamController::reconnectDestination(QUuid id)
 {
-    if (!stream_.live())
+    if (!state_.live())
         return;
-    for (const StreamDestination &d : stream_.settings().destinations) {
+    for (const StreamDestination &d : state_.settings().destinations) {
         if (d.id != id)
             continue;
         if (!d.enabled)
             return;
         stopPublisher(id, QStringLiteral("reconectar"), __FILE__, __LINE__);
-        scheduler().after(0.5, this, [this, d] {
-            if (stream_.live())
+        services_.scheduler->after(0.5, this, [this, d] {
+            if (state_.live())
                 startDestination(d);
         });
         return;
     }
 }
 
-void AppController::ensureDestinationsRunning()
+void StreamController::ensureDestinationsRunning()
 {
-    if (!stream_.live() || !stream_.startedAt() || stream_.startedAt()->msecsTo(QDateTime::currentDateTime()) <= 4000)
+    if (!state_.live() || !state_.startedAt() || state_.startedAt()->msecsTo(QDateTime::currentDateTime()) <= 4000)
         return;
-    for (const StreamDestination &d : enabledDestinations(stream_.settings())) {
-        if (streamEngine().hasPublisher(d.id))
+    for (const StreamDestination &d : enabledDestinations(state_.settings())) {
+        if (engine().hasPublisher(d.id))
             continue;
         StreamLog::log(QStringLiteral("vigia: ") + d.name
                        + QStringLiteral(" estava sem publicador com a transmissão no ar — religando"));
@@ -226,34 +239,34 @@ void AppController::ensureDestinationsRunning()
     }
 }
 
-void AppController::addDestination(StreamPlatform platform)
+void StreamController::addDestination(StreamPlatform platform)
 {
-    StreamSettings s = stream_.settings();
+    StreamSettings s = state_.settings();
     s.destinations.push_back(StreamDestination::make(platform));
-    stream_.setSettings(s);
+    state_.setSettings(s);
 }
 
-void AppController::removeDestination(QUuid id)
+void StreamController::removeDestination(QUuid id)
 {
-    if (stream_.live())
+    if (state_.live())
         stopPublisher(id, QString(), __FILE__, __LINE__);
-    StreamSettings s = stream_.settings();
+    StreamSettings s = state_.settings();
     std::erase_if(s.destinations, [&](const StreamDestination &d) { return d.id == id; });
-    stream_.setSettings(s);
+    state_.setSettings(s);
     setStreamKey(id, QString());
 }
 
-void AppController::setDestinationEnabled(QUuid id, bool on)
+void StreamController::setDestinationEnabled(QUuid id, bool on)
 {
-    StreamSettings s = stream_.settings();
+    StreamSettings s = state_.settings();
     auto it = std::find_if(s.destinations.begin(), s.destinations.end(),
                            [&](const StreamDestination &d) { return d.id == id; });
     if (it == s.destinations.end())
         return;
     it->enabled = on;
     const StreamDestination destination = *it;
-    stream_.setSettings(s);
-    if (!stream_.live())
+    state_.setSettings(s);
+    if (!state_.live())
         return;
     if (on)
         startDestination(destination);
@@ -261,21 +274,21 @@ void AppController::setDestinationEnabled(QUuid id, bool on)
         stopPublisher(id, QString(), __FILE__, __LINE__);
 }
 
-void AppController::stopLive(bool ask)
+void StreamController::stopLive(bool ask)
 {
-    if (!stream_.live())
+    if (!state_.live())
         return;
-    if (ask && !confirm(QStringLiteral("Encerrar a transmissão?"), QStringLiteral("Todos os destinos serão desconectados.")))
+    if (ask && !services_.confirm(QStringLiteral("Encerrar a transmissão?"), QStringLiteral("Todos os destinos serão desconectados.")))
         return;
     StreamLog::log(QStringLiteral("stopLive (ask: ") + (ask ? QStringLiteral("true") : QStringLiteral("false"))
                    + QLatin1Char(')'));
-    streamEngine().stopOutputs(QStringLiteral("encerrar transmissão"));
+    engine().stopOutputs(QStringLiteral("encerrar transmissão"));
     // Stopped publishers report nothing more: every started destination ends here.
     for (const auto &[id, publisher] : destToken_)
         setDestLight(id, DestLight::idle, QStringLiteral("Encerrado"));
     destToken_.clear();
-    stream_.setLive(false);
-    stream_.setStartedAt(std::nullopt);
+    state_.setLive(false);
+    state_.setStartedAt(std::nullopt);
     pushMultiview();
 }
 

@@ -1,0 +1,42 @@
+// The outputs' remote actions (two of "Geral") and their entries of the
+// live-state document.
+#include "controller/OutputsController.h"
+
+#include "remote/JsonText.h"
+
+namespace tvx {
+
+using ControlParams::Params;
+
+RemoteActionTable OutputsController::makeRemoteActions()
+{
+    const QString group = QStringLiteral("Geral");
+    const auto always = [](std::function<void()> f) {
+        return [f = std::move(f)](const Params &) {
+            f();
+            return true;
+        };
+    };
+    return {
+        {{QStringLiteral("sdi_toggle"), QStringLiteral("Saída SDI (Blackmagic)"), group, QStringLiteral("sdi_on")},
+         {},
+         always([this] { toggleOutput(); })},
+        // A screen output over the app's own screen asks at the computer first.
+        {{QStringLiteral("hdmi_toggle"), QStringLiteral("Saída HDMI (tela)"), group, QStringLiteral("hdmi_on")},
+         {},
+         always([this] { toggleScreenOutput(); }),
+         [this]() -> std::optional<QString> {
+             if (!screen_.running() && ScreenOutput::coversApp(screen_.settings()))
+                 return QStringLiteral("A saída em tela cobriria o Tavrixel: ligue-a no computador.");
+             return std::nullopt;
+         }},
+    };
+}
+
+void OutputsController::addLiveState(JsonEntries &d) const
+{
+    d.insert("sdi_on", sdi_.running());
+    d.insert("hdmi_on", screen_.running());
+}
+
+} // namespace tvx
