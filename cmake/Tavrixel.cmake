@@ -3,13 +3,16 @@
 # programs, and each would carry its own copy of every library (20 GB of
 # programs with sanitizers and debug information, against 3 GB shared).
 #
-#   tvx_library(name [SOURCES file...] [EXCLUDE file...] [LINKS lib...])
+#   tvx_library(name [SOURCES file...] [EXCLUDE file...] [LINKS lib...]
+#               [HEADERS_USE external...] [USES external...])
 #
 # Built from every source under the calling folder except its views/ folder
 # (a library of its own, above the controller) and EXCLUDE, or from SOURCES
-# alone. LINKS names the project's libraries whose headers it includes:
-# scripts/check-layers fails on a circle between them and on an include of a
-# library not linked.
+# alone. LINKS names the project's libraries whose headers its files include;
+# HEADERS_USE the external libraries its headers include (linked publicly,
+# since the users compile those headers), USES those only its sources include
+# (linked privately). scripts/check-layers fails on a circle between the
+# project's libraries and on an include of a library not linked directly.
 if(TVX_SHARED_LIBRARIES)
   set(TVX_LIBRARY_KIND SHARED)
 else()
@@ -19,7 +22,7 @@ set(TVX_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/Sources/Tavrixel)
 set_property(GLOBAL PROPERTY TVX_LIBRARIES "")
 
 function(tvx_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;LINKS;HEADERS_USE;USES" ${ARGN})
   if(ARG_SOURCES)
     set(srcs ${ARG_SOURCES})
   else()
@@ -37,7 +40,8 @@ function(tvx_library name)
   add_library(tvx_${name} ${TVX_LIBRARY_KIND} ${srcs})
   target_include_directories(tvx_${name} PUBLIC ${TVX_SOURCE_ROOT} ${PROJECT_SOURCE_DIR}/Sources
                              ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(tvx_${name} PUBLIC ${ARG_LINKS} ${TVX_EXTERNAL_LIBS})
+  target_link_libraries(tvx_${name} PUBLIC ${ARG_LINKS} ${ARG_HEADERS_USE}
+                        PRIVATE ${ARG_USES} Threads::Threads ${CMAKE_DL_LIBS})
   set_property(GLOBAL APPEND PROPERTY TVX_LIBRARIES tvx_${name})
 endfunction()
 
@@ -58,6 +62,19 @@ function(tvx_write_layer_map file)
     endforeach()
   endforeach()
   file(WRITE ${file} "${out}")
+  # And each Qt module's header folder, "target<TAB>folder", so the check can
+  # tell which module a Qt header belongs to.
+  set(out "")
+  foreach(module Core Gui Widgets Network Multimedia Svg DBus WebEngineCore WebEngineWidgets QuickWidgets Test)
+    get_target_property(dirs Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(d ${dirs})
+      if(d MATCHES "/Qt${module}$")
+        string(APPEND out "Qt6::${module}\t${d}\n")
+      endif()
+    endforeach()
+  endforeach()
+  get_filename_component(dir ${file} DIRECTORY)
+  file(WRITE ${dir}/qt-modules.tsv "${out}")
 endfunction()
 
 # Every *_test.cpp in the calling folder becomes its own test program, so one

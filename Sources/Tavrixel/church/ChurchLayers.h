@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/GraphicsLayer.h"
+
 namespace tvx {
 
 struct DrawContext;
@@ -8,6 +10,8 @@ struct GraphicsState;
 // The church layers of the draw pass; each draws nothing while its fade is at
 // or below the shown threshold. Each lives in its own file: LyricsDrawing,
 // VerseDrawing, AnnouncementsDrawing, OfferingDrawing, CountdownDrawing.
+// churchLayers gives them with their orders, and the web page under them.
+GraphicsLayers churchLayers();
 void drawLyrics(DrawContext &dc, const GraphicsState &state);
 void drawVerse(DrawContext &dc, const GraphicsState &state);
 void drawAnnouncements(DrawContext &dc, const GraphicsState &state);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/GraphicsLayer.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +16,10 @@ enum class Side;
 struct Official;
 struct MatchEvent;
 
-// The football layers of the draw pass; each draws nothing while its fade is
-// at or below the shown threshold.
+// The football layers of the draw pass, with their orders (the panels drawn
+// at their placement among them); each draws nothing while its fade is at or
+// below the shown threshold.
+GraphicsLayers footballLayers();
 void drawScorebug(DrawContext &dc, const GraphicsState &state);
 void drawSportsTicker(DrawContext &dc, const GraphicsState &state);
 void drawSportsBanner(DrawContext &dc, const GraphicsState &state);

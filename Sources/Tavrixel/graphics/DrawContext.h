@@ -2,17 +2,11 @@
 
 // What every layer drawing function receives from the draw pass.
 //
-// Layer functions the draw pass calls, in its fixed order (each draws nothing
-// while its own fade is at or below Fade::shownThreshold, and only reads):
-//
-//   graphics/LogoDrawing.h        void drawLogo(DrawContext &dc, const GraphicsState &state);
-//   graphics/ClockDrawing.h       void drawClock(DrawContext &dc, const GraphicsState &state);
-//   graphics/CrawlDrawing.h       void drawCrawl(DrawContext &dc, const GraphicsState &state);
-//   graphics/LowerThirdDrawing.h  void drawLowerThird(DrawContext &dc, const GraphicsState &state);
-//
-// The football, church and media layers follow the same shape and are
-// declared in football/SportsLayers.h, church/ChurchLayers.h and
-// media/MediaLayers.h.
+// The draw pass calls the layers the domains give (graphics/GraphicsLayer.h),
+// by their order: the lower thirds' own in graphics/ShowLayers.cpp, the
+// football, church and media ones in football/SportsLayers.h,
+// church/ChurchLayers.h and media/MediaLayers.h. Each draws nothing while its
+// own fade is at or below Fade::shownThreshold, and only reads.
 //
 // Space: output pixels, origin top left, y down (no flip needed with
 // QPainter). Design sizes are multiplied by `k`; fractions by width/height.

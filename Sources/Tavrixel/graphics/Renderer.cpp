@@ -1,23 +1,16 @@
 #include "graphics/Renderer.h"
 
-#include "church/ChurchLayers.h"
 #include "core/FileError.h"
-#include "church/WebFrameStore.h"
-#include "football/SportsLayers.h"
 #include "graphics/Blur.h"
-#include "graphics/ClockDrawing.h"
-#include "graphics/CrawlDrawing.h"
 #include "graphics/DrawContext.h"
 #include "graphics/FadedCopy.h"
 #include "graphics/FillThread.h"
 #include "graphics/FontResolver.h"
 #include "graphics/GraphicsBus.h"
-#include "graphics/LogoDrawing.h"
-#include "graphics/LowerThirdDrawing.h"
 #include "graphics/MediaFrameSource.h"
 #include "graphics/OutputConversion.h"
-#include "media/MediaLayers.h"
-
+#include "graphics/PictureStore.h"
+#include "graphics/ShowLayers.h"
 
 #include <QColorSpace>
 #include <QDebug>
@@ -104,14 +97,10 @@ void prepare(QPainter &painter)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
-// Runs one layer with the painter restored afterwards, so no layer leaks its
-// opacity, clip or transform into the next.
-template <typename Layer>
-void layer(DrawContext &dc, Layer &&draw)
+GraphicsLayers byOrder(GraphicsLayers layers)
 {
-    dc.painter.save();
-    draw();
-    dc.painter.restore();
+    std::stable_sort(layers.begin(), layers.end(), [](const auto &a, const auto &b) { return a->order() < b->order(); });
+    return layers;
 }
 
 // The shade under a glass card: a drop shadow, or a glow around it.
@@ -183,7 +172,7 @@ void drawGlassCard(QPainter &p, const QRectF &card, double radius, const RGBA &t
 } // namespace
 
 Renderer::Renderer(MediaClock &clock, qint64 imageCacheBytes)
-    : clock_(clock), fills_(std::make_unique<FillThread>()),
+    : clock_(clock), layers_(byOrder(showLayers())), fills_(std::make_unique<FillThread>()),
       images_(std::numeric_limits<qsizetype>::max(), imageCacheBytes),
       bus_(std::make_unique<GraphicsBus>(*this, clock))
 {
@@ -225,74 +214,14 @@ void Renderer::draw(QImage &image, const GraphicsState &state, double time, cons
         draw(painter, image.width(), image.height(), state, time, wallTime);
 }
 
-void Renderer::drawLayers(DrawContext &dc, const GraphicsState &s)
+void Renderer::drawLayers(DrawContext &dc, const GraphicsState &state)
 {
-    layer(dc, [&] { drawMedia(dc, s); });
-    layer(dc, [&] { drawLFrame(dc, s); });
-    layer(dc, [&] { drawWebSource(dc, s); });
-    layer(dc, [&] { drawLogo(dc, s); });
-    layer(dc, [&] { drawClock(dc, s); });
-    layer(dc, [&] { drawScorebug(dc, s); });
-    layer(dc, [&] { drawCrawl(dc, s); });
-    layer(dc, [&] { drawSponsors(dc, s); });
-    layer(dc, [&] { drawLowerThird(dc, s); });
-    layer(dc, [&] { drawLyrics(dc, s); });
-    layer(dc, [&] { drawVerse(dc, s); });
-    layer(dc, [&] { drawAnnouncements(dc, s); });
-    layer(dc, [&] { drawOffering(dc, s); });
-    layer(dc, [&] { drawSportsTicker(dc, s); });
-    layer(dc, [&] { drawSportsBanner(dc, s); });
-    layer(dc, [&] { drawSportsPanel(dc, s); });
-    layer(dc, [&] { drawGoalAnimation(dc, s); });
-    layer(dc, [&] { drawCountdown(dc, s); });
-    layer(dc, [&] { drawAdCountdown(dc, s); });
-}
-
-void Renderer::drawWebSource(DrawContext &dc, const GraphicsState &state)
-{
-    const double v = state.church.web.value(dc.time);
-    if (!(v > Fade::shownThreshold))
-        return;
-    const auto store = webFrames();
-    if (!store)
-        return;
-    const QImage page = store->current();
-    if (page.isNull())
-        return;
-    const WebSourceSettings &web = state.church.webSettings;
-    const double w = std::clamp(web.width, 16, 3840);
-    const double h = std::clamp(web.height, 16, 2160);
-    const double scale = std::max(web.placement.scale, 0.05);
-    const double dw = dc.k * w * scale;
-    const double dh = dc.k * h * scale;
-    const QRectF rect(dc.width * web.placement.x - dw / 2, dc.height * web.placement.y - dh / 2, dw, dh);
-    dc.painter.setOpacity(v);
-    dc.painter.drawImage(rect, page);
-}
-
-void Renderer::drawSportsPanel(DrawContext &dc, const GraphicsState &state)
-{
-    const SportsState &sports = state.sports;
-    const double a = sports.panel.value(dc.time);
-    if (!(a > Fade::shownThreshold))
-        return;
-    const Placement place = sports.match->theme.placement(placeTarget(sports.panelKind));
-    QPainter &p = dc.painter;
-    p.translate(dc.width * place.x, dc.height * place.y);
-    p.scale(place.scale, place.scale);
-    p.translate(-dc.width / 2, -dc.height / 2);
-    const Fade &f = sports.panel;
-    const double stagger = f.to >= 1 ? (dc.time - f.start - 0.75 * f.duration) / 1.1 : -1;
-    const Match &match = *sports.match;
-    switch (sports.panelKind) {
-    case SportsPanel::intro: drawIntro(dc, match, a, stagger); break;
-    case SportsPanel::lineupHome: drawLineup(dc, match, Side::home, a); break;
-    case SportsPanel::lineupAway: drawLineup(dc, match, Side::away, a); break;
-    case SportsPanel::officials: drawList(dc, match, a, stagger, QStringLiteral("ARBITRAGEM"), match.officials); break;
-    case SportsPanel::crew: drawList(dc, match, a, stagger, QStringLiteral("TRANSMISSÃO"), match.crew); break;
-    case SportsPanel::summary: drawSummary(dc, match, a, stagger); break;
-    case SportsPanel::penalties: drawPenalties(dc, match, a, stagger); break;
-    case SportsPanel::stats: drawStats(dc, match, a, stagger); break;
+    // Each with the painter restored afterwards, so no layer leaks its
+    // opacity, clip or transform into the next.
+    for (const auto &layer : layers_) {
+        dc.painter.save();
+        layer->draw(dc, state);
+        dc.painter.restore();
     }
 }
 
@@ -768,13 +697,13 @@ MediaFrameSource *Renderer::mediaSource() const
     return mediaSource_;
 }
 
-void Renderer::setWebFrames(std::shared_ptr<WebFrameStore> store)
+void Renderer::setWebFrames(std::shared_ptr<PictureStore> store)
 {
     std::lock_guard guard(sourceLock_);
     webFrames_ = std::move(store);
 }
 
-std::shared_ptr<WebFrameStore> Renderer::webFrames() const
+std::shared_ptr<PictureStore> Renderer::webFrames() const
 {
     std::lock_guard guard(sourceLock_);
     return webFrames_;

@@ -2,6 +2,7 @@
 
 #include "core/MediaClock.h"
 #include "core/RGBA.h"
+#include "graphics/GraphicsLayer.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/LruCache.h"
 #include "graphics/TypesetLine.h"
@@ -29,12 +30,13 @@ namespace tvx {
 class FillThread;
 class GraphicsBus;
 class MediaFrameSource;
-class WebFrameStore;
+class PictureStore;
 struct DrawContext;
 
-// The compositor: draws every layer of a graphics state, at a media-clock
-// time, into a picture of any size, and owns the drawing routines and caches
-// every layer shares. Holds the live on-air state.
+// The compositor: draws the layers the domains gave it (graphics/ShowLayers.h),
+// by their order, from a graphics state at a media-clock time into a picture
+// of any size, and owns the drawing routines and caches every layer shares.
+// Holds the live on-air state.
 //
 // Lock order: GraphicsBus::lock, then `lock` only to copy the state, then the
 // draw lock for the drawing. Nothing takes them in another order.
@@ -205,11 +207,11 @@ public:
     // Told once per path when an image cannot be read (path, reason).
     void setImageProblemHandler(std::function<void(const QString &, const QString &)> handler);
 
-    // Sources of the media and web-source layers; not owned.
+    // Sources of the media and web-source layers; the media one not owned.
     void setMediaSource(MediaFrameSource *source);
     MediaFrameSource *mediaSource() const;
-    void setWebFrames(std::shared_ptr<WebFrameStore> store);
-    std::shared_ptr<WebFrameStore> webFrames() const;
+    void setWebFrames(std::shared_ptr<PictureStore> store);
+    std::shared_ptr<PictureStore> webFrames() const;
 
     // Caches of typeset lines (6000, one cache per drawing thread) and layer
     // images (160, 320 MiB, process-wide).
@@ -220,8 +222,6 @@ public:
 
 private:
     void drawLayers(DrawContext &dc, const GraphicsState &state);
-    void drawWebSource(DrawContext &dc, const GraphicsState &state);
-    void drawSportsPanel(DrawContext &dc, const GraphicsState &state);
     void reportImageProblem(const QString &path, const QString &reason);
     struct Unreadable {
         qint64 size = -1;
@@ -232,6 +232,8 @@ private:
     void decodeLater(const QString &path, const Unreadable &signature);
 
     MediaClock &clock_;
+    // By rising order; never changed, so a draw reads it with no lock.
+    const GraphicsLayers layers_;
 
     mutable std::mutex lock_;
     Live live_;
@@ -243,8 +245,10 @@ private:
     std::mutex cacheLock_;
     QHash<QString, QFont> fonts_;
     ImageCache images_; // its own lock
+    // What failed, until the file changes.
     QHash<QString, Unreadable> unreadable_;
-    QSet<QString> decoding_; // asked of the background decoder, not done yet  // what failed, until the file changes
+    // Asked of the background decoder, not done yet.
+    QSet<QString> decoding_;
     QSet<QString> reported_;
     std::function<void(const QString &, const QString &)> imageProblem_;
     // The last pictures looked at (by cache key), and whether each was opaque.
@@ -257,7 +261,7 @@ private:
 
     mutable std::mutex sourceLock_;
     MediaFrameSource *mediaSource_ = nullptr;
-    std::shared_ptr<WebFrameStore> webFrames_;
+    std::shared_ptr<PictureStore> webFrames_;
 
     std::unique_ptr<GraphicsBus> bus_;
     // Last: it finishes its decodes before anything they touch goes.

@@ -200,4 +200,10 @@ void drawAdCountdown(DrawContext &dc, const GraphicsState &state)
     paintAdBox(dc, theme, label, time, box, f);
 }
 
+GraphicsLayers mediaLayers()
+{
+    return {functionLayer(100, drawMedia), functionLayer(200, drawLFrame), functionLayer(800, drawSponsors),
+            functionLayer(1900, drawAdCountdown)};
+}
+
 } // namespace tvx

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/GraphicsLayer.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -12,6 +14,8 @@ struct Placement;
 
 // The media layers of the draw pass; each draws nothing while its fade is at
 // or below the shown threshold (the break countdown: 0.01 of the picture's).
+// mediaLayers gives them with their orders.
+GraphicsLayers mediaLayers();
 void drawMedia(DrawContext &dc, const GraphicsState &state);
 void drawLFrame(DrawContext &dc, const GraphicsState &state);
 void drawSponsors(DrawContext &dc, const GraphicsState &state);

@@ -1,0 +1,49 @@
+#include "church/ChurchLayers.h"
+
+#include "church/WebFrameStore.h"
+#include "core/Fade.h"
+#include "graphics/DrawContext.h"
+#include "graphics/GraphicsState.h"
+#include "graphics/Renderer.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tvx {
+
+namespace {
+
+// The web page the web source captured last, at its placement.
+void drawWebSource(DrawContext &dc, const GraphicsState &state)
+{
+    const double v = state.church.web.value(dc.time);
+    if (!(v > Fade::shownThreshold))
+        return;
+    const auto store = dc.renderer.webFrames();
+    if (!store)
+        return;
+    const QImage page = store->current();
+    if (page.isNull())
+        return;
+    const WebSourceSettings &web = state.church.webSettings;
+    const double w = std::clamp(web.width, 16, 3840);
+    const double h = std::clamp(web.height, 16, 2160);
+    const double scale = std::max(web.placement.scale, 0.05);
+    const double dw = dc.k * w * scale;
+    const double dh = dc.k * h * scale;
+    const QRectF rect(dc.width * web.placement.x - dw / 2, dc.height * web.placement.y - dh / 2, dw, dh);
+    dc.painter.setOpacity(v);
+    dc.painter.drawImage(rect, page);
+}
+
+} // namespace
+
+GraphicsLayers churchLayers()
+{
+    return {functionLayer(300, drawWebSource), functionLayer(1000, drawLyrics), functionLayer(1100, drawVerse),
+            functionLayer(1200, drawAnnouncements), functionLayer(1300, drawOffering),
+            functionLayer(1800, drawCountdown)};
+}
+
+} // namespace tvx
