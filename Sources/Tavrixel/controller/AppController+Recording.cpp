@@ -17,6 +17,41 @@
 
 namespace tvx {
 
+namespace {
+
+QString recordingNews(const QString &folder) { return QStringLiteral("Gravando em ") + folder; }
+
+// Not recording any more, and no longer saying so.
+void endRecordingState(StreamState &stream)
+{
+    stream.setRecording(false);
+    stream.setRecordStartedAt(std::nullopt);
+    if (stream.message().startsWith(recordingNews({})))
+        stream.setMessage(QString());
+}
+
+// Closes the files being recorded and tells how each ended. After a failure
+// its reason is already told, so a file that cannot close adds nothing.
+void finishFiles(AppController &c, bool afterFailure)
+{
+    QPointer<AppController> self(&c);
+    c.streamEngine().stopRecording([self, afterFailure](const QString &path, const QString &error) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, path, error, afterFailure] {
+                if (!self)
+                    return;
+                if (error.isEmpty())
+                    self->stream().setMessage(QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName());
+                else if (!afterFailure)
+                    self->setErrorMessage(QStringLiteral("Erro ao finalizar a gravação: ") + error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
 void AppController::startRecording()
 {
     if (stream_.recording())
@@ -41,31 +76,30 @@ void AppController::startRecording()
         setErrorMessage(QStringLiteral("Não foi possível gravar: ") + error);
         return;
     }
+    stream_.setRecordFailure(QString());
     stream_.setRecording(true);
     stream_.setRecordStartedAt(QDateTime::currentDateTime());
-    stream_.setMessage(QStringLiteral("Gravando em ") + files.folder);
+    stream_.setMessage(recordingNews(files.folder));
 }
 
 void AppController::stopRecording()
 {
     if (!stream_.recording())
         return;
-    stream_.setRecording(false);
-    stream_.setRecordStartedAt(std::nullopt);
-    QPointer<AppController> self(this);
-    streamEngine().stopRecording([self](const QString &path, const QString &error) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, path, error] {
-                if (!self)
-                    return;
-                if (!error.isEmpty())
-                    self->setErrorMessage(QStringLiteral("Erro ao finalizar a gravação: ") + error);
-                else
-                    self->stream().setMessage(QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName());
-            },
-            Qt::QueuedConnection);
-    });
+    endRecordingState(stream_);
+    finishFiles(*this, false);
+}
+
+void AppController::recordingFailed(const QString &path, const QString &reason)
+{
+    const QString text = QStringLiteral("A gravação parou: ") + QFileInfo(path).fileName() + QStringLiteral(" — ") + reason;
+    setErrorMessage(text);
+    if (!stream_.recording())
+        return;
+    // The other version, if any, stops too: one recording, one state.
+    endRecordingState(stream_);
+    stream_.setRecordFailure(text);
+    finishFiles(*this, true);
 }
 
 void AppController::chooseRecordFolder()

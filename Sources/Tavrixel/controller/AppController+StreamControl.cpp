@@ -58,9 +58,7 @@ void AppController::setupStream()
         });
     });
     streamEngine().setOnRecordingFailed([this](const QString &path, const QString &reason) {
-        QMetaObject::invokeMethod(this, [this, path, reason] {
-            setErrorMessage(QStringLiteral("A gravação parou: ") + QFileInfo(path).fileName() + QStringLiteral(" — ") + reason);
-        });
+        QMetaObject::invokeMethod(this, [this, path, reason] { recordingFailed(path, reason); });
     });
     setupAudio();
     pushStream();
@@ -94,10 +92,15 @@ void AppController::reconcileCapture()
         currentProgramSlot_ = slot;
         engine.setProgram(slot, 0);
     }
+    const QStringList before = stream_.sourceErrors();
     const QStringList errors = engine.hub().errors();
     stream_.setSourceErrors(errors);
+    const QString &news = stream_.message();
     if (!errors.isEmpty())
         stream_.setMessage(errors.join(QStringLiteral(" · ")));
+    else if (!news.isEmpty() && (before.contains(news) || news == before.join(QStringLiteral(" · "))))
+        stream_.setMessage(QString()); // the source that failed is back
+
 }
 
 void AppController::pushMultiview()

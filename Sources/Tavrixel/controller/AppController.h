@@ -259,6 +259,9 @@ public:
     // Recording.
     void startRecording();
     void stopRecording();
+    // A recording that failed while running ends at once: what it wrote is
+    // finished and kept, and the live control shows why.
+    void recordingFailed(const QString &path, const QString &reason);
     void chooseRecordFolder();
     void chooseVerticalBackground();
     void chooseVerticalOverlay();
