@@ -11,7 +11,9 @@
 #include "audio/views/ChannelStrip.h"
 #include "audio/views/DBReadout.h"
 #include "audio/views/MasterStrip.h"
+#include "audio/views/MasterMeterRow.h"
 #include "audio/views/MeterBar.h"
+#include "audio/views/MixerTab.h"
 #include "audio/views/MonitorStrip.h"
 #include "audio/views/VerticalFader.h"
 #include "live/StreamMonitor.h"
@@ -471,4 +473,19 @@ TEST_F(AudioViews, FaderHeightFollowsTheOfferedHeight)
     EXPECT_TRUE(strips.emptyPanel()->isVisible());
     EXPECT_EQ(strips.emptyPanel()->height(), 420);
     EXPECT_EQ(strips.master()->fader()->height(), 300);
+}
+
+// The stream page's audio card: the master level, left above right, as the
+// monitor reports it, and the way to the audio page.
+TEST_F(AudioViews, MixerTabShowsTheMasterAndAsksForTheAudioPage)
+{
+    MixerTab tab(controller->streamMonitor());
+    controller->streamMonitor().setMeters({}, {0.5f, 0.25f});
+    EXPECT_FLOAT_EQ(tab.meters()->left()->level(), 0.5f);
+    EXPECT_FLOAT_EQ(tab.meters()->right()->level(), 0.25f);
+    EXPECT_EQ(tab.note()->text(), "O mixer completo (canais, PFL, atraso e limitador) fica na aba Áudio.");
+    QSignalSpy wanted(&tab, &MixerTab::audioPageWanted);
+    EXPECT_EQ(tab.openAudio()->text(), "Abrir aba Áudio");
+    tab.openAudio()->click();
+    EXPECT_EQ(wanted.count(), 1);
 }

@@ -1,6 +1,7 @@
 #include "football-screens/desk_support.h"
 
 #include "football-screens/FootballLiveView.h"
+#include "football-screens/ScoreStepper.h"
 #include "football-screens/SoundRow.h"
 #include "football-screens/StatsControlBox.h"
 #include "football-screens/SubstitutionBox.h"
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -347,4 +349,45 @@ TEST_F(Desk, ChangesFromElsewhereShowAtOnce)
         texts << l->text();
     EXPECT_TRUE(texts.contains("FLA")) << "abbreviations are shown upper-cased";
     EXPECT_EQ(match().home.short_, "fla");
+}
+
+// The score's ± buttons correct one side by hand: no event, no sound, never
+// below zero; the scorebug marks a changed score as new and an unchanged one not.
+TEST_F(Desk, ScoreStepperButtonsCorrectTheirOwnSideAndStopAtZero)
+{
+    ScoreStepper home(*c, Side::home);
+    ScoreStepper away(*c, Side::away);
+    const auto scoreAt = [this](Side side) {
+        const SportsState &s = onAir().sports;
+        return side == Side::home ? s.homeScoreAt : s.awayScoreAt;
+    };
+    for (Side side : {Side::home, Side::away}) {
+        SCOPED_TRACE(side == Side::home ? "casa" : "visitante");
+        ScoreStepper &stepper = side == Side::home ? home : away;
+        const Side other = side == Side::home ? Side::away : Side::home;
+        const qint64 otherBefore = match().score(other);
+        const double markedBefore = scoreAt(side);
+
+        QTest::mouseClick(stepper.minus(), Qt::LeftButton);
+        EXPECT_EQ(match().score(side), 0) << "never below zero";
+        EXPECT_EQ(scoreAt(side), markedBefore) << "an unchanged score is not marked new";
+
+        advance(1);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(stepper.plus(), Qt::LeftButton);
+        EXPECT_EQ(match().score(side), 3);
+        EXPECT_EQ(stepper.score()->text(), "3");
+        EXPECT_DOUBLE_EQ(scoreAt(side), now()) << "the scorebug marks the corrected score";
+        QTest::mouseClick(stepper.minus(), Qt::LeftButton);
+        EXPECT_EQ(match().score(side), 2);
+        EXPECT_EQ(match().score(other), otherBefore) << "the other side is untouched";
+    }
+    EXPECT_TRUE(match().events.empty()) << "a hand correction logs nothing";
+    EXPECT_TRUE(played.isEmpty()) << "and plays nothing";
+
+    Match m = match();
+    m.homeScore = limits::score;
+    c->football().setMatch(m);
+    QTest::mouseClick(home.plus(), Qt::LeftButton);
+    EXPECT_EQ(match().homeScore, limits::score);
 }

@@ -1,8 +1,11 @@
 #include "AppControllerTestAccess.h"
 #include "ltops_support.h"
 
+#include "controller/ChurchController.h"
 #include "graphics/EditTarget.h"
 
+#include <QDateTime>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -284,6 +287,38 @@ TEST_P(LiveEditTarget, PreviewStagesTheGraphicFullyShownThenAsATest)
     EXPECT_DOUBLE_EQ(f->duration, 0.4);
 }
 
+// The studio preview's picture with the edit open shows the staged graphic:
+// it differs from the on-air picture, which holds only the lower third.
+TEST_P(LiveEditTarget, PreviewPictureShowsTheStagedGraphic)
+{
+    const EditTarget t = GetParam();
+    if (t == EditTarget::lowerStyle)
+        return; // staged by the studio monitor itself
+    c->layers().setCrawlText("Letreiro de teste");
+    QImage logo(64, 64, QImage::Format_ARGB32);
+    logo.fill(Qt::red);
+    const QString logoPath = test::freshFolder("logo-edicao") + "/logo.png";
+    ASSERT_TRUE(logo.save(logoPath));
+    c->layers().setLogoPath(logoPath);
+    MediaSettings media = c->media().settings();
+    media.sponsors = {logoPath};
+    c->media().setSettings(media);
+    c->lowerThirdsController().beginEdit(t);
+    const auto picture = [this](const GraphicsState &s) {
+        QImage image(480, 270, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        c->renderer()->draw(image, s, now());
+        return image;
+    };
+    const QImage preview = picture(c->renderer()->previewState());
+    const QImage air = picture(onAir());
+    int changed = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x)
+            changed += preview.pixel(x, y) != air.pixel(x, y);
+    EXPECT_GT(changed, 200) << "nothing staged in the preview";
+}
+
 INSTANTIATE_TEST_SUITE_P(AllTwelve, LiveEditTarget, ::testing::ValuesIn(allEditTargets()), nameOf);
 
 class LiveEdit : public ControllerFixture {};
@@ -403,4 +438,85 @@ TEST_F(LiveEdit, ApplyAndCancelWithoutAnEditDoNothing)
     c->lowerThirdsController().cancelEdit(); // no backup: only closes
     EXPECT_FALSE(c->liveEdit().editing());
     EXPECT_FALSE(c->renderer()->editOpen());
+}
+
+// What the preview stages so the operator sees the edited look at work: a
+// sample where there is no text, a countdown that has not ended, rotations
+// restarted by the test. None of it reaches the air.
+TEST_F(LiveEdit, PreviewStagesSamplesForEmptyTexts)
+{
+    for (EditTarget t : {EditTarget::lyrics, EditTarget::churchLook}) {
+        c->lowerThirdsController().beginEdit(t);
+        EXPECT_EQ(c->renderer()->previewState().church.lyricsText, sampleLyric());
+        EXPECT_TRUE(onAir().church.lyricsText.isEmpty());
+    }
+    c->lowerThirdsController().beginEdit(EditTarget::verse);
+    GraphicsState preview = c->renderer()->previewState();
+    EXPECT_EQ(preview.church.verseReference, "João 3:16");
+    EXPECT_EQ(preview.church.verseText, sampleVerseText());
+    EXPECT_TRUE(onAir().church.verseText.isEmpty());
+    c->lowerThirdsController().cancelEdit();
+    EXPECT_TRUE(onAir().church.verseText.isEmpty());
+
+    // A text on screen is shown unchanged.
+    c->renderer()->write([](GraphicsState &g) {
+        g.church.lyricsText = "Letra real";
+        g.church.verseReference = "Salmos 23:1";
+        g.church.verseText = "O Senhor é o meu pastor";
+    });
+    c->lowerThirdsController().beginEdit(EditTarget::lyrics);
+    EXPECT_EQ(c->renderer()->previewState().church.lyricsText, "Letra real");
+    c->lowerThirdsController().beginEdit(EditTarget::verse);
+    EXPECT_EQ(c->renderer()->previewState().church.verseReference, "Salmos 23:1");
+}
+
+TEST_F(LiveEdit, PreviewCountdownHasAFreshEndWhenPastAndTheRealOneWhenRunning)
+{
+    const auto wall = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
+    ChurchSettings s = c->church().settings();
+    s.countdown.minutes = 7;
+    s.countdown.seconds = 0;
+    c->church().setSettings(s);
+    c->lowerThirdsController().beginEdit(EditTarget::countdown);
+    const double before = wall();
+    const double end = c->renderer()->previewState().church.countdownEnd;
+    EXPECT_GE(end, before + 419);
+    EXPECT_LE(end, wall() + 421);
+    EXPECT_DOUBLE_EQ(onAir().church.countdownEnd, 0);
+    c->lowerThirdsController().cancelEdit();
+
+    c->churchController().startCountdown();
+    const double running = onAir().church.countdownEnd;
+    c->lowerThirdsController().beginEdit(EditTarget::countdown);
+    EXPECT_DOUBLE_EQ(c->renderer()->previewState().church.countdownEnd, running);
+}
+
+TEST_F(LiveEdit, TestAnimationRestartsTheRotations)
+{
+    struct Rotation {
+        EditTarget target;
+        std::function<double(const GraphicsState &)> start;
+    };
+    const Rotation rows[] = {
+        {EditTarget::announce, [](const GraphicsState &g) { return g.church.announceStart; }},
+        {EditTarget::sponsors, [](const GraphicsState &g) { return g.media.sponsorStart; }},
+        {EditTarget::lframe, [](const GraphicsState &g) { return g.media.lStart; }},
+    };
+    for (const Rotation &row : rows) {
+        SCOPED_TRACE(storedValue(row.target).toStdString());
+        const double begun = now();
+        c->lowerThirdsController().beginEdit(row.target);
+        EXPECT_DOUBLE_EQ(row.start(c->renderer()->previewState()), begun) << "never started: runs from the edit";
+        advance(2);
+        c->lowerThirdsController().startEditTest();
+        EXPECT_DOUBLE_EQ(row.start(c->renderer()->previewState()), now());
+        EXPECT_DOUBLE_EQ(row.start(onAir()), 0);
+        c->lowerThirdsController().cancelEdit();
+    }
+    // A rotation on air keeps its start until a test.
+    c->churchController().toggleAnnouncements();
+    const double onAirStart = onAir().church.announceStart;
+    advance(3);
+    c->lowerThirdsController().beginEdit(EditTarget::announce);
+    EXPECT_DOUBLE_EQ(c->renderer()->previewState().church.announceStart, onAirStart);
 }

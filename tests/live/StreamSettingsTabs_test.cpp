@@ -28,6 +28,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "live/RecordingFiles.h"
+#include "widgets/ElidedLabel.h"
+
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace tvx;
@@ -320,9 +325,14 @@ TEST_F(StreamSettingsTabs, ModeHelpFolderAndWheel)
     EXPECT_TRUE(tab.modeHelp()->text().startsWith("Nunca muda a qualidade."));
     EXPECT_NE(stable, tab.modeHelp()->text());
 
-    EXPECT_EQ(tab.folder()->text(), "Vídeos › Tavrixel");
-    EXPECT_EQ(tab.folder()->toolTip(), QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/Tavrixel")
-        << "where the files go";
+    // The row names the folder a recording started now writes to.
+    const QString real = RecordingFiles::make(c().stream().settings(), QDateTime::currentDateTime()).folder;
+    EXPECT_EQ(real, QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/Tavrixel");
+    QString shown = tab.folder()->text();
+    if (shown.startsWith("~/"))
+        shown = QDir::homePath() + shown.mid(1);
+    EXPECT_EQ(shown, real) << tab.folder()->text().toStdString();
+    EXPECT_EQ(tab.folder()->toolTip(), real) << "where the files go";
     const QString chosen = freshFolder("gravacoes");
     c().streamController().folderChooser = [&](const QString &) { return chosen; };
     tab.chooseFolder()->click();

@@ -35,6 +35,7 @@
 
 #include "streaming/StreamLog.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -516,6 +517,87 @@ TEST_F(StreamViews, PreviewHoldsAMonitorOnlyWithSourcesOn)
 
     c->stream().setPipelineOn(false);
     EXPECT_FALSE(preview->monitor());
+}
+
+// A recording that fails while running ends there: the dock's REC shows the
+// failure and its reason, "Gravando em" and PARAR go, and the next recording
+// starts clean.
+TEST_F(StreamViews, AFailedRecordingEndsAtOnceAndTheDockTellsWhy)
+{
+    StreamDock dock(*c);
+    dock.show();
+    StreamSettings s = c->stream().settings();
+    s.width = 320;
+    s.height = 180;
+    s.fps = 30;
+    s.keyframeSeconds = 1;
+    s.recordContainer = RecordContainer::mp4;
+    s.recordHorizontal = true;
+    s.recordVertical = false;
+    VideoSource black;
+    black.name = QStringLiteral("Tela preta");
+    black.kind = VideoSourceKind::black;
+    s.sources = {black};
+    s.programID = black.id;
+    const QString doomed = freshFolder(QStringLiteral("gravacao-perdida"));
+    s.recordFolder = doomed;
+    c->stream().setSettings(s);
+    c->startRecording();
+    ASSERT_TRUE(c->stream().recording());
+    EXPECT_TRUE(dock.messageLabel()->text().contains("Gravando em"));
+    EXPECT_EQ(dock.recordButton()->text(), "PARAR");
+    const auto begun = [&] {
+        const QFileInfoList files = QDir(doomed).entryInfoList(QDir::Files);
+        return !files.isEmpty() && files.front().size() > 0;
+    };
+    ASSERT_TRUE(processEventsUntil(begun, 20000));
+    ASSERT_TRUE(QDir(doomed).removeRecursively());
+    ASSERT_TRUE(processEventsUntil([&] { return !c->stream().recording(); }, 20000));
+
+    EXPECT_FALSE(c->streamEngine().recording()) << "what was written is finished";
+    EXPECT_TRUE(c->stream().recordFailure().startsWith("A gravação parou: ")) << c->stream().recordFailure().toStdString();
+    EXPECT_TRUE(dock.recText()->isVisible());
+    EXPECT_EQ(dock.recText()->text(), "REC FALHOU");
+    EXPECT_EQ(dock.recText()->parentWidget()->toolTip(), c->stream().recordFailure());
+    EXPECT_EQ(dock.recordButton()->text(), "REC");
+    EXPECT_FALSE(dock.messageLabel()->text().contains("Gravando em")) << dock.messageLabel()->text().toStdString();
+    EXPECT_TRUE(dock.messageLabel()->text().contains(c->stream().recordFailure()));
+    EXPECT_EQ(dock.messageLabel()->palette().color(QPalette::WindowText), Tally::warning());
+
+    s.recordFolder = freshFolder(QStringLiteral("gravacao-nova"));
+    c->stream().setSettings(s);
+    c->startRecording();
+    ASSERT_TRUE(c->stream().recording());
+    EXPECT_TRUE(c->stream().recordFailure().isEmpty());
+    EXPECT_TRUE(dock.recText()->text().startsWith("REC 00:")) << dock.recText()->text().toStdString();
+    EXPECT_FALSE(dock.messageLabel()->text().contains("A gravação parou"));
+    // Stopped by hand: "Gravando em" goes at once, before the file is closed.
+    c->stopRecording();
+    EXPECT_FALSE(dock.messageLabel()->text().contains("Gravando em"));
+    EXPECT_FALSE(dock.recText()->isVisible());
+    c->streamEngine().finishRecordings({});
+    c->stopStreamPipeline();
+}
+
+// The text of a lost source goes once the source is back.
+TEST_F(StreamViews, TheNewsOfALostSourceGoesWhenItIsBack)
+{
+    StreamDock dock(*c);
+    dock.show();
+    c->startStreamPipeline();
+    const QString lost = QStringLiteral("Entrada de áudio não encontrada (Microfone1)");
+    c->stream().setSourceErrors({lost});
+    c->stream().setMessage(lost);
+    ASSERT_TRUE(dock.messageLabel()->text().contains(lost));
+    c->refreshCaptureDevices(); // the device lists again: nothing fails any more
+    EXPECT_TRUE(c->stream().sourceErrors().isEmpty());
+    EXPECT_TRUE(c->stream().message().isEmpty());
+    EXPECT_FALSE(dock.messageLabel()->isVisible());
+    // Other news stays.
+    c->stream().setMessage(QStringLiteral("Gravação salva: culto.mp4"));
+    c->refreshCaptureDevices();
+    EXPECT_EQ(c->stream().message(), "Gravação salva: culto.mp4");
+    c->stopStreamPipeline();
 }
 
 TEST_F(StreamViews, RailSwitcherAndDockWithTheStreamSettingsInTheInspector)

@@ -22,6 +22,11 @@
 #include "football-screens/SubstitutionBox.h"
 #include "widgets/NamePicker.h"
 #include "graphics/views/ItemEditor.h"
+#include "audio/views/MixerTab.h"
+#include "graphics/EditTarget.h"
+#include "live/views/StreamLiveTab.h"
+#include "window/EditBanner.h"
+#include "window/StreamOperationView.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
 #include <QPushButton>
 #include <QSettings>
@@ -1174,6 +1180,90 @@ TEST(Dialogs, AStartUpAlertIsInFrontWithTheKeyboardAndGivesItBackWhenClosed)
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_1, Qt::AltModifier);
     EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), QStringLiteral("gc"));
     app.terminate();
+}
+
+// What under `root` the operator cannot see whole, as lines for a failure.
+QStringList cutOffUnder(QWidget *root, QWidget *window)
+{
+    QStringList problems;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w);
+        if (!w->isVisible() || !control)
+            continue;
+        if (const QString why = cutOff(w, window); !why.isEmpty())
+            problems << QStringLiteral("%1: %2").arg(QString::fromLatin1(w->metaObject()->className()), why);
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->width() < b->sizeHint().width() - 1)
+            problems << QStringLiteral("\"%1\" squeezed").arg(b->text());
+        if (auto *l = qobject_cast<QLabel *>(w); l && l->wordWrap() && l->heightForWidth(l->width()) > l->height() + 1)
+            problems << QStringLiteral("\"%1\" loses lines").arg(l->text());
+    }
+    return problems;
+}
+
+// The edit banner over the church preview, the stream page's audio card and
+// a long refusal of a destination, at the window's own size and at 1920: all
+// whole, no horizontal scrolling, and the card's button opens the audio page.
+TEST_F(Window, EditBannerAudioCardAndALongRefusalAreWholeAtBothSizes)
+{
+    StreamSettings s = controller().stream().settings();
+    StreamDestination refused = StreamDestination::make(StreamPlatform::custom);
+    refused.name = QStringLiteral("Servidor da igreja");
+    refused.enabled = true;
+    s.destinations = {refused};
+    controller().stream().setSettings(s);
+    const QString refusal = QStringLiteral("Servidor recusou: Acesso negado — confira a chave da transmissão, o "
+                                           "endereço do servidor e se a conta pode transmitir ao vivo agora");
+    controller().stream().setDestStatus({{refused.id, refusal}});
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QWidget *central = window().centralWidget();
+    for (const QSize size : {QSize(1440, 860), QSize(1920, 1050)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window().resize(size);
+        test::processEventsUntil([&] { return window().size() == size; }, 5000);
+        QTest::keyClick(&window(), Qt::Key_4, Qt::AltModifier);
+        controller().lowerThirdsController().beginEdit(EditTarget::countdown);
+        QCoreApplication::processEvents();
+        EditBanner *banner = nullptr;
+        for (EditBanner *b : window().findChildren<EditBanner *>())
+            if (b->isVisible())
+                banner = b;
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(banner->text(), "Editando: Contagem regressiva");
+        EXPECT_TRUE(central->rect().contains(QRect(banner->mapTo(central, QPoint()), banner->size())));
+        EXPECT_EQ(cutOffUnder(banner, central).join(" · ").toStdString(), "");
+        for (const char *title : {"Testar animação", "Cancelar", "Aplicar no ar"})
+            EXPECT_TRUE(wholeOnScreen(banner->button(QString::fromUtf8(title)))) << title;
+        shootScreen(window(), QStringLiteral("%1x%2-edicao.png").arg(size.width()).arg(size.height()));
+        controller().lowerThirdsController().cancelEdit();
+
+        QTest::keyClick(&window(), Qt::Key_6, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        auto *page = window().findChild<StreamOperationView *>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->scroll()->horizontalScrollBar()->maximum(), 0) << "the page never scrolls sideways";
+        EXPECT_EQ(cutOffUnder(page, central).join(" · ").toStdString(), "");
+        // The audio card follows the live control without a gap.
+        const int liveEnd = page->live()->mapTo(page, QPoint()).y() + page->live()->height();
+        const int below = page->mixer()->mapTo(page, QPoint()).y() - liveEnd;
+        EXPECT_LT(below, 80) << "an empty band above the audio card";
+        // The quality section's wrapped help keeps every line.
+        for (InspectorSection *section : window().findChildren<InspectorSection *>())
+            if (section->isVisible() && section->setup().title == QStringLiteral("Qualidade e gravação")) {
+                section->setOpen(true);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(cutOffUnder(section, central).join(" · ").toStdString(), "");
+            }
+        page->scroll()->ensureWidgetVisible(page->mixer()->openAudio());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(wholeOnScreen(page->mixer()->openAudio()));
+        EXPECT_TRUE(wholeOnScreen(page->mixer()->note()));
+        shootScreen(window(), QStringLiteral("%1x%2-transmissao-recusada.png").arg(size.width()).arg(size.height()));
+    }
+    auto *page = window().findChild<StreamOperationView *>();
+    QTest::mouseClick(page->mixer()->openAudio(), Qt::LeftButton);
+    EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), "audio");
+    EXPECT_TRUE(window().findChild<QWidget *>(QStringLiteral("page.audio"))->isVisible());
 }
 
 } // namespace

@@ -20,7 +20,7 @@ void LowerThirdsController::beginEdit(EditTarget target)
     liveEdit_.setEditing(target);
     const double begun = services_.mediaNow();
     const double duration = std::max(lowerThirds_.transition(), 0.4);
-    renderer_.beginEdit(editSpec(target, begun, duration, renderer_.clock()), duration);
+    renderer_.beginEdit(editSpec(target, begun, duration, renderer_.clock(), services_.wallNow), duration);
 }
 
 void LowerThirdsController::applyEdit()

@@ -17,6 +17,21 @@
 
 namespace tvx {
 
+namespace {
+
+QString recordingNews(const QString &folder) { return QStringLiteral("Gravando em ") + folder; }
+
+// Not recording any more, and no longer saying so.
+void endRecordingState(StreamState &stream)
+{
+    stream.setRecording(false);
+    stream.setRecordStartedAt(std::nullopt);
+    if (stream.message().startsWith(recordingNews({})))
+        stream.setMessage(QString());
+}
+
+} // namespace
+
 void StreamController::startRecording()
 {
     if (state_.recording())
@@ -41,28 +56,47 @@ void StreamController::startRecording()
         services_.setErrorMessage(QStringLiteral("Não foi possível gravar: ") + error);
         return;
     }
+    state_.setRecordFailure(QString());
     state_.setRecording(true);
     state_.setRecordStartedAt(QDateTime::currentDateTime());
-    state_.setMessage(QStringLiteral("Gravando em ") + files.folder);
+    state_.setMessage(recordingNews(files.folder));
 }
 
 void StreamController::stopRecording()
 {
     if (!state_.recording())
         return;
-    state_.setRecording(false);
-    state_.setRecordStartedAt(std::nullopt);
+    endRecordingState(state_);
+    finishFiles(false);
+}
+
+void StreamController::recordingFailed(const QString &path, const QString &reason)
+{
+    const QString text = QStringLiteral("A gravação parou: ") + QFileInfo(path).fileName() + QStringLiteral(" — ") + reason;
+    services_.tellOperator(text);
+    if (!state_.recording())
+        return;
+    // The other version, if any, stops too: one recording, one state.
+    endRecordingState(state_);
+    state_.setRecordFailure(text);
+    finishFiles(true);
+}
+
+// Closes the files being recorded and tells how each ended. After a failure
+// its reason is already told, so a file that cannot close adds nothing.
+void StreamController::finishFiles(bool afterFailure)
+{
     QPointer<StreamController> self(this);
-    engine().stopRecording([self](const QString &path, const QString &error) {
+    engine().stopRecording([self, afterFailure](const QString &path, const QString &error) {
         QMetaObject::invokeMethod(
             qApp,
-            [self, path, error] {
+            [self, path, error, afterFailure] {
                 if (!self)
                     return;
-                if (!error.isEmpty())
-                    self->services_.tellOperator(QStringLiteral("Erro ao finalizar a gravação: ") + error);
-                else
+                if (error.isEmpty())
                     self->state().setMessage(QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName());
+                else if (!afterFailure)
+                    self->services_.tellOperator(QStringLiteral("Erro ao finalizar a gravação: ") + error);
             },
             Qt::QueuedConnection);
     });

@@ -93,9 +93,7 @@ void StreamController::setupStream()
         });
     });
     engine().setOnRecordingFailed([this](const QString &path, const QString &reason) {
-        QMetaObject::invokeMethod(this, [this, path, reason] {
-            services_.tellOperator(QStringLiteral("A gravação parou: ") + QFileInfo(path).fileName() + QStringLiteral(" — ") + reason);
-        });
+        QMetaObject::invokeMethod(this, [this, path, reason] { recordingFailed(path, reason); });
     });
     pushStream();
     // Audio devices are watched by the audio set-up; cameras here.
@@ -148,10 +146,14 @@ void StreamController::reconcileCapture()
         currentProgramSlot_ = slot;
         engine.setProgram(slot, 0);
     }
+    const QStringList before = state_.sourceErrors();
     const QStringList errors = engine.hub().errors();
     state_.setSourceErrors(errors);
+    const QString &news = state_.message();
     if (!errors.isEmpty())
         state_.setMessage(errors.join(QStringLiteral(" · ")));
+    else if (!news.isEmpty() && (before.contains(news) || news == before.join(QStringLiteral(" · "))))
+        state_.setMessage(QString()); // the source that failed is back
 }
 
 void StreamController::pushMultiview()

@@ -108,6 +108,9 @@ public:
     // ---- recording (StreamController+Recording.cpp) ---------------------------
     void startRecording();
     void stopRecording();
+    // A recording that failed while running ends at once: what it wrote is
+    // finished and kept, and the live control shows why.
+    void recordingFailed(const QString &path, const QString &reason);
     void chooseRecordFolder();
     void chooseVerticalBackground();
     void chooseVerticalOverlay();
@@ -131,6 +134,7 @@ signals:
     void devicesRefreshed();
 
 private:
+    void finishFiles(bool afterFailure);
     friend struct AppControllerTestAccess;
 
     void readStreamKeys();

@@ -47,6 +47,14 @@ public:
         recordStartedAt_ = value;
         publish();
     }
+    // Why the last recording stopped on its own; empty once a new one starts
+    // or when none failed.
+    const QString &recordFailure() const { return recordFailure_; }
+    void setRecordFailure(const QString &value)
+    {
+        recordFailure_ = value;
+        publish();
+    }
     const QString &message() const { return message_; }
     void setMessage(const QString &value)
     {
@@ -143,6 +151,7 @@ private:
     std::optional<QDateTime> startedAt_;
     bool recording_ = false;
     std::optional<QDateTime> recordStartedAt_;
+    QString recordFailure_;
     QString message_;
     QStringList sourceErrors_;
     QMap<QUuid, QString> destStatus_;

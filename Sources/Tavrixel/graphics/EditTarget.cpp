@@ -2,7 +2,10 @@
 
 #include "graphics/GraphicsState.h"
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <cmath>
 
 namespace tvx {
 
@@ -125,8 +128,41 @@ void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsSta
     }
 }
 
+QString sampleLyric() { return QStringLiteral("Exemplo de letra na tela\nsegunda linha do refrão"); }
+
+QString sampleVerseReference() { return QStringLiteral("João 3:16"); }
+
+QString sampleVerseText()
+{
+    return QStringLiteral("Porque Deus amou o mundo de tal maneira que deu o seu Filho unigênito.");
+}
+
+namespace {
+
+// A rotation restarts with the test; without one it runs from the edit's
+// start unless it was already running.
+void restartRotation(double &start, std::optional<double> testStart, double begun)
+{
+    if (testStart)
+        start = *testStart;
+    else if (start == 0)
+        start = begun;
+}
+
+// A countdown already past gets the end it would have if started now.
+void freshCountdownEnd(ChurchGraphics &church, const WallSeconds &wallNow)
+{
+    const double now = wallNow ? wallNow() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    if (church.countdownEnd >= now)
+        return;
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(now * 1000)));
+    church.countdownEnd = double(church.countdownSettings.endDate(from).toMSecsSinceEpoch()) / 1000.0;
+}
+
+} // namespace
+
 void showEditedGraphic(EditTarget which, GraphicsState &state, std::optional<double> testStart, double begun,
-                       double duration, const MediaClock &clock)
+                       double duration, const MediaClock &clock, const WallSeconds &wallNow)
 {
     const Fade test = editTestFade(testStart, duration);
     switch (which) {
@@ -149,12 +185,18 @@ void showEditedGraphic(EditTarget which, GraphicsState &state, std::optional<dou
         break; // the studio preview stages the lower third itself
     case EditTarget::verse:
         state.church.verse = test;
+        if (state.church.verseText.isEmpty()) {
+            state.church.verseReference = sampleVerseReference();
+            state.church.verseText = sampleVerseText();
+        }
         break;
     case EditTarget::announce:
         state.church.announce = test;
+        restartRotation(state.church.announceStart, testStart, begun);
         break;
     case EditTarget::countdown:
         state.church.countdown = test;
+        freshCountdownEnd(state.church, wallNow);
         break;
     case EditTarget::offering:
         state.church.offering = test;
@@ -162,25 +204,31 @@ void showEditedGraphic(EditTarget which, GraphicsState &state, std::optional<dou
     case EditTarget::lyrics:
     case EditTarget::churchLook:
         state.church.lyrics = test;
+        if (state.church.lyricsText.isEmpty())
+            state.church.lyricsText = sampleLyric();
         break;
     case EditTarget::sponsors:
         state.media.sponsors = test;
+        restartRotation(state.media.sponsorStart, testStart, begun);
         break;
     case EditTarget::lframe:
         state.media.lframe = test;
+        restartRotation(state.media.lStart, testStart, begun);
         break;
     }
 }
 
-Renderer::EditSpec editSpec(EditTarget target, double begun, double duration, const MediaClock &clock)
+Renderer::EditSpec editSpec(EditTarget target, double begun, double duration, const MediaClock &clock,
+                            WallSeconds wallNow)
 {
     const MediaClock *c = &clock;
     Renderer::EditSpec edit;
     edit.freeze = [target](const GraphicsState &source, GraphicsState &into) {
         freezeEditedLook(target, source, into);
     };
-    edit.show = [target, begun, duration, c](GraphicsState &state, std::optional<double> testStart) {
-        showEditedGraphic(target, state, testStart, begun, duration, *c);
+    edit.show = [target, begun, duration, c, wallNow = std::move(wallNow)](GraphicsState &state,
+                                                                           std::optional<double> testStart) {
+        showEditedGraphic(target, state, testStart, begun, duration, *c, wallNow);
     };
     return edit;
 }

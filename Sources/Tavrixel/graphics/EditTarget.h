@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,14 +48,27 @@ Fade editTestFade(std::optional<double> testStart, double duration);
 // `target` and nothing else.
 void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsState &target);
 
-// Stages the edited graphic in a preview state. `begun` is when the edit
-// began, `duration` the test animation's length.
+// Wall-clock seconds since 1970; the system's when empty.
+using WallSeconds = std::function<double()>;
+
+// The texts a preview shows in place of an empty lyric or verse. They live in
+// preview states only.
+QString sampleLyric();
+QString sampleVerseReference();
+QString sampleVerseText();
+
+// Stages the edited graphic in a preview state: its layer at the test fade,
+// a sample text where it has none, a countdown that has not ended, and the
+// rotations restarted by a test. `begun` is when the edit began, `duration`
+// the test animation's length.
 void showEditedGraphic(EditTarget which, GraphicsState &state, std::optional<double> testStart, double begun,
-                       double duration, const MediaClock &clock = MediaClock::system());
+                       double duration, const MediaClock &clock = MediaClock::system(),
+                       const WallSeconds &wallNow = {});
 
 // The description of one open edit of the target: its freeze and its show.
-// Captures plain values and the clock only.
+// Captures plain values, the clock and the wall clock only; the show runs on
+// the preview's own thread.
 Renderer::EditSpec editSpec(EditTarget target, double begun, double duration,
-                            const MediaClock &clock = MediaClock::system());
+                            const MediaClock &clock = MediaClock::system(), WallSeconds wallNow = {});
 
 } // namespace tvx

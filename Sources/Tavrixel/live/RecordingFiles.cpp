@@ -15,6 +15,15 @@ QString RecordingFiles::folderFor(const StreamSettings &settings)
     return movies + QStringLiteral("/Tavrixel");
 }
 
+QString RecordingFiles::shownFolder(const StreamSettings &settings)
+{
+    const QString folder = QDir::cleanPath(folderFor(settings));
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (home != QStringLiteral("/") && folder.startsWith(home + u'/'))
+        return QStringLiteral("~") + folder.mid(home.size());
+    return folder;
+}
+
 RecordingFiles RecordingFiles::make(const StreamSettings &settings, const QDateTime &start)
 {
     RecordingFiles files;

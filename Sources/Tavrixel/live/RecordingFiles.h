@@ -18,6 +18,8 @@ struct RecordingFiles {
 
     // The chosen folder, else "Tavrixel" inside the system's videos folder.
     static QString folderFor(const StreamSettings &settings);
+    // The same folder as the operator reads it: inside the home as "~/…".
+    static QString shownFolder(const StreamSettings &settings);
     static RecordingFiles make(const StreamSettings &settings, const QDateTime &start);
 };
 

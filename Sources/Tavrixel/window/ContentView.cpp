@@ -35,7 +35,7 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     columns->addWidget(new Divider(Qt::Vertical));
     pages_ = new KeepAlivePages(
         [this](AppPage page) {
-            auto *center = new PageCenter(page, settings_, operationView(page, controller_));
+            auto *center = new PageCenter(page, settings_, operationView(page, controller_, settings_));
             if (PageCenter::hasMonitors(page))
                 center->setMonitors(new StudioMonitors(controller_, page));
             return center;
@@ -88,13 +88,13 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     refresh();
 }
 
-QWidget *ContentView::operationView(AppPage page, AppController &controller)
+QWidget *ContentView::operationView(AppPage page, AppController &controller, ViewSettings &settings)
 {
     switch (page) {
     case AppPage::gc: return new GCOperationView(controller, tint(page));
     case AppPage::audio: return new AudioPage(controller);
     case AppPage::settings: return new OutputsSettingsView(controller);
-    case AppPage::stream: return new StreamOperationView(controller);
+    case AppPage::stream: return new StreamOperationView(controller, settings);
     case AppPage::football: return new FootballCenterView(controller);
     case AppPage::church: return new ChurchOperationView(controller, tint(page));
     case AppPage::media: return new MediaOperationView(controller, tint(page));

@@ -26,7 +26,7 @@ public:
     ContentView(AppController &controller, ViewSettings &settings, QWidget *parent = nullptr);
 
     // The operation view of a page; an empty view for a page not built yet.
-    static QWidget *operationView(AppPage page, AppController &controller);
+    static QWidget *operationView(AppPage page, AppController &controller, ViewSettings &settings);
 
     // The frame of a page, made now if it was not yet.
     PageCenter *pageCenter(AppPage page);

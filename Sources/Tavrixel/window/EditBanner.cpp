@@ -2,6 +2,7 @@
 
 #include "controller/AppController.h"
 #include "graphics/EditTarget.h"
+#include "widgets/FlowRow.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
 #include "widgets/ViewStyle.h"
@@ -11,24 +12,30 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace tvx {
 
 EditBanner::EditBanner(AppController &c, QWidget *parent) : QWidget(parent)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 5, 8, 5);
-    row->setSpacing(6);
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(8, 5, 8, 5);
+    rows->setSpacing(4);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(6);
     auto *icon = new QLabel;
     icon->setPixmap(symbol(QStringLiteral("pencil.circle.fill"), Tally::warning()).pixmap(16, 16));
-    row->addWidget(icon);
+    top->addWidget(icon, 0, Qt::AlignTop);
     text_ = new QLabel;
     QFont bold = view::captionFont();
     bold.setBold(true);
     text_->setFont(bold);
     text_->setStyleSheet(QStringLiteral("color: white;"));
-    row->addWidget(text_);
-    row->addStretch(1);
+    text_->setWordWrap(true);
+    top->addWidget(text_, 1);
+    rows->addLayout(top);
+    auto *row = new FlowRow;
+    rows->addLayout(row);
     const auto add = [&](const QString &title, auto &&action) {
         auto *button = new QPushButton(title);
         button->setFocusPolicy(Qt::NoFocus);
@@ -50,7 +57,11 @@ EditBanner::EditBanner(AppController &c, QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void EditBanner::setTarget(EditTarget target) { text_->setText(QStringLiteral("Editando: ") + label(target)); }
+void EditBanner::setTarget(EditTarget target)
+{
+    text_->setText(QStringLiteral("Editando: ") + label(target));
+    updateGeometry();
+}
 
 QString EditBanner::text() const { return text_->text(); }
 

@@ -12,6 +12,8 @@ enum class EditTarget;
 
 // The bar across the top of the preview monitor while a graphic of its page
 // is edited: what is edited, "Testar animação", "Cancelar" and "Aplicar no ar".
+// The text wraps and the buttons go on in a new line where they lack room, so
+// a small preview shows them all whole; its height follows its width.
 class EditBanner final : public QWidget {
     Q_OBJECT
 public:

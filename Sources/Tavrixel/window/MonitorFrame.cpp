@@ -54,8 +54,10 @@ QString MonitorFrame::detail() const { return detail_->text(); }
 
 void MonitorFrame::setTopBar(QWidget *bar)
 {
-    if (topBar_ == bar)
+    if (topBar_ == bar) {
+        place(); // its text may need another height
         return;
+    }
     if (topBar_)
         topBar_->hide();
     topBar_ = bar;
@@ -83,8 +85,9 @@ void MonitorFrame::place()
     caption_->setGeometry(r.left() + 2, r.bottom() - 1 - captionHeight, r.width() - 4, captionHeight);
     caption_->raise();
     if (topBar_) {
-        const int h = topBar_->sizeHint().height();
-        topBar_->setGeometry(r.left() + 2, r.top() + 2, r.width() - 4, h);
+        const int w = r.width() - 4;
+        const int h = topBar_->hasHeightForWidth() ? topBar_->heightForWidth(w) : topBar_->sizeHint().height();
+        topBar_->setGeometry(r.left() + 2, r.top() + 2, w, h);
         topBar_->raise();
     }
 }

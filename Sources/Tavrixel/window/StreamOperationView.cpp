@@ -1,21 +1,23 @@
 #include "window/StreamOperationView.h"
 
-#include "audio/views/AudioMixerView.h"
+#include "audio/views/MixerTab.h"
+#include "controller/AppController.h"
 #include "live/views/StreamLiveTab.h"
 #include "widgets/OpCard.h"
 #include "widgets/RememberedScroll.h"
+#include "window/ViewSettings.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tvx {
 
-StreamOperationView::StreamOperationView(AppController &controller, QWidget *parent) : QWidget(parent)
+StreamOperationView::StreamOperationView(AppController &controller, ViewSettings &settings, QWidget *parent)
+    : QWidget(parent)
 {
     live_ = new StreamLiveTab(controller);
-    mixer_ = new AudioMixerView(controller);
-    // The desk needs room for its faders even when the page scrolls.
-    mixer_->setMinimumHeight(420);
+    mixer_ = new MixerTab(controller.streamMonitor());
+    connect(mixer_, &MixerTab::audioPageWanted, &settings, [&settings] { settings.setPage(AppPage::audio); });
     auto *padded = new QWidget;
     auto *pad = new QVBoxLayout(padded);
     pad->setContentsMargins(12, 12, 12, 12);

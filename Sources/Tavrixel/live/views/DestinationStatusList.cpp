@@ -5,6 +5,7 @@
 #include "widgets/ViewStyle.h"
 #include "live/StreamMonitor.h"
 #include "widgets/Tally.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/StatusDot.h"
 
 #include <QCheckBox>
@@ -29,9 +30,11 @@ QColor lightColor(const QWidget *w, std::optional<DestLight> light)
     return secondaryLabel(w, 0.4);
 }
 
-QLabel *caption(const QString &name, QWidget *parent, bool secondary = true)
+template <class Label = QLabel>
+Label *caption(const QString &name, QWidget *parent, bool secondary = true)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new Label;
+    label->setParent(parent);
     label->setObjectName(name);
     label->setFont(view::captionFont());
     if (secondary)
@@ -64,7 +67,8 @@ public:
         format_->setObjectName(QStringLiteral("formato"));
         format_->setFont(view::caption2Font());
         format_->setContentsMargins(4, 0, 4, 0);
-        status_ = caption(QStringLiteral("status"), this);
+        // A server's refusal can be long: it shortens, whole in its tooltip.
+        status_ = caption<ElidedLabel>(QStringLiteral("status"), this);
         kbps_ = caption(QStringLiteral("kbps"), this, false);
         QFont digits = kbps_->font();
         digits.setStyleHint(QFont::Monospace);
@@ -78,8 +82,7 @@ public:
         row->addWidget(light_);
         row->addWidget(name_);
         row->addWidget(format_);
-        row->addWidget(status_);
-        row->addStretch(1);
+        row->addWidget(status_, 1);
         row->addWidget(kbps_);
         row->addWidget(dropped_);
     }
@@ -105,9 +108,9 @@ public:
                                    .arg(badge.blue())
                                    .arg(badge.alphaF()));
         const QString text = c_.stream().destStatus().value(id_);
-        status_->setText(!text.isEmpty() ? text
-                         : d->enabled    ? QStringLiteral("Pronto")
-                                         : QStringLiteral("Desligado"));
+        status_->setFullText(!text.isEmpty() ? text
+                             : d->enabled    ? QStringLiteral("Pronto")
+                                             : QStringLiteral("Desligado"));
         const StreamMonitor &m = c_.streamMonitor();
         const bool sending = c_.stream().live() && m.kbps().contains(id_);
         kbps_->setVisible(sending);
@@ -125,7 +128,7 @@ private:
     StatusDot *light_ = nullptr;
     QLabel *name_ = nullptr;
     QLabel *format_ = nullptr;
-    QLabel *status_ = nullptr;
+    ElidedLabel *status_ = nullptr;
     QLabel *kbps_ = nullptr;
     QLabel *dropped_ = nullptr;
 };

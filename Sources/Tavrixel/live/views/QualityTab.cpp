@@ -3,6 +3,7 @@
 #include "audio/views/ChannelBinding.h"
 #include "controller/AppController.h"
 #include "controller/StreamController.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
 #include "live/RecordingFiles.h"
@@ -153,13 +154,12 @@ void QualityTab::buildRecording(QVBoxLayout *col)
     auto [box, rows] = group(QStringLiteral("Gravação"));
     recordGroup_ = box;
     auto *folderRow = new QHBoxLayout;
-    folder_ = new QLabel(box);
+    // The folder the recordings really go to, from the call that picks it;
+    // a long one is cut in the middle, whole in the tooltip.
+    folder_ = new ElidedLabel(Qt::ElideMiddle, box);
     view::setSecondary(folder_);
-    folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     onRefresh([this] {
-        const auto &f = c_.stream().settings().recordFolder;
-        // Linux calls the system's films folder "Vídeos"; the tooltip has the whole path.
-        folder_->setText(f ? *f : QStringLiteral("Vídeos › Tavrixel"));
+        folder_->setFullText(RecordingFiles::shownFolder(c_.stream().settings()));
         folder_->setToolTip(RecordingFiles::folderFor(c_.stream().settings()));
     });
     chooseFolder_ = new QPushButton(QStringLiteral("Escolher pasta…"), box);

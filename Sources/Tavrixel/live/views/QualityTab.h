@@ -11,6 +11,7 @@ class QPushButton;
 namespace tvx {
 
 class AppController;
+class ElidedLabel;
 class Stepper;
 
 // The quality of the horizontal programme, the audio, the connection and the
@@ -34,7 +35,7 @@ public:
     QComboBox *audio() const { return audio_; }
     QComboBox *bitrateMode() const { return mode_; }
     QLabel *modeHelp() const { return modeHelp_; }
-    QLabel *folder() const { return folder_; }
+    ElidedLabel *folder() const { return folder_; }
     QPushButton *chooseFolder() const { return chooseFolder_; }
 
 private:
@@ -54,7 +55,7 @@ private:
     QComboBox *audio_ = nullptr;
     QComboBox *mode_ = nullptr;
     QLabel *modeHelp_ = nullptr;
-    QLabel *folder_ = nullptr;
+    ElidedLabel *folder_ = nullptr;
     QPushButton *chooseFolder_ = nullptr;
 };
 

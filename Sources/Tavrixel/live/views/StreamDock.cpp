@@ -325,19 +325,27 @@ void StreamDock::refreshHeader()
     QStringList lines;
     if (!failed.isEmpty())
         lines << failed;
+    const QString recordFailure = c_.stream().recording() ? QString() : c_.stream().recordFailure();
+    if (!recordFailure.isEmpty())
+        lines << recordFailure;
     const QString &news = c_.stream().message();
-    if (!news.isEmpty() && news != failed && !errors.contains(news))
+    if (!news.isEmpty() && news != failed && !errors.contains(news) && news != recordFailure)
         lines << news;
     const QString message = lines.join(u'\n');
     if (message_->text() != message)
         message_->setText(message);
     message_->setVisible(!message.isEmpty());
-    // A failed source is a warning; other texts (a saved file) are news.
+    // A failure is a warning; other texts (a saved file) are news.
     QPalette mp = message_->palette();
-    mp.setColor(QPalette::WindowText, c_.stream().sourceErrors().isEmpty() ? secondaryLabel(this, 1.0) : Tally::warning());
+    const bool failing = !errors.isEmpty() || !recordFailure.isEmpty();
+    mp.setColor(QPalette::WindowText, failing ? Tally::warning() : secondaryLabel(this, 1.0));
     message_->setPalette(mp);
-    rec_->setVisible(c_.stream().recording());
-    if (c_.stream().recording()) {
+    rec_->setVisible(c_.stream().recording() || !recordFailure.isEmpty());
+    if (!recordFailure.isEmpty()) {
+        static_cast<StatusDot *>(recDot_)->setColor(Tally::warning());
+        recText_->setText(QStringLiteral("REC FALHOU"));
+        rec_->setToolTip(recordFailure);
+    } else if (c_.stream().recording()) {
         static_cast<StatusDot *>(recDot_)->setColor(withOpacity(Tally::onAir(), blink ? 1.0 : 0.25));
         // Pictures a recording skips are gone from its file: the operator sees it here.
         const quint64 lost = c_.streamMonitor().recordDropped();

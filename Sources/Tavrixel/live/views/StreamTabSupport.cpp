@@ -16,7 +16,9 @@ QVBoxLayout *column(QWidget *tab)
     auto *col = new QVBoxLayout(tab);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    col->setAlignment(Qt::AlignTop);
+    // No alignment: an aligned layout never grows past its size hint, so at
+    // a width other than the hint's it cuts wrapped texts and the monitor's
+    // height, or leaves a band under them.
     return col;
 }
 
