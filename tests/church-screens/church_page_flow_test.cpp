@@ -15,10 +15,12 @@
 #include "church/Pix.h"
 #include "church_pages_support.h"
 #include "widgets/ActionButton.h"
+#include "widgets/ElidedLabel.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -90,7 +92,7 @@ TEST_F(ChurchPage, ImportABiblePutJohn3OnAirAndStepThroughIt)
     const size_t before = settings().verses.size();
     QTest::keyClicks(verses->referenceField(), "Jo 3:16-18");
     EXPECT_TRUE(verses->previewReference()->isVisible());
-    EXPECT_EQ(verses->previewReference()->text(), "João 3:16-18");
+    EXPECT_EQ(verses->previewReference()->fullText(), "João 3:16-18");
 
     verses->button("No ar")->click();
     const auto &cards = settings().verses;
@@ -131,9 +133,76 @@ TEST_F(ChurchPage, ImportABiblePutJohn3OnAirAndStepThroughIt)
     // A reference it cannot find stays in the field with the reason.
     QTest::keyClicks(verses->referenceField(), "Jo 9:1");
     QTest::keyClick(verses->referenceField(), Qt::Key_Return);
-    EXPECT_EQ(verses->feedback()->text(), "Não encontrei \"Jo 9:1\". Ex.: Jo 3:16, Sl 23:1-4, 1 Co 13:4-7");
+    EXPECT_EQ(verses->feedback()->fullText(), "Não encontrei \"Jo 9:1\". Ex.: Jo 3:16, Sl 23:1-4, 1 Co 13:4-7");
     EXPECT_EQ(verses->referenceField()->text(), "Jo 9:1");
     EXPECT_EQ(settings().verses.size(), before + 3);
+}
+
+// A pasted list of references or a paragraph is cut to the card's width,
+// whole in a capped tooltip: the card never scrolls sideways, its buttons
+// stay in view, and emptying the field takes the failure away.
+TEST_F(ChurchPage, ALongReferenceNeverWidensTheVersesCard)
+{
+    const QString file = dir.filePath("teste.json");
+    writeFile(file, johnBible());
+    c->churchController().importBible(file);
+    finishLoad(pendingLoads.size() - 1);
+
+    ChurchOperationView page(*c, QColor(224, 168, 74));
+    page.resize(1300, 800);
+    page.show();
+    VersesTab *verses = page.verses();
+    QScrollArea *card = nullptr;
+    for (QWidget *w = verses; w && !card; w = w->parentWidget())
+        card = qobject_cast<QScrollArea *>(w);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(verses->referenceField()->isEnabled());
+    const int narrowest = verses->minimumSizeHint().width();
+    const auto fits = [&](const char *when) {
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(card->horizontalScrollBar()->isVisible()) << when;
+        EXPECT_LE(verses->minimumSizeHint().width(), narrowest) << when;
+        for (const char *label : {"Importar…", "Adicionar", "No ar"}) {
+            QPushButton *b = verses->button(QString::fromUtf8(label));
+            const QRect at(b->mapTo(card->viewport(), QPoint()), b->size());
+            EXPECT_TRUE(card->viewport()->rect().contains(at)) << when << ": " << label;
+        }
+    };
+    const auto cut = [](ElidedLabel *line, const QString &whole) {
+        EXPECT_EQ(line->fullText(), whole);
+        EXPECT_TRUE(line->shownText().endsWith(QChar(0x2026))) << line->shownText().size();
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->shownText()), line->contentsRect().width());
+        EXPECT_EQ(line->toolTip(), whole.left(ElidedLabel::tooltipRoom) + QChar(0x2026));
+    };
+
+    // 3,004 characters of references: a passage, its reference shown cut.
+    QString references = QStringLiteral("Jo 3:1");
+    while (references.size() < 3004)
+        references += QStringLiteral(",%1").arg(references.size() % 20 + 1);
+    typeText(verses->referenceField(), references);
+    ASSERT_TRUE(verses->previewReference()->isVisible());
+    cut(verses->previewReference(), verses->previewReference()->fullText());
+    fits("a long list of references");
+
+    // A paragraph is no reference: the failure is cut the same way.
+    QString paragraph;
+    while (paragraph.size() < 32000)
+        paragraph += QStringLiteral("E disse Deus: haja luz; e houve luz. ");
+    verses->referenceField()->clear();
+    typeText(verses->referenceField(), paragraph);
+    QTest::keyClick(verses->referenceField(), Qt::Key_Return);
+    ASSERT_TRUE(verses->feedback()->isVisible());
+    cut(verses->feedback(), "Não encontrei \"" + paragraph.trimmed() + "\". Ex.: Jo 3:16, Sl 23:1-4, 1 Co 13:4-7");
+    fits("a paragraph that is no reference");
+    // Keys typed after it are shown with a line of the card's width, not the
+    // whole failure laid out again.
+    QTest::keyClicks(verses->referenceField(), " paz");
+    EXPECT_LT(verses->feedback()->shownText().size(), 1000);
+    fits("typing after the failure");
+
+    verses->referenceField()->clear();
+    EXPECT_FALSE(verses->feedback()->isVisible()) << "the failure was about what was typed";
+    fits("the field emptied");
 }
 
 TEST_F(ChurchPage, ThePixPreviewReadsBackAsThePayload)
@@ -202,7 +271,7 @@ TEST_F(ChurchPage, ThePixPreviewReadsBackAsThePayload)
         EXPECT_EQ(tab.problem(QString::fromLatin1(k.field))->text(), QString::fromUtf8(k.says)) << k.says;
         EXPECT_TRUE(tab.problem(QString::fromLatin1(k.field))->isVisible()) << k.says;
         EXPECT_FALSE(tab.preview()->isVisible()) << k.says;
-        EXPECT_TRUE(tab.missingKey()->isVisible()) << k.says;
+        EXPECT_FALSE(tab.missingKey()->isVisible()) << k.says << ": a key was typed";
     }
 }
 

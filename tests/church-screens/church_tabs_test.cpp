@@ -13,8 +13,10 @@
 #include "controller/ChurchController.h"
 #include "core/StateStore.h"
 #include "graphics/views/LayerButton.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/PlacementSliders.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -25,6 +27,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -324,6 +328,47 @@ TEST_F(ChurchTabs, OfferingChoicesKeepWhatIsHidden)
     EXPECT_FALSE(tab.button("Tirar")->isEnabled());
     store([](ChurchSettings &s) { s.offering.layout = OfferingLayout::card; });
     EXPECT_EQ(settings().offering.placement, (Placement{0.3, 0.78, 1.2}));
+}
+
+// In the inspector's width: a key is read whole as it is typed, the
+// background line is not cut, and a switch of format leaves the scroll and
+// the picker under the pointer where they were.
+TEST_F(ChurchTabs, TheOfferingTabFitsTheInspector)
+{
+    QScrollArea inspector;
+    inspector.setWidgetResizable(true);
+    inspector.setFrameShape(QFrame::NoFrame);
+    auto *tab = new OfferingTab(*c);
+    inspector.setWidget(tab);
+    inspector.resize(380, 500);
+    inspector.show();
+
+    QLineEdit *key = tab->field("Chave PIX");
+    for (const char *typed : {"123e4567-e89b-12d3-a456-426614174000", "tesouraria.igreja@exemplo.com.br"}) {
+        type(key, QString::fromLatin1(typed));
+        QCoreApplication::processEvents();
+        EXPECT_LT(key->fontMetrics().horizontalAdvance(key->text()), key->width() - 8) << typed;
+    }
+
+    store([](ChurchSettings &s) { s.offering.layout = OfferingLayout::fullscreen; });
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tab->backgroundName()->isVisible());
+    EXPECT_EQ(tab->backgroundName()->text(), "Fundo: cor do painel com brilho");
+
+    QScrollBar *bar = inspector.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QComboBox *format = tab->formatPicker();
+    const QPoint at = format->mapTo(inspector.viewport(), QPoint());
+    const int scrolled = bar->value();
+    for (int i : {0, 1, 2, 1, 0}) {
+        format->setCurrentIndex(i);
+        emit format->activated(i);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(int(settings().offering.layout), i);
+        EXPECT_EQ(bar->value(), scrolled) << i;
+        EXPECT_EQ(format->mapTo(inspector.viewport(), QPoint()), at) << i;
+    }
 }
 
 TEST_F(ChurchTabs, EditingTheCardOnAirChangesTheAirAtEachKeystroke)

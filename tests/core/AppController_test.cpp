@@ -245,7 +245,8 @@ TEST_F(Controller, AMissingPictureIsToldToTheOperatorOnce)
     EXPECT_TRUE(controller->renderer()->image(missing).isNull());
     QCoreApplication::processEvents();
     ASSERT_TRUE(controller->errorMessage());
-    EXPECT_TRUE(controller->errorMessage()->contains(missing));
+    EXPECT_EQ(*controller->errorMessage(), "Não foi possível ler a imagem sumiu.png: arquivo não encontrado")
+        << "named as the lists name it, not by its whole path";
 
     controller->setErrorMessage(std::nullopt);
     EXPECT_TRUE(controller->renderer()->image(missing).isNull());

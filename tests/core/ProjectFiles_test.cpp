@@ -5,6 +5,7 @@
 #include "graphics/Renderer.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QEventLoop>
@@ -262,6 +263,42 @@ TEST_F(ProjectOnController, NewProjectKeepsTheRoomsOutputAndForgetsTheProject)
     EXPECT_EQ(c().screen().settings(), screen);
     EXPECT_FALSE(c().lowerThirds().onAirID());
     EXPECT_EQ(c().lowerThirds().rundown().size(), SavedState().rundown.size());
+}
+
+// At start the media copies a killed save left behind go, in the folders of
+// the recent projects and of the last one, off the main thread; a copy that
+// is still being written stays.
+TEST_F(ProjectOnController, TheStartSweepsLeftOverMediaCopiesOfTheKnownProjects)
+{
+    const QString folder = freshFolder("sobras");
+    const QString recent = folder + "/Culto.tavrixel";
+    const QString last = folder + "/Jogo.tavrixel";
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    auto partial = [&](const QString &project, const QString &name, bool old) {
+        const QString path = makeFile(ProjectFile::mediaFolder(project) + "/" + name, "x");
+        if (old) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::Append));
+            EXPECT_TRUE(f.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+        }
+        return path;
+    };
+    const QString killed = partial(recent, "abertura.mov.parcial", true);
+    const QString copying = partial(recent, "fundo.png.parcial", false);
+    const QString lastKilled = partial(last, "gol.wav.parcial", true);
+    makeFile(last, "{}");
+    QSettings().setValue("projetosRecentes", QStringList{recent});
+    QSettings().setValue("ultimoProjeto", last);
+
+    // The fixture's own start swept too, with nothing to find.
+    QList<int> sweeps;
+    QObject::connect(&c().projectController(), &ProjectController::stalePartialsRemoved,
+                     [&sweeps](int n) { sweeps << n; });
+    c().projectController().loadProjectPrefs();
+    ASSERT_TRUE(processEventsUntil([&] { return sweeps.contains(2); })) << sweeps.size();
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_FALSE(QFile::exists(lastKilled));
+    EXPECT_TRUE(QFile::exists(copying)) << "a copy under way is left alone";
 }
 
 } // namespace

@@ -328,15 +328,15 @@ TEST_F(StreamSettingsTabs, ModeHelpFolderAndWheel)
     // The row names the folder a recording started now writes to.
     const QString real = RecordingFiles::make(c().stream().settings(), QDateTime::currentDateTime()).folder;
     EXPECT_EQ(real, QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/Tavrixel");
-    QString shown = tab.folder()->text();
+    QString shown = tab.folder()->fullText();
     if (shown.startsWith("~/"))
         shown = QDir::homePath() + shown.mid(1);
-    EXPECT_EQ(shown, real) << tab.folder()->text().toStdString();
+    EXPECT_EQ(shown, real) << tab.folder()->fullText().toStdString();
     EXPECT_EQ(tab.folder()->toolTip(), real) << "where the files go";
     const QString chosen = freshFolder("gravacoes");
     c().streamController().folderChooser = [&](const QString &) { return chosen; };
     tab.chooseFolder()->click();
-    EXPECT_EQ(tab.folder()->text(), chosen);
+    EXPECT_EQ(tab.folder()->fullText(), chosen);
 
     // The wheel over an unfocused picker leaves the frame rate alone.
     tab.show();

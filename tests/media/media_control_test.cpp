@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSettings>
 
@@ -292,6 +293,48 @@ TEST_F(MediaControl, OperatorPlaysThatCannotStartSayWhyAndChangeNothing)
     setLists(playlist(), {});
     c->mediaController().startAdBreak();
     EXPECT_EQ(c->errorMessage(), QString("Adicione vídeos ou imagens na lista de comerciais."));
+}
+
+// Each alert names the item as its list shows it, never the whole path, and
+// the cause: a file that cannot be read is not a file that is gone.
+TEST_F(MediaControl, AlertsNameTheItemAndTheCause)
+{
+    const auto made = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(folder + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString locked = picture("trancada");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    const bool lockHolds = !QFileInfo(locked).isReadable();  // not for root
+    setLists({still("sumiu", 5, false), item(locked, MediaKind::image, 5),
+              item(made("falsa.png", "isto não é uma imagem"), MediaKind::image, 5)});
+    struct Case {
+        size_t row;
+        const char *says;
+    };
+    const Case cases[] = {
+        {0, "Arquivo não encontrado: sumiu"},
+        {1, "Sem permissão de leitura: trancada"},
+        {2, "Não consegui reproduzir falsa: o arquivo não é uma imagem que eu consiga abrir."},
+    };
+    for (const Case &k : cases) {
+        if (k.row == 1 && !lockHolds)
+            continue;
+        c->setErrorMessage(std::nullopt);
+        c->mediaController().playMedia(playlist()[k.row].id, false);
+        EXPECT_EQ(c->errorMessage(), QString::fromUtf8(k.says));
+        EXPECT_FALSE(c->media().nowPlaying()) << k.says;
+    }
+
+    // A sponsor logo that is not the picture its name says.
+    c->setErrorMessage(std::nullopt);
+    EXPECT_TRUE(c->renderer()->image(made("logo.png", "<html>página</html>")).isNull());
+    ASSERT_TRUE(settleUntil([&] { return c->errorMessage().has_value(); }));
+    EXPECT_EQ(c->errorMessage(), QString("Não foi possível ler a imagem logo.png: formato de imagem não reconhecido"));
+    if (!lockHolds)
+        GTEST_SKIP() << "run as root: the unreadable file could still be read";
 }
 
 TEST_F(MediaControl, StopFadesThenReleasesUnlessAPlayCameBetween)

@@ -310,6 +310,31 @@ TEST_F(MediaViews, PlaylistRowsButtonsAndSelection)
     EXPECT_EQ(c->errorMessage(), QString("Arquivo não encontrado: sumiu"));
 }
 
+// A file that goes while the list is shown is marked in its row at once,
+// in the playlist and in the break, and the mark leaves when it is back.
+TEST_F(MediaViews, AFileThatGoesIsMarkedInItsRowWhenItGoes)
+{
+    PlayerTab player(*c);
+    AdsTab ads(*c);
+    edit([&](MediaSettings &m) {
+        m.playlist = {still("foto"), still("outra")};
+        m.ads = {still("comercial")};
+    });
+    const QString gone = folder + "/foto.png";
+    const QString adGone = folder + "/comercial.png";
+    ASSERT_TRUE(QFile::copy(gone, gone + ".guardada"));
+    ASSERT_TRUE(QFile::remove(gone));
+    ASSERT_TRUE(QFile::remove(adGone));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return row(player.list(), 0)->problemText() == "Arquivo não encontrado" &&
+               row(ads.list(), 0)->problemText() == "Arquivo não encontrado";
+    }));
+    EXPECT_EQ(row(player.list(), 1)->problemText(), "");
+
+    ASSERT_TRUE(QFile::rename(gone + ".guardada", gone));
+    EXPECT_TRUE(processEventsUntil([&] { return row(player.list(), 0)->problemText().isEmpty(); }));
+}
+
 // Removing the entry on air fades it out over its picture: the engine keeps
 // the picture for as long as the layer is visible, so nothing black ever
 // stands in for it, and the selection is cleared.

@@ -4,6 +4,7 @@
 #include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/PlacementSliders.h"
 #include "widgets/ViewStyle.h"
@@ -17,6 +18,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -165,35 +167,46 @@ OfferingTab::OfferingTab(AppController &c, QWidget *parent) : ChurchForm(c, pare
     stack->addWidget(accountBox);
 
     auto [formatBox, format] = group(QStringLiteral("Formato"));
-    format->addWidget(labelled(QStringLiteral("Formato"),
-                               picker(bind::field(offering, &OfferingSettings::layout),
-                                      std::vector<std::pair<OfferingLayout, QString>>{
-                                          {OfferingLayout::card, QStringLiteral("Cartão (terço inferior)")},
-                                          {OfferingLayout::side, QStringLiteral("Painel lateral")},
-                                          {OfferingLayout::fullscreen, QStringLiteral("Tela cheia")}})));
+    format_ = picker(bind::field(offering, &OfferingSettings::layout),
+                     std::vector<std::pair<OfferingLayout, QString>>{
+                         {OfferingLayout::card, QStringLiteral("Cartão (terço inferior)")},
+                         {OfferingLayout::side, QStringLiteral("Painel lateral")},
+                         {OfferingLayout::fullscreen, QStringLiteral("Tela cheia")}});
+    format->addWidget(labelled(QStringLiteral("Formato"), format_));
     const Binding<Placement> place = bind::field(offering, &OfferingSettings::placement);
+    // One page per format, as tall as the tallest: a switch of format leaves
+    // the tab's height, and so the inspector's scroll, where they were.
+    formatPages_ = new QStackedWidget(this);
     cardSliders_ = placement(place, 0.3, 1.6);
-    format->addWidget(cardSliders_);
+    formatPages_->addWidget(cardSliders_);
     sideSliders_ = new QWidget(this);
     auto *side = new QVBoxLayout(sideSliders_);
     side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(slider(QStringLiteral("Tamanho"), bind::field(place, &Placement::scale), 0.5, 1.4, QStringLiteral("%.2f")));
     side->addWidget(slider(QStringLiteral("Vertical"), bind::field(place, &Placement::y), 0, 1, QStringLiteral("%.2f")));
-    format->addWidget(sideSliders_);
+    side->addStretch(1);
+    formatPages_->addWidget(sideSliders_);
+    // The background's name above its buttons: beside them it was cut in
+    // the inspector's width.
     fullRow_ = new QWidget(this);
-    auto *full = new QHBoxLayout(fullRow_);
-    full->setContentsMargins(0, 0, 0, 0);
-    background_ = new QLabel(fullRow_);
+    auto *fullStack = new QVBoxLayout(fullRow_);
+    fullStack->setContentsMargins(0, 0, 0, 0);
+    background_ = new ElidedLabel(fullRow_);
+    background_->setObjectName(QStringLiteral("background"));
     view::setSecondary(background_);
-    background_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    fullStack->addWidget(background_);
+    auto *full = new QHBoxLayout;
     auto *chooseBackground = new QPushButton(QStringLiteral("Imagem de fundo…"), fullRow_);
     chooseBackground->setObjectName(chooseBackground->text());
     dropBackground_ = new QPushButton(QStringLiteral("Tirar"), fullRow_);
     dropBackground_->setObjectName(dropBackground_->text());
-    full->addWidget(background_, 1);
     full->addWidget(chooseBackground);
     full->addWidget(dropBackground_);
-    format->addWidget(fullRow_);
+    full->addStretch(1);
+    fullStack->addLayout(full);
+    fullStack->addStretch(1);
+    formatPages_->addWidget(fullRow_);
+    format->addWidget(formatPages_);
     connect(chooseBackground, &QPushButton::clicked, this,
             [this] { c_.churchController().chooseOfferingBackground(); });
     connect(dropBackground_, &QPushButton::clicked, this, [this] {
@@ -238,10 +251,12 @@ QWidget *OfferingTab::pixFields()
                                                                   {PixKeyType::email, QStringLiteral("E-mail")},
                                                                   {PixKeyType::random, QStringLiteral("Chave aleatória")}});
     keyType_->setToolTip(QStringLiteral("Tipo de chave"));
-    keyType_->setFixedWidth(230);
     keyRow->addWidget(keyType_);
-    keyRow->addWidget(lineEdit(bind::field(offering, &OfferingSettings::pixKey), QStringLiteral("Chave PIX")), 1);
+    keyRow->addStretch(1);
     stack->addLayout(keyRow);
+    // The key on a line of its own: an e-mail or a random key is read whole
+    // as it is typed, even in the narrow inspector.
+    stack->addWidget(lineEdit(bind::field(offering, &OfferingSettings::pixKey), QStringLiteral("Chave PIX")));
     stack->addWidget(problemLabel(QStringLiteral("key")));
 
     auto *nameRow = new QHBoxLayout;
@@ -381,15 +396,16 @@ void OfferingTab::refreshTab()
     static_cast<QRPreview *>(preview_)->setPayload(payload);
     payloadRow_->setVisible(!payload.isEmpty());
     advice_->setVisible(!payload.isEmpty());
-    missingKey_->setVisible(payload.isEmpty() && refused.isEmpty());
+    // Only while no key is typed: a refused key says its own reason.
+    missingKey_->setVisible(payload.isEmpty() && o.pixKey.trimmed().isEmpty());
     preview_->setVisible(static_cast<QRPreview *>(preview_)->hasImage());
     if (payload_->toPlainText() != payload)
         payload_->setPlainText(payload);
 
-    cardSliders_->setVisible(o.layout == OfferingLayout::card);
-    sideSliders_->setVisible(o.layout == OfferingLayout::side);
-    fullRow_->setVisible(o.layout == OfferingLayout::fullscreen);
-    background_->setText(fileNameOr(o.bgImagePath, QStringLiteral("Fundo: cor do painel com brilho")));
+    formatPages_->setCurrentWidget(o.layout == OfferingLayout::side         ? sideSliders_
+                                   : o.layout == OfferingLayout::fullscreen ? fullRow_
+                                                                            : cardSliders_);
+    background_->setFullText(fileNameOr(o.bgImagePath, QStringLiteral("Fundo: cor do painel com brilho")));
     dropBackground_->setEnabled(o.bgImagePath && !o.bgImagePath->isEmpty());
 }
 

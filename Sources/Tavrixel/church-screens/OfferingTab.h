@@ -6,8 +6,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QStackedWidget;
 
 namespace tvx {
+
+class ElidedLabel;
 
 // What is wrong with each PIX field as typed, in Portuguese; empty where the
 // field is fine. A name, city or description longer than the code allows is
@@ -36,6 +39,8 @@ public:
     QLineEdit *amountField() const { return amount_; }
     QComboBox *keyTypePicker() const { return keyType_; }
     QPushButton *button(const QString &label) const;
+    ElidedLabel *backgroundName() const { return background_; }
+    QComboBox *formatPicker() const { return format_; }
 
 private:
     QWidget *pixFields();
@@ -53,10 +58,12 @@ private:
     QLabel *missingKey_ = nullptr;
     QLineEdit *amount_ = nullptr;
     QComboBox *keyType_ = nullptr;
+    QComboBox *format_ = nullptr;
+    QStackedWidget *formatPages_ = nullptr;
     QWidget *cardSliders_ = nullptr;
     QWidget *sideSliders_ = nullptr;
     QWidget *fullRow_ = nullptr;
-    QLabel *background_ = nullptr;
+    ElidedLabel *background_ = nullptr;
     QPushButton *dropBackground_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "church-screens/CardList.h"
 #include "controller/AppController.h"
 #include "controller/ChurchController.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/FlowRow.h"
 #include "widgets/PlacementSliders.h"
 #include "widgets/RowMove.h"
@@ -26,6 +27,9 @@
 namespace tvx {
 
 namespace {
+// More than three lines of the narrowest card ever show of a passage.
+constexpr int previewRoom = 600;
+
 // Spaces and tabs only: a line break stays part of the reference.
 QString trimBlanks(const QString &text)
 {
@@ -97,7 +101,12 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     refRow->addWidget(live);
     bible->addWidget(referenceRow_);
     connect(query_, &QLineEdit::returnPressed, this, [this] { add(false); });
-    connect(query_, &QLineEdit::textChanged, this, [this] { refreshFeedback(); });
+    connect(query_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // The failure spoke of the reference that was in the field.
+        if (text.isEmpty())
+            message_.reset();
+        refreshFeedback();
+    });
     connect(addButton, &QPushButton::clicked, this, [this] { add(false); });
     connect(live, &QPushButton::clicked, this, [this] { add(true); });
 
@@ -112,22 +121,24 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     auto *previewStack = new QVBoxLayout(preview_);
     previewStack->setContentsMargins(0, 0, 0, 0);
     previewStack->setSpacing(2);
-    previewRef_ = new QLabel(preview_);
+    // A pasted paragraph or a long list of references is cut to the card's
+    // width, whole in the tooltip: the card never widens for it.
+    previewRef_ = new ElidedLabel(preview_);
     QFont semibold = view::captionFont();
     semibold.setWeight(QFont::DemiBold);
     previewRef_->setFont(semibold);
     previewText_ = new QLabel(preview_);
     previewText_->setFont(view::captionFont());
     previewText_->setWordWrap(true);
+    previewText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     view::setSecondary(previewText_);
     // At most three lines.
     previewText_->setMaximumHeight(QFontMetrics(view::captionFont()).lineSpacing() * 3);
     previewStack->addWidget(previewRef_);
     previewStack->addWidget(previewText_);
     bible->addWidget(preview_);
-    feedback_ = new QLabel(this);
+    feedback_ = new ElidedLabel(this);
     feedback_->setFont(view::captionFont());
-    feedback_->setWordWrap(true);
     feedback_->setStyleSheet(QStringLiteral("color: #ff9500;"));
     bible->addWidget(feedback_);
     stack->addWidget(bibleBox);
@@ -270,11 +281,12 @@ void VersesTab::refreshFeedback()
         passage = c_.churchController().cachedLookup(typed);
     preview_->setVisible(passage.has_value());
     if (passage) {
-        previewRef_->setText(passage->reference);
-        previewText_->setText(passage->joined(true));
+        previewRef_->setFullText(passage->reference);
+        const QString text = passage->joined(true);
+        previewText_->setText(text.size() > previewRoom ? text.left(previewRoom) + QChar(0x2026) : text);
     }
     feedback_->setVisible(!passage && message_.has_value());
-    feedback_->setText(message_.value_or(QString()));
+    feedback_->setFullText(message_.value_or(QString()));
 }
 
 void VersesTab::refreshTab()

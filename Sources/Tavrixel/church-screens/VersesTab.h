@@ -18,6 +18,7 @@ class QToolButton;
 namespace tvx {
 
 class CardList;
+class ElidedLabel;
 
 // The operator's desk for Bible verses: the Bible and a reference field that
 // turns "Jo 3:16-18" into cards, the service's cards, on air and stepping,
@@ -42,8 +43,8 @@ public:
     QComboBox *versionPicker() const { return version_; }
     QLineEdit *referenceField() const { return query_; }
     QLabel *statusLine() const { return status_; }
-    QLabel *feedback() const { return feedback_; }
-    QLabel *previewReference() const { return previewRef_; }
+    ElidedLabel *feedback() const { return feedback_; }
+    ElidedLabel *previewReference() const { return previewRef_; }
     CardList *list() const { return list_; }
     QPushButton *button(const QString &label) const;
     QCheckBox *splitToggle() const { return split_; }
@@ -60,9 +61,9 @@ private:
     QLineEdit *query_ = nullptr;
     QCheckBox *split_ = nullptr;
     QWidget *preview_ = nullptr;
-    QLabel *previewRef_ = nullptr;
+    ElidedLabel *previewRef_ = nullptr;
     QLabel *previewText_ = nullptr;
-    QLabel *feedback_ = nullptr;
+    ElidedLabel *feedback_ = nullptr;
     CardList *list_ = nullptr;
     QGroupBox *editor_ = nullptr;
     QWidget *referenceRow_ = nullptr;

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -48,12 +49,14 @@ AppController::AppController(Services services, QObject *parent)
     // their initial values already and no observer has run.
     renderer_ = std::make_unique<Renderer>(services.clock ? *services.clock : MediaClock::system());
     // The renderer draws a missing picture as absent and names each path
-    // once, from whichever thread drew it; the operator hears of it here.
+    // once, from whichever thread drew it; the operator hears of it here,
+    // by the file's name as the lists show it.
     QPointer<AppController> self(this);
     renderer_->setImageProblemHandler([self](const QString &path, const QString &reason) {
         QMetaObject::invokeMethod(qApp, [self, path, reason] {
             if (self)
-                self->tellOperator(QStringLiteral("Não foi possível ler a imagem %1: %2").arg(path, reason));
+                self->tellOperator(
+                    QStringLiteral("Não foi possível ler a imagem %1: %2").arg(QFileInfo(path).fileName(), reason));
         }, Qt::QueuedConnection);
     });
     lowerThirdsController_ = std::make_unique<LowerThirdsController>(

@@ -41,11 +41,7 @@ double fadeLength(const MediaSettings &m)
     return std::isfinite(m.fadeSeconds) ? std::clamp(m.fadeSeconds, 0.0, 60.0) : 0.0;
 }
 
-bool fileThere(const MediaItem &item)
-{
-    const QFileInfo file(item.path);
-    return file.isFile() && file.isReadable();
-}
+bool fileThere(const MediaItem &item) { return MediaFiles::problemWith(item.path).isEmpty(); }
 
 bool isStillItem(const MediaItem &item)
 {
@@ -114,8 +110,8 @@ std::optional<QString> MediaController::startMedia(const QUuid &id, bool fromAds
     if (!index)
         return std::nullopt;
     const MediaItem &item = list[*index];
-    if (!fileThere(item))
-        return QStringLiteral("Arquivo não encontrado: ") + item.name;
+    if (const QString problem = MediaFiles::problemWith(item.path); !problem.isEmpty())
+        return problem + QStringLiteral(": ") + item.name;
     const bool still = isStillItem(item);
     const std::optional<QString> refused =
         still ? engine_.showStill(item.path) : engine_.loadVideo(item.path, m.volume);

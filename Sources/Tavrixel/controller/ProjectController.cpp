@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QThread>
 
 namespace tvx {
 
@@ -32,6 +34,23 @@ void ProjectController::loadProjectPrefs()
     // state file.
     if (!last.isEmpty() && QFileInfo::exists(last))
         state_.setUrl(QUrl::fromLocalFile(last));
+    removeStalePartials(QStringList(state_.recentProjects()) << last);
+}
+
+// A folder on a slow or sleeping disk must not hold the window back.
+void ProjectController::removeStalePartials(const QStringList &projects)
+{
+    QPointer<ProjectController> self(this);
+    QThread *worker = QThread::create([self, projects] {
+        const int removed = ProjectFile::removeStalePartials(projects);
+        QMetaObject::invokeMethod(qApp, [self, removed] {
+            if (self)
+                emit self->stalePartialsRemoved(removed);
+        }, Qt::QueuedConnection);
+    });
+    worker->setObjectName(QStringLiteral("tavrixel.parciais"));
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::LowPriority);
 }
 
 QString ProjectController::projectTitle() const

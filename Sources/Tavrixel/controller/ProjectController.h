@@ -41,6 +41,8 @@ public:
     ProjectState &state() { return state_; }
     const ProjectState &state() const { return state_; }
 
+    // The recent list and the last project, then the media copies a killed
+    // save left in their folders are swept on a worker thread.
     void loadProjectPrefs();
     QString projectTitle() const;
     // Asks about unsaved project changes; true means go on. When "Salvar"
@@ -77,11 +79,14 @@ public:
 signals:
     // A project file was opened and its show entered.
     void opened();
+    // The start's sweep of left-over media copies has ended.
+    void stalePartialsRemoved(int count);
 
 private:
     struct CopyUnderWay;
     // The end of a save: the project file is written, or the operator told why not.
     bool written(const QUrl &url, const ProjectFile::Written &result, bool changedSince);
+    void removeStalePartials(const QStringList &projects);
 
     DomainServices services_;
     ShowAccess show_;

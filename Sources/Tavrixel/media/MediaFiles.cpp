@@ -34,6 +34,20 @@ MediaKind MediaFiles::kindForPath(const QString &path)
     return isStill(path) ? MediaKind::image : MediaKind::video;
 }
 
+QString MediaFiles::problemWith(const QString &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("Sem arquivo");
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("Arquivo não encontrado");
+    if (!file.isFile())
+        return QStringLiteral("Não é um arquivo");
+    if (!file.isReadable())
+        return QStringLiteral("Sem permissão de leitura");
+    return {};
+}
+
 double MediaFiles::readDuration(const QString &path)
 {
     AVFormatContext *format = nullptr;

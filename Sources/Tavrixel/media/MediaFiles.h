@@ -17,6 +17,10 @@ namespace tvx {
 namespace MediaFiles {
 bool isStill(const QString &path);
 MediaKind kindForPath(const QString &path);
+// Why the file at `path` cannot be played as it stands, in the operator's
+// words ("Arquivo não encontrado", "Sem permissão de leitura"...); empty when
+// it can be opened. Asks the file system only.
+QString problemWith(const QString &path);
 // A video's length in seconds as its file states it; 0 when it states none
 // or cannot be read. Reads the headers only.
 double readDuration(const QString &path);

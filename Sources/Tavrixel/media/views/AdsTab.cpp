@@ -4,6 +4,7 @@
 #include "controller/MediaController.h"
 #include "media/views/DurationText.h"
 #include "media/views/MediaControls.h"
+#include "media/views/MediaFileWatch.h"
 #include "media/views/MediaRow.h"
 #include "widgets/RowList.h"
 #include "widgets/RowMove.h"
@@ -56,6 +57,7 @@ AdsTab::AdsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     stack->addStretch(1);
 
     connect(&c_.media(), &MediaState::changed, this, &AdsTab::refresh);
+    files_ = new MediaFileWatch([this] { refresh(); }, this);
     refresh();
 }
 
@@ -63,6 +65,8 @@ void AdsTab::refresh()
 {
     const MediaState &m = c_.media();
     total_->setText(QStringLiteral("Total: ") + formatDuration(c_.mediaController().adBreakTotal()));
+    if (files_)
+        files_->watch(m.settings().ads);
     list_->setRows(MediaRow::rows(m.settings().ads, m.onAir() ? m.nowPlaying() : std::nullopt));
     list_->select(selection_ ? QVariant(*selection_) : QVariant());
     remove_->setEnabled(selection_.has_value());

@@ -12,6 +12,7 @@ class QPushButton;
 namespace tvx {
 
 class AppController;
+class MediaFileWatch;
 class RowList;
 
 // The commercial break: its commercials with their total time, add, remove,
@@ -34,6 +35,7 @@ private:
     AppController &c_;
     std::optional<QUuid> selection_;
     RowList *list_ = nullptr;
+    MediaFileWatch *files_ = nullptr;
     QLabel *total_ = nullptr;
     QPushButton *remove_ = nullptr;
     QPushButton *start_ = nullptr;

@@ -1,6 +1,8 @@
 #include "media/views/MediaRow.h"
 
+#include "media/MediaFiles.h"
 #include "media/views/DurationText.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
 #include "widgets/ViewStyle.h"
@@ -12,52 +14,13 @@
 
 namespace tvx {
 
-namespace {
-
-class ElidedName final : public QLabel {
-public:
-    explicit ElidedName(const QString &text) : full_(text)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-        setText(text);
-    }
-    QString full() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(width(), 20)));
-    }
-
-private:
-    QString full_;
-};
-
-} // namespace
-
-QString MediaRow::problemWith(const QString &path)
-{
-    if (path.isEmpty())
-        return QStringLiteral("Sem arquivo");
-    const QFileInfo file(path);
-    if (!file.exists())
-        return QStringLiteral("Arquivo não encontrado");
-    if (!file.isFile())
-        return QStringLiteral("Não é um arquivo");
-    if (!file.isReadable())
-        return QStringLiteral("Sem permissão de leitura");
-    return {};
-}
-
 std::vector<RowList::Row> MediaRow::rows(const std::vector<MediaItem> &items, const std::optional<QUuid> &playing)
 {
     std::vector<RowList::Row> out;
     out.reserve(items.size());
     for (const MediaItem &item : items) {
         const bool on = playing && *playing == item.id;
-        const QString problem = problemWith(item.path);
+        const QString problem = MediaFiles::problemWith(item.path);
         const QString signature = QStringList{item.name, item.path, QString::number(int(item.kind)),
                                               QString::number(item.duration, 'g', 12), on ? "1" : "0", problem}
                                       .join(QChar(0x1f));
@@ -84,7 +47,8 @@ MediaRow::MediaRow(const MediaItem &item, bool playing, const QString &problem, 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    name_ = new ElidedName(item.name);
+    name_ = new ElidedLabel(this);
+    name_->setFullText(item.name);
     texts->addWidget(name_);
     problem_ = new QLabel(problem, this);
     problem_->setObjectName(QStringLiteral("problem"));
@@ -112,7 +76,7 @@ MediaRow::MediaRow(const MediaItem &item, bool playing, const QString &problem, 
     row->addWidget(badge_);
 }
 
-QString MediaRow::name() const { return static_cast<ElidedName *>(name_)->full(); }
+QString MediaRow::name() const { return name_->fullText(); }
 QString MediaRow::durationText() const { return duration_->text(); }
 QString MediaRow::problemText() const { return problem_->isVisibleTo(this) ? problem_->text() : QString(); }
 bool MediaRow::badgeShown() const { return badge_->isVisibleTo(this); }

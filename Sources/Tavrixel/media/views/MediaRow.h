@@ -12,6 +12,8 @@ class QLabel;
 
 namespace tvx {
 
+class ElidedLabel;
+
 // One entry of a media list: kind symbol, name, length and, while it is on
 // air, the "NO AR" badge. A file that cannot be read says why under its
 // name, before anyone tries to play it.
@@ -20,9 +22,6 @@ class MediaRow final : public QWidget {
 public:
     MediaRow(const MediaItem &item, bool playing, const QString &problem, QWidget *parent = nullptr);
 
-    // Why the file at `path` cannot be played as it stands; empty when it
-    // can be opened. Asks the file system only.
-    static QString problemWith(const QString &path);
     // The rows of a media list, the one on air (`playing`) marked.
     static std::vector<RowList::Row> rows(const std::vector<MediaItem> &items, const std::optional<QUuid> &playing);
 
@@ -32,7 +31,7 @@ public:
     bool badgeShown() const;
 
 private:
-    QLabel *name_ = nullptr;
+    ElidedLabel *name_ = nullptr;
     QLabel *problem_ = nullptr;
     QLabel *duration_ = nullptr;
     QLabel *badge_ = nullptr;

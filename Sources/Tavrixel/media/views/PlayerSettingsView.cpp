@@ -32,7 +32,11 @@ PlayerSettingsView::PlayerSettingsView(AppController &c, QWidget *parent) : Boun
                            QStringLiteral("%.1f s")));
     rows->addWidget(slider(QStringLiteral("Tempo imagens"), bind::field(media, &MediaSettings::imageSeconds), 2, 60,
                            QStringLiteral("%.0f s")));
-    rows->addWidget(mediaview::helpText(QStringLiteral("O áudio dos vídeos sai pela saída de som padrão do computador.")));
+    // The player has no output of its own: its sound reaches the computer
+    // only through the mixer, as every other channel's does.
+    rows->addWidget(mediaview::helpText(QStringLiteral(
+        "O áudio dos vídeos vai para o mixer, no canal da mídia do Tavrixel. Para ouvi-lo no computador, "
+        "escolha a saída dos fones em Áudio › Fones / retorno (PFL).")));
     stack->addWidget(box);
     stack->addWidget(framing(c));
 

@@ -3,6 +3,7 @@
 #include "controller/AppController.h"
 #include "controller/MediaController.h"
 #include "media/views/MediaControls.h"
+#include "media/views/MediaFileWatch.h"
 #include "media/views/MediaRow.h"
 #include "widgets/RowList.h"
 #include "widgets/RowMove.h"
@@ -58,12 +59,15 @@ PlayerTab::PlayerTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     stack->addStretch(1);
 
     connect(&c_.media(), &MediaState::changed, this, &PlayerTab::refresh);
+    files_ = new MediaFileWatch([this] { refresh(); }, this);
     refresh();
 }
 
 void PlayerTab::refresh()
 {
     const MediaState &m = c_.media();
+    if (files_)
+        files_->watch(m.settings().playlist);
     list_->setRows(MediaRow::rows(m.settings().playlist, m.onAir() ? m.nowPlaying() : std::nullopt));
     list_->select(m.selection() ? QVariant(*m.selection()) : QVariant());
     remove_->setEnabled(m.selection().has_value());

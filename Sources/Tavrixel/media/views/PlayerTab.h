@@ -11,6 +11,7 @@ class QPushButton;
 namespace tvx {
 
 class AppController;
+class MediaFileWatch;
 class RowList;
 
 // The playlist: add and remove files, select, reorder by dragging and put
@@ -34,6 +35,7 @@ public:
 private:
     AppController &c_;
     RowList *list_ = nullptr;
+    MediaFileWatch *files_ = nullptr;
     QPushButton *remove_ = nullptr;
     QPushButton *take_ = nullptr;
 };
