@@ -542,7 +542,7 @@ TEST_F(StreamViews, AFailedRecordingEndsAtOnceAndTheDockTellsWhy)
     const QString doomed = freshFolder(QStringLiteral("gravacao-perdida"));
     s.recordFolder = doomed;
     c->stream().setSettings(s);
-    c->startRecording();
+    c->streamController().startRecording();
     ASSERT_TRUE(c->stream().recording());
     EXPECT_TRUE(dock.messageLabel()->text().contains("Gravando em"));
     EXPECT_EQ(dock.recordButton()->text(), "PARAR");
@@ -566,17 +566,17 @@ TEST_F(StreamViews, AFailedRecordingEndsAtOnceAndTheDockTellsWhy)
 
     s.recordFolder = freshFolder(QStringLiteral("gravacao-nova"));
     c->stream().setSettings(s);
-    c->startRecording();
+    c->streamController().startRecording();
     ASSERT_TRUE(c->stream().recording());
     EXPECT_TRUE(c->stream().recordFailure().isEmpty());
     EXPECT_TRUE(dock.recText()->text().startsWith("REC 00:")) << dock.recText()->text().toStdString();
     EXPECT_FALSE(dock.messageLabel()->text().contains("A gravação parou"));
     // Stopped by hand: "Gravando em" goes at once, before the file is closed.
-    c->stopRecording();
+    c->streamController().stopRecording();
     EXPECT_FALSE(dock.messageLabel()->text().contains("Gravando em"));
     EXPECT_FALSE(dock.recText()->isVisible());
     c->streamEngine().finishRecordings({});
-    c->stopStreamPipeline();
+    c->streamController().stopStreamPipeline();
 }
 
 // The text of a lost source goes once the source is back.
@@ -584,20 +584,20 @@ TEST_F(StreamViews, TheNewsOfALostSourceGoesWhenItIsBack)
 {
     StreamDock dock(*c);
     dock.show();
-    c->startStreamPipeline();
+    c->streamController().startStreamPipeline();
     const QString lost = QStringLiteral("Entrada de áudio não encontrada (Microfone1)");
     c->stream().setSourceErrors({lost});
     c->stream().setMessage(lost);
     ASSERT_TRUE(dock.messageLabel()->text().contains(lost));
-    c->refreshCaptureDevices(); // the device lists again: nothing fails any more
+    c->streamController().refreshCaptureDevices(); // the device lists again: nothing fails any more
     EXPECT_TRUE(c->stream().sourceErrors().isEmpty());
     EXPECT_TRUE(c->stream().message().isEmpty());
     EXPECT_FALSE(dock.messageLabel()->isVisible());
     // Other news stays.
     c->stream().setMessage(QStringLiteral("Gravação salva: culto.mp4"));
-    c->refreshCaptureDevices();
+    c->streamController().refreshCaptureDevices();
     EXPECT_EQ(c->stream().message(), "Gravação salva: culto.mp4");
-    c->stopStreamPipeline();
+    c->streamController().stopStreamPipeline();
 }
 
 TEST_F(StreamViews, RailSwitcherAndDockWithTheStreamSettingsInTheInspector)
