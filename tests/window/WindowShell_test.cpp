@@ -307,10 +307,18 @@ TEST_F(Shell, ShorterWindowScrollsTheRailWithTheLiveCardAtItsEnd)
     LeftRail *rail = content->rail();
     QScrollBar *bar = rail->scroll()->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(bar->isVisible()) << "the operator sees that the rail goes on";
+    EXPECT_LE(rail->dock()->mapTo(rail, QPoint(rail->dock()->width(), 0)).x(), bar->mapTo(rail, QPoint()).x())
+        << "the bar covers nothing of the card";
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
     EXPECT_EQ(rail->dock()->visibleRegion().boundingRect().height(), rail->dock()->height())
         << "scrolled to the end, the live card shows whole";
+
+    content->resize(1440, 1400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_FALSE(bar->isVisible()) << "a rail that fits shows no bar";
 }
 
 namespace {

@@ -173,7 +173,9 @@ LeftRail::LeftRail(AppController &controller, ViewSettings &settings, QWidget *p
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // This desktop has no overlay scroll bars: a rail taller than the window
+    // shows its bar, or the foot of the live card is cut with no sign of more.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll_);
