@@ -89,9 +89,11 @@ public:
         return named.isEmpty() ? QCoreApplication::applicationDirPath() + "/../bin/tavrixel" : named;
     }
 
-    // Starts the application and waits until its control server answers.
-    bool start(int timeoutMs = 120000)
+    // Starts the application and waits until its control server answers;
+    // under a profiler the start takes minutes.
+    bool start()
     {
+        const int timeoutMs = qEnvironmentVariableIsEmpty("TVX_APP_WRAPPER") ? 120000 : 900000;
         process_.setProcessEnvironment(home_.environment());
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setStandardOutputFile(QProcess::nullDevice());
