@@ -2,6 +2,7 @@
 // fails with its reason and leaves the old file whole.
 #include "core/SafeFile.h"
 #include "core/StateStore.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,61 +10,33 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace tvx;
 
 namespace {
 
-// A 64 KB tmpfs of its own, filled to the last byte on demand. Mounting needs
-// root (or a mount namespace); without it the tests say so and skip.
+// A 64 KB tmpfs of its own; without root the tests say so and skip.
 class FullDisk : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = test::freshFolder(QStringLiteral("disco-pequeno"));
-        mounted_ = ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", 0, "size=64k,mode=0755") == 0;
-        if (!mounted_)
-            GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
-                         << "): the full-disk tests need root";
+        if (!disk_.mounted())
+            GTEST_SKIP() << disk_.why();
     }
-    void TearDown() override
-    {
-        if (mounted_)
-            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
-    }
-    QString path(const QString &name) const { return folder_ + "/" + name; }
-
-    // Takes every free block; the filler goes when the test frees space.
-    void fill()
-    {
-        const int fd = ::open(QFile::encodeName(path("enchimento")).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        const QByteArray block(4096, 'x');
-        while (::write(fd, block.constData(), block.size()) > 0) {
-        }
-        const char one = 'x';
-        while (::write(fd, &one, 1) > 0) {
-        }
-        ::close(fd);
-    }
-    void freeSpace() { QFile::remove(path("enchimento")); }
+    QString path(const QString &name) const { return disk_.path(name); }
+    void fill() { ASSERT_TRUE(disk_.fill()); }
+    void freeSpace() { disk_.freeSpace(); }
 
     static QByteArray contents(const QString &file)
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    QStringList entries() const { return QDir(folder_).entryList(QDir::Files | QDir::Hidden); }
+    QStringList entries() const { return QDir(disk_.folder()).entryList(QDir::Files | QDir::Hidden); }
 
 private:
-    QString folder_;
-    bool mounted_ = false;
+    test::SmallDisk disk_;
 };
 
 // Sizes below, at and above the write buffers on the way: the small one is

@@ -230,7 +230,7 @@ TEST_F(Api, PanelsAreStoredByteForByteAndAFailedWriteIsNotOk)
     ASSERT_TRUE(QDir().mkpath(ControlController::panelsPath()));
     const Answer failed = call(*c, "/api/panels", {{"data", "[]"}}, "POST");
     EXPECT_NE(failed.status, 200);
-    EXPECT_EQ(failed.body, R"({"ok":false})");
+    EXPECT_EQ(failed.body, R"({"ok":false,"reason":"Não foi possível salvar os painéis: é uma pasta.","why":"é uma pasta"})");
     QDir(ControlController::panelsPath()).removeRecursively();
 }
 

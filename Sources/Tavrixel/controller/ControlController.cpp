@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSettings>
 
@@ -127,8 +128,12 @@ void storePanels(const ControlRequest &request, const ControlReply &reply)
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return reply(400, jsonType, notFound);
     QString why;
-    if (!safefile::write(ControlController::panelsPath(), bytes, safefile::Privacy::Normal, &why))
-        return reply(500, jsonType, notFound);
+    if (!safefile::write(ControlController::panelsPath(), bytes, safefile::Privacy::Normal, &why)) {
+        const QJsonObject answer{{QStringLiteral("ok"), false},
+                                 {QStringLiteral("why"), why},
+                                 {QStringLiteral("reason"), QStringLiteral("Não foi possível salvar os painéis: %1.").arg(why)}};
+        return reply(500, jsonType, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    }
     reply(200, jsonType, R"({"ok":true})");
 }
 

@@ -68,8 +68,11 @@ void StreamController::setStreamKey(const QUuid &id, const QString &key)
     // A cleared field is a key of its own, the empty one: the entry stays.
     streamKeys_.insert(json::uuidString(id), key);
     QString error;
-    if (!StreamKeys::save(streamKeys_, &error))
+    const bool saved = StreamKeys::save(streamKeys_, &error);
+    // Typing into a key field saves at every key: a full disk is told once.
+    if (!saved && !keysFailing_)
         services_.tellOperator(QStringLiteral("Não foi possível salvar as chaves de transmissão: ") + error + ".");
+    keysFailing_ = !saved;
     state_.announceKeys();
 }
 

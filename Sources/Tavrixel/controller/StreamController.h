@@ -158,6 +158,7 @@ private:
     StreamState state_;
     // Destination id (as text) to stream key, from the stream-key file.
     QMap<QString, QString> streamKeys_;
+    bool keysFailing_ = false;  // told once until a save succeeds again
     // The slot last handed to the engine as the programme.
     std::shared_ptr<FrameSlot> currentProgramSlot_;
     // The publisher most recently started per destination; reports of a
