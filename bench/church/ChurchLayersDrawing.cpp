@@ -1,6 +1,7 @@
 // Each church layer alone on a cleared frame with warm caches, at 1080p and
 // 2160p (the offering in its three layouts, the web page as captured); the
-// lyrics layer during a change of slide; and one PIX QR build.
+// web page again with a new capture every fourth frame (15 captures a second
+// at 60 fps); the lyrics layer during a change of slide; and one PIX QR build.
 
 #include "graphics/BenchSupport.h"
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 using namespace tvx;
 
@@ -85,9 +87,10 @@ GraphicsState layer(int which)
 }
 
 // `warm` frames are drawn first, untimed, so every picture the timed frames
-// need has been made once.
+// need has been made once. `beforeFrame` runs untimed before each frame.
 void run(benchmark::State &state, int height, const std::function<GraphicsState(int)> &stateAt,
-         const std::function<double(int)> &timeAt, int warm = 20)
+         const std::function<double(int)> &timeAt, int warm = 20,
+         const std::function<void(int, WebFrameStore &)> &beforeFrame = {})
 {
     ensureGuiApp();
     Renderer renderer;
@@ -102,10 +105,16 @@ void run(benchmark::State &state, int height, const std::function<GraphicsState(
     std::vector<double> cpu;
     int i = 0;
     for (int w = 0; w < warm; ++w, ++i) {
+        if (beforeFrame)
+            beforeFrame(i, *page);
         frame.fill(Qt::transparent);
         renderer.draw(frame, stateAt(i), timeAt(i));
     }
+    // The page as kept at the drawn size, as a live page has it after its first capture.
+    page->waitForScaling();
     for (auto _ : state) {
+        if (beforeFrame)
+            beforeFrame(i, *page);
         const GraphicsState s = stateAt(i);
         frame.fill(Qt::transparent);
         const double cpuStart = cpuMs();
@@ -137,6 +146,27 @@ BENCHMARK(BM_ChurchLayerWarm)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1080, 2160}})
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
+
+// A new page capture every fourth frame, the frames paced at 60 fps as on
+// air: its copy at the drawn size is made beside the draws, which show the
+// one before until it is ready.
+void BM_WebPageRecaptured(benchmark::State &state)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const GraphicsState s = layer(7);
+    std::array<QImage, 2> captures;
+    for (size_t c = 0; c < captures.size(); ++c) {
+        captures[c] = QImage(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        captures[c].fill(QColor(30 + 60 * int(c), 60, 90, 200));
+    }
+    run(state, int(state.range(0)), [&](int) { return s; }, [](int i) { return 100 + i / 60.0; }, 20,
+        [&](int i, WebFrameStore &page) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(16667) * i);
+            if (i % 4 == 0)
+                page.set(captures[size_t(i / 4) % captures.size()]);
+        });
+}
+BENCHMARK(BM_WebPageRecaptured)->Arg(1080)->Arg(2160)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 // A new slide every 0.35 s: the box eases and both blocks are drawn.
 void BM_LyricsChange(benchmark::State &state)

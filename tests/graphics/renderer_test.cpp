@@ -337,6 +337,29 @@ TEST(Renderer, WebSourcePlacement)
     EXPECT_TRUE(allTransparent(none));
 }
 
+// Once the page is kept at the size it is drawn, it is copied where the
+// scaled draw put it, with the same look.
+TEST(Renderer, WebPageKeptAtTheDrawnSizeLooksTheSame)
+{
+    Renderer renderer;
+    auto store = std::make_shared<WebFrameStore>();
+    QImage page(192, 108, QImage::Format_ARGB32_Premultiplied);
+    page.fill(QColor(20, 40, 60, 200));
+    store->set(page);
+    renderer.setWebFrames(store);
+    GraphicsState state;
+    state.church.web = Fade{1, 1, 0, 0};
+    state.church.webSettings = {192, 108, {0.3, 0.6, 1.5}};
+    QImage scaled = transparent(640, 360);
+    renderer.draw(scaled, state, 5);
+    store->waitForScaling();
+    QImage copied = transparent(640, 360);
+    renderer.draw(copied, state, 5);
+    EXPECT_EQ(painted(copied), painted(scaled));
+    EXPECT_EQ(painted(copied).size(), QSize(96, 54)) << "192 x 108 at 1.5 times 360/1080";
+    EXPECT_EQ(copied.pixel(painted(copied).center()), scaled.pixel(painted(scaled).center()));
+}
+
 TEST(Renderer, CacheLimits)
 {
     // Least recently used entries go once the count or the cost is over.

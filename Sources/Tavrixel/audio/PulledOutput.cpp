@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace tvx {
 
 // Keeps the device's buffer topped up from the render callback: every few
@@ -106,6 +109,16 @@ PulledOutput::PulledOutput(const QString &threadName)
     anchor_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, anchor_, &QObject::deleteLater);
     thread_.start(QThread::TimeCriticalPriority);
+    // Qt's priority means nothing to Linux's normal scheduler: on a busy
+    // machine the output then waits its turn behind every other thread, and
+    // the server's short buffer runs dry. Round-robin at a low real-time
+    // priority, below the sound server's own, where the system allows it
+    // (root, or a raised RLIMIT_RTPRIO); elsewhere it stays as it was.
+    QMetaObject::invokeMethod(anchor_, [] {
+        sched_param param{};
+        param.sched_priority = 3;
+        pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+    });
 }
 
 PulledOutput::~PulledOutput()
@@ -126,8 +139,10 @@ std::optional<QString> PulledOutput::open(const QAudioDevice &device, Render ren
         anchor_,
         [&] {
             auto *sink = new QAudioSink(device, format);
-            // About 40 ms in the device: short enough to hear a fader at once.
-            sink->setBufferSize(8 * kRate / 25);
+            // 30 ms in the sound server (its target length): the headphones
+            // hear the microphones late by the whole of it, and 20 ms ran
+            // dry at times even on a quiet machine.
+            sink->setBufferSize(8 * kRate * 3 / 100);
             auto *source = new RenderDevice(sink, device.id(), std::move(render), std::move(onGone));
             if (!source->ok() || sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
                 error = errorText(sink->error());

@@ -23,18 +23,23 @@ void drawWebSource(DrawContext &dc, const GraphicsState &state)
     const auto store = dc.renderer.webFrames();
     if (!store)
         return;
-    const QImage page = store->current();
-    if (page.isNull())
-        return;
     const WebSourceSettings &web = state.church.webSettings;
     const double w = std::clamp(web.width, 16, 3840);
     const double h = std::clamp(web.height, 16, 2160);
     const double scale = std::max(web.placement.scale, 0.05);
     const double dw = dc.k * w * scale;
     const double dh = dc.k * h * scale;
-    const QRectF rect(dc.width * web.placement.x - dw / 2, dc.height * web.placement.y - dh / 2, dw, dh);
+    // On whole pixels, so a page kept at the drawn size is copied, not resampled.
+    const QRect rect(qRound(dc.width * web.placement.x - dw / 2), qRound(dc.height * web.placement.y - dh / 2),
+                     std::max(qRound(dw), 1), std::max(qRound(dh), 1));
+    const QImage page = store->current(rect.size());
+    if (page.isNull())
+        return;
     dc.painter.setOpacity(v);
-    dc.painter.drawImage(rect, page);
+    if (page.size() == rect.size())
+        dc.painter.drawImage(rect.topLeft(), page);
+    else
+        dc.painter.drawImage(QRectF(rect), page);
 }
 
 } // namespace

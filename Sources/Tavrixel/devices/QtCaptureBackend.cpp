@@ -153,7 +153,9 @@ public:
             format.setSampleFormat(QAudioFormat::Float);
             format.setChannelCount(qBound(1, device->preferredFormat().channelCount(), 8));
             auto *source = new QAudioSource(*device, format, s->context());
-            source->setBufferSize(48000 * 4 * format.channelCount() / 50); // 20 ms
+            // 10 ms: every buffer waits this long before it is handed over,
+            // and the headphones hear it that much later.
+            source->setBufferSize(48000 * 4 * format.channelCount() / 100);
             QIODevice *io = source->start();
             if (!io || source->error() != QAudio::NoError) {
                 failure = QStringLiteral("Não foi possível abrir a entrada de áudio");
