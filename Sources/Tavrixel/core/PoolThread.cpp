@@ -1,12 +1,59 @@
 #include "core/PoolThread.h"
 
 #include <QByteArray>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 
 #include <pthread.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace tvx {
+
+namespace {
+
+void handedOver([[maybe_unused]] void *task)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(task);
+#endif
+}
+
+void takenOver([[maybe_unused]] void *task)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(task);
+#endif
+}
+
+} // namespace
+
+// Marks its own place as the hand-off: its address is known on the pool
+// thread without reading anything the starter wrote.
+struct HandedWork {
+    std::function<void()> work;
+    void operator()()
+    {
+        takenOver(this);
+        work();
+    }
+};
+
+void startOnPool(QThreadPool &pool, std::function<void()> work, bool reserved)
+{
+    std::function<void()> run = HandedWork{std::move(work)};
+    void *place = run.target<HandedWork>();
+    QRunnable *runnable = QRunnable::create(std::move(run));
+    // Once everything the pool thread reads is written, the runnable included.
+    handedOver(place);
+    if (reserved)
+        pool.startOnReservedThread(runnable);
+    else
+        pool.start(runnable);
+}
 
 void runOnPoolThread(const char *name, std::function<void()> loop)
 {
@@ -14,13 +61,16 @@ void runOnPoolThread(const char *name, std::function<void()> loop)
     pool->setMaxThreadCount(pool->maxThreadCount() + 1);
     // A reserved start runs whatever the pool's limit and current load.
     pool->reserveThread();
-    pool->startOnReservedThread([name = QByteArray(name).left(15), loop = std::move(loop)] {
-        char previous[16] = {};
-        pthread_getname_np(pthread_self(), previous, sizeof previous);
-        pthread_setname_np(pthread_self(), name.constData());
-        loop();
-        pthread_setname_np(pthread_self(), previous);
-    });
+    startOnPool(
+        *pool,
+        [name = QByteArray(name).left(15), loop = std::move(loop)] {
+            char previous[16] = {};
+            pthread_getname_np(pthread_self(), previous, sizeof previous);
+            pthread_setname_np(pthread_self(), name.constData());
+            loop();
+            pthread_setname_np(pthread_self(), previous);
+        },
+        true);
 }
 
 void releasePoolThread()

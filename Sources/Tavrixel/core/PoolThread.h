@@ -2,7 +2,15 @@
 
 #include <functional>
 
+class QThreadPool;
+
 namespace tvx {
+
+// Starts `work` on a thread of `pool` (on one it reserved, when `reserved`).
+// Qt's pool hands the work over under locks ThreadSanitizer cannot see in an
+// uninstrumented Qt; this marks the hand-off, so what the work reads of the
+// starter's writes is not taken for a race, and the rest stays checked.
+void startOnPool(QThreadPool &pool, std::function<void()> work, bool reserved = false);
 
 // Qt's raster engine spreads a large fill over its global thread pool and
 // waits for the pieces, unless the painting thread is one of that pool's

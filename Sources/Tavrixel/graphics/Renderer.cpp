@@ -1,6 +1,7 @@
 #include "graphics/Renderer.h"
 
 #include "core/FileError.h"
+#include "core/PoolThread.h"
 #include "graphics/Blur.h"
 #include "graphics/DrawContext.h"
 #include "graphics/FadedCopy.h"
@@ -506,7 +507,7 @@ void Renderer::decodeLater(const QString &path, const Unreadable &signature)
             return;
         decoding_.insert(path);
     }
-    decoder_.start([this, path, signature] {
+    startOnPool(decoder_, [this, path, signature] {
         pthread_setname_np(pthread_self(), "tavrixel.image");
         const QImage decoded = decodeImage(path, signature);
         {
