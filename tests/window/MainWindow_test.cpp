@@ -26,6 +26,7 @@
 #include "graphics/EditTarget.h"
 #include "live/views/StreamLiveTab.h"
 #include "window/EditBanner.h"
+#include "window/SplashWindow.h"
 #include "window/StreamOperationView.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,33 @@ TEST_F(Window, IsTitledAfterTheProjectAndNeverSmallerThanTheMinimum)
     window().resize(800, 600);
     EXPECT_GE(window().width(), 1440);
     EXPECT_GE(window().height(), 860);
+}
+
+// The device lists are read once the window has painted its first picture,
+// and still read, once, so the window and panel come up as before.
+TEST(StartUp, TheWindowPaintsBeforeTheDeviceListsAreRead)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    QSettings().clear();
+    AppController::Services services;
+    services.stateFile = test::freshFolder(QStringLiteral("abertura")) + QStringLiteral("/estado.json");
+    TavrixelApp app(services);
+    app.launch();
+    int listed = 0;
+    bool paintedFirst = false;
+    QObject::connect(&app.controller()->streamController(), &StreamController::devicesRefreshed, [&] {
+        ++listed;
+        paintedFirst = app.window()->windowHandle()->isExposed();
+    });
+    EXPECT_TRUE(app.window()->isVisible());
+    EXPECT_EQ(app.window()->windowTitle(), QStringLiteral("Tavrixel — Sem projeto"));
+    EXPECT_TRUE(SplashWindow::isShown());
+    ASSERT_TRUE(test::processEventsUntil([&] { return listed > 0; }));
+    EXPECT_TRUE(paintedFirst);
+    app.controller()->finishStartup();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed, 1);
+    app.terminate();
 }
 
 TEST_F(Window, ErrorMessageIsShownAsAttentionAndClearedWhenDismissed)

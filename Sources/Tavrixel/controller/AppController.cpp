@@ -99,6 +99,8 @@ AppController::AppController(Services services, QObject *parent)
     media_->setupMedia();
     churchController_->setup();
     audioController_->setupAudio();
+    if (!services.devicesLater)
+        finishStartup();
     streamController_->setupStream();
     control_->restartControl();
     projectController_->loadProjectPrefs();
@@ -112,6 +114,14 @@ AppController::AppController(Services services, QObject *parent)
     // Saves asked for by the listings above still write, but a fresh start
     // never shows unsaved project changes.
     project().setDirty(false);
+}
+
+void AppController::finishStartup()
+{
+    if (devicesWatched_)
+        return;
+    devicesWatched_ = true;
+    audioController_->watchDevices();
 }
 
 AppController::~AppController()

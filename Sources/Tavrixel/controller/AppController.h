@@ -64,12 +64,18 @@ public:
         // Wall-clock seconds since 1970 (the countdown's end); default: the system clock.
         std::function<double()> wallClock;
         SoundBoard *soundBoard = nullptr;  // plays the stings; default: one of the controller's own
+        // The audio and capture device lists wait for finishStartup() (the
+        // application shows its window first); default: listed at once.
+        bool devicesLater = false;
     };
 
     // Builds and starts everything, in start-up order; cannot fail.
     AppController();
     explicit AppController(Services services, QObject *parent = nullptr);
     ~AppController() override;
+
+    // Lists the devices when they waited (Services::devicesLater); once.
+    void finishStartup();
 
     // Stops the outputs, media, Holyrics, streaming and remote control, then
     // writes the state file synchronously. Called once, when quitting.
@@ -207,6 +213,7 @@ private:
     // True while a saved state is being applied: saves and the on-air
     // refresh do nothing then.
     bool loading_ = true;
+    bool devicesWatched_ = false;
 
     Scheduler *scheduler_;
     std::function<bool(const QString &, const QString &)> confirmHandler_;

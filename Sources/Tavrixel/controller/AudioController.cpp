@@ -49,7 +49,11 @@ void AudioController::setupAudio()
     AudioRouter::shared().setSink(
         [mixer](const QString &key, const AudioRouter::Channels &channels) { mixer->push(key, channels); });
     audioRouting_ = std::shared_ptr<void>(nullptr, [](void *) { AudioRouter::shared().setSink(nullptr); });
+}
 
+void AudioController::watchDevices()
+{
+    stream_.watchCameras();
     auto *devices = new QMediaDevices(this);
     connect(devices, &QMediaDevices::audioInputsChanged, &stream_, &StreamController::refreshCaptureDevices);
     connect(devices, &QMediaDevices::audioOutputsChanged, &stream_, &StreamController::refreshCaptureDevices);

@@ -34,9 +34,11 @@ public:
     AudioState &state() { return state_; }
     const AudioState &state() const { return state_; }
 
-    // The headphones, the router of the program's own sound into the mixer,
-    // and the watch of the device lists.
+    // The headphones and the router of the program's own sound into the mixer.
     void setupAudio();
+    // The device lists and their watch. Opening the system's sound server
+    // can take half a second, so the window may show first.
+    void watchDevices();
     // The headphone part of pushStream: the volume, and the device when its
     // choice changed.
     void pushAudio();

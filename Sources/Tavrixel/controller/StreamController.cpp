@@ -96,7 +96,11 @@ void StreamController::setupStream()
         QMetaObject::invokeMethod(this, [this, path, reason] { recordingFailed(path, reason); });
     });
     pushStream();
-    // Audio devices are watched by the audio set-up; cameras here.
+}
+
+// Audio devices are watched by the audio set-up; cameras here.
+void StreamController::watchCameras()
+{
     auto *devices = new QMediaDevices(this);
     connect(devices, &QMediaDevices::videoInputsChanged, this, &StreamController::refreshCaptureDevices);
 }

@@ -49,6 +49,8 @@ public:
 
     // ---- settings into the engine (StreamController.cpp) ---------------------
     void setupStream();
+    // The watch of the camera list; part of the audio set-up's device watch.
+    void watchCameras();
     void pushStream();
     void pushMultiview();
     void shutdownStream();

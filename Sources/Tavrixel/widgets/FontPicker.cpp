@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QSet>
+#include <QThreadPool>
 #include <QRawFont>
 #include <QtEndian>
 
@@ -185,6 +186,11 @@ const QList<Family> &families()
 {
     static const QList<Family> all = loadFamilies();
     return all;
+}
+
+void loadInBackground()
+{
+    QThreadPool::globalInstance()->start([] { families(); });
 }
 
 QMenu *make(QWidget *parent, const std::function<void(const QString &)> &pick)

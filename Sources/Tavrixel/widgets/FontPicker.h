@@ -28,6 +28,9 @@ struct Family {
 };
 
 const QList<Family> &families();
+// Reads the catalogue on a pool thread, so a later families() waits less or
+// not at all. Needs the application object.
+void loadInBackground();
 
 // Orders family names as a person would: case folded, digits by value.
 void sortFamilyNames(QStringList &names);

@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "widgets/CachedStyle.h"
+#include "widgets/FontPicker.h"
 #include "widgets/WheelGuard.h"
 #include "streaming/StreamLog.h"
 #include "window/DialogKeeper.h"
@@ -13,9 +14,11 @@
 #include "window/ViewSettings.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -25,15 +28,63 @@ namespace tvx {
 
 TavrixelApp::TavrixelApp(AppController::Services services) : services_(std::move(services)) {}
 
+namespace {
+
+// Runs `work` once `window` is on screen, at the turn of the event loop after
+// the expose that painted it; at the latest `latestMs` after it was shown,
+// so a window kept off screen (minimised, another desktop) still gets it.
+class AfterFirstPicture final : public QObject {
+public:
+    AfterFirstPicture(QWidget *window, std::function<void()> work, int latestMs)
+        : QObject(window), work_(std::move(work))
+    {
+        QWindow *shown = window->windowHandle();
+        if (shown->isExposed())
+            QTimer::singleShot(0, this, [this] { run(); });
+        else
+            shown->installEventFilter(this);
+        QTimer::singleShot(latestMs, this, [this] { run(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { run(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void run()
+    {
+        if (!work_)
+            return;
+        const std::function<void()> work = std::move(work_);
+        work_ = nullptr;
+        work();
+    }
+
+    std::function<void()> work_;
+};
+
+} // namespace
+
 TavrixelApp::~TavrixelApp() = default;
 
 void TavrixelApp::launch()
 {
+    // The font list takes a moment to read; it is read beside the rest of
+    // start-up, for the style editor the inspector shows first.
+    FontMenu::loadInBackground();
     installPortuguese();
     CachedStyle::installOnApplication();
     WheelGuard::guardApplication();
     EditingKeys::install();
     SplashWindow::show();
+    // What the first picture does not need waits until it is on screen.
+    services_.devicesLater = true;
     controller_ = std::make_unique<AppController>(services_);
     viewSettings_ = std::make_unique<ViewSettings>();
     window_ = std::make_unique<MainWindow>(*controller_, *viewSettings_, [this] {
@@ -48,6 +99,10 @@ void TavrixelApp::launch()
     menus_ = new MainMenus(*window_, *controller_, *viewSettings_, [this] { window_->close(); });
     new DialogKeeper(window_.get(), window_.get());
     window_->show();
+    new AfterFirstPicture(window_.get(), [this] {
+        if (!terminated_)
+            controller_->finishStartup();
+    }, 2000);
 
     StreamLog::log(QString::fromUtf8(version::displayName) + " " + StreamLog::appVersion() + " aberto");
     window_->raise();
