@@ -1,7 +1,11 @@
 // One poll of the phone panel in the browser: from the state request to the
 // page updated with its reply, for the large show (300 rundown items, 60
 // players, 100 match events) while the score changes under it, on the tabs
-// with the longest lists. Target: p95 ≤ 10 ms.
+// with the longest lists. Target: p95 ≤ 10 ms. The same browser also asks a
+// bare Node server for a 12-byte reply on a closed connection at the poll's
+// pace, before the panel opens and after it closes: the floor a poll is
+// compared with (web_panel_floor.mjs has the floor's other shapes). Target:
+// a poll's median and p95 at most 1.3x the floor's.
 //
 //   node bench/remote/web_panel_poll.mjs build/bench/bench/bench_remote_web_panel_host [--polls N] [--shots DIR] [--page FILE] [--items N]
 //
@@ -11,6 +15,7 @@
 // match and a lower third on air. --page FILE serves FILE as the panel in
 // place of the host's own page, to compare two versions of it on one host.
 import { mkdirSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 
@@ -87,7 +92,9 @@ function timePolls() {
 
 const host = await startHost(args[0], ['--pin', PIN, '--large', ...(items ? ['--items', items] : [])]);
 const browser = await launchBrowser();
+const floor = await startFloor();
 try {
+  const floorMs = await floor.measure(browser, polls);
   const context = await browser.newContext({ viewport: { width: 1024, height: 1366 } });
   await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), PIN);
   await context.addInitScript(timePolls);
@@ -110,16 +117,76 @@ try {
     results.push({ tab, polls: poll.length, chars_per_poll: bytes, ...quantiles(poll, 'poll'), ...quantiles(update, 'update') });
   }
   await host.send('churn off');
+  await context.close();
+  floorMs.push(...(await floor.measure(browser, polls)));
   const bytes = (await (await fetch(`${host.base}/api/state`, { headers: { 'X-TVX-PIN': PIN } })).text()).length;
   const load = loadavg().map((l) => l.toFixed(2)).join(' ');
   console.log(`state document: ${bytes} bytes; load average ${load} on ${cpus().length} cores`);
   console.table(results);
   const worst = Math.max(...results.map((r) => Number(r.poll_p95_ms)));
   console.log(`poll p95 ${worst.toFixed(2)} ms (target ≤ 10 ms): ${worst <= 10 ? 'met' : 'NOT met'}`);
+  const empty = quantiles(floorMs, 'floor');
+  const ratio = (key) => Math.max(...results.map((r) => Number(r[`poll_${key}_ms`]))) / Number(empty[`floor_${key}_ms`]);
+  console.log(
+    `empty request in this browser (12 bytes, closed, every 300 ms, ${floorMs.length}): median ${empty.floor_median_ms} ms, p95 ${empty.floor_p95_ms} ms`,
+  );
+  const [median, p95] = [ratio('median'), ratio('p95')];
+  const met = median <= 1.3 && p95 <= 1.3;
+  console.log(`slowest tab's poll against it: median ${median.toFixed(2)}x, p95 ${p95.toFixed(2)}x (target ≤ 1.3x): ${met ? 'met' : 'NOT met'}`);
 
 } finally {
   await browser.close();
+  floor.close();
   await host.quit();
+}
+
+// A Node server answering 12 bytes and closing, as the control server
+// closes, and a blank page of its own asking it `n` times with
+// XMLHttpRequest, 300 ms apart as the panel polls, parsing each reply.
+async function startFloor() {
+  const body = Buffer.from('{"ok":false}');
+  const server = createServer((request, reply) => {
+    const page = request.url === '/';
+    reply.writeHead(200, {
+      'Content-Type': page ? 'text/html' : 'application/json; charset=utf-8',
+      'Cache-Control': 'no-store',
+      Connection: 'close',
+    });
+    reply.end(page ? '<!doctype html><title>floor</title>' : body);
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  return {
+    async measure(browser, n) {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(`${base}/`);
+      const ms = await page.evaluate(async (n) => {
+        const out = [];
+        for (let i = 0; i < n; i++) {
+          await new Promise((done) => setTimeout(done, 300));
+          const t0 = performance.now();
+          await new Promise((done) => {
+            const x = new XMLHttpRequest();
+            x.open('GET', '/empty');
+            x.onloadend = () => {
+              try {
+                JSON.parse(x.responseText);
+              } finally {
+                done();
+              }
+            };
+            x.send();
+          });
+          out.push(performance.now() - t0);
+        }
+        return out;
+      }, n);
+      await context.close();
+      return ms;
+    },
+    close: () => server.close(),
+  };
 }
 
 // Median and p95 of `ms`, in ms with two decimals, under `name`.

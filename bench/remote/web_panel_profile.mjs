@@ -31,13 +31,15 @@ let polls = 0;
 try {
   const context = await browser.newContext({ viewport: { width: 1024, height: 1366 } });
   await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), PIN);
+  // Polls and meter reads overflow the default 250 entries within a minute.
+  await context.addInitScript(() => performance.setResourceTimingBufferSize(100000));
   const page = await context.newPage();
   await openPanel(page, host.base, args.includes('--page') ? args[args.indexOf('--page') + 1] : null);
   await host.send('churn on');
   await page.click(`[data-tab="${tab}"]`);
   await page.waitForFunction(() => document.querySelector('#main section'));
   const statePolls = () =>
-    page.evaluate(() => performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/state')).length);
+    page.evaluate(() => performance.getEntriesByType('resource').filter((e) => new URL(e.name).pathname === '/api/state').length);
   const before = await statePolls();
   await browser.startTracing(page, { path, categories: ['devtools.timeline', 'toplevel', 'blink', 'loading', 'v8'] });
   await new Promise((done) => setTimeout(done, seconds * 1000)); // the span traced

@@ -350,6 +350,31 @@ test('buttons stay the same elements across ten polls that change the page', asy
   assert.deepEqual(kept, { count, marked: count, same: true });
 });
 
+// An action answers the whole state, a poll only what changed: the page
+// follows both, in either order, and keeps following polls after an action.
+test('an action\'s whole state and the polls around it both reach the page', async () => {
+  await showTab('fut');
+  const clock = section(page, 'Placar e relógio');
+  const scorebug = clock.locator('button[data-action="scorebug_toggle"]');
+  const litScorebug = clock.locator('button[data-action="scorebug_toggle"].lit');
+  const becomesLit = (on) => litScorebug.waitFor({ state: on ? 'attached' : 'detached' });
+  const score = () => clock.textContent();
+  const polls = async (n) => {
+    for (let i = 0; i < n; ++i) await page.waitForResponse((r) => new URL(r.url()).pathname === '/api/state');
+  };
+  const wasLit = (await litScorebug.count()) > 0;
+  await tap(scorebug);
+  await becomesLit(!wasLit);
+  const before = await score();
+  await host.send('churn on');
+  await polls(4);
+  await host.send('churn off');
+  await polls(2);
+  assert.notEqual(await score(), before, 'polls after the action still change the page');
+  await tap(scorebug);
+  await becomesLit(wasLit);
+});
+
 test('section order is kept per tab across a reload, for any title', async () => {
   await showTab('gc');
   const builtIn = await sectionKeys(page);
