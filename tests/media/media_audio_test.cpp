@@ -180,6 +180,21 @@ TEST(MediaAudio, PausedPlayerSendsNothing)
     EXPECT_LE(feed.pushed - before, 48000 * 0.05);
 }
 
+// A clip the machine cannot decode in real time: the clock runs a second
+// ahead of both picture and sound. The sound is then no later than the
+// picture and is played, not dropped as late.
+TEST(MediaAudio, SoundIsKeptWhileThePictureIsBehindToo)
+{
+    MixerFeed feed;
+    ManualClock clock;
+    MediaEngine engine(clock);
+    ASSERT_EQ(engine.loadVideo(clip("b169.mov"), 1), std::nullopt);
+    engine.player()->play();
+    clock.advance(1.0);
+    EXPECT_TRUE(waitFor([&] { return feed.pushed >= 0.8 * 48000; }, std::chrono::seconds(10)))
+        << feed.pushed << " samples of the first second reached the mixer";
+}
+
 // The programme's copy of a clip's sound keeps its pitch: the mixer pulls
 // 480 samples every 10 ms, as the stream's audio tick does, and the player's
 // hand-over must keep the strip at its level, so no block is stretched.
