@@ -5,6 +5,7 @@
 
 #include "graphics/BenchSupport.h"
 
+#include "church/ChurchGraphics.h"
 #include "church/Pix.h"
 #include "church/WebFrameStore.h"
 #include "graphics/Renderer.h"
@@ -47,7 +48,7 @@ OfferingSettings offering()
 GraphicsState layer(int which)
 {
     GraphicsState s;
-    ChurchGraphics &c = s.church;
+    ChurchGraphics &c = s.church.edit();
     switch (which) {
     case 0:
         c.lyrics = on;
@@ -138,7 +139,7 @@ void BM_ChurchLayerWarm(benchmark::State &state)
     const GraphicsState s = layer(int(state.range(0)));
     // The announcements change cards on their period: the warm-up goes once
     // round every card, so the timed cross-fades draw known cards.
-    const ChurchGraphics &c = s.church;
+    const ChurchGraphics &c = *s.church;
     const int warm = state.range(0) == 3 ? int(60 * c.announceSeconds * double(c.announcements.size())) + 20 : 20;
     run(state, int(state.range(1)), [&](int) { return s; }, [](int i) { return 100 + i / 60.0; }, warm);
 }
@@ -172,9 +173,9 @@ BENCHMARK(BM_WebPageRecaptured)->Arg(1080)->Arg(2160)->Iterations(300)->Unit(ben
 void BM_LyricsChange(benchmark::State &state)
 {
     GraphicsState s = layer(0);
-    s.church.lyricsPrev = QStringLiteral("Santo, santo, santo\nDeus todo-poderoso");
+    s.church.edit().lyricsPrev = QStringLiteral("Santo, santo, santo\nDeus todo-poderoso");
     run(state, int(state.range(0)), [&](int i) {
-            s.church.lyricsChanged = 100 + (i / 21) * 0.35;
+            s.church.edit().lyricsChanged = 100 + (i / 21) * 0.35;
             return s;
         },
         [](int i) { return 100 + i / 60.0; });

@@ -60,13 +60,13 @@ GraphicsState standingFrame()
     card.playerNumber = 4;
     card.minute = QStringLiteral("67'");
     GraphicsState s;
-    s.sports.match = std::make_shared<const Match>(m);
+    s.sports.edit().match = std::make_shared<const Match>(m);
     const Fade on{1, 1, 0, 0};
-    s.sports.scorebug = on;
-    s.sports.ticker = on;
-    s.sports.tickerSegments = lineupTickerSegments(m);
-    s.sports.banner = on;
-    s.sports.bannerData = eventBanner(m, card);
+    s.sports.edit().scorebug = on;
+    s.sports.edit().ticker = on;
+    s.sports.edit().tickerSegments = lineupTickerSegments(m);
+    s.sports.edit().banner = on;
+    s.sports.edit().bannerData = eventBanner(m, card);
     return s;
 }
 
@@ -75,8 +75,8 @@ GraphicsState goalFrame()
     Match m = match();
     m.theme.goalStyle = GoalAnimStyle::fullscreen;
     GraphicsState s;
-    s.sports.match = std::make_shared<const Match>(m);
-    s.sports.goalAnimStart = 100;
+    s.sports.edit().match = std::make_shared<const Match>(m);
+    s.sports.edit().goalAnimStart = 100;
     return s;
 }
 
@@ -148,7 +148,7 @@ void BM_FootballGoalFramePrepared(benchmark::State &state)
     const GraphicsState s = goalFrame();
     run(state, s, 3.4, 0.99, [&](Renderer &renderer) {
         Renderer::layerCache().clear();
-        std::thread([&] { prepareGoalAnimation(renderer, *s.sports.match, Side::home, QSize(1920, 1080)); }).join();
+        std::thread([&] { prepareGoalAnimation(renderer, *s.sports->match, Side::home, QSize(1920, 1080)); }).join();
     });
 }
 BENCHMARK(BM_FootballGoalFramePrepared)->Iterations(600)->Unit(benchmark::kMillisecond);

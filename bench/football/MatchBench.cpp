@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "football/Match.h"
+#include "football/SportsState.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 
@@ -78,7 +79,7 @@ void footballOnAirWrite(benchmark::State &state)
                            0.5);
     auto match = std::make_shared<const Match>(fullMatch());
     for (auto _ : state) {
-        renderer.write([&match](GraphicsState &s) { s.sports.match = match; });
+        renderer.write([&match](GraphicsState &s) { s.sports.edit().match = match; });
     }
     state.SetLabel(editOpen ? "edição aberta" : "sem edição");
 }
@@ -93,9 +94,9 @@ void footballFadeWrite(benchmark::State &state)
     double t = 0;
     for (auto _ : state) {
         renderer.write([&](GraphicsState &s) {
-            s.sports.bannerData = banner;
-            s.sports.banner = Fade{};
-            s.sports.banner.go(1, t, 1.0);
+            s.sports.edit().bannerData = banner;
+            s.sports.edit().banner = Fade{};
+            s.sports.edit().banner.go(1, t, 1.0);
         });
         t += 0.001;
     }

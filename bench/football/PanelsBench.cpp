@@ -8,6 +8,7 @@
 
 #include "football/Match.h"
 #include "football/FootballPreparer.h"
+#include "football/SportsState.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 
@@ -67,9 +68,9 @@ Match benchMatch()
 GraphicsState panelState(SportsPanel kind, double value)
 {
     GraphicsState s;
-    s.sports.match = std::make_shared<const Match>(benchMatch());
-    s.sports.panelKind = kind;
-    s.sports.panel = Fade{value, value, -100, 0};
+    s.sports.edit().match = std::make_shared<const Match>(benchMatch());
+    s.sports.edit().panelKind = kind;
+    s.sports.edit().panel = Fade{value, value, -100, 0};
     return s;
 }
 
@@ -167,7 +168,7 @@ void firstFrame(benchmark::State &state, SportsPanel kind, bool prepared)
     for (auto _ : state) {
         Renderer::layerCache().clear();
         if (prepared)
-            prepareSportsPanel(renderer, *s.sports.match, kind, frame.size());
+            prepareSportsPanel(renderer, *s.sports->match, kind, frame.size());
         onPoolThread([&] {
             Renderer::lineCache().clear();
             all.push_back(drawMs(renderer, frame, s, 100));

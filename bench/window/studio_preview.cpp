@@ -7,6 +7,7 @@
 //   `ffmpeg -ss 1 -i f -frames:v 1 -vf scale=640:360`; target 1.5 times, with
 //   the window's thread never held up more than 5 ms while it is made.
 #include "devices/FrameSlot.h"
+#include "church/ChurchGraphics.h"
 #include "graphics/Renderer.h"
 #include "media/MediaEnums.h"
 #include "window/MediaThumbnails.h"
@@ -61,9 +62,9 @@ void StudioPreviewTick(benchmark::State &state)
     benchApplication();
     tvx::Renderer renderer;
     renderer.write([](tvx::GraphicsState &s) {
-        s.church.verse = tvx::Fade{1, 1, 0, 0};
-        s.church.verseReference = QStringLiteral("João 3:16");
-        s.church.verseText = QStringLiteral("Porque Deus amou o mundo de tal maneira que deu o seu Filho unigênito");
+        s.church.edit().verse = tvx::Fade{1, 1, 0, 0};
+        s.church.edit().verseReference = QStringLiteral("João 3:16");
+        s.church.edit().verseText = QStringLiteral("Porque Deus amou o mundo de tal maneira que deu o seu Filho unigênito");
     });
     tvx::StudioPreviewDriver driver(renderer);
     auto slot = std::make_shared<tvx::FrameSlot>();

@@ -8,6 +8,7 @@
 #include "church-screens/LyricsTab.h"
 #include "church-screens/VersesTab.h"
 #include "church-screens/OfferingTab.h"
+#include "church/ChurchGraphics.h"
 #include "church/Pix.h"
 #include "church_pages_support.h"
 #include "controller/ChurchController.h"
@@ -190,7 +191,7 @@ TEST_F(ChurchTabs, AnnouncementsReorderAndReachTheSavedState)
     };
     EXPECT_EQ(titles(), (QStringList{"C", "A", "B"}));
     EXPECT_EQ(tab.list()->rows().front().title, "C");
-    EXPECT_EQ(onAir().church.announcements.front().title, "C");
+    EXPECT_EQ(onAir().church->announcements.front().title, "C");
     QStringList saved;
     for (const QJsonValue &a : savedChurch().value("announcements").toArray())
         saved << a.toObject().value("title").toString();

@@ -465,7 +465,7 @@ TEST_F(Offering, NewPaymentSettingsReachAirWithTheirQR)
     std::map<qint64, std::set<double>> amountsByQR;
     std::thread reader([&] {
         while (!done) {
-            const ChurchGraphics g = c->renderer()->snapshot().church;
+            const ChurchGraphics g = *c->renderer()->snapshot().church;
             amountsByQR[g.offeringQR.cacheKey()].insert(g.offeringSettings.pixAmount);
         }
     });

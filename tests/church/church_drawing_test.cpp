@@ -2,6 +2,7 @@
 // the offering's QR read back from the rendered frames with zbarimg.
 
 #include "church/CountdownDrawing.h"
+#include "church/ChurchGraphics.h"
 #include "church/LyricsDrawing.h"
 #include "church/Pix.h"
 #include "graphics/GraphicsState.h"
@@ -94,8 +95,8 @@ protected:
     GraphicsState offeringState(OfferingLayout layout)
     {
         GraphicsState s;
-        s.church.offering = on;
-        OfferingSettings &o = s.church.offeringSettings;
+        s.church.edit().offering = on;
+        OfferingSettings &o = s.church->offeringSettings;
         o.layout = layout;
         o.pixKeyType = PixKeyType::cnpj;
         o.pixKey = QStringLiteral("12.345.678/0001-95");
@@ -104,7 +105,7 @@ protected:
         o.bank = QStringLiteral("Banco do Brasil");
         o.agency = QStringLiteral("0001");
         o.account = QStringLiteral("12345-6");
-        s.church.offeringQR = Pix::qrImage(*Pix::payload(o), 900);
+        s.church.edit().offeringQR = Pix::qrImage(*Pix::payload(o), 900);
         return s;
     }
 
@@ -116,7 +117,7 @@ protected:
 TEST_F(ChurchDrawing, NothingIsDrawnAtOrBelowTheThreshold)
 {
     GraphicsState s = offeringState(OfferingLayout::card);
-    ChurchGraphics &c = s.church;
+    ChurchGraphics &c = s.church.edit();
     c.offering = c.lyrics = c.verse = c.countdown = c.announce = at(0.001);
     c.lyricsText = QStringLiteral("Santo, santo, santo");
     c.verseText = QStringLiteral("O Senhor é o meu pastor");
@@ -141,8 +142,8 @@ TEST_F(ChurchDrawing, OfferingCardWidthsFollowTheQrAndTheScale)
     };
     for (const Case &c : cases) {
         GraphicsState s = offeringState(OfferingLayout::card);
-        s.church.offeringSettings.qrSource = c.source;
-        s.church.offeringSettings.placement.scale = c.scale;
+        s.church.edit().offeringSettings.qrSource = c.source;
+        s.church.edit().offeringSettings.placement.scale = c.scale;
         const QImage image = render(s, 1920, 1080);
         const Span row = rowSpan(image, int(0.78 * 1080), opaque);
         EXPECT_NEAR(row.first, 960 - c.width / 2, 2) << c.width;
@@ -184,7 +185,7 @@ TEST_F(ChurchDrawing, FullScreenAtRestMatchesTheFrameDrawnPieceByPiece)
 {
     GraphicsState s = offeringState(OfferingLayout::fullscreen);
     const QImage atRest = render(s, 1920, 1080);
-    s.church.offering = at(0.99999);
+    s.church.edit().offering = at(0.99999);
     const QImage drawn = render(s, 1920, 1080);
     const QRect qr(216, 237, 606, 606);
     int far = 0;
@@ -207,7 +208,7 @@ TEST_F(ChurchDrawing, TheQrReadsBackFromEveryLayoutAtEverySize)
     for (OfferingLayout layout : {OfferingLayout::card, OfferingLayout::side, OfferingLayout::fullscreen}) {
         for (int height : {1080, 720}) {
             const GraphicsState s = offeringState(layout);
-            const QString expected = *Pix::payload(s.church.offeringSettings);
+            const QString expected = *Pix::payload(s.church->offeringSettings);
             const QString path = dir.filePath(QStringLiteral("oferta-%1-%2.png").arg(int(layout)).arg(height));
             ASSERT_TRUE(render(s, height * 16 / 9, height, 100, QColor(40, 60, 90)).save(path));
             QProcess p;
@@ -231,7 +232,7 @@ TEST_F(ChurchDrawing, TheQrReadsBackFromEveryLayoutAtEverySize)
 TEST_F(ChurchDrawing, LyricsBoxEasesFromThePreviousSizeToTheNew)
 {
     GraphicsState s;
-    ChurchGraphics &c = s.church;
+    ChurchGraphics &c = s.church.edit();
     c.lyrics = on;
     c.lyricsPrev = QStringLiteral("Paz");
     c.lyricsText = QStringLiteral("Graça e paz a vós da parte de Deus");
@@ -257,12 +258,12 @@ TEST_F(ChurchDrawing, LongTextsStayInsideTheFrame)
     for (int i = 1; i <= 40; ++i)
         lyric += QStringLiteral("Linha %1 do louvor\n").arg(i);
     GraphicsState lyrics;
-    lyrics.church.lyrics = on;
-    lyrics.church.lyricsText = lyric;
+    lyrics.church.edit().lyrics = on;
+    lyrics.church.edit().lyricsText = lyric;
     GraphicsState verse;
-    verse.church.verse = on;
-    verse.church.verseReference = QStringLiteral("Salmos 119");
-    verse.church.verseText = QStringLiteral("Bem-aventurados os retos em seus caminhos ").repeated(400);
+    verse.church.edit().verse = on;
+    verse.church.edit().verseReference = QStringLiteral("Salmos 119");
+    verse.church.edit().verseText = QStringLiteral("Bem-aventurados os retos em seus caminhos ").repeated(400);
     for (const GraphicsState &s : {lyrics, verse}) {
         const QImage image = render(s, 1920, 1080);
         const Span column = columnSpan(image, 960, opaque);
@@ -275,10 +276,10 @@ TEST_F(ChurchDrawing, LongTextsStayInsideTheFrame)
 TEST_F(ChurchDrawing, EveryVerseLineAppearsHoweverManyThereAre)
 {
     GraphicsState s;
-    s.church.verse = on;
-    s.church.versePlacement.y = 0.5;
-    s.church.verseReference = QStringLiteral("Salmos 23");
-    s.church.verseText = QStringLiteral("O Senhor é o meu pastor nada me faltará ").repeated(30);
+    s.church.edit().verse = on;
+    s.church.edit().versePlacement.y = 0.5;
+    s.church.edit().verseReference = QStringLiteral("Salmos 23");
+    s.church.edit().verseText = QStringLiteral("O Senhor é o meu pastor nada me faltará ").repeated(30);
     const QImage image = render(s, 1920, 1080);
     const Span card = columnSpan(image, 960, opaque);
     ASSERT_GT(card.last - card.first, 12 * 26) << "a card of ten lines or more";
@@ -298,7 +299,7 @@ TEST_F(ChurchDrawing, CountdownStringRoundsUp)
 TEST_F(ChurchDrawing, CountdownBarIsMeasuredOnATemplateAndNarrowsAtTheEnd)
 {
     GraphicsState s;
-    ChurchGraphics &c = s.church;
+    ChurchGraphics &c = s.church.edit();
     c.countdown = on;
     const QString bold = c.theme.boldFont;
     const double title = textWidth(renderer, QStringLiteral("O CULTO COMEÇA EM"), bold, 26);
@@ -318,17 +319,17 @@ TEST_F(ChurchDrawing, CountdownBarIsMeasuredOnATemplateAndNarrowsAtTheEnd)
 TEST_F(ChurchDrawing, FullFrameCountdownShrinksItsBarInTheLastMinute)
 {
     GraphicsState s;
-    s.church.countdown = on;
-    s.church.countdownSettings.fullscreen = true;
+    s.church.edit().countdown = on;
+    s.church.edit().countdownSettings.fullscreen = true;
     auto accent = [](QRgb px) { return qRed(px) > 200 && qGreen(px) > 150 && qBlue(px) < 140; };
     const double left = (1920 - 0.36 * 1920) / 2;
     const double track = 0.36 * 1920;
     const int row = int(0.7 * 1080 + 3);
-    s.church.countdownEnd = double(wall.toSecsSinceEpoch()) + 30;
+    s.church.edit().countdownEnd = double(wall.toSecsSinceEpoch()) + 30;
     QImage image = render(s, 1920, 1080);
     EXPECT_TRUE(accent(image.pixel(int(left + 0.25 * track), row)));
     EXPECT_FALSE(accent(image.pixel(int(left + 0.75 * track), row)));
-    s.church.countdownEnd = double(wall.toSecsSinceEpoch()) + 75;
+    s.church.edit().countdownEnd = double(wall.toSecsSinceEpoch()) + 75;
     image = render(s, 1920, 1080);
     EXPECT_FALSE(accent(image.pixel(int(left + 0.25 * track), row))) << "no bar before the last minute";
 }
@@ -336,7 +337,7 @@ TEST_F(ChurchDrawing, FullFrameCountdownShrinksItsBarInTheLastMinute)
 TEST_F(ChurchDrawing, AnnouncementProgressBarOnlyWithSeveralCards)
 {
     GraphicsState s;
-    ChurchGraphics &c = s.church;
+    ChurchGraphics &c = s.church.edit();
     c.announce = on;
     c.announceStart = 100;
     c.announcements = {Announcement{{}, "Culto", "Quarta às 19h30", {}}};

@@ -2,6 +2,7 @@
 
 #include "football/FootballPaint.h"
 #include "football/SportsLayers.h"
+#include "football/SportsState.h"
 #include "football_drawing.h"
 #include "graphics/Renderer.h"
 
@@ -35,8 +36,8 @@ SportsBanner bannerOf(EventKind kind, std::vector<SubPair> subs = {})
 GraphicsState bannerState(const std::optional<SportsBanner> &banner, Fade fade = standing(1))
 {
     GraphicsState s = onAir(probeMatch());
-    s.sports.banner = fade;
-    s.sports.bannerData = banner;
+    s.sports.edit().banner = fade;
+    s.sports.edit().bannerData = banner;
     return s;
 }
 

@@ -2,6 +2,7 @@
 #include "audio/AudioRouter.h"
 #include "audio/SoundBoard.h"
 #include "core/StateStore.h"
+#include "football/SportsState.h"
 #include "graphics/EditTarget.h"
 #include "graphics/ltops_support.h"
 
@@ -64,7 +65,7 @@ protected:
                 return p.id;
         return {};
     }
-    const SportsState sports() const { return onAir().sports; }
+    const SportsState sports() const { return *onAir().sports; }
 
     QStringList played;
     bool failSound = false;
@@ -389,7 +390,7 @@ TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
     std::atomic<bool> done{false};
     std::thread reader([&] {
         while (!done) {
-            const SportsState s = c->renderer()->snapshot().sports;
+            const SportsState s = *c->renderer()->snapshot().sports;
             std::this_thread::yield();
             const qint64 k = s.match->homeScore;
             if (k < 1 || k > kGoals)
@@ -456,7 +457,7 @@ TEST_F(Football, AMatchChangeDuringALiveEditReachesStateAndWorkingCopy)
     m.competition = "Final";
     c->football().setMatch(m);
     const auto [state, draft] = c->renderer()->withLive([](Renderer::Live &live) {
-        return std::pair{live.state.sports.match->competition, live.draft.sports.match->competition};
+        return std::pair{live.state.sports->match->competition, live.draft.sports->match->competition};
     });
     EXPECT_EQ(state, "Final");
     EXPECT_EQ(draft, "Final");

@@ -3,6 +3,7 @@
 #include "football/Crest.h"
 #include "football/FootballPreparer.h"
 #include "football/SportsLayers.h"
+#include "football/SportsState.h"
 #include "football_drawing.h"
 #include "graphics/DrawContext.h"
 #include "core/SavedState.h"
@@ -27,8 +28,8 @@ struct GoalAnimation : ::testing::Test {
         Match m = probeMatch();
         m.theme.goalStyle = style;
         GraphicsState s = onAir(m);
-        s.sports.goalAnimStart = 100;
-        s.sports.goalAnimSide = Side::home;
+        s.sports.edit().goalAnimStart = 100;
+        s.sports.edit().goalAnimSide = Side::home;
         return renderFrame(renderer, s, size.width(), size.height(), 100 + e);
     }
 
@@ -90,8 +91,8 @@ TEST_F(GoalAnimation, DirectFillMatchesThePaintersFill)
     Match m = probeMatch();
     m.theme.goalStyle = GoalAnimStyle::fullscreen;
     GraphicsState s = onAir(m);
-    s.sports.goalAnimStart = 100;
-    s.sports.goalAnimSide = Side::home;
+    s.sports.edit().goalAnimStart = 100;
+    s.sports.edit().goalAnimSide = Side::home;
     for (double e : {0.3, 0.6, 2.0}) {
         QImage direct(1920, 1080, QImage::Format_ARGB32_Premultiplied), painted = direct;
         direct.fill(Qt::transparent);
@@ -197,7 +198,7 @@ TEST_F(GoalAnimation, RenderToolPutsTheSavedMatchsGraphicsOnAir)
     take.ticker = true;
     take.banner = 2;
     request.state = stateFromSaved(saved, take);
-    const SportsState &s = request.state.sports;
+    const SportsState &s = *request.state.sports;
     EXPECT_EQ(s.tickerSegments, lineupTickerSegments(saved.match));
     ASSERT_TRUE(s.bannerData);
     EXPECT_EQ(*s.bannerData, eventBanner(saved.match, card));
@@ -209,8 +210,8 @@ TEST_F(GoalAnimation, RenderToolPutsTheSavedMatchsGraphicsOnAir)
     take.goal = true;  // the goal's banner waits for the full-screen animation
     take.banner = 1;
     request.state = stateFromSaved(saved, take);
-    EXPECT_EQ(request.state.sports.bannerData->title, "GOL");
-    EXPECT_EQ(request.state.sports.banner.start, 3.1);
+    EXPECT_EQ(request.state.sports->bannerData->title, "GOL");
+    EXPECT_EQ(request.state.sports->banner.start, 3.1);
 }
 
 // The desk prepares a goal when it is scored: no frame of the animation then

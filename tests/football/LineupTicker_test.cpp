@@ -2,6 +2,7 @@
 
 #include "football/LineupTicker.h"
 #include "football/SportsLayers.h"
+#include "football/SportsState.h"
 #include "football_drawing.h"
 #include "graphics/Renderer.h"
 
@@ -19,9 +20,9 @@ struct LineupTicker : ::testing::Test {
 GraphicsState tickerState(std::vector<TickerSegment> segments, Fade fade = standing(1))
 {
     GraphicsState s = onAir(probeMatch());
-    s.sports.ticker = fade;
-    s.sports.tickerSegments = std::move(segments);
-    s.sports.tickerStart = 0;
+    s.sports.edit().ticker = fade;
+    s.sports.edit().tickerSegments = std::move(segments);
+    s.sports.edit().tickerStart = 0;
     return s;
 }
 

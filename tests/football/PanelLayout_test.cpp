@@ -8,6 +8,7 @@
 
 #include "football/FootballPaint.h"
 #include "football/SportsLayers.h"
+#include "football/SportsState.h"
 #include "football/TextBoxes.h"
 #include "football_drawing.h"
 #include "graphics/Renderer.h"
@@ -83,9 +84,9 @@ Match longNames()
 GraphicsState panelOnAir(const Match &m, SportsPanel kind, double panel, double scorebug = 1)
 {
     GraphicsState s = onAir(m);
-    s.sports.scorebug = standing(scorebug);
-    s.sports.panelKind = kind;
-    s.sports.panel = standing(panel);
+    s.sports.edit().scorebug = standing(scorebug);
+    s.sports.edit().panelKind = kind;
+    s.sports.edit().panel = standing(panel);
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include "football/PanelFrame.h"
 #include "football/FootballPreparer.h"
 #include "football/SportsLayers.h"
+#include "football/SportsState.h"
 #include "football_drawing.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
@@ -64,8 +65,8 @@ struct Panels : ::testing::Test {
     QImage panel(const Match &m, SportsPanel kind, Fade fade, int w = 1920, int h = 1080, double time = 0)
     {
         GraphicsState s = onAir(m);
-        s.sports.panelKind = kind;
-        s.sports.panel = fade;
+        s.sports.edit().panelKind = kind;
+        s.sports.edit().panel = fade;
         return renderFrame(renderer, s, w, h, time);
     }
 };

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "football/SportsLayers.h"
+#include "football/SportsState.h"
 #include "football_drawing.h"
 #include "graphics/Renderer.h"
 #include "graphics/StillRender.h"
@@ -25,7 +26,7 @@ struct Scorebug : ::testing::Test {
 GraphicsState bugAt(double v, const Match &match = probeMatch())
 {
     GraphicsState s = onAir(match);
-    s.sports.scorebug = standing(v);
+    s.sports.edit().scorebug = standing(v);
     return s;
 }
 
@@ -45,7 +46,7 @@ Card cardFor(int w, int h)
 TEST_F(Scorebug, DrawsNothingAtOrBelowTheThresholdEvenDuringAGoalPass)
 {
     GraphicsState s = bugAt(0.001);
-    s.sports.goalAnimStart = 0;
+    s.sports.edit().goalAnimStart = 0;
     EXPECT_TRUE(isTransparent(frame(s, 1920, 1080, 0.5)));
 }
 
@@ -139,7 +140,7 @@ TEST_F(Scorebug, ScoreBoxFlashesFromItsChangeTime)
     };
     for (const Case &k : cases) {
         GraphicsState s = bugAt(1, m);
-        s.sports.homeScoreAt = at;
+        s.sports.edit().homeScoreAt = at;
         const QImage image = frame(s, 1920, 1080, k.time);
         EXPECT_TRUE(near(rawPixel(image, inside.x(), inside.y()), k.inside)) << k.time;
         const QRgb edge = rawPixel(image, grown.x(), grown.y());
@@ -156,8 +157,8 @@ TEST_F(Scorebug, GoalPassSweepsTheScoringHalfOnlyAndEnds)
         Match styled = m;
         styled.theme.goalStyle = style;
         GraphicsState s = bugAt(1, styled);
-        s.sports.goalAnimStart = 10;
-        s.sports.goalAnimSide = side;
+        s.sports.edit().goalAnimStart = 10;
+        s.sports.edit().goalAnimSide = side;
         return frame(s, 1920, 1080, 10 + e);
     };
     const QImage still = frame(idle, 1920, 1080, 10.5);
@@ -192,10 +193,10 @@ TEST_F(Scorebug, StandingFrameAgreesAcrossOutputSizes)
     m.events.push_back(sentOff);
     StillRequest request;
     request.state = bugAt(1, m);
-    request.state.sports.ticker = standing(1);
-    request.state.sports.tickerSegments = {{QStringLiteral("CAS"), red}, {QStringLiteral("1 GOLEIRO  ·  9 CAMISA"), {}}};
-    request.state.sports.banner = standing(1);
-    request.state.sports.bannerData = SportsBanner{EventKind::yellow, Side::away, QStringLiteral("CARTÃO AMARELO"),
+    request.state.sports.edit().ticker = standing(1);
+    request.state.sports.edit().tickerSegments = {{QStringLiteral("CAS"), red}, {QStringLiteral("1 GOLEIRO  ·  9 CAMISA"), {}}};
+    request.state.sports.edit().banner = standing(1);
+    request.state.sports.edit().bannerData = SportsBanner{EventKind::yellow, Side::away, QStringLiteral("CARTÃO AMARELO"),
                                                    QStringLiteral("5  ZAGUEIRO"), QStringLiteral("Visitante"),
                                                    QStringLiteral("12' 2T"), QStringLiteral("CAS 2 × 0 VIS"), {}};
     request.time = 7.3;
@@ -240,7 +241,7 @@ TEST_F(Scorebug, TheGoalWordShrinksToItsHalf)
         Match m = probeMatch();
         m.theme.goalText = word;
         GraphicsState s = bugAt(1, m);
-        s.sports.goalAnimStart = 10;
+        s.sports.edit().goalAnimStart = 10;
         return frame(s, 1920, 1080, 11.0);  // resting, 1 s into the pass
     };
     const QImage plain = passWith(QStringLiteral(" "));

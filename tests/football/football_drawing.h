@@ -3,6 +3,7 @@
 // A match on air with colours chosen to be told apart in pixel probes.
 
 #include "football/Match.h"
+#include "football/SportsState.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/drawing_support.h"
 
@@ -37,7 +38,7 @@ inline GraphicsState onAir(const Match &match)
 {
     GraphicsState s;
     s.global.margin = 0.06;
-    s.sports.match = std::make_shared<const Match>(match);
+    s.sports.edit().match = std::make_shared<const Match>(match);
     return s;
 }
 

@@ -1,4 +1,5 @@
 #include "church/WebFrameStore.h"
+#include "church/ChurchGraphics.h"
 #include "core/MediaClock.h"
 #include "graphics/GraphicsBus.h"
 #include "graphics/Renderer.h"
@@ -28,8 +29,8 @@ void showPage(Renderer &renderer, std::shared_ptr<WebFrameStore> store, QRgb pre
     store->set(page);
     renderer.setWebFrames(store);
     renderer.write([](GraphicsState &s) {
-        s.church.web = Fade{1, 1, 0, 0};
-        s.church.webSettings = {1920, 1080, {0.5, 0.5, 1}};
+        s.church.edit().web = Fade{1, 1, 0, 0};
+        s.church.edit().webSettings = {1920, 1080, {0.5, 0.5, 1}};
     });
 }
 
@@ -110,7 +111,7 @@ TEST(GraphicsBus, DrawsTheLiveStateAndNeverRewritesAHeldFrame)
     // An open edit's working copy is not what the outputs show.
     renderer.withLive([](Renderer::Live &live) {
         live.edit = Renderer::EditSpec{[](const GraphicsState &, GraphicsState &) {}, {}};
-        live.draft.church.web = Fade{};
+        live.draft.church.edit().web = Fade{};
     });
     showPage(renderer, store, qRgba(200, 0, 0, 255));
     for (int i = 0; i < 8; ++i) {  // more renders than the pool keeps

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "church/ChurchGraphics.h"
 #include "church/WebFrameStore.h"
 #include "core/MediaClock.h"
 #include "graphics/OutputConversion.h"
@@ -53,8 +54,8 @@ void showPage(Renderer &renderer, QRgb premultiplied)
     store->set(page);
     renderer.setWebFrames(store);
     renderer.write([](GraphicsState &s) {
-        s.church.web = Fade{1, 1, 0, 0};
-        s.church.webSettings = {1920, 1080, {0.5, 0.5, 1}};
+        s.church.edit().web = Fade{1, 1, 0, 0};
+        s.church.edit().webSettings = {1920, 1080, {0.5, 0.5, 1}};
     });
 }
 

@@ -1,8 +1,10 @@
 #include "AppControllerTestAccess.h"
+#include "church/ChurchGraphics.h"
 #include "ltops_support.h"
 
 #include "controller/ChurchController.h"
 #include "graphics/EditTarget.h"
+#include "media/MediaGraphics.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -173,7 +175,7 @@ Row rowFor(EditTarget t)
     }
     if (editPage(t) == "church")
         return {[](AppController &c) { c.church().setSettings(churchLook(c.church().settings(), 2)); },
-                [t](const GraphicsState &s) { return bytes(churchOnAir(t, s.church)); },
+                [t](const GraphicsState &s) { return bytes(churchOnAir(t, *s.church)); },
                 [t](const AppController &c) { return bytes(churchSettings(t, c.church().settings())); }};
     static const std::map<EditTarget, QStringList> keys = {
         {EditTarget::sponsors, {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel", "sponsorStyle"}},
@@ -181,7 +183,7 @@ Row rowFor(EditTarget t)
     };
     const auto k = keys.at(t);
     return {[t](AppController &c) { c.media().setSettings(mediaLook(c.media().settings(), t, 2)); },
-            [t](const GraphicsState &s) { return bytes(mediaOnAir(t, s.media)); },
+            [t](const GraphicsState &s) { return bytes(mediaOnAir(t, *s.media)); },
             [k](const AppController &c) { return keysOf(c.media().settings().toJson(), k); }};
 }
 
@@ -260,14 +262,14 @@ TEST_P(LiveEditTarget, PreviewStagesTheGraphicFullyShownThenAsATest)
         case EditTarget::clock: return s.clock;
         case EditTarget::logo: return s.logo;
         case EditTarget::lowerStyle: return std::nullopt;
-        case EditTarget::verse: return s.church.verse;
-        case EditTarget::announce: return s.church.announce;
-        case EditTarget::countdown: return s.church.countdown;
-        case EditTarget::offering: return s.church.offering;
+        case EditTarget::verse: return s.church->verse;
+        case EditTarget::announce: return s.church->announce;
+        case EditTarget::countdown: return s.church->countdown;
+        case EditTarget::offering: return s.church->offering;
         case EditTarget::lyrics:
-        case EditTarget::churchLook: return s.church.lyrics;
-        case EditTarget::sponsors: return s.media.sponsors;
-        case EditTarget::lframe: return s.media.lframe;
+        case EditTarget::churchLook: return s.church->lyrics;
+        case EditTarget::sponsors: return s.media->sponsors;
+        case EditTarget::lframe: return s.media->lframe;
         }
         return std::nullopt;
     };
@@ -447,27 +449,27 @@ TEST_F(LiveEdit, PreviewStagesSamplesForEmptyTexts)
 {
     for (EditTarget t : {EditTarget::lyrics, EditTarget::churchLook}) {
         c->lowerThirdsController().beginEdit(t);
-        EXPECT_EQ(c->renderer()->previewState().church.lyricsText, sampleLyric());
-        EXPECT_TRUE(onAir().church.lyricsText.isEmpty());
+        EXPECT_EQ(c->renderer()->previewState().church->lyricsText, sampleLyric());
+        EXPECT_TRUE(onAir().church->lyricsText.isEmpty());
     }
     c->lowerThirdsController().beginEdit(EditTarget::verse);
     GraphicsState preview = c->renderer()->previewState();
-    EXPECT_EQ(preview.church.verseReference, "João 3:16");
-    EXPECT_EQ(preview.church.verseText, sampleVerseText());
-    EXPECT_TRUE(onAir().church.verseText.isEmpty());
+    EXPECT_EQ(preview.church->verseReference, "João 3:16");
+    EXPECT_EQ(preview.church->verseText, sampleVerseText());
+    EXPECT_TRUE(onAir().church->verseText.isEmpty());
     c->lowerThirdsController().cancelEdit();
-    EXPECT_TRUE(onAir().church.verseText.isEmpty());
+    EXPECT_TRUE(onAir().church->verseText.isEmpty());
 
     // A text on screen is shown unchanged.
     c->renderer()->write([](GraphicsState &g) {
-        g.church.lyricsText = "Letra real";
-        g.church.verseReference = "Salmos 23:1";
-        g.church.verseText = "O Senhor é o meu pastor";
+        g.church.edit().lyricsText = "Letra real";
+        g.church.edit().verseReference = "Salmos 23:1";
+        g.church.edit().verseText = "O Senhor é o meu pastor";
     });
     c->lowerThirdsController().beginEdit(EditTarget::lyrics);
-    EXPECT_EQ(c->renderer()->previewState().church.lyricsText, "Letra real");
+    EXPECT_EQ(c->renderer()->previewState().church->lyricsText, "Letra real");
     c->lowerThirdsController().beginEdit(EditTarget::verse);
-    EXPECT_EQ(c->renderer()->previewState().church.verseReference, "Salmos 23:1");
+    EXPECT_EQ(c->renderer()->previewState().church->verseReference, "Salmos 23:1");
 }
 
 TEST_F(LiveEdit, PreviewCountdownHasAFreshEndWhenPastAndTheRealOneWhenRunning)
@@ -479,16 +481,16 @@ TEST_F(LiveEdit, PreviewCountdownHasAFreshEndWhenPastAndTheRealOneWhenRunning)
     c->church().setSettings(s);
     c->lowerThirdsController().beginEdit(EditTarget::countdown);
     const double before = wall();
-    const double end = c->renderer()->previewState().church.countdownEnd;
+    const double end = c->renderer()->previewState().church->countdownEnd;
     EXPECT_GE(end, before + 419);
     EXPECT_LE(end, wall() + 421);
-    EXPECT_DOUBLE_EQ(onAir().church.countdownEnd, 0);
+    EXPECT_DOUBLE_EQ(onAir().church->countdownEnd, 0);
     c->lowerThirdsController().cancelEdit();
 
     c->churchController().startCountdown();
-    const double running = onAir().church.countdownEnd;
+    const double running = onAir().church->countdownEnd;
     c->lowerThirdsController().beginEdit(EditTarget::countdown);
-    EXPECT_DOUBLE_EQ(c->renderer()->previewState().church.countdownEnd, running);
+    EXPECT_DOUBLE_EQ(c->renderer()->previewState().church->countdownEnd, running);
 }
 
 TEST_F(LiveEdit, TestAnimationRestartsTheRotations)
@@ -498,9 +500,9 @@ TEST_F(LiveEdit, TestAnimationRestartsTheRotations)
         std::function<double(const GraphicsState &)> start;
     };
     const Rotation rows[] = {
-        {EditTarget::announce, [](const GraphicsState &g) { return g.church.announceStart; }},
-        {EditTarget::sponsors, [](const GraphicsState &g) { return g.media.sponsorStart; }},
-        {EditTarget::lframe, [](const GraphicsState &g) { return g.media.lStart; }},
+        {EditTarget::announce, [](const GraphicsState &g) { return g.church->announceStart; }},
+        {EditTarget::sponsors, [](const GraphicsState &g) { return g.media->sponsorStart; }},
+        {EditTarget::lframe, [](const GraphicsState &g) { return g.media->lStart; }},
     };
     for (const Rotation &row : rows) {
         SCOPED_TRACE(storedValue(row.target).toStdString());
@@ -515,8 +517,8 @@ TEST_F(LiveEdit, TestAnimationRestartsTheRotations)
     }
     // A rotation on air keeps its start until a test.
     c->churchController().toggleAnnouncements();
-    const double onAirStart = onAir().church.announceStart;
+    const double onAirStart = onAir().church->announceStart;
     advance(3);
     c->lowerThirdsController().beginEdit(EditTarget::announce);
-    EXPECT_DOUBLE_EQ(c->renderer()->previewState().church.announceStart, onAirStart);
+    EXPECT_DOUBLE_EQ(c->renderer()->previewState().church->announceStart, onAirStart);
 }

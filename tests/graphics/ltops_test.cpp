@@ -1,5 +1,7 @@
 #include "AppControllerTestAccess.h"
 #include "ChurchControllerTestAccess.h"
+#include "church/ChurchGraphics.h"
+#include "football/SportsState.h"
 #include "ltops_support.h"
 
 #include "graphics/EditTarget.h"
@@ -197,8 +199,8 @@ TEST_F(LowerThirdOps, ClearAllTakesTheOtherDomainsOff)
     EXPECT_EQ(ChurchControllerTestAccess::verseGeneration(c->churchController()).count(), verseGen + 1);
     advance(1);
     const GraphicsState s = onAir();
-    EXPECT_DOUBLE_EQ(s.sports.scorebug.value(now()), 0);
-    EXPECT_DOUBLE_EQ(s.church.lyrics.value(now()), 0);
+    EXPECT_DOUBLE_EQ(s.sports->scorebug.value(now()), 0);
+    EXPECT_DOUBLE_EQ(s.church->lyrics.value(now()), 0);
 }
 
 TEST_F(LowerThirdOps, OutVoidsAPendingBringIn)

@@ -1,5 +1,6 @@
 #include "core/LTStyle.h"
 #include "core/MediaClock.h"
+#include "football/SportsState.h"
 #include "graphics/Renderer.h"
 #include "graphics/views/OperatorPreview.h"
 #include "graphics/views/PreviewDriver.h"
@@ -164,9 +165,9 @@ TEST(PreviewDriverIdle, AnUnchangedEmptyPictureIsDrawnOnce)
             ASSERT_EQ(last.pixel(x, y), 0u) << x << "," << y;
 
     GraphicsState goal;
-    goal.sports.goalAnimStart = clock.now() - 1;
+    goal.sports.edit().goalAnimStart = clock.now() - 1;
     EXPECT_FALSE(drawsNothingFrom(goal, clock.now())) << "a goal animation running";
-    goal.sports.goalAnimStart = clock.now() + 1;
+    goal.sports.edit().goalAnimStart = clock.now() + 1;
     EXPECT_FALSE(drawsNothingFrom(goal, clock.now())) << "one to come";
 }
 

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "church/ChurchGraphics.h"
 #include "church/WebFrameStore.h"
 #include "core/MediaClock.h"
 #include "core/SavedState.h"
@@ -60,8 +61,8 @@ TEST(DrawPass, LayersInTheirFixedOrder)
     renderer.setWebFrames(store);
 
     GraphicsState s;
-    s.church.web = Fade{1, 1, 0, 0};  // layer 3, full frame
-    s.church.webSettings = {1920, 1080, {0.5, 0.5, 1}};
+    s.church.edit().web = Fade{1, 1, 0, 0};  // layer 3, full frame
+    s.church.edit().webSettings = {1920, 1080, {0.5, 0.5, 1}};
     s.clock = Fade{1, 1, 0, 0};        // layer 5 lies over it
     s.global.clockBarColor = RGBA{1, 0, 0, 1};
     s.crawl = Fade{1, 1, 0, 0};        // layer 7
@@ -238,16 +239,16 @@ TEST(StillRender, TakesEachChurchLayerFromASavedShow)
     all.countdown = 95;
     all.offering = true;
     const GraphicsState s = stateFromSaved(saved, all, wall);
-    EXPECT_EQ(s.church.verseText, saved.church.verses[0].text);
-    EXPECT_EQ(s.church.verseReference, saved.church.verses[0].reference);
-    EXPECT_DOUBLE_EQ(s.church.countdownEnd, wall.toMSecsSinceEpoch() / 1000.0 + 95);
-    EXPECT_FALSE(s.church.offeringQR.isNull()) << "the PIX QR, built as on air";
-    EXPECT_EQ(s.church.offeringSettings, saved.church.offering);
-    EXPECT_EQ(s.church.verse.value(0), 0);
-    EXPECT_EQ(s.church.verse.value(saved.transition), 1);
+    EXPECT_EQ(s.church->verseText, saved.church.verses[0].text);
+    EXPECT_EQ(s.church->verseReference, saved.church.verses[0].reference);
+    EXPECT_DOUBLE_EQ(s.church->countdownEnd, wall.toMSecsSinceEpoch() / 1000.0 + 95);
+    EXPECT_FALSE(s.church->offeringQR.isNull()) << "the PIX QR, built as on air";
+    EXPECT_EQ(s.church->offeringSettings, saved.church.offering);
+    EXPECT_EQ(s.church->verse.value(0), 0);
+    EXPECT_EQ(s.church->verse.value(saved.transition), 1);
 
     SavedState refused = saved;
-    refused.church.offering.pixKey = "abc";
+    refused.church.edit().offering.pixKey = "abc";
     EXPECT_TRUE(stateFromSaved(refused, all, wall).church.offeringQR.isNull());
     all.verse = 9;  // past the list: no card, no crash
     EXPECT_EQ(stateFromSaved(saved, all, wall).church.verse.value(10), 0);

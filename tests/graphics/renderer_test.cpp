@@ -1,11 +1,13 @@
 #include "support/TestSupport.h"
 
+#include "church/ChurchGraphics.h"
 #include "church/WebFrameStore.h"
 #include "core/MediaClock.h"
 #include "graphics/FillThread.h"
 #include "graphics/FontResolver.h"
 #include "graphics/GraphicsBus.h"
 #include "graphics/Renderer.h"
+#include "media/MediaGraphics.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -94,6 +96,27 @@ TEST(Renderer, EditAwareWrite)
     const GraphicsState draft = renderer.withLive([](Renderer::Live &live) { return live.draft; });
     EXPECT_EQ(draft.lowerStyle.titleSize, 80);
     EXPECT_EQ(draft.lowerTitle, "Com edição");
+}
+
+// A domain's part is shared between copies of the state: a snapshot taken
+// before a write keeps what it had, and a write changes one copy only.
+TEST(Renderer, SnapshotsKeepTheirDomainParts)
+{
+    Renderer renderer;
+    renderer.write([](GraphicsState &s) { s.church.edit().verseText = "Antes"; });
+    const GraphicsState before = renderer.snapshot();
+    renderer.write([](GraphicsState &s) {
+        // A part taken for writing stays the same object for the rest of the write.
+        Fade &verse = s.church.edit().verse;
+        s.church.edit().verseText = "Depois";
+        verse.go(1, 10, 0.5);
+    });
+    const GraphicsState after = renderer.snapshot();
+    EXPECT_EQ(before.church->verseText, "Antes");
+    EXPECT_EQ(before.church->verse.to, 0);
+    EXPECT_EQ(after.church->verseText, "Depois");
+    EXPECT_EQ(after.church->verse.to, 1);
+    EXPECT_EQ(&*before.media, &*after.media) << "a part no write touched is not copied";
 }
 
 TEST(FontResolver, StoredNamesMapToInstalledFaces)
@@ -313,16 +336,16 @@ TEST(Renderer, WebSourcePlacement)
     renderer.setWebFrames(store);
 
     GraphicsState state;
-    state.church.web = Fade{1, 1, 0, 0};
-    state.church.webSettings.width = 8000;  // clamped to 3840 x 16
-    state.church.webSettings.height = 10;
-    state.church.webSettings.placement = {0.5, 0.5, 0.25};
+    state.church.edit().web = Fade{1, 1, 0, 0};
+    state.church.edit().webSettings.width = 8000;  // clamped to 3840 x 16
+    state.church.edit().webSettings.height = 10;
+    state.church.edit().webSettings.placement = {0.5, 0.5, 0.25};
     QImage image = transparent(1920, 1080);
     renderer.draw(image, state, 5);
     EXPECT_EQ(painted(image), QRect(0, 538, 960 + 960, 4).adjusted(480, 0, -480, 0));
 
     // At 1280 x 720 every design size is 720/1080 of itself; scale 0 is 0.05.
-    state.church.webSettings = {1920, 1080, {0.25, 0.5, 0}};
+    state.church.edit().webSettings = {1920, 1080, {0.25, 0.5, 0}};
     QImage small = transparent(1280, 720);
     renderer.draw(small, state, 5);
     const QRect box = painted(small);
@@ -331,7 +354,7 @@ TEST(Renderer, WebSourcePlacement)
     EXPECT_NEAR(box.center().x(), 320, 1);
 
     // Out: nothing.
-    state.church.web = Fade{};
+    state.church.edit().web = Fade{};
     QImage none = transparent(320, 180);
     renderer.draw(none, state, 5);
     EXPECT_TRUE(allTransparent(none));

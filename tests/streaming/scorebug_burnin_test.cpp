@@ -4,6 +4,7 @@
 #include "streaming/StreamEngine.h"
 
 #include "devices/FrameSlot.h"
+#include "football/SportsState.h"
 #include "graphics/Renderer.h"
 #include "streaming/TestSource.h"
 
@@ -64,8 +65,8 @@ TEST(ScorebugBurnIn, TheHomeStripReachesTheStreamWhereTheCardPutsIt)
     Renderer renderer;
     renderer.write([&match](GraphicsState &s) {
         s.global.margin = 0.05;
-        s.sports.match = std::make_shared<const Match>(match);
-        s.sports.scorebug = Fade{1, 1, -100, 0};
+        s.sports.edit().match = std::make_shared<const Match>(match);
+        s.sports.edit().scorebug = Fade{1, 1, -100, 0};
     });
 
     StreamEngine engine(renderer);

@@ -2,6 +2,7 @@
 // media items, the stage of each page and the edit-in-preview controls.
 #include "graphics/ltops_support.h"
 
+#include "church/ChurchGraphics.h"
 #include "devices/FrameSlot.h"
 #include "graphics/EditTarget.h"
 #include "live/views/TileButton.h"
@@ -100,7 +101,7 @@ TEST_F(Preview, StagedItemsAreDrawnOverTheCameraWithoutTouchingTheProgramme)
 
     const GraphicsState onAir = renderer.snapshot();
     EXPECT_FALSE(onAir.lower.shown(clock.now()));
-    EXPECT_FALSE(onAir.church.verse.shown(clock.now()));
+    EXPECT_FALSE(onAir.church->verse.shown(clock.now()));
 }
 
 TEST_F(Preview, StillsStandFittedAndCentredWithTheBackgroundInTheBars)

@@ -2,6 +2,7 @@
 // and a sliding cross-fade to the next.
 
 #include "church/ChurchDrawing.h"
+#include "church/ChurchGraphics.h"
 #include "church/ChurchLayers.h"
 #include "church/TextWrap.h"
 #include "graphics/DrawContext.h"
@@ -93,7 +94,7 @@ void drawItem(const AnnounceFrame &f, const Announcement &item, double alpha, do
 
 void drawAnnouncements(DrawContext &dc, const GraphicsState &state)
 {
-    const ChurchGraphics &c = state.church;
+    const ChurchGraphics &c = *state.church;
     const double a = c.announce.value(dc.time);
     const auto &items = c.announcements;
     if (!(a > Fade::shownThreshold) || items.empty())

@@ -3,6 +3,7 @@
 #include "church/CountdownDrawing.h"
 
 #include "church/ChurchDrawing.h"
+#include "church/ChurchGraphics.h"
 #include "church/ChurchLayers.h"
 #include "graphics/DrawContext.h"
 #include "graphics/GraphicsState.h"
@@ -133,7 +134,7 @@ void drawFullFrame(const CountdownFrame &f)
 
 void drawCountdown(DrawContext &dc, const GraphicsState &state)
 {
-    const ChurchGraphics &c = state.church;
+    const ChurchGraphics &c = *state.church;
     const double a = c.countdown.value(dc.time);
     if (!(a > Fade::shownThreshold))
         return;

@@ -1,6 +1,7 @@
 #include "church/LyricsDrawing.h"
 
 #include "church/ChurchDrawing.h"
+#include "church/ChurchGraphics.h"
 #include "church/ChurchLayers.h"
 #include "church/TextWrap.h"
 #include "graphics/DrawContext.h"
@@ -227,7 +228,7 @@ void drawBackground(const LyricsFrame &f, const QRectF &box, double boxWidth)
 
 void drawLyrics(DrawContext &dc, const GraphicsState &state)
 {
-    const ChurchGraphics &c = state.church;
+    const ChurchGraphics &c = *state.church;
     const double a = c.lyrics.value(dc.time);
     if (!(a > Fade::shownThreshold) || c.lyricsText.isEmpty())
         return;

@@ -3,6 +3,7 @@
 #include "church/OfferingDrawing.h"
 
 #include "church/ChurchDrawing.h"
+#include "church/ChurchGraphics.h"
 #include "church/ChurchLayers.h"
 #include "church/TextWrap.h"
 #include "graphics/DrawContext.h"
@@ -168,7 +169,7 @@ void drawCard(const OfferingFrame &f)
 
 void drawOffering(DrawContext &dc, const GraphicsState &state)
 {
-    const ChurchGraphics &c = state.church;
+    const ChurchGraphics &c = *state.church;
     const double v = c.offering.value(dc.time);
     if (!(v > Fade::shownThreshold))
         return;

@@ -1,6 +1,7 @@
 // The offering's side panel against the right edge and its full-frame page.
 
 #include "church/ChurchDrawing.h"
+#include "church/ChurchGraphics.h"
 #include "church/OfferingDrawing.h"
 #include "graphics/DrawContext.h"
 #include "graphics/GraphicsState.h"

@@ -2,6 +2,7 @@
 // slanted accent tag across its top edge.
 
 #include "church/ChurchDrawing.h"
+#include "church/ChurchGraphics.h"
 #include "church/ChurchLayers.h"
 #include "church/TextWrap.h"
 #include "graphics/DrawContext.h"
@@ -81,7 +82,7 @@ void drawReferenceTag(DrawContext &dc, const ChurchGraphics &c, const QString &r
 
 void drawVerse(DrawContext &dc, const GraphicsState &state)
 {
-    const ChurchGraphics &c = state.church;
+    const ChurchGraphics &c = *state.church;
     const double a = c.verse.value(dc.time);
     if (!(a > Fade::shownThreshold) || (c.verseText.isEmpty() && c.verseReference.isEmpty()))
         return;

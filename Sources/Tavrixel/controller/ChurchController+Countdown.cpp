@@ -2,6 +2,7 @@
 // right) and the rotating announcements (on the media clock).
 #include "controller/ChurchController.h"
 
+#include "church/ChurchGraphics.h"
 #include "core/Scheduler.h"
 #include "graphics/EditTarget.h"
 #include "graphics/GraphicsState.h"
@@ -24,9 +25,9 @@ void ChurchController::startCountdown()
     const bool wasOn = state_.countdownOn();
     const double length = std::max(transition(), 0.6);
     writeOnAir([=](GraphicsState &g) {
-        g.church.countdownEnd = end;
+        g.church.edit().countdownEnd = end;
         if (!wasOn)
-            g.church.countdown.go(1, now, length);
+            g.church.edit().countdown.go(1, now, length);
     });
     state_.setCountdownOn(true);
     scheduleCountdownHide();
@@ -38,7 +39,7 @@ void ChurchController::stopCountdown()
     state_.setCountdownOn(false);
     const double now = mediaNow();
     const double length = std::max(transition(), 0.6);
-    writeOnAir([=](GraphicsState &g) { g.church.countdown.go(0, now, length); });
+    writeOnAir([=](GraphicsState &g) { g.church.edit().countdown.go(0, now, length); });
 }
 
 void ChurchController::addCountdownTime(double seconds)
@@ -49,7 +50,7 @@ void ChurchController::addCountdownTime(double seconds)
     // A countdown already at zero restarts from now.
     const double end = seconds + std::max(wallNow(), state_.countdownEnd());
     state_.setCountdownEnd(end);
-    writeOnAir([=](GraphicsState &g) { g.church.countdownEnd = end; });
+    writeOnAir([=](GraphicsState &g) { g.church.edit().countdownEnd = end; });
     scheduleCountdownHide();
 }
 
@@ -129,7 +130,7 @@ void ChurchController::nextAnnouncement()
     // The rotation jumps to `fade` seconds before the end of the current
     // card's period: where the cross-fade to the next card starts.
     writeOnAir([=](GraphicsState &g) {
-        double &start = g.church.announceStart;
+        double &start = g.church.edit().announceStart;
         const double e = std::max(0.0, now - start);
         const double left = period - (e - period * std::floor(e / period));
         start -= left - fade;

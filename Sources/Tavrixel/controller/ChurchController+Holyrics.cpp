@@ -2,6 +2,7 @@
 // layer and the API token kept in the key file.
 #include "controller/ChurchController.h"
 
+#include "church/ChurchGraphics.h"
 #include "church/HolyricsClient.h"
 #include "core/CallTrace.h"
 #include "core/Scheduler.h"
@@ -185,7 +186,7 @@ void ChurchController::applyLyrics()
     const LyricsNow L = lyricsNow_;
     const double target = state_.lyricsOn() && !L.text.isEmpty() ? 1 : 0;
     writeOnAir([=](GraphicsState &g) {
-        ChurchGraphics &c = g.church;
+        ChurchGraphics &c = g.church.edit();
         if (!L.text.isEmpty()) {
             if (c.lyricsText != L.text) {
                 c.lyricsPrev = c.lyrics.value(now) > 0.02 ? c.lyricsText : QString();

@@ -2,6 +2,7 @@
 // the offering tab's actions.
 #include "controller/ChurchController.h"
 
+#include "church/ChurchGraphics.h"
 #include "church/Pix.h"
 #include "graphics/GraphicsState.h"
 
@@ -18,7 +19,7 @@ void ChurchController::pushOfferingQR(const OfferingSettings &offering)
     if (state_.offeringProblem() != offeringQR_.problem())
         state_.setOfferingProblem(offeringQR_.problem());
     if (image)
-        writeOnAir([qr = *image](GraphicsState &g) { g.church.offeringQR = qr; });
+        writeOnAir([qr = *image](GraphicsState &g) { g.church.edit().offeringQR = qr; });
 }
 
 void ChurchController::setRefusedOfferingAmount(const QString &reason)

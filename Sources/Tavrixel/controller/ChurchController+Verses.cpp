@@ -2,6 +2,7 @@
 // card fades the old one out first and brings the new one up after it.
 #include "controller/ChurchController.h"
 
+#include "church/ChurchGraphics.h"
 #include "core/Scheduler.h"
 #include "graphics/EditTarget.h"
 #include "graphics/GraphicsState.h"
@@ -62,7 +63,7 @@ void ChurchController::showVerse(const QUuid &id)
     const double t = transition();
     if (state_.verseOnID() && *state_.verseOnID() != id) {
         const double now = mediaNow();
-        writeOnAir([=](GraphicsState &g) { g.church.verse.go(0, now, 0.6 * t); });
+        writeOnAir([=](GraphicsState &g) { g.church.edit().verse.go(0, now, 0.6 * t); });
         state_.setVerseOnID(id);
         services_.scheduler->after(0.6 * t, this, ticket, [this] { putVerseOnAir(); });
         return;
@@ -82,10 +83,10 @@ void ChurchController::putVerseOnAir()
     const double length = std::max(2 * transition(), 1.0);
     const double now = mediaNow();
     writeOnAir([=](GraphicsState &g) {
-        g.church.verseReference = card.reference;
-        g.church.verseText = card.text;
-        g.church.verse = Fade{};
-        g.church.verse.go(1, now, length);
+        g.church.edit().verseReference = card.reference;
+        g.church.edit().verseText = card.text;
+        g.church.edit().verse = Fade{};
+        g.church.edit().verse.go(1, now, length);
     });
 }
 
@@ -95,7 +96,7 @@ void ChurchController::hideVerse()
     state_.setVerseOnID(std::nullopt);
     const double now = mediaNow();
     const double length = transition();
-    writeOnAir([=](GraphicsState &g) { g.church.verse.go(0, now, length); });
+    writeOnAir([=](GraphicsState &g) { g.church.edit().verse.go(0, now, length); });
 }
 
 void ChurchController::nextVerse()

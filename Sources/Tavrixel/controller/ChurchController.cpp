@@ -2,6 +2,7 @@
 // the layer switches and the clear.
 #include "controller/ChurchController.h"
 
+#include "church/ChurchGraphics.h"
 #include "church/ChurchLook.h"
 #include "church/HolyricsClient.h"
 #include "church/WebSource.h"
@@ -97,7 +98,7 @@ void ChurchController::pushChurch()
             onAir = *it;
     }
     writeOnAir([s, onAir](GraphicsState &g) {
-        ChurchGraphics &c = g.church;
+        ChurchGraphics &c = g.church.edit();
         takeChurchLook(c, s);
         if (onAir) {
             c.verseReference = onAir->reference;
@@ -131,7 +132,7 @@ void ChurchController::toggleWeb()
     const bool on = state_.webOn();
     if (on)
         prepareWebPage();
-    writeOnAir([=](GraphicsState &g) { g.church.web.go(on ? 1 : 0, now, length); });
+    writeOnAir([=](GraphicsState &g) { g.church.edit().web.go(on ? 1 : 0, now, length); });
 }
 
 // When the layer comes on; off, the page stays loaded and capturing.
@@ -166,7 +167,7 @@ void ChurchController::toggleOffering()
     const double now = mediaNow();
     const double length = std::max(transition(), 0.7);
     const bool on = state_.offeringOn();
-    writeOnAir([=](GraphicsState &g) { g.church.offering.go(on ? 1 : 0, now, length); });
+    writeOnAir([=](GraphicsState &g) { g.church.edit().offering.go(on ? 1 : 0, now, length); });
 }
 
 void ChurchController::toggleCountdown()
@@ -188,8 +189,8 @@ void ChurchController::toggleAnnouncements()
     const bool on = state_.announceOn();
     writeOnAir([=](GraphicsState &g) {
         if (on)
-            g.church.announceStart = now;
-        g.church.announce.go(on ? 1 : 0, now, length);
+            g.church.edit().announceStart = now;
+        g.church.edit().announce.go(on ? 1 : 0, now, length);
     });
 }
 
@@ -206,8 +207,8 @@ void ChurchController::clearChurch()
     const double now = mediaNow();
     const double length = transition();
     writeOnAir([now, length](GraphicsState &s) {
-        for (Fade *f : {&s.church.lyrics, &s.church.web, &s.church.verse, &s.church.countdown,
-                        &s.church.announce, &s.church.offering})
+        ChurchGraphics &c = s.church.edit();
+        for (Fade *f : {&c.lyrics, &c.web, &c.verse, &c.countdown, &c.announce, &c.offering})
             f->go(0, now, length);
     });
 }

@@ -7,6 +7,7 @@
 #include "audio/SoundBoard.h"
 #include "core/Scheduler.h"
 #include "football/FootballPreparer.h"
+#include "football/SportsState.h"
 #include "graphics/GraphicsBus.h"
 #include "graphics/Renderer.h"
 
@@ -76,8 +77,9 @@ void FootballController::flush()
     // What the changes hold (a replaced match) is let go after the lock.
     const std::vector<Change> changes = std::exchange(pending_, {});
     services_.renderer->write([&changes](GraphicsState &s) {
+        SportsState &sports = s.sports.edit();
         for (const Change &change : changes)
-            change(s.sports);
+            change(sports);
     });
 }
 
@@ -445,7 +447,7 @@ void FootballController::showBanner(const SportsBanner &banner, double delay)
     const Ticket ticket = sportsBannerGeneration_.renew();
     const double now = mediaNow();
     const double visible =
-        services_.renderer->withLive([now](Renderer::Live &live) { return live.state.sports.banner.value(now); });
+        services_.renderer->withLive([now](Renderer::Live &live) { return live.state.sports->banner.value(now); });
     state_.setSportsBannerOn(true);
     // Nothing on air: the banner goes out with the rest of the operation,
     // entering at its time; otherwise it waits for the one on air to leave.

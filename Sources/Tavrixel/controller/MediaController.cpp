@@ -8,6 +8,7 @@
 #include "graphics/Renderer.h"
 #include "media/MediaEngine.h"
 #include "media/MediaFiles.h"
+#include "media/MediaGraphics.h"
 #include "media/MediaPlayback.h"
 #include "media/MediaPlayer.h"
 
@@ -95,7 +96,7 @@ void MediaController::pushMedia()
 {
     const MediaSettings &m = state_.settings();
     const double now = services_.mediaNow();
-    writeOnAir([&m, now](GraphicsState &g) { g.media.takeLook(m, now); });
+    writeOnAir([&m, now](GraphicsState &g) { g.media.edit().takeLook(m, now); });
     if (const std::shared_ptr<MediaPlayer> player = engine_.player())
         player->setVolume(m.volume);
 }
@@ -141,13 +142,13 @@ std::optional<QString> MediaController::startMedia(const QUuid &id, bool fromAds
     const bool countdown = fromAds && m.adCountdown;
     writeOnAir([=](GraphicsState &g) {
         if (fadeIn) {
-            g.media.fade = Fade{};
-            g.media.fade.go(1, now, fade);
+            g.media.edit().fade = Fade{};
+            g.media.edit().fade.go(1, now, fade);
         }
-        g.media.countdownOn = countdown;
-        g.media.countdownHeld.reset();
+        g.media.edit().countdownOn = countdown;
+        g.media.edit().countdownHeld.reset();
         if (fromAds)
-            g.media.countdownEnd = now + left;
+            g.media.edit().countdownEnd = now + left;
     });
     return std::nullopt;
 }
@@ -177,15 +178,15 @@ void MediaController::stopMedia()
     const Ticket ticket = generation_.renew();
     const double now = services_.mediaNow();
     const double fade = fadeLength(state_.settings());
-    writeOnAir([=](GraphicsState &g) { g.media.fade.go(0, now, fade); });
+    writeOnAir([=](GraphicsState &g) { g.media.edit().fade.go(0, now, fade); });
     state_.setOnAir(false);
     state_.setPaused(false);
     services_.scheduler->after(fade + 0.1, this, ticket, [this] {
         engine_.stop();
         state_.setNowPlaying(std::nullopt);
         writeOnAir([](GraphicsState &g) {
-            g.media.countdownOn = false;
-            g.media.countdownHeld.reset();
+            g.media.edit().countdownOn = false;
+            g.media.edit().countdownHeld.reset();
         });
     });
 }
@@ -292,7 +293,7 @@ void MediaController::toggleMediaPause()
     state_.setPaused(pause);
     // The return to the programme waits while the break is paused.
     const double now = services_.mediaNow();
-    writeOnAir([=](GraphicsState &g) { g.media.holdCountdown(pause, now); });
+    writeOnAir([=](GraphicsState &g) { g.media.edit().holdCountdown(pause, now); });
 }
 
 void MediaController::startAdBreak()
@@ -319,7 +320,7 @@ void MediaController::toggleSponsors()
     state_.setSponsorsOn(on);
     const double now = services_.mediaNow();
     const double anim = animSeconds_();
-    writeOnAir([=](GraphicsState &g) { g.media.showSponsors(on, now, anim); });
+    writeOnAir([=](GraphicsState &g) { g.media.edit().showSponsors(on, now, anim); });
 }
 
 void MediaController::toggleLFrame()
@@ -329,7 +330,7 @@ void MediaController::toggleLFrame()
     state_.setLframeOn(on);
     const double now = services_.mediaNow();
     const double anim = animSeconds_();
-    writeOnAir([=](GraphicsState &g) { g.media.showLFrame(on, now, anim); });
+    writeOnAir([=](GraphicsState &g) { g.media.edit().showLFrame(on, now, anim); });
 }
 
 void MediaController::clearMediaGraphics()

@@ -3,6 +3,7 @@
 #include "football/Crest.h"
 #include "football/Easing.h"
 #include "football/FootballPaint.h"
+#include "football/SportsState.h"
 #include "graphics/DrawContext.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
@@ -275,7 +276,7 @@ void drawShine(Banner &b, const Fade &fade)
 void drawSportsBanner(DrawContext &dc, const GraphicsState &state)
 {
     using namespace easing;
-    const SportsState &sports = state.sports;
+    const SportsState &sports = *state.sports;
     const double v = sports.banner.value(dc.time);
     if (!(v > Fade::shownThreshold) || !sports.bannerData)
         return;

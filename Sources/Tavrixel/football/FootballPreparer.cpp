@@ -1,6 +1,7 @@
 #include "football/FootballPreparer.h"
 
 #include "football/SportsLayers.h"
+#include "football/SportsState.h"
 #include "graphics/DrawContext.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
@@ -72,9 +73,10 @@ void prepareSportsPanel(Renderer &renderer, const Match &match, SportsPanel pane
 void prepareGoalAnimation(Renderer &renderer, const Match &match, Side side, QSize size)
 {
     GraphicsState state;
-    state.sports.match = std::shared_ptr<const Match>(std::shared_ptr<const Match>(), &match);
-    state.sports.goalAnimStart = 0;
-    state.sports.goalAnimSide = side;
+    SportsState &sports = state.sports.edit();
+    sports.match = std::shared_ptr<const Match>(std::shared_ptr<const Match>(), &match);
+    sports.goalAnimStart = 0;
+    sports.goalAnimSide = side;
     // At 2 s the glow, the crest, every letter at rest and the name are all shown.
     drawScratch(renderer, size, {2.0}, [&](DrawContext &dc, double) { drawGoalAnimation(dc, state); });
 }

@@ -3,6 +3,7 @@
 #include "football/Crest.h"
 #include "football/Easing.h"
 #include "football/FootballPaint.h"
+#include "football/SportsState.h"
 #include "graphics/DrawContext.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
@@ -381,7 +382,7 @@ void drawNameBar(Goal &g, double z)
 void drawGoalAnimation(DrawContext &dc, const GraphicsState &state)
 {
     using easing::clamp01;
-    const SportsState &sports = state.sports;
+    const SportsState &sports = *state.sports;
     const Match &match = *sports.match;
     const double e = dc.time - sports.goalAnimStart;
     if (match.theme.goalStyle != GoalAnimStyle::fullscreen || !(e >= 0 && e < animationLength))

@@ -3,6 +3,7 @@
 #include "football/Easing.h"
 #include "football/FootballPaint.h"
 #include "football/SportsLayers.h"
+#include "football/SportsState.h"
 #include "graphics/DrawContext.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
@@ -92,7 +93,7 @@ void drawRuns(DrawContext &dc, const SportsState &sports, const QRectF &area, do
 
 void drawSportsTicker(DrawContext &dc, const GraphicsState &state)
 {
-    const SportsState &sports = state.sports;
+    const SportsState &sports = *state.sports;
     const double v = sports.ticker.value(dc.time);
     if (!(v > Fade::shownThreshold) || sports.tickerSegments.empty())
         return;

@@ -4,6 +4,7 @@
 #include "football/Easing.h"
 #include "football/FootballPaint.h"
 #include "football/ScorebugGoal.h"
+#include "football/SportsState.h"
 #include "football/TextBoxes.h"
 #include "graphics/DrawContext.h"
 #include "graphics/GraphicsState.h"
@@ -205,7 +206,7 @@ void drawClockBoxes(DrawContext &dc, const Match &match, const QRectF &card, dou
 
 void drawScorebug(DrawContext &dc, const GraphicsState &state)
 {
-    const SportsState &sports = state.sports;
+    const SportsState &sports = *state.sports;
     const double v = sports.scorebug.value(dc.time);
     // A full-screen panel covers the corner, so the scorebug makes way for it.
     const double shown = 1 - std::clamp(sports.panel.value(dc.time), 0.0, 1.0);

@@ -2,6 +2,7 @@
 
 #include "football/Easing.h"
 #include "football/FootballPaint.h"
+#include "football/SportsState.h"
 #include "graphics/DrawContext.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
@@ -86,7 +87,7 @@ void drawScorebugGoal(DrawContext &dc, const QRectF &cap, double half, double h,
                       const GraphicsState &state, double alpha)
 {
     using namespace easing;
-    const SportsState &sports = state.sports;
+    const SportsState &sports = *state.sports;
     const SportsTheme &theme = match.theme;
     const double e = dc.time - sports.goalAnimStart;
     if (theme.goalStyle != GoalAnimStyle::scorebug || !(e >= 0 && e < passLength) || !(alpha > 0.01))

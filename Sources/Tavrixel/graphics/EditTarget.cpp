@@ -1,6 +1,9 @@
 #include "graphics/EditTarget.h"
 
+#include "church/ChurchGraphics.h"
+#include "football/SportsState.h"
 #include "graphics/GraphicsState.h"
+#include "media/MediaGraphics.h"
 
 #include <QDateTime>
 
@@ -92,38 +95,38 @@ void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsSta
         target.lowerStyle = source.lowerStyle;
         break;
     case EditTarget::verse:
-        target.church.theme = source.church.theme;
-        target.church.versePlacement = source.church.versePlacement;
+        target.church.edit().theme = source.church->theme;
+        target.church.edit().versePlacement = source.church->versePlacement;
         break;
     case EditTarget::announce:
-        target.church.theme = source.church.theme;
-        target.church.announcements = source.church.announcements;
-        target.church.announceSeconds = source.church.announceSeconds;
-        target.church.announcePlacement = source.church.announcePlacement;
+        target.church.edit().theme = source.church->theme;
+        target.church.edit().announcements = source.church->announcements;
+        target.church.edit().announceSeconds = source.church->announceSeconds;
+        target.church.edit().announcePlacement = source.church->announcePlacement;
         break;
     case EditTarget::countdown:
-        target.church.theme = source.church.theme;
-        target.church.countdownSettings = source.church.countdownSettings;
+        target.church.edit().theme = source.church->theme;
+        target.church.edit().countdownSettings = source.church->countdownSettings;
         break;
     case EditTarget::offering:
-        target.church.theme = source.church.theme;
-        target.church.offeringSettings = source.church.offeringSettings;
-        target.church.offeringQR = source.church.offeringQR;
+        target.church.edit().theme = source.church->theme;
+        target.church.edit().offeringSettings = source.church->offeringSettings;
+        target.church.edit().offeringQR = source.church->offeringQR;
         break;
     case EditTarget::lyrics:
     case EditTarget::churchLook:
-        target.church.theme = source.church.theme;
-        target.church.lyricsStyle = source.church.lyricsStyle;
+        target.church.edit().theme = source.church->theme;
+        target.church.edit().lyricsStyle = source.church->lyricsStyle;
         break;
     case EditTarget::sponsors:
-        target.media.sponsorPaths = source.media.sponsorPaths;
-        target.media.sponsorSeconds = source.media.sponsorSeconds;
-        target.media.sponsorPlacement = source.media.sponsorPlacement;
-        target.media.sponsorLabel = source.media.sponsorLabel;
-        target.media.sponsorStyle = source.media.sponsorStyle;
+        target.media.edit().sponsorPaths = source.media->sponsorPaths;
+        target.media.edit().sponsorSeconds = source.media->sponsorSeconds;
+        target.media.edit().sponsorPlacement = source.media->sponsorPlacement;
+        target.media.edit().sponsorLabel = source.media->sponsorLabel;
+        target.media.edit().sponsorStyle = source.media->sponsorStyle;
         break;
     case EditTarget::lframe:
-        target.media.l = source.media.l;
+        target.media.edit().l = source.media->l;
         break;
     }
 }
@@ -184,36 +187,36 @@ void showEditedGraphic(EditTarget which, GraphicsState &state, std::optional<dou
     case EditTarget::lowerStyle:
         break; // the studio preview stages the lower third itself
     case EditTarget::verse:
-        state.church.verse = test;
-        if (state.church.verseText.isEmpty()) {
-            state.church.verseReference = sampleVerseReference();
-            state.church.verseText = sampleVerseText();
+        state.church.edit().verse = test;
+        if (state.church->verseText.isEmpty()) {
+            state.church.edit().verseReference = sampleVerseReference();
+            state.church.edit().verseText = sampleVerseText();
         }
         break;
     case EditTarget::announce:
-        state.church.announce = test;
-        restartRotation(state.church.announceStart, testStart, begun);
+        state.church.edit().announce = test;
+        restartRotation(state.church.edit().announceStart, testStart, begun);
         break;
     case EditTarget::countdown:
-        state.church.countdown = test;
-        freshCountdownEnd(state.church, wallNow);
+        state.church.edit().countdown = test;
+        freshCountdownEnd(state.church.edit(), wallNow);
         break;
     case EditTarget::offering:
-        state.church.offering = test;
+        state.church.edit().offering = test;
         break;
     case EditTarget::lyrics:
     case EditTarget::churchLook:
-        state.church.lyrics = test;
-        if (state.church.lyricsText.isEmpty())
-            state.church.lyricsText = sampleLyric();
+        state.church.edit().lyrics = test;
+        if (state.church->lyricsText.isEmpty())
+            state.church.edit().lyricsText = sampleLyric();
         break;
     case EditTarget::sponsors:
-        state.media.sponsors = test;
-        restartRotation(state.media.sponsorStart, testStart, begun);
+        state.media.edit().sponsors = test;
+        restartRotation(state.media.edit().sponsorStart, testStart, begun);
         break;
     case EditTarget::lframe:
-        state.media.lframe = test;
-        restartRotation(state.media.lStart, testStart, begun);
+        state.media.edit().lframe = test;
+        restartRotation(state.media.edit().lStart, testStart, begun);
         break;
     }
 }

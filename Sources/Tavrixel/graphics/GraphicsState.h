@@ -1,12 +1,10 @@
 #pragma once
 
-#include "church/ChurchGraphics.h"
 #include "core/Fade.h"
 #include "core/GlobalStyle.h"
 #include "core/Json.h"
 #include "core/LTStyle.h"
-#include "football/SportsState.h"
-#include "media/MediaGraphics.h"
+#include "graphics/GraphicsPart.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -15,8 +13,13 @@
 
 namespace tvx {
 
+struct ChurchGraphics;  // church/ChurchGraphics.h
+struct MediaGraphics;   // media/MediaGraphics.h
+struct SportsState;     // football/SportsState.h
+
 // Everything on air, as one value. The renderer keeps the live copy; every
-// frame producer draws its own copy.
+// frame producer draws its own copy. The football, media and church parts are
+// their domains' own types, read with `->` and changed through `edit()`.
 struct GraphicsState {
     GlobalStyle global;
     Fade lower;
@@ -31,9 +34,9 @@ struct GraphicsState {
     std::optional<QString> logoPath;
     Fade clock;
     bool clockSeconds = false;
-    SportsState sports;
-    MediaGraphics media;
-    ChurchGraphics church;
+    GraphicsPart<SportsState> sports;
+    GraphicsPart<MediaGraphics> media;
+    GraphicsPart<ChurchGraphics> church;
     bool premultipliedOutput = true;
 
     // The lower-third, crawl, logo and clock part as JSON (the football,

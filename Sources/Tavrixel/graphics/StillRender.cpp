@@ -2,12 +2,14 @@
 
 #include "core/FileError.h"
 
+#include "church/ChurchGraphics.h"
 #include "church/ChurchLook.h"
 #include "church/OfferingQR.h"
 #include "core/SavedState.h"
 #include "football/SportsState.h"
 #include "graphics/MediaFrameSource.h"
 #include "graphics/Renderer.h"
+#include "media/MediaGraphics.h"
 #include "media/MediaSettings.h"
 
 #include <QFile>
@@ -147,32 +149,32 @@ GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take, con
         on(s.clock);
     if (take.logo)
         on(s.logo);
-    s.sports.match = std::make_shared<const Match>(saved.match);
+    s.sports.edit().match = std::make_shared<const Match>(saved.match);
     if (take.scorebug)
-        on(s.sports.scorebug);
+        on(s.sports.edit().scorebug);
     if (take.panel) {
-        s.sports.panelKind = *take.panel;
-        on(s.sports.panel);
+        s.sports.edit().panelKind = *take.panel;
+        on(s.sports.edit().panel);
     }
     if (take.goal) {
         // As the goal action starts it: the scorebug style flashes the new
         // score when its pass hands over.
-        s.sports.goalAnimStart = 0;
-        s.sports.goalAnimSide = Side::home;
+        s.sports.edit().goalAnimStart = 0;
+        s.sports.edit().goalAnimSide = Side::home;
         if (saved.match.theme.goalStyle == GoalAnimStyle::scorebug)
-            s.sports.homeScoreAt = 2.1;
+            s.sports.edit().homeScoreAt = 2.1;
     }
-    takeChurch(s.church, saved.church, take, wall, on);
-    takeMedia(s.media, saved, take);
+    takeChurch(s.church.edit(), saved.church, take, wall, on);
+    takeMedia(s.media.edit(), saved, take);
     const SportsTheme &theme = saved.match.theme;
     if (take.ticker) {
-        s.sports.tickerSegments = lineupTickerSegments(saved.match);
-        s.sports.tickerStart = 0;
-        s.sports.ticker.go(1, 0, tickerFadeSeconds(theme));
+        s.sports.edit().tickerSegments = lineupTickerSegments(saved.match);
+        s.sports.edit().tickerStart = 0;
+        s.sports.edit().ticker.go(1, 0, tickerFadeSeconds(theme));
     }
     if (take.banner && *take.banner >= 1 && size_t(*take.banner) <= saved.match.events.size()) {
-        s.sports.bannerData = eventBanner(saved.match, saved.match.events[size_t(*take.banner - 1)]);
-        s.sports.banner.go(1, take.goal ? goalBannerDelay(theme.goalStyle) : 0, sportsEntrySeconds(theme));
+        s.sports.edit().bannerData = eventBanner(saved.match, saved.match.events[size_t(*take.banner - 1)]);
+        s.sports.edit().banner.go(1, take.goal ? goalBannerDelay(theme.goalStyle) : 0, sportsEntrySeconds(theme));
     }
     return s;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "football/Match.h"
 #include "graphics/GraphicsState.h"
 
 #include <QDateTime>

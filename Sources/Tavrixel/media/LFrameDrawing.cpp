@@ -4,12 +4,14 @@
 
 #include "media/LFrameDrawing.h"
 
+#include "football/SportsState.h"
 #include "graphics/DrawContext.h"
 #include "graphics/FadedCopy.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
 #include "media/ImageRotation.h"
+#include "media/MediaGraphics.h"
 #include "media/MediaLayers.h"
 
 #include <QPainter>
@@ -176,7 +178,7 @@ LFrameLayout LFrameLayout::of(const LFrameSettings &l, double w, double h, doubl
 
 std::optional<QRegion> lframeUncovered(const DrawContext &dc, const GraphicsState &state)
 {
-    const MediaGraphics &m = state.media;
+    const MediaGraphics &m = *state.media;
     const double f = std::min(m.lframe.value(dc.time), 1.0);
     if (!(f > Fade::shownThreshold) || !(frameAlpha(f) >= 1) || !(m.l.tint.a >= 1))
         return std::nullopt;
@@ -194,12 +196,12 @@ std::optional<QRegion> lframeUncovered(const DrawContext &dc, const GraphicsStat
 
 void drawLFrame(DrawContext &dc, const GraphicsState &state)
 {
-    const MediaGraphics &m = state.media;
+    const MediaGraphics &m = *state.media;
     const double f = std::min(m.lframe.value(dc.time), 1.0);
     if (!(f > Fade::shownThreshold))
         return;
     const LFrameSettings &l = m.l;
-    const SportsTheme &theme = state.sports.match->theme;
+    const SportsTheme &theme = state.sports->match->theme;
     const double w = dc.width;
     const double h = dc.height;
     const double k = dc.k;

@@ -3,6 +3,7 @@
 
 #include "media/SponsorsDrawing.h"
 
+#include "football/SportsState.h"
 #include "graphics/Blur.h"
 #include "graphics/DrawContext.h"
 #include "graphics/FadedCopy.h"
@@ -10,6 +11,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/TextLines.h"
 #include "media/ImageRotation.h"
+#include "media/MediaGraphics.h"
 #include "media/MediaLayers.h"
 
 #include <QPainter>
@@ -112,7 +114,7 @@ double SponsorBox::pop(double f)
 
 void drawSponsors(DrawContext &dc, const GraphicsState &state)
 {
-    const MediaGraphics &m = state.media;
+    const MediaGraphics &m = *state.media;
     const double f = m.sponsors.value(dc.time);
     if (!(f > Fade::shownThreshold) || m.sponsorPaths.isEmpty())
         return;
@@ -136,7 +138,7 @@ void drawSponsors(DrawContext &dc, const GraphicsState &state)
         drawCleanLogos(dc, m, b.box, a);
         return;
     }
-    const SportsTheme &theme = state.sports.match->theme;
+    const SportsTheme &theme = state.sports->match->theme;
     // For the few frames of the pop the box takes a new size each frame: its
     // card, label and logos are pictures made at the settled size, scaled
     // fast. Settled, each is drawn smoothly again.

@@ -1,8 +1,10 @@
 #include "window/StudioPreviewDriver.h"
 
+#include "church/ChurchGraphics.h"
 #include "devices/FrameSlot.h"
 #include "graphics/EditTarget.h"
 #include "graphics/Renderer.h"
+#include "media/MediaGraphics.h"
 
 #include <QPainter>
 
@@ -24,12 +26,13 @@ void applyStage(GraphicsState &state, const StudioStage &stage, const Fade &fade
         state.lowerSubtitle = lower->subtitle;
         state.lowerStyle = lower->style;
     } else if (const auto *verse = std::get_if<StagedVerse>(&stage)) {
-        state.church.verse = fade;
-        state.church.verseReference = verse->reference;
-        state.church.verseText = verse->text;
+        ChurchGraphics &church = state.church.edit();
+        church.verse = fade;
+        church.verseReference = verse->reference;
+        church.verseText = verse->text;
     } else if (std::holds_alternative<StagedMedia>(stage)) {
         // The still stands in for the media on air.
-        state.media.fade = Fade{0, 0, 0, 0};
+        state.media.edit().fade = Fade{0, 0, 0, 0};
     }
 }
 

@@ -1,6 +1,9 @@
 #include "graphics/views/PreviewLoop.h"
 
+#include "church/ChurchGraphics.h"
+#include "football/SportsState.h"
 #include "graphics/GraphicsState.h"
+#include "media/MediaGraphics.h"
 
 #include <cstring>
 
@@ -11,9 +14,9 @@ bool drawsNothingFrom(const GraphicsState &state, double time)
     // Out now and heading out: an ease towards 0 never comes back above the threshold.
     const auto out = [time](const Fade &f) { return !f.shown(time) && !(f.to > Fade::shownThreshold); };
     constexpr double goalSeconds = 10;  // longer than any goal animation
-    const SportsState &sports = state.sports;
-    const MediaGraphics &media = state.media;
-    const ChurchGraphics &church = state.church;
+    const SportsState &sports = *state.sports;
+    const MediaGraphics &media = *state.media;
+    const ChurchGraphics &church = *state.church;
     return out(state.lower) && out(state.crawl) && out(state.logo) && out(state.clock) && out(sports.ticker)
            && out(sports.scorebug) && out(sports.panel) && out(sports.banner)
            && !(time - sports.goalAnimStart < goalSeconds) && out(media.fade) && out(media.sponsors)
