@@ -6,9 +6,10 @@
 #   tvx_library(name [SOURCES file...] [EXCLUDE file...] [LINKS lib...]
 #               [HEADERS_USE external...] [USES external...])
 #
-# Built from every source under the calling folder except its views/ folder
-# (a library of its own, above the controller) and EXCLUDE, or from SOURCES
-# alone. LINKS names the project's libraries whose headers its files include;
+# Built from the sources of the calling folder, not its subfolders (each a
+# library of its own: views/ above the controller, the others a subsystem's
+# further libraries), but EXCLUDE, or from SOURCES alone. LINKS names the
+# project's libraries whose headers its files include;
 # HEADERS_USE the external libraries its headers include (linked publicly,
 # since the users compile those headers), USES those only its sources include
 # (linked privately). scripts/check-layers fails on a circle between the
@@ -26,9 +27,8 @@ function(tvx_library name)
   if(ARG_SOURCES)
     set(srcs ${ARG_SOURCES})
   else()
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    file(GLOB srcs CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-    list(FILTER srcs EXCLUDE REGEX "^views/")
     if(ARG_EXCLUDE)
       list(REMOVE_ITEM srcs ${ARG_EXCLUDE})
     endif()
@@ -133,13 +133,4 @@ function(tvx_benchmarks)
     target_include_directories(bench_${folder}_${n} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
     set_target_properties(bench_${folder}_${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
   endforeach()
-endfunction()
-
-# A domain folder's drawings: every source of the calling folder but the
-# named model files, built into the renderer, whose draw pass calls them.
-function(tvx_drawings)
-  file(GLOB srcs CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(REMOVE_ITEM srcs ${ARGN})
-  target_sources(tvx_renderer PRIVATE ${srcs})
 endfunction()

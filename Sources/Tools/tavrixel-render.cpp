@@ -1,8 +1,9 @@
 // Draws one graphics state at one moment into a PNG, without the application:
 // a graphics-state JSON, or a saved show with the items to put on air.
 
-#include "graphics/Renderer.h"
-#include "graphics/StillRender.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
+#include "graphics/show/StillRender.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
         err << error << "\n\n" << tvx::stillUsage();
         return 2;
     }
-    tvx::Renderer renderer;
+    tvx::Renderer renderer{tvx::MediaClock::system(), tvx::showLayers()};
     renderer.setImageProblemHandler([&err](const QString &path, const QString &reason) {
         err << "Imagem não pôde ser lida: " << path << " (" << reason << ")\n";
     });

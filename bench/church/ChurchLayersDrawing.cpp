@@ -8,7 +8,8 @@
 #include "church/ChurchGraphics.h"
 #include "church/Pix.h"
 #include "church/WebFrameStore.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +95,7 @@ void run(benchmark::State &state, int height, const std::function<GraphicsState(
          const std::function<void(int, WebFrameStore &)> &beforeFrame = {})
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     // A captured page at the web source's size, as the capture hands it over.
     auto page = std::make_shared<WebFrameStore>();
     QImage captured(1920, 1080, QImage::Format_ARGB32_Premultiplied);

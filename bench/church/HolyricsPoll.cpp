@@ -11,8 +11,8 @@
 
 #include "controller/AppController.h"
 #include "controller/ChurchController.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

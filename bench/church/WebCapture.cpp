@@ -7,7 +7,7 @@
 
 #include "BenchApplication.h"
 
-#include "church/WebSource.h"
+#include "church/web/WebSource.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/SavedState.h"
+#include "core/show/SavedState.h"
 
 using namespace tvx;
 

@@ -7,8 +7,9 @@
 #include "devices/GraphicsJob.h"
 #include "devices/OutputWindow.h"
 #include "devices/ScreenOutput.h"
-#include "graphics/GraphicsBus.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include "BenchMain.h"
 
@@ -71,7 +72,7 @@ void BM_ScreenFrame1080(benchmark::State &state)
     ensureApp();
     const bool withKey = state.range(0) != 0;
     ManualClock clock;
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     animate(renderer);
     const QList<QScreen *> screens = QGuiApplication::screens();
     OutputWindow fill(screens[1], Qt::black, false);
@@ -104,7 +105,7 @@ BENCHMARK(BM_ScreenFrame1080)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_TwoScreensAt60(benchmark::State &state)
 {
     ensureApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     animate(renderer);
     ScreenSettings settings;
     settings.content = ScreenContent::graphics;

@@ -5,7 +5,8 @@
 #include "DeckLinkBridge/DeckLinkOutputBridge.h"
 #include "DeckLinkBridge/SimulatedDeckLinkOutput.h"
 #include "devices/DeckLinkOutput.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include "BenchMain.h"
 
@@ -69,7 +70,7 @@ void BM_SdiLatency(benchmark::State &state)
     auto driver = std::make_shared<dlb::SimulatedOutputDriver>(dlb::SimulatedOutputDriver::standardDevices());
     dlb::setDriver(driver);
     dlb_refresh_devices();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     renderer.write([&](GraphicsState &g) {
         g.lowerTitle = QStringLiteral("Mariana Albuquerque");
         g.lowerSubtitle = QStringLiteral("Repórter");

@@ -8,8 +8,9 @@
 #include "core/Scheduler.h"
 #include "football-screens/FootballLiveView.h"
 #include "football-screens/ScoreStepper.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+#include "football/SportsState.h"
 
 #include <QPushButton>
 #include <QSettings>
@@ -74,7 +75,7 @@ void deskActionToRenderer(benchmark::State &state)
     for (auto _ : state) {
         (up ? stepper->plus() : stepper->minus())->click();
         up = !up;
-        benchmark::DoNotOptimize(desk.c->renderer()->snapshot().sports.match->homeScore);
+        benchmark::DoNotOptimize(desk.c->renderer()->snapshot().sports->match->homeScore);
     }
 }
 BENCHMARK(deskActionToRenderer)->Unit(benchmark::kMillisecond);

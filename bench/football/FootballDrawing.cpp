@@ -7,9 +7,10 @@
 
 #include "graphics/BenchSupport.h"
 
-#include "football/FootballPreparer.h"
 #include "football/SportsState.h"
-#include "graphics/Renderer.h"
+#include "football/drawing/FootballPreparer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,7 +94,7 @@ void run(benchmark::State &state, const GraphicsState &s, double span, double q,
          const std::function<void(Renderer &)> &before = {})
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     if (before)
         before(renderer);

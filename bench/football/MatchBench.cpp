@@ -4,8 +4,9 @@
 
 #include "football/Match.h"
 #include "football/SportsState.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <QJsonDocument>
 
@@ -69,7 +70,7 @@ BENCHMARK(matchJsonRoundTrip)->Unit(benchmark::kMillisecond);
 // time per iteration is how long a frame producer could be kept waiting.
 void footballOnAirWrite(benchmark::State &state)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     const bool editOpen = state.range(0) != 0;
     if (editOpen)
         renderer.beginEdit(Renderer::EditSpec{[](const GraphicsState &from, GraphicsState &to) {
@@ -88,7 +89,7 @@ BENCHMARK(footballOnAirWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // A fade write of the football layers (banner entrance), for comparison.
 void footballFadeWrite(benchmark::State &state)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     SportsBanner banner;
     banner.title = QStringLiteral("GOL");
     double t = 0;

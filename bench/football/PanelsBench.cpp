@@ -7,10 +7,11 @@
 #include "graphics/BenchSupport.h"
 
 #include "football/Match.h"
-#include "football/FootballPreparer.h"
 #include "football/SportsState.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
+#include "football/drawing/FootballPreparer.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include "BenchMain.h"
 
@@ -125,7 +126,7 @@ void report(benchmark::State &state, const std::vector<Sample> &all, const char 
 void run(benchmark::State &state, SportsPanel kind, bool moving)
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     auto valueAt = [&](int i) { return moving ? 0.3 + 0.7 * (i % 60) / 59.0 : 1.0; };
     std::vector<Sample> all;
@@ -160,7 +161,7 @@ BENCHMARK(BM_PanelEntering)->DenseRange(0, 7)->Iterations(300)->Unit(benchmark::
 void firstFrame(benchmark::State &state, SportsPanel kind, bool prepared)
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const GraphicsState s = panelState(kind, 1);
     std::vector<Sample> all;

@@ -3,8 +3,9 @@
 #include "BenchSupport.h"
 
 #include "core/MediaClock.h"
-#include "graphics/GraphicsBus.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include "BenchMain.h"
 
@@ -18,7 +19,7 @@ void BM_BusHit(benchmark::State &state)
 {
     ensureGuiApp();
     ManualClock clock(100);
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     renderer.write([](GraphicsState &s) {
         s.crawlText = QStringLiteral("Letreiro de teste");
         s.crawl = Fade{1, 1, 0, 0};

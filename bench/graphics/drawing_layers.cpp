@@ -5,7 +5,8 @@
 #include "BenchSupport.h"
 
 #include "core/LTStyle.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
@@ -68,7 +69,7 @@ void run(benchmark::State &state, Renderer &renderer, const std::function<Graphi
 void BM_LowerThirdSteady(benchmark::State &state)
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     const GraphicsState s = lowerThird(int(state.range(0)), state.range(1) != 0);
     run(state, renderer, [&](int) { return s; });
 }
@@ -82,7 +83,7 @@ BENCHMARK(BM_LowerThirdSteady)
 void BM_LowerThirdInMotion(benchmark::State &state)
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = lowerThird(int(state.range(0)), true);
     run(state, renderer, [&](int i) {
         s.lower = Fade{0, 1, 100 + i / 60.0 - (i % 30) / 60.0, 0.5};
@@ -95,7 +96,7 @@ BENCHMARK(BM_LowerThirdInMotion)->DenseRange(0, 4)->Iterations(1000)->Unit(bench
 void BM_LowerThirdFirstFrame(benchmark::State &state)
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = lowerThird(0, true);
     run(state, renderer, [&](int i) {
         s.lowerTitle = QStringLiteral("Convidado %1").arg(i);
@@ -107,7 +108,7 @@ BENCHMARK(BM_LowerThirdFirstFrame)->Iterations(300)->Unit(benchmark::kMillisecon
 void BM_Crawl(benchmark::State &state)
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s;
     s.crawlText = QStringLiteral("Bem-vindos à nossa transmissão • Acompanhe também pelas redes sociais");
     s.crawl = Fade{1, 1, 0, 0};
@@ -118,7 +119,7 @@ BENCHMARK(BM_Crawl)->Iterations(1000)->Unit(benchmark::kMillisecond);
 void BM_Clock(benchmark::State &state)
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s;
     s.clock = Fade{1, 1, 0, 0};
     s.clockSeconds = true;
@@ -130,7 +131,7 @@ void BM_Logo(benchmark::State &state)
 {
     ensureGuiApp();
     QTemporaryDir dir;
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s;
     s.logoPath = makeLogo(dir);
     s.logo = Fade{1, 1, 0, 0};

@@ -5,7 +5,8 @@
 #include "BenchMain.h"
 
 #include "core/LTStyle.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "graphics/views/PreviewDriver.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ void animate(Renderer &r)
 void BM_PreviewTick(benchmark::State &state)
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     PreviewDriver driver(renderer);
     driver.setMode(PreviewMode(state.range(0)));
     std::vector<double> ms;
@@ -67,7 +68,7 @@ BENCHMARK(BM_PreviewTick)->Arg(int(PreviewMode::composite))->Arg(int(PreviewMode
 void BM_PreviewTimerRate(benchmark::State &state)
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     for (auto _ : state) {
         PreviewDriver driver(renderer);
         animate(renderer);

@@ -5,7 +5,8 @@
 
 #include "core/LTStyle.h"
 #include "graphics/Frame.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <QDir>
 #include <QPainter>
@@ -89,7 +90,7 @@ void BM_FullFrame(benchmark::State &state)
 {
     ensureGuiApp();
     QTemporaryDir dir;
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     const GraphicsState s = fullState(makeLogo(dir));
     double t = 100;
     drawFrames(renderer, s, 30, t);  // warm the caches
@@ -108,7 +109,7 @@ void BM_FullFrameSerialFills(benchmark::State &state)
 {
     ensureGuiApp();
     QTemporaryDir dir;
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     const GraphicsState s = fullState(makeLogo(dir));
     double t = 100;
     std::vector<double> all;

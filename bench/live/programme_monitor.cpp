@@ -15,7 +15,8 @@
 
 #include "devices/FrameSlot.h"
 #include "graphics/Frame.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "live/views/FrameMonitor.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/TestSource.h"
@@ -76,7 +77,7 @@ void PaintFrame(benchmark::State &state)
 BENCHMARK(PaintFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 struct Programme {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     StreamEngine engine{renderer};
     std::shared_ptr<FrameSlot> slot = std::make_shared<FrameSlot>();
 

@@ -4,7 +4,7 @@
 #include "BenchMedia.h"
 
 #include "core/MediaClock.h"
-#include "media/MediaEngine.h"
+#include "media/engine/MediaEngine.h"
 
 #include "BenchMain.h"
 

@@ -5,8 +5,8 @@
 #include "BenchMedia.h"
 
 #include "core/MediaClock.h"
-#include "media/FrameConverter.h"
-#include "media/MediaPlayer.h"
+#include "media/engine/FrameConverter.h"
+#include "media/engine/MediaPlayer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

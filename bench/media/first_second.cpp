@@ -7,8 +7,8 @@
 #include "BenchMedia.h"
 
 #include "core/MediaClock.h"
-#include "media/MediaEngine.h"
-#include "media/MediaPlayer.h"
+#include "media/engine/MediaEngine.h"
+#include "media/engine/MediaPlayer.h"
 
 #include <QFile>
 

@@ -9,9 +9,10 @@
 
 #include "core/SerialWorker.h"
 
-#include "graphics/GraphicsState.h"
 #include "graphics/MediaFrameSource.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "media/MediaGraphics.h"
 
 #include <QDir>
@@ -134,7 +135,7 @@ GraphicsState animated(int which, double time)
 void run(benchmark::State &state, int which, bool moving, bool opaque = true)
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     Programme programme(opaque);
     renderer.setMediaSource(&programme);
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
@@ -213,7 +214,7 @@ BENCHMARK(BM_MediaLayersAlphaPicture)->Arg(media)->Arg(all)->Iterations(600)->Un
 void BM_SponsorPopIn(benchmark::State &state)
 {
     ensureGuiApp();
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     GraphicsState s = layers(sponsors);
     renderer.image(s.media->sponsorPaths[0]);

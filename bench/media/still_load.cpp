@@ -3,7 +3,7 @@
 
 #include "BenchMedia.h"
 
-#include "media/MediaEngine.h"
+#include "media/engine/MediaEngine.h"
 
 #include <QElapsedTimer>
 #include <QImage>

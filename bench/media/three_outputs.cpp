@@ -5,8 +5,8 @@
 
 #include "BenchMedia.h"
 
-#include "media/MediaEngine.h"
-#include "media/MediaPlayer.h"
+#include "media/engine/MediaEngine.h"
+#include "media/engine/MediaPlayer.h"
 
 #include <QImage>
 

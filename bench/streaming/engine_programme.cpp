@@ -21,8 +21,9 @@
 #include "core/LTStyle.h"
 #include "devices/FrameSlot.h"
 #include "graphics/Frame.h"
-#include "graphics/GraphicsBus.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/TestSource.h"
 
@@ -85,7 +86,7 @@ void BM_VideoTick(benchmark::State &state, int sourceWidth, int sourceHeight, bo
 {
     ensureGuiApp();
     ManualClock clock(100);
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     lowerThird(renderer);
     StreamEngine engine(renderer);
     StreamEngine::VideoConfig c;
@@ -156,7 +157,7 @@ void BM_OnAir16x9(benchmark::State &state)
         return;
     const int secs = seconds();
     for (auto _ : state) {
-        Renderer renderer;
+        Renderer renderer{MediaClock::system(), showLayers()};
         lowerThird(renderer);
         StreamEngine engine(renderer);
         StreamSettings s;
@@ -221,7 +222,7 @@ void BM_FourEncodes(benchmark::State &state)
         return;
     const int secs = std::min(seconds(), 30);
     for (auto _ : state) {
-        Renderer renderer;
+        Renderer renderer{MediaClock::system(), showLayers()};
         lowerThird(renderer);
         StreamEngine engine(renderer);
         StreamSettings s;
@@ -308,7 +309,7 @@ void BM_GoLiveBlock(benchmark::State &state)
     double one = 0, two = 0, stop = 0, record = 0, unrecord = 0;
     int rounds = 0;
     for (auto _ : state) {
-        Renderer renderer;
+        Renderer renderer{MediaClock::system(), showLayers()};
         StreamEngine engine(renderer);
         StreamSettings s;
         engine.applySettings(s);

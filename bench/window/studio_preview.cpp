@@ -6,9 +6,10 @@
 // - a video still against the command line
 //   `ffmpeg -ss 1 -i f -frames:v 1 -vf scale=640:360`; target 1.5 times, with
 //   the window's thread never held up more than 5 ms while it is made.
-#include "devices/FrameSlot.h"
 #include "church/ChurchGraphics.h"
-#include "graphics/Renderer.h"
+#include "devices/FrameSlot.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "media/MediaEnums.h"
 #include "window/MediaThumbnails.h"
 #include "window/StudioPreviewDriver.h"
@@ -60,7 +61,7 @@ QImage cameraPicture()
 void StudioPreviewTick(benchmark::State &state)
 {
     benchApplication();
-    tvx::Renderer renderer;
+    tvx::Renderer renderer{tvx::MediaClock::system(), tvx::showLayers()};
     renderer.write([](tvx::GraphicsState &s) {
         s.church.edit().verse = tvx::Fade{1, 1, 0, 0};
         s.church.edit().verseReference = QStringLiteral("João 3:16");
@@ -128,7 +129,7 @@ void VideoStill(benchmark::State &state)
         state.SkipWithError("could not make the clip");
         return;
     }
-    tvx::Renderer renderer;
+    tvx::Renderer renderer{tvx::MediaClock::system(), tvx::showLayers()};
     std::vector<double> cli, ours, stalls, idle, asks, answers;
     int round = 0;
     for (auto _ : state) {

@@ -3,7 +3,7 @@
 // the manual scroll steps.
 
 #include "church-screens/WebSourceTab.h"
-#include "church/WebSource.h"
+#include "church/web/WebSource.h"
 #include "church_pages_support.h"
 #include "graphics/views/LayerButton.h"
 

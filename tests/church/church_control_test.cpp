@@ -4,8 +4,8 @@
 #include "church_support.h"
 
 #include "church/Pix.h"
-#include "church/WebSource.h"
-#include "graphics/EditTarget.h"
+#include "church/web/WebSource.h"
+#include "graphics/renderer/EditTarget.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -79,7 +79,7 @@ TEST_F(Church, DuringAVerseEditThePushKeepsTheLookButTheTextAndFadesGoOnAir)
     EXPECT_EQ(church().verseText, "novo texto");
     EXPECT_NE(church().theme.font, "Lato");
     EXPECT_EQ(church().countdownSettings.title, "fora da edição");
-    EXPECT_EQ(c->renderer()->previewState().church.theme.font, "Lato");
+    EXPECT_EQ(c->renderer()->previewState().church->theme.font, "Lato");
     c->churchController().clearChurch();
     EXPECT_DOUBLE_EQ(church().verse.to, 0);
     EXPECT_EQ(c->liveEdit().editing(), EditTarget::verse) << "clearing commits no edit";

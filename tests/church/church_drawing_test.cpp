@@ -1,13 +1,14 @@
 // The church layers drawn through the renderer, probed at their geometry;
 // the offering's QR read back from the rendered frames with zbarimg.
 
-#include "church/CountdownDrawing.h"
 #include "church/ChurchGraphics.h"
-#include "church/LyricsDrawing.h"
 #include "church/Pix.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
-#include "graphics/TextLines.h"
+#include "church/drawing/CountdownDrawing.h"
+#include "church/drawing/LyricsDrawing.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextLines.h"
+#include "graphics/show/ShowLayers.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -96,7 +97,7 @@ protected:
     {
         GraphicsState s;
         s.church.edit().offering = on;
-        OfferingSettings &o = s.church->offeringSettings;
+        OfferingSettings &o = s.church.edit().offeringSettings;
         o.layout = layout;
         o.pixKeyType = PixKeyType::cnpj;
         o.pixKey = QStringLiteral("12.345.678/0001-95");
@@ -109,7 +110,7 @@ protected:
         return s;
     }
 
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
 };
 
 } // namespace
@@ -221,7 +222,7 @@ TEST_F(ChurchDrawing, TheQrReadsBackFromEveryLayoutAtEverySize)
         }
     }
     // The card at scale 1 on the smallest output: every module at least 2 pixels.
-    const QImage qr = offeringState(OfferingLayout::card).church.offeringQR;
+    const QImage qr = offeringState(OfferingLayout::card).church->offeringQR;
     int finder = 0;
     while (finder < qr.width() && qGray(qr.pixel(finder, 0)) < 128)
         ++finder;

@@ -5,12 +5,13 @@
 // finish, and an empty Bibles folder.
 
 #include "church/Bible.h"
+#include "church/ChurchGraphics.h"
 #include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "core/MediaClock.h"
 #include "core/Scheduler.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -98,7 +99,7 @@ protected:
     }
 
     GraphicsState onAir() const { return c->renderer()->snapshot(); }
-    ChurchGraphics church() const { return onAir().church; }
+    ChurchGraphics church() const { return *onAir().church; }
     double now() const { return clock.now(); }
 
     ManualClock clock{1000};

@@ -1,8 +1,9 @@
 // Word wrap of the church layers, measured with the renderer's own text.
 
-#include "church/TextWrap.h"
-#include "graphics/Renderer.h"
-#include "graphics/TextLines.h"
+#include "church/drawing/TextWrap.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextLines.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ protected:
     {
         return wrap(renderer, text, font, size, maxWidth);
     }
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // The web layer's page: loaded off screen from pages this test serves on
 // loopback, captured into the frame store, scrolled and unloaded.
 
-#include "church/WebSource.h"
+#include "church/web/WebSource.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "ControllerFixture.h"
 
 #include "audio/AudioTestSupport.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <gtest/gtest.h>
 

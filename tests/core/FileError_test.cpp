@@ -1,7 +1,7 @@
 // File errors reach the operator as Portuguese reasons, whatever failed.
 #include "core/FileError.h"
-#include "core/ProjectFile.h"
 #include "core/SafeFile.h"
+#include "core/show/ProjectFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "controller/LowerThirdsController.h"
 #include "controller/ProjectController.h"
 #include "controller/StreamController.h"
-#include "core/ProjectFile.h"
+#include "core/show/ProjectFile.h"
 #include "remote/ControlServer.h"
 #include "support/SmallDisk.h"
 

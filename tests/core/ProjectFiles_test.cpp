@@ -1,8 +1,8 @@
 // New, open and save of project files through the controller.
 #include "ControllerFixture.h"
 
-#include "core/ProjectFile.h"
-#include "graphics/Renderer.h"
+#include "core/show/ProjectFile.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QBuffer>
 #include <QDateTime>

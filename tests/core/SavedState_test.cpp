@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/SavedState.h"
+#include "core/show/SavedState.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "ControllerFixture.h"
 
 #include "controller/ControlController.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 #include "streaming/StreamKeys.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A saved state written by an earlier build, with every stored setting of
 // the show away from its default: a key that a reader misses or a writer
 // renames shows up as a changed byte.
-#include "core/SavedState.h"
+#include "core/show/SavedState.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

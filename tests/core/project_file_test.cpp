@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/ProjectFile.h"
-#include "core/ProjectSave.h"
+#include "core/show/ProjectFile.h"
+#include "core/show/ProjectSave.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>

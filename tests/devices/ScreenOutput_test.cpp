@@ -3,16 +3,17 @@
 // colour, the multiview picture, the controller's start, Esc and an unplugged
 // screen.
 #include "AppControllerTestAccess.h"
-#include "controller/StreamController.h"
-#include "controller/OutputsController.h"
 #include "SimulatedDeckLinkSupport.h"
+#include "controller/OutputsController.h"
+#include "controller/StreamController.h"
 #include "core/ControllerFixture.h"
 #include "devices/GraphicsJob.h"
 #include "devices/MultiviewJob.h"
 #include "devices/OutputWindow.h"
-#include "graphics/GraphicsBus.h"
 #include "graphics/OutputConversion.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "streaming/StreamEngine.h"
 #include "support/TestSupport.h"
 
@@ -148,7 +149,7 @@ TEST(ScreenOutput, SettingsFindTheirScreenByIdOrOldName)
 TEST(ScreenOutput, FillAndKeyWindowsShowTheBusFrameAndItsAlpha)
 {
     ManualClock clock;
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     putLowerThird(renderer, clock);
     ScreenOutput output;
     ASSERT_EQ(output.start(graphics(ScreenMode::fillKey, "HDMI-1", "HDMI-2"), renderer.bus(), {}), std::nullopt);
@@ -188,7 +189,7 @@ TEST(ScreenOutput, FillAndKeyWindowsShowTheBusFrameAndItsAlpha)
 TEST(ScreenOutput, SolidModeWithOpaqueArtShowsTheBackgroundOrTheArtFullyOpaque)
 {
     ManualClock clock;
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     putLowerThird(renderer, clock);
     ScreenSettings settings = graphics(ScreenMode::solid, "HDMI-1");
     settings.background = RGBA{0, 0.69, 0.25, 1};
@@ -239,7 +240,7 @@ TEST(ScreenOutput, OpaqueArtRuleOnSinglePixels)
 
 TEST(ScreenOutput, StartRefusesMissingOrSharedScreensAndClampsRateAndSize)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     ScreenOutput output;
     const struct {
         ScreenSettings settings;
@@ -309,7 +310,7 @@ TEST(ScreenOutput, MultiviewDrawsTilesNamesAndTheOnAirLine)
     QImage program(640, 360, QImage::Format_ARGB32_Premultiplied);
     program.fill(QColor(200, 60, 60));
 
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     ScreenOutput output;
     output.multiviewClock = [now] { return now; };
     ScreenSettings settings;

@@ -6,7 +6,8 @@
 #include "core/MediaClock.h"
 #include "devices/ScreenOutput.h"
 #include "devices/ScreenSaverInhibit.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -90,7 +91,7 @@ TEST(ScreenSaverInhibit, TheScreenOutputKeepsTheScreensAwakeWhileItRuns)
     ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
 
     ManualClock clock;
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     ScreenSettings settings;
     settings.fillScreenName = ScreenOutput::displays().front().id;
     ScreenOutput output;

@@ -2,12 +2,12 @@
 // and format, the checks before a start, its status texts, the counters, and
 // the fill and key that reach the wire.
 #include "AppControllerTestAccess.h"
-#include "controller/OutputsController.h"
 #include "SimulatedDeckLinkSupport.h"
+#include "controller/OutputsController.h"
 #include "core/ControllerFixture.h"
-#include "graphics/GraphicsBus.h"
 #include "graphics/OutputConversion.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
 #include "football-screens/FootballLiveView.h"
 #include "football-screens/FootballTeamsView.h"
 #include "football-screens/SubstitutionBox.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
 #include "graphics/fixtures/XlsxWriter.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
 #include "support/TestSupport.h"
 
 #include "controller/AppController.h"
+#include "football/SportsState.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ QAbstractButton *buttonOf(QWidget *root, const QString &text)
 // What the renderer draws must be the controller's match at every step.
 bool onAirHoldsTheMatch(AppController &c)
 {
-    const auto shown = c.renderer()->snapshot().sports.match;
+    const auto shown = c.renderer()->snapshot().sports->match;
     return shown && *shown == c.football().match();
 }
 

@@ -1,10 +1,11 @@
 #include "support/TestSupport.h"
 
-#include "football/FootballPaint.h"
-#include "football/SportsLayers.h"
 #include "football/SportsState.h"
+#include "football/drawing/FootballPaint.h"
+#include "football/drawing/SportsLayers.h"
 #include "football_drawing.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <QPainter>
 
@@ -16,7 +17,7 @@ using namespace tvx::test;
 namespace {
 
 struct EventBanner : ::testing::Test {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
 };
 
 SportsBanner bannerOf(EventKind kind, std::vector<SubPair> subs = {})

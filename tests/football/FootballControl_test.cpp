@@ -3,8 +3,8 @@
 #include "audio/SoundBoard.h"
 #include "core/StateStore.h"
 #include "football/SportsState.h"
-#include "graphics/EditTarget.h"
 #include "graphics/ltops_support.h"
+#include "graphics/renderer/EditTarget.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,14 +1,15 @@
 #include "support/TestSupport.h"
 
-#include "football/Crest.h"
-#include "football/FootballPreparer.h"
-#include "football/SportsLayers.h"
+#include "core/show/SavedState.h"
 #include "football/SportsState.h"
+#include "football/drawing/Crest.h"
+#include "football/drawing/FootballPreparer.h"
+#include "football/drawing/SportsLayers.h"
 #include "football_drawing.h"
-#include "graphics/DrawContext.h"
-#include "core/SavedState.h"
-#include "graphics/Renderer.h"
-#include "graphics/StillRender.h"
+#include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
+#include "graphics/show/StillRender.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
@@ -21,7 +22,7 @@ using namespace tvx::test;
 namespace {
 
 struct GoalAnimation : ::testing::Test {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
 
     QImage at(double e, GoalAnimStyle style = GoalAnimStyle::fullscreen, QSize size = QSize(1920, 1080))
     {

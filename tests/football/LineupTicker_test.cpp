@@ -1,10 +1,11 @@
 #include "support/TestSupport.h"
 
-#include "football/LineupTicker.h"
-#include "football/SportsLayers.h"
 #include "football/SportsState.h"
+#include "football/drawing/LineupTicker.h"
+#include "football/drawing/SportsLayers.h"
 #include "football_drawing.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using namespace tvx::test;
 namespace {
 
 struct LineupTicker : ::testing::Test {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
 };
 
 GraphicsState tickerState(std::vector<TickerSegment> segments, Fade fade = standing(1))

@@ -1,4 +1,4 @@
-#include "core/SavedState.h"
+#include "core/show/SavedState.h"
 #include "football/Match.h"
 
 #include <QJsonDocument>

@@ -6,12 +6,13 @@
 
 #include "support/TestSupport.h"
 
-#include "football/FootballPaint.h"
-#include "football/SportsLayers.h"
 #include "football/SportsState.h"
-#include "football/TextBoxes.h"
+#include "football/drawing/FootballPaint.h"
+#include "football/drawing/SportsLayers.h"
+#include "football/drawing/TextBoxes.h"
 #include "football_drawing.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,7 +92,7 @@ GraphicsState panelOnAir(const Match &m, SportsPanel kind, double panel, double 
 }
 
 struct PanelLayout : ::testing::Test {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     QImage frame(const GraphicsState &s, int w, int h) { return renderFrame(renderer, s, w, h, 10); }
 };
 

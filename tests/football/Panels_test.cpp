@@ -1,13 +1,14 @@
 #include "support/TestSupport.h"
 
-#include "football/LineupPanel.h"
-#include "football/PanelFrame.h"
-#include "football/FootballPreparer.h"
-#include "football/SportsLayers.h"
 #include "football/SportsState.h"
+#include "football/drawing/FootballPreparer.h"
+#include "football/drawing/LineupPanel.h"
+#include "football/drawing/PanelFrame.h"
+#include "football/drawing/SportsLayers.h"
 #include "football_drawing.h"
-#include "graphics/Renderer.h"
-#include "graphics/TextLines.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextLines.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ Player player(int number, const QString &position = {}, bool starter = true)
 }
 
 struct Panels : ::testing::Test {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
 
     QImage panel(const Match &m, SportsPanel kind, Fade fade, int w = 1920, int h = 1080, double time = 0)
     {

@@ -1,11 +1,12 @@
 #include "support/TestSupport.h"
 
-#include "football/SportsLayers.h"
 #include "football/SportsState.h"
+#include "football/drawing/SportsLayers.h"
 #include "football_drawing.h"
-#include "graphics/Renderer.h"
-#include "graphics/StillRender.h"
-#include "graphics/TextLines.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextLines.h"
+#include "graphics/show/ShowLayers.h"
+#include "graphics/show/StillRender.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using namespace tvx::test;
 namespace {
 
 struct Scorebug : ::testing::Test {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
 
     QImage frame(const GraphicsState &state, int w = 1920, int h = 1080, double time = 0)
     {

@@ -4,8 +4,8 @@
 
 #include "football/Match.h"
 #include "football/SportsState.h"
-#include "graphics/GraphicsState.h"
 #include "graphics/drawing_support.h"
+#include "graphics/renderer/GraphicsState.h"
 
 #include <memory>
 

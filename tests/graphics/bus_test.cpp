@@ -1,8 +1,9 @@
-#include "church/WebFrameStore.h"
 #include "church/ChurchGraphics.h"
+#include "church/WebFrameStore.h"
 #include "core/MediaClock.h"
-#include "graphics/GraphicsBus.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include "support/TestSupport.h"
 
@@ -44,7 +45,7 @@ quint32 pixelAt(const Frame &frame, int x, int y)
 TEST(GraphicsBus, EmptySizeGivesNoFrame)
 {
     ManualClock clock;
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     EXPECT_EQ(renderer.bus().frame(0, 1080), nullptr);
     EXPECT_EQ(renderer.bus().frame(1920, -1), nullptr);
     EXPECT_EQ(renderer.bus().renderCount(), 0u);
@@ -55,7 +56,7 @@ TEST(GraphicsBus, EmptySizeGivesNoFrame)
 TEST(GraphicsBus, SharesOneRenderPerSizeWithinTheWindow)
 {
     ManualClock clock(500);
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     auto &bus = renderer.bus();
     const auto first = bus.frame(1920, 1080);
     ASSERT_NE(first, nullptr);
@@ -88,7 +89,7 @@ TEST(GraphicsBus, SharesOneRenderPerSizeWithinTheWindow)
 TEST(GraphicsBus, ThreeSixtyHertzConsumersCauseSixtyRenders)
 {
     ManualClock clock(100);
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     const double phases[] = {0.0, 0.004, 0.011};  // three outputs ticking out of step
     for (int tick = 0; tick < 60; ++tick)
         for (double phase : phases) {
@@ -101,7 +102,7 @@ TEST(GraphicsBus, ThreeSixtyHertzConsumersCauseSixtyRenders)
 TEST(GraphicsBus, DrawsTheLiveStateAndNeverRewritesAHeldFrame)
 {
     ManualClock clock(100);
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     auto store = std::make_shared<WebFrameStore>();
     showPage(renderer, store, qRgba(0, 0, 200, 255));
     const auto held = renderer.bus().frame(1920, 1080);
@@ -125,7 +126,7 @@ TEST(GraphicsBus, DrawsTheLiveStateAndNeverRewritesAHeldFrame)
 TEST(GraphicsBus, ConcurrentRequestsShareOneRender)
 {
     ManualClock clock(100);
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     std::vector<std::shared_ptr<const Frame>> frames(6);
     std::vector<std::thread> outputs;
     for (size_t i = 0; i < frames.size(); ++i)
@@ -172,7 +173,7 @@ QString writeLogo(const QString &name, QRgb colour)
 TEST(GraphicsBus, NewLogoIsDecodedOffTheRenderPath)
 {
     ManualClock clock(100);
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     const QString path = writeLogo("logo.png", qRgb(200, 0, 0));
     renderer.write([&](GraphicsState &s) {
         s.logoPath = path;
@@ -193,7 +194,7 @@ TEST(GraphicsBus, NewLogoIsDecodedOffTheRenderPath)
 TEST(GraphicsBus, OutputsOnSeveralThreadsWhileTheLogoChanges)
 {
     ManualClock clock(100);
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     const QString logos[] = {writeLogo("a.png", qRgb(200, 0, 0)), writeLogo("b.png", qRgb(0, 200, 0))};
     std::atomic<bool> stop{false};
     std::atomic<int> nullFrames{0}, frames{0};

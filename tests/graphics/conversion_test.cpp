@@ -4,7 +4,8 @@
 #include "church/WebFrameStore.h"
 #include "core/MediaClock.h"
 #include "graphics/OutputConversion.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <QFile>
 #include <QProcess>
@@ -119,7 +120,7 @@ TEST(Conversion, VideoBlackWhenNothingIsOnAir)
     // A transparent frame and a missing one both reach a 4:2:2 device as
     // video black, never as zero bytes (green).
     ManualClock clock;
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     std::vector<uchar> device(size_t(1920) * 1080 * 2, 0);
     renderer.renderOutput(device.data(), 1920, 1080, 3840);
     for (size_t i = 0; i < device.size(); i += 2) {
@@ -137,7 +138,7 @@ TEST(Conversion, VideoBlackWhenNothingIsOnAir)
 TEST(Conversion, DeviceFramesPremultipliedOrStraight)
 {
     ManualClock clock;
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     showPage(renderer, qRgba(128, 128, 128, 128));  // 50 % white, premultiplied
 
     std::vector<uchar> bgra(size_t(1920) * 4 * 1080);

@@ -1,10 +1,11 @@
-#include "support/TestSupport.h"
 #include "drawing_support.h"
+#include "graphics/show/ShowLayers.h"
+#include "support/TestSupport.h"
 
-#include "graphics/ClockDrawing.h"
-#include "graphics/CrawlDrawing.h"
-#include "graphics/LogoDrawing.h"
-#include "graphics/TextLines.h"
+#include "graphics/renderer/ClockDrawing.h"
+#include "graphics/renderer/CrawlDrawing.h"
+#include "graphics/renderer/LogoDrawing.h"
+#include "graphics/renderer/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 class Layers : public ::testing::Test {
 protected:
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
 };
 
 QDateTime at(int day, int month, int h, int m, int s)

@@ -2,8 +2,9 @@
 // logo together, compared with a tolerance for antialiasing. Run with
 // TVX_UPDATE_GOLDEN=1 to write them again after an intended change.
 
-#include "support/TestSupport.h"
 #include "drawing_support.h"
+#include "graphics/show/ShowLayers.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QPainter>
@@ -48,7 +49,7 @@ void compareWithGolden(const QImage &actual, const QString &name)
 
 TEST(DrawingGolden, EveryPreset)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     const auto presets = LTStyle::presets();
     for (size_t i = 0; i < presets.size(); ++i) {
         GraphicsState s;
@@ -72,7 +73,7 @@ TEST(DrawingGolden, CrawlClockAndLogo)
     }
     ASSERT_TRUE(picture.save(logo));
 
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s;
     s.crawl = held(1);
     s.crawlText = QStringLiteral("Previsão de chuva para o fim de semana");

@@ -5,8 +5,8 @@
 // pixels, so no test depends on how a glyph is rasterised.
 
 #include "core/RGBA.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QImage>
 #include <QRectF>

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <QPainter>
 
@@ -31,7 +32,7 @@ QRect painted(const QImage &image)
 
 TEST(GlassCard, SizeKeyAndReuse)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     Renderer::layerCache().clear();
     const RGBA tint{0.1, 0.2, 0.3, 0.6};
     QImage frame = transparent(1920, 1080);
@@ -71,7 +72,7 @@ TEST(GlassCard, SizeKeyAndReuse)
 
 TEST(FilledBackground, FillsTheFrameAndDims)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     const QString folder = test::freshFolder("bg");
     // A wide picture: left half red, right half blue, with a white band in the
     // middle third, so the crop is visible.

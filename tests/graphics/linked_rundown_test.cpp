@@ -3,8 +3,8 @@
 #include "core/ControllerFixture.h"
 
 #include "graphics/LinkedSheetWatcher.h"
-#include "graphics/Renderer.h"
 #include "graphics/RundownImport.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QFile>
 

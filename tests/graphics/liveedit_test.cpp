@@ -3,7 +3,7 @@
 #include "ltops_support.h"
 
 #include "controller/ChurchController.h"
-#include "graphics/EditTarget.h"
+#include "graphics/renderer/EditTarget.h"
 #include "media/MediaGraphics.h"
 
 #include <QDateTime>

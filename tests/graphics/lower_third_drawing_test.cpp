@@ -1,8 +1,9 @@
-#include "support/TestSupport.h"
 #include "drawing_support.h"
+#include "graphics/show/ShowLayers.h"
+#include "support/TestSupport.h"
 
-#include "graphics/LowerThirdDrawing.h"
-#include "graphics/TextLines.h"
+#include "graphics/renderer/LowerThirdDrawing.h"
+#include "graphics/renderer/TextLines.h"
 
 #include <QDir>
 
@@ -56,7 +57,7 @@ protected:
         return {};
     }
 
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
 };
 
 // The painted pixels cover exactly the rectangle (partly covered edge pixels included).

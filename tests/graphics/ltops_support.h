@@ -6,8 +6,8 @@
 #include "controller/AppController.h"
 #include "core/MediaClock.h"
 #include "core/Scheduler.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
 
 #include "support/TestSupport.h"
 

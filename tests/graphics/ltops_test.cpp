@@ -4,7 +4,7 @@
 #include "football/SportsState.h"
 #include "ltops_support.h"
 
-#include "graphics/EditTarget.h"
+#include "graphics/renderer/EditTarget.h"
 
 using namespace tvx;
 using tvx::test::ControllerFixture;

@@ -1,11 +1,12 @@
 #include "core/LTStyle.h"
 #include "core/MediaClock.h"
 #include "football/SportsState.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "graphics/views/OperatorPreview.h"
 #include "graphics/views/PreviewDriver.h"
 #include "graphics/views/PreviewLoop.h"
-#include "graphics/GraphicsBus.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
@@ -38,7 +39,7 @@ protected:
     }
 
     ManualClock clock{500};
-    Renderer renderer{clock};
+    Renderer renderer{clock, showLayers()};
     PreviewDriver driver{renderer};
 };
 
@@ -136,7 +137,7 @@ TEST(PreviewLoop, AStopAfterAPauseWaitsForTheTickStillDrawing)
 TEST(PreviewDriverIdle, AnUnchangedEmptyPictureIsDrawnOnce)
 {
     ManualClock clock{500};
-    Renderer renderer{clock};
+    Renderer renderer{clock, showLayers()};
     PreviewDriver driver{renderer};
     driver.setMode(PreviewMode::fill);
     driver.tick();
@@ -173,7 +174,7 @@ TEST(PreviewDriverIdle, AnUnchangedEmptyPictureIsDrawnOnce)
 
 TEST(OperatorPreviewView, RendersOnlyWhileShown)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     // A crawl moving on air: a shown preview has a new picture at every tick.
     renderer.write([&](GraphicsState &s) {
         s.crawlText = "Bem-vindos à nossa transmissão";

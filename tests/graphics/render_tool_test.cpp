@@ -3,10 +3,12 @@
 #include "church/ChurchGraphics.h"
 #include "church/WebFrameStore.h"
 #include "core/MediaClock.h"
-#include "core/SavedState.h"
-#include "graphics/GraphicsBus.h"
-#include "graphics/Renderer.h"
-#include "graphics/StillRender.h"
+#include "core/show/SavedState.h"
+#include "football/SportsState.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
+#include "graphics/show/StillRender.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -53,7 +55,7 @@ SavedState sampleShow()
 
 TEST(DrawPass, LayersInTheirFixedOrder)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     auto store = std::make_shared<WebFrameStore>();
     QImage page(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     page.fill(Qt::white);
@@ -89,7 +91,7 @@ TEST(DrawPass, LayersInTheirFixedOrder)
 TEST(DrawPass, MissingImageNeitherFailsNorStallsAFrame)
 {
     ManualClock clock(50);
-    Renderer renderer(clock);
+    Renderer renderer(clock, showLayers());
     QStringList problems;
     renderer.setImageProblemHandler([&](const QString &path, const QString &) { problems << path; });
     const QString missing = test::freshFolder("logo") + "/sumiu.png";
@@ -165,8 +167,8 @@ TEST(StillRender, CommandLine)
 
     request = stillRequest({"--saved", saved, "--panel", "lineupAway", "-o", folder + "/p.png"}, &error);
     ASSERT_TRUE(request) << error.toStdString();
-    EXPECT_EQ(request->state.sports.panelKind, SportsPanel::lineupAway);
-    EXPECT_EQ(request->state.sports.panel.value(10), 1);
+    EXPECT_EQ(request->state.sports->panelKind, SportsPanel::lineupAway);
+    EXPECT_EQ(request->state.sports->panel.value(10), 1);
 
     const QStringList bad[] = {
         {"--saved", saved, "--panel", "Intro", "-o", "x.png"},      // stored names only
@@ -202,7 +204,7 @@ static SavedState churchShow()
 
 static bool drawsSomething(const GraphicsState &state, double time, const QDateTime &wall)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     QImage frame = transparent(480, 270);
     renderer.draw(frame, state, time, wall);
     for (int y = 0; y < frame.height(); ++y)
@@ -248,10 +250,10 @@ TEST(StillRender, TakesEachChurchLayerFromASavedShow)
     EXPECT_EQ(s.church->verse.value(saved.transition), 1);
 
     SavedState refused = saved;
-    refused.church.edit().offering.pixKey = "abc";
-    EXPECT_TRUE(stateFromSaved(refused, all, wall).church.offeringQR.isNull());
+    refused.church.offering.pixKey = "abc";
+    EXPECT_TRUE(stateFromSaved(refused, all, wall).church->offeringQR.isNull());
     all.verse = 9;  // past the list: no card, no crash
-    EXPECT_EQ(stateFromSaved(saved, all, wall).church.verse.value(10), 0);
+    EXPECT_EQ(stateFromSaved(saved, all, wall).church->verse.value(10), 0);
 }
 
 TEST(StillRender, ChurchCommandLine)
@@ -263,16 +265,16 @@ TEST(StillRender, ChurchCommandLine)
                                  "30", "--wall", "2026-03-03T09:05:07", "--announce", "--offering", "-o", "x.png"},
                                 &error);
     ASSERT_TRUE(request) << error.toStdString();
-    EXPECT_EQ(request->state.church.lyricsText, "um\ndois");
-    EXPECT_EQ(request->state.church.lyricsTitle, "Hino");
-    EXPECT_DOUBLE_EQ(request->state.church.countdownEnd, request->wallTime.toMSecsSinceEpoch() / 1000.0 + 30);
-    EXPECT_EQ(request->state.church.announce.value(10), 1);
-    EXPECT_EQ(request->state.church.offering.value(10), 1);
+    EXPECT_EQ(request->state.church->lyricsText, "um\ndois");
+    EXPECT_EQ(request->state.church->lyricsTitle, "Hino");
+    EXPECT_DOUBLE_EQ(request->state.church->countdownEnd, request->wallTime.toMSecsSinceEpoch() / 1000.0 + 30);
+    EXPECT_EQ(request->state.church->announce.value(10), 1);
+    EXPECT_EQ(request->state.church->offering.value(10), 1);
 
     request = stillRequest({"--saved", saved, "--countdown", "60", "-o", "x.png"}, &error);
     ASSERT_TRUE(request);
     EXPECT_TRUE(request->wallTime.isValid()) << "the end and the clock read one moment";
-    EXPECT_DOUBLE_EQ(request->state.church.countdownEnd, request->wallTime.toMSecsSinceEpoch() / 1000.0 + 60);
+    EXPECT_DOUBLE_EQ(request->state.church->countdownEnd, request->wallTime.toMSecsSinceEpoch() / 1000.0 + 60);
 
     const QStringList bad[] = {
         {"--saved", saved, "--verse", "2", "-o", "x.png"},  // the list has one card
@@ -302,7 +304,7 @@ TEST(StillRender, GoldenFrame)
     request.size = QSize(480, 270);
     request.time = 3;
     request.wallTime = QDateTime(QDate(2026, 3, 3), QTime(9, 5, 7));
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     const QImage picture = renderStill(renderer, request);
     ASSERT_EQ(picture.size(), QSize(480, 270));
 

@@ -5,8 +5,9 @@
 #include "core/MediaClock.h"
 #include "graphics/FillThread.h"
 #include "graphics/FontResolver.h"
-#include "graphics/GraphicsBus.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "media/MediaGraphics.h"
 
 #include <QFile>
@@ -62,7 +63,7 @@ QString writePng(const QString &folder, const QString &name, int w, int h, QColo
 
 TEST(Renderer, DefaultStateDrawsNothing)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     for (QSize size : {QSize(1920, 1080), QSize(480, 270), QSize(1080, 1920)}) {
         QImage image = transparent(size.width(), size.height());
         renderer.draw(image, GraphicsState(), 1000.0);
@@ -72,7 +73,7 @@ TEST(Renderer, DefaultStateDrawsNothing)
 
 TEST(Renderer, EditAwareWrite)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     renderer.write([](GraphicsState &s) { s.lowerTitle = "Sem edição"; });
     EXPECT_EQ(renderer.snapshot().lowerTitle, "Sem edição");
 
@@ -102,7 +103,7 @@ TEST(Renderer, EditAwareWrite)
 // before a write keeps what it had, and a write changes one copy only.
 TEST(Renderer, SnapshotsKeepTheirDomainParts)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     renderer.write([](GraphicsState &s) { s.church.edit().verseText = "Antes"; });
     const GraphicsState before = renderer.snapshot();
     renderer.write([](GraphicsState &s) {
@@ -154,7 +155,7 @@ TEST(FontResolver, StoredNamesMapToInstalledFaces)
 
 TEST(Renderer, FontsAndLinesAreCached)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     const QFont bold = renderer.font("HelveticaNeue-Bold", 46);
     EXPECT_DOUBLE_EQ(bold.pointSizeF(), 46);
     // The face of the same tenth of a pixel, at the size asked, so widths
@@ -187,7 +188,7 @@ TEST(Renderer, FontsAndLinesAreCached)
 
 TEST(Renderer, LineDrawsCentredOnItsLine)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     const auto line = renderer.line("HHHH", renderer.font("HelveticaNeue-Bold", 100), RGBA{1, 1, 1, 1});
     QImage image = transparent(600, 300);
     {
@@ -229,7 +230,7 @@ TEST(Renderer, FillAndImageRules)
 
 TEST(Renderer, ImagesByPath)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     const QString folder = test::freshFolder("images");
     QStringList problems;
     renderer.setImageProblemHandler([&](const QString &path, const QString &) { problems << path; });
@@ -285,7 +286,7 @@ TEST(Renderer, ImagesByPath)
 TEST(Renderer, DecodedImagesAreBoundedByBytes)
 {
     constexpr qint64 limit = 1 << 20;
-    Renderer renderer(MediaClock::system(), limit);
+    Renderer renderer(MediaClock::system(), showLayers(), limit);
     const QString folder = test::freshFolder("rotation");
     const QString logo = writePng(folder, "logo.png", 100, 100, Qt::blue);
     const qint64 logoKey = renderer.image(logo).cacheKey();
@@ -305,7 +306,7 @@ TEST(Renderer, DecodedImagesAreBoundedByBytes)
 
 TEST(Renderer, LayerImages)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     int draws = 0;
     auto drawOnce = [&](QPainter &p) {
         ++draws;
@@ -328,7 +329,7 @@ TEST(Renderer, LayerImages)
 
 TEST(Renderer, WebSourcePlacement)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     auto store = std::make_shared<WebFrameStore>();
     QImage page(200, 100, QImage::Format_ARGB32_Premultiplied);
     page.fill(Qt::white);
@@ -364,15 +365,15 @@ TEST(Renderer, WebSourcePlacement)
 // scaled draw put it, with the same look.
 TEST(Renderer, WebPageKeptAtTheDrawnSizeLooksTheSame)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     auto store = std::make_shared<WebFrameStore>();
     QImage page(192, 108, QImage::Format_ARGB32_Premultiplied);
     page.fill(QColor(20, 40, 60, 200));
     store->set(page);
     renderer.setWebFrames(store);
     GraphicsState state;
-    state.church.web = Fade{1, 1, 0, 0};
-    state.church.webSettings = {192, 108, {0.3, 0.6, 1.5}};
+    state.church.edit().web = Fade{1, 1, 0, 0};
+    state.church.edit().webSettings = {192, 108, {0.3, 0.6, 1.5}};
     QImage scaled = transparent(640, 360);
     renderer.draw(scaled, state, 5);
     store->waitForScaling();

@@ -1,7 +1,8 @@
-#include "support/TestSupport.h"
 #include "drawing_support.h"
+#include "graphics/show/ShowLayers.h"
+#include "support/TestSupport.h"
 
-#include "graphics/TextLines.h"
+#include "graphics/renderer/TextLines.h"
 
 #include <QPainter>
 
@@ -30,7 +31,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         return drawText(renderer, p, text, font, size, white, x, centerY, align, maxWidth, italic);
     }
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
 };
 
 } // namespace

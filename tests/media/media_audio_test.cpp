@@ -2,11 +2,11 @@
 // decoded blocks, and real files whose tone must reach the mixer at level.
 #include "MediaFixtures.h"
 
+#include "audio/AudioMixer.h"
 #include "audio/AudioRouter.h"
 #include "core/MediaClock.h"
-#include "media/MediaEngine.h"
-#include "media/MediaPlayer.h"
-#include "audio/AudioMixer.h"
+#include "media/engine/MediaEngine.h"
+#include "media/engine/MediaPlayer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,14 +5,15 @@
 #include "MediaFixtures.h"
 
 #include "controller/AppController.h"
+#include "media/MediaGraphics.h"
 #include "controller/MediaController.h"
 #include "core/MediaClock.h"
 #include "core/Scheduler.h"
-#include "graphics/EditTarget.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
-#include "media/MediaEngine.h"
-#include "media/MediaPlayer.h"
+#include "graphics/renderer/EditTarget.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+#include "media/engine/MediaEngine.h"
+#include "media/engine/MediaPlayer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,7 +97,7 @@ protected:
         });
     }
 
-    MediaGraphics onAir() const { return c->renderer()->snapshot().media; }
+    MediaGraphics onAir() const { return *c->renderer()->snapshot().media; }
     double now() const { return clock.now(); }
     const std::vector<MediaItem> &playlist() const { return c->media().settings().playlist; }
     const std::vector<MediaItem> &ads() const { return c->media().settings().ads; }

@@ -3,10 +3,10 @@
 #include "MediaFixtures.h"
 
 #include "core/MediaClock.h"
-#include "media/MediaEngine.h"
-#include "media/MediaFiles.h"
-#include "media/MediaPlayer.h"
-#include "media/StillImage.h"
+#include "media/engine/MediaEngine.h"
+#include "media/engine/MediaFiles.h"
+#include "media/engine/MediaPlayer.h"
+#include "media/engine/StillImage.h"
 
 extern "C" {
 #include <libavutil/frame.h>

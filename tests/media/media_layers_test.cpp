@@ -3,18 +3,19 @@
 
 #include "media_layers_support.h"
 
+#include "core/show/SavedState.h"
 #include "football/SportsState.h"
-#include "graphics/GraphicsState.h"
-#include "core/SavedState.h"
-#include "graphics/Renderer.h"
-#include "graphics/StillRender.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextLines.h"
+#include "graphics/show/ShowLayers.h"
+#include "graphics/show/StillRender.h"
 #include "media/MediaGraphics.h"
 #include "media/MediaSettings.h"
 #include "media/RotationFrame.h"
-#include "media/LFrameDrawing.h"
-#include "media/MediaLayers.h"
-#include "media/SponsorsDrawing.h"
-#include "graphics/TextLines.h"
+#include "media/drawing/LFrameDrawing.h"
+#include "media/drawing/MediaLayers.h"
+#include "media/drawing/SponsorsDrawing.h"
 
 #include <QPainter>
 
@@ -82,7 +83,7 @@ TEST(LFrameLayer, GeometryFollowsBandAndMargin)
 
 TEST(LFrameLayer, HoleShowsWhatLiesBelowAndBorderStraddlesIt)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = lframeOn();
     s.media.edit().l.tint = RGBA{0.2, 0.4, 0.6, 1};
     s.media.edit().l.accent = RGBA{1, 0, 0, 1};
@@ -109,7 +110,7 @@ TEST(LFrameLayer, HoleShowsWhatLiesBelowAndBorderStraddlesIt)
 
 TEST(LFrameLayer, SlidesInFromBottomRightWithStaggeredContent)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = lframeOn(0.5);
     s.media.edit().l.sideImages = {solidPicture("red", Qt::red)};
     s.media.edit().l.bottomText = QStringLiteral("ao vivo");
@@ -137,7 +138,7 @@ TEST(LFrameLayer, PictureBelowIsLeftOutOnlyWhereTheFrameHidesIt)
     // what it hides must not change a pixel, sliding, fading or see-through
     // (but for the last bit of the picture's scaling, which depends on where
     // a copy starts).
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     FixedPicture source(barsImage(1280, 720).convertToFormat(QImage::Format_RGB32));
     renderer.setMediaSource(&source);
     struct Case {
@@ -179,7 +180,7 @@ TEST(LFrameLayer, PictureBelowIsLeftOutOnlyWhereTheFrameHidesIt)
 // rounds a faded opaque pixel up to two steps apart from our faded copy.
 TEST(LFrameLayer, FilledFrameMatchesTheWholeFramePicture)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     struct Case {
         double f, tintAlpha, size, margin;
         bool border;
@@ -236,7 +237,7 @@ TEST(LFrameLayer, SideImagesKeepTheirClearParts)
     picture.fill(Qt::transparent);
     QPainter(&picture).fillRect(QRect(100, 0, 100, 350), Qt::red);
     ASSERT_TRUE(picture.save(half));
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = lframeOn();
     s.media.edit().l.tint = RGBA{0.2, 0.4, 0.6, 1};
     s.media.edit().l.sideImages = {half, solidPicture("green", Qt::green, 200, 350)};
@@ -256,7 +257,7 @@ TEST(LFrameLayer, SideImagesKeepTheirClearParts)
 
 TEST(LFrameLayer, BottomImageWinsOverTextAndAMissingOneGivesWay)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = lframeOn();
     s.sports.edit().match = std::make_shared<const Match>();
     s.media.edit().l.bottomText = QStringLiteral("patrocínio oficial");
@@ -326,7 +327,7 @@ TEST(MediaPictureLayer, FullScreenPillarboxesOnBlackAtItsFade)
     // fade; pictures with and without alpha (video frames may come without).
     for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
         SCOPED_TRACE(int(format));
-        Renderer renderer;
+        Renderer renderer{MediaClock::system(), showLayers()};
         FixedPicture source(solidImage(Qt::red, 400, 300).convertToFormat(format));
         renderer.setMediaSource(&source);
         GraphicsState s;
@@ -351,7 +352,7 @@ TEST(MediaPictureLayer, BlackShowsOnlyThroughClearPixels)
 {
     // A picture with an alpha channel it does not use is drawn as one
     // without; a picture made from it with a clear hole shows black there.
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s;
     s.media.edit().fade = held(1);
     const QImage solid = solidImage(Qt::red, 640, 360);
@@ -375,7 +376,7 @@ TEST(MediaPictureLayer, BlackShowsOnlyThroughClearPixels)
 
 TEST(MediaPictureLayer, NothingWithoutAPictureAndTheFadeThreshold)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     FixedPicture source(solidImage(Qt::red, 400, 300));
     GraphicsState s;
     s.media.edit().fade = held(0.5);
@@ -406,7 +407,7 @@ TEST(MediaPictureLayer, NothingWithoutAPictureAndTheFadeThreshold)
 
 TEST(MediaPictureLayer, WindowSitsInItsCardAndZoomsWithTheFade)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     FixedPicture source(solidImage(Qt::red, 160, 90));
     renderer.setMediaSource(&source);
     GraphicsState s;
@@ -455,7 +456,7 @@ GraphicsState sponsorsOn(QStringList logos, SponsorStyle style, double f = 1)
 
 TEST(SponsorLayer, BoxAndLogoAreaAtBothSizes)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     // A logo of the box's own shape fills it in the clean style.
     GraphicsState clean = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150)}, SponsorStyle::clean);
     EXPECT_EQ(boxOf(renderFrame(renderer, clean, 1920, 1080), isRed), QRect(795, 465, 330, 150));
@@ -476,7 +477,7 @@ TEST(SponsorLayer, BoxAndLogoAreaAtBothSizes)
             sponsorsOn({solidPicture(QStringLiteral("red-%1x%2").arg(c.w).arg(c.h), Qt::red, c.w, c.h)},
                        SponsorStyle::glass);
         glass.media.edit().sponsorLabel = c.label;
-        EXPECT_EQ(SponsorBox::of(glass.media, 1).logos, QRectF(c.expected).translated(-960, -540));
+        EXPECT_EQ(SponsorBox::of(*glass.media, 1).logos, QRectF(c.expected).translated(-960, -540));
         EXPECT_EQ(boxOf(renderFrame(renderer, glass, 1920, 1080), isRed), c.expected) << c.label.toStdString();
     }
 }
@@ -489,7 +490,7 @@ TEST(SponsorLayer, PopsInWithAnOvershoot)
     for (const Case &c : {Case{0, 0}, Case{0.1, 0.409}, Case{0.5, 1.0877}, Case{1, 1}, Case{1.5, 1}})
         EXPECT_NEAR(SponsorBox::pop(c.f), c.pop, 5e-4) << c.f;
 
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150)}, SponsorStyle::clean, 0.5);
     const QRect swollen = boxOf(renderFrame(renderer, s, 1920, 1080), isRed);
     EXPECT_NEAR(swollen.width(), 330 * 1.0877, 2);
@@ -530,7 +531,7 @@ TEST(SponsorLayer, PopsInWithAnOvershoot)
 
 TEST(SponsorLayer, LogosDissolveAtTheirPeriod)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150), solidPicture("blue-box", Qt::blue, 330, 150)},
                                  SponsorStyle::clean);
     s.media.edit().sponsorSeconds = 6;
@@ -563,7 +564,7 @@ TEST(SponsorLayer, ANewLogoIsReadyBeforeItsTurn)
     // On a live output pictures are decoded in the background and drawn as
     // absent until ready: the next logo is asked for while the one before
     // shows, so it never blinks in late.
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     Renderer::DecodeInBackground live;
     GraphicsState s = sponsorsOn({solidPicture("red-next", Qt::red, 330, 150), solidPicture("blue-next", Qt::blue, 330, 150)},
                                  SponsorStyle::clean);
@@ -576,7 +577,7 @@ TEST(SponsorLayer, ANewLogoIsReadyBeforeItsTurn)
 
 TEST(SponsorLayer, NothingWithoutLogosAndTheCardStaysWithoutItsFile)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = sponsorsOn({}, SponsorStyle::glass);
     s.sports.edit().match = std::make_shared<const Match>();
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 960, 540))) << "no card, no label";
@@ -593,7 +594,7 @@ TEST(SponsorLayer, NothingWithoutLogosAndTheCardStaysWithoutItsFile)
 
 TEST(SponsorLayer, OneCardPictureForAWholePopIn)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150)}, SponsorStyle::glass);
     s.media.edit().sponsorLabel.clear();
     s.media.edit().sponsorPlacement.scale = 0.8;
@@ -621,7 +622,7 @@ TEST(BreakCountdownLayer, TimeRoundsUpAndVanishesAtTheEnd)
                           Case{4500, "75:00"}})
         EXPECT_EQ(adCountdownText(c.left), QString::fromLatin1(c.text)) << c.left;
 
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s;
     s.media.edit().fade = held(1);
     s.media.edit().countdownOn = true;
@@ -638,7 +639,7 @@ TEST(BreakCountdownLayer, TimeRoundsUpAndVanishesAtTheEnd)
 
 TEST(BreakCountdownLayer, BoxSitsInTheSafeCornerWithItsColours)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s;
     s.global.margin = 0.05;
     s.media.edit().fade = held(1);
@@ -715,7 +716,7 @@ TEST(MediaLayersGolden, ProgrammeWithTheLFrameAndSponsorsAndABreak)
         {"lframe-sponsors", MediaLayout::fullscreen, {"--media", picture, "--lframe", "--sponsors"}},
         {"window-break", MediaLayout::window, {"--media", picture, "--break", "154.2"}},
     };
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     for (const Scene &scene : scenes)
         for (const char *size : {"1920x1080", "1280x720"}) {
             const QString file = folder + "/" + scene.name + ".json";

@@ -8,7 +8,7 @@
 #include "controller/AppController.h"
 #include "controller/MediaController.h"
 #include "controller/StreamController.h"
-#include "media/MediaEngine.h"
+#include "media/engine/MediaEngine.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -9,9 +9,10 @@
 #include "controller/AppController.h"
 #include "controller/MediaController.h"
 #include "controller/StreamController.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
-#include "media/MediaEngine.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+#include "media/engine/MediaEngine.h"
+#include "media/MediaGraphics.h"
 #include "media/views/AdsSettingsView.h"
 #include "media/views/AdsTab.h"
 #include "media/views/LFrameTab.h"
@@ -195,7 +196,7 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
     page.adsTab()->startButton()->click();
     EXPECT_TRUE(c->media().playingFromAds());
     EXPECT_EQ(page.bar()->title()->text(), "Comercial: promo");
-    EXPECT_TRUE(c->renderer()->snapshot().media.countdownOn);
+    EXPECT_TRUE(c->renderer()->snapshot().media->countdownOn);
     EXPECT_FALSE(page.bar()->scrubber()) << "a picture has no position";
 
     // Pictures of the page and of each inspector section, when asked for.

@@ -3,15 +3,16 @@
 #include "MediaFixtures.h"
 
 #include "controller/AppController.h"
+#include "media/MediaGraphics.h"
 #include "controller/MediaController.h"
 #include "core/MediaClock.h"
 #include "core/Scheduler.h"
-#include "core/SavedState.h"
 #include "core/StateStore.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
+#include "core/show/SavedState.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
 #include "graphics/views/LayerButton.h"
-#include "media/MediaEngine.h"
+#include "media/engine/MediaEngine.h"
 #include "media/views/AdsSettingsView.h"
 #include "media/views/AdsTab.h"
 #include "media/views/DurationText.h"
@@ -121,7 +122,7 @@ protected:
         return out;
     }
     const std::vector<MediaItem> &playlist() const { return c->media().settings().playlist; }
-    MediaGraphics onAir() const { return c->renderer()->snapshot().media; }
+    MediaGraphics onAir() const { return *c->renderer()->snapshot().media; }
 
     QString folder = freshFolder(QStringLiteral("media-views-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     ManualClock clock{1000};

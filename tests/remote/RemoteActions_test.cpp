@@ -6,7 +6,7 @@
 #include "controller/MediaController.h"
 #include "football/SportsState.h"
 #include "graphics/ltops_support.h"
-#include "media/MediaEngine.h"
+#include "media/engine/MediaEngine.h"
 #include "remote/ControlCatalog.h"
 
 #include "controller/OutputsController.h"

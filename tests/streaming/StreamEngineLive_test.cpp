@@ -5,7 +5,8 @@
 #include "streaming/StreamEngine.h"
 
 #include "devices/FrameSlot.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "streaming/StreamLog.h"
 #include "streaming/TestSource.h"
 
@@ -96,7 +97,7 @@ protected:
 TEST_F(EngineLive, DISABLED_SixtySecondsToTwoDestinationsWhileRecordingBothFormats)
 {
     trustTestCA(nginx.caCertificate());
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     renderer.write([](GraphicsState &s) {
         s.crawlText = QStringLiteral("Tavrixel — teste de transmissão");
         s.crawl = Fade{1, 1, 0, 0};
@@ -245,7 +246,7 @@ TEST_F(EngineLive, BitrateFollowsAThrottledLinkByMode)
 {
     struct Run {
         BitrateMode mode = BitrateMode::stable;
-        std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
+        std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>(MediaClock::system(), showLayers());
         std::unique_ptr<StreamEngine> engine;
         std::unique_ptr<ThrottleProxy> proxy;
         std::unique_ptr<NoiseSource> source = std::make_unique<NoiseSource>(320, 180);

@@ -5,8 +5,9 @@
 
 #include "devices/FrameSlot.h"
 #include "graphics/Frame.h"
-#include "graphics/GraphicsBus.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "streaming/PictureOps.h"
 #include "streaming/RecordingYield.h"
 #include "streaming/StreamLog.h"
@@ -73,7 +74,7 @@ QString logText()
 struct Engine {
     explicit Engine(double start = 1000.0) : clock(start) {}
     ManualClock clock;
-    Renderer renderer{clock};
+    Renderer renderer{clock, showLayers()};
     StreamEngine engine{renderer};
 };
 
@@ -456,7 +457,7 @@ TEST(StreamEngineAudio, TheClockPullsWhatIsDueAndSkipsAStall)
 TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStillClosing)
 {
     // Real time: the recorder's writer needs pictures and keyframes.
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     StreamEngine engine(renderer);
     StreamSettings s;
     s.width = 320;
@@ -515,7 +516,7 @@ TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStil
 
 TEST(StreamEnginePublishers, EncodersLiveWhilePublishersOfTheirFormatDo)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     StreamEngine engine(renderer);
     StreamSettings s;
     s.width = 320;
@@ -590,7 +591,7 @@ struct HeldOpening {
 
 TEST(StreamEnginePublishers, StartsReturnAtOnceAndAStopDuringTheOpeningLeavesNothing)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     StreamEngine engine(renderer);
     StreamSettings s;
     s.width = 320;

@@ -5,7 +5,8 @@
 
 #include "devices/FrameSlot.h"
 #include "football/SportsState.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "streaming/TestSource.h"
 
 #include "MediaCheck.h"
@@ -62,7 +63,7 @@ TEST(ScorebugBurnIn, TheHomeStripReachesTheStreamWhereTheCardPutsIt)
     match.home.tertiary = RGBA{0.1, 0.1, 0.9, 1};
     match.away.short_ = QStringLiteral("VIS");
     match.away.primary = RGBA{0.1, 0.8, 0.1, 1};
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     renderer.write([&match](GraphicsState &s) {
         s.global.margin = 0.05;
         s.sports.edit().match = std::make_shared<const Match>(match);

@@ -3,10 +3,10 @@
 // a new role, and the rundown exported. Also runs under xvfb-run (see
 // CMakeLists.txt); TVX_SHOTS_DIR, when set, receives pictures of the page.
 #include "controller/AppController.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
-#include "widgets/ActionButton.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
 #include "support/TestSupport.h"
+#include "widgets/ActionButton.h"
 #include "window/GCOperationView.h"
 #include "window/MainWindow.h"
 #include "window/TavrixelApp.h"

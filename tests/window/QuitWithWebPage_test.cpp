@@ -4,7 +4,7 @@
 // display in a home of its own, driven by keys through xdotool; the page is
 // served here on loopback.
 
-#include "core/SavedState.h"
+#include "core/show/SavedState.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,11 @@
 // The studio strip: its preview drawn off the window's thread, the stills of
 // media items, the stage of each page and the edit-in-preview controls.
 #include "graphics/ltops_support.h"
+#include "graphics/show/ShowLayers.h"
 
 #include "church/ChurchGraphics.h"
 #include "devices/FrameSlot.h"
-#include "graphics/EditTarget.h"
+#include "graphics/renderer/EditTarget.h"
 #include "live/views/TileButton.h"
 #include "window/EditBanner.h"
 #include "window/EditInPreviewButton.h"
@@ -66,7 +67,7 @@ protected:
     }
 
     ManualClock clock{500};
-    Renderer renderer{clock};
+    Renderer renderer{clock, showLayers()};
     StudioPreviewDriver driver{renderer};
 };
 
@@ -188,7 +189,7 @@ TEST_F(Preview, AnUnchangedPictureWithoutGraphicsIsDrawnOnce)
 
 TEST(StudioPreviewView, DrawsNothingWhileItsPageIsHiddenItsWindowMinimisedOrItIsInactive)
 {
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     // A crawl moving on air: a shown preview has a new picture at every tick.
     renderer.write([&](GraphicsState &s) {
         s.crawlText = "Bem-vindos à nossa transmissão";
@@ -270,7 +271,7 @@ TEST(MediaThumbnails, VideoStillMatchesFfmpegsFrameAtOneSecond)
     ASSERT_TRUE(run(ffmpeg, {"-v", "error", "-ss", "1", "-i", clip, "-frames:v", "1", "-vf", "scale=640:360",
                              "-y", reference}));
 
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     MediaThumbnails thumbs;
     int ready = 0;
     EXPECT_TRUE(thumbs.image(clip, MediaKind::video, renderer, [&] { ++ready; }).isNull());
@@ -333,7 +334,7 @@ TEST(MediaThumbnails, AFileThatGivesNoStillGetsThePlaceholderAndItsReason)
         {badImage.fileName(), MediaKind::image, "imagem"},
         {dir + "/sumiu.png", MediaKind::image, "encontrado"},
     };
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     MediaThumbnails thumbs;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -348,7 +349,7 @@ TEST(MediaThumbnails, AFileThatGivesNoStillGetsThePlaceholderAndItsReason)
 TEST(MediaThumbnails, AFileMendedAfterItFailedIsTriedAgainAndShown)
 {
     const QString path = freshFolder("thumbs-mended") + "/cartaz.png";
-    Renderer renderer;
+    Renderer renderer{MediaClock::system(), showLayers()};
     MediaThumbnails thumbs;
     thumbs.setRetryAfter(0);
     bool ready = false;

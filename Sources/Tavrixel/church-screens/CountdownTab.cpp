@@ -1,6 +1,6 @@
 #include "church-screens/CountdownTab.h"
 
-#include "church/CountdownDrawing.h"
+#include "church/drawing/CountdownDrawing.h"
 #include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"

@@ -1,6 +1,6 @@
 #include "church-screens/WebSourceTab.h"
 
-#include "church/WebSource.h"
+#include "church/web/WebSource.h"
 #include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"

@@ -7,8 +7,8 @@
 #include "controller/OutputsController.h"
 #include "controller/StreamController.h"
 #include "core/StateStore.h"
-#include "graphics/EditTarget.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/EditTarget.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QDebug>
 

@@ -9,13 +9,14 @@
 
 #include "audio/MonitorOutput.h"
 #include "audio/SoundBoard.h"
-#include "church/WebSource.h"
-#include "core/ProjectSave.h"
+#include "church/web/WebSource.h"
 #include "core/StateStore.h"
-#include "graphics/EditTarget.h"
-#include "graphics/Renderer.h"
+#include "core/show/ProjectSave.h"
+#include "graphics/renderer/EditTarget.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 #include "live/StreamMonitor.h"
-#include "media/MediaEngine.h"
+#include "media/engine/MediaEngine.h"
 #include "remote/ControlServer.h"
 #include "remote/JsonText.h"
 
@@ -47,7 +48,7 @@ AppController::AppController(Services services, QObject *parent)
 
     // Engines first, in the order the rest relies on; the stored fields have
     // their initial values already and no observer has run.
-    renderer_ = std::make_unique<Renderer>(services.clock ? *services.clock : MediaClock::system());
+    renderer_ = std::make_unique<Renderer>(services.clock ? *services.clock : MediaClock::system(), showLayers());
     // The renderer draws a missing picture as absent and names each path
     // once, from whichever thread drew it; the operator hears of it here,
     // by the file's name as the lists show it.

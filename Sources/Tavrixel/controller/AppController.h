@@ -1,10 +1,5 @@
 #pragma once
 
-#include "core/MediaClock.h"
-#include "core/SaveCoalescer.h"
-#include "core/SavedState.h"
-#include "core/Scheduler.h"
-#include "core/ShowEnums.h"
 #include "controller/AudioState.h"
 #include "controller/ChurchState.h"
 #include "controller/ControlState.h"
@@ -16,6 +11,11 @@
 #include "controller/ScreenState.h"
 #include "controller/SdiState.h"
 #include "controller/StreamState.h"
+#include "core/MediaClock.h"
+#include "core/SaveCoalescer.h"
+#include "core/Scheduler.h"
+#include "core/ShowEnums.h"
+#include "core/show/SavedState.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -44,7 +44,7 @@ class StreamController;
 class StreamEngine;
 class StreamMonitor;
 class WebSource;
-enum class EditTarget;  // graphics/EditTarget.h
+enum class EditTarget;  // graphics/renderer/EditTarget.h
 
 // The one object that holds everything the operator works with. It builds
 // the engines and the domain controllers, wires them, starts and stops them,

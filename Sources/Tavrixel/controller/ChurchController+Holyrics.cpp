@@ -6,7 +6,7 @@
 #include "church/HolyricsClient.h"
 #include "core/CallTrace.h"
 #include "core/Scheduler.h"
-#include "graphics/GraphicsState.h"
+#include "graphics/renderer/GraphicsState.h"
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 
 #include "church/ChurchGraphics.h"
 #include "church/Pix.h"
-#include "graphics/GraphicsState.h"
+#include "graphics/renderer/GraphicsState.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 
 #include "church/ChurchGraphics.h"
 #include "core/Scheduler.h"
-#include "graphics/EditTarget.h"
-#include "graphics/GraphicsState.h"
+#include "graphics/renderer/EditTarget.h"
+#include "graphics/renderer/GraphicsState.h"
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 #include "church/ChurchGraphics.h"
 #include "church/ChurchLook.h"
 #include "church/HolyricsClient.h"
-#include "church/WebSource.h"
-#include "graphics/EditTarget.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
+#include "church/web/WebSource.h"
+#include "graphics/renderer/EditTarget.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <algorithm>
 

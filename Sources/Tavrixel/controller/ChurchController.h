@@ -26,7 +26,7 @@ class JsonEntries;
 class WebSource;
 struct GraphicsState;
 struct HolyricsExchange;
-enum class EditTarget;  // graphics/EditTarget.h
+enum class EditTarget;  // graphics/renderer/EditTarget.h
 
 // The church: verse cards and the Bibles they come from, Holyrics' lyrics,
 // the web page, the countdown, the announcements and the offering. Lives on

@@ -11,7 +11,7 @@ namespace tvx {
 
 class Renderer;
 class Scheduler;
-enum class EditTarget;  // graphics/EditTarget.h
+enum class EditTarget;  // graphics/renderer/EditTarget.h
 
 // What a domain controller may ask of the application, and nothing more. The
 // application fills it once, before it builds the domains, and keeps it for

@@ -5,7 +5,7 @@
 #include "controller/FootballController.h"
 
 #include "graphics/RundownImport.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 
 #include "graphics/SpreadsheetReader.h"
 #include "football/SquadSheet.h"

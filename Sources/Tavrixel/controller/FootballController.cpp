@@ -6,10 +6,10 @@
 
 #include "audio/SoundBoard.h"
 #include "core/Scheduler.h"
-#include "football/FootballPreparer.h"
 #include "football/SportsState.h"
-#include "graphics/GraphicsBus.h"
-#include "graphics/Renderer.h"
+#include "football/drawing/FootballPreparer.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QApplication>
 #include <QFileDialog>

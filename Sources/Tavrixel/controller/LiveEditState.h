@@ -5,7 +5,7 @@
 
 namespace tvx {
 
-enum class EditTarget;  // graphics/EditTarget.h
+enum class EditTarget;  // graphics/renderer/EditTarget.h
 
 // Live editing in the preview: the on-air graphic being edited.
 // Every write stores the value, then emits `changed`.

@@ -3,8 +3,8 @@
 
 #include "controller/LowerThirdsController.h"
 
-#include "graphics/EditTarget.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/EditTarget.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <algorithm>
 

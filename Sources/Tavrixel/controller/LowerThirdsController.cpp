@@ -5,8 +5,8 @@
 #include "controller/LowerThirdsController.h"
 
 #include "core/Scheduler.h"
-#include "graphics/EditTarget.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/EditTarget.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QSet>
 

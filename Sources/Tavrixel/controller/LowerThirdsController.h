@@ -7,7 +7,7 @@
 #include "core/Generation.h"
 #include "core/LTStyle.h"
 #include "core/LowerThird.h"
-#include "core/SavedState.h"
+#include "core/show/SavedState.h"
 #include "remote/RemoteAction.h"
 
 #include <QDateTime>
@@ -24,7 +24,7 @@ namespace tvx {
 class JsonEntries;
 class Renderer;
 struct GraphicsState;
-enum class EditTarget;  // graphics/EditTarget.h
+enum class EditTarget;  // graphics/renderer/EditTarget.h
 
 // Lower thirds and their rundown, the crawl, logo and clock, and live editing
 // in the preview. Owns the three groups, and is the only one that writes their

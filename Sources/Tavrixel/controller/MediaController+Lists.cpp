@@ -2,9 +2,9 @@
 // of their own, so a long pick never holds the window.
 #include "controller/MediaController.h"
 
-#include "graphics/Renderer.h"
-#include "media/MediaEngine.h"
-#include "media/MediaFiles.h"
+#include "graphics/renderer/Renderer.h"
+#include "media/engine/MediaEngine.h"
+#include "media/engine/MediaFiles.h"
 
 #include <QApplication>
 #include <QFileDialog>

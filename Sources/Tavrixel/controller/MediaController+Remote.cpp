@@ -1,7 +1,7 @@
 // The media's remote actions and its entries of the live-state document.
 #include "controller/MediaController.h"
 
-#include "media/MediaEngine.h"
+#include "media/engine/MediaEngine.h"
 #include "remote/JsonText.h"
 
 #include <algorithm>

@@ -3,14 +3,14 @@
 #include "controller/MediaController.h"
 
 #include "core/Scheduler.h"
-#include "graphics/EditTarget.h"
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
-#include "media/MediaEngine.h"
-#include "media/MediaFiles.h"
+#include "graphics/renderer/EditTarget.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
 #include "media/MediaGraphics.h"
 #include "media/MediaPlayback.h"
-#include "media/MediaPlayer.h"
+#include "media/engine/MediaEngine.h"
+#include "media/engine/MediaFiles.h"
+#include "media/engine/MediaPlayer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

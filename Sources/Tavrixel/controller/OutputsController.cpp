@@ -3,12 +3,12 @@
 #include "controller/OutputsController.h"
 
 #include "controller/StreamController.h"
-#include "core/SavedState.h"
+#include "core/show/SavedState.h"
 #include "devices/ScreenJob.h"
 #include "streaming/StreamEngine.h"
 
-#include "graphics/GraphicsState.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

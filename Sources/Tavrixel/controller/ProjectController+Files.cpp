@@ -2,7 +2,7 @@
 
 #include "controller/ProjectController.h"
 
-#include "core/ProjectSave.h"
+#include "core/show/ProjectSave.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -2,8 +2,8 @@
 
 #include "controller/DomainServices.h"
 #include "controller/ProjectState.h"
-#include "core/ProjectFile.h"
-#include "core/SavedState.h"
+#include "core/show/ProjectFile.h"
+#include "core/show/SavedState.h"
 
 #include <QObject>
 #include <QString>

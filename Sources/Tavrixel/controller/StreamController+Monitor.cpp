@@ -5,11 +5,11 @@
 
 #include "core/Scheduler.h"
 
+#include "audio/AudioMixer.h"
 #include "audio/MonitorOutput.h"
+#include "graphics/renderer/Renderer.h"
 #include "live/SendStatistics.h"
 #include "live/StreamHealthEvaluation.h"
-#include "audio/AudioMixer.h"
-#include "graphics/Renderer.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamLog.h"
 

@@ -3,7 +3,7 @@
 
 #include "core/FileError.h"
 
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 #include "live/RecordingFiles.h"
 #include "streaming/StreamEngine.h"
 

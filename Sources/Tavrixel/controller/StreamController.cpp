@@ -7,7 +7,7 @@
 #include "core/Scheduler.h"
 #include "devices/CaptureHub.h"
 #include "devices/DeviceCatalog.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 #include "live/SendStatistics.h"
 #include "live/StreamHealthEvaluation.h"
 #include "streaming/StreamEngine.h"

@@ -2,7 +2,7 @@
 
 #include "DeckLinkBridge/DeckLinkOutputBridge.h"
 #include "core/CallTrace.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QHashFunctions>
 

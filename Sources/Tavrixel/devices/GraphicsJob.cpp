@@ -1,8 +1,8 @@
 #include "devices/GraphicsJob.h"
 
 #include "devices/OutputWindow.h"
-#include "graphics/GraphicsBus.h"
 #include "graphics/OutputConversion.h"
+#include "graphics/renderer/GraphicsBus.h"
 
 namespace tvx {
 

@@ -1,8 +1,8 @@
 #include "devices/MultiviewJob.h"
 
 #include "devices/OutputWindow.h"
-#include "graphics/GraphicsBus.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

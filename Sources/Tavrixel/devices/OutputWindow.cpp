@@ -1,6 +1,6 @@
 #include "devices/OutputWindow.h"
 
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QPainter>
 #include <QPointer>

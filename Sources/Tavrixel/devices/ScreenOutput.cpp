@@ -7,7 +7,7 @@
 #include "devices/OutputWindow.h"
 #include "devices/ProgramJob.h"
 #include "devices/ScreenSaverInhibit.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 
 #include <QApplication>
 #include <QGuiApplication>

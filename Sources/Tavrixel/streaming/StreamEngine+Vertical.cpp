@@ -4,7 +4,7 @@
 #include "streaming/StreamEngine.h"
 
 #include "graphics/Frame.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 #include "streaming/PictureOps.h"
 #include "streaming/PictureScaler.h"
 

@@ -1,7 +1,7 @@
 #include "window/EditBanner.h"
 
 #include "controller/AppController.h"
-#include "graphics/EditTarget.h"
+#include "graphics/renderer/EditTarget.h"
 #include "widgets/FlowRow.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"

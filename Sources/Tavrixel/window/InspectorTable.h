@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/EditTarget.h"
+#include "graphics/renderer/EditTarget.h"
 #include "window/AppPage.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "window/MediaThumbnails.h"
 
 #include "core/FileError.h"
-#include "graphics/Renderer.h"
-#include "media/FrameConverter.h"
+#include "graphics/renderer/Renderer.h"
+#include "media/engine/FrameConverter.h"
 #include "widgets/Symbols.h"
 
 #include <QFileInfo>

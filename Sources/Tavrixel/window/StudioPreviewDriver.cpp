@@ -2,8 +2,8 @@
 
 #include "church/ChurchGraphics.h"
 #include "devices/FrameSlot.h"
-#include "graphics/EditTarget.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/EditTarget.h"
+#include "graphics/renderer/Renderer.h"
 #include "media/MediaGraphics.h"
 
 #include <QPainter>

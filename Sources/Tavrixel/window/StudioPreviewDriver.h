@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/GraphicsState.h"
+#include "graphics/renderer/GraphicsState.h"
 #include "graphics/views/PreviewLoop.h"
 #include "streaming/PictureScaler.h"
 #include "window/StudioStage.h"

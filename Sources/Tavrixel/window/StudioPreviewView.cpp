@@ -1,6 +1,6 @@
 #include "window/StudioPreviewView.h"
 
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 #include "widgets/WindowWatch.h"
 
 #include <QEvent>

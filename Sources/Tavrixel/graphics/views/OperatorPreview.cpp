@@ -1,7 +1,7 @@
 #include "graphics/views/OperatorPreview.h"
 
 #include "controller/AppController.h"
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 #include "graphics/views/PreviewDriver.h"
 #include "widgets/WindowWatch.h"
 

@@ -1,6 +1,6 @@
 #include "graphics/views/PreviewDriver.h"
 
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 
 namespace tvx {
 

@@ -2,7 +2,7 @@
 
 #include "church/ChurchGraphics.h"
 #include "football/SportsState.h"
-#include "graphics/GraphicsState.h"
+#include "graphics/renderer/GraphicsState.h"
 #include "media/MediaGraphics.h"
 
 #include <cstring>

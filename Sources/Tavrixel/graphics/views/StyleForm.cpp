@@ -1,11 +1,11 @@
 #include "graphics/views/StyleForm.h"
 
-#include "graphics/Renderer.h"
+#include "graphics/renderer/Renderer.h"
 #include "graphics/views/ControllerBindings.h"
+#include "graphics/views/LogoSettings.h"
 #include "widgets/ColorRow.h"
 #include "widgets/FontPicker.h"
 #include "widgets/LabeledSlider.h"
-#include "graphics/views/LogoSettings.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 

@@ -1,6 +1,6 @@
 #include "media/views/MediaRow.h"
 
-#include "media/MediaFiles.h"
+#include "media/engine/MediaFiles.h"
 #include "media/views/DurationText.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/Symbols.h"

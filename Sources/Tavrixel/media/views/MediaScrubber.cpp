@@ -1,7 +1,7 @@
 #include "media/views/MediaScrubber.h"
 
 #include "controller/AppController.h"
-#include "media/MediaEngine.h"
+#include "media/engine/MediaEngine.h"
 #include "media/views/DurationText.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"

@@ -1,0 +1,145 @@
+// The announcement cards: one card at a time on its period, a progress bar,
+// and a sliding cross-fade to the next.
+
+#include "church/ChurchGraphics.h"
+#include "church/drawing/ChurchDrawing.h"
+#include "church/drawing/ChurchLayers.h"
+#include "church/drawing/TextWrap.h"
+#include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextLines.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvx {
+
+namespace {
+
+struct AnnounceFrame {
+    DrawContext &dc;
+    const ChurchTheme &theme;
+    QRectF card;
+    double K = 1;
+    double a = 0;
+    bool hasImages = false;
+};
+
+void drawPicture(const AnnounceFrame &f, const Announcement &item, const QRectF &column)
+{
+    QPainter &p = f.dc.painter;
+    const QImage picture = f.dc.renderer.image(item.imagePath);
+    if (picture.isNull()) {
+        RGBA placeholder = f.theme.accentColor;
+        placeholder.a = 0.18;
+        Renderer::fill(p, column, placeholder, 12 * f.K);
+        return;
+    }
+    // Fills the column, cropped, keeping its proportions.
+    const double r = double(picture.width()) / std::max(picture.height(), 1);
+    QSizeF size(column.width(), column.width() / r);
+    if (size.height() < column.height())
+        size = QSizeF(column.height() * r, column.height());
+    const QRectF drawn(column.center().x() - size.width() / 2, column.center().y() - size.height() / 2,
+                       size.width(), size.height());
+    QPainterPath outline;
+    const double radius = std::min({12 * f.K, column.width() / 2, column.height() / 2});
+    outline.addRoundedRect(column, radius, radius);
+    p.save();
+    p.setClipPath(outline, Qt::IntersectClip);
+    Renderer::drawImage(p, picture, drawn);
+    p.restore();
+}
+
+void drawItem(const AnnounceFrame &f, const Announcement &item, double alpha, double dx)
+{
+    if (!(alpha > Fade::shownThreshold))
+        return;
+    DrawContext &dc = f.dc;
+    const double K = f.K;
+    const QRectF &card = f.card;
+    QPainter &p = dc.painter;
+    p.save();
+    p.setOpacity(alpha * f.a);
+    double x0 = card.left() + 30 * K + dx;
+    if (f.hasImages) {
+        const QRectF column(x0, card.top() + 22 * K, 276 * K, card.height() - 50 * K);
+        drawPicture(f, item, column);
+        x0 = column.right() + 30 * K;
+    }
+    const double tw = card.right() - 30 * K - x0;
+    drawText(dc, church::upper(item.title), f.theme.boldFont, 40 * K, f.theme.accentColor, x0, card.top() + 52 * K,
+             TextAlign::left, tw, true);
+    double s = 30 * K;
+    QStringList lines = wrap(dc.renderer, item.body, f.theme.font, s, tw);
+    if (lines.size() >= 4) {
+        while (lines.size() > 3 && s > 20 * K) {
+            s *= 0.92;
+            lines = wrap(dc.renderer, item.body, f.theme.font, s, tw);
+        }
+    }
+    // What does not fit three lines ends in an ellipsis instead of vanishing.
+    lines = church::keepLines(dc.renderer, lines, 3, f.theme.font, s, tw);
+    for (qsizetype n = 0; n < lines.size(); ++n)
+        drawText(dc, lines[n], f.theme.font, s, f.theme.textColor, x0, card.top() + 100 * K + 1.28 * s * double(n),
+                 TextAlign::left, tw);
+    p.restore();
+}
+
+} // namespace
+
+void drawAnnouncements(DrawContext &dc, const GraphicsState &state)
+{
+    const ChurchGraphics &c = *state.church;
+    const double a = c.announce.value(dc.time);
+    const auto &items = c.announcements;
+    if (!(a > Fade::shownThreshold) || items.empty())
+        return;
+    const double K = church::placementUnit(dc.k, c.announcePlacement.scale);
+    const double period = std::max(c.announceSeconds, 2.0);
+    const double t = std::max(dc.time - c.announceStart, 0.0);
+    const double cycles = std::floor(t / period);
+    const qsizetype count = qsizetype(items.size());
+    const qsizetype index = qsizetype(std::fmod(cycles, double(count)));
+    const double phase = t - period * cycles;
+    const double crossFade = std::min(period * 0.25, 0.6);
+    const bool hasImages =
+        std::any_of(items.begin(), items.end(), [](const Announcement &i) { return i.imagePath.has_value(); });
+
+    const double dy = 30 * K * std::pow(1 - church::clamp01(a / 0.8), 3);
+    const QRectF card(dc.width * c.announcePlacement.x - 560 * K, dc.height * c.announcePlacement.y - 100 * K + dy,
+                      1120 * K, 200 * K);
+    QPainter &p = dc.painter;
+    if (card.width() > 1 && card.height() > 1)
+        dc.renderer.glass(p, card, 22 * K, c.theme.panelColor, K, a, true);
+    if (count >= 2) {
+        p.save();
+        p.setOpacity(a);
+        const QRectF track(card.left() + 22 * K, card.bottom() - 12 * K, card.width() - 44 * K, 3 * K);
+        Renderer::fill(p, track, RGBA{1, 1, 1, 0.15}, 1.5 * K);
+        Renderer::fill(p, QRectF(track.left(), track.top(), track.width() * phase / period, track.height()),
+                       c.theme.accentColor, 1.5 * K);
+        p.restore();
+    }
+
+    p.save();
+    QPainterPath outline;
+    const double radius = std::min({22 * K, card.width() / 2, card.height() / 2});
+    outline.addRoundedRect(card, radius, radius);
+    p.setClipPath(outline, Qt::IntersectClip);
+    const AnnounceFrame f{dc, c.theme, card, K, a, hasImages};
+    if (count == 1 || phase <= period - crossFade) {
+        drawItem(f, items[size_t(index)], 1, 0);
+    } else {
+        const double e = church::easeOut((phase - (period - crossFade)) / crossFade);
+        drawItem(f, items[size_t(index)], 1 - e, -40 * K * e);
+        drawItem(f, items[size_t((index + 1) % count)], e, 40 * K * (1 - e));
+    }
+    p.restore();
+}
+
+} // namespace tvx

@@ -1,0 +1,156 @@
+// The countdown: a placed glass bar, or a full frame with a large clock.
+
+#include "church/drawing/CountdownDrawing.h"
+
+#include "church/ChurchGraphics.h"
+#include "church/drawing/ChurchDrawing.h"
+#include "church/drawing/ChurchLayers.h"
+#include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextLines.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvx {
+
+QString countdownString(double seconds)
+{
+    // Far beyond any service; keeps the integer defined.
+    constexpr double longest = 1e12;
+    if (!(seconds > 0))
+        return QStringLiteral("00:00");
+    const qint64 n = qint64(std::ceil(std::min(seconds, longest)));
+    const qint64 minutes = (n % 3600) / 60;
+    const qint64 secs = n % 60;
+    if (n < 3600)
+        return QString::asprintf("%02lld:%02lld", minutes, secs);
+    return QString::asprintf("%lld:%02lld:%02lld", n / 3600, minutes, secs);
+}
+
+namespace {
+
+struct CountdownFrame {
+    DrawContext &dc;
+    const ChurchGraphics &c;
+    double a = 0;
+    double remaining = 0;
+    QString clock;   // empty at the end
+    QString title;
+    QString endText;
+};
+
+void drawBar(const CountdownFrame &f)
+{
+    DrawContext &dc = f.dc;
+    const ChurchTheme &theme = f.c.theme;
+    const Placement &place = f.c.countdownSettings.placement;
+    const double u = church::placementUnit(dc.k, place.scale);
+    const double barH = 96 * u;
+    const double titleW = textWidth(dc.renderer, f.title, theme.boldFont, 26 * u);
+    double clockW = 0;
+    if (f.remaining > 0) {
+        // A fixed template: the bar keeps its width while the digits change.
+        const bool hours = f.clock.count(u':') > 1;
+        clockW = textWidth(dc.renderer, hours ? QStringLiteral("0:00:00") : QStringLiteral("00:00"),
+                           theme.boldFont, 54 * u);
+    } else {
+        clockW = textWidth(dc.renderer, f.endText, theme.boldFont, 40 * u);
+    }
+    const double barW = titleW + clockW + 110 * u;
+    const double dy = 26 * u * std::pow(1 - church::clamp01(f.a / 0.8), 3);
+    const QRectF bar(dc.width * place.x - barW / 2, dc.height * place.y - barH / 2 + dy, barW, barH);
+    if (bar.width() > 1 && bar.height() > 1)
+        dc.renderer.glass(dc.painter, bar, 0.32 * barH, theme.panelColor, u, f.a, true);
+    church::lightSweep(dc.painter, bar, 0.32 * barH, (f.a - 0.1) / 0.9, 0.5 * f.a);
+
+    QPainter &p = dc.painter;
+    p.save();
+    p.setOpacity(f.a);
+    RGBA divider = theme.accentColor;
+    divider.a = 0.7;
+    Renderer::fill(p, QRectF(bar.left() + 36 * u + titleW + 18 * u, bar.top() + 22 * u, 2 * u, barH - 44 * u), divider,
+                   u);
+    drawText(dc, f.title, theme.boldFont, 26 * u, theme.accentColor, bar.left() + 36 * u, bar.center().y(),
+             TextAlign::left, 0, true);
+    if (f.remaining > 0)
+        drawText(dc, f.clock, theme.boldFont, 54 * u, theme.textColor, bar.right() - 36 * u, bar.center().y(),
+                 TextAlign::right);
+    else
+        drawText(dc, f.endText, theme.boldFont, 40 * u, theme.textColor, bar.right() - 36 * u, bar.center().y(),
+                 TextAlign::right);
+    p.restore();
+}
+
+void drawFullBackground(const CountdownFrame &f)
+{
+    DrawContext &dc = f.dc;
+    const ChurchTheme &theme = f.c.theme;
+    const QImage picture =
+        dc.renderer.filledBackground(f.c.countdownSettings.bgImagePath, dc.width, dc.height, 0.35);
+    if (!picture.isNull()) {
+        dc.painter.drawImage(QPointF(0, 0), picture);
+        return;
+    }
+    const RGBA &panel = theme.panelColor;
+    Renderer::fill(dc.painter, QRectF(0, 0, dc.width, dc.height), RGBA{panel.r, panel.g, panel.b, 1});
+    // Breathes on the media clock, at a fixed strength whatever the fade.
+    const double radius = dc.height * (0.75 + 0.05 * (0.5 + 0.5 * std::sin(0.8 * dc.time)));
+    church::accentGlow(dc.painter, QSizeF(dc.width, dc.height), QPointF(dc.width / 2, 0.42 * dc.height), radius,
+                       theme.accentColor, 0.28);
+}
+
+void drawFullFrame(const CountdownFrame &f)
+{
+    DrawContext &dc = f.dc;
+    const ChurchTheme &theme = f.c.theme;
+    const double k = dc.k;
+    const double w = dc.width;
+    const double h = dc.height;
+    QPainter &p = dc.painter;
+    p.save();
+    p.setOpacity(f.a);
+    drawFullBackground(f);
+    drawText(dc, f.title, theme.boldFont, 46 * k, theme.accentColor, w / 2, 0.34 * h, TextAlign::center, 0.86 * w);
+    if (f.remaining > 0) {
+        drawText(dc, f.clock, theme.boldFont, 240 * k, theme.textColor, w / 2, 0.53 * h, TextAlign::center, 0.9 * w);
+        if (f.remaining < 60) {
+            const QRectF track((w - 0.36 * w) / 2, 0.7 * h, 0.36 * w, 6 * k);
+            Renderer::fill(p, track, RGBA{1, 1, 1, 0.18}, 3 * k);
+            Renderer::fill(p, QRectF(track.left(), track.top(), track.width() * f.remaining / 60, track.height()),
+                           theme.accentColor, 3 * k);
+        }
+    } else {
+        drawText(dc, f.endText, theme.boldFont, 130 * k, theme.textColor, w / 2, 0.52 * h, TextAlign::center,
+                 0.9 * w);
+    }
+    p.restore();
+}
+
+} // namespace
+
+void drawCountdown(DrawContext &dc, const GraphicsState &state)
+{
+    const ChurchGraphics &c = *state.church;
+    const double a = c.countdown.value(dc.time);
+    if (!(a > Fade::shownThreshold))
+        return;
+    const double wallNow = double(dc.wallTime.toMSecsSinceEpoch()) / 1000.0;
+    const double remaining = c.countdownEnd - wallNow;
+    const CountdownFrame f{dc,
+                           c,
+                           a,
+                           remaining,
+                           remaining > 0 ? countdownString(remaining) : QString(),
+                           church::upper(c.countdownSettings.title),
+                           church::upper(c.countdownSettings.endText)};
+    if (c.countdownSettings.fullscreen)
+        drawFullFrame(f);
+    else
+        drawBar(f);
+}
+
+} // namespace tvx

@@ -1,0 +1,400 @@
+#include "football/drawing/SportsLayers.h"
+
+#include "football/SportsState.h"
+#include "football/drawing/Crest.h"
+#include "football/drawing/Easing.h"
+#include "football/drawing/FootballPaint.h"
+#include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+// The full-screen goal celebration: glow, rays, stripes, crest, the goal
+// word letter by letter and the side's name, for 3.4 s.
+namespace tvx {
+
+namespace {
+
+constexpr double animationLength = 3.4;
+
+void scaleAbout(QPainter &p, QPointF centre, double s)
+{
+    p.translate(centre);
+    p.scale(s, s);
+    p.translate(-centre);
+}
+
+struct Goal {
+    DrawContext &dc;
+    const Team &team;
+    const SportsTheme &theme;
+    double e;
+    double in;
+    double out;
+    double envelope;
+};
+
+// The frame's pixels when the painter draws on them unscaled and unclipped,
+// else null: there the large shapes are filled here, as Qt's antialiased
+// filler hands every batch of spans to its thread pool, which on a busy
+// machine cost tens of milliseconds a frame.
+QImage *directFrame(QPainter &p)
+{
+    QPaintDevice *device = p.device();
+    if (!device || device->devType() != QInternal::Image || p.hasClipping()
+        || p.combinedTransform().type() != QTransform::TxNone
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
+}
+
+// One side of a convex shape: the distance in pixels inside it is
+// a * x + b * y + c.
+struct Edge {
+    double a, b, c;
+};
+
+Edge edgeOf(QPointF from, QPointF to, QPointF inside)
+{
+    const QPointF d = to - from;
+    const double length = std::hypot(d.x(), d.y());
+    Edge edge{-d.y() / length, d.x() / length, 0};
+    edge.c = -(edge.a * from.x() + edge.b * from.y());
+    if (edge.a * inside.x() + edge.b * inside.y() + edge.c < 0)
+        edge = {-edge.a, -edge.b, -edge.c};
+    return edge;
+}
+
+uint byteMul(uint pixel, uint alpha)
+{
+    uint t = (pixel & 0xff00ff) * alpha;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint x = ((pixel >> 8) & 0xff00ff) * alpha;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// A convex polygon, antialiased by each side's pixel coverage, blended over
+// the frame in one colour at `opacity`.
+void fillConvex(QImage &frame, const QPointF *points, int count, const RGBA &color, double opacity)
+{
+    QPointF centroid(0, 0);
+    double top = points[0].y(), bottom = points[0].y();
+    for (int i = 0; i < count; ++i) {
+        centroid += points[i] / count;
+        top = std::min(top, points[i].y());
+        bottom = std::max(bottom, points[i].y());
+    }
+    std::vector<Edge> edges;
+    for (int i = 0; i < count; ++i) {
+        if (points[i] != points[(i + 1) % count])
+            edges.push_back(edgeOf(points[i], points[(i + 1) % count], centroid));
+    }
+    const uint source = qPremultiply(Renderer::color(withAlpha(color, color.a * std::clamp(opacity, 0.0, 1.0))).rgba());
+    const int width = frame.width();
+    const int y0 = std::max(0, int(std::floor(top)) - 1), y1 = std::min(frame.height(), int(std::ceil(bottom)) + 1);
+    auto blend = [source](uint &pixel, double coverage) {
+        const uint alpha = uint(coverage * 255 + 0.5);
+        if (alpha == 0)
+            return;
+        const uint s = alpha == 255 ? source : byteMul(source, alpha);
+        pixel = s + byteMul(pixel, 255 - qAlpha(s));
+    };
+    for (int y = y0; y < y1; ++y) {
+        const double yc = y + 0.5;
+        // Where any side can cover a pixel, and where every side covers it whole.
+        double lo = 0, hi = width, fullLo = 0, fullHi = width, rowCoverage = 1;
+        for (const Edge &edge : edges) {
+            const double rest = edge.b * yc + edge.c;
+            if (std::abs(edge.a) < 1e-9) {
+                rowCoverage *= std::clamp(rest + 0.5, 0.0, 1.0);
+            } else if (edge.a > 0) {
+                lo = std::max(lo, std::floor((-0.5 - rest) / edge.a - 0.5));
+                fullLo = std::max(fullLo, std::ceil((0.5 - rest) / edge.a - 0.5));
+            } else {
+                hi = std::min(hi, std::ceil((-0.5 - rest) / edge.a - 0.5) + 1);
+                fullHi = std::min(fullHi, std::floor((0.5 - rest) / edge.a - 0.5) + 1);
+            }
+        }
+        if (!(rowCoverage > 0))
+            continue;
+        const int from = int(std::clamp(lo, 0.0, double(width)));
+        const int to = int(std::clamp(hi, double(from), double(width)));
+        const int fullFrom = int(std::clamp(fullLo, double(from), double(to)));
+        const int fullTo = int(std::clamp(fullHi, double(fullFrom), double(to)));
+        // Written where the painter writes: a detach here would leave the
+        // painter drawing on the old pixels.
+        auto *line = reinterpret_cast<uint *>(const_cast<uchar *>(frame.constScanLine(y)));
+        auto edgeCoverage = [&](int x) {
+            double coverage = rowCoverage;
+            for (const Edge &edge : edges)
+                if (std::abs(edge.a) >= 1e-9)
+                    coverage *= std::clamp(edge.a * (x + 0.5) + edge.b * yc + edge.c + 0.5, 0.0, 1.0);
+            return coverage;
+        };
+        for (int x = from; x < fullFrom; ++x)
+            blend(line[x], edgeCoverage(x));
+        if (rowCoverage >= 1 && qAlpha(source) == 255) {
+            std::fill(line + fullFrom, line + fullTo, source);
+        } else {
+            for (int x = fullFrom; x < fullTo; ++x)
+                blend(line[x], rowCoverage);
+        }
+        for (int x = fullTo; x < to; ++x)
+            blend(line[x], edgeCoverage(x));
+    }
+}
+
+void drawGlowAndRays(Goal &g)
+{
+    QPainter &p = g.dc.painter;
+    const double W = g.dc.width, H = g.dc.height;
+    const QPointF mid(W / 2, H / 2);
+    if (0.9 * g.envelope > 0.001) {
+        // A full-frame radial gradient costs tens of milliseconds to fill, so
+        // it is drawn once per size and colour and then only copied.
+        auto paint = [&](QPainter &target) {
+            QRadialGradient gradient(mid, 0.75 * H);
+            gradient.setColorAt(0, Renderer::color(withAlpha(g.team.primary, 0.75)));
+            gradient.setColorAt(1, Renderer::color(withAlpha(g.team.primary, 0)));
+            target.fillRect(QRectF(0, 0, W, H), gradient);
+        };
+        const QString key = QStringLiteral("goalglow|") + Renderer::color(g.team.primary).name(QColor::HexRgb);
+        const QImage glow = g.dc.renderer.layerImage(key, QSizeF(W, H), paint);
+        p.save();
+        p.setOpacity(p.opacity() * 0.9 * g.envelope);
+        if (glow.isNull()) {
+            paint(p);
+        } else {
+            // Beyond the gradient's reach the picture is empty: only its square is blended.
+            const QRect reach = QRectF(mid.x() - 0.75 * H, 0, 1.5 * H, H).toAlignedRect().intersected(glow.rect());
+            p.drawImage(reach.topLeft(), glow, reach);
+        }
+        p.restore();
+    }
+    if (!(0.22 * g.envelope > 0.001))
+        return;
+    // Each ray is its own triangle reaching just past the frame's corners:
+    // one path of all eighteen, reaching further, filled several times
+    // slower, and what lies beyond the frame is rasterised all the same.
+    const double R = 1.01 * std::hypot(W / 2, H / 2) + 2;
+    const double turn = 0.5 * g.e;
+    const double opacity = p.opacity() * 0.22 * g.envelope;
+    QImage *frame = directFrame(p);
+    p.save();
+    p.setOpacity(opacity);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Renderer::color(g.team.tertiary));
+    for (int i = 0; i < 18; ++i) {
+        const double a0 = (20.0 * i) * M_PI / 180 + turn, a1 = (20.0 * i + 6) * M_PI / 180 + turn;
+        const QPointF ray[3] = {mid, mid + QPointF(R * std::cos(a0), R * std::sin(a0)),
+                                mid + QPointF(R * std::cos(a1), R * std::sin(a1))};
+        if (frame)
+            fillConvex(*frame, ray, 3, g.team.tertiary, opacity);
+        else
+            p.drawConvexPolygon(ray, 3);
+    }
+    p.restore();
+}
+
+void drawStripes(Goal &g)
+{
+    QPainter &p = g.dc.painter;
+    const double W = g.dc.width, H = g.dc.height;
+    const struct {
+        double delay, width;
+        RGBA color;
+    } stripes[] = {{0.02, 0.34 * W, g.team.primary}, {0.09, 0.26 * W, g.team.tertiary},
+                   {0.16, 0.18 * W, g.team.secondary}};
+    const double s = 0.45 * H;
+    for (const auto &stripe : stripes) {
+        const double P = easing::outCubic((g.e - stripe.delay) / 0.88);
+        if (!(P > 0 && P < 1))
+            continue;
+        const double w = stripe.width;
+        const double x = -0.4 * W - w + P * (1.8 * W + w);
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.moveTo(x + s, -10);
+        path.lineTo(x + w, -10);
+        path.lineTo(x + w - s, H + 10);
+        path.lineTo(x, H + 10);
+        path.closeSubpath();
+        if (QImage *frame = directFrame(p)) {
+            const QPointF corners[4] = {{x + s, -10}, {x + w, -10}, {x + w - s, H + 10}, {x, H + 10}};
+            fillConvex(*frame, corners, 4, withAlpha(stripe.color, 0.92), p.opacity());
+        } else {
+            p.fillPath(path, Renderer::color(withAlpha(stripe.color, 0.92)));
+        }
+    }
+}
+
+void drawGoalCrest(Goal &g)
+{
+    const double k = g.dc.k;
+    const double q = easing::outBack((g.e - 0.55) / 0.45);
+    const double m = (1 + 0.3 * g.out) * q;
+    if (!(m > 0.001))
+        return;
+    const QRectF square(g.dc.width / 2 - 100 * k, g.dc.height / 2 - 300 * k, 200 * k, 200 * k);
+    QPainter &p = g.dc.painter;
+    p.save();
+    scaleAbout(p, square.center(), m);
+    drawCrest(g.dc, g.team, square, k, (1 - g.out) * std::min(q, 1.0));
+    p.restore();
+}
+
+// The part of a cached letter picture with any paint, found once per picture.
+QRect paintedPart(const QString &key, const QImage &image)
+{
+    static std::mutex lock;
+    static QHash<QString, QRect> found;
+    const QString full = key + '|' + QString::number(image.width()) + 'x' + QString::number(image.height());
+    {
+        std::lock_guard guard(lock);
+        if (auto it = found.constFind(full); it != found.constEnd())
+            return *it;
+    }
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    }
+    // One pixel of empty border keeps the smooth enlargement's edge as it was.
+    const QRect part = top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-1, -1, 1, 1);
+    std::lock_guard guard(lock);
+    found.insert(full, part.intersected(image.rect()));
+    return found.value(full);
+}
+
+// A letter and its glow painted once at rest size, with the letter's
+// quarter-pixel place, and then only scaled and faded: blurring the glow
+// of the enlarged letter on every frame cost a hundred milliseconds.
+void drawGlowingLetter(Goal &g, const QString &letter, double z, QPointF centre, double scale)
+{
+    Renderer &renderer = g.dc.renderer;
+    const Shadow glow{0, 0, 40 * g.dc.k, g.team.primary};
+    const auto line = renderer.line(letter, renderer.font(g.theme.boldFont, z), g.theme.textColor);
+    auto paint = [&](QPainter &target, QPointF at) {
+        drawText(renderer, target, letter, g.theme.boldFont, z, g.theme.textColor, at.x(), at.y(), TextAlign::center,
+                 0, true);
+    };
+    auto bounds = [&](QPointF at) { return QRectF(at.x() - line->width, at.y() - z, 2 * line->width + 1, 2 * z); };
+    // Room for the slant and the glow's reach (three box passes).
+    const double height = line->ascent + line->descent;
+    const double halfW = std::ceil(line->width / 2 + 0.3 * height + 1.5 * glow.blur) + 4;
+    const double halfH = std::ceil(height / 2 + 0.3 * height + 1.5 * glow.blur) + 4;
+    const QPointF whole(std::floor(centre.x()), std::floor(centre.y()));
+    const int qx = int((centre.x() - whole.x()) * 4), qy = int((centre.y() - whole.y()) * 4);
+    const QPointF inside(halfW + qx / 4.0, halfH + qy / 4.0);
+    const QString key = QStringLiteral("goalletter|") + g.theme.boldFont + '|' + QString::number(qRound64(z * 100))
+        + '|' + Renderer::color(g.theme.textColor).name(QColor::HexArgb) + '|'
+        + Renderer::color(glow.color).name(QColor::HexArgb) + '|' + QString::number(qRound64(glow.blur * 100)) + '|'
+        + QString::number(qx) + ',' + QString::number(qy) + '|' + letter;
+    const QImage image = renderer.layerImage(key, QSizeF(2 * halfW + 1, 2 * halfH + 1), [&](QPainter &q) {
+        drawWithShadow(q, bounds(inside), glow, [&](QPainter &target) { paint(target, inside); });
+    });
+    QPainter &p = g.dc.painter;
+    p.save();
+    scaleAbout(p, centre, scale);
+    if (image.isNull()) {
+        drawWithShadow(p, bounds(centre), glow, [&](QPainter &target) { paint(target, centre); });
+    } else {
+        if (scale != 1)
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Only the painted part is enlarged: most of the picture is the
+        // empty room kept for the slant, accents and the glow's reach.
+        const QRect inked = paintedPart(key, image);
+        if (!inked.isEmpty())
+            p.drawImage(whole - QPointF(halfW, halfH) + inked.topLeft(), image, inked);
+    }
+    p.restore();
+}
+
+// Returns the letter size, which places the name bar below the word.
+double drawWord(Goal &g)
+{
+    const double k = g.dc.k, W = g.dc.width;
+    const QStringList letters =
+        characters(g.theme.goalText.isEmpty() ? QStringLiteral("GOL") : g.theme.goalText.toUpper());
+    const qsizetype n = letters.size();
+    const double z = std::min(1.125 * W / double(std::max<qsizetype>(n, 1)), 300 * k);
+    std::vector<double> widths;
+    double total = 10 * k * double(std::max<qsizetype>(n - 1, 0));
+    for (const QString &c : letters) {
+        widths.push_back(textWidth(g.dc.renderer, c, g.theme.boldFont, z));
+        total += widths.back();
+    }
+    const double y = g.dc.height / 2 + 40 * k;
+    QPainter &p = g.dc.painter;
+    double x = W / 2 - total / 2;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double w = widths[size_t(i)];
+        const double s = easing::outBack((g.e - 0.35 - 0.09 * double(i)) / 0.45);
+        const QPointF centre(x + w / 2, y);
+        x += w + 10 * k;
+        if (!(s > 0.001))
+            continue;
+        const double scale = std::max((1 + 0.5 * g.out) * (2.6 - 1.6 * std::min(s, 1.2)), 0.01);
+        p.save();
+        p.setOpacity(p.opacity() * (1 - g.out) * std::min(1.5 * s, 1.0));
+        drawGlowingLetter(g, letters[i], z, centre, scale);
+        p.restore();
+    }
+    return z;
+}
+
+void drawNameBar(Goal &g, double z)
+{
+    const double k = g.dc.k, W = g.dc.width, H = g.dc.height;
+    const double b = easing::outCubic((g.e - 0.9) / 0.4);
+    const double alpha = (1 - g.out) * b;
+    if (!(alpha > 0.001))
+        return;
+    const QString name = g.team.name.toUpper();
+    const double w = textWidth(g.dc.renderer, name, g.theme.boldFont, 54 * k);
+    const double barW = std::min(w + 90 * k, 0.7 * W);
+    const QRectF bar(W / 2 - barW / 2, H / 2 + 40 * k + 0.42 * z + 20 * k + 30 * k * (1 - b), barW, 76 * k);
+    QPainter &p = g.dc.painter;
+    p.save();
+    p.setOpacity(p.opacity() * alpha);
+    drawSlantedTag(g.dc, bar, 22 * k, g.team.tertiary, name, g.theme.boldFont, 54 * k, barW - 60 * k);
+    p.restore();
+}
+
+} // namespace
+
+void drawGoalAnimation(DrawContext &dc, const GraphicsState &state)
+{
+    using easing::clamp01;
+    const SportsState &sports = *state.sports;
+    const Match &match = *sports.match;
+    const double e = dc.time - sports.goalAnimStart;
+    if (match.theme.goalStyle != GoalAnimStyle::fullscreen || !(e >= 0 && e < animationLength))
+        return;
+    const double in = clamp01((e - 0.1) / 0.35);
+    const double out = clamp01((e - 2.8) / 0.6);
+    Goal g{dc, match.team(sports.goalAnimSide), match.theme, e, in, out, in * (1 - out)};
+    drawGlowAndRays(g);
+    drawStripes(g);
+    drawGoalCrest(g);
+    const double z = drawWord(g);
+    drawNameBar(g, z);
+}
+
+} // namespace tvx

@@ -1,0 +1,356 @@
+#include "football/drawing/LineupPanel.h"
+
+#include "football/drawing/Crest.h"
+#include "football/drawing/Easing.h"
+#include "football/drawing/FootballPaint.h"
+#include "football/drawing/PanelFrame.h"
+#include "football/drawing/Shirt.h"
+#include "football/drawing/SportsLayers.h"
+#include "football/drawing/TextBoxes.h"
+#include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextLines.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <atomic>
+#include <cmath>
+
+// One team presented on a full screen: crest, "ESCALAÇÃO", coach and bench
+// on the left, its name over a pitch in perspective with the starters as
+// shirts on their spots, and the formation badge.
+namespace tvx {
+
+namespace {
+
+std::atomic<std::uint64_t> pitchPaints{0};
+
+struct Lineup {
+    DrawContext &dc;
+    const Match &match;
+    const Team &team;
+    double k;
+    double x0;  // design units
+    double f;
+    double A;
+    QPointF at(double x, double y) const { return QPointF((x0 + x) * k, y * k); }
+    QRectF rect(double x, double y, double w, double h) const { return QRectF((x0 + x) * k, y * k, w * k, h * k); }
+};
+
+// Runs `draw` at the painter's opacity times `alpha` when that shows.
+template <typename Draw>
+void atAlpha(QPainter &p, double alpha, Draw &&draw)
+{
+    if (!(alpha > 0.001))
+        return;
+    p.save();
+    p.setOpacity(p.opacity() * alpha);
+    draw();
+    p.restore();
+}
+
+void drawCrestAndGlow(Lineup &l)
+{
+    using namespace easing;
+    QPainter &p = l.dc.painter;
+    const QPointF c = l.at(305, 215);
+    const double pr = (l.f - 0.05) / 0.3;
+    drawGlow(l.dc, c, 246.5 * l.k, l.team.primary, l.A * clamp01(pr));
+    const double s = outBack(pr);
+    if (s > 0.001 && l.A > 0.001) {
+        p.save();
+        scaleAbout(p, c, s);
+        drawCrest(l.dc, l.team, l.rect(160, 70, 290, 290), l.k, l.A);
+        p.restore();
+    }
+}
+
+// The labels over the dark left column: the team's third colour when it
+// reads there.
+RGBA labelColor(const Lineup &l)
+{
+    return readableOn(RGBA{0, 0, 0, 1}, l.team.tertiary);
+}
+
+void drawTitleTag(Lineup &l)
+{
+    const double e = easing::outCubic(4 * (l.f - 0.15));
+    QPainter &p = l.dc.painter;
+    atAlpha(p, l.A * e, [&] {
+        const QRectF r = l.rect(40 - 300 * (1 - e), 390, 470, 74);
+        p.fillPath(slantedPath(r, 22 * l.k), Renderer::color(l.team.tertiary));
+        drawLine(l.dc, QStringLiteral("ESCALAÇÃO"), l.match.theme.boldFont, 52 * l.k,
+                 readableOn(l.team.tertiary, l.team.primary), r.center().x(),
+                 r.center().y(), TextAlign::center, 0, true);
+    });
+}
+
+// Returns where the bench starts (design y).
+double drawCoach(Lineup &l)
+{
+    if (l.team.coach.isEmpty())
+        return 500;
+    const double e = easing::outCubic(4 * (l.f - 0.2));
+    const SportsTheme &theme = l.match.theme;
+    QPainter &p = l.dc.painter;
+    atAlpha(p, l.A * e, [&] {
+        drawLine(l.dc, QStringLiteral("TÉCNICO"), theme.boldFont, 26 * l.k, labelColor(l), (l.x0 + 100) * l.k,
+                 514 * l.k, TextAlign::left, 0, true);
+        const QRectF box = l.rect(70 - 60 * (1 - e), 534, 440, 54);
+        l.dc.renderer.glass(p, box, 8 * l.k, withAlpha(l.team.primary, 0.55), l.k, 1, false);
+        drawBoxedText(l.dc, l.team.coach.toUpper(), theme.boldFont, 32 * l.k,
+                      readableOn(l.team.primary, theme.textColor), box.left() + 24 * l.k, box.center().y(),
+                      TextAlign::left, box.width() - 40 * l.k, false, 20 * l.k);
+    });
+    return 610;
+}
+
+void drawBench(Lineup &l, double top)
+{
+    const std::vector<Player> bench = l.team.reserves();
+    if (bench.empty())
+        return;
+    const SportsTheme &theme = l.match.theme;
+    QPainter &p = l.dc.painter;
+    const double k = l.k;
+    atAlpha(p, l.A * easing::outCubic((l.f - 0.25) / 0.2), [&] {
+        drawLine(l.dc, QStringLiteral("BANCO DE RESERVAS"), theme.boldFont, 28 * k, labelColor(l), (l.x0 + 80) * k,
+                 (top + 16) * k, TextAlign::left, 0, true);
+    });
+    const double y0 = top + 40;
+    const ListFit fit = fitList(int(bench.size()), 40, 1040 - y0);
+    const double rh = fit.pitch;
+    for (int i = 0; i < fit.shown; ++i) {
+        const double e = rowP(l.f, i, 0.28);
+        atAlpha(p, l.A * e, [&] {
+            const QRectF r = l.rect(70 - 80 * (1 - e), y0 + rh * i + 2, 430, rh - 4);
+            Renderer::fill(p, r, RGBA{0, 0, 0, 0.35}, 4 * k);
+            if (fit.hidden > 0 && i == fit.shown - 1) {
+                drawLine(l.dc, moreRowsText(fit.hidden), theme.boldFont, 0.62 * rh * k, theme.textColor,
+                         r.left() + 76 * k, r.center().y(), TextAlign::left);
+                return;
+            }
+            const Player &player = bench[size_t(i)];
+            p.fillPath(slantedPath(QRectF(r.left(), r.top(), 58 * k, r.height()), 8 * k),
+                       Renderer::color(withAlpha(l.team.primary, 0.9)));
+            drawLine(l.dc, player.number >= 1 ? QString::number(player.number) : QStringLiteral("–"), theme.boldFont,
+                     0.6 * rh * k, readableOn(l.team.primary, l.team.tertiary), r.left() + 29 * k, r.center().y(),
+                     TextAlign::center, 0, true);
+            drawBoxedText(l.dc, player.name.toUpper(), theme.boldFont, 0.62 * rh * k, theme.textColor,
+                          r.left() + 76 * k, r.center().y(), TextAlign::left, r.width() - 90 * k, false,
+                          0.6 * 0.62 * rh * k);
+        });
+    }
+}
+
+void drawTeamName(Lineup &l)
+{
+    const double e = easing::outCubic((l.f - 0.1) / 0.3);
+    const SportsTheme &theme = l.match.theme;
+    const QString name = l.team.name.toUpper();
+    atAlpha(l.dc.painter, l.A * e, [&] {
+        const double size = fittedTextSize(120 * l.k, textWidth(l.dc.renderer, name, theme.boldFont, 120 * l.k),
+                                           1180 * l.k);
+        drawShadowedText(l.dc, name, theme.boldFont, size, theme.textColor, l.at(1240 + 200 * (1 - e), 120),
+                         Shadow{0, 6 * l.k, 18 * l.k, RGBA{0, 0, 0, 0.6}});
+    });
+}
+
+QString keyNumber(double v)
+{
+    QString s = QString::number(v, 'g', 15);
+    if (!s.contains('.') && !s.contains('e'))
+        s += QStringLiteral(".0");
+    return s;
+}
+
+void paintPitch(QPainter &p, double xp, double k, const RGBA &primary)
+{
+    ++pitchPaints;
+    auto P = [&](double u, double v) {
+        const double hw = (610 - 150 * v) * k;
+        return QPointF(xp - hw + 2 * hw * u, (1030 - 790 * v) * k);
+    };
+    QPainterPath outline(P(0, 0));
+    outline.lineTo(P(1, 0));
+    outline.lineTo(P(1, 1));
+    outline.lineTo(P(0, 1));
+    outline.closeSubpath();
+    p.fillPath(outline, Renderer::color(RGBA{primary.r * 0.32, primary.g * 0.32, primary.b * 0.32, 0.62}));
+
+    p.save();
+    p.setClipPath(outline);
+    QPainterPath stripes;
+    for (int i = 0; i < 10; i += 2) {
+        const double v0 = i / 10.0, v1 = (i + 1) / 10.0;
+        const double ya = std::round(P(0, v0).y()), yb = std::round(P(0, v1).y());
+        QPainterPath band(QPointF(P(0, v0).x(), ya));
+        band.lineTo(P(1, v0).x(), ya);
+        band.lineTo(P(1, v1).x(), yb);
+        band.lineTo(P(0, v1).x(), yb);
+        band.closeSubpath();
+        stripes.addPath(band);
+    }
+    p.fillPath(stripes, QColor::fromRgbF(1, 1, 1, 0.05f));
+    p.restore();
+
+    QPen pen(QColor::fromRgbF(1, 1, 1, 0.5f));
+    pen.setWidthF(3 * k);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(outline);
+    QPainterPath marks;
+    auto polyline = [&](std::initializer_list<std::pair<double, double>> points) {
+        bool first = true;
+        for (auto [u, v] : points) {
+            if (first)
+                marks.moveTo(P(u, v));
+            else
+                marks.lineTo(P(u, v));
+            first = false;
+        }
+    };
+    polyline({{0, 0.5}, {1, 0.5}});
+    polyline({{0.2, 0}, {0.2, 0.16}, {0.8, 0.16}, {0.8, 0}});
+    polyline({{0.2, 1}, {0.2, 0.84}, {0.8, 0.84}, {0.8, 1}});
+    polyline({{0.36, 0}, {0.36, 0.06}, {0.64, 0.06}, {0.64, 0}});
+    polyline({{0.36, 1}, {0.36, 0.94}, {0.64, 0.94}, {0.64, 1}});
+    p.drawPath(marks);
+    const double r = 0.13 * (610 + 460) * k;
+    const double cy = P(0.5, 0.5).y();
+    p.drawEllipse(QRectF(xp - r, cy - 0.42 * r, 2 * r, 0.84 * r));
+}
+
+void drawPitch(Lineup &l)
+{
+    const double k = l.k;
+    const double xp = (l.x0 + 1240) * k;
+    const double m = std::ceil(6 * k);
+    const double ox = std::floor(xp - 610 * k) - m;
+    const double oy = std::floor(240 * k) - m;
+    const QSizeF size(std::ceil(1220 * k) + 2 * m + 1, std::ceil(790 * k) + 2 * m + 1);
+    const RGBA &c = l.team.primary;
+    const QString key = "pitch|" + QString::number(qint64(k * 1000)) + '|' + keyNumber(ox) + '|' + keyNumber(oy) + '|'
+        + keyNumber(c.r) + ',' + keyNumber(c.g) + ',' + keyNumber(c.b);
+    const QImage image = l.dc.renderer.layerImage(key, size, [&](QPainter &q) {
+        q.translate(-ox, -oy);
+        paintPitch(q, xp, k, c);
+    });
+    const double alpha = easing::outCubic((l.f - 0.15) / 0.3) * l.A;
+    if (!image.isNull())
+        atAlpha(l.dc.painter, alpha, [&] { drawPicture(l.dc.painter, QPointF(ox, oy), image); });
+}
+
+// The widest plate each spot may take (design units): the room to its
+// nearest neighbour on the same line, less a gap.
+std::vector<double> plateSlots(double x0, const std::vector<LineupSpot> &spots)
+{
+    std::vector<double> widest(spots.size(), 440);
+    for (size_t i = 0; i < spots.size(); ++i)
+        for (size_t j = 0; j < spots.size(); ++j)
+            if (j != i && spots[j].v == spots[i].v)
+                widest[i] = std::min(widest[i], std::abs(pitchPoint(x0, spots[j].u, spots[j].v).x()
+                                                       - pitchPoint(x0, spots[i].u, spots[i].v).x()) - 10);
+    return widest;
+}
+
+void drawPlayers(Lineup &l)
+{
+    using namespace easing;
+    const SportsTheme &theme = l.match.theme;
+    QPainter &p = l.dc.painter;
+    const double k = l.k;
+    const std::vector<LineupSpot> spots = lineupSpots(l.team);
+    const std::vector<double> widest = plateSlots(l.x0, spots);
+    for (size_t i = 0; i < spots.size(); ++i) {
+        const LineupSpot &spot = spots[i];
+        const QPointF pt = pitchPoint(l.x0, spot.u, spot.v);
+        const double sigma = 1 - 0.18 * spot.v;
+        const double sw = 118 * sigma;
+        const QPointF centre(pt.x() * k, (pt.y() - 30 * sigma) * k);
+        const double s = outBack((l.f - (0.35 + 0.04 * double(i))) / 0.25);
+        if (s > 0.001) {
+            p.save();
+            scaleAbout(p, centre, s);
+            drawShirt(l.dc, centre, sw * k, l.team, spot.player, spot.keeper, k, l.A, l.match);
+            p.restore();
+        }
+        const double q = outCubic((l.f - (0.45 + 0.04 * double(i))) / 0.25);
+        atAlpha(p, l.A * q, [&] {
+            const QString name = spot.player.name.toUpper();
+            const double fs = 24 * sigma;
+            const double tw = textWidth(l.dc.renderer, name, theme.boldFont, fs * k) / k;
+            const double pw = std::min(std::max(tw + 26, 0.9 * sw), widest[i]);
+            const QRectF plate((pt.x() - pw / 2) * k, (pt.y() - 30 * sigma + sw / 2 + 2 + 12 * (1 - q)) * k, pw * k,
+                               34 * sigma * k);
+            Renderer::fill(p, plate, RGBA{0.02, 0.02, 0.04, 0.82}, 4 * k);
+            Renderer::fill(p, QRectF(plate.left(), plate.bottom() - 3 * k, plate.width(), 3 * k), l.team.tertiary);
+            drawBoxedText(l.dc, name, theme.boldFont, fs * k, theme.textColor, plate.center().x(),
+                          plate.center().y() - 1 * k, TextAlign::center, plate.width() - 12 * k, false, 0.6 * fs * k);
+        });
+    }
+}
+
+void drawFormation(Lineup &l)
+{
+    if (l.team.formation.isEmpty())
+        return;
+    const double e = easing::outCubic((l.f - 0.8) / 0.2);
+    const SportsTheme &theme = l.match.theme;
+    QPainter &p = l.dc.painter;
+    atAlpha(p, l.A * e, [&] {
+        const QRectF r = l.rect(1620 + 120 * (1 - e), 960, 270, 92);
+        p.fillPath(slantedPath(r, 26 * l.k), Renderer::color(l.team.tertiary));
+        const RGBA ink = readableOn(l.team.tertiary, l.team.primary);
+        drawLine(l.dc, l.team.formation, theme.boldFont, 46 * l.k, ink, r.center().x() + 6 * l.k,
+                 r.top() + 36 * l.k, TextAlign::center, 0, true);
+        drawLine(l.dc, QStringLiteral("F O R M A Ç Ã O"), theme.boldFont, 16 * l.k, ink,
+                 r.center().x() + 6 * l.k, r.top() + 74 * l.k, TextAlign::center);
+    });
+}
+
+} // namespace
+
+std::vector<LineupSpot> lineupSpots(const Team &team)
+{
+    const Team::FieldLayout layout = team.fieldLayout();
+    std::vector<LineupSpot> spots;
+    if (layout.keeper)
+        spots.push_back({*layout.keeper, true, 0.5, 0.09});
+    const size_t lines = layout.lines.size();
+    for (size_t l = 0; l < lines; ++l) {
+        const double v = lines == 1 ? 0.6 : 0.3 + 0.56 * double(l) / double(lines - 1);
+        const auto &line = layout.lines[l];
+        for (size_t j = 0; j < line.size(); ++j)
+            spots.push_back({line[j], false, 0.08 + 0.84 * double(j + 1) / double(line.size() + 1), v});
+    }
+    return spots;
+}
+
+QPointF pitchPoint(double x0, double u, double v)
+{
+    const double hw = 610 - 150 * v;
+    return QPointF(x0 + 1240 - hw + 2 * hw * u, 1030 - 790 * v);
+}
+
+std::uint64_t pitchPaintCount()
+{
+    return pitchPaints.load();
+}
+
+void drawLineup(DrawContext &dc, const Match &match, Side side, double f)
+{
+    const double k = dc.k;
+    const Team &team = side == Side::home ? match.home : match.away;
+    Lineup l{dc, match, team, k, (dc.width - 1920 * k) / 2 / k, f, contentAlpha(f)};
+    drawCrestAndGlow(l);
+    drawTitleTag(l);
+    drawBench(l, drawCoach(l));
+    drawTeamName(l);
+    drawPitch(l);
+    drawPlayers(l);
+    drawFormation(l);
+}
+
+} // namespace tvx

@@ -1,0 +1,121 @@
+#include "football/drawing/LineupTicker.h"
+
+#include "football/SportsState.h"
+#include "football/drawing/Easing.h"
+#include "football/drawing/FootballPaint.h"
+#include "football/drawing/SportsLayers.h"
+#include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/Renderer.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// The frosted bar at the foot of the picture with the line-ups scrolling.
+namespace tvx {
+
+double tickerCycleStart(double areaLeft, double areaRight, double cycle, double offset)
+{
+    const double start = areaRight - offset;
+    if (!(cycle > 0) || start + cycle >= areaLeft)
+        return start;
+    const double base = areaLeft - cycle;
+    double phase = std::fmod(start - base, cycle);
+    if (phase < 0)
+        phase += cycle;
+    return base + phase;
+}
+
+namespace {
+
+const QString tickerLabel = QStringLiteral("ESCALAÇÃO");
+
+double segmentWidth(DrawContext &dc, const TickerSegment &segment, const SportsTheme &theme)
+{
+    if (segment.tag)
+        return textWidth(dc.renderer, segment.text, theme.boldFont, 22 * dc.k) + 28 * dc.k;
+    return textWidth(dc.renderer, segment.text, theme.regularFont, 28 * dc.k);
+}
+
+void drawSegment(DrawContext &dc, const TickerSegment &segment, const SportsTheme &theme, double x, double width,
+                 double middle)
+{
+    const double k = dc.k;
+    if (!segment.tag) {
+        drawText(dc, segment.text, theme.regularFont, 28 * k, theme.textColor, x, middle);
+        return;
+    }
+    const QRectF pill(x, middle - 19 * k, width, 38 * k);
+    Renderer::fill(dc.painter, pill, *segment.tag, 8 * k);
+    drawText(dc, segment.text, theme.boldFont, 22 * k, textColorOn(*segment.tag), pill.center().x(), middle,
+             TextAlign::center);
+}
+
+void drawRuns(DrawContext &dc, const SportsState &sports, const QRectF &area, double v)
+{
+    const Match &match = *sports.match;
+    const SportsTheme &theme = match.theme;
+    const double k = dc.k;
+    std::vector<double> widths;
+    widths.reserve(sports.tickerSegments.size());
+    double cycle = 160 * k;
+    for (const TickerSegment &segment : sports.tickerSegments) {
+        widths.push_back(segmentWidth(dc, segment, theme));
+        cycle += widths.back() + 26 * k;
+    }
+
+    const double speed = std::max(match.tickerSpeed, 20.0);
+    const double delay = std::max(0.6 * theme.animSeconds, 0.35);
+    const double elapsed = std::max(dc.time - sports.tickerStart - delay, 0.0);
+    double start = tickerCycleStart(area.left(), area.right(), cycle, speed * k * elapsed);
+
+    QPainter &p = dc.painter;
+    p.save();
+    p.setClipRect(area, Qt::IntersectClip);
+    p.setOpacity(p.opacity() * v);
+    const double middle = area.center().y();
+    for (; start < area.right(); start += cycle) {
+        double x = start;
+        for (size_t i = 0; i < widths.size(); ++i) {
+            const double w = widths[i];
+            if (x + w >= area.left() && x <= area.right())
+                drawSegment(dc, sports.tickerSegments[i], theme, x, w, middle);
+            x += w + 26 * k;
+        }
+    }
+    p.restore();
+}
+
+} // namespace
+
+void drawSportsTicker(DrawContext &dc, const GraphicsState &state)
+{
+    const SportsState &sports = *state.sports;
+    const double v = sports.ticker.value(dc.time);
+    if (!(v > Fade::shownThreshold) || sports.tickerSegments.empty())
+        return;
+    const SportsTheme &theme = sports.match->theme;
+    const double k = dc.k;
+    const double m = state.global.margin;
+    const double barH = 62 * k;
+    const QRectF bar(dc.width * m, dc.height - dc.height * m - barH + 30 * k * (1 - easing::outCubic(v)),
+                     dc.width - 2 * dc.width * m, barH);
+    dc.renderer.glass(dc.painter, bar, 14 * k, theme.panelColor, k, v, true);
+
+    const double labelW = textWidth(dc.renderer, tickerLabel, theme.boldFont, 26 * k) + 46 * k;
+    const QRectF tag(bar.left() + 8 * k, bar.top() + 8 * k, labelW, 46 * k);
+    QPainter &p = dc.painter;
+    p.save();
+    p.setOpacity(p.opacity() * v);
+    drawSlantedTag(dc, tag, 12 * k, theme.accentColor, tickerLabel, theme.boldFont, 26 * k, 0);
+    p.restore();
+
+    const QRectF area(QPointF(tag.right() + 14 * k, bar.top()), QPointF(bar.right() - 12 * k, bar.bottom()));
+    if (area.width() > 10)
+        drawRuns(dc, sports, area, v);
+}
+
+} // namespace tvx

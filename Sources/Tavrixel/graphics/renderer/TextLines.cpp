@@ -1,0 +1,125 @@
+#include "graphics/renderer/TextLines.h"
+
+#include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/Renderer.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+
+namespace tvx {
+
+namespace {
+
+constexpr double minimumFittedSize = 6;
+constexpr double italicSlant = 0.2;
+// From this size on Qt fills every glyph's outline on every frame instead of
+// copying it from its glyph cache.
+constexpr double outlineGlyphSize = 64;
+
+// A large line on an unscaled painter is drawn from a still picture of it in
+// the layer cache, painted once per quarter-pixel position. False when the
+// painter scales or slants, or the line is too big for the cache.
+bool drawLinePicture(Renderer &renderer, QPainter &painter, const TypesetLine &line, const QString &key, double x,
+                     double baseline, bool italic)
+{
+    const QTransform &t = painter.transform();
+    if (t.type() > QTransform::TxTranslate)
+        return false;
+    const QPointF at = t.map(QPointF(x, baseline));
+    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    const int qx = int((at.x() - whole.x()) * 4);
+    const int qy = int((at.y() - whole.y()) * 4);
+    // Room for the slant, overhanging glyphs and accents above the ascent.
+    const double pad = std::ceil(0.3 * (line.ascent + line.descent)) + 2;
+    const QPointF origin(pad, pad + std::ceil(line.ascent));
+    const QSizeF size(std::ceil(line.width) + 2 * pad, std::ceil(line.ascent + line.descent) + 2 * pad);
+    const QString fullKey = QStringLiteral("tline|") + (italic ? "i" : "u") + QString::number(qx) + ',' +
+                            QString::number(qy) + '|' + key;
+    const QImage picture = renderer.layerImage(fullKey, size, [&](QPainter &p) {
+        p.translate(origin.x() + qx / 4.0, origin.y() + qy / 4.0);
+        if (italic)
+            p.shear(-italicSlant, 0);
+        line.draw(p, 0, 0);
+    });
+    if (picture.isNull())
+        return false;
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(whole - origin, picture);
+    painter.restore();
+    return true;
+}
+
+} // namespace
+
+double textWidth(Renderer &renderer, const QString &text, const QString &fontName, double size)
+{
+    // A size that draws nothing measures nothing (and makes no font).
+    if (text.isEmpty() || !(size > 0))
+        return 0;
+    const QFont font = renderer.font(fontName, size);
+    return renderer.line(text, font, RGBA{1, 1, 1, 1})->width;
+}
+
+double fittedTextSize(double size, double width, double maxWidth)
+{
+    if (!(maxWidth > 0) || !(width > maxWidth))
+        return size;
+    const double fitted = std::floor(size * maxWidth / width * 0.98);
+    return fitted <= minimumFittedSize ? minimumFittedSize : fitted;
+}
+
+double drawText(Renderer &renderer, QPainter &painter, const QString &text, const QString &fontName,
+                double size, const RGBA &color, double x, double centerY, TextAlign align, double maxWidth,
+                bool italic)
+{
+    if (text.isEmpty() || !(size > 0))
+        return 0;
+    auto line = renderer.line(text, renderer.font(fontName, size), color);
+    const double fitted = fittedTextSize(size, line->width, maxWidth);
+    if (fitted != size)
+        line = renderer.line(text, renderer.font(fontName, fitted), color);
+    const double w = line->width;
+
+    double startX = x;
+    if (align == TextAlign::center)
+        startX = x - w / 2;
+    else if (align == TextAlign::right)
+        startX = x - w;
+    const double baseline = centerY + (line->ascent - line->descent) / 2;
+
+    if (fitted >= outlineGlyphSize) {
+        const QString key = fontName + '|' + QString::number(qRound64(fitted * 100)) + '|' +
+                            line->color.name(QColor::HexArgb) + '|' + text;
+        if (drawLinePicture(renderer, painter, *line, key, startX, baseline, italic))
+            return w;
+    }
+    if (!italic) {
+        line->draw(painter, startX, baseline);
+        return w;
+    }
+    // The slant leans glyph tops to the right about the baseline, so width
+    // and baseline stay those of the upright line.
+    painter.save();
+    painter.translate(startX, baseline);
+    painter.shear(-italicSlant, 0);
+    line->draw(painter, 0, 0);
+    painter.restore();
+    return w;
+}
+
+double drawText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
+                double x, double centerY, TextAlign align, double maxWidth, bool italic)
+{
+    return drawText(dc.renderer, dc.painter, text, fontName, size, color, x, centerY, align, maxWidth, italic);
+}
+
+QString numbered(int number, const QString &name)
+{
+    const QString upper = name.toUpper();
+    return number >= 1 ? QString::number(number) + QStringLiteral("  ") + upper : upper;
+}
+
+} // namespace tvx
