@@ -3,6 +3,7 @@
 // file with sound only and a picture, through the media engine, the renderer
 // and the recording as the app wires them. Run under AddressSanitizer, a
 // write past any picture's end stops it; the file must then play to its end.
+#include "BlackProgramme.h"
 #include "MediaFixtures.h"
 
 #include "controller/AppController.h"
@@ -76,21 +77,10 @@ struct MediaOnAir : ::testing::Test {
     {
         if (findProgram("ffmpeg").isEmpty() || findProgram("ffprobe").isEmpty())
             GTEST_SKIP() << "ffmpeg and ffprobe are needed";
-        QSettings().setValue("control.enabled", false);
         qputenv("HOME", freshFolder("home").toUtf8());
-        AppController::Services services;
-        services.stateFile = folder + "/estado.json";
-        services.confirm = [](const QString &, const QString &) { return true; };
-        c = std::make_unique<AppController>(services);
+        c = blackProgrammeController(folder, 1280, 720);
 
         StreamSettings s = c->stream().settings();
-        VideoSource black;
-        black.name = "Preto";
-        black.kind = VideoSourceKind::black;
-        s.sources = {black};
-        s.programID = black.id;
-        s.width = 1280;
-        s.height = 720;
         s.destinations.clear();
         s.recordHorizontal = true;
         s.recordVertical = false;

@@ -3,6 +3,7 @@
 // automatic advance and sought with the scrubber, a commercial break starts,
 // and the programme, L-frame on, goes to a local nginx, from which a frame is
 // read back. Real time throughout; every wait is for an event.
+#include "BlackProgramme.h"
 #include "MediaFixtures.h"
 #include "../streaming/RtmpTestPeer.h"
 
@@ -81,22 +82,11 @@ struct MediaPageLive : ::testing::Test {
             GTEST_SKIP() << "runs on an X server: ctest's media_page_live_xvfb";
         if (!NginxPeer::available() || findProgram("ffmpeg").isEmpty())
             GTEST_SKIP() << "nginx with the RTMP module and ffmpeg are needed";
-        QSettings().setValue("control.enabled", false);
         qputenv("HOME", freshFolder("home").toUtf8());
         ASSERT_TRUE(nginx.start()) << nginx.errorLog().toStdString();
-        AppController::Services services;
-        services.stateFile = folder + "/estado.json";
-        services.confirm = [](const QString &, const QString &) { return true; };
-        c = std::make_unique<AppController>(services);
+        c = blackProgrammeController(folder, 640, 360);
 
         StreamSettings s = c->stream().settings();
-        VideoSource black;
-        black.name = "Preto";
-        black.kind = VideoSourceKind::black;
-        s.sources = {black};
-        s.programID = black.id;
-        s.width = 640;
-        s.height = 360;
         s.videoKbps = 1500;
         s.keyframeSeconds = 1;
         s.recordHorizontal = s.recordVertical = false;
