@@ -16,28 +16,6 @@ namespace tvx {
 
 namespace {
 
-// The panel under the placement the draw pass gives it.
-void drawPanel(DrawContext &dc, const Match &match, SportsPanel panel, double a, double stagger)
-{
-    const Placement place = match.theme.placement(placeTarget(panel));
-    QPainter &p = dc.painter;
-    p.save();
-    p.translate(dc.width * place.x, dc.height * place.y);
-    p.scale(place.scale, place.scale);
-    p.translate(-dc.width / 2, -dc.height / 2);
-    switch (panel) {
-    case SportsPanel::intro: drawIntro(dc, match, a, stagger); break;
-    case SportsPanel::lineupHome: drawLineup(dc, match, Side::home, a); break;
-    case SportsPanel::lineupAway: drawLineup(dc, match, Side::away, a); break;
-    case SportsPanel::officials: drawList(dc, match, a, stagger, QStringLiteral("ARBITRAGEM"), match.officials); break;
-    case SportsPanel::crew: drawList(dc, match, a, stagger, QStringLiteral("TRANSMISSÃO"), match.crew); break;
-    case SportsPanel::summary: drawSummary(dc, match, a, stagger); break;
-    case SportsPanel::penalties: drawPenalties(dc, match, a, stagger); break;
-    case SportsPanel::stats: drawStats(dc, match, a, stagger); break;
-    }
-    p.restore();
-}
-
 // Runs `draw` once per moment on a cleared scratch picture of `size`,
 // painted as the draw pass paints.
 template <typename Draw>
@@ -67,7 +45,7 @@ void prepareSportsPanel(Renderer &renderer, const Match &match, SportsPanel pane
     // Rising, the card is drawn from its own picture under a growing scale;
     // standing, from one at the output's size: both are kept.
     drawScratch(renderer, size, {0.2, 0.6, 1.0},
-                [&](DrawContext &dc, double a) { drawPanel(dc, match, panel, a, 2); });
+                [&](DrawContext &dc, double a) { drawPlacedPanel(dc, match, panel, a, 2); });
 }
 
 void prepareGoalAnimation(Renderer &renderer, const Match &match, Side side, QSize size)

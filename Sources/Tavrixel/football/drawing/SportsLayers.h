@@ -15,6 +15,7 @@ struct Match;
 enum class Side;
 struct Official;
 struct MatchEvent;
+enum class SportsPanel;
 
 // The football layers of the draw pass, with their orders (the panels drawn
 // at their placement among them); each draws nothing while its fade is at or
@@ -36,6 +37,9 @@ void drawList(DrawContext &dc, const Match &match, double alpha, double stagger,
 void drawSummary(DrawContext &dc, const Match &match, double alpha, double stagger);
 void drawPenalties(DrawContext &dc, const Match &match, double alpha, double stagger);
 void drawStats(DrawContext &dc, const Match &match, double alpha, double stagger);
+// The panel of that kind under the placement the match's theme gives it; the
+// one place that knows which drawing each kind of panel has.
+void drawPlacedPanel(DrawContext &dc, const Match &match, SportsPanel panel, double alpha, double stagger);
 
 // A scorer's line of the summary: the ball, the name, the minute and a mark
 // for a penalty or an own goal.
