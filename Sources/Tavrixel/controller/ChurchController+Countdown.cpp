@@ -24,7 +24,7 @@ void ChurchController::startCountdown()
     const double now = mediaNow();
     const bool wasOn = state_.countdownOn();
     const double length = std::max(transition(), 0.6);
-    writeOnAir([=](GraphicsState &g) {
+    writes_.write([=](GraphicsState &g) {
         g.church.edit().countdownEnd = end;
         if (!wasOn)
             g.church.edit().countdown.go(1, now, length);
@@ -39,7 +39,7 @@ void ChurchController::stopCountdown()
     state_.setCountdownOn(false);
     const double now = mediaNow();
     const double length = std::max(transition(), 0.6);
-    writeOnAir([=](GraphicsState &g) { g.church.edit().countdown.go(0, now, length); });
+    writes_.write([=](GraphicsState &g) { g.church.edit().countdown.go(0, now, length); });
 }
 
 void ChurchController::addCountdownTime(double seconds)
@@ -50,7 +50,7 @@ void ChurchController::addCountdownTime(double seconds)
     // A countdown already at zero restarts from now.
     const double end = seconds + std::max(wallNow(), state_.countdownEnd());
     state_.setCountdownEnd(end);
-    writeOnAir([=](GraphicsState &g) { g.church.edit().countdownEnd = end; });
+    writes_.write([=](GraphicsState &g) { g.church.edit().countdownEnd = end; });
     scheduleCountdownHide();
 }
 
@@ -90,7 +90,7 @@ void ChurchController::removeAnnouncement(const std::optional<QUuid> &id)
 {
     if (!id)
         return;
-    const Batch batch(*this);
+    const Batch batch(writes_);
     ChurchSettings s = state_.settings();
     std::erase_if(s.announcements, [&](const Announcement &a) { return a.id == *id; });
     storeChurch(s);
@@ -129,7 +129,7 @@ void ChurchController::nextAnnouncement()
     const double now = mediaNow();
     // The rotation jumps to `fade` seconds before the end of the current
     // card's period: where the cross-fade to the next card starts.
-    writeOnAir([=](GraphicsState &g) {
+    writes_.write([=](GraphicsState &g) {
         double &start = g.church.edit().announceStart;
         const double e = std::max(0.0, now - start);
         const double left = period - (e - period * std::floor(e / period));

@@ -185,7 +185,7 @@ void ChurchController::applyLyrics()
     const double length = transition();
     const LyricsNow L = lyricsNow_;
     const double target = state_.lyricsOn() && !L.text.isEmpty() ? 1 : 0;
-    writeOnAir([=](GraphicsState &g) {
+    writes_.write([=](GraphicsState &g) {
         ChurchGraphics &c = g.church.edit();
         if (!L.text.isEmpty()) {
             if (c.lyricsText != L.text) {

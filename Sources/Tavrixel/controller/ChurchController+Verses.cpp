@@ -23,7 +23,7 @@ std::optional<size_t> indexOf(const std::vector<Verse> &verses, const QUuid &id)
 
 std::optional<QString> ChurchController::addVersesFromBible(const QString &reference, bool split, bool goLive)
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     if (!bible_)
         return QStringLiteral("A Bíblia ainda não carregou.");
     const std::optional<Bible::Passage> passage = bible_->lookup(reference);
@@ -63,7 +63,7 @@ void ChurchController::showVerse(const QUuid &id)
     const double t = transition();
     if (state_.verseOnID() && *state_.verseOnID() != id) {
         const double now = mediaNow();
-        writeOnAir([=](GraphicsState &g) { g.church.edit().verse.go(0, now, 0.6 * t); });
+        writes_.write([=](GraphicsState &g) { g.church.edit().verse.go(0, now, 0.6 * t); });
         state_.setVerseOnID(id);
         services_.scheduler->after(0.6 * t, this, ticket, [this] { putVerseOnAir(); });
         return;
@@ -82,7 +82,7 @@ void ChurchController::putVerseOnAir()
     const Verse card = state_.settings().verses[*index];
     const double length = std::max(2 * transition(), 1.0);
     const double now = mediaNow();
-    writeOnAir([=](GraphicsState &g) {
+    writes_.write([=](GraphicsState &g) {
         g.church.edit().verseReference = card.reference;
         g.church.edit().verseText = card.text;
         g.church.edit().verse = Fade{};
@@ -96,7 +96,7 @@ void ChurchController::hideVerse()
     state_.setVerseOnID(std::nullopt);
     const double now = mediaNow();
     const double length = transition();
-    writeOnAir([=](GraphicsState &g) { g.church.edit().verse.go(0, now, length); });
+    writes_.write([=](GraphicsState &g) { g.church.edit().verse.go(0, now, length); });
 }
 
 void ChurchController::nextVerse()
@@ -132,7 +132,7 @@ void ChurchController::removeVerse(const std::optional<QUuid> &id)
 {
     if (!id)
         return;
-    const Batch batch(*this);
+    const Batch batch(writes_);
     if (state_.verseOnID() == id)
         hideVerse();
     ChurchSettings s = state_.settings();

@@ -15,7 +15,7 @@
 namespace tvx {
 
 ChurchController::ChurchController(const DomainServices &services, WebSource &web, QObject *parent)
-    : QObject(parent), services_(services), web_(web)
+    : QObject(parent), services_(services), web_(web), writes_(services.renderer)
 {
     connect(&state_, &ChurchState::settingsStored, this, &ChurchController::settingsStored);
     remoteActions_ = makeRemoteActions();
@@ -23,30 +23,10 @@ ChurchController::ChurchController(const DomainServices &services, WebSource &we
 
 ChurchController::~ChurchController() = default;
 
-void ChurchController::writeOnAir(Change change)
-{
-    if (batchDepth_ == 0) {
-        services_.renderer->write(change);
-        return;
-    }
-    pendingOnAir_.push_back(std::move(change));
-}
-
-void ChurchController::flushOnAir()
-{
-    if (pendingOnAir_.empty())
-        return;
-    const std::vector<Change> changes = std::exchange(pendingOnAir_, {});
-    services_.renderer->write([&changes](GraphicsState &g) {
-        for (const Change &change : changes)
-            change(g);
-    });
-}
-
 void ChurchController::applyEditIfEditing(std::initializer_list<EditTarget> targets)
 {
     if (services_.renderer->editOpen())
-        flushOnAir();
+        writes_.flush();
     services_.applyEditIfEditing(targets);
 }
 
@@ -61,7 +41,7 @@ std::optional<QString> ChurchController::chooseImage(const QString &message)
 
 void ChurchController::setup()
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     restoreHolyricsToken();
     services_.renderer->setWebFrames(web_.frames());
     refreshBibleList();
@@ -72,7 +52,7 @@ void ChurchController::setup()
 
 void ChurchController::settingsStored()
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     keepHolyricsToken(state_.settings().holyrics.token);
     pushChurch();
     services_.save();
@@ -88,7 +68,7 @@ void ChurchController::apply(const ChurchSettings &loaded)
 
 void ChurchController::pushChurch()
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     const ChurchSettings s = state_.settings();
     std::optional<Verse> onAir;
     if (state_.verseOnID()) {
@@ -97,7 +77,7 @@ void ChurchController::pushChurch()
         if (it != s.verses.end())
             onAir = *it;
     }
-    writeOnAir([s, onAir](GraphicsState &g) {
+    writes_.write([s, onAir](GraphicsState &g) {
         ChurchGraphics &c = g.church.edit();
         takeChurchLook(c, s);
         if (onAir) {
@@ -132,7 +112,7 @@ void ChurchController::toggleWeb()
     const bool on = state_.webOn();
     if (on)
         prepareWebPage();
-    writeOnAir([=](GraphicsState &g) { g.church.edit().web.go(on ? 1 : 0, now, length); });
+    writes_.write([=](GraphicsState &g) { g.church.edit().web.go(on ? 1 : 0, now, length); });
 }
 
 // When the layer comes on; off, the page stays loaded and capturing.
@@ -167,7 +147,7 @@ void ChurchController::toggleOffering()
     const double now = mediaNow();
     const double length = std::max(transition(), 0.7);
     const bool on = state_.offeringOn();
-    writeOnAir([=](GraphicsState &g) { g.church.edit().offering.go(on ? 1 : 0, now, length); });
+    writes_.write([=](GraphicsState &g) { g.church.edit().offering.go(on ? 1 : 0, now, length); });
 }
 
 void ChurchController::toggleCountdown()
@@ -187,7 +167,7 @@ void ChurchController::toggleAnnouncements()
     const double now = mediaNow();
     const double length = std::max(transition(), 0.6);
     const bool on = state_.announceOn();
-    writeOnAir([=](GraphicsState &g) {
+    writes_.write([=](GraphicsState &g) {
         if (on)
             g.church.edit().announceStart = now;
         g.church.edit().announce.go(on ? 1 : 0, now, length);
@@ -206,7 +186,7 @@ void ChurchController::clearChurch()
     state_.setOfferingOn(false);
     const double now = mediaNow();
     const double length = transition();
-    writeOnAir([now, length](GraphicsState &s) {
+    writes_.write([now, length](GraphicsState &s) {
         ChurchGraphics &c = s.church.edit();
         for (Fade *f : {&c.lyrics, &c.web, &c.verse, &c.countdown, &c.announce, &c.offering})
             f->go(0, now, length);

@@ -5,6 +5,7 @@
 #include "church/OfferingQR.h"
 #include "controller/ChurchState.h"
 #include "controller/DomainServices.h"
+#include "controller/OnAirWrites.h"
 #include "core/Generation.h"
 #include "remote/RemoteAction.h"
 
@@ -146,27 +147,9 @@ public:
 
 private:
     friend struct ChurchControllerTestAccess;
-    using Change = std::function<void(GraphicsState &)>;
 
-    // While one lives, writes on air wait; the outermost hands them all to
-    // the renderer in one write, so an operation reaches air as one change.
-    class Batch {
-    public:
-        explicit Batch(ChurchController &c) : c_(c) { ++c_.batchDepth_; }
-        ~Batch()
-        {
-            if (--c_.batchDepth_ == 0)
-                c_.flushOnAir();
-        }
-        Batch(const Batch &) = delete;
-        Batch &operator=(const Batch &) = delete;
+    using Batch = OnAirWrites::Batch;
 
-    private:
-        ChurchController &c_;
-    };
-
-    void writeOnAir(Change change);
-    void flushOnAir();
     // An open edit applies over what the operation changed so far.
     void applyEditIfEditing(std::initializer_list<EditTarget> targets);
     double mediaNow() const { return services_.mediaNow(); }
@@ -196,8 +179,7 @@ private:
     DomainServices services_;
     WebSource &web_;
     ChurchState state_;
-    std::vector<Change> pendingOnAir_;
-    int batchDepth_ = 0;
+    OnAirWrites writes_;
     // What the delayed verse and countdown steps were scheduled under.
     Generation verseGeneration_;
     Generation countdownGeneration_;

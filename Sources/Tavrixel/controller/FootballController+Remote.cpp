@@ -163,7 +163,7 @@ RemoteActionTable FootballController::makeRemoteActions()
                              QString::fromLatin1(feedback), {}},
                             std::move(params),
                             [this, run = std::move(run)](const Params &p) {
-                                const Batch batch(*this);
+                                const Batch batch(writes_);
                                 return run(p);
                             }};
     };

@@ -132,7 +132,7 @@ void FootballController::setCaptain(Side side, const QUuid &id, bool on)
 
 void FootballController::newMatchKeepingTeams()
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     Match m = state_.match();
     m.homeScore = 0;
     m.awayScore = 0;

@@ -44,7 +44,7 @@ constexpr double kGap = 0.05;  // between an exit and the next entrance
 } // namespace
 
 FootballController::FootballController(const DomainServices &services, SoundBoard &soundBoard, QObject *parent)
-    : QObject(parent), services_(services), soundBoard_(soundBoard)
+    : QObject(parent), services_(services), soundBoard_(soundBoard), writes_(services.renderer)
 {
     playSound = [&soundBoard](const QString &path, double volume) { return soundBoard.play(path, volume); };
     // A sting that could not be decoded in time is told when its decode ends.
@@ -65,29 +65,14 @@ FootballController::~FootballController() = default;
 
 void FootballController::onAir(Change change)
 {
-    pending_.push_back(std::move(change));
-    if (batchDepth_ == 0)
-        flush();
-}
-
-void FootballController::flush()
-{
-    if (pending_.empty())
-        return;
-    // What the changes hold (a replaced match) is let go after the lock.
-    const std::vector<Change> changes = std::exchange(pending_, {});
-    services_.renderer->write([&changes](GraphicsState &s) {
-        SportsState &sports = s.sports.edit();
-        for (const Change &change : changes)
-            change(sports);
-    });
+    writes_.write([change = std::move(change)](GraphicsState &s) { change(s.sports.edit()); });
 }
 
 // ---- the match write and its observer ---------------------------------------
 
 void FootballController::matchWritten(const Match &old)
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     // The copy is made here; under the lock only a pointer changes hands, and
     // the match it replaces, held by the change, is let go after the lock.
     auto next = std::make_shared<const Match>(state_.match());
@@ -218,7 +203,7 @@ MatchEvent newEvent(const Match &m, EventKind kind, Side side, const std::option
 
 void FootballController::addGoal(Side playerSide, const std::optional<QUuid> &playerID, EventKind kind)
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     Match m = state_.match();
     const Side scoring = kind == EventKind::ownGoal ? otherSide(playerSide) : playerSide;
     const MatchEvent event = newEvent(m, kind, scoring, m.team(playerSide).player(playerID), wallDate());
@@ -230,7 +215,7 @@ void FootballController::addGoal(Side playerSide, const std::optional<QUuid> &pl
 
 void FootballController::addCard(Side side, const std::optional<QUuid> &playerID, bool red)
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     Match m = state_.match();
     const std::optional<Player> player = m.team(side).player(playerID);
     EventKind kind = EventKind::yellow;
@@ -249,7 +234,7 @@ void FootballController::addCard(Side side, const std::optional<QUuid> &playerID
 
 void FootballController::addSubstitutions(Side side, const std::vector<SubChoice> &pairs)
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     Match m = state_.match();
     std::vector<Player> squad = m.team(side).players;
     auto find = [&squad](const std::optional<QUuid> &id) -> const Player * {
@@ -347,7 +332,7 @@ void FootballController::bumpStat(const QUuid &id, Side side, qint64 delta)
 
 void FootballController::resetStats()
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     // Every value set is its own assignment, as the desk's undo history and the
     // remote control see them.
     const size_t rows = state_.match().stats.size();
@@ -523,7 +508,7 @@ void FootballController::playGoalAnimation(Side side)
 
 void FootballController::celebrateGoal(const MatchEvent &event, bool showBannerToo)
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     // The sting never holds the picture back: one not decoded yet starts late.
     playGoalSound();
     switch (state_.match().theme.goalStyle) {
@@ -548,7 +533,7 @@ void FootballController::celebrateGoal(const MatchEvent &event, bool showBannerT
 
 void FootballController::testGoalAnimation()
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     if (state_.match().theme.goalStyle == GoalAnimStyle::scorebug && !state_.scorebugOn())
         toggleScorebug();
     playGoalAnimation(Side::home);
@@ -557,7 +542,7 @@ void FootballController::testGoalAnimation()
 
 void FootballController::hideSportsOverlays()
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     hidePanel();
     hideBanner();
     if (state_.lineupTickerOn())
@@ -567,7 +552,7 @@ void FootballController::hideSportsOverlays()
 
 void FootballController::clear()
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     hideSportsOverlays();
     if (state_.scorebugOn())
         toggleScorebug();

@@ -2,6 +2,7 @@
 
 #include "controller/DomainServices.h"
 #include "controller/FootballState.h"
+#include "controller/OnAirWrites.h"
 #include "core/Generation.h"
 #include "remote/RemoteAction.h"
 
@@ -121,23 +122,8 @@ private:
     void preparePanel(SportsPanel panel);
     std::vector<QSize> outputSizes() const;
     using Change = std::function<void(SportsState &)>;
-    // Opened by every operation that writes on air more than once: the
-    // outermost sends all it collected in one write, so no frame shows part
-    // of it.
-    class Batch {
-    public:
-        explicit Batch(FootballController &c) : c_(c) { ++c_.batchDepth_; }
-        ~Batch()
-        {
-            if (--c_.batchDepth_ == 0)
-                c_.flush();
-        }
-        Batch(const Batch &) = delete;
-        Batch &operator=(const Batch &) = delete;
-
-    private:
-        FootballController &c_;
-    };
+    // Opened by every operation that writes on air more than once.
+    using Batch = OnAirWrites::Batch;
 
     // The match's observer: on air, score-change times, the ticker, the
     // stings kept decoded, a save.
@@ -148,7 +134,6 @@ private:
     void bringInBanner(const SportsBanner &banner, const Ticket &ticket, double at);
     // Queued for the operation's one write; at once outside an operation.
     void onAir(Change change);
-    void flush();
     std::optional<QString> pickSheet();
     RemoteActionTable makeRemoteActions();
     void pickPlayer(Side side, const std::optional<QUuid> &id);
@@ -168,8 +153,7 @@ private:
     // The match last put on air; released outside the renderer's lock.
     std::shared_ptr<const Match> onAirMatch_;
     // The changes of the operation running now, sent when the outermost ends.
-    std::vector<Change> pending_;
-    int batchDepth_ = 0;
+    OnAirWrites writes_;
     RemoteActionTable remoteActions_;
 };
 

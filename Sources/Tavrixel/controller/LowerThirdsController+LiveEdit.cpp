@@ -67,7 +67,7 @@ void LowerThirdsController::closeLiveEditForNewShow()
 
 void LowerThirdsController::restoreEdit(EditTarget target, const SavedState &backup)
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     switch (target) {
     case EditTarget::crawl:
         layers_.setGlobal(backup.global);

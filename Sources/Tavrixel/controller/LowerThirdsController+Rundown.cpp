@@ -47,7 +47,7 @@ void LowerThirdsController::importSheet(const QString &path)
     const auto items = readSheet(path);
     if (!items)
         return;
-    const Batch batch(*this);
+    const Batch batch(writes_);
     std::vector<LowerThird> list = lowerThirds_.rundown();
     list.insert(list.end(), items->begin(), items->end());
     lowerThirds_.setRundown(list);
@@ -68,7 +68,7 @@ void LowerThirdsController::reloadLinkedSheet(bool)
         return;
     }
     sheetFailedModified_.reset();
-    const Batch batch(*this);
+    const Batch batch(writes_);
     const RundownImport::Replacement next =
         RundownImport::replace(*items, selectedItemIndex(), onAirItem(), lowerThirds_.onAirID());
     lowerThirds_.setRundown(next.rundown);

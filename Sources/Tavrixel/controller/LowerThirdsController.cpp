@@ -35,7 +35,7 @@ std::optional<int> indexOf(const List &list, const std::optional<QUuid> &id)
 
 LowerThirdsController::LowerThirdsController(const DomainServices &services, ShowAccess show, QObject *parent)
     : QObject(parent), services_(services), show_(std::move(show)), renderer_(*services.renderer),
-      remoteActions_(makeRemoteActions())
+      writes_(services.renderer), remoteActions_(makeRemoteActions())
 {
     connect(&lowerThirds_, &LowerThirdsState::onAirChanged, this, &LowerThirdsController::syncOnAir);
     connect(&layers_, &LayersState::lookChanged, this, &LowerThirdsController::writeLook);
@@ -46,32 +46,10 @@ LowerThirdsController::LowerThirdsController(const DomainServices &services, Sho
 
 LowerThirdsController::~LowerThirdsController() = default;
 
-// ---- one write per operation ------------------------------------------------
-
-void LowerThirdsController::write(std::function<void(GraphicsState &)> change)
-{
-    if (batchDepth_ > 0) {
-        pending_.push_back(std::move(change));
-        return;
-    }
-    renderer_.write(change);
-}
-
-void LowerThirdsController::flush()
-{
-    if (pending_.empty())
-        return;
-    const std::vector<std::function<void(GraphicsState &)>> changes = std::exchange(pending_, {});
-    renderer_.write([&changes](GraphicsState &s) {
-        for (const auto &change : changes)
-            change(s);
-    });
-}
-
 void LowerThirdsController::writeLook()
 {
-    write([text = layers_.crawlText(), speed = layers_.crawlSpeed(), logo = layers_.logoPath(),
-           seconds = layers_.clockSeconds(), global = layers_.global()](GraphicsState &s) {
+    writes_.write([text = layers_.crawlText(), speed = layers_.crawlSpeed(), logo = layers_.logoPath(),
+                   seconds = layers_.clockSeconds(), global = layers_.global()](GraphicsState &s) {
         s.crawlText = text;
         s.crawlSpeed = speed;
         s.logoPath = logo;
@@ -100,7 +78,7 @@ void LowerThirdsController::saveInto(SavedState &s) const
 
 void LowerThirdsController::load(const SavedState &state)
 {
-    const Batch batch(*this);
+    const Batch batch(writes_);
     lowerThirds_.setStyles(state.styles);
     lowerThirds_.setDefaultStyleID(state.defaultStyleID);
     lowerThirds_.setEditingStyleID(state.styles.empty() ? std::nullopt : std::optional<QUuid>(state.styles.front().id));
@@ -167,7 +145,7 @@ void LowerThirdsController::syncOnAir()
     if (!item)
         return;
     // Resolved before the renderer's lock is taken.
-    write([title = item->title, subtitle = item->subtitle, look = style(*item)](GraphicsState &s) {
+    writes_.write([title = item->title, subtitle = item->subtitle, look = style(*item)](GraphicsState &s) {
         s.lowerTitle = title;
         s.lowerSubtitle = subtitle;
         s.lowerStyle = look;
@@ -190,7 +168,7 @@ void LowerThirdsController::takeLowerThird()
         // Something else is visible: it leaves first, then the item comes in,
         // unless another take, out or clear has happened by then.
         const double fadeOut = 0.7 * lowerThirds_.transition();
-        write([now, fadeOut](GraphicsState &s) { s.lower.go(0, now, fadeOut); });
+        writes_.write([now, fadeOut](GraphicsState &s) { s.lower.go(0, now, fadeOut); });
         services_.scheduler->after(delaySeconds(fadeOut) + 0.05, this, ticket,
                                    [this, item, ticket] { bringIn(item, ticket); });
     } else {
@@ -206,7 +184,7 @@ void LowerThirdsController::bringIn(const LowerThird &item, const Ticket &ticket
     lowerThirds_.setOnAirID(item.id);
     const double now = services_.mediaNow();
     const double length = lowerThirds_.transition();
-    write([title = item.title, subtitle = item.subtitle, look = style(item), now, length](GraphicsState &s) {
+    writes_.write([title = item.title, subtitle = item.subtitle, look = style(item), now, length](GraphicsState &s) {
         s.lowerTitle = title;
         s.lowerSubtitle = subtitle;
         s.lowerStyle = look;
@@ -223,7 +201,7 @@ void LowerThirdsController::outLowerThird()
     lowerGeneration_.voidAll();
     const double now = services_.mediaNow();
     const double length = lowerThirds_.transition();
-    write([now, length](GraphicsState &s) { s.lower.go(0, now, length); });
+    writes_.write([now, length](GraphicsState &s) { s.lower.go(0, now, length); });
     lowerThirds_.setOnAirID(std::nullopt);
 }
 
@@ -246,7 +224,7 @@ void LowerThirdsController::addItem()
         item.styleID = lowerThirds_.rundown()[size_t(*sel)].styleID;
     std::vector<LowerThird> list = lowerThirds_.rundown();
     list.insert(sel ? list.begin() + *sel + 1 : list.end(), item);
-    const Batch batch(*this);
+    const Batch batch(writes_);
     lowerThirds_.setRundown(list);
     lowerThirds_.setSelection(item.id);
 }
@@ -260,7 +238,7 @@ void LowerThirdsController::duplicateSelected()
     copy.id = QUuid::createUuid();
     std::vector<LowerThird> list = lowerThirds_.rundown();
     list.insert(list.begin() + *sel + 1, copy);
-    const Batch batch(*this);
+    const Batch batch(writes_);
     lowerThirds_.setRundown(list);
     lowerThirds_.setSelection(copy.id);
 }
@@ -274,7 +252,7 @@ void LowerThirdsController::deleteSelected()
     std::vector<LowerThird> list = lowerThirds_.rundown();
     const QUuid removed = list[i].id;
     list.erase(list.begin() + *sel);
-    const Batch batch(*this);
+    const Batch batch(writes_);
     lowerThirds_.setRundown(list);
     if (lowerThirds_.onAirID() == removed)
         outLowerThird();
@@ -294,7 +272,7 @@ void LowerThirdsController::addStyle()
     added.name = QStringLiteral("Estilo ") + QString::number(qulonglong(lowerThirds_.styles().size() + 1));
     std::vector<LTStyle> list = lowerThirds_.styles();
     list.push_back(added);
-    const Batch batch(*this);
+    const Batch batch(writes_);
     lowerThirds_.setStyles(list);
     lowerThirds_.setEditingStyleID(added.id);
 }
@@ -307,7 +285,7 @@ void LowerThirdsController::deleteEditingStyle()
     std::vector<LTStyle> list = lowerThirds_.styles();
     const QUuid removed = list[size_t(*editingIndex)].id;
     list.erase(list.begin() + *editingIndex);
-    const Batch batch(*this);
+    const Batch batch(writes_);
     lowerThirds_.setStyles(list);
     // Items that named the style fall back to the default one, each as its own write.
     for (size_t i = 0; i < lowerThirds_.rundown().size(); ++i) {
@@ -327,7 +305,7 @@ void LowerThirdsController::restorePresets()
     QSet<QString> names;
     for (const LTStyle &s : lowerThirds_.styles())
         names.insert(s.name);
-    const Batch batch(*this);
+    const Batch batch(writes_);
     for (const LTStyle &preset : LTStyle::presets()) {
         if (names.contains(preset.name))
             continue;
@@ -353,8 +331,8 @@ void LowerThirdsController::previewEditingStyle()
     lowerThirds_.setOnAirID(std::nullopt);
     const double now = services_.mediaNow();
     const double length = lowerThirds_.transition();
-    write([title = shown.title, subtitle = shown.subtitle, look = lowerThirds_.styles()[size_t(*editingIndex)], now,
-           length](GraphicsState &s) {
+    writes_.write([title = shown.title, subtitle = shown.subtitle,
+                   look = lowerThirds_.styles()[size_t(*editingIndex)], now, length](GraphicsState &s) {
         s.lowerTitle = title;
         s.lowerSubtitle = subtitle;
         s.lowerStyle = look;
@@ -372,7 +350,7 @@ void LowerThirdsController::toggleCrawl()
     const bool on = !layers_.crawlOn();
     layers_.setCrawlOn(on);
     const double length = lowerThirds_.transition();
-    write([now, on, length](GraphicsState &s) {
+    writes_.write([now, on, length](GraphicsState &s) {
         // A crawl that was fully out starts its text again; one still fading
         // out carries on where it is.
         if (on && s.crawl.value(now) < 0.01)
@@ -388,7 +366,7 @@ void LowerThirdsController::toggleLogo()
     const bool on = !layers_.logoOn();
     layers_.setLogoOn(on);
     const double length = lowerThirds_.transition();
-    write([now, on, length](GraphicsState &s) { s.logo.go(on ? 1 : 0, now, length); });
+    writes_.write([now, on, length](GraphicsState &s) { s.logo.go(on ? 1 : 0, now, length); });
 }
 
 void LowerThirdsController::toggleClock()
@@ -398,13 +376,13 @@ void LowerThirdsController::toggleClock()
     const bool on = !layers_.clockOn();
     layers_.setClockOn(on);
     const double length = lowerThirds_.transition();
-    write([now, on, length](GraphicsState &s) { s.clock.go(on ? 1 : 0, now, length); });
+    writes_.write([now, on, length](GraphicsState &s) { s.clock.go(on ? 1 : 0, now, length); });
 }
 
 void LowerThirdsController::restartCrawl()
 {
     const double now = services_.mediaNow();
-    write([now](GraphicsState &s) { s.crawlStart = now; });
+    writes_.write([now](GraphicsState &s) { s.crawlStart = now; });
 }
 
 void LowerThirdsController::clear()
@@ -416,7 +394,7 @@ void LowerThirdsController::clear()
     layers_.setClockOn(false);
     const double now = services_.mediaNow();
     const double length = lowerThirds_.transition();
-    write([now, length](GraphicsState &s) {
+    writes_.write([now, length](GraphicsState &s) {
         s.lower.go(0, now, length);
         s.crawl.go(0, now, length);
         s.logo.go(0, now, length);

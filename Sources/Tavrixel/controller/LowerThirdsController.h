@@ -4,6 +4,7 @@
 #include "controller/LayersState.h"
 #include "controller/LiveEditState.h"
 #include "controller/LowerThirdsState.h"
+#include "controller/OnAirWrites.h"
 #include "core/Generation.h"
 #include "core/LTStyle.h"
 #include "core/LowerThird.h"
@@ -138,24 +139,7 @@ public:
 private:
     friend struct AppControllerTestAccess;
 
-    // Gathers the renderer writes of one operation into one; nested batches
-    // write when the outermost ends.
-    class Batch final {
-    public:
-        explicit Batch(LowerThirdsController &c) : c_(c) { ++c_.batchDepth_; }
-        ~Batch()
-        {
-            if (--c_.batchDepth_ == 0)
-                c_.flush();
-        }
-        Batch(const Batch &) = delete;
-        Batch &operator=(const Batch &) = delete;
-
-    private:
-        LowerThirdsController &c_;
-    };
-    void write(std::function<void(GraphicsState &)> change);
-    void flush();
+    using Batch = OnAirWrites::Batch;
     // The crawl's, logo's and clock's look as stored, onto the air.
     void writeLook();
     void restoreEdit(EditTarget target, const SavedState &backup);
@@ -170,8 +154,7 @@ private:
     LowerThirdsState lowerThirds_;
     LayersState layers_;
     LiveEditState liveEdit_;
-    int batchDepth_ = 0;
-    std::vector<std::function<void(GraphicsState &)>> pending_;
+    OnAirWrites writes_;
     // What the take's delayed actions (fade-in after a fade-out, the
     // automatic out) were scheduled under.
     Generation lowerGeneration_;
