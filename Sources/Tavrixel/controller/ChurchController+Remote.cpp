@@ -13,19 +13,8 @@ using ControlParams::Params;
 
 RemoteActionTable ChurchController::makeRemoteActions()
 {
-    using K = RemoteParam::Kind;
-    using RemoteActions::optional;
-    using RemoteActions::required;
-    const auto row = [](const char *id, const char *label, const char *feedback) {
-        return ControlAction{QString::fromLatin1(id), QString::fromUtf8(label), QStringLiteral("Igreja"),
-                             QString::fromLatin1(feedback)};
-    };
-    const auto always = [](std::function<void()> f) {
-        return [f = std::move(f)](const Params &) {
-            f();
-            return true;
-        };
-    };
+    using namespace RemoteActions;
+    const Group row{QStringLiteral("Igreja")};
     return {
         {row("countdown_toggle", "Contagem regressiva", "countdown_on"), {}, always([this] { toggleCountdown(); })},
         {row("countdown_add", "Contagem ±s (knob)", ""), {optional("seconds", K::number)},

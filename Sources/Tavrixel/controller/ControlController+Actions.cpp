@@ -55,32 +55,21 @@ ControlController::Outcome ControlController::dispatch(const QString &id, const 
 
 RemoteActionTable ControlController::makeOwnActions()
 {
-    const QString group = QStringLiteral("Transmissão");
-    const auto always = [](std::function<void()> f) {
-        return [f = std::move(f)](const Params &) {
-            f();
-            return true;
-        };
-    };
+    using namespace RemoteActions;
+    const Group entry{QStringLiteral("Transmissão")};
     return {
-        {{QStringLiteral("live_toggle"), QStringLiteral("NO AR (2 toques p/ encerrar)"), group, QStringLiteral("live"), {}},
-         {},
-         always([this] { twoTapToggle(true); })},
-        {{QStringLiteral("live_start"), QStringLiteral("Iniciar transmissão"), group, QStringLiteral("live"), {}},
-         {},
-         always([this] { switches_.goLive(); })},
-        {{QStringLiteral("live_stop"), QStringLiteral("Encerrar transmissão"), group, {}, {}},
+        {entry("live_toggle", "NO AR (2 toques p/ encerrar)", "live"), {}, always([this] { twoTapToggle(true); })},
+        {entry("live_start", "Iniciar transmissão", "live"), {}, always([this] { switches_.goLive(); })},
+        {entry("live_stop", "Encerrar transmissão", ""),
          {},
          always([this] {
              state_.setLiveArmedUntil(std::nullopt);
              switches_.stopLive();
          })},
-        {{QStringLiteral("rec_toggle"), QStringLiteral("Gravar (2 toques p/ parar)"), group, QStringLiteral("rec"), {}},
-         {},
-         always([this] { twoTapToggle(false); })},
+        {entry("rec_toggle", "Gravar (2 toques p/ parar)", "rec"), {}, always([this] { twoTapToggle(false); })},
         // Turning the sources off while live or recording asks at the
         // computer; nobody at the phone could answer, so it is refused.
-        {{QStringLiteral("pipeline_toggle"), QStringLiteral("Ligar sinal / fontes"), group, QStringLiteral("pipeline"), {}},
+        {entry("pipeline_toggle", "Ligar sinal / fontes", "pipeline"),
          {},
          [this](const Params &) {
              const bool wasOn = switches_.pipelineOn();
@@ -97,12 +86,13 @@ RemoteActionTable ControlController::makeOwnActions()
 
 RemoteActionTable ControlController::makeGeneralActions()
 {
-    const QString group = QStringLiteral("Geral");
+    using namespace RemoteActions;
+    const Group entry{QStringLiteral("Geral")};
     static const QStringList pages{QStringLiteral("gc"),    QStringLiteral("football"), QStringLiteral("media"),
                                    QStringLiteral("church"), QStringLiteral("audio"),   QStringLiteral("stream"),
                                    QStringLiteral("settings")};
     return {
-        {{QStringLiteral("clear_all"), QStringLiteral("Limpar tudo"), group, {}, {}},
+        {entry("clear_all", "Limpar tudo", ""),
          {},
          [this](const Params &) {
              if (clearAll)
@@ -110,8 +100,8 @@ RemoteActionTable ControlController::makeGeneralActions()
              return true;
          }},
         // The window follows the stored page when the application reports a change.
-        {{QStringLiteral("page"), QStringLiteral("Mostrar página"), group, {}, {}},
-         {RemoteActions::required("name", RemoteParam::Kind::text)},
+        {entry("page", "Mostrar página", ""),
+         {required("name", K::text)},
          [this](const Params &params) {
              const auto name = params.constFind(QStringLiteral("name"));
              if (name == params.constEnd() || !pages.contains(*name))

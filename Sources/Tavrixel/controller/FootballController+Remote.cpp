@@ -153,15 +153,12 @@ void FootballController::nextPeriod()
 // runs as one operation: what it changes on air goes out in one write.
 RemoteActionTable FootballController::makeRemoteActions()
 {
-    using K = RemoteParam::Kind;
-    using RemoteActions::optional;
-    using RemoteActions::required;
     using Run = std::function<bool(const Params &)>;
-    const auto row = [this](const char *id, const char *label, const char *feedback, std::vector<RemoteParam> params,
-                            Run run) {
-        return RemoteAction{{QString::fromLatin1(id), QString::fromUtf8(label), QStringLiteral("Futebol"),
-                             QString::fromLatin1(feedback), {}},
-                            std::move(params),
+    using namespace RemoteActions;
+    const Group entry{QStringLiteral("Futebol")};
+    const auto row = [this, &entry](const char *id, const char *label, const char *feedback,
+                                    std::vector<RemoteParam> params, Run run) {
+        return RemoteAction{entry(id, label, feedback), std::move(params),
                             [this, run = std::move(run)](const Params &p) {
                                 const Batch batch(writes_);
                                 return run(p);

@@ -12,17 +12,8 @@ using ControlParams::Params;
 
 RemoteActionTable LowerThirdsController::makeRemoteActions()
 {
-    using K = RemoteParam::Kind;
-    const QString group = QStringLiteral("GC");
-    const auto always = [](std::function<void()> f) {
-        return [f = std::move(f)](const Params &) {
-            f();
-            return true;
-        };
-    };
-    const auto entry = [&group](const char *id, const char *label, const char *feedback) {
-        return ControlAction{QString::fromLatin1(id), QString::fromUtf8(label), group, QString::fromLatin1(feedback)};
-    };
+    using namespace RemoteActions;
+    const Group entry{QStringLiteral("GC")};
     return {
         {entry("lt_toggle", "Tarja: entra / sai", "lt_on"), {}, always([this] {
              if (lowerThirds_.onAirID())
@@ -31,7 +22,7 @@ RemoteActionTable LowerThirdsController::makeRemoteActions()
                  takeSelection();
          })},
         {entry("lt_take", "Tarja: no ar (selecionada ou n)", "lt_on"),
-         {RemoteActions::optional("index", K::integer)},
+         {optional("index", K::integer)},
          [this](const Params &params) { return takeFromRemote(params); }},
         {entry("lt_out", "Tarja: tirar", ""), {}, always([this] { outLowerThird(); })},
         {entry("lt_next", "Tarja: selecionar próxima", ""), {}, always([this] { moveLowerThirdSelection(1); })},

@@ -14,47 +14,27 @@ using ControlParams::Params;
 
 RemoteActionTable MediaController::makeActions()
 {
-    using K = RemoteParam::Kind;
-    using RemoteActions::optional;
-    using RemoteActions::required;
-    const QString group = QStringLiteral("Mídia");
-    const auto always = [](std::function<void()> f) {
-        return [f = std::move(f)](const Params &) {
-            f();
-            return true;
-        };
-    };
+    using namespace RemoteActions;
+    const Group entry{QStringLiteral("Mídia")};
     return {
-        {{QStringLiteral("media_toggle"), QStringLiteral("Mídia: no ar / tirar"), group, QStringLiteral("media_on")},
-         {},
-         always([this] { toggleMediaOnAir(); })},
-        {{QStringLiteral("media_pause"), QStringLiteral("Mídia: pausar / continuar"), group, QStringLiteral("media_paused")},
-         {},
-         always([this] { toggleMediaPause(); })},
-        {{QStringLiteral("media_next"), QStringLiteral("Mídia: próxima"), group, {}}, {}, always([this] { nextMedia(); })},
-        {{QStringLiteral("ad_break"), QStringLiteral("Intervalo comercial"), group, QStringLiteral("ads_playing")},
-         {},
-         always([this] { startAdBreak(); })},
-        {{QStringLiteral("sponsors_toggle"), QStringLiteral("Patrocínio"), group, QStringLiteral("sponsors_on")},
-         {},
-         always([this] { toggleSponsors(); })},
-        {{QStringLiteral("lframe_toggle"), QStringLiteral("Tela em L"), group, QStringLiteral("lframe_on")},
-         {},
-         always([this] { toggleLFrame(); })},
-        {{QStringLiteral("media_clear"), QStringLiteral("Tirar mídia e grafismos"), group, {}},
-         {},
-         always([this] { clearMediaGraphics(); })},
-        {{QStringLiteral("media_select"), QStringLiteral("Escolher mídia da playlist (step ±1) (knob)"), group, {}},
+        {entry("media_toggle", "Mídia: no ar / tirar", "media_on"), {}, always([this] { toggleMediaOnAir(); })},
+        {entry("media_pause", "Mídia: pausar / continuar", "media_paused"), {}, always([this] { toggleMediaPause(); })},
+        {entry("media_next", "Mídia: próxima", ""), {}, always([this] { nextMedia(); })},
+        {entry("ad_break", "Intervalo comercial", "ads_playing"), {}, always([this] { startAdBreak(); })},
+        {entry("sponsors_toggle", "Patrocínio", "sponsors_on"), {}, always([this] { toggleSponsors(); })},
+        {entry("lframe_toggle", "Tela em L", "lframe_on"), {}, always([this] { toggleLFrame(); })},
+        {entry("media_clear", "Tirar mídia e grafismos", ""), {}, always([this] { clearMediaGraphics(); })},
+        {entry("media_select", "Escolher mídia da playlist (step ±1) (knob)", ""),
          {optional("step", K::integer)},
          [this](const Params &params) {
              const qint64 step = ControlParams::intParam(params, QStringLiteral("step")).value_or(1);
              stepMediaSelection(ControlParams::saturatingInt(step));
              return true;
          }},
-        {{QStringLiteral("media_take"), QStringLiteral("Mídia escolhida: no ar / tirar"), group, QStringLiteral("media_on")},
+        {entry("media_take", "Mídia escolhida: no ar / tirar", "media_on"),
          {},
          always([this] { takeSelectedMedia(); })},
-        {{QStringLiteral("media_pick"), QStringLiteral("Escolher mídia da playlist (n)"), group, {}},
+        {entry("media_pick", "Escolher mídia da playlist (n)", ""),
          {required("index", K::integer)},
          [this](const Params &params) {
              const std::optional<size_t> i = listIndex(params, state_.settings().playlist.size());
@@ -62,7 +42,7 @@ RemoteActionTable MediaController::makeActions()
                  state_.setSelection(state_.settings().playlist[*i].id);
              return i.has_value();
          }},
-        {{QStringLiteral("media_play"), QStringLiteral("Mídia n da playlist: no ar"), group, QStringLiteral("media_on")},
+        {entry("media_play", "Mídia n da playlist: no ar", "media_on"),
          {required("index", K::integer)},
          [this](const Params &params) {
              const std::optional<size_t> i = listIndex(params, state_.settings().playlist.size());
@@ -73,14 +53,14 @@ RemoteActionTable MediaController::makeActions()
              playMedia(id, false);
              return true;
          }},
-        {{QStringLiteral("media_seek"), QStringLiteral("Cursor da mídia ±s (knob)"), group, {}},
+        {entry("media_seek", "Cursor da mídia ±s (knob)", ""),
          {optional("seconds", K::number)},
          [this](const Params &params) {
              const double seconds = ControlParams::doubleParam(params, QStringLiteral("seconds"), 5);
              engine_.seek(engine_.position().current + seconds);
              return true;
          }},
-        {{QStringLiteral("media_seek_to"), QStringLiteral("Cursor da mídia para (s ou %)"), group, {}},
+        {entry("media_seek_to", "Cursor da mídia para (s ou %)", ""),
          {optional("seconds", K::number), optional("percent", K::number)},
          [this](const Params &params) { return seekTo(params); }},
     };

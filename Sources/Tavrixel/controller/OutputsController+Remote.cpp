@@ -10,19 +10,12 @@ using ControlParams::Params;
 
 RemoteActionTable OutputsController::makeRemoteActions()
 {
-    const QString group = QStringLiteral("Geral");
-    const auto always = [](std::function<void()> f) {
-        return [f = std::move(f)](const Params &) {
-            f();
-            return true;
-        };
-    };
+    using namespace RemoteActions;
+    const Group entry{QStringLiteral("Geral")};
     return {
-        {{QStringLiteral("sdi_toggle"), QStringLiteral("Saída SDI (Blackmagic)"), group, QStringLiteral("sdi_on")},
-         {},
-         always([this] { toggleOutput(); })},
+        {entry("sdi_toggle", "Saída SDI (Blackmagic)", "sdi_on"), {}, always([this] { toggleOutput(); })},
         // A screen output over the app's own screen asks at the computer first.
-        {{QStringLiteral("hdmi_toggle"), QStringLiteral("Saída HDMI (tela)"), group, QStringLiteral("hdmi_on")},
+        {entry("hdmi_toggle", "Saída HDMI (tela)", "hdmi_on"),
          {},
          always([this] { toggleScreenOutput(); }),
          [this]() -> std::optional<QString> {

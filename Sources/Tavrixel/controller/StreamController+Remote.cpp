@@ -12,19 +12,8 @@ using ControlParams::Params;
 
 RemoteActionTable StreamController::makeRemoteActions()
 {
-    using K = RemoteParam::Kind;
-    using RemoteActions::optional;
-    using RemoteActions::required;
-    const QString group = QStringLiteral("Transmissão");
-    const auto always = [](std::function<void()> f) {
-        return [f = std::move(f)](const Params &) {
-            f();
-            return true;
-        };
-    };
-    const auto entry = [&group](const char *id, const char *label, const char *feedback) {
-        return ControlAction{QString::fromLatin1(id), QString::fromUtf8(label), group, QString::fromLatin1(feedback)};
-    };
+    using namespace RemoteActions;
+    const Group entry{QStringLiteral("Transmissão")};
     const auto edit = [this](const std::function<void(StreamSettings &)> &change) {
         StreamSettings s = state_.settings();
         change(s);

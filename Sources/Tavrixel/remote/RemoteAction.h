@@ -35,7 +35,11 @@ struct RemoteAction {
 
 using RemoteActionTable = std::vector<RemoteAction>;
 
+// The words a table of remote actions is written in, for a `using namespace`
+// at its opening.
 namespace RemoteActions {
+
+using K = RemoteParam::Kind;
 
 inline RemoteParam required(const char *name, RemoteParam::Kind kind)
 {
@@ -44,6 +48,26 @@ inline RemoteParam required(const char *name, RemoteParam::Kind kind)
 inline RemoteParam optional(const char *name, RemoteParam::Kind kind)
 {
     return {QString::fromLatin1(name), kind, false};
+}
+
+// The catalog entries of one section's rows, as entry("id", "Texto", "key"):
+// the id and the live-state key that lights the row ("" for none) are ASCII,
+// the button text UTF-8.
+struct Group {
+    QString name;
+    ControlAction operator()(const char *id, const char *label, const char *feedback) const
+    {
+        return {QString::fromLatin1(id), QString::fromUtf8(label), name, QString::fromLatin1(feedback)};
+    }
+};
+
+// The run of a row that reads no parameter and always does its work.
+inline std::function<bool(const ControlParams::Params &)> always(std::function<void()> work)
+{
+    return [work = std::move(work)](const ControlParams::Params &) {
+        work();
+        return true;
+    };
 }
 
 // The first parameter of `action` that is missing though required, or
