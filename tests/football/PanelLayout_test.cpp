@@ -11,11 +11,10 @@
 #include "football/drawing/SportsLayers.h"
 #include "football/drawing/TextBoxes.h"
 #include "football_drawing.h"
+#include "graphics/golden_support.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/show/ShowLayers.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -95,35 +94,6 @@ struct PanelLayout : ::testing::Test {
     Renderer renderer{MediaClock::system(), showLayers()};
     QImage frame(const GraphicsState &s, int w, int h) { return renderFrame(renderer, s, w, h, 10); }
 };
-
-QString goldenPath(const QString &name)
-{
-    return sourceDir() + "/tests/football/golden/" + name + ".png";
-}
-
-// Fails when more than 0.5 % of the pixels differ by more than 8 in a channel.
-void compareWithGolden(const QImage &actual, const QString &name)
-{
-    const QString path = goldenPath(name);
-    if (qEnvironmentVariableIsSet("TVX_UPDATE_GOLDEN")) {
-        QDir().mkpath(QFileInfo(path).path());
-        ASSERT_TRUE(actual.save(path));
-        return;
-    }
-    QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << "missing " << path.toStdString();
-    golden = golden.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ASSERT_EQ(golden.size(), actual.size());
-    int differing = 0;
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            differing += !near(rawPixel(actual, x, y), rawPixel(golden, x, y), 8);
-    if (differing > actual.width() * actual.height() / 200) {
-        const QString saved = freshFolder("golden") + "/" + name + ".png";
-        actual.save(saved);
-        ADD_FAILURE() << name.toStdString() << ": " << differing << " pixels differ; drawn as " << saved.toStdString();
-    }
-}
 
 std::string describe(const TextBox &b)
 {
@@ -225,7 +195,7 @@ TEST_F(PanelLayout, LongAndAccentedNamesLookAsTheyDid)
                  {"lineup-home-long-names", SportsPanel::lineupHome},
                  {"lineup-away-default-colours", SportsPanel::lineupAway}};
     for (const Case &c : cases)
-        compareWithGolden(frame(panelOnAir(m, c.kind, 1), 640, 360), c.name);
+        compareWithGolden(frame(panelOnAir(m, c.kind, 1), 640, 360), "football", c.name);
     // Full-size pictures over a grey ground, for a person to look at.
     if (const QString shots = qEnvironmentVariable("TVX_SHOTS_DIR"); !shots.isEmpty())
         for (const Case &c : cases)
@@ -235,6 +205,6 @@ TEST_F(PanelLayout, LongAndAccentedNamesLookAsTheyDid)
                 QPainter(&shot).drawImage(0, 0, frame(panelOnAir(m, c.kind, 1), size.width(), size.height()));
                 shot.save(QStringLiteral("%1/%2-%3p.png").arg(shots, c.name).arg(size.height()));
             }
-    compareWithGolden(frame(panelOnAir(m, SportsPanel::summary, 0), 1280, 720).copy(0, 0, 640, 140),
+    compareWithGolden(frame(panelOnAir(m, SportsPanel::summary, 0), 1280, 720).copy(0, 0, 640, 140), "football",
                       QStringLiteral("scorebug-red-cards-accents"));
 }

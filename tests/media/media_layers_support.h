@@ -3,6 +3,7 @@
 // Solid pictures made at test time and pixel checks for the media layers.
 
 #include "../graphics/drawing_support.h"
+#include "../graphics/golden_support.h"
 #include "support/TestSupport.h"
 
 #include <QColor>
@@ -50,31 +51,6 @@ inline QString barsPicture(const QString &name, int w, int h)
         EXPECT_TRUE(barsImage(w, h).save(path));
     }
     return path;
-}
-
-// Compares with the reference picture tests/media/golden/<name>.png, with a
-// tolerance for antialiasing: fails when more than 0.5 % of the pixels differ
-// by more than 8 in a channel. TVX_UPDATE_GOLDEN=1 writes it anew.
-inline void compareWithGolden(const QImage &actual, const QString &name)
-{
-    const QString path = sourceDir() + "/tests/media/golden/" + name + ".png";
-    if (qEnvironmentVariableIsSet("TVX_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(actual.save(path));
-        return;
-    }
-    QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << "missing " << path.toStdString();
-    golden = golden.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ASSERT_EQ(golden.size(), actual.size());
-    int differing = 0;
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            differing += !near(rawPixel(actual, x, y), rawPixel(golden, x, y), 8);
-    if (differing > actual.width() * actual.height() / 200) {
-        const QString saved = freshFolder("golden") + "/" + name + ".png";
-        actual.save(saved);
-        ADD_FAILURE() << name.toStdString() << ": " << differing << " pixels differ; drawn as " << saved.toStdString();
-    }
 }
 
 } // namespace tvx::test

@@ -730,7 +730,7 @@ TEST(MediaLayersGolden, ProgrammeWithTheLFrameAndSponsorsAndABreak)
                                             + scene.arguments,
                                         &error);
             ASSERT_TRUE(request) << error.toStdString();
-            compareWithGolden(renderStill(renderer, *request),
+            compareWithGolden(renderStill(renderer, *request), "media",
                               QStringLiteral("%1-%2").arg(scene.name, QString(size).section('x', 1) + "p"));
         }
 }
