@@ -3,24 +3,22 @@
 // process's CPU time over a quiet stretch, as a share of one core; beside it
 // a bare widgets window for the same stretch in the same run. Target: under
 // 3 %. TVX_BENCH_SECONDS sets the stretch (20 s by default).
-#include "window/MainWindow.h"
-#include "window/TavrixelApp.h"
-
 #include "BenchApplication.h"
 #include "BenchMain.h"
+#include "LaunchedApp.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QWindow>
 
 #include <sys/resource.h>
 
 namespace {
+
+using tvx::bench::waitUntilExposed;
 
 int seconds()
 {
@@ -33,18 +31,6 @@ double cpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-bool waitUntilExposed(QWidget *window)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!(window->windowHandle() && window->windowHandle()->isExposed())) {
-        if (waited.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // The share of one core the process used while its event loop ran for `ms`.
@@ -65,11 +51,8 @@ void AppIdle(benchmark::State &state)
 {
     benchApplication();
     for (auto _ : state) {
-        QTemporaryDir folder;
-        tvx::AppController::Services services;
-        services.stateFile = folder.path() + "/estado.json";
-        tvx::TavrixelApp app(services);
-        app.launch();
+        tvx::bench::LaunchedApp launched;
+        tvx::TavrixelApp &app = launched.app;
         if (!waitUntilExposed(app.window())) {
             state.SkipWithError("the window never showed");
             break;

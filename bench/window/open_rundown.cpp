@@ -8,27 +8,18 @@
 #include "BenchApplication.h"
 
 #include "BenchMain.h"
+#include "LaunchedApp.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QWindow>
 
 namespace {
 
-bool settle(const std::function<bool()> &done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using tvx::bench::settle;
+using tvx::bench::waitUntilExposed;
 
 std::vector<tvx::LowerThird> rundownOf(int64_t count, const QString &prefix)
 {
@@ -42,20 +33,17 @@ std::vector<tvx::LowerThird> rundownOf(int64_t count, const QString &prefix)
 void OpenProjectWithLongRundown(benchmark::State &state)
 {
     benchApplication();
-    QTemporaryDir folder;
-    tvx::AppController::Services services;
-    services.stateFile = folder.path() + "/estado.json";
-    tvx::TavrixelApp app(services);
-    app.launch();
+    tvx::bench::LaunchedApp launched;
+    tvx::TavrixelApp &app = launched.app;
     tvx::AppController &c = *app.controller();
-    if (!settle([&] { return app.window()->windowHandle() && app.window()->windowHandle()->isExposed(); }))
+    if (!waitUntilExposed(app.window(), 20000))
         state.SkipWithError("the window never showed");
     // Two projects of the same length with different items: each open
     // replaces the whole list.
     std::vector<QUrl> projects;
     for (const QString name : {QStringLiteral("A"), QStringLiteral("B")}) {
         c.lowerThirds().setRundown(rundownOf(state.range(0), name));
-        const QUrl url = QUrl::fromLocalFile(folder.path() + "/" + name + ".tavrixel");
+        const QUrl url = QUrl::fromLocalFile(launched.folder.path() + "/" + name + ".tavrixel");
         bool written = false;
         c.projectController().writeProject(url, [&](bool) { written = true; });
         settle([&] { return written; });
@@ -77,13 +65,10 @@ BENCHMARK(OpenProjectWithLongRundown)->Arg(500)->Arg(1000)->Unit(benchmark::kMil
 void ReplaceLongRundownInTheWindow(benchmark::State &state)
 {
     benchApplication();
-    QTemporaryDir folder;
-    tvx::AppController::Services services;
-    services.stateFile = folder.path() + "/estado.json";
-    tvx::TavrixelApp app(services);
-    app.launch();
+    tvx::bench::LaunchedApp launched;
+    tvx::TavrixelApp &app = launched.app;
     tvx::AppController &c = *app.controller();
-    if (!settle([&] { return app.window()->windowHandle() && app.window()->windowHandle()->isExposed(); }))
+    if (!waitUntilExposed(app.window(), 20000))
         state.SkipWithError("the window never showed");
     const std::vector<std::vector<tvx::LowerThird>> lists{rundownOf(state.range(0), QStringLiteral("A")),
                                                          rundownOf(state.range(0), QStringLiteral("B"))};

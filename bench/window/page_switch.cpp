@@ -15,11 +15,11 @@
 #include "BenchApplication.h"
 
 #include "BenchMain.h"
+#include "LaunchedApp.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QWindow>
 
 #include <array>
@@ -27,29 +27,17 @@
 
 namespace {
 
-bool settle(const std::function<bool()> &done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using tvx::bench::settle;
+using tvx::bench::waitUntilExposed;
 
 void SwitchPage(benchmark::State &state)
 {
     benchApplication();
-    QTemporaryDir folder;
-    tvx::AppController::Services services;
-    services.stateFile = folder.path() + "/estado.json";
-    tvx::TavrixelApp app(services);
-    app.launch();
+    tvx::bench::LaunchedApp launched;
+    tvx::TavrixelApp &app = launched.app;
     tvx::MainWindow &window = *app.window();
     auto *content = window.findChild<tvx::ContentView *>();
-    if (!settle([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+    if (!waitUntilExposed(&window, 20000))
         state.SkipWithError("the window never showed");
     // Every page and inspector made by the start-up sequence.
     if (!settle([&] {
