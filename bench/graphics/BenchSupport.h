@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -18,6 +20,20 @@ inline void ensureGuiApp()
             qputenv("QT_QPA_PLATFORM", "offscreen");
         new QGuiApplication(argc, argv);
     }
+}
+
+// The whole program of a drawing bench, under a Qt application on main's
+// stack: it goes before the program's statics do (a static one outlives Qt's
+// thread storage and crashes at exit).
+inline int runDrawingBenchmarks(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 // The q-quantile (0...1) of a list of durations.

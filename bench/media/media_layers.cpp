@@ -238,15 +238,4 @@ BENCHMARK(BM_SponsorPopIn)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The application lives on main's stack, so it goes before the program's
-// statics do (a static one outlives Qt's thread storage and crashes at exit).
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return runDrawingBenchmarks(argc, argv); }
