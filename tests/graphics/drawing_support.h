@@ -16,11 +16,17 @@
 
 namespace tvx::test {
 
-inline QImage renderFrame(Renderer &renderer, const GraphicsState &state, int w, int h, double time = 0,
-                          const QDateTime &wall = {})
+inline QImage transparentImage(int w, int h)
 {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    return image;
+}
+
+inline QImage renderFrame(Renderer &renderer, const GraphicsState &state, int w, int h, double time = 0,
+                          const QDateTime &wall = {})
+{
+    QImage image = transparentImage(w, h);
     renderer.draw(image, state, time, wall);
     return image;
 }

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "drawing_support.h"
+
 #include "graphics/renderer/Renderer.h"
 #include "graphics/show/ShowLayers.h"
 
@@ -8,34 +10,15 @@
 #include <gtest/gtest.h>
 
 using namespace tvx;
-
-namespace {
-
-QImage transparent(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-QRect painted(const QImage &image)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
-} // namespace
+using test::paintedBox;
+using test::transparentImage;
 
 TEST(GlassCard, SizeKeyAndReuse)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
     Renderer::layerCache().clear();
     const RGBA tint{0.1, 0.2, 0.3, 0.6};
-    QImage frame = transparent(1920, 1080);
+    QImage frame = transparentImage(1920, 1080);
     {
         QPainter p(&frame);
         renderer.glass(p, QRectF(300, 400, 640, 200), 24, tint, 1, 1, false);
@@ -46,7 +29,7 @@ TEST(GlassCard, SizeKeyAndReuse)
     EXPECT_EQ(card->size(), QSize(744, 304));
 
     // Without a shadow the card covers its rectangle and the rim's outer half.
-    EXPECT_EQ(painted(frame), QRect(299, 399, 642, 202));
+    EXPECT_EQ(paintedBox(frame), QRect(299, 399, 642, 202));
 
     // The same card elsewhere reuses the picture; a shadow makes another.
     {
@@ -61,13 +44,13 @@ TEST(GlassCard, SizeKeyAndReuse)
     EXPECT_EQ(qAlpha(frame.pixel(330, 600 + 200 + 60)), 0);
 
     // A card 1 pixel or less in a side draws nothing.
-    QImage tiny = transparent(100, 100);
+    QImage tiny = transparentImage(100, 100);
     {
         QPainter p(&tiny);
         renderer.glass(p, QRectF(10, 10, 1, 50), 4, tint, 1, 1, true);
         renderer.glass(p, QRectF(10, 10, 50, 0.5), 4, tint, 1, 1, true);
     }
-    EXPECT_TRUE(painted(tiny).isEmpty());
+    EXPECT_TRUE(paintedBox(tiny).isEmpty());
 }
 
 TEST(FilledBackground, FillsTheFrameAndDims)

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "drawing_support.h"
+
 #include "church/ChurchGraphics.h"
 #include "church/WebFrameStore.h"
 #include "core/MediaClock.h"
@@ -21,15 +23,9 @@
 #include <functional>
 
 using namespace tvx;
+using test::transparentImage;
 
 namespace {
-
-QImage transparent(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
 
 QString writeText(const QString &folder, const QString &name, const QByteArray &bytes)
 {
@@ -77,7 +73,7 @@ TEST(DrawPass, LayersInTheirFixedOrder)
     s.lowerStyle.barColor = RGBA{0, 1, 0, 1};
     s.lowerStyle.accentWidth = 0;
     s.lowerStyle.y = 1.0;  // its bars reach down over the crawl bar
-    QImage image = transparent(1920, 1080);
+    QImage image = transparentImage(1920, 1080);
     renderer.draw(image, s, 100);
 
     EXPECT_EQ(image.pixel(1800, 500), qRgba(255, 255, 255, 255));  // web page alone
@@ -205,7 +201,7 @@ static SavedState churchShow()
 static bool drawsSomething(const GraphicsState &state, double time, const QDateTime &wall)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
-    QImage frame = transparent(480, 270);
+    QImage frame = transparentImage(480, 270);
     renderer.draw(frame, state, time, wall);
     for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width(); ++x)

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "drawing_support.h"
+
 #include "church/ChurchGraphics.h"
 #include "church/WebFrameStore.h"
 #include "core/MediaClock.h"
@@ -18,37 +20,11 @@
 #include <gtest/gtest.h>
 
 using namespace tvx;
+using test::isTransparent;
+using test::paintedBox;
+using test::transparentImage;
 
 namespace {
-
-QImage transparent(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-bool allTransparent(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (row[x] != 0)
-                return false;
-    }
-    return true;
-}
-
-// The bounding box of every pixel with alpha above zero.
-QRect painted(const QImage &image)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
 
 QString writePng(const QString &folder, const QString &name, int w, int h, QColor color)
 {
@@ -65,9 +41,9 @@ TEST(Renderer, DefaultStateDrawsNothing)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
     for (QSize size : {QSize(1920, 1080), QSize(480, 270), QSize(1080, 1920)}) {
-        QImage image = transparent(size.width(), size.height());
+        QImage image = transparentImage(size.width(), size.height());
         renderer.draw(image, GraphicsState(), 1000.0);
-        EXPECT_TRUE(allTransparent(image)) << size.width() << "x" << size.height();
+        EXPECT_TRUE(isTransparent(image)) << size.width() << "x" << size.height();
     }
 }
 
@@ -190,12 +166,12 @@ TEST(Renderer, LineDrawsCentredOnItsLine)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
     const auto line = renderer.line("HHHH", renderer.font("HelveticaNeue-Bold", 100), RGBA{1, 1, 1, 1});
-    QImage image = transparent(600, 300);
+    QImage image = transparentImage(600, 300);
     {
         QPainter p(&image);
         line->drawCentered(p, 50, 150);
     }
-    const QRect box = painted(image);
+    const QRect box = paintedBox(image);
     ASSERT_FALSE(box.isEmpty());
     EXPECT_NEAR(box.left(), 50, 12);
     EXPECT_NEAR(box.width(), line->width, 20);
@@ -205,7 +181,7 @@ TEST(Renderer, LineDrawsCentredOnItsLine)
 
 TEST(Renderer, FillAndImageRules)
 {
-    QImage image = transparent(200, 200);
+    QImage image = transparentImage(200, 200);
     {
         QPainter p(&image);
         Renderer::fill(p, QRectF(10, 10, 0, 50), RGBA{1, 0, 0, 1}, 0);   // empty: nothing
@@ -220,12 +196,12 @@ TEST(Renderer, FillAndImageRules)
     // Aspect fit: a 2:1 image in a square is centred top to bottom.
     QImage wide(200, 100, QImage::Format_ARGB32_Premultiplied);
     wide.fill(Qt::white);
-    QImage canvas = transparent(100, 100);
+    QImage canvas = transparentImage(100, 100);
     {
         QPainter p(&canvas);
         Renderer::drawImage(p, wide, QRectF(0, 0, 100, 100));
     }
-    EXPECT_EQ(painted(canvas), QRect(0, 25, 100, 50));
+    EXPECT_EQ(paintedBox(canvas), QRect(0, 25, 100, 50));
 }
 
 TEST(Renderer, ImagesByPath)
@@ -341,24 +317,24 @@ TEST(Renderer, WebSourcePlacement)
     state.church.edit().webSettings.width = 8000;  // clamped to 3840 x 16
     state.church.edit().webSettings.height = 10;
     state.church.edit().webSettings.placement = {0.5, 0.5, 0.25};
-    QImage image = transparent(1920, 1080);
+    QImage image = transparentImage(1920, 1080);
     renderer.draw(image, state, 5);
-    EXPECT_EQ(painted(image), QRect(0, 538, 960 + 960, 4).adjusted(480, 0, -480, 0));
+    EXPECT_EQ(paintedBox(image), QRect(0, 538, 960 + 960, 4).adjusted(480, 0, -480, 0));
 
     // At 1280 x 720 every design size is 720/1080 of itself; scale 0 is 0.05.
     state.church.edit().webSettings = {1920, 1080, {0.25, 0.5, 0}};
-    QImage small = transparent(1280, 720);
+    QImage small = transparentImage(1280, 720);
     renderer.draw(small, state, 5);
-    const QRect box = painted(small);
+    const QRect box = paintedBox(small);
     EXPECT_NEAR(box.width(), 1920 * 0.05 * 720 / 1080.0, 1);
     EXPECT_NEAR(box.height(), 1080 * 0.05 * 720 / 1080.0, 1);
     EXPECT_NEAR(box.center().x(), 320, 1);
 
     // Out: nothing.
     state.church.edit().web = Fade{};
-    QImage none = transparent(320, 180);
+    QImage none = transparentImage(320, 180);
     renderer.draw(none, state, 5);
-    EXPECT_TRUE(allTransparent(none));
+    EXPECT_TRUE(isTransparent(none));
 }
 
 // Once the page is kept at the size it is drawn, it is copied where the
@@ -374,14 +350,14 @@ TEST(Renderer, WebPageKeptAtTheDrawnSizeLooksTheSame)
     GraphicsState state;
     state.church.edit().web = Fade{1, 1, 0, 0};
     state.church.edit().webSettings = {192, 108, {0.3, 0.6, 1.5}};
-    QImage scaled = transparent(640, 360);
+    QImage scaled = transparentImage(640, 360);
     renderer.draw(scaled, state, 5);
     store->waitForScaling();
-    QImage copied = transparent(640, 360);
+    QImage copied = transparentImage(640, 360);
     renderer.draw(copied, state, 5);
-    EXPECT_EQ(painted(copied), painted(scaled));
-    EXPECT_EQ(painted(copied).size(), QSize(96, 54)) << "192 x 108 at 1.5 times 360/1080";
-    EXPECT_EQ(copied.pixel(painted(copied).center()), scaled.pixel(painted(scaled).center()));
+    EXPECT_EQ(paintedBox(copied), paintedBox(scaled));
+    EXPECT_EQ(paintedBox(copied).size(), QSize(96, 54)) << "192 x 108 at 1.5 times 360/1080";
+    EXPECT_EQ(copied.pixel(paintedBox(copied).center()), scaled.pixel(paintedBox(scaled).center()));
 }
 
 TEST(Renderer, CacheLimits)
