@@ -2,6 +2,7 @@
 // each item, the commercial break and its countdown, the overlays and the
 // lists, with the timers and the media clock in the test's hands.
 #include "AppControllerTestAccess.h"
+#include "MediaControllerFixture.h"
 #include "MediaFixtures.h"
 
 #include "controller/AppController.h"
@@ -28,39 +29,8 @@ using namespace tvx::test::media;
 
 namespace {
 
-class MediaControl : public ::testing::Test {
+class MediaControl : public MediaControllerFixture {
 protected:
-    void SetUp() override
-    {
-        QSettings().setValue("control.enabled", false);
-        AppController::Services services;
-        services.scheduler = &scheduler;
-        services.clock = &clock;
-        services.stateFile = folder + "/estado.json";
-        services.confirm = [](const QString &, const QString &) { return true; };
-        c = std::make_unique<AppController>(services);
-    }
-
-    // A still picture file of its own for each name; a missing one when `made` is false.
-    QString picture(const QString &name, bool made = true)
-    {
-        const QString path = folder + "/" + name + ".png";
-        if (made) {
-            QImage image(64, 36, QImage::Format_RGB32);
-            image.fill(Qt::darkGreen);
-            image.save(path);
-        }
-        return path;
-    }
-    MediaItem item(const QString &path, MediaKind kind, double duration, const QString &name = {})
-    {
-        MediaItem i;
-        i.path = path;
-        i.name = name.isEmpty() ? QFileInfo(path).completeBaseName() : name;
-        i.kind = kind;
-        i.duration = duration;
-        return i;
-    }
     MediaItem still(const QString &name, double duration, bool made = true)
     {
         return item(picture(name, made), MediaKind::image, duration);
@@ -72,22 +42,6 @@ protected:
         s.ads = std::move(ads);
         c->media().setSettings(s);
     }
-    void edit(const std::function<void(MediaSettings &)> &change)
-    {
-        MediaSettings s = c->media().settings();
-        change(s);
-        c->media().setSettings(s);
-    }
-
-    // Media clock and timers move together, in small steps.
-    void advance(double seconds)
-    {
-        const int steps = int(seconds / 0.01 + 0.5);
-        for (int i = 0; i < steps; ++i) {
-            clock.advance(0.01);
-            scheduler.advance(0.01);
-        }
-    }
     // Lets queued calls from other threads arrive until `done`.
     bool settleUntil(const std::function<bool()> &done)
     {
@@ -97,15 +51,8 @@ protected:
         });
     }
 
-    MediaGraphics onAir() const { return *c->renderer()->snapshot().media; }
     double now() const { return clock.now(); }
-    const std::vector<MediaItem> &playlist() const { return c->media().settings().playlist; }
     const std::vector<MediaItem> &ads() const { return c->media().settings().ads; }
-
-    QString folder = freshFolder(QStringLiteral("media-control-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
-    ManualClock clock{1000};
-    ManualScheduler scheduler;
-    std::unique_ptr<AppController> c;
 };
 
 } // namespace

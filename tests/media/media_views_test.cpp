@@ -1,5 +1,6 @@
 // The media page and its inspector sections, offscreen, over a controller
 // with its timers and media clock in the test's hands.
+#include "MediaControllerFixture.h"
 #include "MediaFixtures.h"
 
 #include "controller/AppController.h"
@@ -58,52 +59,11 @@ using namespace tvx::test;
 
 namespace {
 
-class MediaViews : public ::testing::Test {
+class MediaViews : public MediaControllerFixture {
 protected:
-    void SetUp() override
-    {
-        QSettings().setValue("control.enabled", false);
-        AppController::Services services;
-        services.scheduler = &scheduler;
-        services.clock = &clock;
-        services.stateFile = folder + "/estado.json";
-        services.confirm = [](const QString &, const QString &) { return true; };
-        c = std::make_unique<AppController>(services);
-    }
     void TearDown() override { c->shutdown(); }
 
-    QString picture(const QString &name)
-    {
-        const QString path = folder + "/" + name + ".png";
-        QImage image(64, 36, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        image.save(path);
-        return path;
-    }
-    MediaItem item(const QString &path, MediaKind kind, double duration, const QString &name)
-    {
-        MediaItem i;
-        i.path = path;
-        i.name = name;
-        i.kind = kind;
-        i.duration = duration;
-        return i;
-    }
     MediaItem still(const QString &name, double duration = 8) { return item(picture(name), MediaKind::image, duration, name); }
-    void edit(const std::function<void(MediaSettings &)> &change)
-    {
-        MediaSettings s = c->media().settings();
-        change(s);
-        c->media().setSettings(s);
-    }
-    void advance(double seconds)
-    {
-        const int steps = int(seconds / 0.01 + 0.5);
-        for (int i = 0; i < steps; ++i) {
-            clock.advance(0.01);
-            scheduler.advance(0.01);
-        }
-    }
     // What the state file holds once the pending save has been written.
     MediaSettings saved()
     {
@@ -121,13 +81,6 @@ protected:
             out << i.name;
         return out;
     }
-    const std::vector<MediaItem> &playlist() const { return c->media().settings().playlist; }
-    MediaGraphics onAir() const { return *c->renderer()->snapshot().media; }
-
-    QString folder = freshFolder(QStringLiteral("media-views-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
-    ManualClock clock{1000};
-    ManualScheduler scheduler;
-    std::unique_ptr<AppController> c;
 };
 
 } // namespace
