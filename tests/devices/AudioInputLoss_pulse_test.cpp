@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -60,18 +59,6 @@ std::unique_ptr<QProcess> playTone(const QString &sink, double seconds)
     return player;
 }
 
-template <typename Done>
-bool waitFor(Done done, int seconds = 20)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 } // namespace
 
 // The microphone "Mic" hears the quiet sink T; the system's default input
@@ -104,11 +91,11 @@ TEST(AudioInputOnPulseAudio, ALostInputGoesSilentAndComesBackAsItself)
     AudioChannel channel;
     channel.deviceID = QStringLiteral("Mic");
     channel.name = QStringLiteral("Púlpito");
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(processEventsUntil([&] {
         hub.reconcile({}, {channel});
         return hub.errors().isEmpty();
     }));
-    ASSERT_TRUE(waitFor([&] { return heard.get().second > 4800; })) << "Mic is heard";
+    ASSERT_TRUE(processEventsUntil([&] { return heard.get().second > 4800; })) << "Mic is heard";
     EXPECT_LT(heard.get().first, 0.01f) << "and it is quiet";
 
     const QString modules = pulse.pactl({"list", "short", "modules"}).value_or(QString());
@@ -118,7 +105,7 @@ TEST(AudioInputOnPulseAudio, ALostInputGoesSilentAndComesBackAsItself)
     ASSERT_FALSE(index.isEmpty()) << modules.toStdString();
     heard.reset();
     ASSERT_TRUE(pulse.pactl({"unload-module", index}));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(processEventsUntil([&] {
         std::lock_guard guard(problemLock);
         return !problems.isEmpty();
     })) << "the loss is told";
@@ -138,7 +125,7 @@ TEST(AudioInputOnPulseAudio, ALostInputGoesSilentAndComesBackAsItself)
     auto own = playTone(QStringLiteral("T"), 60);
     ASSERT_TRUE(own);
     heard.reset();
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(processEventsUntil([&] {
         hub.reconcile({}, {channel});
         return hub.errors().isEmpty() && heard.get().first > 0.4f;
     })) << "Mic's own tone is heard again";

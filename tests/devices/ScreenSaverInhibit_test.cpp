@@ -14,7 +14,6 @@
 #include <QDBusConnectionInterface>
 #include <QProcess>
 
-#include <chrono>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -64,18 +63,6 @@ struct PrivateBus {
     }
 };
 
-template <typename Done>
-bool waitFor(Done done)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(ScreenSaverInhibit, TheScreenOutputKeepsTheScreensAwakeWhileItRuns)
@@ -96,17 +83,17 @@ TEST(ScreenSaverInhibit, TheScreenOutputKeepsTheScreensAwakeWhileItRuns)
     settings.fillScreenName = ScreenOutput::displays().front().id;
     ScreenOutput output;
     ASSERT_EQ(output.start(settings, renderer.bus(), {}), std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return !service.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !service.calls.isEmpty(); }));
     EXPECT_EQ(service.calls, QStringList{QStringLiteral("Inhibit Tavrixel: Saída de vídeo ao vivo")});
     output.stop();
-    ASSERT_TRUE(waitFor([&] { return service.calls.size() >= 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return service.calls.size() >= 2; }));
     EXPECT_EQ(service.calls.back(), QStringLiteral("UnInhibit 42")) << "the same hold is let go";
 
     // Stopped before the answer came: the hold is let go once it arrives.
     {
         ScreenSaverInhibit quick(QStringLiteral("Saída de vídeo ao vivo"));
     }
-    ASSERT_TRUE(waitFor([&] { return service.calls.size() >= 4; }));
+    ASSERT_TRUE(processEventsUntil([&] { return service.calls.size() >= 4; }));
     EXPECT_EQ(service.calls[3], QStringLiteral("UnInhibit 43"));
     QDBusConnection::disconnectFromBus(QStringLiteral("descanso"));
 }
