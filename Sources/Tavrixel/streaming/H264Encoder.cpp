@@ -107,8 +107,9 @@ H264Encoder::H264Encoder(int width, int height, int fps, int kbps, int keyframeS
 // first pictures: on a busy machine those took 100–200 ms each, enough to
 // overflow the queue in a stream's first second. A throwaway session of the
 // same settings pays for that before the real one opens, which then finds
-// the memory and the threads' stacks it leaves behind; starting the real
-// session afresh keeps its rate control untouched.
+// the threads' stacks and the small blocks it leaves behind (its frames,
+// large blocks, may go back to the system at once); starting the real session
+// afresh keeps its rate control untouched.
 void H264Encoder::warmUp(int kbps)
 {
     AVCodecContext *ctx = openSession(kbps);
