@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -21,10 +22,22 @@ void raiseOpenFileLimit()
     setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// glibc raises its mapping threshold to the size of each large block freed,
+// so after the first picture went back every picture, encoder frame and
+// converted picture came from the threads' arenas, where freed space stays
+// resident and scattered: on air the process grew for minutes. A fixed
+// threshold keeps each block over 1 MiB a mapping of its own, handed back
+// to the system whole when freed.
+void keepLargeBlocksMapped()
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    keepLargeBlocksMapped();
     raiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tavrixel"));

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -275,6 +276,19 @@ TEST(H264Encoder, InvalidatedAndSessionlessEncodersDeliverNothing)
 
 // Our encode, decoded back, against what the ffmpeg command line reaches on the
 // same pictures with the same preset and rate.
+// Threads follow the work of a picture size and rate, within the cores.
+TEST(H264Encoder, ThreadsFollowThePictureSizeAndRate)
+{
+    const int cores = std::max(QThread::idealThreadCount(), 1);
+    struct Case {
+        int width, height, fps, threads;
+    } cases[] = {{1920, 1080, 30, 4}, {1080, 1920, 30, 4}, {1280, 720, 30, 2}, {1920, 1080, 60, 8},
+                 {640, 360, 30, 1},   {16, 16, 1, 1},      {0, 0, 0, 1},      {16384, 16384, 240, cores}};
+    for (const Case &c : cases)
+        EXPECT_EQ(H264Encoder::threadsFor(c.width, c.height, c.fps), std::min(c.threads, cores))
+            << c.width << "x" << c.height << " at " << c.fps;
+}
+
 TEST(H264Encoder, QualityMatchesTheCommandLine)
 {
     const QString ffmpeg = findProgram("ffmpeg");

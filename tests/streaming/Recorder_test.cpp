@@ -550,7 +550,8 @@ TEST(RecorderPriority, TheRecordingsEncodeGivesWayToTheStreams)
     H264Encoder stream(320, 180, 30, 800, 2, tuning);
     QString error;
     const QString folder = freshFolder("prioridade");
-    auto recorder = Recorder::create(folder + "/r.mp4", RecordContainer::mp4, 320, 180, 30, 1600, &error);
+    // 720p: a smaller picture libx264 encodes on its worker alone, with no threads of its own.
+    auto recorder = Recorder::create(folder + "/r.mp4", RecordContainer::mp4, 1280, 720, 30, 1600, &error);
     ASSERT_TRUE(recorder) << error.toStdString();
     const int base = getpriority(PRIO_PROCESS, 0);
     // libx264's own threads are named after the worker that opened the session.

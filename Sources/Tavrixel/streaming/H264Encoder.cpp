@@ -9,6 +9,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <QThread>
+
 #include <algorithm>
 #include <climits>
 
@@ -26,6 +28,17 @@ void appendBigEndian(QByteArray &out, quint32 value, int bytes)
 }
 
 } // namespace
+
+// libx264 left to itself starts threads by the cores, whatever the picture:
+// each keeps its own rows and scratch buffers, and more slices than the
+// work needs cost bits for nothing.
+int H264Encoder::threadsFor(int width, int height, int fps)
+{
+    constexpr qint64 pixelsPerThread = qint64(1920) * 1080 * 30 / 4;
+    const qint64 rate = qint64(std::max(width, 1)) * std::max(height, 1) * std::max(fps, 1);
+    const qint64 wanted = (rate + pixelsPerThread - 1) / pixelsPerThread;
+    return int(std::clamp<qint64>(wanted, 1, std::max(QThread::idealThreadCount(), 1)));
+}
 
 std::vector<QByteArray> H264Encoder::splitAnnexB(const std::uint8_t *data, int size)
 {
@@ -94,8 +107,9 @@ H264Encoder::H264Encoder(int width, int height, int fps, int kbps, int keyframeS
 // first pictures: on a busy machine those took 100–200 ms each, enough to
 // overflow the queue in a stream's first second. A throwaway session of the
 // same settings pays for that before the real one opens, which then finds
-// the memory and the threads' stacks it leaves behind; starting the real
-// session afresh keeps its rate control untouched.
+// the threads' stacks and the small blocks it leaves behind (its frames,
+// large blocks, may go back to the system at once); starting the real session
+// afresh keeps its rate control untouched.
 void H264Encoder::warmUp(int kbps)
 {
     AVCodecContext *ctx = openSession(kbps);
@@ -161,7 +175,7 @@ AVCodecContext *H264Encoder::openSession(int kbps)
     // At most 1.5 times the average rate over a one-second window.
     ctx->rc_max_rate = qint64(kbps) * 1000 * 3 / 2;
     ctx->rc_buffer_size = int(std::min<qint64>(ctx->rc_max_rate, INT_MAX));
-    ctx->thread_count = tuning_.threads;
+    ctx->thread_count = tuning_.threads > 0 ? tuning_.threads : threadsFor(width_, height_, fps_);
     ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ctx->color_range = AVCOL_RANGE_MPEG;
     ctx->colorspace = AVCOL_SPC_BT709;

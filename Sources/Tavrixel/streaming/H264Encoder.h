@@ -31,7 +31,7 @@ struct H264Tuning {
     QString preset = QStringLiteral("veryfast");
     // libx264 settings over the preset ("key=value:..."); empty: the preset's own.
     QString x264Params;
-    int threads = 0;          // 0: libx264 decides from the cores it may use
+    int threads = 0;          // 0: as many as the picture size and rate need (threadsFor)
     QString name = QStringLiteral("stream"); // worker "tavrixel.h264.<name>"
     int maxQueued = 3;        // pictures in hand (100 ms at 30 fps) before new ones are dropped
     // Runs on the worker before each picture is encoded; tests make a slow machine with it.
@@ -99,6 +99,9 @@ public:
     int height() const { return height_; }
     int fps() const { return fps_; }
 
+    // libx264's threads for a picture size and rate: one per quarter of
+    // 1080p30, at least one, at most the cores the process may use.
+    static int threadsFor(int width, int height, int fps);
     // An AVC decoder configuration record (4-byte NAL lengths) from the
     // parameter sets: set 0 the SPS, set 1 the PPS; empty when they do not do.
     static QByteArray buildAvcC(const std::vector<QByteArray> &parameterSets);
