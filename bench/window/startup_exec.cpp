@@ -3,7 +3,8 @@
 // program linked with the same libraries. The bench starts its own Xvfb and
 // watches the root window for the map of a window with the title
 // "Tavrixel — Sem projeto". One unmeasured round of each warms the file cache.
-// Target: the application within 1.5 times the bare program.
+// Target: the application within 1.5 times the bare program. TVX_APP names
+// another build of the application (an earlier one, to compare in one run).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <memory>
@@ -200,6 +202,12 @@ std::optional<double> timeToWindow(Display &display, const char *program)
     return shown;
 }
 
+const char *appProgram()
+{
+    const char *named = std::getenv("TVX_APP");
+    return named && *named ? named : TVX_APP_PROGRAM;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -214,12 +222,12 @@ void ExecToShownWindow(benchmark::State &state)
         return;
     }
     timeToWindow(display, TVX_PEER_PROGRAM);
-    timeToWindow(display, TVX_APP_PROGRAM);
+    timeToWindow(display, appProgram());
     std::vector<double> peer;
     std::vector<double> app;
     for (auto _ : state) {
         const std::optional<double> bare = timeToWindow(display, TVX_PEER_PROGRAM);
-        const std::optional<double> ours = timeToWindow(display, TVX_APP_PROGRAM);
+        const std::optional<double> ours = timeToWindow(display, appProgram());
         if (!bare || !ours) {
             state.SkipWithError("a program ended or timed out before its window showed");
             return;
@@ -232,7 +240,7 @@ void ExecToShownWindow(benchmark::State &state)
     state.counters["minimo_ms"] = median(peer);
     state.counters["razao"] = median(app) / median(peer);
 }
-BENCHMARK(ExecToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+BENCHMARK(ExecToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
 
 } // namespace
 

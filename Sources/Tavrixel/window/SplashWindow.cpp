@@ -62,8 +62,11 @@ void SplashWindow::show()
         return;
     panel() = new SplashWindow;
     panel()->QWidget::show();
-    // On screen before the rest of start-up keeps the thread busy.
-    panel()->repaint();
+    // On screen before the rest of start-up keeps the thread busy. Shown
+    // before the event loop runs, a splash screen has its events run by Qt
+    // and is mostly painted already: a second paint would only delay start-up.
+    if (!panel()->painted_)
+        panel()->repaint();
 }
 
 bool SplashWindow::isShown() { return panel() != nullptr; }
@@ -103,6 +106,7 @@ QFont systemFont(double pixels, QFont::Weight weight)
 
 void SplashWindow::paintEvent(QPaintEvent *)
 {
+    painted_ = true;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;

@@ -35,6 +35,7 @@ private:
 
     int step_ = 0;
     bool stepsStarted_ = false;
+    bool painted_ = false;
 };
 
 } // namespace tvx
