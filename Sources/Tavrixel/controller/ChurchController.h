@@ -23,7 +23,7 @@ namespace tvx {
 
 class HolyricsClient;
 class JsonEntries;
-class WebSource;
+class WebPage;
 struct GraphicsState;
 struct HolyricsExchange;
 enum class EditTarget;  // graphics/renderer/EditTarget.h
@@ -36,7 +36,7 @@ enum class EditTarget;  // graphics/renderer/EditTarget.h
 class ChurchController final : public QObject {
     Q_OBJECT
 public:
-    ChurchController(const DomainServices &services, WebSource &web, QObject *parent = nullptr);
+    ChurchController(const DomainServices &services, WebPage &web, QObject *parent = nullptr);
     ~ChurchController() override;
 
     ChurchState &state() { return state_; }
@@ -194,7 +194,7 @@ private:
     RemoteActionTable makeRemoteActions();
 
     DomainServices services_;
-    WebSource &web_;
+    WebPage &web_;
     ChurchState state_;
     std::vector<Change> pendingOnAir_;
     int batchDepth_ = 0;
