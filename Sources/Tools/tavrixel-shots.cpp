@@ -4,6 +4,7 @@
 // Writes transmissao-fora-do-ar.png, transmissao-ao-vivo.png and
 // transmissao-fusao.png into the folder.
 
+#include "church/web/WebSource.h"
 #include "controller/AppController.h"
 #include "controller/StreamController.h"
 #include "live/StreamMonitor.h"
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
 
     AppController::Services services;
     services.confirm = [](const QString &, const QString &) { return true; };
+    services.webPage = &WebSource::make;
     AppController c(services);
     ViewSettings settings;
     settings.setPage(AppPage::stream);

@@ -13,6 +13,7 @@
 #include "church-screens/OfferingTab.h"
 #include "church-screens/VersesTab.h"
 #include "church/Pix.h"
+#include "church/web/WebSource.h"
 #include "church_pages_support.h"
 #include "widgets/ActionButton.h"
 #include "widgets/ElidedLabel.h"
@@ -42,6 +43,8 @@ void typeText(QWidget *field, const QString &text)
 
 class ChurchPage : public ChurchFixture {
 protected:
+    // The web tab as the operator sees it, with the browser's page.
+    ChurchPage() { webPage = &WebSource::make; }
     ChurchSettings settings() const { return c->church().settings(); }
     QString onAirReference() const { return church().verseReference; }
     QString onAirCard() const

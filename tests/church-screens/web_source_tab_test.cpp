@@ -52,6 +52,7 @@ private:
 
 class WebTab : public ChurchFixture {
 protected:
+    WebTab() { webPage = &WebSource::make; }
     QString status() const { return c->webSource().status(); }
     bool waitStatus(const QString &wanted) { return processEventsUntil([&] { return status() == wanted; }); }
 };

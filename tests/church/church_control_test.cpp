@@ -568,7 +568,14 @@ TEST_F(Offering, PickersStoreTheImageAndReadAReplacedFileAgain)
     EXPECT_GT(c->saveGeneration(), saves);
 }
 
-TEST_F(Church, ThePushHandsTheWebSettingsOverAndTheSwitchPreparesThePage)
+namespace {
+class ChurchWithBrowser : public Church {
+protected:
+    ChurchWithBrowser() { webPage = &WebSource::make; }
+};
+} // namespace
+
+TEST_F(ChurchWithBrowser, ThePushHandsTheWebSettingsOverAndTheSwitchPreparesThePage)
 {
     ChurchSettings s = c->church().settings();
     s.web.width = 1280;

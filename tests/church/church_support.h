@@ -74,6 +74,7 @@ protected:
         services.stateFile =
             freshFolder("estado-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) + "/estado.json";
         services.confirm = [](const QString &, const QString &) { return true; };
+        services.webPage = webPage;
         c = std::make_unique<AppController>(services);
         c->churchController().bibleLoader = [this](const QString &path, std::function<void(Bible::LoadResult)> done) {
             pendingLoads.push_back({path, std::move(done)});
@@ -105,6 +106,9 @@ protected:
     ManualClock clock{1000};
     double wall = 1'797'000'000;  // 2026-12-12, seconds since 1970
     ManualScheduler scheduler;
+    // The web layer's page, set by a fixture that needs the browser's before
+    // SetUp; by default the controller's offline page.
+    std::function<std::unique_ptr<WebPage>()> webPage;
     std::unique_ptr<AppController> c;
     std::vector<std::pair<QString, std::function<void(Bible::LoadResult)>>> pendingLoads;
 };

@@ -3,6 +3,7 @@
 #include "audio/views/MasterStrip.h"
 #include "audio/views/MixerTab.h"
 #include "audio/views/MonitorStrip.h"
+#include "church/WebPage.h"
 #include "controller/AppController.h"
 #include "controller/StreamController.h"
 #include "core/ControllerFixture.h"
@@ -166,6 +167,8 @@ TEST(StartUp, TheWindowPaintsBeforeTheDeviceListsAreRead)
     });
     EXPECT_TRUE(app.window()->isVisible());
     EXPECT_EQ(app.window()->windowTitle(), QStringLiteral("Tavrixel — Sem projeto"));
+    EXPECT_EQ(app.controller()->webSource().status(), QStringLiteral("Nenhuma página carregada"))
+        << "the application hands the controller the browser's page";
     EXPECT_TRUE(SplashWindow::isShown());
     ASSERT_TRUE(test::processEventsUntil([&] { return listed > 0; }));
     EXPECT_TRUE(paintedFirst);

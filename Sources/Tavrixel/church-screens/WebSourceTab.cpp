@@ -1,6 +1,6 @@
 #include "church-screens/WebSourceTab.h"
 
-#include "church/web/WebSource.h"
+#include "church/WebPage.h"
 #include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
@@ -77,7 +77,7 @@ private:
 
 } // namespace
 
-WebStatusLine::WebStatusLine(WebSource &web, QWidget *parent) : QWidget(parent), web_(web)
+WebStatusLine::WebStatusLine(WebPage &web, QWidget *parent) : QWidget(parent), web_(web)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 0, 0);
@@ -87,7 +87,7 @@ WebStatusLine::WebStatusLine(WebSource &web, QWidget *parent) : QWidget(parent),
     text_->setWordWrap(true);
     view::setSecondary(text_);
     row->addWidget(text_, 1);
-    connect(&web, &WebSource::changed, this, &WebStatusLine::refresh);
+    connect(&web, &WebPage::changed, this, &WebStatusLine::refresh);
     refresh();
 }
 
@@ -181,7 +181,7 @@ WebSourceTab::WebSourceTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
         QString label, icon;
         std::function<void()> run;
     };
-    WebSource *source = &c.webSource();
+    WebPage *source = &c.webSource();
     const Binding<int> height = bind::field(web, &WebSourceSettings::height);
     const std::vector<Scroll> scrolls{
         {QStringLiteral("Topo"), QStringLiteral("arrow.up.to.line"), [source] { source->scrollToTop(); }},
@@ -274,7 +274,7 @@ double WebSourceTab::pageStep(int height, bool down)
 
 void WebSourceTab::load()
 {
-    WebSource &web = c_.webSource();
+    WebPage &web = c_.webSource();
     web.apply(c_.church().settings().web);
     web.load(true);
     web.startCapture();

@@ -9,13 +9,13 @@ class QTimer;
 namespace tvx {
 
 class LayerButton;
-class WebSource;
+class WebPage;
 
 // Whether the web page is captured (a dot) and the web source's status text.
 class WebStatusLine final : public QWidget {
     Q_OBJECT
 public:
-    explicit WebStatusLine(WebSource &web, QWidget *parent = nullptr);
+    explicit WebStatusLine(WebPage &web, QWidget *parent = nullptr);
     QLabel *text() const { return text_; }
     bool lit() const { return lit_; }
 
@@ -24,7 +24,7 @@ protected:
 
 private:
     void refresh();
-    WebSource &web_;
+    WebPage &web_;
     QLabel *text_ = nullptr;
     bool lit_ = false;
 };

@@ -9,7 +9,7 @@
 
 #include "audio/MonitorOutput.h"
 #include "audio/SoundBoard.h"
-#include "church/web/WebSource.h"
+#include "church/OfflineWebPage.h"
 #include "core/StateStore.h"
 #include "core/show/ProjectSave.h"
 #include "graphics/renderer/EditTarget.h"
@@ -81,7 +81,7 @@ AppController::AppController(Services services, QObject *parent)
     monitorOutput_ = std::make_unique<MonitorOutput>();
     streamMonitor_ = std::make_unique<StreamMonitor>();
     buildStream();
-    webSource_ = std::make_unique<WebSource>();
+    webSource_ = services.webPage ? services.webPage() : std::make_unique<OfflineWebPage>();
     wallClock_ = std::move(services.wallClock);
     if (!services.soundBoard)
         ownSoundBoard_ = std::make_unique<SoundBoard>();

@@ -43,7 +43,7 @@ class StateStore;
 class StreamController;
 class StreamEngine;
 class StreamMonitor;
-class WebSource;
+class WebPage;
 enum class EditTarget;  // graphics/renderer/EditTarget.h
 
 // The one object that holds everything the operator works with. It builds
@@ -67,6 +67,10 @@ public:
         // The audio and capture device lists wait for finishStartup() (the
         // application shows its window first); default: listed at once.
         bool devicesLater = false;
+        // Makes the web layer's page; default: an OfflineWebPage. The
+        // application hands in the browser's (WebSource::make), which nothing
+        // below it links.
+        std::function<std::unique_ptr<WebPage>()> webPage;
     };
 
     // Builds and starts everything, in start-up order; cannot fail.
@@ -134,7 +138,7 @@ public:
     Renderer *renderer() const { return renderer_.get(); }
     ScreenOutput &screenOutput();
     MediaEngine &mediaEngine() { return *mediaEngine_; }
-    WebSource &webSource() { return *webSource_; }
+    WebPage &webSource() { return *webSource_; }
     MonitorOutput &monitorOutput() { return *monitorOutput_; }
     StreamMonitor &streamMonitor() { return *streamMonitor_; }
     // The stream's engine, built on the first read (StreamController::engine).
@@ -230,7 +234,7 @@ private:
     std::unique_ptr<MediaController> media_;
     std::unique_ptr<MonitorOutput> monitorOutput_;
     std::unique_ptr<StreamMonitor> streamMonitor_;
-    std::unique_ptr<WebSource> webSource_;
+    std::unique_ptr<WebPage> webSource_;
     // The stream is below the outputs, the audio and the church, which
     // follow it; the outputs stop their threads first, as they go.
     std::unique_ptr<StreamController> streamController_;

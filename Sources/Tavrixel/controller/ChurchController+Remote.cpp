@@ -2,7 +2,7 @@
 // state document.
 #include "controller/ChurchController.h"
 
-#include "church/web/WebSource.h"
+#include "church/WebPage.h"
 #include "remote/JsonText.h"
 
 #include <QDateTime>

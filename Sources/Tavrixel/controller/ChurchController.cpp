@@ -5,7 +5,7 @@
 #include "church/ChurchGraphics.h"
 #include "church/ChurchLook.h"
 #include "church/HolyricsClient.h"
-#include "church/web/WebSource.h"
+#include "church/WebPage.h"
 #include "graphics/renderer/EditTarget.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
@@ -14,7 +14,7 @@
 
 namespace tvx {
 
-ChurchController::ChurchController(const DomainServices &services, WebSource &web, QObject *parent)
+ChurchController::ChurchController(const DomainServices &services, WebPage &web, QObject *parent)
     : QObject(parent), services_(services), web_(web), writes_(services.renderer)
 {
     connect(&state_, &ChurchState::settingsStored, this, &ChurchController::settingsStored);

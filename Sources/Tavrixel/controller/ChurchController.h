@@ -24,7 +24,7 @@ namespace tvx {
 
 class HolyricsClient;
 class JsonEntries;
-class WebSource;
+class WebPage;
 struct GraphicsState;
 struct HolyricsExchange;
 enum class EditTarget;  // graphics/renderer/EditTarget.h
@@ -37,7 +37,7 @@ enum class EditTarget;  // graphics/renderer/EditTarget.h
 class ChurchController final : public QObject {
     Q_OBJECT
 public:
-    ChurchController(const DomainServices &services, WebSource &web, QObject *parent = nullptr);
+    ChurchController(const DomainServices &services, WebPage &web, QObject *parent = nullptr);
     ~ChurchController() override;
 
     ChurchState &state() { return state_; }
@@ -177,7 +177,7 @@ private:
     RemoteActionTable makeRemoteActions();
 
     DomainServices services_;
-    WebSource &web_;
+    WebPage &web_;
     ChurchState state_;
     OnAirWrites writes_;
     // What the delayed verse and countdown steps were scheduled under.

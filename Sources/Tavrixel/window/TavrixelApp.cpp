@@ -1,6 +1,7 @@
 #include "window/TavrixelApp.h"
 
 #include "Version.h"
+#include "church/web/WebSource.h"
 #include "widgets/CachedStyle.h"
 #include "widgets/FontPicker.h"
 #include "widgets/WheelGuard.h"
@@ -26,7 +27,11 @@
 
 namespace tvx {
 
-TavrixelApp::TavrixelApp(AppController::Services services) : services_(std::move(services)) {}
+TavrixelApp::TavrixelApp(AppController::Services services) : services_(std::move(services))
+{
+    if (!services_.webPage)
+        services_.webPage = &WebSource::make;
+}
 
 namespace {
 

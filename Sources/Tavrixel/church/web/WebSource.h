@@ -1,9 +1,7 @@
 #pragma once
 
-#include "church/ChurchSettings.h"
-#include "church/WebFrameStore.h"
+#include "church/WebPage.h"
 
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -21,35 +19,30 @@ namespace tvx {
 // several times a second into the frame store the renderer draws from.
 // Main thread only, apart from the store. The browser is made on the first
 // load, so a show that never uses a page starts none.
-class WebSource final : public QObject {
+class WebSource final : public WebPage {
     Q_OBJECT
 public:
     WebSource();
     ~WebSource() override;
 
-    std::shared_ptr<WebFrameStore> frames() const { return store_; }
-    const QString &status() const { return status_; }
-    bool capturing() const { return captureTimer_ != nullptr; }
-    const WebSourceSettings &settings() const { return settings_; }
+    // The application's factory of the web layer's page.
+    static std::unique_ptr<WebPage> make() { return std::make_unique<WebSource>(); }
+
+    std::shared_ptr<WebFrameStore> frames() const override { return store_; }
+    const QString &status() const override { return status_; }
+    bool capturing() const override { return captureTimer_ != nullptr; }
+    const WebSourceSettings &settings() const override { return settings_; }
     const std::optional<QString> &loadedURL() const { return loadedURL_; }
 
-    // Takes the settings: page size, zoom, background and the auto-scroll.
-    // Never loads.
-    void apply(const WebSourceSettings &settings);
-    // Loads the page of the settings, unless nothing that matters changed
-    // since the last load and `force` is false.
-    void load(bool force);
-    // Starts the capture loop (loading first when no page is loaded).
-    void startCapture();
-    void stopCapture();
-    // Stops capture, shows a blank page and empties the store.
-    void unload();
+    void apply(const WebSourceSettings &settings) override;
+    void load(bool force) override;
+    void startCapture() override;
+    void stopCapture() override;
+    void unload() override;
+    void scrollBy(double px) override;
+    void scrollToTop() override;
     // Runs the auto-scroll with the current speed and loop flag.
     void applyScroll();
-    // Scrolls the page by `px` (down when positive); a number that is not
-    // finite does nothing.
-    void scrollBy(double px);
-    void scrollToTop();
     // One capture into the store.
     void captureOnce();
 
@@ -66,9 +59,6 @@ public:
     // The time from one capture's start to the next, in milliseconds, for a
     // requested rate.
     static int capturePause(double fps);
-
-signals:
-    void changed();
 
 private:
     void setStatus(const QString &status);
