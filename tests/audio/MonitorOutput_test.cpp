@@ -92,14 +92,14 @@ TEST(MonitorOutput, UnknownSystemDeviceIsNotFound)
 TEST(MonitorOutput, PrimingUnderrunAndOverflow)
 {
     Phones p;
-    constexpr int prime = MonitorOutput::kPrime;
-    p.push(prime - 1);
+    p.push(1199);
     auto block = p.render(512);
-    EXPECT_EQ(block.front(), 0.0f) << "silent until kPrime are queued";
-    EXPECT_EQ(p.out.queued(), prime - 1);
+    EXPECT_EQ(block.front(), 0.0f) << "silent until 1200 are queued";
+    EXPECT_EQ(p.out.queued(), 1199);
 
     p.push(1);
-    p.render(prime - 300);
+    p.render(512);
+    p.render(388); // 300 left
     ASSERT_EQ(p.out.queued(), 300);
     block = p.render(512);
     EXPECT_FLOAT_EQ(block[299], 0.5f);
@@ -110,18 +110,15 @@ TEST(MonitorOutput, PrimingUnderrunAndOverflow)
     EXPECT_EQ(p.out.underruns(), 1);
 
     p.push(5000);
-    EXPECT_EQ(p.out.queued(), prime) << "back after running dry, it starts at kPrime";
-    p.push(MonitorOutput::kMaxBuffered - prime);
-    EXPECT_EQ(p.out.queued(), MonitorOutput::kMaxBuffered);
-    p.push(1);
-    EXPECT_EQ(p.out.queued(), prime) << "past kMaxBuffered the newest kPrime are kept";
+    EXPECT_EQ(p.out.queued(), 5000);
+    p.push(1001);
+    EXPECT_EQ(p.out.queued(), 1200) << "past 6000 the newest 1200 are kept";
 }
 
 TEST(MonitorOutput, VolumeGlidesOverOneBlock)
 {
     Phones p;
-    p.push(MonitorOutput::kPrime, 1.0f);
-    p.push(1000, 1.0f);
+    p.push(4000, 1.0f);
     p.render(512);
     p.out.setVolume(0.5);
     const auto block = p.render(512);
@@ -133,7 +130,7 @@ TEST(MonitorOutput, VolumeGlidesOverOneBlock)
 
 // Ten minutes of the mixer's 10 ms blocks against a device 0.1 % slower (and
 // one faster), in simulated time: the queue, averaged over every 100 ms,
-// holds kPrime ± 480 and never runs dry.
+// holds 1200 ± 480 and never runs dry.
 TEST(MonitorOutput, DriftStaysInsideTheQueue)
 {
     struct Case {
@@ -173,8 +170,8 @@ TEST(MonitorOutput, DriftStaysInsideTheQueue)
                 nextPull += pullPeriod;
             }
         }
-        EXPECT_GE(lowest, MonitorOutput::kPrime - 480) << c.what;
-        EXPECT_LE(highest, MonitorOutput::kPrime + 480) << c.what;
+        EXPECT_GE(lowest, 1200 - 480) << c.what;
+        EXPECT_LE(highest, 1200 + 480) << c.what;
         EXPECT_EQ(p.out.underruns(), 0) << c.what;
         EXPECT_FLOAT_EQ(l.back(), 0.25f) << c.what << ": still playing at the end";
     }

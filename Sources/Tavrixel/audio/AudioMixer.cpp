@@ -196,18 +196,8 @@ void AudioMixer::push(const QString &deviceKey, const std::vector<std::vector<fl
             s.fifoL.prependZeros(target - s.fifoL.size());
             s.fifoR.prependZeros(target - s.fifoR.size());
         }
-        if (!s.primed && s.fifoL.size() >= target) {
-            // Back after running dry: what piled up behind a stalled input
-            // is skipped, not heard late for seconds while the drift
-            // correction wears it down. Less than the drift band is left to
-            // that correction: cutting into a steady start would click.
-            const int extra = s.fifoL.size() - target;
-            if (extra > 960) {
-                s.fifoL.dropFront(extra);
-                s.fifoR.dropFront(std::min(extra, s.fifoR.size()));
-            }
+        if (!s.primed && s.fifoL.size() >= target)
             s.primed = true;
-        }
     }
 }
 

@@ -76,12 +76,6 @@ void MonitorOutput::push(const std::vector<float> &left, const std::vector<float
         bufR_.dropFront(std::min(bufR_.size(), count - kPrime));
     }
     if (!primed_ && bufL_.size() >= kPrime) {
-        // Starting, or back after running dry, at kPrime: the sound the
-        // audio tick catches up with after a stall is skipped, not heard late
-        // for seconds while the drift correction wears it down.
-        const int extra = bufL_.size() - kPrime;
-        bufL_.dropFront(extra);
-        bufR_.dropFront(std::min(bufR_.size(), extra));
         primed_ = true;
         level_ = kPrime;
         area_ = 0;

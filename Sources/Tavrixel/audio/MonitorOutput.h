@@ -20,10 +20,8 @@ namespace tvx {
 // glide over one device block.
 class MonitorOutput final : public MixerMonitor {
 public:
-    static constexpr int kPrime = 720;        // queued before playing starts or resumes (15 ms)
-    // Above this the queue is cut back to kPrime: a device that stalled has
-    // already left a hole, and the operator hears the inputs on time again.
-    static constexpr int kMaxBuffered = 2400;
+    static constexpr int kPrime = 1200;       // queued before playing starts or resumes (25 ms)
+    static constexpr int kMaxBuffered = 6000; // above this the queue is cut back to kPrime
     static constexpr int kBand = 120;         // the average queue may stray this far from kPrime
 
     explicit MonitorOutput(std::unique_ptr<HeadphoneSink> sink = HeadphoneSink::system(),
