@@ -7,6 +7,7 @@
 // of L's monitor holds both sides on one clock, so the latency is the distance
 // from a click to its echo, to the sample, and a hole in the tone on the right
 // is a dropout. Arg: threads spinning beside the run the whole time (load).
+// TVX_BENCH_SECONDS sets the length of the recording (60 s).
 //
 // Reports the median and the worst latency, the clicks heard, the holes in
 // the tone on the right, the headphone queue's underruns, and the mean
@@ -16,6 +17,7 @@
 #include "audio/AudioMixer.h"
 #include "audio/AudioOutputDevice.h"
 #include "audio/MonitorOutput.h"
+#include "core/SoundPriority.h"
 #include "core/SteadyTicker.h"
 #include "devices/AudioInputFeed.h"
 #include "devices/CaptureBackend.h"
@@ -52,7 +54,7 @@ constexpr float kClick = 0.8f;
 int seconds()
 {
     const int s = qEnvironmentVariableIntValue("TVX_BENCH_SECONDS");
-    return s > 0 ? s : 20;
+    return s > 0 ? s : 60;
 }
 
 // The microphone's signal: a 440 Hz tone under a click every half second,
@@ -156,14 +158,26 @@ void BM_InputToHeadphones(benchmark::State &state)
     mic.deviceID = QStringLiteral("MIC");
     mic.stereo = false;
     mixer.configure({mic}, 0, false, true, -1);
-    AudioInputFeed feed(mic.deviceID, [&](const QString &key, const auto &channels) { mixer.push(key, channels); },
-                        CaptureBackend::system());
+    // How the input hands its sound over: the blocks set how deep its strip must be.
+    std::atomic<long long> blocks{0}, blockFrames{0};
+    std::atomic<int> longestBlock{0};
+    AudioInputFeed feed(
+        mic.deviceID,
+        [&](const QString &key, const auto &channels) {
+            const int n = channels.empty() ? 0 : int(channels.front().size());
+            ++blocks;
+            blockFrames += n;
+            longestBlock = std::max(longestBlock.load(), n);
+            mixer.push(key, channels);
+        },
+        CaptureBackend::system());
     if (feed.start(mic.deviceID)) {
         state.SkipWithError("the microphone MIC does not open");
         return;
     }
     // The stream engine's audio tick: every 10 ms, the frames real time has made due.
     SteadyTicker tick(QStringLiteral("tavrixel.stream.audio"));
+    tick.post([] { raiseToSoundPriority(); });
     const auto t0 = std::chrono::steady_clock::now();
     long long produced = 0;
     // Where the time is spent inside the app: the strip's queue and the headphones' queue, seen at every tick.
@@ -237,6 +251,8 @@ void BM_InputToHeadphones(benchmark::State &state)
     // Holes in what was played in: the run's own player fell behind (never seen with its long buffer).
     state.counters["holes_in"] = holes(lr, 0);
     state.counters["underruns"] = phones.underruns();
+    state.counters["input_block_ms"] = double(blockFrames) * 1000.0 / kRate / double(std::max(blocks.load(), 1LL));
+    state.counters["input_block_max_ms"] = longestBlock * 1000.0 / kRate;
     state.counters["strip_queue_ms"] = stripMs / double(std::max(seen, 1L));
     state.counters["phones_queue_ms"] = phonesMs / double(std::max(seen, 1L));
 }

@@ -315,6 +315,60 @@ TEST(AudioMixer, RunawaySourceIsTrimmed)
     EXPECT_DOUBLE_EQ(m.queueMs().value(ch.id) * 48, 480 + 2048);
 }
 
+// A source that posts half a second at a time, as a sound server's
+// fixed-latency source does: from its second block on the strip plays every
+// sample once, in order and unstretched, with no break at the block edges;
+// a single long catch-up block among short ones is trimmed as before.
+TEST(AudioMixer, LongBlocksPlayWhole)
+{
+    AudioMixer m;
+    AudioChannel ch = channel("longo");
+    configure(m, {ch});
+    const int block = 24000;
+    int sent = 0;
+    std::vector<float> heard;
+    for (int pull = 0; pull < 600; ++pull) {
+        if (pull % 50 == 0) {
+            std::vector<float> ramp(static_cast<size_t>(block));
+            for (float &v : ramp)
+                v = float(++sent) * 1e-6f;
+            m.push("longo", {ramp, ramp});
+        }
+        const AudioBlock out = m.pull(480);
+        if (pull >= 50)
+            heard.insert(heard.end(), out.left.begin(), out.left.end());
+    }
+    // Silence first, while the margin plays, then every sample in turn.
+    const auto start = std::find_if(heard.begin(), heard.end(), [](float v) { return v != 0.0f; });
+    ASSERT_NE(start, heard.end());
+    const float first = *start;
+    for (auto it = start; it != heard.end(); ++it)
+        ASSERT_NEAR(*it, first + float(it - start) * 1e-6f, 2e-7f) << "at " << (it - heard.begin());
+
+    AudioMixer catchUp;
+    configure(catchUp, {ch});
+    runTone(catchUp, "longo", 0.3f, 10);
+    const std::vector<float> late(14400, 0.1f);
+    catchUp.push("longo", {late, late});
+    EXPECT_DOUBLE_EQ(catchUp.queueMs().value(ch.id) * 48, 2048);
+}
+
+// An input that stalls and then hands over what piled up behind the stall
+// starts again at its target, instead of playing that much late for seconds.
+TEST(AudioMixer, InputBackFromAStallStartsAtItsTarget)
+{
+    AudioMixer m;
+    AudioChannel ch = channel("mic");
+    configure(m, {ch});
+    runTone(m, "mic", 0.3f, 20);
+    for (int pull = 0; pull < 10; ++pull)
+        m.pull(480); // the input stalls: the strip runs dry
+    const std::vector<float> pile(9600, 0.25f);
+    m.push("mic", {pile, pile});
+    EXPECT_DOUBLE_EQ(m.queueMs().value(ch.id) * 48, AudioMixer::kPrime);
+    EXPECT_FLOAT_EQ(m.pull(480).left.back(), 0.25f);
+}
+
 // A source whose clock runs 2 % fast, pushing 1024-sample blocks, against the
 // engine pulling 480 every 10 ms for a minute of simulated time.
 TEST(AudioMixer, FastSourceStaysBoundedWithoutUnderrun)

@@ -123,6 +123,7 @@ void AudioMixer::configure(const std::vector<AudioChannel> &channels, double mas
                 strip.fifoL.clear();
                 strip.fifoR.clear();
                 strip.primed = false;
+                strip.lastBlock = strip.burst = 0;
             }
         }
         strip.config = ch;
@@ -178,14 +179,24 @@ void AudioMixer::push(const QString &deviceKey, const std::vector<std::vector<fl
             s.fifoL.appendScaled(first.data(), int(first.size()), std::cos(theta));
             s.fifoR.appendScaled(first.data(), int(first.size()), std::sin(theta));
         }
+        const int block = int(first.size());
+        s.burst = std::min(block, s.lastBlock) > kPrime ? std::min(block, s.lastBlock) : 0;
+        s.lastBlock = block;
+        const int target = s.delaySamples + kPrime + s.burst;
         // A strip that has run far ahead jumps back to its target level rather
         // than drifting into ever larger latency.
-        if (s.fifoL.size() > s.delaySamples + kPrime + kSlack) {
-            const int drop = s.fifoL.size() - kPrime - s.delaySamples;
+        if (s.fifoL.size() > target + kSlack) {
+            const int drop = s.fifoL.size() - target;
             s.fifoL.dropFront(drop);
             s.fifoR.dropFront(std::min(drop, s.fifoR.size()));
         }
-        if (!s.primed && s.fifoL.size() >= s.delaySamples + kPrime)
+        // A whole long block in hand starts at once behind the usual margin of
+        // silence, instead of waiting for the next block and being trimmed.
+        if (!s.primed && s.burst > 0 && s.fifoL.size() < target) {
+            s.fifoL.prependZeros(target - s.fifoL.size());
+            s.fifoR.prependZeros(target - s.fifoR.size());
+        }
+        if (!s.primed && s.fifoL.size() >= target)
             s.primed = true;
     }
 }
@@ -196,12 +207,14 @@ void AudioMixer::mixStrip(Strip &s, int n, int lo, int hi, bool pfl, AudioBlock 
     float peakR = s.peak.r * 0.85f;
     if (s.primed) {
         const int avail = std::min(s.fifoL.size(), s.fifoR.size());
+        // Long blocks swing the queue by a whole block between pushes: the
+        // band reaches that much higher, so the pitch is left alone.
         const int target = s.delaySamples + kPrime;
         int take = n;
         int count = n;
         if (avail < n) {
             take = count = avail;
-        } else if (avail > target + 960) {
+        } else if (avail > target + s.burst + 960) {
             take = std::min(hi, avail);
         } else if (avail < target - 960) {
             take = lo;

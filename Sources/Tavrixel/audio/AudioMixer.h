@@ -68,6 +68,12 @@ public:
         bool primed = false;
         MeterLevel peak;
         int delaySamples = 0;
+        // A source that hands over more than `kPrime` at every push (a sound
+        // server's fixed-latency source posts seconds at once) is held a
+        // whole block deeper: `burst` is the smaller of its last two blocks,
+        // 0 for a source of short blocks or one long catch-up.
+        int lastBlock = 0;
+        int burst = 0;
     };
 
     struct Meters {

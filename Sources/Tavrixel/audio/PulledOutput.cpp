@@ -1,5 +1,7 @@
 #include "audio/PulledOutput.h"
 
+#include "core/SoundPriority.h"
+
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
@@ -7,9 +9,6 @@
 
 #include <algorithm>
 #include <vector>
-
-#include <pthread.h>
-#include <sched.h>
 
 namespace tvx {
 
@@ -109,16 +108,7 @@ PulledOutput::PulledOutput(const QString &threadName)
     anchor_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, anchor_, &QObject::deleteLater);
     thread_.start(QThread::TimeCriticalPriority);
-    // Qt's priority means nothing to Linux's normal scheduler: on a busy
-    // machine the output then waits its turn behind every other thread, and
-    // the server's short buffer runs dry. Round-robin at a low real-time
-    // priority, below the sound server's own, where the system allows it
-    // (root, or a raised RLIMIT_RTPRIO); elsewhere it stays as it was.
-    QMetaObject::invokeMethod(anchor_, [] {
-        sched_param param{};
-        param.sched_priority = 3;
-        pthread_setschedparam(pthread_self(), SCHED_RR, &param);
-    });
+    QMetaObject::invokeMethod(anchor_, [] { raiseToSoundPriority(); });
 }
 
 PulledOutput::~PulledOutput()

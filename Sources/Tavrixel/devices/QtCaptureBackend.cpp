@@ -2,6 +2,8 @@
 // a worker thread of its own with its own event loop.
 #include "devices/CaptureBackend.h"
 
+#include "core/SoundPriority.h"
+
 #include <QAudioDevice>
 #include <QAudioSource>
 #include <QCamera>
@@ -153,9 +155,12 @@ public:
             format.setSampleFormat(QAudioFormat::Float);
             format.setChannelCount(qBound(1, device->preferredFormat().channelCount(), 8));
             auto *source = new QAudioSource(*device, format, s->context());
-            // 10 ms: every buffer waits this long before it is handed over,
-            // and the headphones hear it that much later.
-            source->setBufferSize(48000 * 4 * format.channelCount() / 100);
+            // 5 ms: every buffer waits this long before it is handed over,
+            // and the headphones hear it that much later. The thread runs at
+            // the headphones' priority, or a loaded machine leaves the short
+            // queue behind it empty.
+            source->setBufferSize(48000 * 4 * format.channelCount() / 200);
+            raiseToSoundPriority();
             QIODevice *io = source->start();
             if (!io || source->error() != QAudio::NoError) {
                 failure = QStringLiteral("Não foi possível abrir a entrada de áudio");

@@ -1,6 +1,7 @@
 #include "streaming/StreamEngine.h"
 
 #include "core/CallTrace.h"
+#include "core/SoundPriority.h"
 #include "core/SteadyTicker.h"
 #include "devices/CaptureHub.h"
 #include "devices/FrameSlot.h"
@@ -79,6 +80,8 @@ StreamEngine::StreamEngine(Renderer &renderer)
       opener_(std::make_unique<SerialWorker>(QStringLiteral("tavrixel.stream.open")))
 {
     calltrace::note(QStringLiteral("streamEngine.build"));
+    // The tick feeds the headphones' short queue: it must not wait behind the pictures.
+    audioTicker_->post([] { raiseToSoundPriority(); });
     finishing_ = std::make_shared<Finishing>();
 }
 
