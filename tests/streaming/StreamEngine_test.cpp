@@ -827,11 +827,14 @@ TEST(StreamEnginePublishers, AStoppedDestinationEndsAtOnceWhileATickStillHoldsIt
                                     thread = gettid();
                                     told.notify_all();
                                 });
+        pid_t reported;
         {
+            // Later reports write it again.
             std::unique_lock guard(lock);
             ASSERT_TRUE(told.wait_for(guard, std::chrono::seconds(20), [&] { return thread != 0; }));
+            reported = thread;
         }
-        const QString task = QStringLiteral("/proc/self/task/%1").arg(thread);
+        const QString task = QStringLiteral("/proc/self/task/%1").arg(reported);
         ASSERT_TRUE(QFileInfo::exists(task));
         ASSERT_TRUE(e.engine.stopPublisher(id));
         // The system removes an ended thread a moment after it returns; a

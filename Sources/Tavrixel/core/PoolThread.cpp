@@ -1,5 +1,7 @@
 #include "core/PoolThread.h"
 
+#include "core/HandOff.h"
+
 #include <QByteArray>
 #include <QRunnable>
 #include <QThread>
@@ -7,29 +9,7 @@
 
 #include <pthread.h>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace tvx {
-
-namespace {
-
-void handedOver([[maybe_unused]] void *task)
-{
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(task);
-#endif
-}
-
-void takenOver([[maybe_unused]] void *task)
-{
-#if defined(__SANITIZE_THREAD__)
-    __tsan_acquire(task);
-#endif
-}
-
-} // namespace
 
 // Marks its own place as the hand-off: its address is known on the pool
 // thread without reading anything the starter wrote.
@@ -37,7 +17,7 @@ struct HandedWork {
     std::function<void()> work;
     void operator()()
     {
-        takenOver(this);
+        handoff::take(this);
         work();
     }
 };
@@ -48,7 +28,7 @@ void startOnPool(QThreadPool &pool, std::function<void()> work, bool reserved)
     void *place = run.target<HandedWork>();
     QRunnable *runnable = QRunnable::create(std::move(run));
     // Once everything the pool thread reads is written, the runnable included.
-    handedOver(place);
+    handoff::give(place);
     if (reserved)
         pool.startOnReservedThread(runnable);
     else

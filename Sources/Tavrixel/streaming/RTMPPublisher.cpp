@@ -1,17 +1,46 @@
 #include "streaming/RTMPPublisher.h"
 
+#include "core/HandOff.h"
 #include "streaming/RTMPSocketConnection.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
+#include <condition_variable>
+
 namespace tvx {
+
+namespace {
+
+constexpr QEvent::Type kRunJob = QEvent::User;
+
+// Lives on the publisher's thread and runs its next job at each wake-up.
+class JobContext final : public QObject {
+public:
+    explicit JobContext(std::function<void()> runNext) : runNext_(std::move(runNext)) {}
+
+    bool event(QEvent *e) override
+    {
+        handoff::take(this);
+        if (e->type() != kRunJob)
+            return QObject::event(e);
+        runNext_();
+        return true;
+    }
+
+private:
+    const std::function<void()> runNext_;
+};
+
+} // namespace
 
 RTMPPublisher::RTMPPublisher(const QString &name, const RTMPEndpoint &endpoint, const StreamMetadata &meta,
                              bool autoReconnect)
     : name_(name)
 {
     loadNetworkMonitor();
-    context_ = new QObject;
+    context_ = new JobContext([this] { runNext(); });
     host_ = std::make_unique<RTMPSocketHost>(context_);
     session_ = std::make_unique<RTMPSession>(endpoint, meta, autoReconnect, *host_);
     host_->setSession(session_.get());
@@ -29,7 +58,7 @@ RTMPPublisher::RTMPPublisher(const QString &name, const RTMPEndpoint &endpoint, 
     thread_.start();
     // Bytes leave on socket events, not only on queued work: the figures are
     // read again a few times a second on the thread itself.
-    QMetaObject::invokeMethod(context_, [this] {
+    queue([this] {
         auto *refresh = new QTimer(context_);
         refresh->setInterval(kStatsRefreshMs);
         QObject::connect(refresh, &QTimer::timeout, context_, [this] { refreshStats(); });
@@ -52,7 +81,19 @@ void RTMPPublisher::detach()
         quiet_ = true;
     }
     // Queued work runs in order: the sends already queued go before the teardown.
-    QMetaObject::invokeMethod(context_, [this] { teardown(); }, Qt::BlockingQueuedConnection);
+    std::mutex doneLock;
+    std::condition_variable doneChanged;
+    bool done = false;
+    queue([&] {
+        teardown();
+        std::lock_guard guard(doneLock);
+        done = true;
+        doneChanged.notify_all();
+    });
+    {
+        std::unique_lock guard(doneLock);
+        doneChanged.wait(guard, [&] { return done; });
+    }
     thread_.quit();
     thread_.wait();
 }
@@ -79,17 +120,41 @@ bool RTMPPublisher::post(std::function<void()> work, bool media)
         return false;
     }
     ++queued_;
-    QMetaObject::invokeMethod(
-        context_,
-        [this, work = std::move(work)] {
-            --queued_;
-            if (!session_)
-                return;
-            work();
-            refreshStats();
-        },
-        Qt::QueuedConnection);
+    queue([this, work = std::move(work)] {
+        --queued_;
+        if (!session_)
+            return;
+        work();
+        refreshStats();
+    });
     return true;
+}
+
+// The jobs pass under the publisher's own lock and Qt's event queue only
+// wakes the thread up: Qt's queued calls hand their functions over under
+// locks ThreadSanitizer cannot see, this way it checks every job.
+void RTMPPublisher::queue(std::function<void()> job)
+{
+    {
+        std::lock_guard guard(jobsLock_);
+        jobs_.push_back(std::move(job));
+    }
+    auto *wake = new QEvent(kRunJob);
+    handoff::give(context_);
+    QCoreApplication::postEvent(context_, wake);
+}
+
+void RTMPPublisher::runNext()
+{
+    std::function<void()> job;
+    {
+        std::lock_guard guard(jobsLock_);
+        if (jobs_.empty())
+            return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+    }
+    job();
 }
 
 void RTMPPublisher::refreshStats()

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,9 @@ private:
     // Queues work for the publisher's thread; false when detached or, for
     // media, when the queue is full.
     bool post(std::function<void()> work, bool media);
+    // Hands `job` to the publisher's thread, after the jobs queued before it.
+    void queue(std::function<void()> job);
+    void runNext();
     void refreshStats();
     void teardown();
 
@@ -71,6 +75,9 @@ private:
     QObject *context_ = nullptr;
     std::unique_ptr<RTMPSocketHost> host_;
     std::unique_ptr<RTMPSession> session_;
+
+    std::mutex jobsLock_;
+    std::deque<std::function<void()>> jobs_; // guarded by jobsLock_
 
     std::mutex postLock_;
     bool detached_ = false;
