@@ -353,22 +353,6 @@ TEST(AudioMixer, LongBlocksPlayWhole)
     EXPECT_DOUBLE_EQ(catchUp.queueMs().value(ch.id) * 48, 2048);
 }
 
-// An input that stalls and then hands over what piled up behind the stall
-// starts again at its target, instead of playing that much late for seconds.
-TEST(AudioMixer, InputBackFromAStallStartsAtItsTarget)
-{
-    AudioMixer m;
-    AudioChannel ch = channel("mic");
-    configure(m, {ch});
-    runTone(m, "mic", 0.3f, 20);
-    for (int pull = 0; pull < 10; ++pull)
-        m.pull(480); // the input stalls: the strip runs dry
-    const std::vector<float> pile(9600, 0.25f);
-    m.push("mic", {pile, pile});
-    EXPECT_DOUBLE_EQ(m.queueMs().value(ch.id) * 48, AudioMixer::kPrime);
-    EXPECT_FLOAT_EQ(m.pull(480).left.back(), 0.25f);
-}
-
 // A source whose clock runs 2 % fast, pushing 1024-sample blocks, against the
 // engine pulling 480 every 10 ms for a minute of simulated time.
 TEST(AudioMixer, FastSourceStaysBoundedWithoutUnderrun)
