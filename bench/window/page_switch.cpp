@@ -4,8 +4,9 @@
 // argument 3 switches and lets the event loop paint, as a click does (an
 // immediate repaint paints the new page's scrolled parts twice, and a
 // repaint of what was just painted skips them).
-// Target: 16 ms, with no page built on the way. The counters give the mean
-// real time of a switch to each page, so one heavy page shows.
+// Target: 16 ms, with no page built on the way. The counters give the
+// median, p95 and p99 of all switches and the mean real time of a switch to
+// each page, so one heavy page shows.
 #include "window/ContentView.h"
 #include "window/KeepAlivePages.h"
 #include "window/MainWindow.h"
@@ -13,6 +14,7 @@
 #include "window/ViewSettings.h"
 
 #include "BenchApplication.h"
+#include "graphics/BenchSupport.h"
 
 #include "BenchMain.h"
 #include "LaunchedApp.h"
@@ -24,6 +26,7 @@
 
 #include <array>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,7 @@ void SwitchPage(benchmark::State &state)
     size_t turn = 0;
     std::array<double, tvx::allPages.size()> spent{};
     std::array<int, tvx::allPages.size()> turns{};
+    std::vector<double> switches;
     for (auto _ : state) {
         const size_t index = turn % tvx::allPages.size();
         const auto start = std::chrono::steady_clock::now();
@@ -64,17 +68,22 @@ void SwitchPage(benchmark::State &state)
             QCoreApplication::processEvents();
         else if (state.range(0))
             window.repaint();
-        spent[index] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        spent[index] += ms;
         ++turns[index];
+        switches.push_back(ms);
     }
     state.counters["paginas_feitas"] = built;
+    state.counters["median_ms"] = quantile(switches, 0.5);
+    state.counters["p95_ms"] = quantile(switches, 0.95);
+    state.counters["p99_ms"] = quantile(switches, 0.99);
     for (size_t i = 0; i < spent.size(); ++i)
         if (turns[i] && state.range(0) != 2)
             state.counters[tvx::rawValue(tvx::allPages[i]).toStdString()] = spent[i] / turns[i];
     window.close();
     app.terminate();
 }
-BENCHMARK(SwitchPage)->Arg(1)->Arg(3)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(70)->UseRealTime();
+BENCHMARK(SwitchPage)->Arg(1)->Arg(3)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(210)->UseRealTime();
 
 } // namespace
 

@@ -11,7 +11,9 @@
 #include "controller/StreamController.h"
 #include "core/show/ProjectFile.h"
 #include "remote/ControlServer.h"
+#include "streaming/StreamLog.h"
 #include "support/SmallDisk.h"
+#include "window/ViewSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QUrl>
 #include <QUuid>
 
@@ -49,22 +52,41 @@ QByteArray bibleJson(const QString &name)
         .toJson();
 }
 
-// The application on a small disk: its data folder, its state file and the
-// operator's own files (exports, projects) all live there.
+// The application on a small disk: its data, settings and log folders, its
+// state file and the operator's own files (exports, projects) all live there.
 struct Rig {
     SmallDisk disk{"1m"};
     ControllerFixture fixture;
     QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    QByteArray savedStateHome = qgetenv("XDG_STATE_HOME");
+    QString savedSettings = qEnvironmentVariable("XDG_CONFIG_HOME");  // the test's own home
+    std::unique_ptr<ViewSettings> viewSettings;  // made, as the window makes it, by the first use
     int attempt = 0;
     QString lastAnswer;  // what the web panel was answered
 
     Rig()
     {
         qputenv("XDG_DATA_HOME", disk.path("dados").toUtf8());
+        qputenv("XDG_STATE_HOME", disk.path("estado").toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, disk.path("config"));
         fixture.statePath = disk.path("dados/Tavrixel/estado.json");
     }
-    ~Rig() { qputenv("XDG_DATA_HOME", savedDataHome); }
+    ~Rig()
+    {
+        viewSettings.reset();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, savedSettings);
+        qputenv("XDG_DATA_HOME", savedDataHome);
+        qputenv("XDG_STATE_HOME", savedStateHome);
+    }
     AppController &c() { return *fixture.controller; }
+    ViewSettings &view()
+    {
+        if (!viewSettings) {
+            viewSettings = std::make_unique<ViewSettings>();
+            QObject::connect(viewSettings.get(), &ViewSettings::saveFailed, &c(), &AppController::tellOperator);
+        }
+        return *viewSettings;
+    }
 
     // A change the show saves by itself.
     void changeTheShow()
@@ -146,6 +168,21 @@ std::vector<Writer> writers()
              r.c().churchController().importBible(outside);
          },
          "Não consegui importar a Bíblia: não foi possível copiar o arquivo para"},
+        {"the window's settings", [](Rig &) { return QSettings().fileName(); },
+         [](Rig &r) {
+             r.view().setPage(allPages[size_t(++r.attempt) % allPages.size()]);
+             r.view().save();
+         },
+         "Não foi possível salvar as preferências da janela: disco cheio."},
+        // Lines longer than a page of the disk, so the second one is cut by
+        // the full disk part way and must be taken back off.
+        {"the stream log", [](Rig &r) { return r.disk.path("estado/Tavrixel/transmissao.log"); },
+         [](Rig &r) {
+             StreamLog::log(QString::number(++r.attempt) + QString(5000, u'x'));
+             StreamLog::flush();
+             QCoreApplication::processEvents();
+         },
+         "Não foi possível salvar o registro da transmissão: disco cheio."},
     };
 }
 

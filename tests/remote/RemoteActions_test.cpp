@@ -139,7 +139,7 @@ public:
     {
         QJsonObject all = c->currentState().toJson();
         all.insert("~live", QJsonDocument::fromJson(c->controlController().controlStateJSON()).object());
-        all.insert("~page", QSettings().value("tvx.page", "gc").toString());
+        all.insert("~page", c->controlController().shownPage());
         all.insert("~saves", c->saveGeneration());
         return QJsonDocument(all).toJson(QJsonDocument::Compact);
     }
@@ -167,7 +167,7 @@ public:
         c->control().setRecArmedUntil(std::nullopt);
         c->stream().setTransitionStartedAt(std::nullopt);
         c->setErrorMessage(std::nullopt);
-        QSettings().remove("tvx.page");
+        c->controlController().setShownPage("gc");
         board.stopAll();
         extra.clear();
         confirmHook = nullptr;
@@ -254,7 +254,7 @@ TEST_F(Remote, EveryActionRunsItsOperation)
              EXPECT_FALSE(t.c->football().scorebugOn());
          }},
         {"page", {{"name", "football"}}, {},
-         [](Remote &) { EXPECT_EQ(QSettings().value("tvx.page").toString(), "football"); }},
+         [](Remote &t) { EXPECT_EQ(t.c->controlController().shownPage(), "football"); }},
         {"sdi_toggle", {}, {}, [](Remote &t) {
              EXPECT_FALSE(t.c->sdi().running());
              EXPECT_TRUE(t.c->errorMessage()) << "no device: the start says why";

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 #include <QThread>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -153,6 +154,15 @@ QStringList threadNames()
             names << QString::fromUtf8(comm.readAll()).trimmed();
     }
     return names;
+}
+
+bool forgetWindowSettings()
+{
+    QSettings store;
+    for (const QString &key : store.allKeys())
+        if (key.startsWith(QLatin1String("tvx.")) || key.startsWith(QLatin1String("inspetor.")))
+            store.remove(key);
+    return true;
 }
 
 } // namespace tvx::test

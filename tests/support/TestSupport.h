@@ -48,4 +48,9 @@ private:
 // The names of this process's threads now (the kernel keeps 15 characters).
 QStringList threadNames();
 
+// Removes the window's own keys ("tvx.", "inspetor.") an earlier test left in
+// the user settings file; true, to run as a member's initialiser before the
+// window's settings read the file.
+bool forgetWindowSettings();
+
 } // namespace tvx::test

@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -336,8 +335,6 @@ protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
-        QSettings().remove("tvx.inspector");
-        QSettings().remove("tvx.page");
         content = std::make_unique<ContentView>(*c, settings);
         content->resize(1600, 900);
         content->show();
@@ -347,6 +344,7 @@ protected:
         content.reset();
         ControllerFixture::TearDown();
     }
+    bool forgotten = test::forgetWindowSettings();
     ViewSettings settings;
     std::unique_ptr<ContentView> content;
 };
@@ -435,7 +433,7 @@ TEST_F(Frame, LowerThirdSettingsAreSectionsInTheirOrderWithOnlyStylesOpen)
     EXPECT_EQ(crawl->content(), nullptr);
     crawl->header()->click();
     EXPECT_NE(crawl->content(), nullptr);
-    EXPECT_TRUE(QSettings().value("inspetor.gc.letreiro").toBool());
+    EXPECT_TRUE(settings.value("inspetor.gc.letreiro").toBool());
 
     c->lowerThirds().setTransition(0.5);
     EXPECT_EQ(inspector->section("inspetor.gc.tempos")->summaryText(), "0.5 s");
@@ -450,8 +448,6 @@ TEST_F(Frame, LowerThirdSettingsAreSectionsInTheirOrderWithOnlyStylesOpen)
 
 TEST_F(Frame, ChurchSettingsAreSectionsInTheirOrderWithOnlyLyricsOpen)
 {
-    for (const char *id : {"contagem", "letras", "web", "avisos", "ofertas", "visual"})
-        QSettings().remove(QStringLiteral("inspetor.igr.") + QLatin1String(id));
     settings.setPage(AppPage::church);
     Inspector *inspector = content->inspector(AppPage::church);
     QStringList shown;

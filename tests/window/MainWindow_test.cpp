@@ -29,6 +29,7 @@
 #include "window/SplashWindow.h"
 #include "window/StreamOperationView.h"
 #include "window/TavrixelApp.h"
+#include "window/ViewSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,7 @@ protected:
     AppController &controller() { return *app->controller(); }
     MainWindow &window() { return *app->window(); }
     QAction *command(const QString &title) { return app->menus()->command(title); }
+    ViewSettings &view() { return *app->viewSettings(); }
 
     std::unique_ptr<TavrixelApp> app;
     QString statePath;
@@ -680,12 +682,12 @@ TEST_F(Window, InspectorCommandFlipsTheStoredSettingAndItsTitle)
     ASSERT_NE(hide, nullptr);
     EXPECT_EQ(hide->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
     hide->trigger();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("tvx.inspector")).toBool());
+    EXPECT_FALSE(view().showInspector());
     EXPECT_EQ(hide->text(), QStringLiteral("Mostrar painel de configuração"));
     window().findChild<ContentView *>()->inspectorSlide()->setCurrentTime(180); // slid out
     EXPECT_FALSE(window().findChild<QWidget *>(QStringLiteral("inspector"))->isVisible());
     hide->trigger();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("tvx.inspector")).toBool());
+    EXPECT_TRUE(view().showInspector());
     EXPECT_EQ(hide->text(), QStringLiteral("Ocultar painel de configuração"));
 }
 
@@ -693,10 +695,9 @@ TEST_F(Window, RemoteControlCommandOpensItsSettingsAndShowsTheInspector)
 {
     command(QStringLiteral("Ocultar painel de configuração"))->trigger();
     command(QStringLiteral("Controle pelo celular e PIN…"))->trigger();
-    QSettings settings;
-    EXPECT_EQ(settings.value(QStringLiteral("tvx.page")).toString(), QStringLiteral("settings"));
-    EXPECT_TRUE(settings.value(QStringLiteral("inspetor.cfg.controle")).toBool());
-    EXPECT_TRUE(settings.value(QStringLiteral("tvx.inspector")).toBool());
+    EXPECT_EQ(view().pageRaw(), QStringLiteral("settings"));
+    EXPECT_TRUE(view().value(QStringLiteral("inspetor.cfg.controle")).toBool());
+    EXPECT_TRUE(view().showInspector());
     EXPECT_TRUE(window().findChild<QWidget *>(QStringLiteral("inspector"))->isVisible());
 }
 
@@ -705,9 +706,9 @@ TEST_F(Window, PageKeysAreAltWithADigit)
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     QTest::keyClick(&window(), Qt::Key_4, Qt::AltModifier);
-    EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), QStringLiteral("church"));
+    EXPECT_EQ(view().pageRaw(), QStringLiteral("church"));
     QTest::keyClick(&window(), Qt::Key_1, Qt::AltModifier);
-    EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), QStringLiteral("gc"));
+    EXPECT_EQ(view().pageRaw(), QStringLiteral("gc"));
 }
 
 TEST_F(Window, AboutChosenTwiceShowsOneWindow)
@@ -1007,14 +1008,14 @@ TEST_F(Window, EveryPageByKeyAndButtonAtBothSizesWithNothingCutOffAndNoEnglish)
         for (int i = 0; i < 7; ++i) {
             const QString raw = QString::fromLatin1(raws[i]);
             SCOPED_TRACE((raw + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height())).toStdString());
-            QSettings().setValue(QStringLiteral("tvx.page"), QStringLiteral("gc"));
+            view().setValue(QStringLiteral("tvx.page"), QStringLiteral("gc"));
             QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + i), Qt::AltModifier);
-            EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), raw);
+            EXPECT_EQ(view().pageRaw(), raw);
             auto *button = window().findChild<QAbstractButton *>(QStringLiteral("pageButton.") + raw);
             ASSERT_NE(button, nullptr);
             QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + (i + 1) % 7), Qt::AltModifier);
             button->click();
-            EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), raw);
+            EXPECT_EQ(view().pageRaw(), raw);
             QCoreApplication::processEvents();
             auto *page = window().findChild<QWidget *>(QStringLiteral("page.") + raw);
             ASSERT_NE(page, nullptr);
@@ -1078,7 +1079,7 @@ TEST_F(Window, FootballDeskWithLongNamesKeepsEveryControlInItsColumnAtBothSizes)
     controller().footballController().hideSportsOverlays();
     controller().setErrorMessage(std::nullopt);
 
-    QSettings().setValue(QStringLiteral("tvx.inspector"), true);
+    view().setShowInspector(true);
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     QTest::keyClick(&window(), Qt::Key_2, Qt::AltModifier);
@@ -1194,7 +1195,7 @@ TEST(Dialogs, AStartUpAlertIsInFrontWithTheKeyboardAndGivesItBackWhenClosed)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 5000));
     // With no widget named, the key goes where the keyboard is.
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_4, Qt::AltModifier);
-    EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), QStringLiteral("church"));
+    EXPECT_EQ(app.viewSettings()->pageRaw(), QStringLiteral("church"));
 
     // A question asked later (any dialog) is in front too, and gives the keyboard back.
     bool asked = false;
@@ -1209,7 +1210,7 @@ TEST(Dialogs, AStartUpAlertIsInFrontWithTheKeyboardAndGivesItBackWhenClosed)
     EXPECT_TRUE(asked);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 5000));
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_1, Qt::AltModifier);
-    EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), QStringLiteral("gc"));
+    EXPECT_EQ(app.viewSettings()->pageRaw(), QStringLiteral("gc"));
     app.terminate();
 }
 
@@ -1293,7 +1294,7 @@ TEST_F(Window, EditBannerAudioCardAndALongRefusalAreWholeAtBothSizes)
     }
     auto *page = window().findChild<StreamOperationView *>();
     QTest::mouseClick(page->mixer()->openAudio(), Qt::LeftButton);
-    EXPECT_EQ(QSettings().value(QStringLiteral("tvx.page")).toString(), "audio");
+    EXPECT_EQ(view().pageRaw(), "audio");
     EXPECT_TRUE(window().findChild<QWidget *>(QStringLiteral("page.audio"))->isVisible());
 }
 

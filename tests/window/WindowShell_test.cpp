@@ -61,26 +61,20 @@ namespace {
 
 class Shell : public test::ControllerFixture {
 protected:
-    void SetUp() override
-    {
-        ControllerFixture::SetUp();
-        for (const QString &key : QSettings().allKeys())
-            if (key.startsWith("tvx.") || key.startsWith("inspetor."))
-                QSettings().remove(key);
-    }
     void TearDown() override { content.reset(); }
 
     void open(const QString &storedPage = {})
     {
         if (!storedPage.isNull())
-            QSettings().setValue("tvx.page", storedPage);
+            settings.setValue("tvx.page", storedPage);
         content = std::make_unique<ContentView>(*c, settings);
         content->resize(1440, 860);
         content->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get()));
     }
-    QString stored() const { return QSettings().value("tvx.page").toString(); }
+    QString stored() const { return settings.pageRaw(); }
 
+    bool forgotten = test::forgetWindowSettings();
     ViewSettings settings;
     std::unique_ptr<ContentView> content;
 };
@@ -115,8 +109,8 @@ TEST_F(Shell, PageKeysButtonsAndRailTitlesWriteTheStoredPage)
     EXPECT_EQ(selected, QStringList{"settings"});
 }
 
-// A remote control writes the stored page straight into the settings store;
-// the window follows it with the next change of the controller.
+// A remote control asks the controller for a page; the window shows it and
+// the phone's state names it.
 TEST_F(Shell, ARemotePageActionShowsThatPage)
 {
     open();
@@ -124,6 +118,10 @@ TEST_F(Shell, ARemotePageActionShowsThatPage)
     EXPECT_EQ(stored(), "church");
     EXPECT_TRUE(content->pageCenter(AppPage::church)->isVisible());
     EXPECT_TRUE(content->pageBar()->button(AppPage::church)->selected());
+    EXPECT_EQ(c->controlController().controlState().value("page").toString(), "church");
+    content->pageBar()->button(AppPage::audio)->click();
+    EXPECT_EQ(c->controlController().controlState().value("page").toString(), "audio");
+    content->pageBar()->button(AppPage::church)->click();
     EXPECT_FALSE(c->controlController().runControl("page", {{"name", "nada"}}));
     EXPECT_TRUE(content->pageCenter(AppPage::church)->isVisible());
 }
@@ -145,7 +143,7 @@ TEST_F(Shell, OtherPagesAreMadeAfterStartUpOneAtATime)
     };
     for (const Sequence &run : cases) {
         SCOPED_TRACE(run.stored);
-        QSettings().setValue("tvx.page", run.stored);
+        settings.setValue("tvx.page", run.stored);
         std::vector<std::pair<AppPage, double>> pages, inspectors;
         content = std::make_unique<ContentView>(*c, settings);
         const double shown = scheduler.now();
@@ -171,7 +169,7 @@ TEST_F(Shell, OtherPagesAreMadeAfterStartUpOneAtATime)
 
     // Switching before the sequence reaches a page makes it at once; the
     // sequence then passes it over without a wait.
-    QSettings().setValue("tvx.page", "gc");
+    settings.setValue("tvx.page", "gc");
     std::vector<std::pair<AppPage, double>> made;
     content = std::make_unique<ContentView>(*c, settings);
     const double shown = scheduler.now();

@@ -19,6 +19,7 @@
 #include "media/engine/MediaEngine.h"
 #include "remote/ControlServer.h"
 #include "remote/JsonText.h"
+#include "streaming/StreamLog.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -58,6 +59,12 @@ AppController::AppController(Services services, QObject *parent)
             if (self)
                 self->tellOperator(
                     QStringLiteral("Não foi possível ler a imagem %1: %2").arg(QFileInfo(path).fileName(), reason));
+        }, Qt::QueuedConnection);
+    });
+    StreamLog::reportFailuresTo(this, [self](const QString &reason) {
+        QMetaObject::invokeMethod(qApp, [self, reason] {
+            if (self)
+                self->tellOperator(QStringLiteral("Não foi possível salvar o registro da transmissão: %1.").arg(reason));
         }, Qt::QueuedConnection);
     });
     lowerThirdsController_ = std::make_unique<LowerThirdsController>(
@@ -127,6 +134,7 @@ void AppController::finishStartup()
 
 AppController::~AppController()
 {
+    StreamLog::stopReporting(this);
     // The output threads read the renderer and the engine, which go first.
     outputsController_.reset();
     if (ownSoundBoard_)

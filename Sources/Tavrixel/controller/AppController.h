@@ -130,6 +130,8 @@ public:
     // The message of the "Atenção" alert; cleared when dismissed.
     const std::optional<QString> &errorMessage() const { return errorMessage_; }
     void setErrorMessage(const std::optional<QString> &value);
+    // Adds to the message the "Atenção" alert shows, keeping one not yet seen.
+    void tellOperator(const QString &message);
     // What the operator preview shows: the composite, the fill or the key.
     const PreviewMode &previewMode() const { return previewMode_; }
     void setPreviewMode(const PreviewMode &value);
@@ -200,8 +202,6 @@ private:
     void buildChurch();
     void buildFootball();
     void buildControl();
-    // Adds to the message the "Atenção" alert shows, keeping one not yet seen.
-    void tellOperator(const QString &message);
     void loadStartupState();
     static QString startupCorrections(const QStringList &reasons);
     void startPeriodic(double period, const std::function<void()> &operation);

@@ -4,7 +4,6 @@
 
 #include "core/Scheduler.h"
 
-#include <QSettings>
 #include <QStringList>
 
 namespace tvx {
@@ -99,14 +98,14 @@ RemoteActionTable ControlController::makeGeneralActions()
                  clearAll();
              return true;
          }},
-        // The window follows the stored page when the application reports a change.
         {entry("page", "Mostrar página", ""),
          {required("name", K::text)},
          [this](const Params &params) {
              const auto name = params.constFind(QStringLiteral("name"));
              if (name == params.constEnd() || !pages.contains(*name))
                  return false;
-             QSettings().setValue(QStringLiteral("tvx.page"), *name);
+             shownPage_ = *name;
+             emit pageAsked(*name);
              emit state_.changed();
              return true;
          }},

@@ -8,7 +8,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
 
 namespace tvx {
 
@@ -67,7 +66,7 @@ void ControlController::writeOwnState(JsonEntries &d, const QDateTime &now) cons
     d.insert("app", QStringLiteral("Tavrixel"));
     d.insert("pin_set", !controlPIN().isEmpty());
     d.insert("time", now.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
-    d.insert("page", QSettings().value(QStringLiteral("tvx.page"), QStringLiteral("gc")).toString());
+    d.insert("page", shownPage_);
     d.insert("live_arm", state_.liveArmedUntil() && *state_.liveArmedUntil() > now);
     d.insert("rec_arm", state_.recArmedUntil() && *state_.recArmedUntil() > now);
 }

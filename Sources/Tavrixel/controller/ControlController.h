@@ -105,6 +105,15 @@ public:
     // Answers one request on the main thread; calls `reply` once before it returns.
     void handleControl(const ControlRequest &request, const ControlReply &reply);
 
+    // ---- the page the window shows ------------------------------------------
+    // Its stored text, as the window last said; the live-state document's "page".
+    const QString &shownPage() const { return shownPage_; }
+    void setShownPage(const QString &raw) { shownPage_ = raw; }
+
+signals:
+    // A remote "page" action: the window shows that page (its stored text).
+    void pageAsked(const QString &raw);
+
 private:
     RemoteActionTable makeOwnActions();
     RemoteActionTable makeGeneralActions();
@@ -127,6 +136,7 @@ private:
     std::function<QByteArray()> meters_;
     std::unique_ptr<ControlServer> server_;
     ControlAccess access_;
+    QString shownPage_ = QStringLiteral("gc");
 };
 
 } // namespace tvx

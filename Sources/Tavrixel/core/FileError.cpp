@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tvx::fileerror {
@@ -81,6 +82,15 @@ QString reason(const QString &path, Access access, int err)
     if (exists(native) ? !allowed(native, W_OK) : !allowed(folder, W_OK | X_OK))
         return text(Kind::noPermission);
     return fromErrno(err);
+}
+
+QString writeReason(const QString &path, int err)
+{
+    struct statvfs disk {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::statvfs(folder.constData(), &disk) == 0 && disk.f_bavail == 0)
+        return text(Kind::diskFull);
+    return reason(path, Access::write, err);
 }
 
 } // namespace tvx::fileerror

@@ -21,5 +21,8 @@ inline QString fromErrno(int err) { return text(kindOf(err), err); }
 // failures without setting errno; then `err`, the errno taken right after
 // the failing call.
 QString reason(const QString &path, Access access, int err);
+// Why a write failed where the writer (Qt's) keeps its error number to
+// itself: a disk with no block left is full, whatever `err` says.
+QString writeReason(const QString &path, int err);
 
 } // namespace tvx::fileerror

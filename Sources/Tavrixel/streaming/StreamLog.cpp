@@ -1,5 +1,6 @@
 #include "streaming/StreamLog.h"
 
+#include "core/FileError.h"
 #include "core/SafeFile.h"
 #include "core/SerialWorker.h"
 
@@ -9,7 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace tvx {
@@ -23,6 +28,12 @@ struct Writer {
     std::mutex mutex;
     quint64 dropped = 0;    // guarded by mutex
     quint64 unreported = 0; // guarded by mutex: dropped since the file last said so
+    // The listener; its lock is held while it is told, so it never hears
+    // after stopReporting has returned.
+    std::mutex reportMutex;
+    const void *owner = nullptr;         // guarded by reportMutex
+    StreamLog::FailureReport report;     // guarded by reportMutex
+    bool failing = false;                // the worker's thread only
     SerialWorker worker{QStringLiteral("tavrixel.streamlog")};
 
     void writeLine(const QDateTime &when, const QString &message)
@@ -37,18 +48,45 @@ struct Writer {
             text = StreamLog::line(when, QString::number(lost) +
                                              " linhas do registro perdidas (gravação do registro atrasada)");
         text += StreamLog::line(when, message);
-        write(text);
+        const QString path = StreamLog::fileURL();
+        const int err = append(path, text);
+        const bool wasFailing = std::exchange(failing, err != 0);
+        if (err == 0 || wasFailing)
+            return;
+        const QString reason = fileerror::reason(path, fileerror::Access::write, err);
+        std::lock_guard lock(reportMutex);
+        if (report)
+            report(reason);
     }
 
-    static void write(const QByteArray &line)
+    // Appends whole lines or nothing: a line cut by a full disk is taken
+    // back off. Returns the errno of the failure, 0 when written.
+    static int append(const QString &path, const QByteArray &text)
     {
-        const QString path = StreamLog::fileURL();
         const QFileInfo info(path);
         if (info.exists() && info.size() > StreamLog::kMaxBytes)
             QFile::remove(path);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(line);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return errno;
+        struct stat before {};
+        ::fstat(fd, &before);
+        const char *at = text.constData();
+        qint64 left = text.size();
+        int err = 0;
+        while (left > 0 && err == 0) {
+            const ssize_t n = ::write(fd, at, size_t(left));
+            if (n > 0) {
+                at += n;
+                left -= n;
+            } else if (n == 0 || errno != EINTR) {
+                err = n == 0 ? ENOSPC : errno;
+            }
+        }
+        if (err != 0 && ::ftruncate(fd, before.st_size) != 0)
+            qWarning("transmissao.log: a linha cortada ficou no arquivo");
+        ::close(fd);
+        return err;
     }
 };
 
@@ -83,6 +121,24 @@ quint64 StreamLog::droppedLines()
     Writer &w = writer();
     std::lock_guard lock(w.mutex);
     return w.dropped;
+}
+
+void StreamLog::reportFailuresTo(const void *owner, FailureReport report)
+{
+    Writer &w = writer();
+    std::lock_guard lock(w.reportMutex);
+    w.owner = owner;
+    w.report = std::move(report);
+}
+
+void StreamLog::stopReporting(const void *owner)
+{
+    Writer &w = writer();
+    std::lock_guard lock(w.reportMutex);
+    if (w.owner != owner)
+        return;
+    w.owner = nullptr;
+    w.report = nullptr;
 }
 
 void StreamLog::flush()

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 namespace tvx {
 
 // The append-only stream log "transmissao.log". Any thread may write a line;
@@ -28,6 +30,13 @@ public:
     // Lines dropped so far because the writer was that far behind. The file
     // says how many were lost where it happened.
     static quint64 droppedLines();
+
+    // Who hears, on the log's thread, why the file cannot be written: once
+    // when writing starts failing, again only after a line got through.
+    // `owner` names the listener, for stopReporting to leave a newer one alone.
+    using FailureReport = std::function<void(const QString &reason)>;
+    static void reportFailuresTo(const void *owner, FailureReport report);
+    static void stopReporting(const void *owner);
 
     StreamLog() = delete;
 };

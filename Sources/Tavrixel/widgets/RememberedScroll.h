@@ -1,13 +1,13 @@
 #pragma once
 
+#include <functional>
+
 class QAbstractScrollArea;
-class QString;
 
 namespace tvx {
 
-// Keeps the vertical position of `scroll` in the user settings store under
-// `key` and brings it back at the next start, once the content is tall
-// enough to scroll there.
-void rememberScroll(QAbstractScrollArea *scroll, const QString &key);
+// Brings `scroll` back to the vertical position `stored` once its content is
+// tall enough to scroll there, and hands every later position to `store`.
+void rememberScroll(QAbstractScrollArea *scroll, int stored, std::function<void(int)> store);
 
 } // namespace tvx

@@ -2,6 +2,7 @@
 
 #include "church-screens/ChurchOperationView.h"
 #include "controller/AppController.h"
+#include "controller/ControlController.h"
 #include "football-screens/FootballCenterView.h"
 #include "media/views/MediaOperationView.h"
 #include "window/AudioPage.h"
@@ -80,10 +81,9 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     rows->addWidget(bar_);
 
     connect(&settings_, &ViewSettings::changed, this, &ContentView::refresh);
-    // A remote "page" action writes the stored page without the window's settings.
-    connect(&controller_, &AppController::changed, this, [this] {
-        if (settings_.pageRaw() != shownRaw_)
-            emit settings_.changed();
+    connect(&controller_.controlController(), &ControlController::pageAsked, this, [this](const QString &raw) {
+        if (const std::optional<AppPage> page = pageFromRaw(raw))
+            settings_.setPage(*page);
     });
     refresh();
 }
@@ -114,7 +114,7 @@ Inspector *ContentView::inspector(AppPage page)
 
 void ContentView::refresh()
 {
-    shownRaw_ = settings_.pageRaw();
+    controller_.controlController().setShownPage(settings_.pageRaw());
     const AppPage page = settings_.page();
     pages_->setCurrent(page);
     inspectors_->setCurrent(page);

@@ -49,7 +49,6 @@ private:
     void refresh();
     void slideInspector(bool shown);
 
-    QString shownRaw_;  // the stored page text the pages last followed
 
     AppController &controller_;
     ViewSettings &settings_;

@@ -27,7 +27,6 @@
 #include "live/views/QualityTab.h"
 #include "live/views/StreamSourcesTab.h"
 #include "live/views/VerticalTab.h"
-#include "widgets/RememberedScroll.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "window/EditInPreviewButton.h"
@@ -41,7 +40,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -279,7 +277,7 @@ Inspector::Inspector(AppController &controller, ViewSettings &settings, AppPage 
     scroll->setFrameShape(QFrame::NoFrame);
     // A settings view wider than the column scrolls sideways, never cut off.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    rememberScroll(scroll, QStringLiteral("tvx.rolagem.inspetor.") + inspectorPageID(page));
+    settings.keepScroll(scroll, QStringLiteral("tvx.rolagem.inspetor.") + inspectorPageID(page));
     stack->addWidget(scroll, 1);
 
     connect(&controller, &AppController::changed, this, [this] {

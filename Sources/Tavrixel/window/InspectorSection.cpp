@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QSettings>
 #include <QToolButton>
 #include <QTransform>
 #include <QVBoxLayout>
@@ -39,7 +38,7 @@ QPixmap badge(const QString &icon, QColor tint)
 } // namespace
 
 InspectorSection::InspectorSection(Setup setup, QColor tint, ViewSettings &settings, QWidget *parent)
-    : QWidget(parent), setup_(std::move(setup)), tint_(tint)
+    : QWidget(parent), setup_(std::move(setup)), tint_(tint), settings_(settings)
 {
     setObjectName(setup_.key);
     auto *stack = new QVBoxLayout(this);
@@ -107,11 +106,11 @@ InspectorSection::InspectorSection(Setup setup, QColor tint, ViewSettings &setti
     refresh();
 }
 
-bool InspectorSection::isOpen() const { return QSettings().value(setup_.key, setup_.openByDefault).toBool(); }
+bool InspectorSection::isOpen() const { return settings_.value(setup_.key, setup_.openByDefault).toBool(); }
 
 void InspectorSection::setOpen(bool open)
 {
-    QSettings().setValue(setup_.key, open);
+    settings_.setValue(setup_.key, open);
     refresh();
 }
 

@@ -60,6 +60,7 @@ private:
 
     Setup setup_;
     QColor tint_;
+    ViewSettings &settings_;
     QToolButton *header_ = nullptr;
     QLabel *chevron_ = nullptr;
     QLabel *summary_ = nullptr;

@@ -4,7 +4,6 @@
 #include "controller/AppController.h"
 #include "live/views/StreamLiveTab.h"
 #include "widgets/OpCard.h"
-#include "widgets/RememberedScroll.h"
 #include "window/ViewSettings.h"
 
 #include <QScrollArea>
@@ -36,7 +35,7 @@ StreamOperationView::StreamOperationView(AppController &controller, ViewSettings
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    rememberScroll(scroll_, QStringLiteral("tvx.rolagem.transmissao"));
+    settings.keepScroll(scroll_, QStringLiteral("tvx.rolagem.transmissao"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll_);

@@ -92,6 +92,7 @@ void TavrixelApp::launch()
     services_.devicesLater = true;
     controller_ = std::make_unique<AppController>(services_);
     viewSettings_ = std::make_unique<ViewSettings>();
+    connect(viewSettings_.get(), &ViewSettings::saveFailed, controller_.get(), &AppController::tellOperator);
     window_ = std::make_unique<MainWindow>(*controller_, *viewSettings_, [this] {
         if (!shouldTerminate())
             return false;
@@ -141,6 +142,9 @@ void TavrixelApp::terminate()
         return;
     terminated_ = true;
     controller_->setErrorMessage(std::nullopt);
+    // The last change of page or panel reaches the file before the window goes.
+    if (viewSettings_)
+        viewSettings_->save();
     controller_->shutdown();
     // The window is gone; a state file that could not be written is still told.
     if (const std::optional<QString> problem = controller_->errorMessage())

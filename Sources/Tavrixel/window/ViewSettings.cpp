@@ -1,7 +1,14 @@
 #include "window/ViewSettings.h"
 
+#include "core/FileError.h"
+#include "widgets/RememberedScroll.h"
+
+#include <QCoreApplication>
 #include <QEvent>
 #include <QSettings>
+
+#include <cerrno>
+#include <utility>
 
 namespace tvx {
 
@@ -10,63 +17,100 @@ const QString kPage = QStringLiteral("tvx.page");
 const QString kInspector = QStringLiteral("tvx.inspector");
 } // namespace
 
-ViewSettings::ViewSettings(QObject *parent) : QObject(parent), store_(std::make_unique<QSettings>())
+ViewSettings::ViewSettings(QObject *parent) : QObject(parent)
 {
+    const QSettings store;
+    for (const QString &key : store.allKeys())
+        values_.insert(key, store.value(key));
     writer_.setObjectName(QStringLiteral("tavrixel.ajustes"));
     writer_.setMaxThreadCount(1);
-    // The store would write its file on the window's thread at the next
-    // turn of the event loop, before the switched page is painted.
-    store_->installEventFilter(this);
 }
 
 ViewSettings::~ViewSettings() { writer_.waitForDone(); }
 
-bool ViewSettings::eventFilter(QObject *watched, QEvent *event)
+void ViewSettings::save()
 {
-    if (watched == store_.get() && event->type() == QEvent::UpdateRequest)
-        return true;
-    return QObject::eventFilter(watched, event);
+    writer_.waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-// Every QSettings of the process shares the unwritten changes, so a store
-// made on the writer's thread writes ours.
-void ViewSettings::writeLater()
+QVariant ViewSettings::value(const QString &key, const QVariant &byDefault) const
 {
-    if (writeQueued_.exchange(true))
+    return values_.value(key, byDefault);
+}
+
+void ViewSettings::keepScroll(QAbstractScrollArea *scroll, const QString &key)
+{
+    rememberScroll(scroll, value(key, 0).toInt(), [this, key](int at) { setValue(key, at); });
+}
+
+void ViewSettings::setValue(const QString &key, const QVariant &value)
+{
+    values_.insert(key, value);
+    {
+        std::lock_guard lock(mutex_);
+        unsaved_.insert(key, value);
+        if (std::exchange(saveQueued_, true))
+            return;
+    }
+    writer_.start([this] { writeUnsaved(); });
+}
+
+// Qt says only that the file could not be written; the errno of its last
+// write and the room left on the disk say why.
+void ViewSettings::writeUnsaved()
+{
+    QHash<QString, QVariant> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(unsaved_);
+        saveQueued_ = false;
+    }
+    QSettings store;
+    for (auto it = batch.cbegin(); it != batch.cend(); ++it)
+        store.setValue(it.key(), it.value());
+    errno = 0;
+    store.sync();
+    const int err = errno;
+    const bool ok = store.status() == QSettings::NoError;
+    const QString reason = ok ? QString() : fileerror::writeReason(store.fileName(), err);
+    QMetaObject::invokeMethod(this, [this, ok, reason] { onWritten(ok, reason); }, Qt::QueuedConnection);
+}
+
+// The values that failed stay in the store's memory, so the next change
+// writes them too; the operator hears of a failing file once.
+void ViewSettings::onWritten(bool ok, const QString &reason)
+{
+    const bool wasFailing = std::exchange(failing_, !ok);
+    if (ok || wasFailing)
         return;
-    writer_.start([this] {
-        writeQueued_ = false;
-        QSettings().sync();
-    });
+    emit saveFailed(QStringLiteral("Não foi possível salvar as preferências da janela: %1.").arg(reason));
 }
 
 AppPage ViewSettings::page() const { return pageFromRaw(pageRaw()).value_or(AppPage::gc); }
 
-QString ViewSettings::pageRaw() const { return store_->value(kPage, QStringLiteral("gc")).toString(); }
+QString ViewSettings::pageRaw() const { return value(kPage, QStringLiteral("gc")).toString(); }
 
 void ViewSettings::setPage(AppPage page)
 {
     // The same page again changes nothing.
     if (pageRaw() == rawValue(page))
         return;
-    store_->setValue(kPage, rawValue(page));
-    writeLater();
+    setValue(kPage, rawValue(page));
     emit changed();
 }
 
-bool ViewSettings::showInspector() const { return store_->value(kInspector, true).toBool(); }
+bool ViewSettings::showInspector() const { return value(kInspector, true).toBool(); }
 
 void ViewSettings::setShowInspector(bool shown)
 {
-    store_->setValue(kInspector, shown);
-    writeLater();
+    setValue(kInspector, shown);
     emit changed();
 }
 
 void ViewSettings::openSection(const QString &key)
 {
-    store_->setValue(key, true);
-    writeLater();
+    setValue(key, true);
     emit sectionOpened(key);
 }
 
