@@ -7,10 +7,12 @@
 #include "support/TestSupport.h"
 
 #include "controller/AppController.h"
+#include "core/show/SavedState.h"
 #include "football/SportsState.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -122,8 +124,14 @@ TEST(MatchRun, ASquadFromASheetAndAMatchOutliveAKill)
         if (line.startsWith("passo "))
             steps << line.mid(6);
     EXPECT_EQ(steps, (QStringList{"elenco", "cartao", "substituicao", "intervalo", "gol"})) << told.toStdString();
-    // A second after the goal the operator's machine goes down.
-    QThread::msleep(1000);
+    // As soon as the goal is saved, the operator's machine goes down.
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        QFile file(folder + "/estado.json");
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const auto saved = SavedState::decode(file.readAll());
+        return saved && saved->match.homeScore == 1;
+    }, 60000)) << "the goal reaches the state file";
     ::kill(pid_t(run.processId()), SIGKILL);
     ASSERT_TRUE(run.waitForFinished(10000));
 
