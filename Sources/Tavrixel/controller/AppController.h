@@ -67,9 +67,8 @@ public:
         // The audio and capture device lists wait for finishStartup() (the
         // application shows its window first); default: listed at once.
         bool devicesLater = false;
-        // Makes the web layer's page; default: an OfflineWebPage. The
-        // application hands in the browser's (WebSource::make), which nothing
-        // below it links.
+        // Makes the web layer's page; default: an OfflineWebPage. The app
+        // hands in the browser's (WebSource::make), linked by nothing below it.
         std::function<std::unique_ptr<WebPage>()> webPage;
     };
 
@@ -126,7 +125,6 @@ public:
     const OutputsController &outputsController() const { return *outputsController_; }
     AudioController &audioController() { return *audioController_; }
     const AudioController &audioController() const { return *audioController_; }
-
     // The message of the "Atenção" alert; cleared when dismissed.
     const std::optional<QString> &errorMessage() const { return errorMessage_; }
     void setErrorMessage(const std::optional<QString> &value);
