@@ -25,6 +25,9 @@ inline QApplication &benchApplication()
     // Never destroyed: at exit Qt's own globals may already be gone, and
     // taking the application down after them crashes.
     static QApplication *app = new QApplication(argc, argv);
+    // As the app names itself: without these QSettings writes nothing.
+    QApplication::setOrganizationName(QStringLiteral("Tavrixel"));
+    QApplication::setApplicationName(QStringLiteral("Tavrixel"));
     QApplication::setQuitOnLastWindowClosed(false);
     return *app;
 }
