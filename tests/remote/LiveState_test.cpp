@@ -1,4 +1,5 @@
 #include "controller/ControlController.h"
+#include "core/show/ProjectFile.h"
 #include "graphics/ltops_support.h"
 
 #include <QFile>
@@ -415,4 +416,96 @@ TEST_F(LiveState, ExtraEntriesReplaceTheDocuments)
     EXPECT_EQ(d["ok"], false);
     EXPECT_EQ(d["action"], "nada");
     EXPECT_EQ(d["app"], "outro");
+}
+
+// A phone polling a long rundown, each poll naming the revision the last one
+// answered: whatever changes the rundown reaches it in the next poll, and a
+// poll with the rundown unchanged does not send it.
+TEST_F(LiveState, PollingALongRundownSeesEachChangeInTheNextPoll)
+{
+    std::vector<LowerThird> items(10000);
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].title = QStringLiteral("Pessoa %1").arg(i + 1);
+    c->lowerThirds().setRundown(items);
+    ControlController &control = c->controlController();
+    QString rev;
+    const auto poll = [&] {
+        const QJsonObject o = QJsonDocument::fromJson(control.controlStateAnswer(rev)).object();
+        EXPECT_EQ(o.contains("since"), !rev.isEmpty());
+        rev = o["rev"].toString();
+        return o;
+    };
+    EXPECT_EQ(poll()["rundown"].toArray().size(), 10000);
+    EXPECT_FALSE(poll().contains("rundown"));
+
+    const auto edit = [this](const std::function<void(std::vector<LowerThird> &)> &change) {
+        std::vector<LowerThird> list = c->lowerThirds().rundown();
+        change(list);
+        c->lowerThirds().setRundown(list);
+    };
+    const auto titled = [](const QString &title) {
+        LowerThird item;
+        item.title = title;
+        return item;
+    };
+    const QString project = test::freshFolder("projeto") + "/Outro.tavrixel";
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        std::function<void(const QJsonArray &)> check;
+    } cases[] = {
+        {"one item's title", [&] { edit([](auto &list) { list[4999].title = "Editada"; }); },
+         [](const QJsonArray &r) { EXPECT_EQ(r[4999]["title"], "Editada"); }},
+        {"one item's subtitle", [&] { edit([](auto &list) { list[9999].subtitle = "Cargo"; }); },
+         [](const QJsonArray &r) { EXPECT_EQ(r[9999]["subtitle"], "Cargo"); }},
+        {"an item added", [&] { edit([&](auto &list) { list.push_back(titled("Nova")); }); },
+         [](const QJsonArray &r) {
+             ASSERT_EQ(r.size(), 10001);
+             EXPECT_EQ(r[10000]["title"], "Nova");
+             EXPECT_EQ(r[10000]["index"], 10001);
+         }},
+        {"an item removed", [&] { edit([](auto &list) { list.erase(list.begin()); }); },
+         [](const QJsonArray &r) {
+             ASSERT_EQ(r.size(), 10000);
+             EXPECT_EQ(r[0]["title"], "Pessoa 2");
+             EXPECT_EQ(r[0]["index"], 1);
+         }},
+        {"two items swapped", [&] { edit([](auto &list) { std::swap(list[0], list[1]); }); },
+         [](const QJsonArray &r) {
+             EXPECT_EQ(r[0]["title"], "Pessoa 3");
+             EXPECT_EQ(r[1]["title"], "Pessoa 2");
+         }},
+        {"the selection", [&] { c->lowerThirds().setSelection(idAt(7)); },
+         [](const QJsonArray &r) { EXPECT_EQ(r[7]["selected"], true); }},
+        {"the item on air", [&] { c->lowerThirds().setOnAirID(idAt(9)); },
+         [](const QJsonArray &r) {
+             EXPECT_EQ(r[9]["on"], true);
+             EXPECT_EQ(r[7]["selected"], true);
+         }},
+        {"a project opened",
+         [&] {
+             SavedState show;
+             show.rundown = {titled("Ana"), titled("Bia")};
+             QFile file(project);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QJsonDocument(ProjectFile::projectDocument(show)).toJson());
+             file.close();
+             c->projectController().openProject(QUrl::fromLocalFile(project), false);
+         },
+         [](const QJsonArray &r) {
+             ASSERT_EQ(r.size(), 2);
+             EXPECT_EQ(r[1]["title"], "Bia");
+             EXPECT_EQ(r[0]["selected"], true);
+         }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        k.change();
+        const QJsonObject delta = poll();
+        ASSERT_TRUE(delta["rundown"].isArray());
+        k.check(delta["rundown"].toArray());
+        EXPECT_EQ(delta["rundown"], state()["rundown"]) << "the same as the whole document";
+    }
+    edit([](auto &) {});
+    EXPECT_FALSE(poll().contains("rundown")) << "the same rundown written again";
 }

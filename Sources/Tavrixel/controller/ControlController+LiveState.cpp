@@ -1,7 +1,7 @@
 // The live-state document that every remote request answers with: the whole
 // application at one instant, built afresh each time from every domain's
-// entries, every entry present; to a client that names the revision it
-// holds, only the entries changed since.
+// entries (a long one may be a domain's kept text), every entry present; to a
+// client that names the revision it holds, only the entries changed since.
 #include "controller/ControlController.h"
 
 #include "remote/JsonText.h"

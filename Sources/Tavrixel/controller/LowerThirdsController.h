@@ -144,6 +144,9 @@ private:
     void writeLook();
     void restoreEdit(EditTarget target, const SavedState &backup);
     RemoteActionTable makeRemoteActions();
+    // The rundown's live-state entry, written again only when the rundown,
+    // the selection or the item on air changed.
+    const QByteArray &rundownText() const;
     void takeSelection();
     bool takeFromRemote(const QHash<QString, QString> &params);
     void watchSheet();
@@ -165,6 +168,16 @@ private:
     // The saved state when the open edit began; none without an edit.
     std::optional<SavedState> editBackup_;
     RemoteActionTable remoteActions_;
+    // The live state's rundown entry as last written and what it was written
+    // from: a phone polling a long, unchanged rundown reuses its text (and
+    // the revisions its digest).
+    struct RundownEntry {
+        quint64 rundownWrites = 0;
+        std::optional<QUuid> selection;
+        std::optional<QUuid> onAir;
+        QByteArray text;
+    };
+    mutable std::optional<RundownEntry> rundownEntry_;
 };
 
 } // namespace tvx

@@ -7,6 +7,7 @@ void LowerThirdsState::publish() { emit changed(); }
 void LowerThirdsState::setRundown(const std::vector<LowerThird> &value)
 {
     rundown_ = value;
+    ++rundownWrites_;
     publish();
     emit onAirChanged();
     emit saveRequested();

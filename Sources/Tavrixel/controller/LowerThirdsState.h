@@ -23,6 +23,8 @@ public:
     const std::vector<LowerThird> &rundown() const { return rundown_; }
     // Stores, then asks for the item on air to be brought up to date, then for a save.
     void setRundown(const std::vector<LowerThird> &value);
+    // Counts the rundown's writes: the same count is the same rundown.
+    quint64 rundownWrites() const { return rundownWrites_; }
     const std::optional<QUuid> &selection() const { return selection_; }
     void setSelection(const std::optional<QUuid> &value)
     {
@@ -79,6 +81,7 @@ private:
     void publish();
 
     std::vector<LowerThird> rundown_;
+    quint64 rundownWrites_ = 0;
     std::optional<QUuid> selection_;
     std::optional<QUuid> onAirID_;
     std::vector<LTStyle> styles_ = LTStyle::presets();

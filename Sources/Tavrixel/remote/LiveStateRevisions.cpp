@@ -7,9 +7,14 @@
 
 namespace tvx {
 
-LiveStateRevisions::Digest LiveStateRevisions::digest(const QByteArray &value)
+LiveStateRevisions::Digest LiveStateRevisions::digest(const QByteArray &key, const QByteArray &value)
 {
-    return {value.size(), qHash(value, size_t(0x7ab1c3e5))};
+    const auto it = digested_.constFind(key);
+    if (it != digested_.constEnd() && it->first.isSharedWith(value))
+        return it->second;
+    const Digest d{value.size(), qHash(value, size_t(0x7ab1c3e5))};
+    digested_.insert(key, {value, d});
+    return d;
 }
 
 const LiveStateRevisions::Revision *LiveStateRevisions::find(const QByteArray &token) const
@@ -25,7 +30,7 @@ const LiveStateRevisions::Revision &LiveStateRevisions::record(const JsonEntries
     QHash<QByteArray, Digest> digests;
     digests.reserve(qsizetype(entries.size()));
     for (const auto &[key, value] : entries)
-        digests.insert(key, digest(value));
+        digests.insert(key, digest(key, value));
     if (!revisions_.empty() && revisions_.back().entries == digests)
         return revisions_.back();
     if (run_.isEmpty())
@@ -50,7 +55,7 @@ QByteArray LiveStateRevisions::answer(const JsonEntries::Texts &entries, const Q
         const auto it = old ? old->constFind(key) : QHash<QByteArray, Digest>::const_iterator();
         const bool same = old && it != old->constEnd();
         matched += same;
-        if (!same || *it != digest(value))
+        if (!same || *it != digest(key, value))
             out.emplace_back(key, value);
     }
     const bool whole = !old || matched < old->size();

@@ -31,7 +31,7 @@ public:
 private:
     // An entry's value by its length and hash: a change is a new value.
     using Digest = std::pair<qsizetype, size_t>;
-    static Digest digest(const QByteArray &value);
+    Digest digest(const QByteArray &key, const QByteArray &value);
     struct Revision {
         QByteArray token;
         QHash<QByteArray, Digest> entries;
@@ -42,6 +42,9 @@ private:
     QByteArray run_;  // tells this run's tokens from an earlier run's
     quint64 next_ = 1;
     std::deque<Revision> revisions_;  // newest last
+    // Each key's last value and its digest: a value sharing that one's bytes
+    // (a long entry its domain keeps while unchanged) is not hashed again.
+    QHash<QByteArray, std::pair<QByteArray, Digest>> digested_;
 };
 
 } // namespace tvx
