@@ -1,3 +1,4 @@
+#include "church/ChurchGraphics.h"
 #include "core/LTStyle.h"
 #include "core/MediaClock.h"
 #include "football/SportsState.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 
 using namespace tvx;
@@ -170,6 +172,98 @@ TEST(PreviewDriverIdle, AnUnchangedEmptyPictureIsDrawnOnce)
     EXPECT_FALSE(drawsNothingFrom(goal, clock.now())) << "a goal animation running";
     goal.sports.edit().goalAnimStart = clock.now() + 1;
     EXPECT_FALSE(drawsNothingFrom(goal, clock.now())) << "one to come";
+}
+
+// Settled: every layer out, or a lower third, logo or verse at the end of its
+// fade; anything that moves with time is not.
+TEST(PreviewSettled, OnlyStillLayersAtTheEndOfTheirFades)
+{
+    constexpr double now = 100;
+    const Fade held{1, 1, 0, 0};
+    const struct {
+        const char *what;
+        std::function<void(GraphicsState &)> set;
+        bool settled;
+    } cases[] = {
+        {"nothing on air", [](GraphicsState &) {}, true},
+        {"a lower third held", [&](GraphicsState &s) { s.lower = held; }, true},
+        {"a lower third at the end of its fade", [](GraphicsState &s) { s.lower = Fade{0, 1, now - 1, 0.5}; }, true},
+        {"a lower third fading in", [](GraphicsState &s) { s.lower = Fade{0, 1, now - 0.2, 0.5}; }, false},
+        {"a lower third to come", [](GraphicsState &s) { s.lower = Fade{0, 1, now + 1, 0.5}; }, false},
+        {"a lower third leaving", [](GraphicsState &s) { s.lower = Fade{1, 0, now - 0.2, 0.5}; }, false},
+        {"a logo and a verse held",
+         [&](GraphicsState &s) {
+             s.logo = held;
+             s.church.edit().verse = held;
+         },
+         true},
+        {"a verse fading in", [](GraphicsState &s) { s.church.edit().verse = Fade{0, 1, now - 0.2, 0.5}; }, false},
+        {"a crawl beside a held lower third",
+         [&](GraphicsState &s) {
+             s.lower = held;
+             s.crawl = held;
+         },
+         false},
+        {"the clock", [&](GraphicsState &s) { s.clock = held; }, false},
+        {"the scorebug", [&](GraphicsState &s) { s.sports.edit().scorebug = held; }, false},
+        {"a goal animation", [](GraphicsState &s) { s.sports.edit().goalAnimStart = now - 1; }, false},
+    };
+    for (const auto &c : cases) {
+        GraphicsState state;
+        c.set(state);
+        EXPECT_EQ(settledFrom(state, now), c.settled) << c.what;
+    }
+}
+
+// A graphic at the end of its fade is drawn once, not at every tick; a change
+// of the state or of the mode after a quiet stretch is drawn at the next tick.
+TEST_F(OperatorPreviewTest, ASettledGraphicIsDrawnOnceAndAChangeShowsAtTheNextTick)
+{
+    renderer.write([&](GraphicsState &s) { s.lower = Fade{0, 1, clock.now(), 0.5}; });
+    driver.tick();
+    clock.advance(0.25);
+    driver.tick();
+    EXPECT_EQ(driver.draws(), 2u) << "fading in";
+    clock.advance(0.5);
+    driver.tick();
+    const QImage settled = driver.shownFrame();
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(1);
+        driver.tick();
+    }
+    EXPECT_EQ(driver.draws(), 3u) << "settled: drawn once";
+
+    renderer.write([](GraphicsState &s) { s.lowerTitle = "Outro Nome"; });
+    driver.tick();
+    EXPECT_EQ(driver.draws(), 4u);
+    EXPECT_NE(driver.shownFrame(), settled) << "the new title is shown";
+    driver.setMode(PreviewMode::key);
+    driver.tick();
+    driver.tick();
+    EXPECT_EQ(driver.draws(), 5u) << "a new mode once";
+    EXPECT_EQ(driver.renders(), 5u);
+}
+
+// A settled picture drawn while its logo was still being decoded is drawn
+// again once the picture is ready.
+TEST_F(OperatorPreviewTest, ALogoDecodedAfterASettledDrawIsShown)
+{
+    const QString path = test::freshFolder("preview-settled-logo") + "/logo.png";
+    QImage logo(64, 64, QImage::Format_ARGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(path));
+    renderer.write([&](GraphicsState &s) {
+        s.lower = Fade{};
+        s.logoPath = path;
+        s.logo = Fade{1, 1, 0, 0};
+    });
+    driver.tick();
+    renderer.waitForDecodes();
+    const QImage absent = driver.shownFrame();
+    driver.tick();
+    EXPECT_NE(driver.shownFrame(), absent) << "the decoded logo is drawn";
+    driver.tick();
+    EXPECT_EQ(driver.draws(), 2u);
 }
 
 TEST(OperatorPreviewView, RendersOnlyWhileShown)

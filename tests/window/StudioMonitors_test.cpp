@@ -187,6 +187,57 @@ TEST_F(Preview, AnUnchangedPictureWithoutGraphicsIsDrawnOnce)
     EXPECT_EQ(driver.ticks(), 4u) << "a still graphic is shown once";
 }
 
+// A staged graphic standing still is drawn once over a quiet stretch; a new
+// stage, a change on air, a new camera picture or the edit's test animation
+// is drawn at the next tick.
+TEST_F(Preview, AStillStagedGraphicIsDrawnOnceUntilSomethingChanges)
+{
+    const auto slot = cameraSlot();
+    const QRect lower(0, 300, 960, 240);
+    const auto quiet = [&] {
+        const quint64 before = driver.draws();
+        for (int i = 0; i < 5; ++i) {
+            clock.advance(1);
+            driver.tick();
+        }
+        return driver.draws() - before;
+    };
+    driver.setInput({slot, StagedLowerThird{"Mariana", "Repórter", LTStyle::presets()[1]}, {}});
+    driver.tick();
+    EXPECT_EQ(quiet(), 0u);
+    const QImage mariana = driver.shownFrame();
+
+    driver.setInput({slot, StagedLowerThird{"Joana", "Repórter", LTStyle::presets()[1]}, {}});
+    driver.tick();
+    EXPECT_NE(driver.shownFrame().copy(lower), mariana.copy(lower)) << "the new stage";
+    EXPECT_EQ(quiet(), 0u);
+
+    renderer.write([](GraphicsState &s) { s.church.edit().verse = Fade{1, 1, 0, 0}; });
+    renderer.write([](GraphicsState &s) { s.church.edit().verseText = "No princípio era o Verbo."; });
+    const quint64 beforeVerse = driver.draws();
+    driver.tick();
+    EXPECT_EQ(driver.draws(), beforeVerse + 1) << "a verse put on air";
+    EXPECT_EQ(quiet(), 0u);
+
+    QImage red(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    red.fill(stillRed);
+    slot->set(red);
+    driver.tick();
+    EXPECT_EQ(driver.shownFrame().pixel(480, 20), stillRed) << "the new camera picture";
+    EXPECT_EQ(quiet(), 0u);
+
+    renderer.beginEdit(editSpec(EditTarget::logo, clock.now(), 0.5, clock), 0.5);
+    renderer.startEditTest(clock.now());
+    const quint64 beforeTest = driver.draws();
+    for (int i = 0; i < 3; ++i) {
+        driver.tick();
+        clock.advance(0.2);
+    }
+    EXPECT_EQ(driver.draws(), beforeTest + 3) << "drawn at every tick while it fades in";
+    driver.tick();
+    EXPECT_EQ(quiet(), 0u) << "and no more once it has";
+}
+
 TEST(StudioPreviewView, DrawsNothingWhileItsPageIsHiddenItsWindowMinimisedOrItIsInactive)
 {
     Renderer renderer{MediaClock::system(), showLayers()};

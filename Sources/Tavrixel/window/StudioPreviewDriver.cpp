@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace tvx {
 
 namespace {
@@ -119,19 +121,27 @@ void StudioPreviewDriver::tick()
             displaySize = displaySize_;
         }
         camera = input.slot ? input.slot->buffer() : QImage();
-        state = stagedState(input.stage);
+        quint64 revision = 0;
+        state = stagedState(input.stage, revision);
         now = renderer_.clock().now();
-        // With no graphics to draw, the picture changes only with what is under them.
-        const Background background{input.slot.get(), camera.cacheKey(), input.mediaImage.cacheKey(), displaySize};
+        // A settled picture changes only with what is under it, or with the
+        // state when graphics are drawn on it.
+        Still still{input.slot.get(), camera.cacheKey(), input.mediaImage.cacheKey(), displaySize};
         const bool blank = drawsNothingFrom(state, now);
-        const bool same = blank && blankShown_ == background;
-        blankShown_ = blank ? std::optional(background) : std::nullopt;
+        if (!blank) {
+            still.revision = revision;
+            still.stage = input.stage;
+        }
+        const bool settled = blank || settledFrom(state, now);
+        const bool same = settled && stillShown_ == still;
+        stillShown_ = settled ? std::optional(std::move(still)) : std::nullopt;
         return !same;
     };
     bool drawn = false;
     QImage shown = loop_.draw(changed, [&](QImage &frame) {
         draw(frame, camera, input.mediaImage, state, now);
         drawn = true;
+        draws_.fetch_add(1);
     });
     // The same picture at a new size on screen is scaled again.
     if (shown.isNull() && drawn && displaySize != shownSize_)
@@ -143,10 +153,11 @@ void StudioPreviewDriver::tick()
     emit frameReady(shown, scaledForDisplay(shown, displaySize));
 }
 
-GraphicsState StudioPreviewDriver::stagedState(const StudioStage &stage) const
+GraphicsState StudioPreviewDriver::stagedState(const StudioStage &stage, quint64 &revision) const
 {
-    GraphicsState state = renderer_.previewState();
-    const Fade fade = renderer_.withLive([](const Renderer::Live &live) {
+    // The revision first: a change after it moves it again.
+    GraphicsState state = renderer_.previewState(&revision);
+    const Fade fade = std::as_const(renderer_).withLive([](const Renderer::Live &live) {
         return editTestFade(live.edit ? live.editTest : std::nullopt, live.editDuration);
     });
     applyStage(state, stage, fade);

@@ -23,8 +23,9 @@ class Renderer;
 // edited look) plus the page's staged item, over the camera on the preview
 // bus or a still of the staged media item, into 960 x 540 BGRA pictures that
 // the view paints. Ticks never overlap and do nothing while it is hidden,
-// nor while no graphics are drawn and the picture under them is the one
-// shown already; a picture like the one shown is not handed out again.
+// nor while the picture shown is settled (its graphics out or at the end of
+// their fades) and nothing it is made of changed; a picture like the one
+// shown is not handed out again.
 class StudioPreviewDriver final : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +64,8 @@ public:
     QImage shownFrame() const;
     // Frames handed to the view so far.
     quint64 ticks() const { return ticks_.load(); }
+    // Frames drawn so far, also those found like the one shown.
+    quint64 draws() const { return draws_.load(); }
 
     // The camera picture scaled over the whole of `into`; opaque black for
     // none or a picture that is not BGRA.
@@ -77,16 +80,18 @@ signals:
 
 private:
     QImage scaledForDisplay(const QImage &frame, QSize size);
-    GraphicsState stagedState(const StudioStage &stage) const;
+    GraphicsState stagedState(const StudioStage &stage, quint64 &revision) const;
     void draw(QImage &frame, const QImage &camera, const QImage &still, const GraphicsState &state, double now);
 
-    // What a picture with no graphics is made of.
-    struct Background {
+    // What a settled picture is made of.
+    struct Still {
         const FrameSlot *slot = nullptr;
         qint64 camera = 0;  // the cache keys of the pictures
         qint64 still = 0;
         QSize displaySize;
-        bool operator==(const Background &) const = default;
+        quint64 revision = 0;  // the renderer's, and the stage: only with graphics drawn
+        StudioStage stage;
+        bool operator==(const Still &) const = default;
     };
 
     Renderer &renderer_;
@@ -96,10 +101,11 @@ private:
     QSize displaySize_;
 
     PictureScaler scaler_;  // the drawing thread's only
-    // The picture shown when it holds no graphics; ticks never overlap.
-    std::optional<Background> blankShown_;
+    // The picture shown when it is settled; ticks never overlap.
+    std::optional<Still> stillShown_;
     QSize shownSize_;  // the display size of the picture last handed out
     std::atomic<quint64> ticks_{0};
+    std::atomic<quint64> draws_{0};
     PreviewLoop loop_;  // last: its thread ends before the fields it draws with go
 };
 

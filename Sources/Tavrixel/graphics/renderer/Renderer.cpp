@@ -181,9 +181,11 @@ Renderer::Renderer(MediaClock &clock, GraphicsLayers layers, qint64 imageCacheBy
 
 Renderer::~Renderer() = default;
 
-GraphicsState Renderer::snapshot() const
+GraphicsState Renderer::snapshot(quint64 *revision) const
 {
     std::lock_guard guard(lock_);
+    if (revision)
+        *revision = revision_.load();
     return live_.state;
 }
 
@@ -514,8 +516,10 @@ void Renderer::decodeLater(const QString &path, const Unreadable &signature)
             decoding_.remove(path);
         }
         // Layer pictures drawn while it was absent are drawn again with it.
-        if (!decoded.isNull())
+        if (!decoded.isNull()) {
             layerCache().clear();
+            ++revision_;
+        }
     });
 }
 
@@ -593,6 +597,7 @@ void Renderer::reloadImage(const QString &path)
     if (decodeImage(path, signature).isNull())
         images_.remove(path);
     layerCache().clear();
+    ++revision_;
 }
 
 QImage Renderer::layerImage(const QString &key, QSizeF size, const std::function<void(QPainter &)> &draw)

@@ -17,11 +17,13 @@
 #include <QThreadPool>
 
 #include <array>
+#include <atomic>
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -73,8 +75,11 @@ public:
     GraphicsBus &bus() { return *bus_; }
 
     // --- the live state -------------------------------------------------
-    // A copy of the on-air state.
-    GraphicsState snapshot() const;
+    // A copy of the on-air state; `revision`, when given, gets its revision,
+    // which moves with every change of the live fields and every image
+    // decoded or reloaded: while it stays, layers still at the end of their
+    // fades draw the same picture.
+    GraphicsState snapshot(quint64 *revision = nullptr) const;
 
     // The edit-aware write: with no edit open the change goes into the state;
     // with one open it also goes into the edit's working copy, and the edited
@@ -83,6 +88,7 @@ public:
     void write(Change &&change)
     {
         std::lock_guard guard(lock_);
+        ++revision_;
         if (!live_.edit) {
             change(live_.state);
             return;
@@ -100,7 +106,15 @@ public:
     auto withLive(F &&f)
     {
         std::lock_guard guard(lock_);
+        ++revision_;
         return f(live_);
+    }
+    // The same for reading: leaves the revision as it is.
+    template <typename F>
+    auto withLive(F &&f) const
+    {
+        std::lock_guard guard(lock_);
+        return f(std::as_const(live_));
     }
 
     // --- live editing in the preview (graphics/renderer/RendererLiveEdit.cpp) -------
@@ -114,8 +128,9 @@ public:
     // The staged graphic's test animation starts at media-clock `time`.
     void startEditTest(double time);
     // What is on air now, with the edited look and the edited graphic staged;
-    // for the studio preview, from any thread.
-    GraphicsState previewState() const;
+    // for the studio preview, from any thread. `revision`, when given, gets
+    // the revision of that state.
+    GraphicsState previewState(quint64 *revision = nullptr) const;
     // --- end of live editing ------------------------------------------------
 
     // --- drawing ------------------------------------------------------------
@@ -238,6 +253,9 @@ private:
 
     mutable std::mutex lock_;
     Live live_;
+    // Moved under `lock_` for the live fields; atomic for the decodes, which
+    // move it with no lock.
+    std::atomic<quint64> revision_{0};
 
     std::mutex drawLock_;
     // Every draw runs on it, under the draw lock: Qt keeps its fills there.

@@ -8,6 +8,7 @@ namespace tvx {
 void Renderer::beginEdit(EditSpec edit, double duration)
 {
     std::lock_guard guard(lock_);
+    ++revision_;
     live_.draft = live_.state;
     live_.edit = std::move(edit);
     live_.editTest.reset();
@@ -17,6 +18,7 @@ void Renderer::beginEdit(EditSpec edit, double duration)
 void Renderer::applyEdit()
 {
     std::lock_guard guard(lock_);
+    ++revision_;
     if (live_.edit && live_.edit->freeze)
         live_.edit->freeze(live_.draft, live_.state);
     live_.edit.reset();
@@ -25,6 +27,7 @@ void Renderer::applyEdit()
 void Renderer::dropEdit()
 {
     std::lock_guard guard(lock_);
+    ++revision_;
     live_.edit.reset();
 }
 
@@ -37,12 +40,15 @@ bool Renderer::editOpen() const
 void Renderer::startEditTest(double time)
 {
     std::lock_guard guard(lock_);
+    ++revision_;
     live_.editTest = time;
 }
 
-GraphicsState Renderer::previewState() const
+GraphicsState Renderer::previewState(quint64 *revision) const
 {
     std::lock_guard guard(lock_);
+    if (revision)
+        *revision = revision_.load();
     GraphicsState copy = live_.state;
     if (live_.edit) {
         if (live_.edit->freeze)

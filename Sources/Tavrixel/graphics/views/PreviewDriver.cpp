@@ -40,12 +40,15 @@ void PreviewDriver::tick()
     double now = 0;
     const auto changed = [&] {
         mode = mode_;
-        state = renderer_.snapshot();
+        quint64 revision = 0;
+        state = renderer_.snapshot(&revision);
         now = renderer_.clock().now();
-        // With nothing on air the picture stays the mode's empty one: drawn once.
+        // A settled picture stays until the mode or the state changes: drawn once.
         const bool blank = drawsNothingFrom(state, now);
-        const bool same = blank && blankShown_ == mode;
-        blankShown_ = blank ? std::optional(mode) : std::nullopt;
+        const Still still{mode, blank ? 0 : revision};
+        const bool settled = blank || settledFrom(state, now);
+        const bool same = settled && stillShown_ == still;
+        stillShown_ = settled ? std::optional(still) : std::nullopt;
         return !same;
     };
     const QImage shown = loop_.draw(changed, [&](QImage &frame) {
@@ -57,6 +60,7 @@ void PreviewDriver::tick()
         }
         if (mode == PreviewMode::key)
             keyFromAlpha(frame);
+        draws_.fetch_add(1);
     });
     if (shown.isNull())
         return;

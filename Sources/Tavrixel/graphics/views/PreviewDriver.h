@@ -15,9 +15,10 @@ class Renderer;
 
 // Renders the on-air graphics at 640 x 360, 30 times a second, on its own
 // worker "tavrixel.preview", in one of the three preview pictures. Ticks never
-// overlap and do nothing while the view is hidden, nor while nothing is on
-// air and the empty picture is shown already; a picture like the one shown
-// is not handed out again.
+// overlap and do nothing while the view is hidden, nor while the picture
+// shown is settled (nothing on air, or graphics at the end of their fades)
+// and the state is unchanged; a picture like the one shown is not handed out
+// again.
 class PreviewDriver final : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +45,8 @@ public:
     QImage shownFrame() const;
     // Frames handed to the view so far.
     quint64 renders() const { return renders_.load(); }
+    // Frames drawn so far, also those found like the one shown.
+    quint64 draws() const { return draws_.load(); }
 
 signals:
     // A new frame, emitted from the worker.
@@ -54,9 +57,15 @@ private:
 
     std::atomic<PreviewMode> mode_{PreviewMode::composite};
     std::atomic<quint64> renders_{0};
-    // The mode of the empty picture shown; none when it shows graphics. The
-    // ticking thread's: ticks never overlap.
-    std::optional<PreviewMode> blankShown_;
+    std::atomic<quint64> draws_{0};
+    // What the settled picture shown is made of.
+    struct Still {
+        PreviewMode mode{};
+        quint64 revision = 0;  // the renderer's; only with graphics drawn
+        bool operator==(const Still &) const = default;
+    };
+    // None when the picture shown moves. The ticking thread's: ticks never overlap.
+    std::optional<Still> stillShown_;
     PreviewLoop loop_; // last: its thread ends before the fields it draws with go
 };
 

@@ -9,19 +9,43 @@
 
 namespace tvx {
 
-bool drawsNothingFrom(const GraphicsState &state, double time)
+namespace {
+
+// Out now and heading out: an ease towards 0 never comes back above the threshold.
+bool out(const Fade &f, double time) { return !f.shown(time) && !(f.to > Fade::shownThreshold); }
+
+// Holding its last value, or out.
+bool settled(const Fade &f, double time)
 {
-    // Out now and heading out: an ease towards 0 never comes back above the threshold.
-    const auto out = [time](const Fade &f) { return !f.shown(time) && !(f.to > Fade::shownThreshold); };
+    return !(f.duration > 0) || time - f.start >= f.duration || out(f, time);
+}
+
+// Every layer but the lower third, the logo and the verse is out.
+bool onlyStillLayers(const GraphicsState &state, double time)
+{
+    const auto gone = [time](const Fade &f) { return out(f, time); };
     constexpr double goalSeconds = 10;  // longer than any goal animation
     const SportsState &sports = *state.sports;
     const MediaGraphics &media = *state.media;
     const ChurchGraphics &church = *state.church;
-    return out(state.lower) && out(state.crawl) && out(state.logo) && out(state.clock) && out(sports.ticker)
-           && out(sports.scorebug) && out(sports.panel) && out(sports.banner)
-           && !(time - sports.goalAnimStart < goalSeconds) && out(media.fade) && out(media.sponsors)
-           && out(media.lframe) && out(church.lyrics) && out(church.web) && out(church.verse)
-           && out(church.countdown) && out(church.announce) && out(church.offering);
+    return gone(state.crawl) && gone(state.clock) && gone(sports.ticker) && gone(sports.scorebug)
+           && gone(sports.panel) && gone(sports.banner) && !(time - sports.goalAnimStart < goalSeconds)
+           && gone(media.fade) && gone(media.sponsors) && gone(media.lframe) && gone(church.lyrics)
+           && gone(church.web) && gone(church.countdown) && gone(church.announce) && gone(church.offering);
+}
+
+} // namespace
+
+bool drawsNothingFrom(const GraphicsState &state, double time)
+{
+    return onlyStillLayers(state, time) && out(state.lower, time) && out(state.logo, time)
+           && out(state.church->verse, time);
+}
+
+bool settledFrom(const GraphicsState &state, double time)
+{
+    return onlyStillLayers(state, time) && settled(state.lower, time) && settled(state.logo, time)
+           && settled(state.church->verse, time);
 }
 
 PreviewLoop::PreviewLoop(const QString &thread, QSize size, std::chrono::nanoseconds period)

@@ -17,6 +17,10 @@ struct GraphicsState;
 // state is unchanged: from then on a draw adds nothing to its background. A
 // new layer's fade belongs here.
 bool drawsNothingFrom(const GraphicsState &state, double time);
+// Every layer of `state` at `time` is out, or is a lower third, the logo or a
+// verse whose fade has ended: pictures that move only with the state, so
+// from then on every draw of the unchanged state gives the same picture.
+bool settledFrom(const GraphicsState &state, double time);
 
 // The frames of a preview, drawn at a steady rate on a thread of its own.
 // Ticks never overlap and draw nothing while the preview is hidden. Two
