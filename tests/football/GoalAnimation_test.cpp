@@ -84,9 +84,10 @@ TEST_F(GoalAnimation, FirstStripeSweepsAtItsPlaceAtEverySize)
     }
 }
 
-// The rays and stripes are filled straight into an unclipped frame; a
-// clipped painter takes Qt's own fill. Both must give the same picture, at
-// moments with the stripes sweeping and with the rays alone.
+// The glow, rays and stripes are blended straight into an unclipped frame;
+// a clipped painter takes Qt's own draws. Both must give the same picture,
+// at moments with the stripes sweeping, with the rays alone at full
+// strength and fading out, over nothing and over a layer below.
 TEST_F(GoalAnimation, DirectFillMatchesThePaintersFill)
 {
     Match m = probeMatch();
@@ -94,10 +95,15 @@ TEST_F(GoalAnimation, DirectFillMatchesThePaintersFill)
     GraphicsState s = onAir(m);
     s.sports.edit().goalAnimStart = 100;
     s.sports.edit().goalAnimSide = Side::home;
-    for (double e : {0.3, 0.6, 2.0}) {
+    const QColor below(40, 90, 160, 200);
+    const struct {
+        double e;
+        QColor background;
+    } cases[] = {{0.3, Qt::transparent}, {0.6, Qt::transparent}, {2.0, Qt::transparent}, {2.0, below}, {3.1, below}};
+    for (const auto &[e, background] : cases) {
         QImage direct(1920, 1080, QImage::Format_ARGB32_Premultiplied), painted = direct;
-        direct.fill(Qt::transparent);
-        painted.fill(Qt::transparent);
+        direct.fill(background);
+        painted.fill(background);
         renderer.draw(direct, s, 100 + e);
         {
             QPainter p(&painted);

@@ -16,6 +16,12 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 // The full-screen goal celebration: glow, rays, stripes, crest, the goal
 // word letter by letter and the side's name, for 3.4 s.
@@ -30,31 +36,6 @@ void scaleAbout(QPainter &p, QPointF centre, double s)
     p.translate(centre);
     p.scale(s, s);
     p.translate(-centre);
-}
-
-struct Goal {
-    DrawContext &dc;
-    const Team &team;
-    const SportsTheme &theme;
-    double e;
-    double in;
-    double out;
-    double envelope;
-};
-
-// The frame's pixels when the painter draws on them unscaled and unclipped,
-// else null: there the large shapes are filled here, as Qt's antialiased
-// filler hands every batch of spans to its thread pool, which on a busy
-// machine cost tens of milliseconds a frame.
-QImage *directFrame(QPainter &p)
-{
-    QPaintDevice *device = p.device();
-    if (!device || device->devType() != QInternal::Image || p.hasClipping()
-        || p.combinedTransform().type() != QTransform::TxNone
-        || p.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return nullptr;
-    auto *image = static_cast<QImage *>(device);
-    return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
 }
 
 // One side of a convex shape: the distance in pixels inside it is
@@ -83,37 +64,128 @@ uint byteMul(uint pixel, uint alpha)
     return x | t;
 }
 
-// A convex polygon, antialiased by each side's pixel coverage, blended over
-// the frame in one colour at `opacity`.
-void fillConvex(QImage &frame, const QPointF *points, int count, const RGBA &color, double opacity)
+#if defined(__x86_64__) || defined(__i386__)
+#define TVX_AVX2 __attribute__((target("avx2")))
+
+bool hasAvx2()
 {
-    QPointF centroid(0, 0);
-    double top = points[0].y(), bottom = points[0].y();
-    for (int i = 0; i < count; ++i) {
-        centroid += points[i] / count;
-        top = std::min(top, points[i].y());
-        bottom = std::max(bottom, points[i].y());
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+
+// byteMul on sixteen 16-bit lanes, with Qt's rounding (PixelLanes' differs
+// from it for a few products).
+TVX_AVX2 inline __m256i byteMul(__m256i x, __m256i alpha)
+{
+    const __m256i t = _mm256_mullo_epi16(x, alpha);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(128)), 8);
+}
+
+// Four widened premultiplied pixels over four widened ones.
+TVX_AVX2 inline __m256i over(__m256i source, __m256i pixels)
+{
+    const __m256i alphas = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(source, 0xff), 0xff);
+    return _mm256_add_epi16(source, byteMul(pixels, _mm256_sub_epi16(_mm256_set1_epi16(255), alphas)));
+}
+
+// The two runs below, eight pixels at a time; each returns how many it did.
+TVX_AVX2 int blendRunAvx2(uint *pixels, int count, uint source)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wide = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(source)), zero);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + i));
+        const __m256i lo = over(wide, _mm256_unpacklo_epi8(d, zero)), hi = over(wide, _mm256_unpackhi_epi8(d, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixels + i), _mm256_packus_epi16(lo, hi));
     }
-    std::vector<Edge> edges;
-    for (int i = 0; i < count; ++i) {
-        if (points[i] != points[(i + 1) % count])
-            edges.push_back(edgeOf(points[i], points[(i + 1) % count], centroid));
+    return i;
+}
+
+TVX_AVX2 int blendRunAvx2(uint *pixels, const uint *sources, int count, int alpha)
+{
+    const __m256i zero = _mm256_setzero_si256(), scale = _mm256_set1_epi16(short(uint(alpha * 255) >> 8));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sources + i));
+        // Clear runs, most of the corners, change nothing.
+        if (_mm256_testz_si256(s, s))
+            continue;
+        __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+        if (alpha < 256) {
+            slo = byteMul(slo, scale);
+            shi = byteMul(shi, scale);
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + i));
+        const __m256i lo = over(slo, _mm256_unpacklo_epi8(d, zero)), hi = over(shi, _mm256_unpackhi_epi8(d, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixels + i), _mm256_packus_epi16(lo, hi));
     }
-    const uint source = qPremultiply(Renderer::color(withAlpha(color, color.a * std::clamp(opacity, 0.0, 1.0))).rgba());
-    const int width = frame.width();
-    const int y0 = std::max(0, int(std::floor(top)) - 1), y1 = std::min(frame.height(), int(std::ceil(bottom)) + 1);
-    auto blend = [source](uint &pixel, double coverage) {
-        const uint alpha = uint(coverage * 255 + 0.5);
-        if (alpha == 0)
+    return i;
+}
+#endif
+
+// `source` over a run of pixels, as QPainter blends it.
+void blendRun(uint *pixels, int count, uint source)
+{
+    int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx2())
+        i = blendRunAvx2(pixels, count, source);
+#endif
+    const uint rest = 255 - qAlpha(source);
+    for (; i < count; ++i)
+        pixels[i] = source + byteMul(pixels[i], rest);
+}
+
+// A run of premultiplied pixels at `alpha` (256ths, as Qt keeps a painter's
+// opacity) over another, as QPainter::drawImage blends them.
+void blendRun(uint *pixels, const uint *sources, int count, int alpha)
+{
+    int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx2())
+        i = blendRunAvx2(pixels, sources, count, alpha);
+#endif
+    const uint scale = uint(alpha * 255) >> 8;
+    for (; i < count; ++i) {
+        const uint s = alpha >= 256 ? sources[i] : byteMul(sources[i], scale);
+        pixels[i] = s + byteMul(pixels[i], 255 - qAlpha(s));
+    }
+}
+
+// A convex polygon, antialiased by each side's pixel coverage, blended over
+// the frame a row at a time in one colour at `opacity`.
+class ConvexFill {
+public:
+    ConvexFill(const QPointF *points, int count, const RGBA &color, double opacity)
+    {
+        QPointF centroid(0, 0);
+        double top = points[0].y(), bottom = points[0].y();
+        for (int i = 0; i < count; ++i) {
+            centroid += points[i] / count;
+            top = std::min(top, points[i].y());
+            bottom = std::max(bottom, points[i].y());
+        }
+        for (int i = 0; i < count; ++i) {
+            if (points[i] != points[(i + 1) % count])
+                edges_.push_back(edgeOf(points[i], points[(i + 1) % count], centroid));
+        }
+        source_ = qPremultiply(Renderer::color(withAlpha(color, color.a * std::clamp(opacity, 0.0, 1.0))).rgba());
+        y0_ = int(std::clamp(std::floor(top) - 1, -1e6, 1e6));
+        y1_ = int(std::clamp(std::ceil(bottom) + 1, -1e6, 1e6));
+    }
+
+    int top() const { return y0_; }
+    int bottom() const { return y1_; }
+
+    void row(uint *line, int y, int width) const
+    {
+        if (y < y0_ || y >= y1_)
             return;
-        const uint s = alpha == 255 ? source : byteMul(source, alpha);
-        pixel = s + byteMul(pixel, 255 - qAlpha(s));
-    };
-    for (int y = y0; y < y1; ++y) {
         const double yc = y + 0.5;
         // Where any side can cover a pixel, and where every side covers it whole.
         double lo = 0, hi = width, fullLo = 0, fullHi = width, rowCoverage = 1;
-        for (const Edge &edge : edges) {
+        for (const Edge &edge : edges_) {
             const double rest = edge.b * yc + edge.c;
             if (std::abs(edge.a) < 1e-9) {
                 rowCoverage *= std::clamp(rest + 0.5, 0.0, 1.0);
@@ -126,32 +198,129 @@ void fillConvex(QImage &frame, const QPointF *points, int count, const RGBA &col
             }
         }
         if (!(rowCoverage > 0))
-            continue;
+            return;
         const int from = int(std::clamp(lo, 0.0, double(width)));
         const int to = int(std::clamp(hi, double(from), double(width)));
         const int fullFrom = int(std::clamp(fullLo, double(from), double(to)));
         const int fullTo = int(std::clamp(fullHi, double(fullFrom), double(to)));
-        // Written where the painter writes: a detach here would leave the
-        // painter drawing on the old pixels.
-        auto *line = reinterpret_cast<uint *>(const_cast<uchar *>(frame.constScanLine(y)));
         auto edgeCoverage = [&](int x) {
             double coverage = rowCoverage;
-            for (const Edge &edge : edges)
+            for (const Edge &edge : edges_)
                 if (std::abs(edge.a) >= 1e-9)
                     coverage *= std::clamp(edge.a * (x + 0.5) + edge.b * yc + edge.c + 0.5, 0.0, 1.0);
             return coverage;
         };
         for (int x = from; x < fullFrom; ++x)
             blend(line[x], edgeCoverage(x));
-        if (rowCoverage >= 1 && qAlpha(source) == 255) {
-            std::fill(line + fullFrom, line + fullTo, source);
-        } else {
-            for (int x = fullFrom; x < fullTo; ++x)
-                blend(line[x], rowCoverage);
-        }
+        if (const uint s = scaled(rowCoverage))
+            blendRun(line + fullFrom, fullTo - fullFrom, s);
         for (int x = fullTo; x < to; ++x)
             blend(line[x], edgeCoverage(x));
     }
+
+private:
+    uint scaled(double coverage) const
+    {
+        const uint alpha = uint(coverage * 255 + 0.5);
+        return alpha == 255 ? source_ : byteMul(source_, alpha);
+    }
+
+    void blend(uint &pixel, double coverage) const
+    {
+        if (uint(coverage * 255 + 0.5) == 0)
+            return;
+        const uint s = scaled(coverage);
+        pixel = s + byteMul(pixel, 255 - qAlpha(s));
+    }
+
+    std::vector<Edge> edges_;
+    uint source_ = 0;
+    int y0_ = 0, y1_ = 0;
+};
+
+// A cached picture drawn unscaled at `opacity`, blended as Qt's raster
+// engine blends it, so either way gives the same pixels.
+struct ImageBlend {
+    QImage image;
+    QRect part;
+    QPoint at;
+    double opacity = 1;
+
+    void row(uint *line, int y, int width) const
+    {
+        const int sy = y - at.y() + part.y();
+        if (sy < part.top() || sy > part.bottom())
+            return;
+        const int x0 = std::max(at.x(), 0), x1 = std::min(at.x() + part.width(), width);
+        if (x1 <= x0)
+            return;
+        // Qt keeps the opacity in 256ths, cut short.
+        const int alpha = int(opacity * 256);
+        const auto *src = reinterpret_cast<const uint *>(image.constScanLine(sy)) + part.x() + (x0 - at.x());
+        if (alpha > 0)
+            blendRun(line + x0, src, x1 - x0, std::min(alpha, 256));
+    }
+};
+
+// The glow, the rays and the stripes, which span the frame, painted row by
+// row in one pass where the painter draws straight onto the frame: each
+// row stays in the cache for all twenty-odd shapes instead of the frame
+// being read and written once per shape.
+struct Backdrop {
+    QImage *frame = nullptr;
+    std::optional<ImageBlend> glow;
+    std::vector<ConvexFill> shapes;
+
+    void paint()
+    {
+        if (!frame || (!glow && shapes.empty()))
+            return;
+        const int width = frame->width();
+        int y0 = frame->height(), y1 = 0;
+        if (glow) {
+            y0 = std::max(0, glow->at.y());
+            y1 = std::min(frame->height(), glow->at.y() + glow->part.height());
+        }
+        for (const ConvexFill &shape : shapes) {
+            y0 = std::min(y0, std::max(0, shape.top()));
+            y1 = std::max(y1, std::min(frame->height(), shape.bottom()));
+        }
+        for (int y = y0; y < y1; ++y) {
+            // Written where the painter writes: a detach here would leave the
+            // painter drawing on the old pixels.
+            auto *line = reinterpret_cast<uint *>(const_cast<uchar *>(frame->constScanLine(y)));
+            if (glow)
+                glow->row(line, y, width);
+            for (const ConvexFill &shape : shapes)
+                shape.row(line, y, width);
+        }
+    }
+};
+
+struct Goal {
+    DrawContext &dc;
+    const Team &team;
+    const SportsTheme &theme;
+    double e;
+    double in;
+    double out;
+    double envelope;
+    Backdrop backdrop;
+};
+
+// The frame's pixels when the painter draws on them unscaled and unclipped,
+// else null: there the large shapes are filled here, as Qt's antialiased
+// filler hands every batch of spans to its thread pool, which on a busy
+// machine cost tens of milliseconds a frame.
+QImage *directFrame(QPainter &p)
+{
+    QPaintDevice *device = p.device();
+    if (!device || device->devType() != QInternal::Image || p.hasClipping()
+        || p.combinedTransform().type() != QTransform::TxNone
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
 }
 
 void drawGlowAndRays(Goal &g)
@@ -159,6 +328,8 @@ void drawGlowAndRays(Goal &g)
     QPainter &p = g.dc.painter;
     const double W = g.dc.width, H = g.dc.height;
     const QPointF mid(W / 2, H / 2);
+    QImage *frame = directFrame(p);
+    g.backdrop.frame = frame;
     if (0.9 * g.envelope > 0.001) {
         // A full-frame radial gradient costs tens of milliseconds to fill, so
         // it is drawn once per size and colour and then only copied.
@@ -170,16 +341,32 @@ void drawGlowAndRays(Goal &g)
         };
         const QString key = QStringLiteral("goalglow|") + Renderer::color(g.team.primary).name(QColor::HexRgb);
         const QImage glow = g.dc.renderer.layerImage(key, QSizeF(W, H), paint);
-        p.save();
-        p.setOpacity(p.opacity() * 0.9 * g.envelope);
-        if (glow.isNull()) {
-            paint(p);
+        const double opacity = p.opacity() * 0.9 * g.envelope;
+        // Beyond the gradient's reach the picture is empty: only its square is blended.
+        const QRect reach = glow.isNull()
+            ? QRect()
+            : QRectF(mid.x() - 0.75 * H, 0, 1.5 * H, H).toAlignedRect().intersected(glow.rect());
+        if (frame && !reach.isEmpty() && glow.format() == QImage::Format_ARGB32_Premultiplied) {
+            g.backdrop.glow = ImageBlend{glow, reach, reach.topLeft(), opacity};
+            // Faded once for the seconds it stands at full strength: the
+            // fade's multiply on every pixel cost as much as the blend.
+            const int alpha = int(opacity * 256);
+            const QImage faded = g.envelope < 1 ? QImage()
+                : g.dc.renderer.layerImage(key + '|' + QString::number(alpha), reach.size(), [&](QPainter &q) {
+                      q.setOpacity(opacity);
+                      q.drawImage(QPoint(0, 0), glow, reach);
+                  });
+            if (faded.size() == reach.size() && faded.format() == QImage::Format_ARGB32_Premultiplied)
+                g.backdrop.glow = ImageBlend{faded, faded.rect(), reach.topLeft(), 1};
         } else {
-            // Beyond the gradient's reach the picture is empty: only its square is blended.
-            const QRect reach = QRectF(mid.x() - 0.75 * H, 0, 1.5 * H, H).toAlignedRect().intersected(glow.rect());
-            p.drawImage(reach.topLeft(), glow, reach);
+            p.save();
+            p.setOpacity(opacity);
+            if (glow.isNull())
+                paint(p);
+            else
+                p.drawImage(reach.topLeft(), glow, reach);
+            p.restore();
         }
-        p.restore();
     }
     if (!(0.22 * g.envelope > 0.001))
         return;
@@ -189,7 +376,6 @@ void drawGlowAndRays(Goal &g)
     const double R = 1.01 * std::hypot(W / 2, H / 2) + 2;
     const double turn = 0.5 * g.e;
     const double opacity = p.opacity() * 0.22 * g.envelope;
-    QImage *frame = directFrame(p);
     p.save();
     p.setOpacity(opacity);
     p.setPen(Qt::NoPen);
@@ -199,7 +385,7 @@ void drawGlowAndRays(Goal &g)
         const QPointF ray[3] = {mid, mid + QPointF(R * std::cos(a0), R * std::sin(a0)),
                                 mid + QPointF(R * std::cos(a1), R * std::sin(a1))};
         if (frame)
-            fillConvex(*frame, ray, 3, g.team.tertiary, opacity);
+            g.backdrop.shapes.emplace_back(ray, 3, g.team.tertiary, opacity);
         else
             p.drawConvexPolygon(ray, 3);
     }
@@ -222,17 +408,17 @@ void drawStripes(Goal &g)
             continue;
         const double w = stripe.width;
         const double x = -0.4 * W - w + P * (1.8 * W + w);
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        path.moveTo(x + s, -10);
-        path.lineTo(x + w, -10);
-        path.lineTo(x + w - s, H + 10);
-        path.lineTo(x, H + 10);
-        path.closeSubpath();
-        if (QImage *frame = directFrame(p)) {
+        if (g.backdrop.frame) {
             const QPointF corners[4] = {{x + s, -10}, {x + w, -10}, {x + w - s, H + 10}, {x, H + 10}};
-            fillConvex(*frame, corners, 4, withAlpha(stripe.color, 0.92), p.opacity());
+            g.backdrop.shapes.emplace_back(corners, 4, withAlpha(stripe.color, 0.92), p.opacity());
         } else {
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            path.moveTo(x + s, -10);
+            path.lineTo(x + w, -10);
+            path.lineTo(x + w - s, H + 10);
+            path.lineTo(x, H + 10);
+            path.closeSubpath();
             p.fillPath(path, Renderer::color(withAlpha(stripe.color, 0.92)));
         }
     }
@@ -389,9 +575,10 @@ void drawGoalAnimation(DrawContext &dc, const GraphicsState &state)
         return;
     const double in = clamp01((e - 0.1) / 0.35);
     const double out = clamp01((e - 2.8) / 0.6);
-    Goal g{dc, match.team(sports.goalAnimSide), match.theme, e, in, out, in * (1 - out)};
+    Goal g{dc, match.team(sports.goalAnimSide), match.theme, e, in, out, in * (1 - out), {}};
     drawGlowAndRays(g);
     drawStripes(g);
+    g.backdrop.paint();
     drawGoalCrest(g);
     const double z = drawWord(g);
     drawNameBar(g, z);
