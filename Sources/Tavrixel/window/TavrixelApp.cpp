@@ -80,9 +80,6 @@ TavrixelApp::~TavrixelApp() = default;
 
 void TavrixelApp::launch()
 {
-    // The font list takes a moment to read; it is read beside the rest of
-    // start-up, for the style editor the inspector shows first.
-    FontMenu::loadInBackground();
     installPortuguese();
     CachedStyle::installOnApplication();
     WheelGuard::guardApplication();
@@ -106,8 +103,13 @@ void TavrixelApp::launch()
     new DialogKeeper(window_.get(), window_.get());
     window_->show();
     new AfterFirstPicture(window_.get(), [this] {
-        if (!terminated_)
-            controller_->finishStartup();
+        if (terminated_)
+            return;
+        // Reading the font list holds Qt's font database, which every widget
+        // with text waits for: it waits itself for the first picture. Until it
+        // ends, a picker names its face from the few families that can hold it.
+        FontMenu::loadInBackground();
+        controller_->finishStartup();
     }, 2000);
 
     StreamLog::log(QString::fromUtf8(version::displayName) + " " + StreamLog::appVersion() + " aberto");
