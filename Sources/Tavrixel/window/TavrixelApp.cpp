@@ -16,8 +16,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -80,6 +82,9 @@ TavrixelApp::~TavrixelApp() = default;
 
 void TavrixelApp::launch()
 {
+    // Qt's image plugins, loaded all at once at the first icon (the menu
+    // bar's), are loaded beside the rest of start-up.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
     installPortuguese();
     CachedStyle::installOnApplication();
     WheelGuard::guardApplication();
