@@ -152,6 +152,19 @@ TEST(FontMenu, CatalogueListsFacesByPostScriptName)
     EXPECT_EQ(FontMenu::displayName("NoSuchFont-Heavy"), "NoSuchFont-Heavy");
 }
 
+// Before the catalogue is read a picker names its face from the families
+// that can hold the name: every installed face, a made-up name and an unknown
+// one get the catalogue's answer.
+TEST(FontMenu, LookingUpANameGivesTheCataloguesAnswer)
+{
+    QStringList names{"NoSuchFont-Heavy", "HelveticaNeue-Bold", "nimbussans-bold", ""};
+    for (const auto &f : FontMenu::families())
+        for (const auto &m : f.members)
+            names << m.ps;
+    for (const QString &ps : names)
+        EXPECT_EQ(FontMenu::lookUpName(ps), FontMenu::displayName(ps)) << ps.toStdString();
+}
+
 TEST(FontPicker, ChoosingAFaceStoresItsPostScriptName)
 {
     QString stored = "NoSuchFont-Heavy";
@@ -159,6 +172,11 @@ TEST(FontPicker, ChoosingAFaceStoresItsPostScriptName)
     EXPECT_EQ(picker.button()->text(), "NoSuchFont-Heavy");
     QMenu *menu = picker.button()->menu();
     ASSERT_NE(menu, nullptr);
+    // The families go in when the menu first opens, once.
+    emit menu->aboutToShow();
+    const qsizetype listed = menu->actions().size();
+    emit menu->aboutToShow();
+    EXPECT_EQ(menu->actions().size(), listed);
     QAction *single = nullptr, *inSub = nullptr;
     for (QAction *a : menu->actions()) {
         if (!a->menu() && !single)

@@ -763,4 +763,31 @@ TEST(StartUpPanel, WalksItsFourStepsOnceAndAClickClosesIt)
     EXPECT_EQ(SplashWindow::current(), nullptr);
 }
 
+// The illustration is drawn beside the making of the panel: its first
+// picture has it, in place, and the text column beside it.
+TEST(StartUpPanel, FirstPictureHasTheIllustrationInPlace)
+{
+    SplashWindow::show();
+    SplashWindow *panel = SplashWindow::current();
+    ASSERT_NE(panel, nullptr);
+    const QImage seen = panel->grab().toImage();
+    const struct {
+        QPoint at;
+        bool light;
+        const char *what;
+    } cases[] = {
+        {{614, 267}, true, "the mock lower third's card"},
+        {{700, 120}, false, "the monitor's body"},
+        {{200, 320}, false, "the panel's background under the text column"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(seen.pixelColor(c.at * seen.devicePixelRatio()).lightness() > 180, c.light) << c.what;
+    // The name, white, left of the illustration.
+    bool named = false;
+    for (int x = 44; x < 300 && !named; ++x)
+        named = seen.pixelColor(QPoint(x, 140) * seen.devicePixelRatio()).lightness() > 240;
+    EXPECT_TRUE(named);
+    SplashWindow::close();
+}
+
 } // namespace

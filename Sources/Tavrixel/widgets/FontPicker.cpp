@@ -13,6 +13,10 @@
 #include <QRawFont>
 #include <QtEndian>
 
+#include <fontconfig/fontconfig.h>
+
+#include <atomic>
+
 #include <mutex>
 
 namespace tvx {
@@ -57,6 +61,12 @@ QString postScriptName(const QRawFont &raw)
     return fallback;
 }
 
+// The PostScript convention, for faces without a name table entry.
+QString madeUpName(const QString &baseName, const QString &style)
+{
+    return QString(baseName).remove(' ') + '-' + QString(style).remove(' ');
+}
+
 // `family` may carry a foundry tag ("Nimbus Sans [urw]"); the face's own
 // family name never does.
 QString psNameOf(const QString &family, const QString &baseName, const QString &style)
@@ -66,8 +76,8 @@ QString psNameOf(const QString &family, const QString &baseName, const QString &
     f.setPixelSize(12);
     const QRawFont raw = QRawFont::fromFont(f);
     QString ps = raw.isValid() && raw.familyName() == baseName ? postScriptName(raw) : QString();
-    if (ps.isEmpty()) // the PostScript convention, for faces without a name table entry
-        ps = QString(baseName).remove(' ') + '-' + QString(style).remove(' ');
+    if (ps.isEmpty())
+        ps = madeUpName(baseName, style);
     return ps;
 }
 
@@ -93,7 +103,7 @@ void sortFaces(QList<FaceOrder> &faces)
 
 namespace {
 
-QList<Family> loadFamilies()
+QList<Family> collectFamilies(const std::function<bool(const QString &)> &wanted)
 {
     // One entry per family, whatever number of foundries ship it; a face
     // offered twice (same name or same style) is listed once.
@@ -103,6 +113,8 @@ QList<Family> loadFamilies()
         if (QFontDatabase::isPrivateFamily(tagged))
             continue;
         const QString name = familyWithoutFoundry(tagged);
+        if (!wanted(name))
+            continue;
         for (const QString &style : QFontDatabase::styles(tagged)) {
             const QString ps = psNameOf(tagged, name, style);
             QSet<QString> &known = seen[name];
@@ -128,6 +140,56 @@ QList<Family> loadFamilies()
         out.append(fam);
     }
     return out;
+}
+
+QList<Family> loadFamilies()
+{
+    return collectFamilies([](const QString &) { return true; });
+}
+
+std::atomic<bool> catalogueRead{false};
+
+QString nameIn(const QList<Family> &catalogue, const QString &ps)
+{
+    for (const Family &fam : catalogue)
+        for (const Member &m : fam.members)
+            if (m.ps == ps) {
+                const bool plain = m.style.compare("Regular", Qt::CaseInsensitive) == 0
+                                   || m.style.compare("Normal", Qt::CaseInsensitive) == 0;
+                return plain ? fam.name : fam.name + ' ' + m.style;
+            }
+    return ps;
+}
+
+// The families that can hold a face named `ps`: those fontconfig lists under
+// that PostScript name (case folded, so never fewer), and those where it is
+// the made-up name of a face.
+QSet<QString> familiesNaming(const QString &ps)
+{
+    QSet<QString> found;
+    const QByteArray utf8 = ps.toUtf8();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8 *>(utf8.constData()));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (FcFontSet *faces = FcFontList(nullptr, pattern, objects)) {
+        for (int i = 0; i < faces->nfont; ++i) {
+            FcChar8 *family = nullptr;
+            for (int k = 0; FcPatternGetString(faces->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
+                found.insert(QString::fromUtf8(reinterpret_cast<const char *>(family)));
+        }
+        FcFontSetDestroy(faces);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    for (const QString &tagged : QFontDatabase::families()) {
+        const QString name = familyWithoutFoundry(tagged);
+        if (found.contains(name) || QFontDatabase::isPrivateFamily(tagged))
+            continue;
+        for (const QString &style : QFontDatabase::styles(tagged))
+            if (madeUpName(name, style) == ps)
+                found.insert(name);
+    }
+    return found;
 }
 
 QMutex namesLock;
@@ -184,7 +246,11 @@ void sortFamilyNames(QStringList &names)
 
 const QList<Family> &families()
 {
-    static const QList<Family> all = loadFamilies();
+    static const QList<Family> all = [] {
+        QList<Family> read = loadFamilies();
+        catalogueRead = true;
+        return read;
+    }();
     return all;
 }
 
@@ -193,9 +259,8 @@ void loadInBackground()
     QThreadPool::globalInstance()->start([] { families(); });
 }
 
-QMenu *make(QWidget *parent, const std::function<void(const QString &)> &pick)
+void fill(QMenu *menu, const std::function<void(const QString &)> &pick)
 {
-    auto *menu = new QMenu(parent);
     for (const Family &fam : families()) {
         if (fam.members.size() == 1) {
             const QString ps = fam.members.first().ps;
@@ -212,7 +277,14 @@ QMenu *make(QWidget *parent, const std::function<void(const QString &)> &pick)
             QObject::connect(a, &QAction::triggered, menu, [pick, ps] { pick(ps); });
         }
     }
-    return menu;
+}
+
+QString lookUpName(const QString &name)
+{
+    const QSet<QString> candidates = familiesNaming(name);
+    if (candidates.isEmpty())
+        return name;
+    return nameIn(collectFamilies([&candidates](const QString &f) { return candidates.contains(f); }), name);
 }
 
 QString displayName(const QString &name)
@@ -223,19 +295,7 @@ QString displayName(const QString &name)
         if (it != namesCache().constEnd())
             return *it;
     }
-    QString shown = name;
-    for (const Family &fam : families()) {
-        for (const Member &m : fam.members) {
-            if (m.ps != name)
-                continue;
-            const bool plain = m.style.compare("Regular", Qt::CaseInsensitive) == 0
-                               || m.style.compare("Normal", Qt::CaseInsensitive) == 0;
-            shown = plain ? fam.name : fam.name + ' ' + m.style;
-            break;
-        }
-        if (shown != name)
-            break;
-    }
+    const QString shown = catalogueRead ? nameIn(families(), name) : lookUpName(name);
     const QMutexLocker lock(&namesLock);
     namesCache().insert(name, shown);
     return shown;
@@ -247,7 +307,13 @@ FontMenuButton::FontMenuButton(Binding<QString> selection, QWidget *parent)
     : QPushButton(parent), selection_(std::move(selection))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setMenu(FontMenu::make(this, [this](const QString &ps) { pick(ps); }));
+    // Filled when first opened: the catalogue is not needed to show the button.
+    auto *menu = new QMenu(this);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        if (menu->isEmpty())
+            FontMenu::fill(menu, [this](const QString &ps) { pick(ps); });
+    });
+    setMenu(menu);
     refresh();
 }
 

@@ -49,13 +49,16 @@ struct FaceOrder {
 // Lightest first; upright before italic at the same weight.
 void sortFaces(QList<FaceOrder> &faces);
 
-// One menu of all families: single-face families as items, others as
+// Fills `menu` with all families: single-face families as items, others as
 // submenus of their faces. `pick` receives the chosen PostScript name.
-QMenu *make(QWidget *parent, const std::function<void(const QString &)> &pick);
+void fill(QMenu *menu, const std::function<void(const QString &)> &pick);
 
 // The name shown for a PostScript name; the name itself when no installed
 // face carries it.
 QString displayName(const QString &name);
+// The same answer read from the families that can hold the name alone, in
+// the catalogue's order: what displayName gives while the catalogue is read.
+QString lookUpName(const QString &name);
 
 } // namespace FontMenu
 

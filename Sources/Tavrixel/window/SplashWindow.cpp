@@ -6,9 +6,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace tvx {
 
@@ -37,8 +38,16 @@ SplashWindow::SplashWindow() : QWidget(nullptr, Qt::SplashScreen | Qt::Frameless
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_TranslucentBackground);
     resize(880, 360);
-    if (const QScreen *screen = QGuiApplication::screens().value(0))
+    const QScreen *screen = QGuiApplication::screens().value(0);
+    if (screen)
         move(screen->availableGeometry().center() - rect().center());
+    // The illustration is the slowest part of the first paint and never
+    // changes: it is drawn beside the making of the window.
+    auto drawn = std::make_shared<std::promise<QImage>>();
+    sceneDrawn_ = drawn->get_future();
+    QThreadPool::globalInstance()->start([drawn, size = size(), ratio = screen ? screen->devicePixelRatio() : 1.0] {
+        drawn->set_value(drawScene(size, ratio));
+    });
 }
 
 void SplashWindow::showEvent(QShowEvent *event)
@@ -120,7 +129,12 @@ void SplashWindow::paintEvent(QPaintEvent *)
     glow.setColorAt(0, rgb(1, 0.23, 0.19, 0.22));
     glow.setColorAt(1, Qt::transparent);
     p.fillRect(rect(), glow);
-    paintScene(p);
+    if (sceneDrawn_.valid())
+        scene_ = sceneDrawn_.get();
+    if (scene_.devicePixelRatio() == devicePixelRatioF())
+        p.drawImage(QPointF(0, 0), scene_);
+    else
+        paintScene(p);
 
     // The text column: name and version above the middle, the step below.
     const int left = 44;
@@ -146,6 +160,20 @@ void SplashWindow::paintEvent(QPaintEvent *)
     p.setPen(QPen(white(0.10), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
+QImage SplashWindow::drawScene(QSize size, qreal ratio)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), size), 14, 14);
+    p.setClipPath(shape);
+    paintScene(p);
+    return image;
 }
 
 // A broadcast monitor seen at a slight angle: lit stage, a mock lower third

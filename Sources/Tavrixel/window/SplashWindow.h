@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
+
+#include <future>
 
 namespace tvx {
 
@@ -31,7 +34,12 @@ protected:
 private:
     SplashWindow();
     static QPointer<SplashWindow> &panel();
-    void paintScene(QPainter &p);
+    static void paintScene(QPainter &p);
+    static QImage drawScene(QSize size, qreal ratio);
+
+    // The illustration, drawn on the pool while the window is made.
+    std::future<QImage> sceneDrawn_;
+    QImage scene_;
 
     int step_ = 0;
     bool stepsStarted_ = false;

@@ -16,8 +16,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -80,9 +82,9 @@ TavrixelApp::~TavrixelApp() = default;
 
 void TavrixelApp::launch()
 {
-    // The font list takes a moment to read; it is read beside the rest of
-    // start-up, for the style editor the inspector shows first.
-    FontMenu::loadInBackground();
+    // Qt's image plugins, loaded all at once at the first icon (the menu
+    // bar's), are loaded beside the rest of start-up.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
     installPortuguese();
     CachedStyle::installOnApplication();
     WheelGuard::guardApplication();
@@ -106,8 +108,13 @@ void TavrixelApp::launch()
     new DialogKeeper(window_.get(), window_.get());
     window_->show();
     new AfterFirstPicture(window_.get(), [this] {
-        if (!terminated_)
-            controller_->finishStartup();
+        if (terminated_)
+            return;
+        // Reading the font list holds Qt's font database, which every widget
+        // with text waits for: it waits itself for the first picture. Until it
+        // ends, a picker names its face from the few families that can hold it.
+        FontMenu::loadInBackground();
+        controller_->finishStartup();
     }, 2000);
 
     StreamLog::log(QString::fromUtf8(version::displayName) + " " + StreamLog::appVersion() + " aberto");
