@@ -3,6 +3,9 @@
 
 #include <QColor>
 
+#include <functional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 using namespace tvx;
@@ -78,4 +81,34 @@ TEST(PictureStore, KeepsOnlySizesDrawnLately)
     store.waitForScaling();
     EXPECT_EQ(store.current(QSize(700, 100)).width(), 700) << "in the place of one not drawn lately";
     EXPECT_EQ(store.current(QSize(300, 100)).width(), 300);
+}
+
+// A copy a draw still holds when the store lets it go (replaced by a newer
+// capture, emptied, its size no longer drawn) stays held by the store too,
+// so the draw never frees it: at 2160p that takes the draw milliseconds.
+TEST(PictureStore, CopyLetGoIsNotLeftToTheDraw)
+{
+    const QSize size(400, 200);
+    const std::pair<const char *, std::function<void(PictureStore &, ManualClock &)>> cases[] = {
+        {"replaced", [](PictureStore &store, ManualClock &) { store.set(page(Qt::blue)); }},
+        {"emptied", [](PictureStore &store, ManualClock &) { store.set(QImage()); }},
+        {"size forgotten", [](PictureStore &store, ManualClock &clock) {
+             clock.advance(PictureStore::kForget + 0.5);
+             store.current(QSize(300, 100));
+         }},
+    };
+    for (const auto &[name, letGo] : cases) {
+        ManualClock clock;
+        PictureStore store(clock);
+        store.set(page(Qt::red));
+        store.current(size);
+        store.waitForScaling();
+        const QImage drawn = store.current(size);
+        ASSERT_EQ(drawn.size(), size) << name;
+        letGo(store, clock);
+        store.waitForScaling();
+        EXPECT_NE(store.current(size).cacheKey(), drawn.cacheKey()) << name;
+        EXPECT_FALSE(drawn.isDetached()) << name << ": the draw would free it";
+        EXPECT_EQ(drawn.pixel(399, 199), QColor(Qt::red).rgba()) << name;
+    }
 }

@@ -3,25 +3,34 @@
 #include "core/SerialWorker.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tvx {
 
 PictureStore::PictureStore(MediaClock &clock) : clock_(clock) {}
 
-// The scaler goes first: a copy it is making still reads the store.
-PictureStore::~PictureStore() { scaler_.reset(); }
+// The scaler goes first: a copy it is making still reads the store. Taken
+// out under the lock, as its jobs read it to set their alarm.
+PictureStore::~PictureStore()
+{
+    std::unique_ptr<SerialWorker> scaler;
+    {
+        std::lock_guard guard(lock_);
+        scaler = std::move(scaler_);
+    }
+    scaler.reset();
+}
 
 void PictureStore::set(const QImage &image)
 {
     std::lock_guard guard(lock_);
     image_ = image;
     ++capture_;
-    const double now = clock_.now();
-    std::erase_if(sized_, [&](const Sized &s) { return s.asked < now - kForget; });
+    forgetStaleSizes(clock_.now());
     if (image.isNull()) {
         cleared_ = capture_;
         for (Sized &s : sized_) {
-            s.image = QImage();
+            retire(std::exchange(s.image, QImage()));
             s.made = 0;
         }
         return;
@@ -48,7 +57,7 @@ QImage PictureStore::current(QSize size)
         it->asked = now;
         return it->image.isNull() ? image_ : it->image;
     }
-    std::erase_if(sized_, [&](const Sized &s) { return s.asked < now - kForget; });
+    forgetStaleSizes(now);
     if (sized_.size() < kSizes) {
         sized_.push_back(Sized{size, now, 0, QImage()});
         postScaling();
@@ -97,16 +106,56 @@ void PictureStore::scaleLatest()
     made.reserve(sizes.size());
     for (const QSize &size : sizes)
         made.push_back(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    std::lock_guard guard(lock_);
-    if (capture <= cleared_)
-        return; // emptied meanwhile: the copies show a page that has gone
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        const auto it = std::find_if(sized_.begin(), sized_.end(), [&](const Sized &s) { return s.size == sizes[i]; });
-        if (it != sized_.end() && it->made < capture) {
-            it->image = made[i];
-            it->made = capture;
+    {
+        std::lock_guard guard(lock_);
+        if (capture <= cleared_)
+            return; // emptied meanwhile: the copies show a page that has gone
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const auto it = std::find_if(sized_.begin(), sized_.end(),
+                                         [&](const Sized &s) { return s.size == sizes[i]; });
+            if (it != sized_.end() && it->made < capture) {
+                retire(std::exchange(it->image, made[i]));
+                it->made = capture;
+            }
         }
     }
+    releaseRetired();
+}
+
+// Lock held.
+void PictureStore::forgetStaleSizes(double now)
+{
+    for (Sized &s : sized_)
+        if (s.asked < now - kForget)
+            retire(std::exchange(s.image, QImage()));
+    std::erase_if(sized_, [&](const Sized &s) { return s.asked < now - kForget; });
+}
+
+// Lock held. A draw may still hold the copy: the draw would free it when it
+// lets go, so the scaler keeps it until it is the only holder.
+void PictureStore::retire(QImage &&image)
+{
+    if (image.isNull() || !scaler_)
+        return;
+    retired_.push_back(std::move(image));
+    scaler_->setAlarm(SerialWorker::Clock::now(), [this] { releaseRetired(); });
+}
+
+// On the scaler.
+void PictureStore::releaseRetired()
+{
+    std::vector<QImage> unused;
+    std::lock_guard guard(lock_);
+    for (QImage &image : retired_)
+        if (image.isDetached())
+            unused.push_back(std::exchange(image, QImage()));
+    std::erase_if(retired_, [](const QImage &image) { return image.isNull(); });
+    if (!scaler_)
+        return; // the store is going
+    if (retired_.empty())
+        scaler_->clearAlarm();
+    else
+        scaler_->setAlarm(SerialWorker::Clock::now() + kReleaseRetry, [this] { releaseRetired(); });
 }
 
 } // namespace tvx

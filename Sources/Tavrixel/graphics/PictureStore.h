@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,7 +18,8 @@ class SerialWorker;
 // every size a layer drew it at lately, scaled once on a thread of its own
 // ("tavrixel.pagina"), so no frame scales a page: at 2160p a scaled draw of
 // a 1080p page takes a whole frame's time. The lock is held only to swap or
-// copy the (shared) images.
+// copy the (shared) images. A copy replaced or let go is freed on that thread
+// too, once no draw holds it: freeing a 2160p copy takes a draw milliseconds.
 class PictureStore final {
 public:
     // Sizes kept at most; a size not drawn for `kForget` seconds is let go.
@@ -26,6 +28,8 @@ public:
     // A side above this is never kept (a page zoomed far past the frame):
     // it is scaled while drawn.
     static constexpr int kMaxSide = 7680;
+    // How often copies still held by a draw are looked at again.
+    static constexpr std::chrono::milliseconds kReleaseRetry{20};
 
     explicit PictureStore(MediaClock &clock = MediaClock::system());
     ~PictureStore();
@@ -51,6 +55,9 @@ private:
     };
     void scaleLatest();
     void postScaling();
+    void retire(QImage &&image);
+    void forgetStaleSizes(double now);
+    void releaseRetired();
 
     MediaClock &clock_;
     mutable std::mutex lock_;
@@ -58,6 +65,7 @@ private:
     quint64 capture_ = 0; // counts the captures set so far
     quint64 cleared_ = 0; // the capture that emptied the store last
     std::vector<Sized> sized_;
+    std::vector<QImage> retired_; // copies let go, to be freed on the scaler
     std::unique_ptr<SerialWorker> scaler_;
 };
 
