@@ -5,7 +5,9 @@
 // web_panel_poll.mjs, no target: it shows the reply's tasks beside the
 // style, layout, paint and hit tests each update brings.
 //
-//   node bench/remote/web_panel_profile.mjs build/bench/bench/bench_remote_web_panel_host [tab] [--seconds N] [--page FILE]
+//   node bench/remote/web_panel_profile.mjs build/bench/bench/bench_remote_web_panel_host [tab] [--seconds N] [--page FILE] [--items N]
+//
+// --items N gives the rundown N items, as in web_panel_poll.mjs.
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -14,6 +16,7 @@ import { launchBrowser, missingTools, openPanel, startHost } from '../../tests/r
 
 const args = process.argv.slice(2);
 const seconds = Number(args.includes('--seconds') ? args[args.indexOf('--seconds') + 1] : 6);
+const items = args.includes('--items') ? args[args.indexOf('--items') + 1] : null;
 const tab = args[1] && !args[1].startsWith('--') ? args[1] : 'fut';
 const PIN = '4821';
 
@@ -25,7 +28,7 @@ if (why) {
 
 const folder = mkdtempSync(join(tmpdir(), 'tvx-trace-'));
 const path = join(folder, 'trace.json');
-const host = await startHost(args[0], ['--pin', PIN, '--large']);
+const host = await startHost(args[0], ['--pin', PIN, '--large', ...(items ? ['--items', items] : [])]);
 const browser = await launchBrowser();
 let polls = 0;
 try {

@@ -375,6 +375,56 @@ test('an action\'s whole state and the polls around it both reach the page', asy
   await becomesLit(wasLit);
 });
 
+// The page keeps the state it was given and merges each poll's changes into
+// it: a long rundown redraws only the rows that changed, entries beside the
+// rundown still reach the page, and a whole state replaces everything.
+test('a long rundown follows each change at once, redrawing only what changed', async () => {
+  const item = (i, title = `Nome ${i}`) => ({ index: i, title, subtitle: `Cargo ${i}`, on: false, selected: false });
+  const long = Array.from({ length: 3000 }, (_, i) => item(i + 1));
+  let reply = { ...state, rev: 'r1', rundown: long, rec: false };
+  const other = await openPanel();
+  await other.route(
+    (u) => u.pathname === '/api/state',
+    (r) => r.fulfill({ contentType: 'application/json', body: JSON.stringify(reply) }),
+  );
+  await other.click('[data-tab="gc"]');
+  const roteiro = section(other, 'Roteiro');
+  const rows = () => roteiro.locator(ROW).evaluateAll((els) => els.map((e) => [e.querySelector('b').textContent, e.getAttribute('data-v')]));
+  const showsRows = (n) => other.waitForFunction((n) => document.querySelectorAll('section[data-key="Roteiro"] .row').length === n, n);
+  await showsRows(3000);
+  const before = await rows();
+
+  const changed = long.map((e, i) => (i === 1500 ? item(1501, 'Mudou') : e));
+  reply = { since: 'r1', rev: 'r2', rundown: changed };
+  await roteiro.locator(ROW).nth(1500).getByText('Mudou').waitFor();
+  const after = await rows();
+  const redrawn = after.flatMap((r, i) => (r[1] === before[i][1] ? [] : [i]));
+  assert.deepEqual(redrawn, [1500]);
+  assert.deepEqual(after.map((r) => r[0]), changed.map((e) => e.title));
+
+  const sectionVersion = () => roteiro.getAttribute('data-v');
+  const kept = await sectionVersion();
+  reply = { since: 'r2', rev: 'r3', rec: true, rec_time: '00:00:07' };
+  await other.locator('#pill-rec', { hasText: '● REC 00:00:07' }).waitFor();
+  assert.equal(await sectionVersion(), kept, 'a reply without the rundown leaves its section alone');
+
+  const edited = [...changed.slice(2), item(3001, 'Nova A'), item(3002, 'Nova B')];
+  reply = { since: 'r3', rev: 'r4', rundown: edited };
+  await roteiro.getByText('Nova B').waitFor();
+  assert.deepEqual((await rows()).map((r) => r[0]), edited.map((e) => e.title));
+  assert.equal(await other.locator('#pill-rec').textContent(), '● REC 00:00:07');
+
+  // The application lost the page's revision (it restarted): the whole state
+  // comes back, without the recording the page had merged.
+  const fresh = [item(1, 'Outro A'), item(2, 'Outro B')];
+  reply = { ...state, rev: 'w1', rundown: fresh, rec: false };
+  await showsRows(2);
+  assert.deepEqual((await rows()).map((r) => r[0]), ['Outro A', 'Outro B']);
+  assert.equal(await other.locator('#pill-rec').textContent(), 'REC');
+  await other.waitForRequest((r) => new URL(r.url()).searchParams.get('since') === 'w1');
+  await other.context().close();
+});
+
 test('section order is kept per tab across a reload, for any title', async () => {
   await showTab('gc');
   const builtIn = await sectionKeys(page);
