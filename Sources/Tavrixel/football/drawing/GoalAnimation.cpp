@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -238,6 +239,38 @@ private:
     int y0_ = 0, y1_ = 0;
 };
 
+// What `find` tells of a cached picture, found once per key and size: the
+// picture under a key is always drawn the same.
+template <typename T, typename Find>
+T foundOnce(const QString &key, const QImage &image, Find find)
+{
+    static std::mutex lock;
+    static QHash<QString, T> found;
+    const QString full = key + '|' + QString::number(image.width()) + 'x' + QString::number(image.height());
+    {
+        std::lock_guard guard(lock);
+        if (auto it = found.constFind(full); it != found.constEnd())
+            return *it;
+    }
+    const T value = find();
+    std::lock_guard guard(lock);
+    found.insert(full, value);
+    return value;
+}
+
+// Whether each row of a cached picture's part equals the row as far from
+// the bottom as it is from the top.
+bool mirroredRows(const QString &key, const QImage &image, const QRect &part)
+{
+    return foundOnce<bool>(key, image, [&] {
+        const size_t bytes = size_t(part.width()) * 4;
+        for (int y = part.top(), m = part.bottom(); y < m; ++y, --m)
+            if (std::memcmp(image.constScanLine(y) + part.x() * 4, image.constScanLine(m) + part.x() * 4, bytes) != 0)
+                return false;
+        return true;
+    });
+}
+
 // A cached picture drawn unscaled at `opacity`, blended as Qt's raster
 // engine blends it, so either way gives the same pixels.
 struct ImageBlend {
@@ -245,12 +278,17 @@ struct ImageBlend {
     QRect part;
     QPoint at;
     double opacity = 1;
+    // Rows are read from the top half only, which the row pass, taking the
+    // rows in mirrored pairs, then finds in the cache.
+    bool mirrored = false;
 
     void row(uint *line, int y, int width) const
     {
-        const int sy = y - at.y() + part.y();
+        int sy = y - at.y() + part.y();
         if (sy < part.top() || sy > part.bottom())
             return;
+        if (mirrored)
+            sy = std::min(sy, part.top() + part.bottom() - sy);
         const int x0 = std::max(at.x(), 0), x1 = std::min(at.x() + part.width(), width);
         if (x1 <= x0)
             return;
@@ -285,7 +323,10 @@ struct Backdrop {
             y0 = std::min(y0, std::max(0, shape.top()));
             y1 = std::max(y1, std::min(frame->height(), shape.bottom()));
         }
-        for (int y = y0; y < y1; ++y) {
+        // The rows go outside in, top and bottom in turn, so that a mirrored
+        // glow's row is read from memory once for both.
+        for (int k = 0; k < y1 - y0; ++k) {
+            const int y = k % 2 == 0 ? y0 + k / 2 : y1 - 1 - k / 2;
             // Written where the painter writes: a detach here would leave the
             // painter drawing on the old pixels.
             auto *line = reinterpret_cast<uint *>(const_cast<uchar *>(frame->constScanLine(y)));
@@ -351,13 +392,17 @@ void drawGlowAndRays(Goal &g)
             // Faded once for the seconds it stands at full strength: the
             // fade's multiply on every pixel cost as much as the blend.
             const int alpha = int(opacity * 256);
+            const QString fadedKey = key + '|' + QString::number(alpha);
             const QImage faded = g.envelope < 1 ? QImage()
-                : g.dc.renderer.layerImage(key + '|' + QString::number(alpha), reach.size(), [&](QPainter &q) {
+                : g.dc.renderer.layerImage(fadedKey, reach.size(), [&](QPainter &q) {
                       q.setOpacity(opacity);
                       q.drawImage(QPoint(0, 0), glow, reach);
                   });
-            if (faded.size() == reach.size() && faded.format() == QImage::Format_ARGB32_Premultiplied)
+            const bool useFaded = faded.size() == reach.size() && faded.format() == QImage::Format_ARGB32_Premultiplied;
+            if (useFaded)
                 g.backdrop.glow = ImageBlend{faded, faded.rect(), reach.topLeft(), 1};
+            g.backdrop.glow->mirrored
+                = mirroredRows(useFaded ? fadedKey : key, g.backdrop.glow->image, g.backdrop.glow->part);
         } else {
             p.save();
             p.setOpacity(opacity);
@@ -439,33 +484,25 @@ void drawGoalCrest(Goal &g)
     p.restore();
 }
 
-// The part of a cached letter picture with any paint, found once per picture.
+// The part of a cached letter picture with any paint.
 QRect paintedPart(const QString &key, const QImage &image)
 {
-    static std::mutex lock;
-    static QHash<QString, QRect> found;
-    const QString full = key + '|' + QString::number(image.width()) + 'x' + QString::number(image.height());
-    {
-        std::lock_guard guard(lock);
-        if (auto it = found.constFind(full); it != found.constEnd())
-            return *it;
-    }
-    int left = image.width(), right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(row[x]) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = top < 0 ? y : top;
-                bottom = y;
-            }
-    }
-    // One pixel of empty border keeps the smooth enlargement's edge as it was.
-    const QRect part = top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-1, -1, 1, 1);
-    std::lock_guard guard(lock);
-    found.insert(full, part.intersected(image.rect()));
-    return found.value(full);
+    return foundOnce<QRect>(key, image, [&] {
+        int left = image.width(), right = -1, top = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(row[x]) != 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        }
+        // One pixel of empty border keeps the smooth enlargement's edge as it was.
+        const QRect part = top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-1, -1, 1, 1);
+        return part.intersected(image.rect());
+    });
 }
 
 // A letter and its glow painted once at rest size, with the letter's
