@@ -115,6 +115,30 @@ TEST(MonitorOutput, PrimingUnderrunAndOverflow)
     EXPECT_EQ(p.out.queued(), 1200) << "past 6000 the newest 1200 are kept";
 }
 
+// The mixer feeds the output from the moment it starts, but the device may
+// take a while to ask: that backlog would otherwise be steered away at 2 %,
+// the first seconds played sharp.
+TEST(MonitorOutput, WhatQueuedBeforeTheFirstPullIsCutToThePrime)
+{
+    Phones p;
+    std::vector<float> ramp(4000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i);
+    p.out.push(ramp, ramp);
+    const auto first = p.render(360);
+    EXPECT_EQ(first.front(), 2800.0f) << "the newest 1200 play";
+    EXPECT_EQ(first.back(), 3159.0f) << "at their own pitch";
+    EXPECT_EQ(p.out.queued(), 840);
+
+    p.push(3000);
+    p.render(360);
+    EXPECT_GT(p.out.queued(), 3000) << "later pulls are steered, not cut";
+
+    p.out.start(QStringLiteral("fones"));
+    p.out.push(ramp, ramp);
+    EXPECT_EQ(p.render(360).front(), 2800.0f) << "again after a restart";
+}
+
 TEST(MonitorOutput, VolumeGlidesOverOneBlock)
 {
     Phones p;

@@ -10,6 +10,7 @@
 #include "support/PrivatePulse.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -40,15 +41,20 @@ TEST(PlayerSound, IsHeardOnTheHeadphoneOutputThroughTheMixer)
     c.mediaController().playMedia(c.media().settings().playlist[0].id, false);
     ASSERT_TRUE(c.media().nowPlaying()) << c.errorMessage().value_or("").toStdString();
 
-    // Recorded until the tone sounds: an output still opening is silent for a moment.
+    // Recorded until the tone sounds: an output still opening is silent for a
+    // moment. Within 2 % of 440 Hz, as the headphones may steer their queue.
     double heard = 0, other = 0;
-    for (int attempt = 0; attempt < 20 && heard < 0.05; ++attempt) {
+    QElapsedTimer waited;
+    waited.start();
+    while (heard < 0.05 && waited.elapsed() < 30000) {
         QCoreApplication::processEvents();
         std::vector<float> left;
         const std::vector<float> both = pulse.record(9600);
         for (size_t i = 0; i < both.size(); i += 2)
             left.push_back(both[i]);
-        heard = toneLevel(left, 440);
+        heard = 0;
+        for (int hz = 430; hz <= 450; hz += 2)
+            heard = std::max(heard, toneLevel(left, hz));
         other = toneLevel(left, 1000);
     }
     EXPECT_GT(heard, 0.05) << "the clip's 440 Hz in the headphone sink";

@@ -57,6 +57,7 @@ void MonitorOutput::stop()
     bufL_.clear();
     bufR_.clear();
     primed_ = false;
+    pulled_ = false;
 }
 
 void MonitorOutput::push(const std::vector<float> &left, const std::vector<float> &right)
@@ -83,11 +84,28 @@ void MonitorOutput::push(const std::vector<float> &left, const std::vector<float
     }
 }
 
+// What the mixer queued while the device was still opening is only delay:
+// steered away at 2 % it would play the first seconds sharp.
+void MonitorOutput::cutToPrime(double now)
+{
+    pulled_ = true;
+    const int excess = std::min(bufL_.size(), bufR_.size()) - kPrime;
+    if (excess > 0) {
+        bufL_.dropFront(excess);
+        bufR_.dropFront(excess);
+    }
+    level_ = kPrime;
+    area_ = 0;
+    windowStart_ = now;
+}
+
 void MonitorOutput::render(int n, float *left, float *right)
 {
     const double now = clock_.now();
     std::lock_guard guard(lock_);
     integrate(now);
+    if (primed_ && !pulled_)
+        cutToPrime(now);
     const int avail = std::min(bufL_.size(), bufR_.size());
     int take = 0;
     int out = 0;

@@ -57,12 +57,14 @@ private:
     mutable std::mutex lock_;
     SampleFifo bufL_, bufR_;
     bool primed_ = false;
+    bool pulled_ = false;  // the device has pulled since the output started
     float volume_ = 1.0f;
     float appliedVolume_ = 1.0f;
     // The queue's level averaged over time: the device and the mixer each
     // see it at a different point of the other's cycle, so neither view alone
     // says where it stands.
     void integrate(double now);
+    void cutToPrime(double now);
     MediaClock &clock_;
     double level_ = kPrime;
     double area_ = 0;       // queue × seconds since windowStart_
