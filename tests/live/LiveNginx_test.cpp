@@ -156,7 +156,7 @@ TEST_F(LiveNginxTest, GoesLiveToBothAndComesBackAfterTheServerDies)
         << c->streamMonitor().healthText().toStdString();
     EXPECT_EQ(c->streamMonitor().health(), StreamHealth::failure);
 
-    ASSERT_TRUE(nginx.launch());
+    ASSERT_TRUE(nginx.relaunch());
     ASSERT_TRUE(waitFor([&] { return bothLive(); }, 40000));
     // A loaded test machine may not hold the frame rate: only the lost
     // destinations matter here.

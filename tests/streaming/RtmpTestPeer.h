@@ -146,6 +146,22 @@ stream {
         return false;
     }
 
+    // Back on the same ports after kill(). In the moment between letting a
+    // port go and nginx binding it, a connection of a test running beside
+    // may take it as its own port: then this waits until the port is free,
+    // holds it again and tries once more.
+    bool relaunch()
+    {
+        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+            if (launch())
+                return true;
+            stop();
+            if (!errorLog().contains("Address already in use") || !holdPortsOnceFree())
+                return false;
+        }
+        return false;
+    }
+
     static constexpr int kStartAttempts = 5;
     int starts = 0; // attempts so far, for tests of the retry itself
     std::function<quint16()> pickPort = [] { return freeLoopbackPort(); };
@@ -219,6 +235,20 @@ private:
             else if (fd >= 0)
                 ::close(fd);
         }
+    }
+
+    bool holdPortsOnceFree()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000) {
+            holdPorts();
+            if (held_.size() == 3)
+                return true;
+            releasePorts();
+            QThread::msleep(50);
+        }
+        return false;
     }
 
     void releasePorts()

@@ -226,7 +226,7 @@ TEST_F(NginxTest, RecoversWhenTheServerRestarts)
             killTime = since(log.t0);
             nginx.kill();
         } else if (second == 6) {
-            ASSERT_TRUE(nginx.launch());
+            ASSERT_TRUE(nginx.relaunch());
         }
     });
     ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, 10, killedAt)) << log.text().toStdString();
