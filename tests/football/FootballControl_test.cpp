@@ -403,12 +403,16 @@ TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
     });
     qint64 fastest = std::numeric_limits<qint64>::max();
     int decoding = 0;
+    int playingBefore = 0;
     for (int k = 1; k <= kGoals; ++k) {
         const QString sting = folder + QStringLiteral("/gol%1.mp3").arg(k);
         Match m = c->football().match();
         m.theme.goalSoundPath = sting;
         c->football().setMatch(m);  // its decode starts here
         decoding += board.ready(sting) ? 0 : 1;
+        // An earlier sting decoded before the next goal still sounds (the
+        // board's clock is stopped); one let go while decoding never starts.
+        playingBefore = board.playing();
         goalAt[size_t(k)] = now();
         QElapsedTimer call;
         call.start();
@@ -426,7 +430,8 @@ TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
     for (const std::atomic<int> &n : shown)
         frames += n;
     EXPECT_EQ(torn, 0) << "of " << frames << " frames with a new score";
-    EXPECT_TRUE(test::processEventsUntil([&] { return board.playing() == 1; })) << "the last sting starts late";
+    EXPECT_TRUE(test::processEventsUntil([&] { return board.playing() == playingBefore + 1; }))
+        << "the last sting starts late";
 }
 
 // ---- the on-air state and its observer ---------------------------------------------
