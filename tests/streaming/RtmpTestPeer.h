@@ -119,6 +119,7 @@ stream {
     bool launch()
     {
         releasePorts();
+        logFrom_ = errorLog().size();  // a restart appends to the log of the last run
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_->start(findProgram("nginx"), {"-p", folder, "-c", folder + "/nginx.conf", "-e", folder + "/error.log"});
@@ -129,7 +130,7 @@ stream {
         // that answers may still be someone else's, so it is ready only once
         // all three answer, nginx still runs and has not complained.
         for (int i = 0; i < 100; ++i) {
-            if (process_->state() != QProcess::Running || errorLog().contains("[emerg]"))
+            if (process_->state() != QProcess::Running || logSinceLaunch().contains("[emerg]"))
                 return false;
             bool all = true;
             for (quint16 port : {rtmpPort, tlsPort, untrustedPort}) {
@@ -139,7 +140,7 @@ stream {
             }
             if (all) {
                 QThread::msleep(100);
-                return process_->state() == QProcess::Running && !errorLog().contains("[emerg]");
+                return process_->state() == QProcess::Running && !logSinceLaunch().contains("[emerg]");
             }
             QThread::msleep(50);
         }
@@ -156,7 +157,7 @@ stream {
             if (launch())
                 return true;
             stop();
-            if (!errorLog().contains("Address already in use") || !holdPortsOnceFree())
+            if (!logSinceLaunch().contains("Address already in use") || !holdPortsOnceFree())
                 return false;
         }
         return false;
@@ -217,6 +218,8 @@ stream {
     }
 
 private:
+    QString logSinceLaunch() const { return errorLog().mid(logFrom_); }
+
     // While it is down, its ports stay bound without listening, so a
     // connection is refused as by a dead server, but neither a test running
     // beside nor a client's own port can take one before it comes back.
@@ -278,6 +281,7 @@ private:
 
     std::unique_ptr<QProcess> process_;
     std::vector<int> held_; // sockets keeping the ports while nginx is down
+    qsizetype logFrom_ = 0;
 };
 
 } // namespace tvx::test

@@ -458,3 +458,35 @@ TEST(NginxPeerTest, StartsAgainOnNewPortsWhenOneIsTaken)
     probe.connectToHost(QHostAddress::LocalHost, nginx.rtmpPort);
     EXPECT_TRUE(probe.waitForConnected(2000));
 }
+
+// A port taken in the moment nginx comes back on it: it waits for the port
+// and comes back there, as the client it serves knows no other.
+TEST(NginxPeerTest, ComesBackOnItsPortsOnceOneTakenMeanwhileIsFree)
+{
+    if (!NginxPeer::available())
+        GTEST_SKIP() << "nginx with the RTMP module is not installed";
+    NginxPeer nginx;
+    ASSERT_TRUE(nginx.start());
+    nginx.kill();
+    const int intruder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(intruder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(nginx.rtmpPort);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(intruder, reinterpret_cast<const sockaddr *>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(intruder, 1), 0);
+    std::thread leaves([&] {
+        QElapsedTimer t;
+        t.start();
+        while (!nginx.errorLog().contains("Address already in use") && t.elapsed() < 20000)
+            QThread::msleep(20);
+        ::close(intruder);
+    });
+    EXPECT_TRUE(nginx.relaunch()) << nginx.errorLog().toStdString();
+    leaves.join();
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, nginx.rtmpPort);
+    EXPECT_TRUE(probe.waitForConnected(2000));
+}
