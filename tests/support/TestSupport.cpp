@@ -11,6 +11,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <mutex>
+#include <random>
+#include <set>
 #include <utility>
 
 #include <arpa/inet.h>
@@ -47,12 +50,13 @@ QString findProgram(const QString &name)
     return found;
 }
 
-quint16 freeLoopbackPort()
+namespace {
+
+// Binds `port` (0: the kernel's pick) on every address, IPv6 and IPv4,
+// without address reuse, and lets it go: the port then had no socket at all,
+// not even a client's. The port bound, or 0.
+quint16 bindOnEveryAddress(quint16 port)
 {
-    // Asked of the kernel on every address, IPv6 and IPv4, without address
-    // reuse: the port then has no socket at all, not even a client's. (A
-    // reusing probe on 127.0.0.1 can be handed the local port of another
-    // test's connection, which a server on every interface cannot bind.)
     int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0) {
         const int no = 0;
@@ -60,6 +64,7 @@ quint16 freeLoopbackPort()
         sockaddr_in6 any{};
         any.sin6_family = AF_INET6;
         any.sin6_addr = in6addr_any;
+        any.sin6_port = htons(port);
         if (::bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0) {
             ::close(fd);
             fd = -1;
@@ -70,6 +75,7 @@ quint16 freeLoopbackPort()
         sockaddr_in any{};
         any.sin_family = AF_INET;
         any.sin_addr.s_addr = htonl(INADDR_ANY);
+        any.sin_port = htons(port);
         if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0) {
             if (fd >= 0)
                 ::close(fd);
@@ -82,6 +88,45 @@ quint16 freeLoopbackPort()
     ::close(fd);
     return bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port)
                                        : ntohs(reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
+}
+
+// The first port of the range the kernel takes clients' own ports and binds
+// to port 0 from.
+int ephemeralLow()
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    bool ok = false;
+    const int low = range.open(QIODevice::ReadOnly) ? QString::fromLatin1(range.readAll()).simplified().section(' ', 0, 0).toInt(&ok) : 0;
+    return ok ? low : 32768;
+}
+
+} // namespace
+
+quint16 freeLoopbackPort()
+{
+    // Picked below the kernel's own range: a port from that range, free when
+    // asked, may become a client connection's own port or another test's
+    // bind to port 0 before the server binds it, and under a full parallel
+    // run that happened to several starts in a row. Below it only another
+    // test's pick can land, which the random pick and the ports this process
+    // already gave make rare.
+    static std::mutex lock;
+    static std::set<quint16> given;
+    static std::mt19937 random{std::random_device{}()};
+    const int to = ephemeralLow() - 1;
+    const int from = std::max(1024, to / 2);
+    std::lock_guard guard(lock);
+    if (to - from >= 1000) {
+        std::uniform_int_distribution<int> pick(from, to);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            const auto port = quint16(pick(random));
+            if (!given.contains(port) && bindOnEveryAddress(port) == port) {
+                given.insert(port);
+                return port;
+            }
+        }
+    }
+    return bindOnEveryAddress(0);
 }
 
 bool processEventsUntil(const std::function<bool()> &done, int ms)
