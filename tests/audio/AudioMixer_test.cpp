@@ -315,6 +315,29 @@ TEST(AudioMixer, RunawaySourceIsTrimmed)
     EXPECT_DOUBLE_EQ(m.queueMs().value(ch.id) * 48, 480 + 2048);
 }
 
+// The sources push while the engine is stopped: when it starts, a strip
+// keeps only its target and plays on from there unstretched.
+TEST(AudioMixer, ABacklogIsDroppedBeforePullsResume)
+{
+    AudioMixer m;
+    AudioChannel full = channel("cheio"), short_ = channel("curto");
+    full.delayMs = 10;
+    configure(m, {full, short_});
+    std::vector<float> ramp(9000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i) / 10000.0f;
+    m.push("cheio", {ramp, ramp});
+    const std::vector<float> few(1000, 0.1f);
+    m.push("curto", {few, few});
+    m.dropBacklog();
+    EXPECT_DOUBLE_EQ(m.queueMs().value(full.id) * 48, 480 + 2048);
+    EXPECT_DOUBLE_EQ(m.queueMs().value(short_.id) * 48, 1000) << "a strip under its target is left alone";
+    m.configure({full}, 0.0, false, false, -1.0);
+    const AudioBlock block = m.pull(480);
+    EXPECT_FLOAT_EQ(block.left.front(), ramp[9000 - 2528]);
+    EXPECT_FLOAT_EQ(block.left.back(), ramp[9000 - 2528 + 479]) << "at its own pitch";
+}
+
 // A source that posts half a second at a time, as a sound server's
 // fixed-latency source does: from its second block on the strip plays every
 // sample once, in order and unstretched, with no break at the block edges;

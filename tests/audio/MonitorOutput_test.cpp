@@ -137,6 +137,13 @@ TEST(MonitorOutput, WhatQueuedBeforeTheFirstPullIsCutToThePrime)
     p.out.start(QStringLiteral("fones"));
     p.out.push(ramp, ramp);
     EXPECT_EQ(p.render(360).front(), 2800.0f) << "again after a restart";
+
+    // The mixer stops (the programme's engine stopped) and comes back with
+    // one long block, as its first pull after a start is.
+    p.render(6000);
+    ASSERT_FALSE(p.out.primed());
+    p.out.push(ramp, ramp);
+    EXPECT_EQ(p.render(360).front(), 2800.0f) << "again after the queue ran dry";
 }
 
 TEST(MonitorOutput, VolumeGlidesOverOneBlock)

@@ -454,6 +454,23 @@ TEST(StreamEngineAudio, TheClockPullsWhatIsDueAndSkipsAStall)
     EXPECT_EQ(e.engine.audioFramesProduced(), 74880); // 1.56 s
 }
 
+// The player and the inputs push while the engine is stopped: when it
+// starts, the mix begins from each strip's target, not from that backlog.
+TEST(StreamEngineAudio, StartingDropsWhatQueuedWhileStopped)
+{
+    Engine e;
+    AudioChannel ch;
+    ch.deviceID = QStringLiteral("media:player");
+    e.engine.mixer().configure({ch}, 0.0, false, false, -1.0);
+    const std::vector<float> backlog(9000, 0.1f);
+    e.engine.mixer().push(ch.deviceID, {backlog, backlog});
+    ASSERT_DOUBLE_EQ(e.engine.mixer().queueMs().value(ch.id) * 48, 9000);
+    e.engine.start();  // the manual clock stands still: nothing is pulled
+    EXPECT_TRUE(test::processEventsUntil([&] { return e.engine.mixer().queueMs().value(ch.id) * 48 == AudioMixer::kPrime; }))
+        << e.engine.mixer().queueMs().value(ch.id) * 48;
+    e.engine.stop();
+}
+
 TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStillClosing)
 {
     // Real time: the recorder's writer needs pictures and keyframes.

@@ -356,6 +356,18 @@ void AudioMixer::masterStage(AudioBlock &out)
     masterPeak_ = {peakL, peakR};
 }
 
+void AudioMixer::dropBacklog()
+{
+    std::lock_guard guard(lock_);
+    for (Strip &s : strips_) {
+        const int excess = std::min(s.fifoL.size(), s.fifoR.size()) - (s.delaySamples + kPrime + s.burst);
+        if (excess > 0) {
+            s.fifoL.dropFront(excess);
+            s.fifoR.dropFront(excess);
+        }
+    }
+}
+
 AudioBlock AudioMixer::pull(int frames)
 {
     const int n = std::max(frames, 0);

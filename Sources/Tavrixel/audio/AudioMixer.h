@@ -92,6 +92,10 @@ public:
                    bool limiterOn, double limiterCeilingDB);
     void push(const QString &deviceKey, const std::vector<std::vector<float>> &channels);
     AudioBlock pull(int frames);
+    // Before the first pull after a pause: every strip keeps only its
+    // target. What queued while nobody pulled would otherwise be played late
+    // and steered away at 2 %, the first seconds sharp.
+    void dropBacklog();
 
     Meters meters() const;
     QHash<QUuid, double> queueMs() const;

@@ -84,8 +84,9 @@ void MonitorOutput::push(const std::vector<float> &left, const std::vector<float
     }
 }
 
-// What the mixer queued while the device was still opening is only delay:
-// steered away at 2 % it would play the first seconds sharp.
+// What the mixer queued while the device was still opening, or in one
+// block as it resumed after a gap, is only delay: steered away at 2 % it
+// would play the first seconds sharp.
 void MonitorOutput::cutToPrime(double now)
 {
     pulled_ = true;
@@ -155,6 +156,7 @@ void MonitorOutput::render(int n, float *left, float *right)
     if (primed_ && out < n) {
         // Silent until the mixer has queued kPrime samples again.
         primed_ = false;
+        pulled_ = false;
         ++underruns_;
     }
 }

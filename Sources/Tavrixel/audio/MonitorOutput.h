@@ -57,7 +57,7 @@ private:
     mutable std::mutex lock_;
     SampleFifo bufL_, bufR_;
     bool primed_ = false;
-    bool pulled_ = false;  // the device has pulled since the output started
+    bool pulled_ = false;  // the device has pulled since the queue last primed
     float volume_ = 1.0f;
     float appliedVolume_ = 1.0f;
     // The queue's level averaged over time: the device and the mixer each

@@ -159,6 +159,7 @@ void StreamEngine::start()
         producedFrames_ = 0;
         accL_.clear();
         accR_.clear();
+        mixer_.dropBacklog();  // the sources kept pushing while the engine was stopped
     });
     restartVideoTimer();
     audioTicker_->start(seconds(0.05), seconds(0.01), [this](qint64) { audioTick(); });
