@@ -186,9 +186,8 @@ void AudioMixer::push(const QString &deviceKey, const std::vector<std::vector<fl
         // A strip that has run far ahead jumps back to its target level rather
         // than drifting into ever larger latency.
         if (s.fifoL.size() > target + kSlack) {
-            const int drop = s.fifoL.size() - target;
-            s.fifoL.dropFront(drop);
-            s.fifoR.dropFront(std::min(drop, s.fifoR.size()));
+            s.fifoL.keepNewest(target);
+            s.fifoR.keepNewest(target);
         }
         // A whole long block in hand starts at once behind the usual margin of
         // silence, instead of waiting for the next block and being trimmed.
@@ -360,11 +359,8 @@ void AudioMixer::dropBacklog()
 {
     std::lock_guard guard(lock_);
     for (Strip &s : strips_) {
-        const int excess = std::min(s.fifoL.size(), s.fifoR.size()) - (s.delaySamples + kPrime + s.burst);
-        if (excess > 0) {
-            s.fifoL.dropFront(excess);
-            s.fifoR.dropFront(excess);
-        }
+        s.fifoL.keepNewest(s.delaySamples + kPrime + s.burst);
+        s.fifoR.keepNewest(s.delaySamples + kPrime + s.burst);
     }
 }
 

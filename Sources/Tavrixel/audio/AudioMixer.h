@@ -41,6 +41,12 @@ public:
     void appendScaled(const float *s, int n, float factor);
     void prependZeros(int n);
     void dropFront(int n);
+    // Drops from the front down to the newest `n`.
+    void keepNewest(int n)
+    {
+        if (size() > n)
+            dropFront(size() - n);
+    }
     void clear();
 
 private:

@@ -73,8 +73,8 @@ void MonitorOutput::push(const std::vector<float> &left, const std::vector<float
     if (count > kMaxBuffered) {
         // Far behind: drop to the newest kPrime samples at once rather than
         // play late for ever.
-        bufL_.dropFront(count - kPrime);
-        bufR_.dropFront(std::min(bufR_.size(), count - kPrime));
+        bufL_.keepNewest(kPrime);
+        bufR_.keepNewest(kPrime);
     }
     if (!primed_ && bufL_.size() >= kPrime) {
         primed_ = true;
@@ -90,11 +90,8 @@ void MonitorOutput::push(const std::vector<float> &left, const std::vector<float
 void MonitorOutput::cutToPrime(double now)
 {
     pulled_ = true;
-    const int excess = std::min(bufL_.size(), bufR_.size()) - kPrime;
-    if (excess > 0) {
-        bufL_.dropFront(excess);
-        bufR_.dropFront(excess);
-    }
+    bufL_.keepNewest(kPrime);
+    bufR_.keepNewest(kPrime);
     level_ = kPrime;
     area_ = 0;
     windowStart_ = now;
