@@ -285,7 +285,7 @@ TEST_F(Api, AnActionAnswersWhetherItRanWithTheStateAndWhatWasAsked)
         {"/api/action/master_set", {{"db", "muito"}}, "master_set", 400, bad},
         {"/api/action/master_set", {{"db", ""}}, "master_set", 400, bad},
         {"/api/action/master_set", {}, "master_set", 400, bad},
-        {"/api/action/mute", {{"index", "2"}}, "mute", 400, {}},
+        {"/api/action/mute", {{"index", "2"}}, "mute", 400, "Nenhum item corresponde ao parâmetro \"index\"."},
         {"/api/action/pipeline_toggle", {}, "pipeline_toggle", 409,
          "Encerre a transmissão e a gravação antes de desligar as fontes."},
         {"/api/action/master_set", {{"db", "-3,5"}}, "master_set", 200, {}},

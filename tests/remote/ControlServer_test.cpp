@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -257,7 +259,6 @@ TEST(ControlServer, RequestsThatCannotBeReadAreClosedWithoutAnAnswer)
         QByteArray bytes;
     };
     const std::vector<Case> cases{
-        {"a head longer than the limit", "GET /" + QByteArray(70'000, 'a')},
         {"a long header line", "GET / HTTP/1.1\r\nX-Long: " + QByteArray(70'000, 'b')},
         {"nothing at all", {}},
         {"half a head", "GET /api/state HTTP/1.1\r\nHost: x\r\n"},
@@ -273,6 +274,39 @@ TEST(ControlServer, RequestsThatCannotBeReadAreClosedWithoutAnAnswer)
         EXPECT_NE(socket->state(), QAbstractSocket::ConnectedState);
     }
     EXPECT_EQ(s.count(), 0u);
+}
+
+// A target too long to take is answered, whatever the client still sends,
+// and reaches no handler.
+TEST(ControlServer, ATargetOverTheLimitIsAnswered414)
+{
+    Served s;
+    QByteArray items = "GET /api/action/lt_take?";
+    for (int i = 0; i < 1100; ++i)
+        items += "a=&";
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases{
+        {"a target longer than the limit, still coming", "GET /" + QByteArray(70'000, 'a')},
+        {"a whole request with a long query",
+         "GET /api/action/lt_take?index=" + QByteArray(70'000, '1') + " HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"a megabyte of target", "GET /?q=" + QByteArray(1 << 20, 'q')},
+        {"a short query of too many items", items + " HTTP/1.1\r\n\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray answer = exchange(s.server.port(), c.bytes);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 414 URI Too Long\r\n")) << answer.left(200).toStdString();
+        EXPECT_EQ(headerOf(answer, "Content-Type"), "application/json; charset=utf-8");
+        EXPECT_EQ(headerOf(answer, "Connection"), "close");
+        const QJsonObject body = QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+        EXPECT_EQ(body["ok"], false);
+        EXPECT_TRUE(body["reason"].toString().startsWith("Endereço do pedido longo demais")) << answer.toStdString();
+    }
+    EXPECT_EQ(s.count(), 0u);
+    EXPECT_TRUE(exchange(s.server.port(), "GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
 TEST(ControlServer, ConnectionsLiveTenSecondsFromAcceptanceWhateverTheyDo)
@@ -365,26 +399,35 @@ TEST(ControlServer, StoppingKeepsAcceptedConnectionsAndATakenPortIsReported)
     EXPECT_TRUE(exchange(port, "GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
-TEST(ControlServer, BodiesThatYieldNoParameterAreRefusedAndRunNothing)
+TEST(ControlServer, BodiesThatYieldNoParameterAreRefusedWithTheReasonAndRunNothing)
 {
     Served s;
     const auto post = [](const QByteArray &type, const QByteArray &body) {
         return "POST /api/action/lt_take HTTP/1.1\r\n" + (type.isEmpty() ? QByteArray() : "Content-Type: " + type + "\r\n")
                + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     };
-    const std::vector<QByteArray> requests{
-        post("application/json", "index=3"),
-        post("application/json", "[3]"),
-        post("application/json", R"({"index":null})"),
-        post({}, "{index:3}"),
-        post("application/x-www-form-urlencoded", "&&&"),
-        post("application/x-www-form-urlencoded", "%zz=3"),
+    const QString unreadable = "Corpo JSON ilegível";
+    const struct {
+        QByteArray request;
+        QString reason;  // how it begins
+    } cases[] = {
+        {post("application/json", "index=3"), unreadable},
+        {post("application/json", R"({"index": 3)"), unreadable},
+        {post({}, "{index:3}"), unreadable},
+        {post("application/json", "[3]"), "O corpo JSON deve ser um objeto"},
+        {post("application/json", R"({"index":null})"), "O corpo JSON não traz nenhum parâmetro"},
+        {post("application/json", R"({"index":")" + QByteArray(1 << 20, '3') + R"("})"),
+         "Corpo do pedido grande demais (máximo de 64 KiB)."},
+        {post("application/x-www-form-urlencoded", "&&&"), "Corpo do pedido ilegível"},
+        {post("application/x-www-form-urlencoded", "%zz=3"), "Corpo do pedido ilegível"},
     };
-    for (const QByteArray &request : requests) {
-        SCOPED_TRACE(request.toStdString());
-        const QByteArray answer = exchange(s.server.port(), request);
-        EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << answer.toStdString();
-        EXPECT_TRUE(answer.endsWith("\r\n\r\n{\"ok\":false}"));
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.request.left(80).toStdString());
+        const QByteArray answer = exchange(s.server.port(), k.request);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << answer.left(300).toStdString();
+        const QJsonObject body = QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+        EXPECT_EQ(body["ok"], false);
+        EXPECT_TRUE(body["reason"].toString().startsWith(k.reason)) << answer.toStdString();
     }
     EXPECT_EQ(s.count(), 0u);
 }

@@ -581,30 +581,53 @@ TEST_F(Remote, StartingClearsAnArmingAndLiveStopAlwaysDoes)
 }
 
 // Every parameter of every action, given a text that is no number a person
-// would type, or left out where the action cannot do without it, is refused
-// before the action runs: the answer is 400 and nothing changed.
+// would type, or a name that is none of its names, or left out where the
+// action cannot do without it, is refused before the action runs: the answer
+// is 400 with the parameter's name and nothing changed. Every name a named
+// parameter lists runs.
 TEST_F(Remote, UnreadableParametersAreRefusedBeforeTheActionRuns)
 {
+    using Kind = RemoteParam::Kind;
     ControlController &control = c->controlController();
     c->flushSave();
+    const QString junk = QString(1 << 20, u'x');
     int checked = 0;
+    QSet<QString> named;
     for (const ControlAction &entry : control.catalog()) {
         const RemoteAction &action = *control.findAction(entry.id);
+        // Every other parameter readable, so only the one tried can be the fault.
+        const auto readable = [&](const RemoteParam &other) {
+            switch (other.kind) {
+            case Kind::uuid:
+                return QUuid::createUuid().toString(QUuid::WithoutBraces);
+            case Kind::name:
+                return other.names.front();
+            default:
+                return QStringLiteral("1");
+            }
+        };
         for (const RemoteParam &param : action.params) {
             QStringList bad;
-            if (param.kind != RemoteParam::Kind::text)
-                bad = {"nan", "inf", "-inf", "1e400", "0x10", "muito", "", " "};
-            if (param.kind == RemoteParam::Kind::uuid)
+            if (param.kind != Kind::text)
+                bad = {"nan", "NaN", "inf", "-inf", "1e400", "0x10", "muito", "abc", "", " ", junk};
+            if (param.kind != Kind::text && param.kind != Kind::number)
+                bad << "1e308";
+            if (param.kind == Kind::uuid)
                 bad << "0F8FAD5B-D9CB-469F-A165-70867728950";
+            if (param.kind == Kind::name) {
+                named.insert(entry.id + u'.' + param.name);
+                const QString first = param.names.front();
+                bad << " " + first << first + " " << first + first << "-0" << "true";
+                if (param.nameCase == Qt::CaseSensitive && first.toUpper() != first)
+                    bad << first.toUpper();
+            }
             if (param.required)
                 bad << QString();  // the null text: left out
             for (const QString &text : bad) {
-                SCOPED_TRACE((entry.id + "?" + param.name + "=" + text).toStdString());
-                // Every other parameter readable, so only this one can be the fault.
+                SCOPED_TRACE((entry.id + "?" + param.name + "=" + text.left(20)).toStdString());
                 Params params;
                 for (const RemoteParam &other : action.params)
-                    params.insert(other.name, other.kind == RemoteParam::Kind::uuid ? QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                                                                    : QStringLiteral("1"));
+                    params.insert(other.name, readable(other));
                 if (text.isNull())
                     params.remove(param.name);
                 else
@@ -612,16 +635,61 @@ TEST_F(Remote, UnreadableParametersAreRefusedBeforeTheActionRuns)
                 const QByteArray before = everything();
                 const ControlController::Outcome outcome = control.dispatch(entry.id, params);
                 EXPECT_EQ(outcome.status, 400);
-                EXPECT_TRUE(outcome.reason.contains(param.name));
+                EXPECT_TRUE(outcome.reason.contains('"' + param.name + '"')) << outcome.reason.toStdString();
                 EXPECT_EQ(everything(), before);
                 ++checked;
             }
+            for (const QString &name : param.names) {
+                SCOPED_TRACE((entry.id + "?" + param.name + "=" + name).toStdString());
+                Params params;
+                for (const RemoteParam &other : action.params)
+                    params.insert(other.name, readable(other));
+                params.insert(param.name, name);
+                EXPECT_EQ(control.dispatch(entry.id, params).status, 200);
+            }
         }
     }
-    EXPECT_GT(checked, 200);
+    EXPECT_GT(checked, 300);
+    // A side, a period, a page, a panel, a quality mode and scored yes or no.
+    for (const char *id : {"goal", "own_goal", "goal_undo", "penalty_goal", "pen_add", "pen_undo", "yellow", "red",
+                           "player_select", "player_clear", "player_pick", "goal_anim", "sub", "stat_bump"})
+        EXPECT_TRUE(named.contains(QStringLiteral("%1.side").arg(id))) << id;
+    for (const char *id : {"period_set.name", "page.name", "panel.name", "bitrate_mode.name", "pen_add.scored"})
+        EXPECT_TRUE(named.contains(id)) << id;
+    reset();
     EXPECT_EQ(control.dispatch("master_set", {{"db", "-6"}}).status, 200);
     EXPECT_EQ(c->stream().settings().masterDB, -6);
     EXPECT_EQ(control.dispatch("nope", {}).status, 404);
+}
+
+// What an action's parameters name must be there; when it is not, the
+// answer says which parameter named nothing.
+TEST_F(Remote, AParameterThatNamesNothingIsToldByName)
+{
+    ControlController &control = c->controlController();
+    const struct {
+        const char *id;
+        Params params;
+        const char *reason;
+    } cases[] = {
+        {"lt_take", {{"index", "9"}}, "Nenhum item corresponde ao parâmetro \"index\"."},
+        {"lt_take", {{"index", "-0"}}, "Nenhum item corresponde ao parâmetro \"index\"."},
+        {"stat_set", {{"index", "99"}, {"value", "3"}}, "Nenhum item corresponde aos parâmetros \"index\", \"value\"."},
+        {"sub", {}, "Nada a fazer: não há item escolhido."},
+        {"period_set", {{"name", "Second"}},
+         "Parâmetro \"name\" ausente ou inválido: use preGame, first, halftime, second, extra1, extra2, penalties, "
+         "fullTime."},
+        {"goal", {{"team", "abc"}}, "Parâmetro \"side\" ausente ou inválido: use home, casa, 1, away, a, visitante, "
+                                    "visitor, 2."},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.id);
+        const QByteArray before = everything();
+        const ControlController::Outcome outcome = control.dispatch(k.id, k.params);
+        EXPECT_EQ(outcome.status, 400);
+        EXPECT_EQ(outcome.reason, QString::fromUtf8(k.reason));
+        EXPECT_EQ(everything(), before);
+    }
 }
 
 // Whole steps saturate instead of wrapping.
@@ -741,8 +809,8 @@ TEST_F(Remote, SidesAndGoalUndo)
         {{{"side", "away"}}, Side::away},  {{{"side", "AWAY"}}, Side::away},   {{{"side", "a"}}, Side::away},
         {{{"side", "visitante"}}, Side::away}, {{{"side", "Visitor"}}, Side::away}, {{{"side", "2"}}, Side::away},
         {{{"team", "away"}}, Side::away},  {{{"side", "home"}}, Side::home},   {{{"side", "1"}}, Side::home},
-        {{{"side", "casa"}}, Side::home},  {{{"side", ""}}, Side::home},       {{}, Side::home},
-        {{{"side", " away"}}, Side::home}, {{{"side", "home"}, {"team", "away"}}, Side::home},
+        {{{"side", "casa"}}, Side::home},  {{}, Side::home},
+        {{{"side", "home"}, {"team", "away"}}, Side::home},
     };
     for (const auto &k : cases)
         EXPECT_EQ(FootballController::sideParam(k.params), k.side) << QStringList(k.params.values()).join(',').toStdString();

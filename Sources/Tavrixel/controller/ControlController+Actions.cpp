@@ -44,12 +44,12 @@ ControlController::Outcome ControlController::dispatch(const QString &id, const 
     const RemoteAction *action = findAction(id);
     if (!action)
         return {404, {}};
-    if (const std::optional<QString> bad = RemoteActions::badParam(*action, params))
-        return {400, QStringLiteral("Parâmetro \"%1\" ausente ou inválido.").arg(*bad)};
+    if (const RemoteParam *bad = RemoteActions::badParam(*action, params))
+        return {400, RemoteActions::refusal(*bad)};
     if (action->blocked)
         if (const std::optional<QString> why = action->blocked())
             return {409, *why};
-    return action->run(params) ? Outcome{} : Outcome{400, {}};
+    return action->run(params) ? Outcome{} : Outcome{400, RemoteActions::nothingThere(*action, params)};
 }
 
 RemoteActionTable ControlController::makeOwnActions()
@@ -99,7 +99,7 @@ RemoteActionTable ControlController::makeGeneralActions()
              return true;
          }},
         {entry("page", "Mostrar página", ""),
-         {required("name", K::text)},
+         {oneOf("name", pages, true)},
          [this](const Params &params) {
              const auto name = params.constFind(QStringLiteral("name"));
              if (name == params.constEnd() || !pages.contains(*name))

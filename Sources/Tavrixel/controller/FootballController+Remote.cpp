@@ -51,6 +51,12 @@ std::optional<E> namedParam(const Params &params)
     return name == params.constEnd() ? std::nullopt : enumFromStoredValue<E>(*name);
 }
 
+// How a remote may name each side, in lower case: a control surface says
+// 1 and 2, a person home, casa, away or visitante.
+const QStringList homeNames{QStringLiteral("home"), QStringLiteral("casa"), QStringLiteral("1")};
+const QStringList awayNames{QStringLiteral("away"), QStringLiteral("a"), QStringLiteral("visitante"),
+                            QStringLiteral("visitor"), QStringLiteral("2")};
+
 std::optional<size_t> statIndex(const Params &params, size_t count)
 {
     const std::optional<qint64> n = ControlParams::intParam(params, QStringLiteral("index"));
@@ -61,12 +67,13 @@ std::optional<size_t> statIndex(const Params &params, size_t count)
 
 } // namespace
 
+// Only a name of either side reaches here: the side parameter's check
+// refuses every other text before an action runs.
 Side FootballController::sideParam(const QHash<QString, QString> &params)
 {
     const auto side = params.constFind(QStringLiteral("side"));
-    const QString text = (side != params.constEnd() ? *side : params.value(QStringLiteral("team"))).toLower();
-    const bool away = text.startsWith(u'a') || text.startsWith(QLatin1String("vis")) || text == QLatin1String("2");
-    return away ? Side::away : Side::home;
+    const QString text = side != params.constEnd() ? *side : params.value(QStringLiteral("team"));
+    return awayNames.contains(text, Qt::CaseInsensitive) ? Side::away : Side::home;
 }
 
 std::vector<Player> FootballController::playersForPicking(Side side) const
@@ -170,7 +177,9 @@ RemoteActionTable FootballController::makeRemoteActions()
             return true;
         };
     };
-    const RemoteParam side = optional("side", K::text);
+    RemoteParam side = oneOf("side", homeNames + awayNames, false);
+    side.nameCase = Qt::CaseInsensitive;
+    side.alias = QStringLiteral("team");
     return {
         row("scorebug_toggle", "Placar", "scorebug_on", {}, always([this](Side, const Params &) { toggleScorebug(); })),
         row("match_clock", "Relógio do jogo: inicia / para", "match_clock_running", {},
@@ -215,14 +224,15 @@ RemoteActionTable FootballController::makeRemoteActions()
                 m.stoppage = std::clamp<qint64>(ControlParams::saturatingAdd(m.stoppage, minutes), 0, 30);
                 state_.setMatch(m);
             })),
-        row("period_set", "Mudar período (name)", "", {required("name", K::text)}, [this](const Params &p) {
+        row("period_set", "Mudar período (name)", "", {oneOf("name", storedNames<MatchPeriod>(), true)}, [this](const Params &p) {
             const std::optional<MatchPeriod> period = namedParam<MatchPeriod>(p);
             if (period)
                 setPeriod(*period);
             return period.has_value();
         }),
         row("clock_reset", "Zerar relógio do período", "", {}, always([this](Side, const Params &) { resetPeriodClock(); })),
-        row("pen_add", "Pênaltis: cobrança (side, scored 1/0)", "", {side, optional("scored", K::text)},
+        row("pen_add", "Pênaltis: cobrança (side, scored 1/0)", "",
+            {side, oneOf("scored", {QStringLiteral("1"), QStringLiteral("0")}, false)},
             always([this](Side s, const Params &p) {
                 addPenalty(s, p.value(QStringLiteral("scored")) != QLatin1String("0"));
             })),
@@ -262,7 +272,7 @@ RemoteActionTable FootballController::makeRemoteActions()
         row("sound_goal", "Vinheta de gol", "", {}, always([this](Side, const Params &) { playGoalSound(); })),
         row("sound_intro", "Vinheta de abertura", "", {}, always([this](Side, const Params &) { playIntroSound(); })),
         row("sound_stop", "Parar vinhetas", "", {}, always([this](Side, const Params &) { stopJingles(); })),
-        row("panel", "Painel (name)", "", {required("name", K::text)}, [this](const Params &p) {
+        row("panel", "Painel (name)", "", {oneOf("name", storedNames<SportsPanel>(), true)}, [this](const Params &p) {
             const std::optional<SportsPanel> panel = namedParam<SportsPanel>(p);
             if (panel)
                 showPanel(*panel);

@@ -23,7 +23,7 @@ RemoteActionTable StreamController::makeRemoteActions()
         {entry("cut", "CUT", ""), {}, always([this] { swapPreview(TransitionKind::cut); })},
         {entry("bitrate_up", "Subir qualidade (um degrau)", ""), {}, always([this] { bitrateUp(); })},
         {entry("bitrate_mode", "Modo de qualidade (name: stable, auto, fixed)", ""),
-         {required("name", K::text)},
+         {oneOf("name", storedNames<BitrateMode>(), true)},
          [edit](const Params &params) {
              const auto name = params.constFind(QStringLiteral("name"));
              const std::optional<BitrateMode> mode =

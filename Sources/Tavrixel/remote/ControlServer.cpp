@@ -58,6 +58,13 @@ constexpr size_t fullMemory = size_t(ControlServer::headLimit) + 16 * 1024 + siz
 const QByteArray jsonType = "application/json; charset=utf-8";
 const QByteArray refused = R"({"ok":false})";
 
+// A refusal with its reason for the operator.
+QByteArray refusedFor(const QString &reason)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("reason"), reason}})
+        .toJson(QJsonDocument::Compact);
+}
+
 // Any fixed, valid host: targets and bodies are parsed as parts of a URL.
 const QString urlPrefix = QStringLiteral("http://tavrixel.invalid");
 
@@ -101,6 +108,8 @@ struct Connection {
 struct Exchange {
     QByteArray target;  // as sent, "+" intact
     QByteArray body;
+    bool bodyCut = false;  // more came than the limit keeps
+    QByteArray refusal;    // the answer to a body that could not be read
     bool headSeen = false;
     std::shared_ptr<Answer> answer;  // once handed to the handler
 };
@@ -192,6 +201,7 @@ struct Unread {
     socklen_t length = 0;
     std::string group;  // whose share of the connections it takes
     size_t seen = 0;    // bytes looked at, without a head end
+    bool answered = false;  // told its target is too long; what it still sends is read and dropped
 };
 
 // What became of a socket the gate looked at.
@@ -237,6 +247,8 @@ struct ServerDaemon {
     void runGate();
     void onReady(int fd, uint32_t events, std::map<int, Unread> &unread);
     Look examine(int socket, Unread &entry, bool ended);
+    Look refuseTarget(int socket, Unread &entry);
+    Look discard(int socket, Unread &entry);
     void handTo(MHD_Daemon *mhd, int socket, const Unread &unread);
     bool acceptAll(std::map<int, Unread> &unread);
     bool admit(const std::string &group, std::map<int, Unread> &unread);
@@ -411,20 +423,22 @@ std::optional<QString> formText(const QJsonValue &value)
 
 // Adds the body's items to `params`: a JSON object when the Content-Type says
 // JSON or the body begins with "{" (Companion sends JSON by default), else a
-// form. False when a body was sent and nothing could be read from it, so a
+// form. Why not, when a body was sent and nothing could be read from it, so a
 // request is never run without the parameters it was sent with. An empty
 // body, or an empty JSON object, says there is none.
-bool addBody(const QByteArray &body, const QString &contentType, QHash<QString, QString> &params)
+std::optional<QString> addBody(const QByteArray &body, const QString &contentType, QHash<QString, QString> &params)
 {
     const QByteArray text = body.trimmed();
     if (text.isEmpty())
-        return true;
+        return std::nullopt;
     const QString type = contentType.section(u';', 0, 0).trimmed().toLower();
     if (type == QStringLiteral("application/json") || type.endsWith(QStringLiteral("+json")) || text.startsWith('{')) {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
-            return false;
+        if (error.error != QJsonParseError::NoError)
+            return QStringLiteral("Corpo JSON ilegível (erro no caractere %1).").arg(error.offset + 1);
+        if (!document.isObject())
+            return QStringLiteral("O corpo JSON deve ser um objeto com os parâmetros, como {\"index\": 3}.");
         const QJsonObject object = document.object();
         qsizetype added = 0;
         for (auto it = object.begin(); it != object.end(); ++it)
@@ -432,7 +446,9 @@ bool addBody(const QByteArray &body, const QString &contentType, QHash<QString, 
                 params.insert(it.key(), *value);
                 ++added;
             }
-        return added > 0 || object.isEmpty();
+        if (added > 0 || object.isEmpty())
+            return std::nullopt;
+        return QStringLiteral("O corpo JSON não traz nenhum parâmetro com valor (null não vale).");
     }
     QHash<QString, QString> items;
     addItems(urlPrefix + QStringLiteral("/?") + QString::fromUtf8(body), items);
@@ -441,17 +457,27 @@ bool addBody(const QByteArray &body, const QString &contentType, QHash<QString, 
         params.insert(it.key(), it.value());
         named = named || !it.key().isEmpty();
     }
-    return named;
+    if (named)
+        return std::nullopt;
+    return QStringLiteral("Corpo do pedido ilegível: use JSON ou nome=valor.");
 }
 
-// The request, or none when its body could not be read.
-std::optional<ControlRequest> requestOf(MHD_Connection *connection, const char *method, const Exchange &exchange)
+// The request, or none with the answer kept in `exchange` when its body
+// could not be read.
+std::optional<ControlRequest> requestOf(MHD_Connection *connection, const char *method, Exchange &exchange)
 {
     ControlRequest request;
     request.method = QString::fromUtf8(method).toUpper();
     addItems(urlPrefix + QString::fromUtf8(exchange.target), request.params, &request.path);
-    if (!addBody(exchange.body, header(connection, "Content-Type"), request.params))
+    if (exchange.bodyCut) {
+        exchange.refusal = refusedFor(QStringLiteral("Corpo do pedido grande demais (máximo de %1 KiB).")
+                                          .arg(ControlServer::bodyLimit / 1024));
         return std::nullopt;
+    }
+    if (const std::optional<QString> why = addBody(exchange.body, header(connection, "Content-Type"), request.params)) {
+        exchange.refusal = refusedFor(*why);
+        return std::nullopt;
+    }
     if (const char *pin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-TVX-PIN"))
         request.params.insert(QStringLiteral("_pin"), trimmed(pin));
     request.origin = header(connection, "Origin");
@@ -477,6 +503,7 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
     if (*uploadSize > 0) {
         const qsizetype room = ControlServer::bodyLimit - exchange->body.size();
         exchange->body.append(upload, std::min<qsizetype>(room, qsizetype(*uploadSize)));
+        exchange->bodyCut = exchange->bodyCut || qsizetype(*uploadSize) > room;
         *uploadSize = 0;
         return MHD_YES;
     }
@@ -492,7 +519,7 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
     }
     std::optional<ControlRequest> request = requestOf(connection, method, *exchange);
     if (!request)
-        return queue(connection, 400, jsonType, refused);
+        return queue(connection, 400, jsonType, exchange->refusal);
     if (const int status = ControlAccess::screen(*request))
         return queue(connection, status, jsonType, refused);
     auto answer = std::make_shared<Answer>();
@@ -605,7 +632,7 @@ void ServerDaemon::onReady(int fd, uint32_t events, std::map<int, Unread> &unrea
     Unread &entry = it->second;
     const bool ended = events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR);
     int queued = 0;
-    if (!ended && entry.seen > size_t(quickHead) && ioctl(fd, FIONREAD, &queued) == 0
+    if (!ended && !entry.answered && entry.seen > size_t(quickHead) && ioctl(fd, FIONREAD, &queued) == 0
         && size_t(queued) < 2 * entry.seen) {
         entry.repeek = std::min(entry.repeek, Clock::now() + std::chrono::milliseconds(50));
         return;
@@ -706,6 +733,8 @@ void ServerDaemon::drop(int socket, const std::string &group)
 Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
 {
     entry.repeek = Clock::time_point::max();
+    if (entry.answered)
+        return discard(socket, entry);
     char first[quickHead + 4];
     ssize_t seen = ::recv(socket, first, sizeof first, MSG_PEEK | MSG_DONTWAIT);
     if (seen < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !ended)
@@ -722,7 +751,12 @@ Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
         view = std::string_view(longHead.data(), size_t(std::max<ssize_t>(seen, 0)));
         end = view.find("\r\n\r\n");
     }
+    // A target too long to take is told so; any other head too long is cut.
+    const std::string_view line = view.substr(0, view.find('\n'));
+    const bool longTarget = line.size() == view.size() || std::count(line.begin(), line.end(), '&') > fullItems;
     if (end == std::string_view::npos) {
+        if (view.size() > size_t(ControlServer::headLimit) && longTarget)
+            return refuseTarget(socket, entry);
         if (ended || view.size() > size_t(ControlServer::headLimit)) {
             drop(socket, entry.group);
             return Look::dropped;
@@ -733,12 +767,55 @@ Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
     const std::string_view head = view.substr(0, end);
     const auto items = std::count(head.begin(), head.end(), '\n') + std::count(head.begin(), head.end(), '&');
     if (head.size() > size_t(ControlServer::headLimit) || items > fullItems) {
+        if (longTarget)
+            return refuseTarget(socket, entry);
         drop(socket, entry.group);
         return Look::dropped;
     }
     epoll_ctl(poll, EPOLL_CTL_DEL, socket, nullptr);
     handTo(head.size() <= size_t(quickHead) && items <= quickItems ? quick : full, socket, entry);
     return Look::handed;
+}
+
+// Answers 414 and keeps the socket, counted, reading and dropping the rest
+// of the request until the client closes or its time ends: closed with
+// bytes unread, the socket would reset and the client lose the answer.
+Look ServerDaemon::refuseTarget(int socket, Unread &entry)
+{
+    static const QByteArray answer = [] {
+        const QByteArray body =
+            refusedFor(QStringLiteral("Endereço do pedido longo demais (máximo de %1 KiB ou %2 parâmetros).")
+                           .arg(ControlServer::headLimit / 1024)
+                           .arg(fullItems));
+        return "HTTP/1.1 414 URI Too Long\r\nContent-Type: " + jsonType + "\r\nContent-Length: "
+               + QByteArray::number(body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+    }();
+    // A fresh socket's send buffer takes the few hundred bytes at once.
+    if (::send(socket, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL) != answer.size()) {
+        drop(socket, entry.group);
+        return Look::dropped;
+    }
+    ::shutdown(socket, SHUT_WR);
+    entry.answered = true;
+    return discard(socket, entry);
+}
+
+// Reads and drops what an answered client still sends, a bounded amount per
+// look so one fast sender cannot hold the gate.
+Look ServerDaemon::discard(int socket, Unread &entry)
+{
+    longHead.resize(size_t(ControlServer::headLimit) + 4);
+    for (int reads = 0; reads < 64; ++reads) {
+        const ssize_t got = ::recv(socket, longHead.data(), longHead.size(), MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Look::waiting;
+        if (got <= 0) {
+            drop(socket, entry.group);
+            return Look::dropped;
+        }
+    }
+    entry.repeek = Clock::now();
+    return Look::waiting;
 }
 
 void ServerDaemon::handTo(MHD_Daemon *mhd, int socket, const Unread &unread)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/ShowEnums.h"
 #include "remote/ControlCatalog.h"
 #include "remote/ControlParams.h"
+
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -12,11 +15,16 @@ namespace tvx {
 // One parameter a remote action reads, and the check its text must pass
 // before the action runs. A parameter that is absent takes the action's own
 // default unless it is required; one that is present must read as its kind.
+// A name is one of `names`; a text that is none of them never falls back to
+// a default, so a typo never runs the action on something else.
 struct RemoteParam {
-    enum class Kind { integer, number, text, uuid };
+    enum class Kind { integer, number, text, uuid, name };
     QString name;
     Kind kind = Kind::text;
     bool required = false;
+    QStringList names{};                            // for a name: the texts it may be
+    Qt::CaseSensitivity nameCase = Qt::CaseSensitive;
+    QString alias{};                                // read under this name when `name` is absent
 };
 
 // One row of a domain's remote actions: what every client sees of it, the
@@ -49,6 +57,20 @@ inline RemoteParam optional(const char *name, RemoteParam::Kind kind)
 {
     return {QString::fromLatin1(name), kind, false};
 }
+// A parameter that must be one of `names`, matched exactly.
+inline RemoteParam oneOf(const char *name, QStringList names, bool required)
+{
+    return {QString::fromLatin1(name), RemoteParam::Kind::name, required, std::move(names)};
+}
+// The stored names of every case of E, in declared order.
+template <typename E>
+QStringList storedNames()
+{
+    QStringList names;
+    for (const auto &[value, name] : enumNames<E>())
+        names << QString::fromLatin1(name);
+    return names;
+}
 
 // The catalog entries of one section's rows, as entry("id", "Texto", "key"):
 // the id and the live-state key that lights the row ("" for none) are ASCII,
@@ -72,7 +94,11 @@ inline std::function<bool(const ControlParams::Params &)> always(std::function<v
 
 // The first parameter of `action` that is missing though required, or
 // present but unreadable as its kind; none when all pass.
-std::optional<QString> badParam(const RemoteAction &action, const ControlParams::Params &params);
+const RemoteParam *badParam(const RemoteAction &action, const ControlParams::Params &params);
+// Why `param` was refused, in the operator's words, with the names it may be.
+QString refusal(const RemoteParam &param);
+// Why `action` ran on nothing: the parameters it was given name nothing there is.
+QString nothingThere(const RemoteAction &action, const ControlParams::Params &params);
 
 } // namespace RemoteActions
 
