@@ -35,11 +35,13 @@ struct Answer {
     }
 };
 
+// `mark`: sent by the phone page.
 Answer call(AppController &c, const QString &path, QHash<QString, QString> params = {},
-            const QString &method = QStringLiteral("GET"), const QString &origin = {})
+            const QString &method = QStringLiteral("GET"), const QString &origin = {}, bool mark = false)
 {
     ControlRequest request{method, path, std::move(params), QStringLiteral("10.0.0.7"), origin,
                            QStringLiteral("10.0.0.2:8765")};
+    request.panelMark = mark;
     Answer answer;
     int calls = 0;
     c.controlController().handleControl(request, [&](int status, const QByteArray &type, const QByteArray &body) {
@@ -197,7 +199,76 @@ TEST_F(Api, APageElsewhereInTheBrowserChangesNothing)
         EXPECT_EQ(a.body, R"({"ok":false})");
     }
     EXPECT_FALSE(QFile::exists(ControlController::panelsPath()));
-    EXPECT_EQ(call(*c, "/api/panels", {{"data", posted}}, "POST", "http://10.0.0.2:8765").status, 200);
+    EXPECT_EQ(call(*c, "/api/panels", {{"data", posted}}, "POST", "http://10.0.0.2:8765", true).status, 200);
+}
+
+// A browser request looks like curl's on a plain-http network address; but
+// for the phone page's own mark, or the PIN, it changes nothing. Reads stay
+// open to it; control surfaces and scripts need nothing.
+TEST_F(Api, ABrowserDrivesTheShowOnlyFromThePanelOrWithThePin)
+{
+    const QString mozilla = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 Chrome/120 Safari/537.36";
+    const QString own = "http://10.0.0.2:8765";
+    struct Case {
+        const char *what;
+        QString path;
+        QString pin;  // stored
+        QHash<QString, QString> params;
+        QString userAgent, origin, referer, fetchSite, fetchMode;
+        bool mark;
+        int status;
+    };
+    const QString act = "/api/action/master_set";
+    const QString panels = "/api/panels";
+    const std::vector<Case> cases{
+        {"curl", act, {}, {}, "curl/7.88.1", {}, {}, {}, {}, false, 200},
+        {"a script with no headers", act, {}, {}, {}, {}, {}, {}, {}, false, 200},
+        {"Companion", act, {}, {}, "got (https://github.com/sindresorhus/got)", {}, {}, {}, {}, false, 200},
+        {"an image of a page elsewhere", act, {}, {}, mozilla, {}, {}, {}, {}, false, 403},
+        {"the address typed in a browser", act, {}, {}, mozilla, {}, {}, "none", "navigate", false, 403},
+        {"a referer alone", act, {}, {}, {}, {}, own + "/", {}, {}, false, 403},
+        {"an origin alone", act, {}, {}, {}, own, {}, {}, {}, false, 403},
+        {"Sec-Fetch-Site alone", act, {}, {}, {}, {}, {}, "cross-site", {}, false, 403},
+        {"Node's fetch in a script", act, {}, {}, "node", {}, {}, {}, "cors", false, 200},
+        {"a panels save", panels, {}, {}, mozilla, {}, {}, {}, {}, false, 403},
+        {"the phone page", act, {}, {}, mozilla, own, own + "/", "same-origin", "cors", true, 200},
+        {"the phone page saving", panels, {}, {}, mozilla, own, own + "/", {}, {}, true, 200},
+        {"a browser with the PIN", act, "4821", {{"pin", "4821"}}, mozilla, {}, {}, {}, {}, false, 200},
+        {"a browser without it", act, "4821", {}, mozilla, {}, {}, {}, {}, false, 401},
+        {"the page without it", act, "4821", {}, mozilla, own, {}, {}, {}, true, 401},
+    };
+    double db = -1;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        QSettings().setValue(QStringLiteral("control.pin"), k.pin);
+        QFile::remove(ControlController::panelsPath());
+        const double before = c->stream().settings().masterDB;
+        QHash<QString, QString> params = k.params;
+        params.insert(k.path == act ? "db" : "data", k.path == act ? QString::number(--db) : QStringLiteral("[]"));
+        ControlRequest request{"POST", k.path, params, "10.0.0.7", k.origin, "10.0.0.2:8765", k.referer,
+                               k.fetchSite, k.fetchMode, k.userAgent, k.mark};
+        int status = 0;
+        QByteArray body;
+        c->controlController().handleControl(request, [&](int code, const QByteArray &, const QByteArray &answer) {
+            status = code;
+            body = answer;
+        });
+        EXPECT_EQ(status, k.status);
+        const bool ran = k.path == act ? c->stream().settings().masterDB != before
+                                       : QFile::exists(ControlController::panelsPath());
+        EXPECT_EQ(ran, k.status == 200);
+        if (k.status == 403) {
+            EXPECT_TRUE(QJsonDocument::fromJson(body)["reason"].toString().startsWith("Pedido de navegador recusado"))
+                << body.toStdString();
+        }
+    }
+    QSettings().remove(QStringLiteral("control.pin"));
+    for (const QString &read : {QStringLiteral("/api/state"), QStringLiteral("/api/actions"), panels}) {
+        ControlRequest request{"GET", read, {}, "10.0.0.7", {}, "10.0.0.2:8765", {}, {}, {}, mozilla};
+        int status = 0;
+        c->controlController().handleControl(request, [&](int code, const QByteArray &, const QByteArray &) { status = code; });
+        EXPECT_EQ(status, 200) << read.toStdString();
+    }
 }
 
 TEST_F(Api, PanelsAreStoredByteForByteAndAFailedWriteIsNotOk)

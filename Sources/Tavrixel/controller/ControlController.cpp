@@ -25,6 +25,12 @@ namespace {
 const QByteArray jsonType = "application/json; charset=utf-8";
 const QByteArray textType = "text/plain; charset=utf-8";
 const QByteArray notFound = R"({"ok":false})";
+const QByteArray browserRefused =
+    QJsonDocument(QJsonObject{{QStringLiteral("ok"), false},
+                              {QStringLiteral("reason"),
+                               QStringLiteral("Pedido de navegador recusado: use o painel do Tavrixel (o endereço "
+                                              "sem /api) ou defina um PIN e envie-o.")}})
+        .toJson(QJsonDocument::Compact);
 
 } // namespace
 
@@ -174,6 +180,11 @@ void ControlController::handleControl(const ControlRequest &request, const Contr
     if (!pin.isEmpty() && !access_.pinAccepted(pin, request.params, request.peer))
         return reply(401, jsonType, access_.pinRefusal(request.peer));
     const QString route = segments.value(0);
+    // Without a PIN, only the phone page drives the show from a browser.
+    const bool writes = route == QStringLiteral("action")
+                        || (route == QStringLiteral("panels") && request.method == QStringLiteral("POST"));
+    if (pin.isEmpty() && writes && ControlAccess::unmarkedBrowser(request))
+        return reply(403, jsonType, browserRefused);
     if (route == QStringLiteral("meters") && meters_)
         return reply(200, jsonType, meters_());
     if (route == QStringLiteral("panels"))

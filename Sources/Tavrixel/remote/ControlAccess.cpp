@@ -143,6 +143,15 @@ int ControlAccess::screen(const ControlRequest &request)
     return 0;
 }
 
+bool ControlAccess::unmarkedBrowser(const ControlRequest &request)
+{
+    if (request.panelMark)
+        return false;
+    // Not Sec-Fetch-Mode: Node's fetch sends it alone, and a browser never does.
+    return request.userAgent.contains(QStringLiteral("Mozilla/")) || !request.origin.isEmpty()
+           || !request.referer.isEmpty() || !request.fetchSite.isEmpty();
+}
+
 bool ControlAccess::samePin(const QString &given, const QString &pin)
 {
     const QByteArray a = given.toUtf8();

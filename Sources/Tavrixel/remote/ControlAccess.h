@@ -42,6 +42,13 @@ public:
     // or the like (Sec-Fetch-Mode no-cors). It never reaches the PIN, so it
     // counts as no guess.
     static int screen(const ControlRequest &request);
+    // A request a browser sent (its user agent, or a header only browsers
+    // send) without the mark of our own page. On a plain-http network
+    // address a browser sends no Origin, Referer or Sec-Fetch with a page's
+    // image, form or no-cors fetch, so such a request looks like curl's but
+    // for its user agent. A page elsewhere cannot add the mark: a header of
+    // ours needs a preflight, which this server never grants.
+    static bool unmarkedBrowser(const ControlRequest &request);
     // Equal texts, compared in a time that does not tell how much of a guess was right.
     static bool samePin(const QString &given, const QString &pin);
 

@@ -485,6 +485,8 @@ std::optional<ControlRequest> requestOf(MHD_Connection *connection, const char *
     request.referer = header(connection, "Referer");
     request.fetchSite = header(connection, "Sec-Fetch-Site").toLower();
     request.fetchMode = header(connection, "Sec-Fetch-Mode").toLower();
+    request.userAgent = header(connection, "User-Agent");
+    request.panelMark = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-TVX-Painel") != nullptr;
     request.peer = peerOf(connection);
     return request;
 }

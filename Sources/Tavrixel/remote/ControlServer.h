@@ -24,6 +24,8 @@ struct ControlRequest {
     QString referer;    // the Referer header, empty when absent
     QString fetchSite;  // Sec-Fetch-Site, lower case, empty when absent
     QString fetchMode;  // Sec-Fetch-Mode, lower case, empty when absent
+    QString userAgent;  // the User-Agent header, empty when absent
+    bool panelMark = false;  // sent with the X-TVX-Painel header of the phone page
 };
 
 // Writes the one answer of a request; callable from any thread, once.

@@ -8,8 +8,10 @@
 //   churn on|off  the home score changes every 100 ms
 //   quit
 // Its first line on stdout is {"port":N}.
-// Usage: WebPanelHost [--pin PIN] [--large] [--items N]
-// (--items sets the rundown's length, for the poll benchmark at scale)
+// Usage: WebPanelHost [--pin PIN] [--large] [--items N] [--network]
+// (--items sets the rundown's length, for the poll benchmark at scale;
+// --network listens on every address, only inside a test's own network
+// namespace)
 #include "controller/AppController.h"
 #include "controller/ControlController.h"
 #include "remote/ControlServer.h"
@@ -133,10 +135,10 @@ void loadShow(AppController &c, bool large, int rundownItems)
 
 class Host {
 public:
-    explicit Host(AppController &c) : c_(c)
+    Host(AppController &c, bool network) : c_(c)
     {
         ControlServer::Limits limits;
-        limits.loopbackOnly = true;
+        limits.loopbackOnly = !network;
         server_ = std::make_unique<ControlServer>(
             [this, guard = QPointer<AppController>(&c)](const ControlRequest &request, ControlReply reply) {
                 QMetaObject::invokeMethod(
@@ -257,7 +259,7 @@ int main(int argc, char **argv)
     const qsizetype itemsAt = args.indexOf(QStringLiteral("--items"));
     loadShow(controller, args.contains(QStringLiteral("--large")), itemsAt > 0 ? args.value(itemsAt + 1).toInt() : 0);
 
-    Host host(controller);
+    Host host(controller, args.contains(QStringLiteral("--network")));
     if (!host.start()) {
         say({{"error", "o servidor não abriu"}});
         return 1;
