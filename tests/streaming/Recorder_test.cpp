@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MediaCheck.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 #include "streaming/Recorder.h"
 
@@ -10,7 +11,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcessEnvironment>
+#include <QSize>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -95,17 +98,22 @@ RecorderOptions fastOptions()
     return o;
 }
 
-// Top-level boxes of an ISO file, by type.
-int countBoxes(const QString &path, const QByteArray &type)
+// The top-level boxes of an ISO file, and where the last whole one ends.
+struct Boxes {
+    QList<QByteArray> types;
+    qint64 wholeEnd = 0;
+    qint64 fileSize = -1; // -1: the file cannot be read
+};
+
+Boxes readBoxes(const QString &path)
 {
+    Boxes boxes;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    int count = 0;
-    qint64 at = 0;
-    const qint64 size = f.size();
-    while (at + 8 <= size) {
-        f.seek(at);
+        return boxes;
+    boxes.fileSize = f.size();
+    while (boxes.wholeEnd + 8 <= boxes.fileSize) {
+        f.seek(boxes.wholeEnd);
         const QByteArray head = f.read(16);
         quint64 len = quint32(uchar(head[0])) << 24 | quint32(uchar(head[1])) << 16 |
                       quint32(uchar(head[2])) << 8 | quint32(uchar(head[3]));
@@ -114,13 +122,18 @@ int countBoxes(const QString &path, const QByteArray &type)
             for (int i = 8; i < 16; ++i)
                 len = len << 8 | uchar(head[i]);
         }
-        if (head.mid(4, 4) == type)
-            ++count;
-        if (len < 8)
+        if (len < 8 || boxes.wholeEnd + qint64(len) > boxes.fileSize)
             break;
-        at += qint64(len);
+        boxes.types << head.mid(4, 4);
+        boxes.wholeEnd += qint64(len);
     }
-    return count;
+    return boxes;
+}
+
+int countBoxes(const QString &path, const QByteArray &type)
+{
+    const Boxes boxes = readBoxes(path);
+    return boxes.fileSize < 0 ? -1 : int(boxes.types.count(type));
 }
 
 QJsonObject streamOf(const QJsonObject &probe, const QString &type)
@@ -183,6 +196,74 @@ TEST_P(RecorderFile, ThirtySecondsPlayBack)
         EXPECT_EQ(fragments, 3);
     else
         EXPECT_EQ(fragments, 15);
+}
+
+// The disk fills while both versions record: each file goes back to its
+// last whole fragment, ends there and plays what was written before.
+TEST_P(RecorderFile, AFullDiskLeavesFilesThatPlayToTheirLastFragment)
+{
+    const QString ffprobe = findProgram("ffprobe");
+    if (ffprobe.isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    SmallDisk disk("2m");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const RecordContainer container = GetParam();
+    const QString extension = container == RecordContainer::mov ? ".mov" : ".mp4";
+    const QSize sizes[] = {{160, 90}, {90, 160}};
+    std::vector<std::unique_ptr<Recorder>> recorders;
+    std::vector<Feed> feeds;
+    QStringList paths;
+    for (const QSize &size : sizes) {
+        paths << disk.path(QStringLiteral("versao-%1x%2").arg(size.width()).arg(size.height()) + extension);
+        QString error;
+        recorders.push_back(Recorder::create(paths.back(), container, size.width(), size.height(), kFps, 150,
+                                             &error, fastOptions()));
+        ASSERT_TRUE(recorders.back()) << error.toStdString();
+        feeds.push_back(makeFeed(size.width(), size.height(), 4));
+    }
+    auto feedAll = [&](int from, int to) {
+        for (size_t i = 0; i < recorders.size(); ++i)
+            feed(*recorders[i], feeds[i], from, to, 0);
+        for (const auto &r : recorders)
+            r->waitIdle();
+    };
+
+    // 13 s: a whole QuickTime fragment is on disk, the next one in memory.
+    const int beforeFull = 13 * kFps;
+    feedAll(0, beforeFull);
+    std::vector<qint64> sizesWhenFull;
+    for (size_t i = 0; i < recorders.size(); ++i) {
+        ASSERT_FALSE(recorders[i]->failed()) << "the disk is too small for the test";
+        sizesWhenFull.push_back(QFileInfo(paths[int(i)]).size());
+    }
+    ASSERT_TRUE(disk.fill());
+    const auto allFailed = [&] {
+        return std::all_of(recorders.begin(), recorders.end(), [](const auto &r) { return r->failed(); });
+    };
+    // Each fails at its next fragment.
+    for (int at = beforeFull; at < beforeFull + 30 * kFps && !allFailed(); at += kFps)
+        feedAll(at, at + kFps);
+    ASSERT_TRUE(allFailed());
+    for (const auto &r : recorders)
+        EXPECT_EQ(finishAndWait(*r), QStringLiteral("disco cheio"));
+    recorders.clear();
+
+    const double fullAt = double(beforeFull - 1) / kFps;
+    const double fragment = container == RecordContainer::mov ? 10 : 2;
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        const Boxes boxes = readBoxes(paths[i]);
+        EXPECT_EQ(boxes.wholeEnd, boxes.fileSize) << "half a fragment is left at the end";
+        EXPECT_GE(boxes.fileSize, sizesWhenFull[size_t(i)]) << "whole fragments were lost";
+        const QJsonObject info = probe(ffprobe, paths[i], false);
+        const QJsonObject video = streamOf(info, "video");
+        ASSERT_FALSE(video.isEmpty()) << "ffprobe cannot read the file";
+        EXPECT_EQ(video.value("width").toInt(), sizes[i].width());
+        const double seconds = info.value("format").toObject().value("duration").toString().toDouble();
+        EXPECT_GT(seconds, fullAt - fragment - 0.1);
+        EXPECT_LT(seconds, fullAt + 0.1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, RecorderFile, ::testing::Values(RecordContainer::mov, RecordContainer::mp4),

@@ -13,6 +13,7 @@ extern "C" {
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,22 @@ void Recorder::removeIfEmpty()
     if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0
         && st.st_dev == fileId_[0] && st.st_ino == fileId_[1])
         ::unlink(file.constData());
+}
+
+// A write cut short (a full disk) leaves half a fragment at the end, and
+// players refuse the whole file: it goes back to its last whole fragment,
+// which needs nothing after it to play.
+void Recorder::cutToWholeFragments()
+{
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Only the regular file this recorder made.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == fileId_[0] && st.st_ino == fileId_[1]
+        && st.st_size > wholeBytes_)
+        (void)::ftruncate(fd, wholeBytes_);
+    ::close(fd);
 }
 
 std::unique_ptr<Recorder> Recorder::create(const QString &path, RecordContainer container, int width,
@@ -295,6 +312,7 @@ bool Recorder::writeHeader(const QByteArray &avcC)
         fail(describe(fmt_->pb->error));
         return false;
     }
+    wholeBytes_ = avio_tell(fmt_->pb);
     return true;
 }
 
@@ -306,6 +324,9 @@ void Recorder::writePacket(AVPacket *packet)
     if (written >= 0) {
         // Hand finished fragments to the system at once: a killed process loses nothing written.
         avio_flush(fmt_->pb);
+        // The muxer hands over whole fragments only, each in one call.
+        if (fmt_->pb->error >= 0)
+            wholeBytes_ = avio_tell(fmt_->pb);
     }
     // A packet the muxer refuses is not the disk's fault.
     if (written == AVERROR(EINVAL) && fmt_->pb->error >= 0)
@@ -442,18 +463,19 @@ void Recorder::finish(Completion completion)
 
 void Recorder::finalize(const Completion &completion)
 {
+    bool writeFailed = false;
     if (fmt_ && fmt_->pb) {
         if (headerWritten_)
             writeTrailer();
         else
             fail(QStringLiteral("nenhuma imagem foi gravada"));
         checkFileStillThere();
+        writeFailed = avio_closep(&fmt_->pb) < 0;
     }
-    if (fmt_ && fmt_->pb)
-        avio_closep(&fmt_->pb);
     closed_ = true;
-    if (!headerWritten_)
-        removeIfEmpty();
+    if (writeFailed)
+        cutToWholeFragments();
+    removeIfEmpty();
     if (completion)
         completion(path_, error());
 }

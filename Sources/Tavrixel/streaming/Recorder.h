@@ -22,8 +22,9 @@ struct AVStream;
 // Writes one picture format of the programme with the programme sound to a
 // QuickTime or MPEG-4 file: H.264 and AAC stereo at 192 kbit/s. The file is
 // fragmented (every 10 s for QuickTime, at every keyframe for MPEG-4), so a
-// recording cut short by a crash or a power loss still plays up to its last
-// fragment. Time zero is the first picture; sound before it is not recorded.
+// recording cut short by a crash, a power loss or a full disk still plays up
+// to its last whole fragment. Time zero is the first picture; sound before it
+// is not recorded.
 //
 // Video comes either as pictures, encoded by the recorder's own encoder at the
 // recording's rate, or as the stream encoder's frames when one encode serves
@@ -109,6 +110,7 @@ private:
     void writePacket(struct AVPacket *packet);
     void checkFileStillThere();
     void removeIfEmpty();
+    void cutToWholeFragments();
     void fail(const QString &reason);
     void finalize(const Completion &completion);
     void writeTrailer();
@@ -132,6 +134,7 @@ private:
     qint64 lastVideoPts_ = -1;
     qint64 lastAudioPts_ = std::numeric_limits<qint64>::min();
     unsigned long long fileId_[2] = {0, 0}; // device and inode of the file we write
+    qint64 wholeBytes_ = 0; // the file's length up to its last whole fragment
     bool closed_ = false; // the file is closed: late writes go nowhere
 
     mutable std::mutex lock_;
