@@ -569,7 +569,7 @@ TEST(StreamEnginePublishers, EncodersLiveWhilePublishersOfTheirFormatDo)
     const QString log = logText();
     EXPECT_TRUE(log.contains("startPublisher Canal A horizontal 320x180@30 — codificador ok")) << log.toStdString();
     EXPECT_TRUE(log.contains("startPublisher Canal A: já existe um publicador para este destino"));
-    EXPECT_TRUE(log.contains("startPublisher Canal B vertical 320x180@30 — codificador ok"));
+    EXPECT_TRUE(log.contains("startPublisher Canal B vertical 180x320@30 — codificador ok"));
     EXPECT_TRUE(log.contains("stopOutputs —  (StreamEngine_test.cpp:")) << "an empty reason leaves two spaces";
 }
 

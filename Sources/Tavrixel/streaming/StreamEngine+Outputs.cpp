@@ -82,18 +82,18 @@ void StreamEngine::openPublisher(const QUuid &id, quint64 opening, const QString
         haveAAC = bool(aac_);
     }
     const bool ok = encoder && encoder->hasSession();
-    StreamLog::log(QStringLiteral("startPublisher %1 %2 %3x%4@%5 — codificador %6")
-                       .arg(name, formatName(format))
-                       .arg(settings.width)
-                       .arg(settings.height)
-                       .arg(settings.fps)
-                       .arg(ok ? QStringLiteral("ok") : QStringLiteral("NÃO iniciou")));
     StreamMetadata meta;
     meta.width = int(vertical ? settings.vertical.width : settings.width);
     meta.height = int(vertical ? settings.vertical.height : settings.height);
     meta.videoKbps = int(vertical ? settings.vertical.videoKbps : settings.videoKbps);
     meta.fps = double(settings.fps);
     meta.audioKbps = int(settings.audioKbps);
+    StreamLog::log(QStringLiteral("startPublisher %1 %2 %3x%4@%5 — codificador %6")
+                       .arg(name, formatName(format))
+                       .arg(meta.width)
+                       .arg(meta.height)
+                       .arg(settings.fps)
+                       .arg(ok ? QStringLiteral("ok") : QStringLiteral("NÃO iniciou")));
     auto pub = std::make_shared<RTMPPublisher>(name, endpoint, meta, settings.autoReconnect);
     if (haveAAC)
         pub->setAudioConfig(AACEncoder::audioSpecificConfig());
