@@ -34,9 +34,14 @@
 #include <QToolButton>
 
 #include "streaming/StreamLog.h"
+#include "support/SmallDisk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -576,6 +581,83 @@ TEST_F(StreamViews, AFailedRecordingEndsAtOnceAndTheDockTellsWhy)
     EXPECT_FALSE(dock.messageLabel()->text().contains("Gravando em"));
     EXPECT_FALSE(dock.recText()->isVisible());
     c->streamEngine().finishRecordings({});
+    c->streamController().stopStreamPipeline();
+}
+
+// Starting a recording answers while its files open on the engine's opening
+// thread: the dock shows it at once and a second tap stops it; files that
+// cannot be made end the recording with the reason.
+TEST_F(StreamViews, ARecordingAnswersAtOnceWhileItsFilesOpen)
+{
+    StreamDock dock(*c);
+    dock.show();
+    StreamSettings s = c->stream().settings();
+    s.width = 320;
+    s.height = 180;
+    s.recordContainer = RecordContainer::mp4;
+    s.recordHorizontal = true;
+    s.recordVertical = true;
+    s.vertical.width = 180;
+    s.vertical.height = 320;
+    VideoSource black;
+    black.name = QStringLiteral("Tela preta");
+    black.kind = VideoSourceKind::black;
+    s.sources = {black};
+    s.programID = black.id;
+    const QString folder = freshFolder(QStringLiteral("gravacao-abrindo"));
+    s.recordFolder = folder;
+    c->stream().setSettings(s);
+    std::mutex lock;
+    std::condition_variable changed;
+    int entered = 0;
+    bool open = false;
+    c->streamEngine().setBeforeOpen([&] {
+        std::unique_lock guard(lock);
+        ++entered;
+        changed.notify_all();
+        changed.wait(guard, [&] { return open; });
+    });
+    const auto release = [&] {
+        std::lock_guard guard(lock);
+        open = true;
+        changed.notify_all();
+    };
+
+    c->streamController().startRecording();
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return entered > 0; }));
+    }
+    EXPECT_TRUE(c->stream().recording());
+    EXPECT_EQ(dock.recordButton()->text(), "PARAR");
+    EXPECT_TRUE(dock.messageLabel()->text().contains("Gravando em"));
+    c->streamController().stopRecording();
+    EXPECT_FALSE(c->stream().recording());
+    EXPECT_EQ(dock.recordButton()->text(), "REC");
+    release();
+    ASSERT_TRUE(c->streamEngine().waitForRecordings(120000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(c->stream().recording());
+    EXPECT_FALSE(c->errorMessage().has_value()) << c->errorMessage().value_or("").toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "nothing was recorded";
+
+    // A folder where no file can be made (read-only): the reason is told.
+    SmallDisk disk;
+    if (!disk.mounted() || ::mount(nullptr, QFile::encodeName(disk.folder()).constData(), nullptr,
+                                   MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        c->streamController().stopStreamPipeline();
+        GTEST_SKIP() << disk.why();
+    }
+    s.recordFolder = disk.folder();
+    c->stream().setSettings(s);
+    c->streamController().startRecording();
+    EXPECT_TRUE(c->stream().recording());
+    ASSERT_TRUE(processEventsUntil([&] { return !c->stream().recording(); }, 120000));
+    EXPECT_TRUE(c->errorMessage().value_or("").startsWith("Não foi possível gravar: "))
+        << c->errorMessage().value_or("").toStdString();
+    EXPECT_FALSE(dock.messageLabel()->text().contains("Gravando em"));
+    EXPECT_EQ(dock.recordButton()->text(), "REC");
+    EXPECT_FALSE(c->streamEngine().recording());
     c->streamController().stopStreamPipeline();
 }
 

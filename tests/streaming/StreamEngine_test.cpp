@@ -648,6 +648,51 @@ TEST(StreamEnginePublishers, StartsReturnAtOnceAndAStopDuringTheOpeningLeavesNot
     engine.stopOutputs();
 }
 
+// The recorders open on the opening thread: a start returns at once, counted
+// as recording; a stop before the open ends leaves no file, and waiting for
+// the recordings (as quitting does) waits for that open too.
+TEST(StreamEngineRecording, StartsReturnAtOnceAndAStopDuringTheOpenLeavesNoFile)
+{
+    Renderer renderer{MediaClock::system(), showLayers()};
+    StreamEngine engine(renderer);
+    StreamSettings s;
+    s.width = 320;
+    s.height = 180;
+    s.vertical.width = 180;
+    s.vertical.height = 320;
+    s.recordContainer = RecordContainer::mp4;
+    HeldOpening held;
+    engine.setBeforeOpen(held.hook());
+    const QString folder = test::freshFolder("abrindo");
+    std::mutex m;
+    QStringList reports;
+    const auto report = [&](const QString &error) {
+        std::lock_guard g(m);
+        reports << error;
+    };
+
+    engine.startRecording(folder + "/h.mp4", folder + "/v.mp4", s, report);
+    ASSERT_TRUE(held.waitEntered(1));
+    EXPECT_TRUE(engine.recording()) << "counted as recording while it opens";
+    engine.stopRecording(nullptr);
+    EXPECT_FALSE(engine.recording());
+    EXPECT_FALSE(engine.waitForRecordings(0)) << "the open is still under way";
+    held.release();
+    ASSERT_TRUE(engine.waitForRecordings(120000));
+    EXPECT_FALSE(engine.recording());
+    EXPECT_EQ(reports, QStringList{QString()});
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "nothing was recorded";
+
+    // A file that cannot be made: the reason comes back, nothing records.
+    engine.startRecording(folder + "/h.mp4", folder + "/sem-pasta/v.mp4", s, report);
+    engine.waitForOpenings();
+    EXPECT_FALSE(engine.recording());
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_FALSE(reports.back().isEmpty());
+    ASSERT_TRUE(engine.waitForRecordings(120000));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "the begun horizontal file is removed";
+}
+
 namespace {
 
 using Output = StreamEngine::Output;

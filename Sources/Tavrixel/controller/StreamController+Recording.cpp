@@ -50,12 +50,22 @@ void StreamController::startRecording()
     }
     if (!state_.pipelineOn())
         startStreamPipeline();
-    QString error;
-    if (!engine().startRecording(files.horizontal.value_or(QString()), files.vertical.value_or(QString()), s,
-                                       &error)) {
-        services_.setErrorMessage(QStringLiteral("Não foi possível gravar: ") + error);
-        return;
-    }
+    // The files open on the engine's opening thread; meanwhile the recording
+    // counts as started, so a second tap stops it.
+    QPointer<StreamController> self(this);
+    const Ticket ticket = recordOpening_.renew();
+    engine().startRecording(files.horizontal.value_or(QString()), files.vertical.value_or(QString()), s,
+                            [self, ticket](const QString &error) {
+                                if (error.isEmpty())
+                                    return;
+                                QMetaObject::invokeMethod(
+                                    qApp,
+                                    [self, ticket, error] {
+                                        if (self && ticket.current())
+                                            self->recordingNotStarted(error);
+                                    },
+                                    Qt::QueuedConnection);
+                            });
     state_.setRecordFailure(QString());
     state_.setRecording(true);
     state_.setRecordStartedAt(QDateTime::currentDateTime());
@@ -66,8 +76,15 @@ void StreamController::stopRecording()
 {
     if (!state_.recording())
         return;
+    recordOpening_.voidAll();
     endRecordingState(state_);
     finishFiles(false);
+}
+
+void StreamController::recordingNotStarted(const QString &reason)
+{
+    endRecordingState(state_);
+    services_.setErrorMessage(QStringLiteral("Não foi possível gravar: ") + reason);
 }
 
 void StreamController::recordingFailed(const QString &path, const QString &reason)

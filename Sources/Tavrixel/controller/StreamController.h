@@ -153,6 +153,8 @@ private:
     void evaluateHealth(const QMap<QUuid, double> &buffer, bool dropping, const QMap<QUuid, double> &kbps);
     void writePerformanceLine();
     void chooseVerticalPicture(const QString &message, std::optional<QString> VerticalSettings::*field);
+    // The files could not be opened: nothing is recorded.
+    void recordingNotStarted(const QString &reason);
 
     DomainServices services_;
     MonitorOutput &headphones_;
@@ -166,6 +168,8 @@ private:
     // The publisher most recently started per destination; reports of a
     // replaced or stopped one are dropped.
     std::map<QUuid, Generation> destToken_;
+    // The recording being opened; a stop voids its report.
+    Generation recordOpening_;
     std::unique_ptr<StreamHealthEvaluation> healthEvaluation_;
     std::unique_ptr<SendStatistics> sendStatistics_;
     // Deleting it cancels the monitor loop's next pass.

@@ -436,15 +436,55 @@ void StreamEngine::audioTick()
     accR_.erase(accR_.begin(), accR_.begin() + std::ptrdiff_t(used));
 }
 
+void StreamEngine::startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &s,
+                                  std::function<void(const QString &)> opened)
+{
+    collectFinished();
+    quint64 opening;
+    {
+        std::lock_guard guard(lock_);
+        opening = recordOpening_ = ++openings_;
+    }
+    {
+        std::lock_guard guard(finishing_->lock);
+        ++finishing_->opening;
+    }
+    opener_->post([this, opening, horizontal, vertical, s, opened = std::move(opened)] {
+        openRecording(opening, horizontal, vertical, s, opened);
+        {
+            std::lock_guard guard(finishing_->lock);
+            --finishing_->opening;
+        }
+        finishing_->changed.notify_all();
+    });
+}
+
 bool StreamEngine::startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &s,
                                   QString *error)
 {
-    collectFinished();
+    auto reason = std::make_shared<QString>();
+    startRecording(horizontal, vertical, s, [reason](const QString &why) { *reason = why; });
+    opener_->waitIdle();
+    if (error)
+        *error = *reason;
+    return reason->isEmpty();
+}
+
+void StreamEngine::openRecording(quint64 opening, const QString &horizontal, const QString &vertical,
+                                 const StreamSettings &s, const std::function<void(const QString &)> &opened)
+{
+    beforeOpen();
     std::function<void(Output)> hook;
     {
         std::lock_guard guard(lock_);
+        // Stopped before its turn: nothing is made.
+        if (recordOpening_ != opening) {
+            opened(QString());
+            return;
+        }
         hook = beforeEncode_;
     }
+    QString error;
     auto make = [&](const QString &path, int w, int h, int kbps) -> std::shared_ptr<Recorder> {
         RecorderOptions options;
         // "superfast" is the quickest preset that gives H.264 High.
@@ -453,23 +493,25 @@ bool StreamEngine::startRecording(const QString &horizontal, const QString &vert
             options.beforeEncode = [hook, output = path == horizontal ? Output::recordH : Output::recordV] {
                 hook(output);
             };
-        return Recorder::create(path, s.recordContainer, w, h, int(s.fps), kbps, error, options);
+        return Recorder::create(path, s.recordContainer, w, h, int(s.fps), kbps, &error, options);
     };
     std::shared_ptr<Recorder> h, v;
-    if (!horizontal.isEmpty()) {
+    if (!horizontal.isEmpty())
         h = make(horizontal, int(s.width), int(s.height), int(std::max<qint64>(2 * s.videoKbps, 10000)));
-        if (!h)
-            return false;
-    }
-    if (!vertical.isEmpty()) {
+    if ((h || horizontal.isEmpty()) && !vertical.isEmpty())
         v = make(vertical, int(std::max<qint64>(s.vertical.width, 16)), int(std::max<qint64>(s.vertical.height, 16)),
                  int(std::max<qint64>(2 * s.vertical.videoKbps, 8000)));
-        if (!v) {
-            // The horizontal file was only begun: it is closed and, empty, removed.
-            if (h)
-                h->finish(nullptr);
-            return false;
+    if (!error.isEmpty()) {
+        // The horizontal file was only begun: it is closed and, empty, removed.
+        if (h)
+            h->finish(nullptr);
+        {
+            std::lock_guard guard(lock_);
+            if (recordOpening_ == opening)
+                recordOpening_ = 0;
         }
+        opened(error);
+        return;
     }
     for (const auto &r : {h, v})
         if (r)
@@ -484,25 +526,39 @@ bool StreamEngine::startRecording(const QString &horizontal, const QString &vert
                     tell(path, reason);
             });
     std::shared_ptr<Recorder> oldH, oldV;
+    bool installed = false;
     {
         std::lock_guard guard(lock_);
-        oldH = std::exchange(recH_, h);
-        oldV = std::exchange(recV_, v);
+        if (recordOpening_ == opening) {
+            recordOpening_ = 0;
+            oldH = std::exchange(recH_, h);
+            oldV = std::exchange(recV_, v);
+            installed = true;
+        }
     }
-    // Recordings the caller left running are finished, never cut.
-    for (const auto &r : {oldH, oldV})
+    // Recordings the caller left running are finished, never cut; so is one
+    // stopped while it opened.
+    if (installed)
+        finishDetached(oldH, oldV);
+    else
+        finishDetached(h, v);
+    opened(QString());
+}
+
+void StreamEngine::finishDetached(const std::shared_ptr<Recorder> &h, const std::shared_ptr<Recorder> &v)
+{
+    for (const auto &r : {h, v})
         if (r)
             finishing_->add(r);
-    for (const auto &r : {oldH, oldV})
+    for (const auto &r : {h, v})
         if (r)
             r->finish([f = finishing_, raw = r.get()](const QString &, const QString &) { f->closed(raw); });
-    return true;
 }
 
 bool StreamEngine::recording() const
 {
     std::lock_guard guard(lock_);
-    return recH_ || recV_;
+    return recH_ || recV_ || recordOpening_ != 0;
 }
 
 void StreamEngine::stopRecording(RecordingCompletion completion)
@@ -512,6 +568,7 @@ void StreamEngine::stopRecording(RecordingCompletion completion)
         std::lock_guard guard(lock_);
         h = std::move(recH_);
         v = std::move(recV_);
+        recordOpening_ = 0; // an open under way finishes what it makes
     }
     for (const auto &r : {h, v})
         if (r)
@@ -565,7 +622,7 @@ bool StreamEngine::waitForRecordings(int timeoutMs)
     bool complete;
     {
         std::unique_lock guard(finishing_->lock);
-        auto empty = [this] { return finishing_->writing.empty(); };
+        auto empty = [this] { return finishing_->writing.empty() && finishing_->opening == 0; };
         if (timeoutMs < 0) {
             finishing_->changed.wait(guard, empty);
             complete = true;

@@ -140,10 +140,10 @@ public:
     // done, nothing is made and nothing is reported.
     void startPublisher(const QUuid &id, const QString &name, const RTMPEndpoint &endpoint, StreamFormat format,
                         const StreamSettings &settings, std::function<void(const RTMPPublisherState &)> onState);
-    // Waits until the publishers being opened are started or dropped.
+    // Waits until the publishers and recordings being opened are started or dropped.
     void waitForOpenings();
-    // Runs on the opening thread before each publisher is opened. Tests
-    // make a slow opening with it.
+    // Runs on the opening thread before each publisher or recording is
+    // opened. Tests make a slow opening with it.
     void setBeforeOpen(std::function<void()> hook);
     bool hasPublisher(const QUuid &id) const;
     std::vector<QUuid> publisherIDs() const;
@@ -164,15 +164,23 @@ public:
 
     // --- recording ------------------------------------------------------------
     // Makes the recorders of the versions given (an empty path: that version
-    // is not recorded). False with a Portuguese reason when one cannot start;
-    // then nothing is recorded.
+    // is not recorded) on the opening thread: opening takes hundreds of
+    // milliseconds, and the caller's window keeps running meanwhile, the
+    // recording already counted as started. `opened` runs there once the files
+    // record, or with a Portuguese reason when one cannot start; then nothing
+    // is recorded. A stop before the open ends finishes what it made.
+    void startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &settings,
+                        std::function<void(const QString &error)> opened);
+    // Opens as above and waits, for callers with no window (tools, tests).
     bool startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &settings,
                         QString *error);
+    // Recording or opening to record.
     bool recording() const;
     // Detaches the recorders and finishes their files; `completion` runs once
     // per file, on the writer's thread, when it is complete.
     void stopRecording(RecordingCompletion completion);
-    // Waits until every recording ever stopped is complete; false on timeout.
+    // Waits until every recording ever stopped, or still opening, is
+    // complete; false on timeout.
     bool waitForRecordings(int timeoutMs);
     // Told at once, on the writer's thread, when a recording fails while it
     // runs (disk full, folder removed): its path and the reason.
@@ -229,6 +237,7 @@ private:
         std::condition_variable changed;
         std::vector<std::shared_ptr<Recorder>> writing;
         std::vector<std::shared_ptr<Recorder>> done; // released on the controlling thread, never on their own
+        int opening = 0; // recordings still being opened
 
         void add(const std::shared_ptr<Recorder> &recorder);
         // The recorder's file is closed: it moves from writing to done.
@@ -259,6 +268,10 @@ private:
                        std::function<void(const RTMPPublisherState &)> onState);
     bool stillOpening(const QUuid &id, quint64 opening) const;
     void beforeOpen();
+    void openRecording(quint64 opening, const QString &horizontal, const QString &vertical,
+                       const StreamSettings &settings, const std::function<void(const QString &)> &opened);
+    // Recorders no longer attached finish their files (never cut), waited for as stopped ones.
+    void finishDetached(const std::shared_ptr<Recorder> &h, const std::shared_ptr<Recorder> &v);
     void ensureEncoders(const StreamSettings &settings, bool horizontal, bool vertical);
     void fanOut(const struct EncodedVideo &video, StreamFormat format);
     // Converts one composed picture once and hands it to the format's stream
@@ -293,6 +306,7 @@ private:
     std::vector<std::shared_ptr<RTMPPublisher>> retired_; // stopped, released on the controlling thread
     std::shared_ptr<Recorder> recH_;
     std::shared_ptr<Recorder> recV_;
+    quint64 recordOpening_ = 0; // the recording being opened; 0: none, or stopped
     bool resetAAC_ = false;
     BitrateState adaptH_;
     BitrateState adaptV_;
