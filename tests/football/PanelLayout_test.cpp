@@ -121,11 +121,31 @@ TEST(Readable, TextOnATeamColourKeepsItsColourOnlyWhereItReads)
         EXPECT_EQ(readableOn(c.ground, c.preferred), c.expected) << c.what;
 }
 
-// Every line of every panel over a standing scorebug, and of the scorebug
-// alone: no two typographic boxes share more than a pixel each way.
+// Whether two noted lines run into each other: their boxes share more than a
+// pixel each way; or a line's ink runs under a band it is not drawn on.
+bool collide(const TextBox &a, const TextBox &b)
+{
+    if (a.band && b.band)
+        return false;
+    const auto meet = [](const QRectF &one, const QRectF &other) {
+        const QRectF both = one.intersected(other);
+        return both.width() > 1 && both.height() > 1;
+    };
+    if (!a.band && !b.band)
+        return meet(a.box, b.box);
+    const TextBox &band = a.band ? a : b, &line = a.band ? b : a;
+    return meet(band.box, line.ink) && !band.box.adjusted(-1, -1, 1, 1).contains(line.ink);
+}
+
+// Every line of every panel over a standing scorebug, of the scorebug alone,
+// and of the goal animation at rest: no two lines' boxes, from their accents'
+// ink to their descenders', run into each other, nor a line under a band.
 TEST_F(PanelLayout, NoTwoLinesOverlapOnAnyPanelOrTheScorebug)
 {
     const Match m = longNames();
+    Match goal = m;
+    goal.theme.goalStyle = GoalAnimStyle::fullscreen;
+    goal.theme.goalText = QStringLiteral("Golaço");
     const SportsPanel kinds[] = {SportsPanel::intro,   SportsPanel::lineupHome, SportsPanel::lineupAway,
                                  SportsPanel::officials, SportsPanel::crew,     SportsPanel::summary,
                                  SportsPanel::penalties, SportsPanel::stats};
@@ -134,6 +154,12 @@ TEST_F(PanelLayout, NoTwoLinesOverlapOnAnyPanelOrTheScorebug)
         for (SportsPanel kind : kinds)
             states.push_back(panelOnAir(m, kind, 1));
         states.push_back(panelOnAir(m, SportsPanel::summary, 0));  // the scorebug alone
+        for (Side side : {Side::home, Side::away}) {
+            GraphicsState s = onAir(goal);
+            s.sports.edit().goalAnimStart = 8;  // two seconds in at the frame's time: every letter landed
+            s.sports.edit().goalAnimSide = side;
+            states.push_back(s);
+        }
         for (size_t n = 0; n < states.size(); ++n) {
             TextBoxLog log;
             frame(states[n], size.width(), size.height());
@@ -141,8 +167,7 @@ TEST_F(PanelLayout, NoTwoLinesOverlapOnAnyPanelOrTheScorebug)
             EXPECT_GE(boxes.size(), 3u) << n;
             for (size_t i = 0; i < boxes.size(); ++i)
                 for (size_t j = i + 1; j < boxes.size(); ++j) {
-                    const QRectF both = boxes[i].box.intersected(boxes[j].box);
-                    EXPECT_FALSE(both.width() > 1 && both.height() > 1)
+                    EXPECT_FALSE(collide(boxes[i], boxes[j]))
                         << size.height() << "p state " << n << ": " << describe(boxes[i]) << " / "
                         << describe(boxes[j]);
                 }

@@ -13,6 +13,7 @@
 #include "live/views/StreamDock.h"
 #include "live/views/StreamPreview.h"
 #include "live/views/SwitcherPanel.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/Tally.h"
 #include "live/views/TileButton.h"
 #include "streaming/StreamEngine.h"

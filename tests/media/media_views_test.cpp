@@ -5,6 +5,7 @@
 
 #include "controller/AppController.h"
 #include "media/MediaGraphics.h"
+#include "controller/ControlController.h"
 #include "controller/MediaController.h"
 #include "core/MediaClock.h"
 #include "core/Scheduler.h"
@@ -41,6 +42,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -387,6 +390,56 @@ TEST_F(MediaViews, NowPlayingBarFollowsThePlayer)
     advance(1);
     EXPECT_EQ(bar.title()->text(), "Nada tocando");
     EXPECT_FALSE(bar.scrubber());
+}
+
+// The automatic advance skips a truncated file and an empty one: each skip
+// is told in the bar and in the phone's state, with no alert while the
+// programme plays, until the operator starts an item himself.
+TEST_F(MediaViews, SkipsOfTheAutomaticAdvanceAreToldUntilAnItemIsStartedByHand)
+{
+    MediaOperationView page(*c, QColor(160, 125, 230));
+    page.resize(900, 700);
+    page.show();
+    NowPlayingBar &bar = *page.bar();
+    const QString empty = folder + "/vazio.mp4";
+    ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+    const QStringList clips{media::clip("numbers-320x180.mp4"), media::clip("cut.mp4"), media::clip("p50.mp4"),
+                            media::clip("b169.mov")};
+    ASSERT_FALSE(clips.contains(QString()));
+    edit([&](MediaSettings &m) {
+        m.endAction = MediaEndAction::next;
+        m.playlist = {item(clips[0], MediaKind::video, 1, "sem-audio"), item(clips[1], MediaKind::video, 4, "cortado"),
+                      item(clips[2], MediaKind::video, 2, "curto"), item(empty, MediaKind::video, 0, "vazio"),
+                      item(clips[3], MediaKind::video, 3, "bom")};
+    });
+    const auto liveStatus = [&] {
+        return QJsonDocument::fromJson(c->controlController().controlStateJSON()).object()["media_status"].toString();
+    };
+    c->mediaController().playMedia(playlist()[0].id, false);
+    ASSERT_EQ(c->media().nowPlaying(), playlist()[0].id);
+    EXPECT_FALSE(bar.status()->isVisible());
+    EXPECT_EQ(liveStatus(), "");
+
+    c->mediaController().mediaItemEnded();
+    ASSERT_EQ(c->media().nowPlaying(), playlist()[2].id) << "the truncated file is skipped";
+    c->mediaController().mediaItemEnded();
+    ASSERT_EQ(c->media().nowPlaying(), playlist()[4].id) << "the empty file is skipped";
+    EXPECT_FALSE(c->errorMessage()) << "no alert while the programme plays";
+
+    const QStringList told = c->media().status().split('\n');
+    ASSERT_EQ(told.size(), 2) << c->media().status().toStdString();
+    EXPECT_TRUE(told[0].startsWith("Item pulado. Não consegui reproduzir cortado: ")) << told[0].toStdString();
+    EXPECT_TRUE(told[1].startsWith("Item pulado. Não consegui reproduzir vazio: ")) << told[1].toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar.status()->isVisible());
+    EXPECT_EQ(bar.status()->text(), c->media().status());
+    EXPECT_GE(bar.status()->height(), bar.status()->heightForWidth(bar.status()->width())) << "every line shows";
+    EXPECT_EQ(liveStatus(), c->media().status());
+
+    c->mediaController().playMedia(playlist()[0].id, false);
+    EXPECT_EQ(c->media().status(), "");
+    EXPECT_FALSE(bar.status()->isVisible());
+    EXPECT_EQ(liveStatus(), "");
 }
 
 // The scrubber asks the player no more than four times a second, and not at

@@ -8,7 +8,10 @@
 #include "controller/StreamController.h"
 #include "core/ControllerFixture.h"
 #include "core/show/SavedState.h"
+#include "football-screens/FootballCenterView.h"
 #include "football-screens/FootballLiveView.h"
+#include "football-screens/FootballTeamsView.h"
+#include "football-screens/PlayerRow.h"
 #include "football-screens/SubstitutionBox.h"
 #include "graphics/renderer/EditTarget.h"
 #include "graphics/views/ItemEditor.h"
@@ -16,6 +19,8 @@
 #include "live/views/StreamLiveTab.h"
 #include "support/TestSupport.h"
 #include "widgets/ActionButton.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/ElidedLineEdit.h"
 #include "widgets/NamePicker.h"
 #include "window/AboutWindow.h"
 #include "window/ContentView.h"
@@ -613,6 +618,62 @@ TEST_F(Window, AtTheDefaultSizeTheAudioDeskIsWholeWithAShowRunning)
     controller().streamController().stopStreamPipeline();
 }
 
+// Live while the computer is overloaded, recording into a long folder: the
+// dock's status line is cut with "…" and whole in its tooltip, never clipped
+// nor running into the on-air title or the news below, at both sizes with
+// the settings panel open.
+TEST_F(Window, TheDocksLiveStatusLineIsCutWithAnEllipsisAndClearOfItsNeighbours)
+{
+    const QString slow = QStringLiteral("Transmitindo, mas o computador está lento: 1 de 30 quadros/s");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    controller().stream().setStartedAt(now.addSecs(-276));
+    controller().stream().setLive(true);
+    controller().stream().setRecordStartedAt(now.addSecs(-276));
+    controller().stream().setRecording(true);
+    controller().streamMonitor().setRecordDropped(1234);
+    controller().streamMonitor().setHealth(StreamHealth::warning, slow);
+    controller().stream().setMessage(QStringLiteral("Gravando em /home/operador/Vídeos/Tavrixel/Culto de domingo à "
+                                                    "noite com a banda convidada"));
+    view().setShowInspector(true);
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QTest::keyClick(&window(), Qt::Key_2, Qt::AltModifier);
+    for (const QSize size : {QSize(1440, 860), QSize(1920, 1080)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window().resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, 5000));
+        QCoreApplication::processEvents();
+        StreamDock *dock = nullptr;
+        for (StreamDock *d : window().findChildren<StreamDock *>())
+            if (d->isVisible())
+                dock = d;
+        ASSERT_NE(dock, nullptr);
+        window().findChild<LeftRail *>()->scroll()->ensureWidgetVisible(dock->subtitleLabel());
+        QCoreApplication::processEvents();
+        QLabel *line = dock->subtitleLabel();
+        EXPECT_EQ(line->text(), slow);
+        EXPECT_EQ(line->toolTip(), slow) << "whole in its tooltip";
+        EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "no line clipped";
+        auto *elided = qobject_cast<ElidedLabel *>(line);
+        ASSERT_NE(elided, nullptr);
+        const QStringList shown = elided->shownText().split(u'\n');
+        EXPECT_LE(shown.size(), 2);
+        for (const QString &l : shown)
+            EXPECT_LE(line->fontMetrics().horizontalAdvance(l), line->contentsRect().width()) << l.toStdString();
+        if (shown.join(u' ') != slow)
+            EXPECT_TRUE(shown.last().endsWith(QStringLiteral("…"))) << shown.join(" | ").toStdString();
+        const auto place = [dock](QWidget *w) { return QRect(w->mapTo(dock, QPoint()), w->size()); };
+        for (QWidget *other : {static_cast<QWidget *>(dock->titleLabel()), static_cast<QWidget *>(dock->messageLabel()),
+                               dock->recIndicator()})
+            EXPECT_FALSE(place(line).intersects(place(other))) << other->metaObject()->className();
+        EXPECT_TRUE(wholeOnScreen(line));
+        EXPECT_TRUE(wholeOnScreen(dock->messageLabel()));
+        shootScreen(window(), QStringLiteral("%1x%2-no-ar-computador-lento.png").arg(size.width()).arg(size.height()));
+    }
+    controller().stream().setRecording(false);
+    controller().stream().setLive(false);
+}
+
 TEST_F(Window, LowerThirdButtonsShowTheKeysOfTheirMenuCommands)
 {
     auto *page = window().findChild<GCOperationView *>();
@@ -1141,6 +1202,34 @@ TEST_F(Window, FootballDeskWithLongNamesKeepsEveryControlInItsColumnAtBothSizes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
     EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0)) << "the list shows each name whole";
     picker->hidePopup();
+
+    // The squads: a long position or name is cut with "…" and told whole in its tooltip.
+    m = controller().football().match();
+    m.home.players[1].position = QStringLiteral("Lateral-direito");
+    controller().football().setMatch(m);
+    auto *center = window().findChild<FootballCenterView *>();
+    ASSERT_NE(center, nullptr);
+    center->setTab(1);
+    QCoreApplication::processEvents();
+    ASSERT_NE(center->teamsView(), nullptr);
+    QStringList positions;
+    for (PlayerRow *row : center->teamsView()->findChildren<PlayerRow *>()) {
+        for (QLineEdit *field : {row->position(), row->name()}) {
+            if (!field->isVisible() || field->text().isEmpty())
+                continue;
+            auto *cut = qobject_cast<ElidedLineEdit *>(field);
+            ASSERT_NE(cut, nullptr);
+            const QString shown = cut->shownText();
+            if (field == row->position())
+                positions << shown;
+            EXPECT_TRUE(shown == field->text() || shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+            EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->width()) << shown.toStdString();
+            EXPECT_EQ(field->toolTip(), field->text());
+        }
+    }
+    EXPECT_TRUE(positions.join('|').contains(QStringLiteral("…"))) << positions.join('|').toStdString();
+    shootScreen(window(), QStringLiteral("1440x860-futebol-elenco.png"));
+    center->setTab(0);
 }
 
 } // namespace

@@ -100,6 +100,7 @@ void MediaController::writeLiveState(JsonEntries &d) const
     d.insert("ads_playing", fromAds);
     d.insert("media_now",
              nameIn(m.playlist, state_.nowPlaying()).value_or(nameIn(m.ads, state_.nowPlaying()).value_or(QString())));
+    d.insert("media_status", state_.status());
     d.insert("media_selected", nameIn(m.playlist, state_.selection()).value_or(QString()));
     d.insert("media_pos", mmss(position.current));
     d.insert("media_duration", mmss(position.duration));

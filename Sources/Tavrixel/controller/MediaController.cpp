@@ -168,7 +168,10 @@ void MediaController::advanceMedia(size_t index, bool fromAds)
         const std::optional<QString> why = startMedia(list[k].id, fromAds);
         if (!why)
             return;
-        state_.setStatus(QStringLiteral("Item pulado. ") + *why);
+        // Every skip stays told, under the earlier ones, until the operator
+        // starts an item himself.
+        const QString told = QStringLiteral("Item pulado. ") + *why;
+        state_.setStatus(state_.status().isEmpty() ? told : state_.status() + u'\n' + told);
     }
     stopMedia();
 }

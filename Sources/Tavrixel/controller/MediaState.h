@@ -69,8 +69,8 @@ public:
         publish();
     }
 
-    // The last thing playback has to tell without stopping the show (an
-    // item skipped by the automatic advance); empty when there is none.
+    // What playback has to tell without stopping the show (each item the
+    // automatic advance skipped, one a line); empty when there is none.
     const QString &status() const { return status_; }
     void setStatus(const QString &value)
     {

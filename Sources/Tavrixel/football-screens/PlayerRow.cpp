@@ -1,6 +1,7 @@
 #include "football-screens/PlayerRow.h"
 
 #include "controller/AppController.h"
+#include "widgets/ElidedLineEdit.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -109,9 +110,11 @@ QLineEdit *PlayerRow::integerField(Binding<qint64> value, qint64 hi, const QStri
     return edit;
 }
 
+// A long name or position is cut with "…" where the column ends, whole in
+// its tooltip and while being edited.
 QLineEdit *PlayerRow::textField(Binding<QString> value, const QString &placeholder)
 {
-    auto *edit = new QLineEdit(this);
+    auto *edit = new ElidedLineEdit(this);
     edit->setPlaceholderText(placeholder);
     connect(edit, &QLineEdit::textEdited, this, [value](const QString &text) { value.write(text); });
     refreshers_.push_back([edit, value] {

@@ -1,6 +1,7 @@
 #include "widgets/ElidedLabel.h"
 
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -26,16 +27,47 @@ void ElidedLabel::setFullText(const QString &text)
     setToolTip(text.size() > tooltipRoom ? text.left(tooltipRoom) + QChar(0x2026) : text);
 }
 
-QString ElidedLabel::shownText() const
+QStringList ElidedLabel::linesAt(int width) const
 {
     const QString whole = text();
-    const int room = std::max(contentsRect().width() - 2 * margin(), 1);
-    // Only the first characters can ever show: the cut is measured on them,
-    // on one line.
-    const QString line = whole.left(measuredRoom).simplified();
-    const QString shown = fontMetrics().elidedText(line, mode_, room);
-    const bool cutBefore = line.size() < whole.size() && shown == line;
-    return cutBefore ? shown + QChar(0x2026) : shown;
+    const int room = std::max(width - contentsMargins().left() - contentsMargins().right() - 2 * margin(), 1);
+    // Only the first characters can ever show: the cut is measured on them.
+    QString rest = whole.left(measuredRoom).simplified();
+    const bool cutBefore = rest.size() < whole.size();
+    QStringList lines;
+    const QFontMetrics metrics = fontMetrics();
+    while (int(lines.size()) + 1 < maxLines_ && metrics.horizontalAdvance(rest) > room) {
+        QTextLayout layout(rest, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(room);
+        layout.endLayout();
+        const int taken = std::max(first.textLength(), 1);
+        lines << rest.left(taken).trimmed();
+        rest = rest.mid(taken).trimmed();
+    }
+    const QString shown = metrics.elidedText(rest, mode_, room);
+    lines << (cutBefore && shown == rest ? shown + QChar(0x2026) : shown);
+    return lines;
+}
+
+QString ElidedLabel::shownText() const { return linesAt(width()).join(u'\n'); }
+
+void ElidedLabel::setMaxLines(int lines)
+{
+    maxLines_ = std::max(lines, 1);
+    updateGeometry();
+    update();
+}
+
+int ElidedLabel::heightForWidth(int width) const
+{
+    const int lines = text().isEmpty() ? 1 : int(linesAt(width).size());
+    return lines * fontMetrics().lineSpacing() - fontMetrics().leading() + contentsMargins().top()
+        + contentsMargins().bottom() + 2 * margin();
 }
 
 QSize ElidedLabel::sizeHint() const
@@ -53,7 +85,7 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     p.setPen(palette().color(foregroundRole()));
     p.setFont(font());
     p.drawText(contentsRect().adjusted(margin(), margin(), -margin(), -margin()),
-               int(alignment()) | Qt::TextSingleLine, shownText());
+               int(alignment()) | (maxLines_ > 1 ? 0 : int(Qt::TextSingleLine)), shownText());
 }
 
 } // namespace tvx

@@ -30,11 +30,16 @@ LabeledSlider::LabeledSlider(const QString &title, Binding<double> value, double
     slider_->setMinimumWidth(minimumSliderWidth);
     WheelGuard::guard(slider_);
     valueLabel_ = new QLabel(this);
-    valueLabel_->setFixedWidth(64);
     valueLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont digits = view::captionFont();
     digits.setStyleHint(QFont::Monospace);
     valueLabel_->setFont(digits);
+    // Wide enough for the widest value, whatever the desktop's font.
+    const QFontMetrics metrics(digits);
+    int widest = 0;
+    for (double v : {lo_, hi_, (lo_ + hi_) / 2})
+        widest = std::max(widest, metrics.horizontalAdvance(formatted(format_, v)));
+    valueLabel_->setFixedWidth(std::max(64, widest + 2 * valueLabel_->margin() + 2));
     row->addWidget(title_);
     row->addWidget(slider_, 1);
     row->addWidget(valueLabel_);

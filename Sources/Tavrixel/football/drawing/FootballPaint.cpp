@@ -60,8 +60,10 @@ QPainterPath slantedPath(const QRectF &r, double slant)
 void drawSlantedTag(DrawContext &dc, const QRectF &rect, double slant, const RGBA &ground, const QString &text,
                     const QString &fontName, double size, double maxWidth)
 {
-    if (rect.width() > 0 && rect.height() > 0)
+    if (rect.width() > 0 && rect.height() > 0) {
         dc.painter.fillPath(slantedPath(rect, slant), Renderer::color(ground));
+        noteBand(dc, text, rect);
+    }
     drawBoxedText(dc, text, fontName, size, textColorOn(ground), rect.center().x(), rect.center().y(),
                   TextAlign::center, maxWidth, true);
 }

@@ -4,6 +4,7 @@
 #include "football/drawing/Crest.h"
 #include "football/drawing/Easing.h"
 #include "football/drawing/FootballPaint.h"
+#include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
@@ -508,7 +509,8 @@ QRect paintedPart(const QString &key, const QImage &image)
 // A letter and its glow painted once at rest size, with the letter's
 // quarter-pixel place, and then only scaled and faded: blurring the glow
 // of the enlarged letter on every frame cost a hundred milliseconds.
-void drawGlowingLetter(Goal &g, const QString &letter, double z, QPointF centre, double scale)
+// `word`, when given, gathers where the letter landed.
+void drawGlowingLetter(Goal &g, const QString &letter, double z, QPointF centre, double scale, TextBox *word)
 {
     Renderer &renderer = g.dc.renderer;
     const Shadow glow{0, 0, 40 * g.dc.k, g.team.primary};
@@ -546,11 +548,23 @@ void drawGlowingLetter(Goal &g, const QString &letter, double z, QPointF centre,
         if (!inked.isEmpty())
             p.drawImage(whole - QPointF(halfW, halfH) + inked.topLeft(), image, inked);
     }
+    if (word && p.opacity() > 0.001) {
+        const TextBox landed = lineBox(g.dc, letter, g.theme.boldFont, z, centre.x(), centre.y(), TextAlign::center, true);
+        word->text += letter;
+        word->box |= landed.box;
+        word->ink |= landed.ink;
+    }
     p.restore();
 }
 
-// Returns the letter size, which places the name bar below the word.
-double drawWord(Goal &g)
+// The letters' size and how far their ink reaches below their centre line
+// at rest, which place the name bar below the word.
+struct Word {
+    double z = 0;
+    double below = 0;
+};
+
+Word drawWord(Goal &g)
 {
     const double k = g.dc.k, W = g.dc.width;
     const QStringList letters =
@@ -559,13 +573,20 @@ double drawWord(Goal &g)
     const double z = std::min(1.125 * W / double(std::max<qsizetype>(n, 1)), 300 * k);
     std::vector<double> widths;
     double total = 10 * k * double(std::max<qsizetype>(n - 1, 0));
+    double below = 0;
+    const QFont font = g.dc.renderer.font(g.theme.boldFont, z);
     for (const QString &c : letters) {
         widths.push_back(textWidth(g.dc.renderer, c, g.theme.boldFont, z));
         total += widths.back();
+        const auto line = g.dc.renderer.line(c, font, g.theme.textColor);
+        below = std::max(below, (line->ascent - line->descent) / 2 + inkOf(*line).bottom());
     }
     const double y = g.dc.height / 2 + 40 * k;
     QPainter &p = g.dc.painter;
     double x = W / 2 - total / 2;
+    // The word is noted as one line: its slanted letters lean into each other.
+    TextBox word;
+    TextBox *noted = notingLines() ? &word : nullptr;
     for (qsizetype i = 0; i < n; ++i) {
         const double w = widths[size_t(i)];
         const double s = easing::outBack((g.e - 0.35 - 0.09 * double(i)) / 0.45);
@@ -576,13 +597,15 @@ double drawWord(Goal &g)
         const double scale = std::max((1 + 0.5 * g.out) * (2.6 - 1.6 * std::min(s, 1.2)), 0.01);
         p.save();
         p.setOpacity(p.opacity() * (1 - g.out) * std::min(1.5 * s, 1.0));
-        drawGlowingLetter(g, letters[i], z, centre, scale);
+        drawGlowingLetter(g, letters[i], z, centre, scale, noted);
         p.restore();
     }
-    return z;
+    if (noted && !word.text.isEmpty())
+        noteBox(word);
+    return {z, below};
 }
 
-void drawNameBar(Goal &g, double z)
+void drawNameBar(Goal &g, const Word &word)
 {
     const double k = g.dc.k, W = g.dc.width, H = g.dc.height;
     const double b = easing::outCubic((g.e - 0.9) / 0.4);
@@ -592,7 +615,9 @@ void drawNameBar(Goal &g, double z)
     const QString name = g.team.name.toUpper();
     const double w = textWidth(g.dc.renderer, name, g.theme.boldFont, 54 * k);
     const double barW = std::min(w + 90 * k, 0.7 * W);
-    const QRectF bar(W / 2 - barW / 2, H / 2 + 40 * k + 0.42 * z + 20 * k + 30 * k * (1 - b), barW, 76 * k);
+    // Below the word's lowest ink, so a cedilla or a descender stays whole.
+    const double below = std::max(0.42 * word.z, word.below);
+    const QRectF bar(W / 2 - barW / 2, H / 2 + 40 * k + below + 20 * k + 30 * k * (1 - b), barW, 76 * k);
     QPainter &p = g.dc.painter;
     p.save();
     p.setOpacity(p.opacity() * alpha);
@@ -617,8 +642,7 @@ void drawGoalAnimation(DrawContext &dc, const GraphicsState &state)
     drawStripes(g);
     g.backdrop.paint();
     drawGoalCrest(g);
-    const double z = drawWord(g);
-    drawNameBar(g, z);
+    drawNameBar(g, drawWord(g));
 }
 
 } // namespace tvx

@@ -1,10 +1,13 @@
 #include "football/drawing/TextBoxes.h"
 
+#include "graphics/TypesetLine.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/Renderer.h"
 
 #include <QPainter>
+#include <QRawFont>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tvx {
@@ -14,6 +17,19 @@ namespace {
 std::atomic<TextBoxLog *> liveLog{nullptr};
 
 } // namespace
+
+QRectF inkOf(const TypesetLine &line)
+{
+    QRectF all;
+    for (const QGlyphRun &run : line.runs) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        for (qsizetype i = 0; i < std::min(glyphs.size(), at.size()); ++i)
+            all |= font.boundingRect(glyphs[i]).translated(at[i]);
+    }
+    return {all.topLeft() * line.scale, all.size() * line.scale};
+}
 
 TextBoxLog::TextBoxLog()
 {
@@ -37,21 +53,50 @@ void TextBoxLog::note(TextBox box)
     boxes_.push_back(std::move(box));
 }
 
+bool notingLines() { return liveLog != nullptr; }
+
+void noteBox(TextBox box)
+{
+    if (TextBoxLog *log = liveLog)
+        log->note(std::move(box));
+}
+
 void noteLine(DrawContext &dc, const QString &text, const QString &fontName, double size, double x, double centerY,
               TextAlign align, bool italic)
 {
     TextBoxLog *log = liveLog;
     if (!log || text.isEmpty() || !(size > 0) || !(dc.painter.opacity() > 0.001))
         return;
+    log->note(lineBox(dc, text, fontName, size, x, centerY, align, italic));
+}
+
+TextBox lineBox(DrawContext &dc, const QString &text, const QString &fontName, double size, double x,
+                double centerY, TextAlign align, bool italic)
+{
+    if (text.isEmpty() || !(size > 0))
+        return {text, {}, {}};
     const auto line = dc.renderer.line(text, dc.renderer.font(fontName, size), RGBA{1, 1, 1, 1});
     const double w = line->width;
     const double left = align == TextAlign::center ? x - w / 2 : align == TextAlign::right ? x - w : x;
     const double baseline = centerY + (line->ascent - line->descent) / 2;
+    const QRectF ink = inkOf(*line);
+    const double above = std::max(line->ascent, -ink.top()), below = std::max(line->descent, ink.bottom());
     // The slant of 0.2 leans the tops right and the descenders left.
     const double lean = italic ? 0.2 : 0;
-    const QRectF box(left - lean * line->descent, baseline - line->ascent,
-                     w + lean * (line->ascent + line->descent), line->ascent + line->descent);
-    log->note({text, dc.painter.combinedTransform().mapRect(box)});
+    const QRectF box(left - lean * below, baseline - above, w + lean * (above + below), above + below);
+    const QRectF inked(left + ink.left() - lean * std::max(ink.bottom(), 0.0), baseline + ink.top(),
+                       ink.width() + lean * ink.height(), ink.height());
+    const QTransform to = dc.painter.combinedTransform();
+    return {text, to.mapRect(box), to.mapRect(inked)};
+}
+
+void noteBand(DrawContext &dc, const QString &text, const QRectF &box)
+{
+    TextBoxLog *log = liveLog;
+    if (!log || box.isEmpty() || !(dc.painter.opacity() > 0.001))
+        return;
+    const QRectF on = dc.painter.combinedTransform().mapRect(box);
+    log->note({text, on, on, true});
 }
 
 double drawLine(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,

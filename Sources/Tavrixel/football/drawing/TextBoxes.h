@@ -11,12 +11,22 @@
 namespace tvx {
 
 struct DrawContext;
+struct TypesetLine;
 
-// Where a line of a football layer landed: its typographic box (width as
-// drawn, ascent to descent, the slant included) in output pixels.
+// Where a line's glyphs leave ink, the baseline at y = 0, at the size asked:
+// accents and descenders (a cedilla) can reach past the ascent and descent.
+QRectF inkOf(const TypesetLine &line);
+
+// Where a line of a football layer landed, in output pixels: its box (width
+// as drawn, from the ascent or its accents' ink, whichever is higher, to the
+// descent or its descenders' ink, whichever is lower, the slant included) and
+// its glyphs' ink. A band is the ground a line is drawn on (box and ink): no
+// other line's ink may run under it.
 struct TextBox {
     QString text;
     QRectF box;
+    QRectF ink;
+    bool band = false;
 };
 
 // While one is alive, every football line drawn in the process is noted
@@ -45,5 +55,16 @@ double drawLine(DrawContext &dc, const QString &text, const QString &fontName, d
 // anchored like drawText's.
 void noteLine(DrawContext &dc, const QString &text, const QString &fontName, double size, double x, double centerY,
               TextAlign align, bool italic);
+
+// Notes the band `text` is drawn on (`box` in the painter's coordinates).
+void noteBand(DrawContext &dc, const QString &text, const QRectF &box);
+
+// Whether a log is noting lines now.
+bool notingLines();
+// The box and ink of a line anchored like drawText's, in output pixels.
+TextBox lineBox(DrawContext &dc, const QString &text, const QString &fontName, double size, double x,
+                double centerY, TextAlign align, bool italic);
+// Notes a line found some other way (a word drawn letter by letter).
+void noteBox(TextBox box);
 
 } // namespace tvx

@@ -10,6 +10,7 @@
 #include "live/views/LiveTiles.h"
 #include "live/views/MiniChannelRow.h"
 #include "live/views/MuteButton.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/StatusDot.h"
 #include "live/views/StatusLamp.h"
 #include "live/views/StereoMeter.h"
@@ -139,12 +140,12 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     QFont headline = monospaced(boldFont(QApplication::font().pointSizeF() * 1.1));
     title_->setFont(headline);
     texts->addWidget(title_);
-    subtitle_ = new QLabel;
+    // Two lines at most, cut with "…" and whole in its tooltip: it never
+    // widens the card nor runs into the title or the news below.
+    subtitle_ = new ElidedLabel;
     subtitle_->setFont(view::captionFont());
-    subtitle_->setWordWrap(true);
-    subtitle_->setMaximumHeight(QFontMetrics(subtitle_->font()).lineSpacing() * 2 + 2); // two lines at most
+    subtitle_->setMaxLines(2);
     view::setSecondary(subtitle_);
-    subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // wraps rather than widening the card
     texts->addWidget(subtitle_);
     message_ = new QLabel;
     message_->setFont(view::captionFont());
@@ -315,9 +316,7 @@ void StreamDock::refreshHeader()
     QPalette pal = title_->palette();
     pal.setColor(QPalette::WindowText, c_.stream().live() ? Tally::onAir() : palette().color(QPalette::WindowText));
     title_->setPalette(pal);
-    const QString sub = subtitle();
-    if (subtitle_->text() != sub)
-        subtitle_->setText(sub);
+    subtitle_->setFullText(subtitle());
     // A failed source stays in view while it fails, above the latest news.
     // News that only repeats a failure shown above is left out.
     const QStringList &errors = c_.stream().sourceErrors();

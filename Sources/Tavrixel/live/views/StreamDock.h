@@ -19,6 +19,7 @@ namespace tvx {
 
 class AppController;
 class BufferBar;
+class ElidedLabel;
 class MiniChannelRow;
 class MuteButton;
 class StatusLamp;
@@ -50,7 +51,7 @@ public:
 
     StatusLamp *lamp() const { return lamp_; }
     QLabel *titleLabel() const { return title_; }
-    QLabel *subtitleLabel() const { return subtitle_; }
+    ElidedLabel *subtitleLabel() const { return subtitle_; }
     // The stream's last status or error text, under the subtitle.
     QLabel *messageLabel() const { return message_; }
     QWidget *recIndicator() const { return rec_; }
@@ -87,7 +88,7 @@ private:
     AppController &c_;
     StatusLamp *lamp_ = nullptr;
     QLabel *title_ = nullptr;
-    QLabel *subtitle_ = nullptr;
+    ElidedLabel *subtitle_ = nullptr;
     QLabel *message_ = nullptr;
     QWidget *rec_ = nullptr;
     QWidget *recDot_ = nullptr;

@@ -3,6 +3,7 @@
 #include "controller/AppController.h"
 #include "controller/MediaController.h"
 #include "media/views/MediaScrubber.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/StatusDot.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
@@ -49,9 +50,8 @@ NowPlayingBar::NowPlayingBar(AppController &c, QWidget *parent) : QGroupBox(pare
     auto *row = new QHBoxLayout;
     light_ = new StatusDot(10);
     row->addWidget(light_);
-    title_ = new QLabel;
+    title_ = new ElidedLabel;
     title_->setObjectName(QStringLiteral("nowPlaying"));
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont tf = title_->font();
     tf.setBold(true);
     title_->setFont(tf);
@@ -66,6 +66,17 @@ NowPlayingBar::NowPlayingBar(AppController &c, QWidget *parent) : QGroupBox(pare
     row->addWidget(next_);
     row->addWidget(stop_);
     rows_->addLayout(row);
+    // Told in the bar, not in an alert: the programme goes on.
+    status_ = new QLabel;
+    status_->setObjectName(QStringLiteral("mediaStatus"));
+    status_->setWordWrap(true);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->setTextFormat(Qt::PlainText);
+    QPalette warn = status_->palette();
+    warn.setColor(QPalette::WindowText, Tally::warning());
+    status_->setPalette(warn);
+    status_->hide();
+    rows_->addWidget(status_);
 
     AppController *ctl = &c_;
     connect(pause_, &QToolButton::clicked, ctl, [ctl] { ctl->mediaController().toggleMediaPause(); });
@@ -87,8 +98,10 @@ void NowPlayingBar::refresh()
     QString title = QStringLiteral("Nada tocando");
     if (item)
         title = (m.playingFromAds() ? QStringLiteral("Comercial: ") : QString()) + item->name;
-    title_->setText(title);
-    title_->setToolTip(title);
+    title_->setFullText(title);
+    if (status_->text() != m.status())
+        status_->setText(m.status());
+    status_->setVisible(!m.status().isEmpty());
     pause_->setIcon(symbol(m.paused() ? QStringLiteral("play.fill") : QStringLiteral("pause.fill")));
     for (QAbstractButton *b : {static_cast<QAbstractButton *>(pause_), static_cast<QAbstractButton *>(next_),
                                static_cast<QAbstractButton *>(stop_)})

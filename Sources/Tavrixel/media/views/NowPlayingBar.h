@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ElidedLabel.h"
+
 #include <QGroupBox>
 
 class QLabel;
@@ -15,8 +17,9 @@ class StatusDot;
 struct MediaItem;
 
 // What the media player is doing: the on-air light, the current item's name
-// (marked when it is a commercial), pause, next and "Tirar"; and, while the
-// item is a video, its position scrubber.
+// (marked when it is a commercial), pause, next and "Tirar"; the items the
+// automatic advance skipped, and why; and, while the item is a video, its
+// position scrubber.
 class NowPlayingBar final : public QGroupBox {
     Q_OBJECT
 public:
@@ -28,6 +31,8 @@ public:
 
     QColor lightColor() const;
     QLabel *title() const { return title_; }
+    // The media's status: what was skipped, until an item is started by hand.
+    QLabel *status() const { return status_; }
     QToolButton *pauseButton() const { return pause_; }
     QToolButton *nextButton() const { return next_; }
     QPushButton *stopButton() const { return stop_; }
@@ -36,7 +41,8 @@ public:
 private:
     AppController &c_;
     StatusDot *light_ = nullptr;
-    QLabel *title_ = nullptr;
+    ElidedLabel *title_ = nullptr;
+    QLabel *status_ = nullptr;
     QToolButton *pause_ = nullptr;
     QToolButton *next_ = nullptr;
     QPushButton *stop_ = nullptr;
