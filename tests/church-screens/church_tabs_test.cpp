@@ -354,7 +354,8 @@ TEST_F(ChurchTabs, TheOfferingTabFitsTheInspector)
     store([](ChurchSettings &s) { s.offering.layout = OfferingLayout::fullscreen; });
     QCoreApplication::processEvents();
     ASSERT_TRUE(tab->backgroundName()->isVisible());
-    EXPECT_EQ(tab->backgroundName()->text(), "Fundo: cor do painel com brilho");
+    // What is drawn, not the text held: the label cuts what its width lacks.
+    EXPECT_EQ(tab->backgroundName()->shownText(), "Fundo: cor do painel com brilho");
 
     QScrollBar *bar = inspector.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);

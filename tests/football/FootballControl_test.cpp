@@ -6,9 +6,7 @@
 #include "graphics/ltops_support.h"
 #include "graphics/renderer/EditTarget.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTimeZone>
@@ -365,8 +363,8 @@ TEST_F(FootballStings, AGoalStingReachesTheJinglesKeyAndAMissingFileIsNamed)
 // Goals whose long sting is still being decoded: each is on air at once and
 // whole (no frame shows the new score without its animation, flash, scorebug
 // and banner), and the sting starts when its decode ends. A goal that waited
-// for its sting would be slow every time, a busy machine only now and then:
-// the fastest of five is held to the bound.
+// for its sting would return with the sting decoded: each goal is on air
+// when its call returns, its sting still decoding.
 TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
 {
     const QString ffmpeg = test::findProgram("ffmpeg");
@@ -401,8 +399,9 @@ TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
                 ++torn;
         }
     });
-    qint64 fastest = std::numeric_limits<qint64>::max();
     int decoding = 0;
+    int stillDecoding = 0;
+    int onAirAtReturn = 0;
     int playingBefore = 0;
     for (int k = 1; k <= kGoals; ++k) {
         const QString sting = folder + QStringLiteral("/gol%1.mp3").arg(k);
@@ -414,10 +413,9 @@ TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
         // board's clock is stopped); one let go while decoding never starts.
         playingBefore = board.playing();
         goalAt[size_t(k)] = now();
-        QElapsedTimer call;
-        call.start();
         c->footballController().addGoal(Side::home, std::nullopt, EventKind::goal);
-        fastest = std::min(fastest, call.nsecsElapsed());
+        stillDecoding += board.ready(sting) ? 0 : 1;
+        onAirAtReturn += c->renderer()->snapshot().sports->match->homeScore == k ? 1 : 0;
         EXPECT_TRUE(test::processEventsUntil([&] { return shown[size_t(k)] > 20; }));
         advance(1);
     }
@@ -425,7 +423,8 @@ TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
     reader.join();
 
     EXPECT_EQ(decoding, kGoals) << "each sting was decoding when its goal came";
-    EXPECT_LT(fastest, 5'000'000) << "the fastest goal took " << fastest << " ns";
+    EXPECT_EQ(onAirAtReturn, kGoals) << "each goal is on air when its call returns";
+    EXPECT_EQ(stillDecoding, kGoals) << "no goal waited for its sting's decode";
     int frames = 0;
     for (const std::atomic<int> &n : shown)
         frames += n;

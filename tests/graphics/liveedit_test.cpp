@@ -192,6 +192,34 @@ std::string nameOf(const ::testing::TestParamInfo<EditTarget> &info)
     return storedValue(info.param).toStdString();
 }
 
+// The layer a target stages, hidden.
+void hideStaged(GraphicsState &s, EditTarget t)
+{
+    switch (t) {
+    case EditTarget::crawl: s.crawl = {}; break;
+    case EditTarget::clock: s.clock = {}; break;
+    case EditTarget::logo: s.logo = {}; break;
+    case EditTarget::lowerStyle: break;
+    case EditTarget::verse: s.church.edit().verse = {}; break;
+    case EditTarget::announce: s.church.edit().announce = {}; break;
+    case EditTarget::countdown: s.church.edit().countdown = {}; break;
+    case EditTarget::offering: s.church.edit().offering = {}; break;
+    case EditTarget::lyrics:
+    case EditTarget::churchLook: s.church.edit().lyrics = {}; break;
+    case EditTarget::sponsors: s.media.edit().sponsors = {}; break;
+    case EditTarget::lframe: s.media.edit().lframe = {}; break;
+    }
+}
+
+int differing(const QImage &a, const QImage &b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
 } // namespace
 
 class LiveEditTarget : public ControllerFixture, public ::testing::WithParamInterface<EditTarget> {
@@ -290,7 +318,8 @@ TEST_P(LiveEditTarget, PreviewStagesTheGraphicFullyShownThenAsATest)
 }
 
 // The studio preview's picture with the edit open shows the staged graphic:
-// it differs from the on-air picture, which holds only the lower third.
+// the edited target's own layer draws in it, with something to show (a
+// countdown that has not ended), where the air holds only the lower third.
 TEST_P(LiveEditTarget, PreviewPictureShowsTheStagedGraphic)
 {
     const EditTarget t = GetParam();
@@ -312,13 +341,17 @@ TEST_P(LiveEditTarget, PreviewPictureShowsTheStagedGraphic)
         c->renderer()->draw(image, s, now());
         return image;
     };
-    const QImage preview = picture(c->renderer()->previewState());
-    const QImage air = picture(onAir());
-    int changed = 0;
-    for (int y = 0; y < preview.height(); ++y)
-        for (int x = 0; x < preview.width(); ++x)
-            changed += preview.pixel(x, y) != air.pixel(x, y);
-    EXPECT_GT(changed, 200) << "nothing staged in the preview";
+    const GraphicsState staged = c->renderer()->previewState();
+    const QImage preview = picture(staged);
+    EXPECT_GT(differing(preview, picture(onAir())), 200) << "nothing staged in the preview";
+    GraphicsState hidden = staged;
+    hideStaged(hidden, t);
+    EXPECT_GT(differing(preview, picture(hidden)), 200) << "the edited graphic's own layer draws nothing";
+    if (t == EditTarget::countdown) {
+        GraphicsState ended = staged;
+        ended.church.edit().countdownEnd = 1;
+        EXPECT_GT(differing(preview, picture(ended)), 200) << "the countdown shows its end";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTwelve, LiveEditTarget, ::testing::ValuesIn(allEditTargets()), nameOf);

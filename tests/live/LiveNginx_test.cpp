@@ -320,11 +320,15 @@ TEST_F(LiveNginxTest, TheFirstSecondOnAirIsWhole)
     c->stream().setSettings(s);
     c->streamController().goLive();
     ASSERT_TRUE(waitFor([&] { return light(plain) == DestLight::live; }, 10000));
-    pump(1500);
+    // A second and a half of pictures by the engine's count, however long a
+    // busy machine takes to encode them.
+    const auto encoded = [&] { return c->streamEngine().outputStats(StreamEngine::Output::streamH).encoded; };
+    ASSERT_TRUE(waitFor([&] { return encoded() >= quint64(s.fps) * 3 / 2; }, 120000)) << encoded();
     c->streamController().stopLive(false);
     const QString file = nginx.folder + "/rec/" + plainKey + ".flv";
     Timeline t;
-    ASSERT_TRUE(waitFor([&] { return (t = timeline(file)).video.size() >= 30 && !t.audio.empty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (t = timeline(file)).video.size() >= size_t(s.fps) && !t.audio.empty(); }, 60000))
+        << t.video.size() << " frames";
     const double period = 1.0 / double(s.fps);
     EXPECT_LT(t.video.front(), 0.1);
     double widest = 0;

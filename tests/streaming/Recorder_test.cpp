@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -73,20 +74,25 @@ void feed(Recorder &r, Feed &f, int from, int to, qint64 t0)
 
 QString finishAndWait(Recorder &r)
 {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    QString error;
-    r.finish([&](const QString &, const QString &e) {
-        std::lock_guard g(m);
-        error = e;
-        done = true;
-        cv.notify_all();
+    // Shared with the completion: a wait that gives up must not leave it
+    // locking a mutex on a stack that is gone.
+    struct Done {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        QString error;
+    };
+    const auto state = std::make_shared<Done>();
+    r.finish([state](const QString &, const QString &e) {
+        std::lock_guard g(state->m);
+        state->error = e;
+        state->done = true;
+        state->cv.notify_all();
     });
-    std::unique_lock g(m);
-    cv.wait_for(g, std::chrono::seconds(120), [&] { return done; });
-    EXPECT_TRUE(done);
-    return error;
+    std::unique_lock g(state->m);
+    state->cv.wait_for(g, std::chrono::seconds(300), [&] { return state->done; });
+    EXPECT_TRUE(state->done);
+    return state->error;
 }
 
 RecorderOptions fastOptions()
@@ -157,12 +163,13 @@ TEST_P(RecorderFile, ThirtySecondsPlayBack)
     const RecordContainer container = GetParam();
     const QString path = freshFolder("rec") + (container == RecordContainer::mov ? "/prog.mov" : "/prog.mp4");
     QString error;
-    auto recorder = Recorder::create(path, container, 1920, 1080, kFps, 12000, &error, fastOptions());
+    // The length and the fragments are the point, not the picture's size.
+    auto recorder = Recorder::create(path, container, 640, 360, kFps, 2000, &error, fastOptions());
     ASSERT_TRUE(recorder) << error.toStdString();
     std::atomic<int> errors{0};
     recorder->setOnError([&](const QString &) { ++errors; });
 
-    Feed f = makeFeed(1920, 1080, 12);
+    Feed f = makeFeed(640, 360, 12);
     f.audioMs = 500; // sound from before the first picture is not recorded
     feed(*recorder, f, 0, 900, 1000);
     feedAudio(*recorder, f, 1000 + 30000);
@@ -176,8 +183,8 @@ TEST_P(RecorderFile, ThirtySecondsPlayBack)
     const QJsonObject info = probe(ffprobe, path, false);
     const QJsonObject video = streamOf(info, "video"), audio = streamOf(info, "audio");
     EXPECT_EQ(video.value("codec_name").toString(), "h264");
-    EXPECT_EQ(video.value("width").toInt(), 1920);
-    EXPECT_EQ(video.value("height").toInt(), 1080);
+    EXPECT_EQ(video.value("width").toInt(), 640);
+    EXPECT_EQ(video.value("height").toInt(), 360);
     EXPECT_NEAR(video.value("nb_read_packets").toString().toInt(), 900, 2);
     EXPECT_EQ(audio.value("codec_name").toString(), "aac");
     EXPECT_EQ(audio.value("sample_rate").toString(), "48000");

@@ -274,11 +274,33 @@ test('a substitution needs someone coming in and sends only the rows chosen', as
   assert.equal(await selects.nth(2).inputValue(), '', 'the choices are cleared once sent');
 });
 
-test('a one-second fader drag sends about ten gains, the last one final', async () => {
+// Judged on the page's own order of events, not on how fast a busy machine
+// answers: sends at least 90 ms apart, one at a time, and none skipped when a
+// move finds the last one answered and 90 ms old.
+test('a one-second fader drag sends a gain every 90 ms or once answered, the last one final', async () => {
   await showTab('audio');
   const one = strip(page, 1);
   await one.locator(LEVEL).filter({ hasText: 'dB' }).waitFor(); // the first meter reply
   await host.take();
+  await page.evaluate(() => {
+    window.__faderLog = [];
+    const { open, send } = XMLHttpRequest.prototype;
+    XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+      if (String(url).includes('/api/action/gain_set')) {
+        this.__gain = true;
+        // Registered before the page's own handlers: the answer is noted
+        // before the page can send the next one.
+        this.addEventListener('readystatechange', () => {
+          if (this.readyState === 4) window.__faderLog.push({ what: 'answer', t: performance.now() });
+        });
+      }
+      return open.call(this, method, url, ...rest);
+    };
+    XMLHttpRequest.prototype.send = function (...args) {
+      if (this.__gain) window.__faderLog.push({ what: 'send', t: performance.now() });
+      return send.apply(this, args);
+    };
+  });
   // Held with the real pointer; the motion comes from the page's own frames,
   // as dense as a finger's whatever the machine's load does to the driver.
   const fader = one.locator('input[type=range]');
@@ -292,6 +314,7 @@ test('a one-second fader drag sends about ten gains, the last one final', async 
         const frame = (now) => {
           const t = Math.min(1, (now - start) / 1000);
           el.value = String(Math.round(300 + 500 * t));
+          window.__faderLog.push({ what: 'move', t: performance.now() });
           el.dispatchEvent(new Event('input', { bubbles: true }));
           t < 1 ? requestAnimationFrame(frame) : done();
         };
@@ -322,7 +345,23 @@ test('a one-second fader drag sends about ten gains, the last one final', async 
   assert.equal(await page.locator(label).textContent(), shown, 'let go, the fader stays');
 
   const sent = (await host.take()).filter((c) => c.id === 'gain_set');
-  assert.ok(sent.length >= 8 && sent.length <= 13, `${sent.length} gain_set requests`);
+  const log = await page.evaluate(() => window.__faderLog);
+  assert.equal(sent.length, log.filter((e) => e.what === 'send').length, 'every send reached the app');
+  assert.ok(sent.length >= 2, `${sent.length} gain_set requests`);
+  let sentAt = null;
+  let answered = true;
+  log.forEach((e, i) => {
+    if (e.what === 'send') {
+      assert.ok(answered, `send ${i} before the one before it was answered`);
+      if (sentAt !== null) assert.ok(e.t - sentAt >= 89, `sends ${(e.t - sentAt).toFixed(1)} ms apart`);
+      sentAt = e.t;
+      answered = false;
+    } else if (e.what === 'answer') {
+      answered = true;
+    } else if (answered && (sentAt === null || e.t - sentAt > 90)) {
+      assert.equal(log[i + 1]?.what, 'send', `a move ${(e.t - sentAt).toFixed(1)} ms after an answered send sent nothing`);
+    }
+  });
   assert.ok(sent.every((c) => c.params.index === '1' && c.status === 200));
   const last = Number(sent.at(-1).params.db);
   assert.equal(last, parseFloat(shown), `last sent ${last}, shown ${shown}`);
