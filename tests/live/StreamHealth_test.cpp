@@ -159,6 +159,44 @@ TEST_F(HealthFixture, SlowComputerAfterMoreThanFiveSeconds)
     EXPECT_EQ(at(8).text, "Transmitindo normalmente");
 }
 
+// The recording's lost pictures follow whatever the sentence is; while it
+// keeps losing them (for 10 s after the last loss) the state is a warning.
+TEST_F(HealthFixture, TheRecordingsLostPicturesAreToldAndWarnWhileTheyGrow)
+{
+    struct Step {
+        double seconds;
+        bool recording;
+        quint64 lost;
+        double bufferB;
+        const char *text;
+        StreamHealth health;
+    };
+    const Step steps[] = {
+        {0, true, 0, 0, "Transmitindo normalmente", StreamHealth::live},
+        {1, true, 30, 0, "Transmitindo, mas a gravação está perdendo imagens: 30 perdidas", StreamHealth::warning},
+        {11, true, 30, 0, "Transmitindo, mas a gravação está perdendo imagens: 30 perdidas", StreamHealth::warning},
+        {11.001, true, 30, 0, "Transmitindo normalmente · gravação: 30 imagens perdidas", StreamHealth::live},
+        {12, true, 31, 0.9, "Buffer cheio (internet lenta): Instagram · gravação: 31 imagens perdidas",
+         StreamHealth::warning},
+        {30, true, 31, 0.9, "Buffer cheio (internet lenta): Instagram · gravação: 31 imagens perdidas",
+         StreamHealth::warning},
+        {31, false, 31, 0, "Transmitindo normalmente", StreamHealth::live},
+        // A new recording counts from zero again.
+        {32, true, 2, 0, "Transmitindo, mas a gravação está perdendo imagens: 2 perdidas", StreamHealth::warning},
+    };
+    for (const Step &step : steps) {
+        in.recording = step.recording;
+        in.recordLost = step.lost;
+        in.buffer = {{b, step.bufferB}};
+        const HealthVerdict v = at(step.seconds);
+        EXPECT_EQ(v.text, step.text) << step.seconds;
+        EXPECT_EQ(v.health, step.health) << step.seconds;
+    }
+    in.monitorFps = 20;
+    at(40);
+    EXPECT_EQ(at(46).text, "Transmitindo, mas o computador está lento: 20 de 30 quadros/s · gravação: 2 imagens perdidas");
+}
+
 TEST_F(HealthFixture, DisabledDestinationsTakeNoPart)
 {
     settings.destinations[1].enabled = false;

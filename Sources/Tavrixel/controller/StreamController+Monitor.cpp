@@ -130,6 +130,8 @@ void StreamController::evaluateHealth(const QMap<QUuid, double> &buffer, bool dr
     in.monitorFps = monitor_.fps();
     in.horizontal = bitrateFigures(engine(), StreamFormat::horizontal);
     in.vertical = bitrateFigures(engine(), StreamFormat::vertical);
+    in.recording = state_.recording();
+    in.recordLost = monitor_.recordDropped();
     if (!healthEvaluation_)
         healthEvaluation_ = std::make_unique<StreamHealthEvaluation>();
     const HealthVerdict v = healthEvaluation_->evaluate(in, state_.settings(), QDateTime::currentDateTime());

@@ -63,6 +63,30 @@ void StreamHealthEvaluation::reset()
 {
     shakySince_.clear();
     slowSince_.reset();
+    recordLostSeen_ = 0;
+    recordLostAt_.reset();
+}
+
+// The window counts a recording's lost pictures beside its time; the phone
+// reads them here.
+HealthVerdict StreamHealthEvaluation::withRecordingLosses(HealthVerdict v, bool normal, const HealthInputs &in,
+                                                          const QDateTime &now)
+{
+    const quint64 lost = in.recording ? in.recordLost : 0;
+    // A smaller count belongs to a recording started since.
+    if (lost > recordLostSeen_ || (lost < recordLostSeen_ && lost > 0))
+        recordLostAt_ = now;
+    recordLostSeen_ = lost;
+    if (lost == 0)
+        return v;
+    const bool losing = recordLostAt_ && !olderThan(*recordLostAt_, now, 10);
+    if (losing && normal)
+        return {StreamHealth::warning,
+                QStringLiteral("Transmitindo, mas a gravação está perdendo imagens: %1 perdidas").arg(lost)};
+    if (losing && v.health == StreamHealth::live)
+        v.health = StreamHealth::warning;
+    v.text += QStringLiteral(" · gravação: %1 imagens perdidas").arg(lost);
+    return v;
 }
 
 HealthVerdict StreamHealthEvaluation::evaluate(const HealthInputs &in, const StreamSettings &settings,
@@ -102,6 +126,7 @@ HealthVerdict StreamHealthEvaluation::evaluate(const HealthInputs &in, const Str
 
     const std::optional<Reduced> reduced = reducedFormat(in.horizontal, in.vertical);
     HealthVerdict v;
+    bool normal = false;
     if (!in.networkUp) {
         v = {StreamHealth::failure, QStringLiteral("Sem internet: cabo ou Wi-Fi desconectado")};
     } else if (!down.empty()) {
@@ -121,6 +146,7 @@ HealthVerdict StreamHealthEvaluation::evaluate(const HealthInputs &in, const Str
                  .arg(settings.fps)};
     } else if (!reduced) {
         v = {StreamHealth::live, QStringLiteral("Transmitindo normalmente")};
+        normal = true;
     } else if (settings.bitrateMode != BitrateMode::stable) {
         const bool deep = qint64(reduced->current) * 10 < qint64(reduced->target) * 7;
         v = {deep ? StreamHealth::warning : StreamHealth::live,
@@ -139,7 +165,7 @@ HealthVerdict StreamHealthEvaluation::evaluate(const HealthInputs &in, const Str
     } else {
         slowSince_.reset();
     }
-    return v;
+    return withRecordingLosses(v, normal, in, now);
 }
 
 } // namespace tvx

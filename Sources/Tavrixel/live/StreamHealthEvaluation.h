@@ -28,6 +28,8 @@ struct HealthInputs {
     double monitorFps = 0;
     BitrateFigures horizontal;
     BitrateFigures vertical;
+    bool recording = false;
+    quint64 recordLost = 0; // pictures the running recordings lost since they started
 };
 
 struct HealthVerdict {
@@ -38,7 +40,8 @@ struct HealthVerdict {
 // Reduces everything that can go wrong with a transmission to one state and
 // one sentence; the first condition that holds, in a fixed order, wins. It
 // remembers since when each destination has been shaky and since when the
-// frame rate has been low.
+// frame rate has been low. Pictures the recording lost are told after the
+// sentence, and while it keeps losing them the state is a warning at least.
 class StreamHealthEvaluation final {
 public:
     HealthVerdict evaluate(const HealthInputs &in, const StreamSettings &settings,
@@ -47,8 +50,13 @@ public:
     void reset();
 
 private:
+    HealthVerdict withRecordingLosses(HealthVerdict verdict, bool normal, const HealthInputs &in,
+                                      const QDateTime &now);
+
     QMap<QUuid, QDateTime> shakySince_;
     std::optional<QDateTime> slowSince_;
+    quint64 recordLostSeen_ = 0;
+    std::optional<QDateTime> recordLostAt_; // when the recording last lost pictures
 };
 
 } // namespace tvx
