@@ -843,18 +843,204 @@ TEST(StreamEngineOverload, TheRecordingSkipsPicturesSoTheStreamKeepsAllOfItsOwn)
 
 TEST(StreamEngineOverload, ARecordingNeverSkipsForLongerThanASecond)
 {
-    struct Step {
-        int backlog;
-        qint64 ms;
-        bool takes;
-    };
-    // Its first picture is always taken; behind means two pictures in hand.
-    const Step steps[] = {{5, 0, true},     {1, 33, true},    {2, 66, false},  {3, 100, false},
-                          {2, 1033, true},  {2, 1066, false}, {2, 2032, false}, {2, 2033, true},
-                          {0, 2066, true},  {2, 500, true} /* the clock began again */};
-    RecordingYield yield(2, 1000);
-    for (const Step &step : steps)
-        EXPECT_EQ(yield.recordersTake(step.backlog, step.ms), step.takes) << step.ms;
+    // Slots of a 30 fps grid. Its first picture is always taken; behind
+    // means three pictures in a stream encoder's hand (from slot 2 to 64),
+    // or a recorder's encoder full (slots 66 and 67). A picture is taken when
+    // skipping it would let the next one come more than a second after the
+    // last taken: 1033 ms is a second after 33 ms.
+    RecordingYield yield(3, 1000);
+    std::vector<int> taken;
+    for (int n = 0; n < 70; ++n) {
+        const int backlog = n == 0 ? 5 : n == 1 ? 2 : n < 65 ? 3 : 0;
+        if (yield.recordersTake(backlog, n == 66 || n == 67, std::llround(n * 1000.0 / 30)))
+            taken.push_back(n);
+    }
+    EXPECT_EQ(taken, (std::vector<int>{0, 1, 31, 61, 65, 68, 69}));
+    EXPECT_TRUE(yield.recordersTake(3, false, 500)) << "the clock began again";
+}
+
+namespace {
+
+// Encoders run freely unless the test holds one: a held encoder stands
+// still, as an encode of low priority does while the processor is busy.
+class Holds {
+public:
+    void gate(Output output)
+    {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return !held_[size_t(output)]; });
+    }
+    void set(Output output, bool held)
+    {
+        {
+            std::lock_guard guard(lock_);
+            held_[size_t(output)] = held;
+        }
+        changed_.notify_all();
+    }
+    bool held(Output output)
+    {
+        std::lock_guard guard(lock_);
+        return held_[size_t(output)];
+    }
+    void releaseAll()
+    {
+        for (const Output o : {Output::streamH, Output::streamV, Output::recordH, Output::recordV})
+            set(o, false);
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::array<bool, 4> held_{};
+};
+
+// The 16:9 encode serving two destinations, the 9:16 one serving a third,
+// and the 16:9 programme recorded; small pictures, slots run by hand.
+struct ThreeStreamsAndARecording {
+    Holds holds; // outlives the engine, whose encoders wait on it
+    Engine e;
+    std::shared_ptr<FrameSlot> slot = std::make_shared<FrameSlot>();
+    QString file;
+    qint64 produced = 0; // pictures the engine composed for the recording
+
+    explicit ThreeStreamsAndARecording(const QString &folder)
+    {
+        StreamSettings s;
+        s.width = 160;
+        s.height = 96;
+        s.videoKbps = 400;
+        s.vertical.width = 96;
+        s.vertical.height = 160;
+        s.vertical.videoKbps = 300;
+        s.autoReconnect = false;
+        s.recordContainer = RecordContainer::mov;
+        e.engine.applySettings(s);
+        e.engine.setProgram(slot, 0);
+        e.engine.setBeforeEncode([this](Output output) { holds.gate(output); });
+        const QString url = QString("rtmp://127.0.0.1:%1/live").arg(test::freeLoopbackPort());
+        e.engine.startPublisher(QUuid::createUuid(), "RTMP", *RTMPEndpoint::parse(url, "a"), StreamFormat::horizontal, s, {});
+        e.engine.startPublisher(QUuid::createUuid(), "RTMPS", *RTMPEndpoint::parse(url, "b"), StreamFormat::horizontal, s, {});
+        e.engine.startPublisher(QUuid::createUuid(), "9:16", *RTMPEndpoint::parse(url, "c"), StreamFormat::vertical, s, {});
+        e.engine.waitForOpenings();
+        file = test::freshFolder(folder) + "/h.mov";
+        QString error;
+        recording = e.engine.startRecording(file, {}, s, &error);
+    }
+    ~ThreeStreamsAndARecording() { holds.releaseAll(); } // a failed assertion leaves no encoder waiting
+
+    // Runs a slot, then lets every encoder not held finish what it has: a
+    // machine with room to spare.
+    bool run(qint64 n)
+    {
+        slot->set(TestSource::picture(160, 96, quint64(n)));
+        const qint64 before = e.engine.renderedFrames();
+        e.engine.runVideoTick(n);
+        produced += e.engine.renderedFrames() - before;
+        return drained();
+    }
+    bool drained()
+    {
+        return test::processEventsUntil([&] {
+            for (const Output o : {Output::streamH, Output::streamV, Output::recordH})
+                if (!holds.held(o) && e.engine.outputStats(o).backlog > 0)
+                    return false;
+            return true;
+        });
+    }
+    // The recording's picture times in seconds, in order.
+    std::vector<double> finish()
+    {
+        holds.releaseAll();
+        e.engine.stopRecording(nullptr);
+        if (!e.engine.waitForRecordings(60000))
+            return {};
+        const auto run = test::runProgram(test::findProgram("ffprobe"), {"-v", "error", "-select_streams", "v",
+                                                                         "-show_entries", "packet=pts_time", "-of",
+                                                                         "csv=p=0", file});
+        std::vector<double> times;
+        for (const QByteArray &line : run.out.split('\n'))
+            if (!line.trimmed().isEmpty())
+                times.push_back(line.trimmed().toDouble());
+        std::sort(times.begin(), times.end());
+        return times;
+    }
+    static double longestGapMs(const std::vector<double> &times)
+    {
+        double gap = 0;
+        for (size_t i = 1; i < times.size(); ++i)
+            gap = std::max(gap, (times[i] - times[i - 1]) * 1000);
+        return gap;
+    }
+
+    bool recording = false;
+};
+
+} // namespace
+
+// The recording's encode stands still for two thirds of a second (a busy
+// moment on the machine) and a stream encoder falls one picture behind now
+// and then (a keyframe): with room to catch up after, nothing is lost.
+TEST(StreamEngineOverload, ARecordingBesideThreeStreamsLosesNoPictureWithHeadroom)
+{
+    if (test::findProgram("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    ThreeStreamsAndARecording o("folga");
+    ASSERT_TRUE(o.recording);
+    ASSERT_TRUE(o.e.engine.videoBitrate(StreamFormat::horizontal) && o.e.engine.videoBitrate(StreamFormat::vertical));
+    const qint64 count = 120;
+    for (qint64 n = 0; n < count; ++n) {
+        if (n == 30)
+            o.holds.set(Output::recordH, true);
+        if (n % 20 == 5)
+            o.holds.set(Output::streamH, true);
+        ASSERT_TRUE(o.run(n)) << n;
+        if (n % 20 == 7)
+            o.holds.set(Output::streamH, false); // it held two pictures when slot 7 was decided
+        if (n == 50)
+            o.holds.set(Output::recordH, false);
+        ASSERT_TRUE(o.drained()) << n;
+    }
+    o.holds.releaseAll();
+    ASSERT_TRUE(o.drained());
+    const auto record = o.e.engine.outputStats(Output::recordH);
+    EXPECT_EQ(record.dropped, 0u);
+    EXPECT_EQ(record.encoded, quint64(o.produced));
+    EXPECT_EQ(o.e.engine.outputStats(Output::streamH).dropped, 0u);
+    EXPECT_EQ(o.e.engine.outputStats(Output::streamV).dropped, 0u);
+    const std::vector<double> times = o.finish();
+    ASSERT_EQ(qint64(times.size()), o.produced) << "every picture produced is in the file";
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i] - times[0], double(i) / 30, 0.002) << i;
+}
+
+// Under overload the recording gives way, and every picture it does not
+// give is in its file: its encode stands still throughout, and from the
+// second second on the 16:9 stream's does too.
+TEST(StreamEngineOverload, UnderOverloadNoGapInTheRecordingPassesASecond)
+{
+    if (test::findProgram("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    ThreeStreamsAndARecording o("sobrecarga-lacuna");
+    ASSERT_TRUE(o.recording);
+    o.holds.set(Output::recordH, true);
+    const qint64 overloaded = 160, relieved = 10;
+    for (qint64 n = 0; n < overloaded; ++n) {
+        if (n == 40)
+            o.holds.set(Output::streamH, true);
+        ASSERT_TRUE(o.run(n)) << n;
+    }
+    o.holds.releaseAll();
+    ASSERT_TRUE(o.drained());
+    for (qint64 n = overloaded; n < overloaded + relieved; ++n)
+        ASSERT_TRUE(o.run(n)) << n;
+    const auto record = o.e.engine.outputStats(Output::recordH);
+    EXPECT_GT(record.yielded, 0u);
+    EXPECT_EQ(record.dropped, record.yielded) << "every picture lost was given to the streams";
+    const std::vector<double> times = o.finish();
+    EXPECT_EQ(qint64(times.size()), o.produced - qint64(record.yielded));
+    EXPECT_LE(ThreeStreamsAndARecording::longestGapMs(times), 1000.5);
+    EXPECT_NEAR(times.back() - times.front(), double(overloaded + relieved - 1) / 30, 0.002) << "to its last slot";
 }
 
 TEST(StreamEnginePublishers, AStoppedDestinationEndsAtOnceWhileATickStillHoldsIt)

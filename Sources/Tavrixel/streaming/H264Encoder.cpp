@@ -236,37 +236,40 @@ void H264Encoder::encode(const QImage &picture, qint64 ms)
     encode(converted, ms);
 }
 
-void H264Encoder::encode(const YuvPicture &picture, qint64 ms)
+bool H264Encoder::encode(const YuvPicture &picture, qint64 ms)
 {
     {
         std::lock_guard guard(flagLock_);
         if (invalidated_)
-            return;
+            return false;
         if (worker_.pending() >= std::max(tuning_.maxQueued, 1)) {
             ++stats_.dropped;
-            return;
+            return false;
         }
     }
     worker_.post([this, picture, ms] { encodeNow(picture, ms); });
+    return true;
 }
 
-void H264Encoder::encode(const YuvPicture &picture, std::vector<qint64> times)
+bool H264Encoder::encode(const YuvPicture &picture, std::vector<qint64> times, bool insist)
 {
     if (times.empty())
-        return;
+        return false;
     {
         std::lock_guard guard(flagLock_);
         if (invalidated_)
-            return;
-        if (worker_.pending() >= std::max(tuning_.maxQueued, 1)) {
+            return false;
+        const int bound = std::max(tuning_.maxQueued, 1);
+        if (worker_.pending() >= (insist ? 2 * bound : bound)) {
             stats_.dropped += times.size();
-            return;
+            return false;
         }
     }
     worker_.post([this, picture, times = std::move(times)] {
         for (const qint64 ms : times)
             encodeNow(picture, ms);
     });
+    return true;
 }
 
 void H264Encoder::encodeNow(const YuvPicture &picture, qint64 ms)

@@ -70,11 +70,14 @@ public:
 
     // Pictures must be of the encoder's size; `ms` is the engine time of the
     // picture. Keyframes come every keyframeSeconds of these times, however
-    // many pictures were dropped in between. Any thread may feed.
-    void encode(const YuvPicture &picture, qint64 ms);
+    // many pictures were dropped in between. Any thread may feed. False when
+    // the picture was dropped.
+    bool encode(const YuvPicture &picture, qint64 ms);
     // The same picture at each of `times`, in one place of the queue: the
     // slots a late tick skipped, which a burst of their own would overflow.
-    void encode(const YuvPicture &picture, std::vector<qint64> times);
+    // `insist`: queued past maxQueued (up to twice it) all the same, for a
+    // caller that cannot wait any longer for a picture.
+    bool encode(const YuvPicture &picture, std::vector<qint64> times, bool insist = false);
     // Converts first, on the calling thread (callers take turns on one
     // converter); prefer sharing one converted picture.
     void encode(const QImage &picture, qint64 ms);

@@ -3,6 +3,7 @@
 #include "core/FileError.h"
 #include "streaming/AACEncoder.h"
 #include "streaming/FFmpegLog.h"
+#include "streaming/RecordingYield.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -166,7 +167,7 @@ bool Recorder::open(QString *error)
         tuning.preset = options_.preset;
         tuning.x264Params = options_.x264Params;
         tuning.name = QStringLiteral("rec");
-        tuning.maxQueued = options_.maxQueuedPictures;
+        tuning.maxQueued = queuedPictures();
         tuning.beforeEncode = options_.beforeEncode;
         tuning.niceness = options_.niceness;
         encoder_ = std::make_unique<H264Encoder>(width_, height_, fps_, kbps_, 2, tuning);
@@ -204,14 +205,27 @@ QString Recorder::error() const
 // takes: a picture that passed the check is queued before the file is closed.
 void Recorder::appendVideo(const YuvPicture &picture, qint64 ms)
 {
+    appendVideo(picture, std::vector<qint64>{ms});
+}
+
+void Recorder::appendVideo(const YuvPicture &picture, std::vector<qint64> times)
+{
     std::lock_guard guard(lock_);
-    if (finished_ || failed_ || !encoder_)
+    if (finished_ || failed_ || !encoder_ || times.empty())
         return;
     if (!startMs_)
-        startMs_ = ms;
-    if (ms < *startMs_)
+        startMs_ = times.front();
+    std::erase_if(times, [start = *startMs_](qint64 ms) { return ms < start; });
+    if (times.empty())
         return;
-    encoder_->encode(picture, ms);
+    // Dropping this picture would leave the file without one past the
+    // longest gap when the next comes a frame later.
+    const qint64 frameMs = (1000 + fps_ - 1) / fps_;
+    const qint64 first = times.front();
+    const bool insist = !lastKeptMs_ || first < *lastKeptMs_
+                        || first - *lastKeptMs_ + frameMs > RecordingYield::kLongestGapMs;
+    if (encoder_->encode(picture, times, insist))
+        lastKeptMs_ = times.back();
 }
 
 void Recorder::skipPicture()
@@ -225,7 +239,13 @@ std::uint64_t Recorder::droppedPictures() const
 {
     const std::uint64_t late = encoder_ ? encoder_->stats().dropped : 0;
     std::lock_guard guard(lock_);
-    return late + skippedPictures_;
+    return late + skippedPictures_ + droppedFrames_;
+}
+
+std::uint64_t Recorder::skippedPictures() const
+{
+    std::lock_guard guard(lock_);
+    return skippedPictures_;
 }
 
 void Recorder::appendEncoded(const EncodedVideo &frame)
@@ -248,10 +268,12 @@ void Recorder::queueVideoLocked(const EncodedVideo &frame)
 {
     if (videoGap_ && !frame.keyframe) {
         ++droppedWrites_;
+        droppedFrames_ += options_.video == RecorderOptions::Video::pictures ? 1 : 0;
         return;
     }
     videoGap_ = !worker_.tryPost([this, frame] { muxVideo(frame); }, std::max(options_.maxQueuedWrites, 1));
     droppedWrites_ += videoGap_ ? 1 : 0;
+    droppedFrames_ += videoGap_ && options_.video == RecorderOptions::Video::pictures ? 1 : 0;
 }
 
 void Recorder::appendAudio(const float *left, const float *right, int frames, qint64 ms)

@@ -39,7 +39,10 @@ struct RecorderOptions {
     QString preset = QStringLiteral("ultrafast");
     // libx264 settings over the preset (see H264Tuning::x264Params).
     QString x264Params;
-    int maxQueuedPictures = 3; // as the stream encoder: 100 ms at 30 fps
+    // Pictures in hand before the recording gives way (0: a second of them).
+    // Its encode runs at a lower priority, so it may stand still for a
+    // moment on a machine that has the room to catch up after.
+    int maxQueuedPictures = 0;
     // Writes waiting for the disk (frames and sound blocks, about 3 s at
     // 1080p30) before new ones are dropped: a stalled disk never grows memory.
     int maxQueuedWrites = 240;
@@ -72,8 +75,12 @@ public:
     QString error() const;
 
     // Any thread may append, also while another finishes: what comes after
-    // finish is ignored, what came before is in the file.
+    // finish is ignored, what came before is in the file. A picture the
+    // encoder has no room for is dropped, unless the file would then go
+    // longer than RecordingYield::kLongestGapMs without one.
     void appendVideo(const YuvPicture &picture, qint64 ms);
+    // The same picture at each of `times` (slots a late tick skipped).
+    void appendVideo(const YuvPicture &picture, std::vector<qint64> times);
     void appendEncoded(const EncodedVideo &frame);
     // One block of programme sound whose first sample has engine time `ms`.
     void appendAudio(const float *left, const float *right, int frames, qint64 ms);
@@ -85,12 +92,17 @@ public:
     // A picture the recording gives up so the streams keep theirs: the
     // previous picture stays on screen longer, the file's length stays right.
     void skipPicture();
-    // Pictures skipped, or that the recorder's own encoder could not take in time.
+    // Pictures missing from the file: skipped, dropped because the
+    // recorder's own encoder was behind, or encoded and dropped by the writer.
     std::uint64_t droppedPictures() const;
+    // Of those, the pictures skipped for the streams.
+    std::uint64_t skippedPictures() const;
     // Pictures encoded into the file.
     std::uint64_t encodedPictures() const { return encoder_ ? encoder_->stats().delivered : 0; }
     // Pictures waiting for the recorder's encoder or being encoded.
     int backlog() const { return encoder_ ? encoder_->backlog() : 0; }
+    // The encoder holds all the pictures it may: the recording is behind.
+    bool full() const { return encoder_ && encoder_->backlog() >= queuedPictures(); }
     // Frames and sound blocks dropped because the writer was behind (a full
     // queue). Video resumes at the next keyframe; a sound gap becomes silence.
     std::uint64_t droppedWrites() const;
@@ -101,6 +113,7 @@ private:
     Recorder(QString path, RecordContainer container, int width, int height, int fps, int kbps,
              RecorderOptions options);
     bool open(QString *error);
+    int queuedPictures() const { return options_.maxQueuedPictures > 0 ? options_.maxQueuedPictures : fps_; }
     // Queues a frame for the writer; caller holds lock_.
     void queueVideoLocked(const EncodedVideo &frame);
     void muxVideo(const EncodedVideo &frame);
@@ -145,6 +158,8 @@ private:
     int silenceOwed_ = 0;        // sound frames dropped, written as silence
     std::uint64_t droppedWrites_ = 0;
     std::uint64_t skippedPictures_ = 0;
+    std::uint64_t droppedFrames_ = 0; // encoded frames the writer dropped
+    std::optional<qint64> lastKeptMs_; // the last picture the encoder took
     QString error_;
     std::function<void(const QString &)> onError_;
 

@@ -673,9 +673,10 @@ StreamEngine::OutputStats StreamEngine::outputStats(Output output) const
     OutputStats out;
     if (encoder) {
         const H264Encoder::Stats s = encoder->stats();
-        out = {s.delivered, s.dropped, encoder->backlog()};
+        out = {s.delivered, s.dropped, 0, encoder->backlog()};
     } else if (recorder) {
-        out = {recorder->encodedPictures(), recorder->droppedPictures(), recorder->backlog()};
+        out = {recorder->encodedPictures(), recorder->droppedPictures(), recorder->skippedPictures(),
+               recorder->backlog()};
     }
     return out;
 }

@@ -240,12 +240,16 @@ void StreamEngine::gridTick(qint64 slot)
         std::vector<qint64> times;
         for (qint64 n = std::max(grid_.last + 1, slot - fps); n < slot; ++n)
             times.push_back(at(n));
+        std::vector<qint64> taken;
+        int skipped = 0;
         for (const qint64 ms : times) {
-            const int streamBacklog = std::max(hEnc ? hEnc->backlog() : 0, vEnc ? vEnc->backlog() : 0);
-            const bool recordersTake = (!recH && !recV) || yield_->recordersTake(streamBacklog, ms);
-            repeatPicture(h, recH.get(), recordersTake, ms);
-            repeatPicture(v, recV.get(), recordersTake, ms);
+            if ((!recH && !recV) || recordersTake(hEnc.get(), vEnc.get(), recH.get(), recV.get(), ms))
+                taken.push_back(ms);
+            else
+                ++skipped;
         }
+        repeatPicture(h, recH.get(), taken, skipped);
+        repeatPicture(v, recV.get(), taken, skipped);
         if (hEnc)
             hEnc->encode(h, times);
         if (vEnc)
@@ -255,12 +259,24 @@ void StreamEngine::gridTick(qint64 slot)
     videoTick(at(slot));
 }
 
-void StreamEngine::repeatPicture(const YuvPicture &picture, Recorder *recorder, bool recorderTakes, qint64 ms)
+void StreamEngine::repeatPicture(const YuvPicture &picture, Recorder *recorder, const std::vector<qint64> &taken,
+                                 int skipped)
 {
-    if (recorder && recorderTakes)
-        recorder->appendVideo(picture, ms);
-    else if (recorder)
+    if (!recorder)
+        return;
+    // In one place of the recorder's queue, as for the streams.
+    if (!taken.empty())
+        recorder->appendVideo(picture, taken);
+    for (int i = 0; i < skipped; ++i)
         recorder->skipPicture();
+}
+
+bool StreamEngine::recordersTake(const H264Encoder *hEnc, const H264Encoder *vEnc, const Recorder *recH,
+                                 const Recorder *recV, qint64 ms)
+{
+    const int streamBacklog = std::max(hEnc ? hEnc->backlog() : 0, vEnc ? vEnc->backlog() : 0);
+    const bool recorderFull = (recH && recH->full()) || (recV && recV->full());
+    return yield_->recordersTake(streamBacklog, recorderFull, ms);
 }
 
 void StreamEngine::inStripes(int height, const std::function<void(StripeScalers &, int first, int end)> &work)
@@ -343,16 +359,15 @@ void StreamEngine::videoTick(qint64 ms)
             lastH_ = frame;
         }
         ++renderedFrames_;
-        const int streamBacklog = std::max(hEnc ? hEnc->backlog() : 0, vEnc ? vEnc->backlog() : 0);
-        const bool recordersTake = (!recH && !recV) || yield_->recordersTake(streamBacklog, ms);
-        feedVideo(*frame, *hConverter_, hEnc.get(), recH.get(), recordersTake, ms);
+        const bool take = (!recH && !recV) || recordersTake(hEnc.get(), vEnc.get(), recH.get(), recV.get(), ms);
+        feedVideo(*frame, *hConverter_, hEnc.get(), recH.get(), take, ms);
         if (wantVertical) {
             if (std::shared_ptr<Frame> vertical = composeVertical(*frame, config)) {
                 {
                     std::lock_guard guard(lock_);
                     lastV_ = vertical;
                 }
-                feedVideo(*vertical, *vConverter_, vEnc.get(), recV.get(), recordersTake, ms);
+                feedVideo(*vertical, *vConverter_, vEnc.get(), recV.get(), take, ms);
             }
         } else {
             std::shared_ptr<const Frame> old;

@@ -192,7 +192,8 @@ public:
     enum class Output { streamH, streamV, recordH, recordV };
     struct OutputStats {
         quint64 encoded = 0; // pictures encoded
-        quint64 dropped = 0; // pictures not encoded: skipped for the streams, or the encoder was behind
+        quint64 dropped = 0; // pictures lost: skipped for the streams, or the encoder or writer was behind
+        quint64 yielded = 0; // of those, the pictures a recording skipped for the streams
         int backlog = 0;     // pictures waiting for the encoder or being encoded
     };
     // Of the output's current encoder or recording (zero when there is none).
@@ -246,9 +247,13 @@ private:
 
     void restartVideoTimer();
     void gridTick(qint64 slot);
-    // A slot a late tick skipped: the recording's last picture again, giving way as for a new one.
-    void repeatPicture(const YuvPicture &picture, Recorder *recorder, bool recorderTakes, qint64 ms);
+    // The slots a late tick skipped: the recording's last picture again at
+    // the times it takes, giving way as for new ones at the others.
+    void repeatPicture(const YuvPicture &picture, Recorder *recorder, const std::vector<qint64> &taken, int skipped);
     void videoTick(qint64 ms);
+    // Asks the yield whether the recordings take the picture of `ms`.
+    bool recordersTake(const H264Encoder *hEnc, const H264Encoder *vEnc, const Recorder *recH, const Recorder *recV,
+                       qint64 ms);
     void audioTick();
     void adaptTick();
     void adaptFormat(StreamFormat format, const std::shared_ptr<H264Encoder> &encoder, double fill, bool canRise,
