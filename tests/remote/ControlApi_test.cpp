@@ -5,8 +5,10 @@
 #include "controller/StreamController.h"
 #include "core/ControllerFixture.h"
 #include "remote/ControlServer.h"
+#include "streaming/StreamEngine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,11 @@
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -382,6 +389,67 @@ TEST_F(Api, AnActionAnswersWhetherItRanWithTheStateAndWhatWasAsked)
     EXPECT_TRUE(c->stream().pipelineOn());
     EXPECT_TRUE(f.confirmations.isEmpty()) << "nothing was asked at the computer";
     c->stream().setRecording(false);
+}
+
+// The phone reads what the window shows: pictures the recording loses turn
+// the health into a warning and are told in its text. The recording's encode
+// stands still here, so after a second of pictures in hand it gives way.
+TEST_F(Api, TheHealthTellsThePicturesTheRecordingLoses)
+{
+    StreamSettings s = c->stream().settings();
+    s.width = 160;
+    s.height = 96;
+    c->stream().setSettings(s);
+    StreamEngine &engine = c->streamController().engine();
+    struct Hold {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool held = true;
+        void release()
+        {
+            {
+                std::lock_guard guard(lock);
+                held = false;
+            }
+            changed.notify_all();
+        }
+    };
+    const auto hold = std::make_shared<Hold>();
+    engine.setBeforeEncode([hold](StreamEngine::Output output) {
+        std::unique_lock guard(hold->lock);
+        hold->changed.wait(guard, [&] { return !hold->held || output != StreamEngine::Output::recordH; });
+    });
+    struct Release {
+        Hold &hold;
+        ~Release() { hold.release(); }
+    } release{*hold};
+    c->streamController().startStreamPipeline();
+    QString error;
+    ASSERT_TRUE(engine.startRecording(freshFolder("perdas") + "/h.mov", {}, s, &error)) << error.toStdString();
+    c->stream().setRecording(true);
+    c->stream().setLive(true);
+    c->stream().setStartedAt(QDateTime::currentDateTime());
+
+    const QRegularExpression told(QStringLiteral("gravação.*(perdendo imagens|imagens perdidas)"));
+    QJsonObject state;
+    for (QElapsedTimer t; !t.isValid() || t.elapsed() < 60000;) {
+        if (!t.isValid())
+            t.start();
+        f.advance(1.0); // one health evaluation
+        state = call(*c, "/api/state").json().toObject();
+        if (state["health"] == "warning" && told.match(state["health_text"].toString()).hasMatch())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(state["health"], "warning");
+    EXPECT_TRUE(told.match(state["health_text"].toString()).hasMatch()) << state["health_text"].toString().toStdString();
+    EXPECT_GT(c->streamMonitor().recordDropped(), 0u);
+
+    hold->release();
+    engine.stopRecording(nullptr);
+    EXPECT_TRUE(engine.waitForRecordings(20000));
+    c->stream().setRecording(false);
+    c->stream().setLive(false);
 }
 
 // One value of the live state as plain text, for a control surface that
