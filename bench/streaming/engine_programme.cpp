@@ -9,6 +9,13 @@
 //  - FourEncodes: both streams and both recordings at once, paced at 30 fps:
 //    frames each output kept and dropped; then ffmpeg with the same four
 //    encodes as fast as it goes.
+//  - ThreeDestinations: the 16:9 encode to RTMP and RTMPS and the 9:16 one
+//    to RTMP, recording the 16:9 programme to QuickTime, a cut every 30 s,
+//    beside one ffmpeg doing the same encodes from a test picture in real
+//    time: pictures each output lost (the recording's split into those it
+//    gave the streams and those lost behind its encoder or writer) and the
+//    longest gap between the recordings' pictures. TVX_BENCH_BUSY=N runs N
+//    busy loops beside them.
 //  - GoLiveBlock: how long the controlling thread is held by starting the
 //    16:9 publisher, then the 16:9 and 9:16 ones, by stopping them, and by
 //    starting (as the controller does, opened on the engine's thread) and
@@ -32,6 +39,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -286,6 +296,148 @@ void BM_FourEncodes(benchmark::State &state)
     }
 }
 
+// Video pictures of a file and the longest time between two of them, in ms.
+std::pair<int, double> picturesAndLongestGap(const QString &file)
+{
+    QProcess p;
+    p.start(test::findProgram("ffprobe"), {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time",
+                                           "-of", "csv=p=0", file});
+    p.waitForFinished(120000);
+    std::vector<double> times;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    std::sort(times.begin(), times.end());
+    double gap = 0;
+    for (size_t i = 1; i < times.size(); ++i)
+        gap = std::max(gap, times[i] - times[i - 1]);
+    return {int(times.size()), gap * 1000};
+}
+
+void BM_ThreeDestinations(benchmark::State &state)
+{
+    test::NginxPeer nginx;
+    if (!setUpOnAir(state, nginx))
+        return;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QSslCertificate::fromPath(nginx.caCertificate()));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    const int secs = seconds();
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (int i = 0; i < qEnvironmentVariableIntValue("TVX_BENCH_BUSY"); ++i) {
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start("sh", {"-c", "while :; do :; done"});
+    }
+    for (auto _ : state) {
+        Renderer renderer{MediaClock::system(), showLayers()};
+        lowerThird(renderer);
+        StreamEngine engine(renderer);
+        StreamSettings s;
+        AudioChannel tone;
+        tone.deviceID = QStringLiteral("teste:tom");
+        s.channels = {tone};
+        engine.applySettings(s);
+        TestSource source(1920, 1080, 30, &engine.mixer(), QStringLiteral("teste:tom"));
+        TestSource other(1280, 720, 30, nullptr, QString());
+        source.start();
+        other.start();
+        engine.start();
+        engine.setProgram(source.slot(), 0);
+        const QString rtmp = QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort);
+        const QString rtmps = QString("rtmps://127.0.0.1:%1/live").arg(nginx.tlsPort);
+        engine.startPublisher(QUuid::createUuid(), "h", *RTMPEndpoint::parse(rtmp, "h"), StreamFormat::horizontal, s, {});
+        engine.startPublisher(QUuid::createUuid(), "hs", *RTMPEndpoint::parse(rtmps, "hs"), StreamFormat::horizontal, s, {});
+        engine.startPublisher(QUuid::createUuid(), "v", *RTMPEndpoint::parse(rtmp, "v"), StreamFormat::vertical, s, {});
+        engine.waitForOpenings();
+        QString error;
+        const QString file = home().dir.path() + "/three.mov";
+        engine.startRecording(file, {}, s, &error);
+
+        // ffmpeg's same encodes, in real time beside the engine.
+        const QString ffFile = home().dir.path() + "/ff-three.mov";
+        const QString png = overlayPng(renderer, home().dir.path());
+        const auto encode = [](const char *preset, const char *kbps) {
+            return QStringList{"-c:v", "libx264", "-preset", preset, "-tune", "zerolatency", "-b:v", kbps, "-g", "60",
+                               "-bf", "0", "-c:a", "aac", "-b:a", "160k"};
+        };
+        QStringList args{"-v", "error", "-y", "-re", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-re",
+                         "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-i", png, "-filter_complex",
+                         "[0:v][2:v]overlay,format=yuv420p,split=3[h][r][hv];"
+                         "[hv]scale=1080:608,pad=1080:1920:0:656[v]",
+                         "-t", QString::number(secs + 2)};
+        args << "-map" << "[h]" << "-map" << "1:a" << encode("veryfast", "6000k") << "-f" << "tee"
+             << QString("[f=flv]%1/ffh|[f=flv]%2/ffhs").arg(rtmp, rtmps);
+        args << "-map" << "[v]" << "-map" << "1:a" << encode("veryfast", "4500k") << "-f" << "flv" << rtmp + "/ffv";
+        args << "-map" << "[r]" << "-map" << "1:a" << encode("superfast", "12000k") << ffFile;
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer ffWall;
+        ffWall.start();
+        ffmpeg.start(test::findProgram("ffmpeg"), args);
+
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        engine.takeVideoStats();
+        using Output = StreamEngine::Output;
+        const Output outputs[] = {Output::streamH, Output::streamV, Output::recordH};
+        const char *names[] = {"stream_h", "stream_v", "record"};
+        StreamEngine::OutputStats before[3];
+        for (int i = 0; i < 3; ++i)
+            before[i] = engine.outputStats(outputs[i]);
+        const qint64 frames0 = engine.renderedFrames();
+        double load = 0;
+        int loadSamples = 0;
+        for (int t = 0; t < secs; ++t) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (t % 30 == 29)
+                engine.setProgram(t % 60 == 29 ? other.slot() : source.slot(), 0);
+            double avg[1] = {0};
+            if (getloadavg(avg, 1) == 1) {
+                load += avg[0];
+                ++loadSamples;
+            }
+        }
+        StreamEngine::OutputStats after[3];
+        for (int i = 0; i < 3; ++i)
+            after[i] = engine.outputStats(outputs[i]);
+        const double frames = double(engine.renderedFrames() - frames0);
+        const auto video = engine.takeVideoStats();
+        const auto sends = engine.publisherStats();
+        engine.stopRecording(nullptr);
+        engine.waitForRecordings(60000);
+        engine.stopOutputs();
+        engine.stop();
+        source.stop();
+        other.stop();
+        ffmpeg.waitForFinished(600000);
+        const double ffLate = ffWall.nsecsElapsed() / 1e9 - (secs + 2);
+
+        state.counters["load_avg"] = loadSamples ? load / loadSamples : 0;
+        state.counters["composed_fps"] = frames / secs;
+        state.counters["late_ticks"] = video.late;
+        for (int i = 0; i < 3; ++i) {
+            state.counters[std::string(names[i]) + "_encoded"] = double(after[i].encoded - before[i].encoded);
+            state.counters[std::string(names[i]) + "_lost"] = double(after[i].dropped - before[i].dropped);
+        }
+        state.counters["record_yielded"] = double(after[2].yielded - before[2].yielded);
+        quint64 sendDrops = 0;
+        for (const auto &[id, st] : sends)
+            sendDrops += st.dropped;
+        state.counters["send_drops"] = double(sendDrops);
+        const auto [pictures, gap] = picturesAndLongestGap(file);
+        state.counters["record_file_pictures"] = pictures;
+        state.counters["record_longest_gap_ms"] = gap;
+        const auto [ffPictures, ffGap] = picturesAndLongestGap(ffFile);
+        state.counters["ffmpeg_file_pictures"] = ffPictures;
+        state.counters["ffmpeg_expected_pictures"] = (secs + 2) * 30;
+        state.counters["ffmpeg_longest_gap_ms"] = ffGap;
+        state.counters["ffmpeg_behind_s"] = std::max(0.0, ffLate);
+    }
+    for (auto &p : busy) {
+        p->kill();
+        p->waitForFinished();
+    }
+}
+
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -360,6 +512,7 @@ BENCHMARK_CAPTURE(BM_VideoTick, copy_1080p_cut, 1920, 1080, false)->Iterations(3
 BENCHMARK_CAPTURE(BM_VideoTick, stretch_720p_cut, 1280, 720, false)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnAir16x9)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FourEncodes)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ThreeDestinations)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_GoLiveBlock)->Iterations(3)->Unit(benchmark::kSecond);
 
 TVX_BENCHMARK_MAIN();
