@@ -84,6 +84,7 @@ TEST_F(ChurchPage, ImportABiblePutJohn3OnAirAndStepThroughIt)
     EXPECT_FALSE(verses->referenceField()->isEnabled() && c->church().bibleStatus().isEmpty());
 
     verses->button("Importar…")->click();
+    finishImports();
     ASSERT_FALSE(pendingLoads.empty());
     finishLoad(pendingLoads.size() - 1);
     EXPECT_EQ(settings().bibleFile, "teste.json");
@@ -149,6 +150,7 @@ TEST_F(ChurchPage, ALongReferenceNeverWidensTheVersesCard)
     const QString file = dir.filePath("teste.json");
     writeFile(file, johnBible());
     c->churchController().importBible(file);
+    finishImports();
     finishLoad(pendingLoads.size() - 1);
 
     ChurchOperationView page(*c, QColor(224, 168, 74));
@@ -318,6 +320,7 @@ TEST_F(ChurchPage, EveryTabDrawsWithItsPortugueseTexts)
     const QString file = dir.filePath("teste.json");
     writeFile(file, johnBible());
     c->churchController().importBible(file);
+    finishImports();
     finishLoad(pendingLoads.size() - 1);
     ASSERT_FALSE(c->churchController().addVersesFromBible(QStringLiteral("Jo 3:16-18"), true, true).has_value());
     c->churchController().sendManualLyrics(QStringLiteral("Grande é o Senhor"));

@@ -223,6 +223,37 @@ TEST_F(ChurchTabs, AnnouncementsReorderAndReachTheSavedState)
     EXPECT_FALSE(tab.removeButton()->isEnabled());
 }
 
+TEST_F(ChurchTabs, TheCardListCutsLongTextsWithAnEllipsisWholeInTheTooltip)
+{
+    const QString reference = QStringLiteral("Salmos 119:1-176, leitura responsiva do culto de domingo à noite");
+    const QString text = QStringLiteral("Bem-aventurados os retos em seus caminhos, que andam na lei do Senhor. ")
+                             .repeated(6)
+                             .trimmed();
+    store([&](ChurchSettings &s) {
+        s.verses.clear();
+        Verse v;
+        v.reference = reference;
+        v.text = text + QStringLiteral("\nsegunda linha");
+        s.verses.push_back(v);
+    });
+    VersesTab tab(*c);
+    tab.resize(300, 900);
+    tab.show();
+    QCoreApplication::processEvents();
+    QWidget *row = tab.list()->itemWidget(tab.list()->item(0));
+    ASSERT_TRUE(row);
+    EXPECT_LE(row->geometry().right(), tab.list()->viewport()->width()) << "the row is as wide as the list";
+    const auto *title = qobject_cast<ElidedLabel *>(row->findChild<QLabel *>("title"));
+    const auto *line = qobject_cast<ElidedLabel *>(row->findChild<QLabel *>("line"));
+    ASSERT_TRUE(title && line);
+    for (const ElidedLabel *label : {title, line}) {
+        EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
+        EXPECT_LE(label->mapTo(row, QPoint(label->width(), 0)).x(), row->width());
+    }
+    EXPECT_EQ(title->toolTip(), reference);
+    EXPECT_EQ(line->toolTip(), text + QStringLiteral("\nsegunda linha"));
+}
+
 TEST_F(ChurchTabs, LyricsPartsTokenAndManualText)
 {
     struct Case {

@@ -135,9 +135,12 @@ TEST_F(Bibles, ImportChecksCopiesAndChooses)
     const QString before = c->church().settings().bibleFile;
 
     c->churchController().importBible(outside + "/numeros.json");
+
+    finishImports();
     EXPECT_EQ(c->errorMessage(), "Não consegui importar a Bíblia: " + Bible::unknownFormatText());
     c->setErrorMessage(std::nullopt);
     c->churchController().importBible(outside + "/letras.json");
+    finishImports();
     ASSERT_TRUE(c->errorMessage());
     EXPECT_TRUE(c->errorMessage()->startsWith("Não consegui importar a Bíblia: O arquivo não é JSON válido"));
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing copied";
@@ -145,6 +148,7 @@ TEST_F(Bibles, ImportChecksCopiesAndChooses)
 
     c->churchController().bibleChooser = [&] { return std::optional<QString>(outside + "/nova.json"); };
     c->churchController().importBible();
+    finishImports();
     EXPECT_EQ(c->church().bibleNames(), QStringList{"nova.json"});
     EXPECT_EQ(c->church().settings().bibleFile, "nova.json");
     ASSERT_EQ(pendingLoads.size(), 1u);
@@ -158,11 +162,13 @@ TEST_F(Bibles, ReimportingTheBibleInUseNeverLosesIt)
     const QString outside = freshFolder("reimportar");
     writeFile(outside + "/uso.json", jsonBible("Primeira", 1, 1));
     c->churchController().importBible(outside + "/uso.json");
+    finishImports();
     finishLoad(0);
 
     // A broken file of the same name is refused before anything is touched.
     writeFile(outside + "/uso.json", "<usfx>");
     c->churchController().importBible(outside + "/uso.json");
+    finishImports();
     EXPECT_TRUE(c->errorMessage());
     EXPECT_EQ(Bible::load(folder() + "/uso.json").bible->name(), "Primeira");
 
@@ -170,9 +176,56 @@ TEST_F(Bibles, ReimportingTheBibleInUseNeverLosesIt)
     // another is chosen: the chosen name did not change.
     writeFile(outside + "/uso.json", jsonBible("Segunda", 1, 1));
     c->churchController().importBible(outside + "/uso.json");
+    finishImports();
     EXPECT_EQ(pendingLoads.size(), 1u);
     EXPECT_EQ(Bible::load(folder() + "/uso.json").bible->name(), "Segunda");
     EXPECT_EQ(ChurchControllerTestAccess::bible(c->churchController())->name(), "Primeira");
+}
+
+TEST_F(Bibles, ImportReadsOnAWorkerOneFileAfterTheOther)
+{
+    const QString outside = freshFolder("importar-fila");
+    // A USFX file of deeply nested elements: long to read.
+    QByteArray nested = "<usfx><book id=\"GEN\"><c id=\"1\"/><v id=\"1\"/>No princípio";
+    for (int i = 0; i < 20000; ++i)
+        nested += "<w>";
+    for (int i = 0; i < 20000; ++i)
+        nested += "</w>";
+    nested += "<ve/></book></usfx>";
+    writeFile(outside + "/aninhada.xml", nested);
+    writeFile(outside + "/ruim.json", "[1, 2]");
+    writeFile(outside + "/nova.json", jsonBible("Nova", 1, 1));
+    writeFile(folder() + "/atual.json", jsonBible("Atual", 1, 2));
+    choose("atual.json");
+    finishLoad(0);
+    pendingLoads.clear();
+
+    c->churchController().importBible(outside + "/aninhada.xml");
+    c->churchController().importBible(outside + "/ruim.json");
+    c->churchController().importBible(outside + "/nova.json");
+    // The window goes on at once and says what it reads.
+    EXPECT_TRUE(c->churchController().importingBible());
+    EXPECT_EQ(c->church().bibleStatus(), "Lendo aninhada.xml…");
+    EXPECT_EQ(c->church().settings().bibleFile, "atual.json");
+
+    // Each import waits for the one before it; the list and the choice end
+    // with the last good one, and the refused file is named in the alert.
+    QStringList statuses;
+    QObject watch;
+    QObject::connect(&c->church(), &ChurchState::changed, &watch, [&] {
+        if (statuses.isEmpty() || statuses.back() != c->church().bibleStatus())
+            statuses << c->church().bibleStatus();
+    });
+    finishImports();
+    EXPECT_TRUE(statuses.contains("Lendo ruim.json…")) << statuses.join(" | ").toStdString();
+    EXPECT_TRUE(statuses.contains("Lendo nova.json…")) << statuses.join(" | ").toStdString();
+    EXPECT_EQ(c->errorMessage(), "Não consegui importar a Bíblia: " + Bible::unknownFormatText());
+    EXPECT_EQ(c->church().bibleNames(), (QStringList{"aninhada.xml", "atual.json", "nova.json"}));
+    EXPECT_EQ(c->church().settings().bibleFile, "nova.json");
+    ASSERT_EQ(pendingLoads.size(), 2u) << "the nested Bible, then the new one";
+    EXPECT_EQ(c->church().bibleStatus(), "Carregando a Bíblia…");
+    finishLoad(1);
+    EXPECT_EQ(c->church().bibleStatus(), "Nova: 1 livros, 1 versículos");
 }
 
 TEST_F(Bibles, VerseCardsFromAReference)

@@ -161,3 +161,25 @@ TEST(BibleReference, JoinedTextAndSuperscripts)
     Bible::Passage one{"João 3:16", "João", 3, {{16, "a"}}};
     EXPECT_EQ(one.joined(true), "a");
 }
+
+TEST(BibleReference, AVeryLongReferenceIsReadOnlyAtItsStart)
+{
+    const auto bible = smallBible();
+    // A pasted list of 100,000 characters builds no passage longer than a
+    // chapter and its repeats.
+    QString list = QStringLiteral("Sl 23:");
+    while (list.size() < 100'000)
+        list += QStringLiteral("1-6,");
+    const auto many = bible->lookup(list);
+    ASSERT_TRUE(many);
+    EXPECT_LE(many->verses.size(), 201u);
+    EXPECT_EQ(many->verses.front().number, 1);
+    EXPECT_EQ(many->verses.back().number, many->verses.size() % 6 == 0 ? 6 : int(many->verses.size() % 6));
+
+    // A reference followed by a pasted page is still found.
+    const QString pasted = QStringLiteral("Jo 3:16 ") + QStringLiteral("(porque Deus amou o mundo ").repeated(4000);
+    const auto john = bible->lookup(pasted);
+    ASSERT_TRUE(john);
+    EXPECT_EQ(john->reference, "João 3:16");
+    EXPECT_FALSE(bible->lookup(QString(100'000, u'(')));
+}

@@ -274,6 +274,48 @@ TEST_F(ChurchDrawing, LongTextsStayInsideTheFrame)
     }
 }
 
+TEST_F(ChurchDrawing, ALongReferenceOrWordNeverPassesTheSafeWidth)
+{
+    QStringList words;
+    for (int i = 0; words.join(u' ').size() < 500; ++i)
+        words << QStringLiteral("leitura%1 responsiva").arg(i);
+    const QString longReference = words.join(u' ').left(500);
+    struct Case {
+        const char *what;
+        QString reference;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a reference of 500 characters", longReference, QStringLiteral("Porque Deus amou o mundo")},
+        {"a word of 600 letters", QStringLiteral("João 3:16"), QString(600, u'a')},
+    };
+    for (const Case &k : cases) {
+        for (const QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+            for (const double scale : {0.3, 1.0, 1.6}) {
+                GraphicsState s;
+                s.church.edit().verse = on;
+                s.church.edit().versePlacement.scale = scale;
+                s.church.edit().verseReference = k.reference;
+                s.church.edit().verseText = k.text;
+                const QImage image = render(s, size.width(), size.height());
+                Span across;
+                for (int y = 0; y < image.height(); ++y) {
+                    const Span row = rowSpan(image, y, opaque);
+                    if (row.first >= 0) {
+                        across.first = across.first < 0 ? row.first : std::min(across.first, row.first);
+                        across.last = std::max(across.last, row.last);
+                    }
+                }
+                const double margin = s.global.margin * size.width();
+                ASSERT_GE(across.first, 0) << k.what;
+                EXPECT_GE(across.first, margin - 2) << k.what << " at " << size.height() << "p, scale " << scale;
+                EXPECT_LE(across.last, size.width() - margin + 2)
+                    << k.what << " at " << size.height() << "p, scale " << scale;
+            }
+        }
+    }
+}
+
 TEST_F(ChurchDrawing, EveryVerseLineAppearsHoweverManyThereAre)
 {
     GraphicsState s;

@@ -14,6 +14,7 @@
 #include "graphics/renderer/Renderer.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -86,6 +87,13 @@ protected:
     {
         auto &[path, done] = pendingLoads.at(i);
         done(Bible::load(path));
+    }
+
+    // Waits for the Bible imports asked for to end (they read on a worker).
+    void finishImports()
+    {
+        while (c->churchController().importingBible())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 
     // Media clock, wall clock and timers move together, in small steps.

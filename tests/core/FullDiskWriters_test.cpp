@@ -166,6 +166,8 @@ std::vector<Writer> writers()
              const QString outside = freshFolder("importar") + "/uso.json";
              writeFile(outside, bibleJson(QStringLiteral("Versão %1").arg(++r.attempt)) + QByteArray(100 << 10, ' '));
              r.c().churchController().importBible(outside);
+             while (r.c().churchController().importingBible())
+                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
          },
          "Não consegui importar a Bíblia: não foi possível copiar o arquivo para"},
         {"the window's settings", [](Rig &) { return QSettings().fileName(); },

@@ -1,5 +1,6 @@
 #include "church-screens/CardList.h"
 
+#include "widgets/ElidedLabel.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 
@@ -9,9 +10,19 @@
 
 namespace tvx {
 
+namespace {
+// A row asks for no width of its own: the list gives it the viewport's, and
+// its texts are cut to that with "…", never by the list's edge.
+class CardRow final : public QWidget {
+public:
+    QSize sizeHint() const override { return {0, QWidget::sizeHint().height()}; }
+};
+} // namespace
+
 CardList::CardList(QWidget *parent) : RowList(true, parent)
 {
     setContextMenuPolicy(Qt::CustomContextMenu);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     onSelect = [this](const QVariant &key) {
         if (onChoose)
             onChoose(key.isValid() ? std::optional<QUuid>(key.toUuid()) : std::nullopt);
@@ -20,7 +31,7 @@ CardList::CardList(QWidget *parent) : RowList(true, parent)
 
 QWidget *CardList::rowWidget(const Row &row)
 {
-    auto *w = new QWidget;
+    auto *w = new CardRow;
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(6, 3, 6, 3);
     if (!row.icon.isEmpty()) {
@@ -32,15 +43,21 @@ QWidget *CardList::rowWidget(const Row &row)
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(row.title);
+    auto *title = new ElidedLabel;
+    title->setObjectName(QStringLiteral("title"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    auto *line = new QLabel(row.text.section(u'\n', 0, 0));
+    title->setFullText(row.title);
+    auto *line = new ElidedLabel;
     line->setObjectName(QStringLiteral("line"));
     line->setFont(view::captionFont());
     view::setSecondary(line);
-    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->setFullText(row.text.section(u'\n', 0, 0));
+    // The whole text, not only its first line.
+    const QString whole = row.text.trimmed();
+    line->setToolTip(whole.size() > ElidedLabel::tooltipRoom ? whole.left(ElidedLabel::tooltipRoom) + QChar(0x2026)
+                                                              : whole);
     texts->addWidget(title);
     texts->addWidget(line);
     h->addLayout(texts, 1);
@@ -62,7 +79,7 @@ void CardList::setRows(const std::vector<Row> &rows, const std::optional<QUuid> 
     rows_ = rows;
     std::vector<RowList::Row> shown;
     for (const Row &row : rows) {
-        const QString signature = QStringList{row.title, row.text.section(u'\n', 0, 0), row.icon, row.onAir ? "1" : "0"}
+        const QString signature = QStringList{row.title, row.text, row.icon, row.onAir ? "1" : "0"}
                                       .join(QChar(0x1f));
         shown.push_back({row.id, signature, [row] { return rowWidget(row); }});
     }

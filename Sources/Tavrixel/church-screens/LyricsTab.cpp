@@ -4,6 +4,7 @@
 #include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/LabeledSlider.h"
+#include "widgets/PlainTextField.h"
 #include "widgets/StatusDot.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WrappingCheckBox.h"
@@ -233,7 +234,7 @@ QGroupBox *LyricsTab::nowBox()
 QGroupBox *LyricsTab::manualBox()
 {
     auto [box, stack] = group(QStringLiteral("Texto manual (sem Holyrics)"));
-    manual_ = new QPlainTextEdit(this);
+    manual_ = new PlainTextField(this);
     manual_->setFixedHeight(70);
     stack->addWidget(manual_);
     auto *row = new QHBoxLayout;

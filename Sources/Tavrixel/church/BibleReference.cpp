@@ -50,12 +50,19 @@ std::optional<long long> readNumber(QStringView digits)
     return n;
 }
 
-// The wanted verse numbers of a typed list ("1-3,5"); each range piece is
-// held to 201 numbers so a far end builds no long list.
+// More verses than the longest chapter holds, repeats included.
+constexpr size_t wantedRoom = 201;
+// More than any reference needs: the characters a look-up reads.
+constexpr qsizetype referenceRoom = 500;
+
+// The wanted verse numbers of a typed list ("1-3,5"), 201 at most, so a far
+// end or a long list builds no long passage.
 std::vector<long long> wantedVerses(const QString &list)
 {
     std::vector<long long> wanted;
     for (const QString &piece : list.split(u',', Qt::SkipEmptyParts)) {
+        if (wanted.size() >= wantedRoom)
+            break;
         std::vector<long long> numbers;
         for (const QString &part : piece.split(u'-', Qt::SkipEmptyParts))
             if (auto n = readNumber(part))
@@ -66,7 +73,7 @@ std::vector<long long> wantedVerses(const QString &list)
         const long long b = numbers.size() > 1 ? numbers[1] : a;
         if (b < a)
             continue;
-        for (long long n = a; n <= std::min(b, a + 200); ++n)
+        for (long long n = a; n <= b && wanted.size() < wantedRoom; ++n)
             wanted.push_back(n);
     }
     return wanted;
@@ -140,7 +147,9 @@ std::optional<Bible::Passage> Bible::lookup(const QString &reference) const
         QStringLiteral("^\\s*([1-3]?\\s*\\.?\\s*[^\\d\\s][^\\d]*?)\\s*(\\d+)\\s*(?:[:.,]\\s*([\\d\\s,\\-]+))?"),
         // A pasted reference carries no-break spaces and other scripts' digits.
         QRegularExpression::UseUnicodePropertiesOption);
-    QString text = reference;
+    // A reference is short: of a pasted page only its start is read, so a
+    // look-up costs the same whatever was pasted.
+    QString text = reference.left(referenceRoom);
     text.remove(parenthesis);
     text.replace(QChar(0x2013), u'-').replace(QChar(0x2014), u'-');
     text = text.trimmed();

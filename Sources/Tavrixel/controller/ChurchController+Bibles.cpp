@@ -1,5 +1,5 @@
 // The Bibles the operator can choose: the imported files of the "Biblias"
-// folder and the built-in one, loaded on a worker thread.
+// folder and the built-in one, imported and loaded on worker threads.
 #include "controller/ChurchController.h"
 
 #include "core/FileError.h"
@@ -43,6 +43,43 @@ QString statusOf(const Bible::LoadResult &result)
     else if (result.skippedBooks > 1)
         text += QStringLiteral(", %1 livros ignorados").arg(result.skippedBooks);
     return text;
+}
+
+// Reads the file as a Bible, then copies it into `folder` under its own
+// name; none, or why it failed. Runs on the import's worker thread.
+std::optional<QString> copyCheckedBible(const QString &path, const QString &folder)
+{
+    const Bible::LoadResult check = Bible::load(path);
+    if (!check.bible)
+        return check.error;
+    const QString name = QFileInfo(path).fileName();
+    const QString destination = folder + u'/' + name;
+    // Copied under a temporary name first and renamed over the old file in
+    // one step: a failed copy never costs the Bible already there.
+    QString temporary;
+    {
+        QTemporaryFile slot(folder + QStringLiteral("/.importando-XXXXXX"));
+        if (!slot.open()) {
+            const int err = errno;
+            return QStringLiteral("não foi possível escrever na pasta %1: %2.")
+                .arg(folder, fileerror::reason(slot.fileTemplate(), fileerror::Access::write, err));
+        }
+        temporary = slot.fileName();
+    }
+    QFile::remove(temporary);
+    if (!QFile::copy(path, temporary)) {
+        const int err = errno;
+        const QString why = fileerror::reason(temporary, fileerror::Access::write, err);
+        QFile::remove(temporary);
+        return QStringLiteral("não foi possível copiar o arquivo para %1: %2.").arg(folder, why);
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
+        const int err = errno;
+        QFile::remove(temporary);
+        return QStringLiteral("não foi possível substituir %1: %2.")
+            .arg(name, fileerror::reason(destination, fileerror::Access::write, err));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -96,11 +133,11 @@ void ChurchController::loadBible()
         path = biblesFolder() + u'/' + file;
     if (!path || !QFileInfo::exists(*path)) {
         bible_.reset();
-        state_.setBibleStatus(QStringLiteral("Arquivo ") + (file.isEmpty() ? builtInName : file) +
-                              QStringLiteral(" não encontrado"));
+        setBibleStatus(QStringLiteral("Arquivo ") + (file.isEmpty() ? builtInName : file) +
+                       QStringLiteral(" não encontrado"));
         return;
     }
-    state_.setBibleStatus(QStringLiteral("Carregando a Bíblia…"));
+    setBibleStatus(QStringLiteral("Carregando a Bíblia…"));
     QPointer<ChurchController> self(this);
     auto done = [self, file](const Bible::LoadResult &result) {
         // A Bible chosen meanwhile owns the status now.
@@ -109,8 +146,7 @@ void ChurchController::loadBible()
         self->bible_ = result.bible;
         self->verseLookupRef_.clear();
         self->verseLookupResult_.reset();
-        self->state_.setBibleStatus(result.bible ? statusOf(result)
-                                                 : QStringLiteral("Não consegui ler esta Bíblia"));
+        self->setBibleStatus(result.bible ? statusOf(result) : QStringLiteral("Não consegui ler esta Bíblia"));
     };
     if (bibleLoader) {
         bibleLoader(*path, done);
@@ -141,46 +177,59 @@ void ChurchController::importBible()
         importBible(*path);
 }
 
+void ChurchController::setBibleStatus(const QString &status)
+{
+    if (importingBible())
+        statusBeforeImport_ = status;
+    else
+        state_.setBibleStatus(status);
+}
+
 void ChurchController::importBible(const QString &path)
 {
-    const auto fail = [this](const QString &why) {
-        services_.setErrorMessage(QStringLiteral("Não consegui importar a Bíblia: ") + why);
-    };
-    const Bible::LoadResult check = Bible::load(path);
-    if (!check.bible)
-        return fail(check.error);
-    const QString name = QFileInfo(path).fileName();
-    const QString folder = biblesFolder();
-    const QString destination = folder + u'/' + name;
-    // Copied under a temporary name first and renamed over the old file in
-    // one step: a failed copy never costs the Bible already there.
-    QString temporary;
-    {
-        QTemporaryFile slot(folder + QStringLiteral("/.importando-XXXXXX"));
-        if (!slot.open()) {
-            const int err = errno;
-            return fail(QStringLiteral("não foi possível escrever na pasta %1: %2.")
-                            .arg(folder, fileerror::reason(slot.fileTemplate(), fileerror::Access::write, err)));
-        }
-        temporary = slot.fileName();
+    imports_.push_back(path);
+    if (imports_.size() == 1) {
+        statusBeforeImport_ = state_.bibleStatus();
+        startImport();
     }
-    QFile::remove(temporary);
-    if (!QFile::copy(path, temporary)) {
-        const int err = errno;
-        const QString why = fileerror::reason(temporary, fileerror::Access::write, err);
-        QFile::remove(temporary);
-        return fail(QStringLiteral("não foi possível copiar o arquivo para %1: %2.").arg(folder, why));
+}
+
+void ChurchController::startImport()
+{
+    const QString path = imports_.front();
+    state_.setBibleStatus(QStringLiteral("Lendo %1…").arg(QFileInfo(path).fileName()));
+    QPointer<ChurchController> self(this);
+    QThread *worker = QThread::create([path, folder = biblesFolder(), self] {
+        const std::optional<QString> failure = copyCheckedBible(path, folder);
+        const QString name = QFileInfo(path).fileName();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, name, failure] {
+                if (self)
+                    self->importEnded(name, failure);
+            },
+            Qt::QueuedConnection);
+    });
+    worker->setObjectName(QStringLiteral("tavrixel.biblia"));
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void ChurchController::importEnded(const QString &name, const std::optional<QString> &failure)
+{
+    imports_.pop_front();
+    if (imports_.empty())
+        state_.setBibleStatus(statusBeforeImport_);
+    if (failure) {
+        services_.setErrorMessage(QStringLiteral("Não consegui importar a Bíblia: ") + *failure);
+    } else {
+        refreshBibleList();
+        ChurchSettings s = state_.settings();
+        s.bibleFile = name;
+        storeChurch(s);
     }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
-        const int err = errno;
-        QFile::remove(temporary);
-        return fail(QStringLiteral("não foi possível substituir %1: %2.")
-                        .arg(name, fileerror::reason(destination, fileerror::Access::write, err)));
-    }
-    refreshBibleList();
-    ChurchSettings s = state_.settings();
-    s.bibleFile = name;
-    storeChurch(s);
+    if (!imports_.empty())
+        startImport();
 }
 
 } // namespace tvx

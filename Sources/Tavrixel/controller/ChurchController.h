@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -102,9 +103,12 @@ public:
     static std::optional<QString> builtInBiblePath();
     void refreshBibleList();
     void loadBible();
-    // Open panel, check, then copy into the Bibles folder.
+    // Open panel, check, then copy into the Bibles folder. The check and the
+    // copy run on a worker thread, one import after the other; the status
+    // line says which file is being read.
     void importBible();
     void importBible(const QString &path);
+    bool importingBible() const { return !imports_.empty(); }
 
     // ---- verse cards (ChurchController+Verses.cpp). Returns none, or the
     // message for the reference field.
@@ -172,6 +176,11 @@ private:
     // into the key file.
     void restoreHolyricsToken();
     void keepHolyricsToken(const QString &token);
+    // The Bible's status line; while an import reads, the line after it.
+    void setBibleStatus(const QString &status);
+    void startImport();
+    // The import's end: the file's name in the Bibles folder, or why it failed.
+    void importEnded(const QString &name, const std::optional<QString> &failure);
     // The push's QR step: a new image on air only when the payment text changed.
     void pushOfferingQR(const OfferingSettings &offering);
     RemoteActionTable makeRemoteActions();
@@ -195,6 +204,10 @@ private:
     // one is missing or unreadable.
     std::shared_ptr<const Bible> bible_;
     std::optional<QString> loadedBibleFile_;
+    // The imports asked for, the running one first, and the status line
+    // they cover while they read.
+    std::deque<QString> imports_;
+    QString statusBeforeImport_;
     QString verseLookupRef_;
     std::optional<Bible::Passage> verseLookupResult_;
     OfferingQR offeringQR_;

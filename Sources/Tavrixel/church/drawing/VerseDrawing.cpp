@@ -6,6 +6,7 @@
 #include "church/drawing/ChurchLayers.h"
 #include "church/drawing/TextWrap.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
@@ -26,9 +27,8 @@ struct VerseLines {
 };
 
 // Shrinks in steps of 0.92 while the text needs six or more lines.
-VerseLines fitVerse(Renderer &renderer, const QString &text, const QString &font, double u)
+VerseLines fitVerse(Renderer &renderer, const QString &text, const QString &font, double u, double wrapWidth)
 {
-    const double wrapWidth = 1180 * u;
     VerseLines v{wrap(renderer, text, font, 40 * u, wrapWidth), 40 * u};
     while (v.lines.size() >= 6 && v.size > 22 * u) {
         v.size *= 0.92;
@@ -39,6 +39,14 @@ VerseLines fitVerse(Renderer &renderer, const QString &text, const QString &font
 
 // Line i's entrance progress. The stagger is spread over the real line
 // count so the last line arrives when the text does, however many there are.
+// The width of the picture inside its safe-area margin on both sides: no
+// card is wider.
+double safeWidth(const DrawContext &dc, const GraphicsState &state)
+{
+    const double m = std::isfinite(state.global.margin) ? std::clamp(state.global.margin, 0.0, 0.45) : 0.0;
+    return dc.width * (1 - 2 * m);
+}
+
 double lineProgress(double textProgress, qsizetype index, qsizetype count)
 {
     const double step = count > 1 ? std::min(0.12, 0.4 / double(count - 1)) : 0.12;
@@ -89,7 +97,11 @@ void drawVerse(DrawContext &dc, const GraphicsState &state)
     Renderer &renderer = dc.renderer;
     const ChurchTheme &theme = c.theme;
     const double u = church::placementUnit(dc.k, c.versePlacement.scale);
-    VerseLines v = fitVerse(renderer, c.verseText, theme.font, u);
+    // The card's inner width never passes the safe width; a word or a
+    // reference wider than that is cut with "…".
+    const double contentRoom = std::max(safeWidth(dc, state) - 80 * u, 1.0);
+    const double wrapWidth = std::min(1180 * u, contentRoom);
+    VerseLines v = fitVerse(renderer, c.verseText, theme.font, u, wrapWidth);
     const double lh = 1.3 * v.size;
     // A passage too long for the frame keeps the lines that fit around the
     // card's centre, its tag included, inside 3 % of the frame's edges.
@@ -97,15 +109,18 @@ void drawVerse(DrawContext &dc, const GraphicsState &state)
     const double half = std::min(cy - 0.03 * dc.height - 0.55 * 46 * u, 0.97 * dc.height - cy);
     const double room = 2 * half - 60 * u;
     if (lh > 0 && v.lines.size() > std::max(int(room / lh), 1))
-        v.lines = church::keepLines(renderer, v.lines, int(room / lh), theme.font, v.size, 1180 * u);
+        v.lines = church::keepLines(renderer, v.lines, int(room / lh), theme.font, v.size, wrapWidth);
     const qsizetype n = v.lines.size();
     double widest = 0;
-    for (const QString &line : v.lines)
+    for (QString &line : v.lines) {
+        line = elidedText(renderer, line, theme.font, v.size, contentRoom);
         widest = std::max(widest, textWidth(renderer, line, theme.font, v.size));
+    }
 
-    const QString ref = church::upper(c.verseReference);
+    const QString ref = elidedText(renderer, church::upper(c.verseReference), theme.boldFont, 26 * u,
+                                   std::max(contentRoom - 40 * u, 1.0));
     const double rw = textWidth(renderer, ref, theme.boldFont, 26 * u);
-    const double contentW = std::max({widest, rw + 40 * u, 520 * u});
+    const double contentW = std::max({widest, rw + 40 * u, std::min(520 * u, contentRoom)});
     const double cardW = contentW + 80 * u;
     const double cardH = 60 * u + double(n) * lh;
     const double dy = 30 * u * std::pow(1 - church::clamp01(a / 0.7), 3);

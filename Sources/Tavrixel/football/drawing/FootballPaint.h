@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RGBA.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/TextLines.h"
 
 #include <QPainterPath>
@@ -45,10 +46,6 @@ double drawBoxedText(DrawContext &dc, const QString &text, const QString &fontNa
 // The characters of `text` as the reader sees them: an accented letter or
 // an emoji is one.
 QStringList characters(const QString &text);
-
-// The longest start of `text` (whole characters) that, with "…", measures
-// at most `maxWidth`; the text itself when it fits.
-QString elidedText(Renderer &renderer, const QString &text, const QString &fontName, double size, double maxWidth);
 
 struct Shadow {
     double dx = 0;  // output pixels

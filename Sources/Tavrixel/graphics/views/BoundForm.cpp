@@ -4,6 +4,7 @@
 #include "widgets/ColorRow.h"
 #include "widgets/FontPicker.h"
 #include "widgets/LabeledSlider.h"
+#include "widgets/PlainTextField.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -69,7 +70,7 @@ QCheckBox *BoundForm::toggle(QCheckBox *box, Binding<bool> value)
 
 QPlainTextEdit *BoundForm::textEditor(Binding<QString> value)
 {
-    auto *edit = new QPlainTextEdit(this);
+    auto *edit = new PlainTextField(this);
     connect(edit, &QPlainTextEdit::textChanged, this, [edit, value] { value.write(edit->toPlainText()); });
     onRefresh([edit, value] {
         const QString v = value();
