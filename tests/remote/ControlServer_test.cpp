@@ -526,3 +526,36 @@ TEST(ControlServer, AFloodOfIdleConnectionsLeavesRoomForANormalClient)
                     (long long)memoryDuring, (long long)memoryAfter);
     }
 }
+
+// Strangers, however many their addresses, hold at most all but the share
+// kept for clients let in lately: a crowd of them waiting for answers shuts
+// no known client out, and a stranger past the share is closed.
+TEST(ControlServer, ConnectionsKeptForKnownClientsAreNotTakenByStrangers)
+{
+    Served s(ControlServer::Limits{10s, true, 8, 8});
+    // Set before the listener that counts with it starts.
+    s.server.known = [](const QString &peer) { return peer == QStringLiteral("127.0.0.1"); };
+    s.server.start(0);
+    const int strangersShare = 8 - ControlServer::keptFor(8);
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < 8; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        ASSERT_TRUE(socket->bind(QHostAddress(QStringLiteral("127.0.1.%1").arg(i + 1))));
+        socket->connectToHost(QStringLiteral("127.0.0.1"), s.server.port());
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write("GET /hold HTTP/1.1\r\n\r\n");
+        socket->flush();
+        crowd.push_back(std::move(socket));
+        if (i < strangersShare) {
+            ASSERT_TRUE(s.waitHeld(size_t(i + 1)));
+        }
+    }
+    // Those past the share were closed unanswered, never handed on.
+    for (int i = strangersShare; i < 8; ++i)
+        EXPECT_EQ(readToClose(*crowd[size_t(i)]), QByteArray()) << i;
+    EXPECT_EQ(s.count(), size_t(strangersShare));
+    const QByteArray answer = exchange(s.server.port(), "GET /api/state HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.toStdString();
+    for (auto &reply : s.held)
+        reply(200, "text/plain", "late");
+}

@@ -102,6 +102,7 @@ struct Connection {
     int socket = -1;
     std::shared_ptr<Answer> waiting;
     std::string group;  // whose share of the connections it takes
+    bool stranger = true;  // counted in the strangers' share
 };
 
 // One request while the library reads it.
@@ -162,17 +163,20 @@ std::string groupOf(const sockaddr_storage &address)
     return std::string(reinterpret_cast<const char *>(&v6.sin6_addr), 8);
 }
 
-QString peerOf(MHD_Connection *connection)
+QString peerOf(const sockaddr *client)
 {
-    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (!info || !info->client_addr)
-        return {};
-    QHostAddress address(info->client_addr);
+    QHostAddress address(client);
     bool mapped = false;
     const quint32 v4 = address.toIPv4Address(&mapped);
     if (mapped)
         address = QHostAddress(v4);
     return address.toString();
+}
+
+QString peerOf(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return info && info->client_addr ? peerOf(info->client_addr) : QString();
 }
 
 // The operator reads why the port did not open, in Portuguese.
@@ -200,6 +204,7 @@ struct Unread {
     sockaddr_storage address{};
     socklen_t length = 0;
     std::string group;  // whose share of the connections it takes
+    bool stranger = true;  // not let in lately: kept out of the known clients' share
     size_t seen = 0;    // bytes looked at, without a head end
     bool answered = false;  // told its target is too long; what it still sends is read and dropped
 };
@@ -216,14 +221,18 @@ enum class Look { waiting, handed, dropped };
 //
 // Every open connection counts against two caps set well below the process's
 // descriptor limit, one for all and one per address, from its acceptance to
-// its close, whether it has sent anything or not. A newcomer over a cap takes
-// the place of the longest-waiting socket whose head has not come (of its own
-// address, when it is its address that is full); with none, it is closed.
+// its close, whether it has sent anything or not. Strangers (clients not let
+// in lately) together may hold all but a kept share of the total. A newcomer
+// over a cap takes the place of the longest-waiting socket whose head has not
+// come (of its own address, or a stranger's, when it is that share that is
+// full); with none, it is closed.
 struct ServerDaemon {
     ControlHandler handler;
     ControlServer::Limits limits;
+    std::function<bool(const QString &)> known;
     int total = 0;       // the caps
     int perAddress = 0;
+    int kept = 0;        // of `total`, what strangers cannot take
     int listener = -1;  // the gate's; closed by it once retired
     int poll = -1;      // the gate's epoll: the listener, unread sockets, `wake`
     int wake = -1;      // eventfd: retired or stopping
@@ -236,10 +245,12 @@ struct ServerDaemon {
     struct Handed {
         Clock::time_point deadline;
         std::string group;
+        bool stranger = true;
     };
     std::map<int, Handed> handed;             // guarded by lock: sockets on their way in
     int open = 0;                             // guarded by lock: counted sockets, in the gate or the library
     std::map<std::string, int> openBy;        // guarded by lock: the same, by address
+    int strangers = 0;                        // guarded by lock: the same, of strangers
     bool retired = false;                     // guarded by lock: no longer listening
     bool gateDone = false;                    // guarded by lock: no socket left in the gate
     bool stopping = false;                    // guarded by lock
@@ -251,14 +262,15 @@ struct ServerDaemon {
     Look discard(int socket, Unread &entry);
     void handTo(MHD_Daemon *mhd, int socket, const Unread &unread);
     bool acceptAll(std::map<int, Unread> &unread);
-    bool admit(const std::string &group, std::map<int, Unread> &unread);
-    bool evictOldest(std::map<int, Unread> &unread, const std::string *group);
-    void drop(int socket, const std::string &group);
+    bool admit(const Unread &newcomer, std::map<int, Unread> &unread);
+    bool evictOldest(std::map<int, Unread> &unread, const std::string *group, bool strangersOnly = false);
+    void drop(int socket, const Unread &entry);
 
-    void release(const std::string &group)
+    void release(const std::string &group, bool stranger)
     {
         std::lock_guard guard(lock);
         --open;
+        strangers -= stranger ? 1 : 0;
         if (const auto it = openBy.find(group); it != openBy.end() && --it->second <= 0)
             openBy.erase(it);
     }
@@ -346,7 +358,7 @@ void onConnection(void *cls, MHD_Connection *connection, void **context, MHD_Con
 {
     auto *daemon = static_cast<ServerDaemon *>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        auto *entry = new Connection{Clock::now() + daemon->limits.lifetime, -1, {}, {}};
+        auto *entry = new Connection{Clock::now() + daemon->limits.lifetime, -1, {}, {}, true};
         const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         if (info)
             entry->socket = fcntl(info->connect_fd, F_DUPFD_CLOEXEC, 0);
@@ -356,6 +368,7 @@ void onConnection(void *cls, MHD_Connection *connection, void **context, MHD_Con
             handed != daemon->handed.end()) {
             entry->deadline = handed->second.deadline;
             entry->group = handed->second.group;
+            entry->stranger = handed->second.stranger;
             daemon->handed.erase(handed);
         }
         daemon->connections.insert(entry);
@@ -369,7 +382,7 @@ void onConnection(void *cls, MHD_Connection *connection, void **context, MHD_Con
         std::lock_guard guard(daemon->lock);
         daemon->connections.erase(entry);
     }
-    daemon->release(entry->group);
+    daemon->release(entry->group, entry->stranger);
     if (entry->socket >= 0)
         ::close(entry->socket);
     delete entry;
@@ -480,6 +493,8 @@ std::optional<ControlRequest> requestOf(MHD_Connection *connection, const char *
     }
     if (const char *pin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-TVX-PIN"))
         request.params.insert(QStringLiteral("_pin"), trimmed(pin));
+    if (const char *token = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-TVX-TOKEN"))
+        request.params.insert(QStringLiteral("_token"), trimmed(token));
     request.origin = header(connection, "Origin");
     request.host = header(connection, "Host");
     request.referer = header(connection, "Referer");
@@ -611,7 +626,7 @@ void ServerDaemon::runGate()
             Unread &entry = it->second;
             Look look = Look::waiting;
             if (entry.deadline <= now) {
-                drop(socket, entry.group);
+                drop(socket, entry);
                 look = Look::dropped;
             } else if (entry.repeek <= now) {
                 look = examine(socket, entry, false);
@@ -660,7 +675,8 @@ bool ServerDaemon::acceptAll(std::map<int, Unread> &unread)
         }
         entry.deadline = Clock::now() + limits.lifetime;
         entry.group = groupOf(entry.address);
-        if (!admit(entry.group, unread)) {
+        entry.stranger = known && !known(peerOf(reinterpret_cast<const sockaddr *>(&entry.address)));
+        if (!admit(entry, unread)) {
             ::close(socket);
             continue;
         }
@@ -672,40 +688,43 @@ bool ServerDaemon::acceptAll(std::map<int, Unread> &unread)
         if (epoll_ctl(poll, EPOLL_CTL_ADD, socket, &event) == 0)
             unread.emplace(socket, entry);
         else
-            drop(socket, entry.group);
+            drop(socket, entry);
     }
 }
 
-// Counts a newcomer of `group` in, making room when a cap is reached; false
-// when there is none to make.
-bool ServerDaemon::admit(const std::string &group, std::map<int, Unread> &unread)
+// Counts a newcomer in, making room when a cap is reached; false when there
+// is none to make.
+bool ServerDaemon::admit(const Unread &newcomer, std::map<int, Unread> &unread)
 {
     for (;;) {
-        bool ownFull = false;
+        bool ownFull = false, strangersFull = false;
         {
             std::lock_guard guard(lock);
-            const auto mine = openBy.find(group);
+            const auto mine = openBy.find(newcomer.group);
             ownFull = mine != openBy.end() && mine->second >= perAddress;
-            if (!ownFull && open < total) {
+            strangersFull = newcomer.stranger && strangers >= total - kept;
+            if (!ownFull && !strangersFull && open < total) {
                 ++open;
-                ++openBy[group];
+                ++openBy[newcomer.group];
+                strangers += newcomer.stranger ? 1 : 0;
                 return true;
             }
         }
-        if (!evictOldest(unread, ownFull ? &group : nullptr))
+        if (!evictOldest(unread, ownFull ? &newcomer.group : nullptr, !ownFull && strangersFull))
             return false;
     }
 }
 
 // Closes the socket that has waited longest in the gate (of `group` only,
-// when given), after one more look: one whose head came meanwhile is handed
-// on instead, and the next is tried. False when none was closed.
-bool ServerDaemon::evictOldest(std::map<int, Unread> &unread, const std::string *group)
+// or of a stranger only, when asked), after one more look: one whose head
+// came meanwhile is handed on instead, and the next is tried. False when
+// none was closed.
+bool ServerDaemon::evictOldest(std::map<int, Unread> &unread, const std::string *group, bool strangersOnly)
 {
     for (;;) {
         auto oldest = unread.end();
         for (auto it = unread.begin(); it != unread.end(); ++it)
-            if ((!group || it->second.group == *group)
+            if ((!group || it->second.group == *group) && (!strangersOnly || it->second.stranger)
                 && (oldest == unread.end() || it->second.deadline < oldest->second.deadline))
                 oldest = it;
         if (oldest == unread.end())
@@ -717,16 +736,16 @@ bool ServerDaemon::evictOldest(std::map<int, Unread> &unread, const std::string 
         if (look == Look::handed)
             continue;
         if (look == Look::waiting)
-            drop(socket, entry.group);
+            drop(socket, entry);
         return true;
     }
 }
 
-void ServerDaemon::drop(int socket, const std::string &group)
+void ServerDaemon::drop(int socket, const Unread &entry)
 {
     epoll_ctl(poll, EPOLL_CTL_DEL, socket, nullptr);
     ::close(socket);
-    release(group);
+    release(entry.group, entry.stranger);
 }
 
 // Looks at the bytes come so far, without taking them: a whole head is
@@ -742,7 +761,7 @@ Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
     if (seen < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !ended)
         return Look::waiting;
     if (seen <= 0) {
-        drop(socket, entry.group);
+        drop(socket, entry);
         return Look::dropped;
     }
     std::string_view view(first, size_t(seen));
@@ -760,7 +779,7 @@ Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
         if (view.size() > size_t(ControlServer::headLimit) && longTarget)
             return refuseTarget(socket, entry);
         if (ended || view.size() > size_t(ControlServer::headLimit)) {
-            drop(socket, entry.group);
+            drop(socket, entry);
             return Look::dropped;
         }
         entry.seen = view.size();
@@ -771,7 +790,7 @@ Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
     if (head.size() > size_t(ControlServer::headLimit) || items > fullItems) {
         if (longTarget)
             return refuseTarget(socket, entry);
-        drop(socket, entry.group);
+        drop(socket, entry);
         return Look::dropped;
     }
     epoll_ctl(poll, EPOLL_CTL_DEL, socket, nullptr);
@@ -794,7 +813,7 @@ Look ServerDaemon::refuseTarget(int socket, Unread &entry)
     }();
     // A fresh socket's send buffer takes the few hundred bytes at once.
     if (::send(socket, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL) != answer.size()) {
-        drop(socket, entry.group);
+        drop(socket, entry);
         return Look::dropped;
     }
     ::shutdown(socket, SHUT_WR);
@@ -812,7 +831,7 @@ Look ServerDaemon::discard(int socket, Unread &entry)
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return Look::waiting;
         if (got <= 0) {
-            drop(socket, entry.group);
+            drop(socket, entry);
             return Look::dropped;
         }
     }
@@ -824,7 +843,7 @@ void ServerDaemon::handTo(MHD_Daemon *mhd, int socket, const Unread &unread)
 {
     {
         std::lock_guard guard(lock);
-        handed[socket] = Handed{unread.deadline, unread.group};
+        handed[socket] = Handed{unread.deadline, unread.group, unread.stranger};
     }
     // The library owns the socket from here, and closes it when it fails.
     if (MHD_add_connection(mhd, socket, reinterpret_cast<const sockaddr *>(&unread.address), unread.length) != MHD_YES) {
@@ -834,7 +853,7 @@ void ServerDaemon::handTo(MHD_Daemon *mhd, int socket, const Unread &unread)
             uncounted = handed.erase(socket) > 0;
         }
         if (uncounted)
-            release(unread.group);
+            release(unread.group, unread.stranger);
     }
 }
 
@@ -966,7 +985,9 @@ void ControlServer::start(quint16 port)
     auto daemon = std::make_shared<ServerDaemon>();
     daemon->handler = core_->handler;
     daemon->limits = core_->limits;
+    daemon->known = known;
     std::tie(daemon->total, daemon->perAddress) = caps(core_->limits);
+    daemon->kept = keptFor(daemon->total);
     daemon->listener = listenOn(port, core_->limits.loopbackOnly);
     if (daemon->listener < 0) {
         const int error = errno;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -13,7 +14,8 @@ namespace tvx {
 
 // One parsed request: the method in upper case, the decoded path, and one
 // table of text parameters merging the query, the body (a form or a JSON
-// object, which wins) and the PIN header under "_pin".
+// object, which wins), the PIN header under "_pin" and the token header
+// under "_token".
 struct ControlRequest {
     QString method;
     QString path;
@@ -48,6 +50,9 @@ public:
         int connections = 0;                         // open at once; 0: from the descriptor limit
         int perAddress = 0;                          // of those, from one address (IPv6: one /64); 0: a quarter
     };
+    // The share of the connections kept for clients let in lately, which
+    // strangers cannot take, of a total cap.
+    static int keptFor(int total) { return std::max(1, total / 4); }
     static constexpr int headLimit = 65'536;
     static constexpr int bodyLimit = 65'536;
 
@@ -63,6 +68,12 @@ public:
     // (listening, status text); set once, before the first start. Called on
     // the caller's thread from start().
     std::function<void(bool, const QString &)> onStatus;
+    // Whether the client at `peer` was let in lately: its connections may
+    // take the share strangers cannot, so a crowd of strangers never shuts
+    // the operator out. Set once, before the first start; called on the
+    // server's gate thread, with no lock of the server's held.
+    // None: no client is a stranger.
+    std::function<bool(const QString &peer)> known;
 
     // Stops listening and listens again on `port`; reports through onStatus.
     void start(quint16 port);
