@@ -85,3 +85,25 @@ TEST(LiveStateRevisions, OnlyTheLastRevisionsAreKept)
     EXPECT_FALSE(read(revisions.answer(doc("97", "[]"), oldest)).contains("since")) << "dropped";
     EXPECT_TRUE(read(revisions.answer(doc("98", "[]"), last)).contains("since"));
 }
+
+// A poll answered on another thread reads the document last published, with
+// the same revisions and changes as one answered on the writer's thread;
+// none before the first, or once it is too old.
+TEST(LiveStateRevisions, PollsAreAnsweredFromTheDocumentLastPublished)
+{
+    using namespace std::chrono_literals;
+    LiveStateRevisions revisions;
+    EXPECT_FALSE(revisions.answerPublished({}, 1h));
+    const QByteArray rev = read(revisions.answer(doc("0"), {}))["rev"].toString().toLatin1();
+    revisions.publish(doc("1"));
+    const QJsonObject whole = read(*revisions.answerPublished({}, 1h));
+    EXPECT_EQ(whole["home_score"].toInt(), 1);
+    EXPECT_EQ(whole.size(), 4);
+    const QJsonObject changed = read(*revisions.answerPublished(rev, 1h));
+    EXPECT_EQ(changed, (QJsonObject{{"home_score", 1}, {"rev", whole["rev"]}, {"since", QString::fromLatin1(rev)}}));
+    // An action answered with the newest document publishes it.
+    const QJsonObject acted = read(revisions.answer(doc("2"), {}, {{"ok", "true"}}));
+    EXPECT_EQ(read(*revisions.answerPublished({}, 1h))["rev"], acted["rev"]);
+    EXPECT_FALSE(read(*revisions.answerPublished({}, 1h)).contains("ok")) << "an action's own entries stay its own";
+    EXPECT_FALSE(revisions.answerPublished({}, -1ms));
+}

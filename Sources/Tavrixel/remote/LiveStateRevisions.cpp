@@ -3,7 +3,6 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <optional>
 
 namespace tvx {
 
@@ -17,56 +16,102 @@ LiveStateRevisions::Digest LiveStateRevisions::digest(const QByteArray &key, con
     return d;
 }
 
-const LiveStateRevisions::Revision *LiveStateRevisions::find(const QByteArray &token) const
+std::shared_ptr<const LiveStateRevisions::Revision> LiveStateRevisions::find(const QByteArray &token) const
 {
-    for (const Revision &r : revisions_)
-        if (r.token == token)
-            return &r;
+    if (token.isEmpty())
+        return nullptr;
+    std::lock_guard guard(lock_);
+    for (const auto &r : revisions_)
+        if (r->token == token)
+            return r;
     return nullptr;
 }
 
-const LiveStateRevisions::Revision &LiveStateRevisions::record(const JsonEntries::Texts &entries)
+std::shared_ptr<const LiveStateRevisions::Revision> LiveStateRevisions::record(const JsonEntries::Texts &entries)
 {
     QHash<QByteArray, Digest> digests;
     digests.reserve(qsizetype(entries.size()));
     for (const auto &[key, value] : entries)
         digests.insert(key, digest(key, value));
-    if (!revisions_.empty() && revisions_.back().entries == digests)
-        return revisions_.back();
+    std::shared_ptr<const Revision> last;
+    {
+        std::lock_guard guard(lock_);
+        last = revisions_.empty() ? nullptr : revisions_.back();
+    }
+    if (last && last->entries == digests)
+        return last;
     if (run_.isEmpty())
         run_ = QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-    revisions_.push_back({run_ + '.' + QByteArray::number(next_++), std::move(digests)});
+    auto made = std::make_shared<const Revision>(Revision{run_ + '.' + QByteArray::number(next_++), std::move(digests)});
+    std::lock_guard guard(lock_);
+    revisions_.push_back(made);
     if (revisions_.size() > kept)
         revisions_.pop_front();
-    return revisions_.back();
+    return made;
+}
+
+void LiveStateRevisions::publish(const JsonEntries::Texts &entries)
+{
+    auto published = std::make_shared<const Published>(Published{entries, record(entries), std::chrono::steady_clock::now()});
+    std::lock_guard guard(lock_);
+    published_.swap(published);
 }
 
 QByteArray LiveStateRevisions::answer(const JsonEntries::Texts &entries, const QByteArray &since,
                                       const JsonEntries::Texts &extra)
 {
-    const Revision *before = since.isEmpty() ? nullptr : find(since);
-    // Copied before recording, which may drop it from a full ring.
-    const std::optional<QHash<QByteArray, Digest>> old =
-        before ? std::optional(before->entries) : std::nullopt;
-    const QByteArray token = record(entries).token;
+    // Found before recording, which may drop it from a full ring.
+    const std::shared_ptr<const Revision> before = find(since);
+    publish(entries);
+    std::shared_ptr<const Published> now;
+    {
+        std::lock_guard guard(lock_);
+        now = published_;
+    }
+    return compose(*now, before.get(), since, extra);
+}
+
+std::optional<QByteArray> LiveStateRevisions::answerPublished(const QByteArray &since,
+                                                              std::chrono::milliseconds maxAge) const
+{
+    const std::shared_ptr<const Revision> before = find(since);
+    std::shared_ptr<const Published> now;
+    {
+        std::lock_guard guard(lock_);
+        now = published_;
+    }
+    if (!now || std::chrono::steady_clock::now() - now->at > maxAge)
+        return std::nullopt;
+    return compose(*now, before.get(), since, {});
+}
+
+std::chrono::steady_clock::duration LiveStateRevisions::publishedAge() const
+{
+    std::lock_guard guard(lock_);
+    return published_ ? std::chrono::steady_clock::now() - published_->at : std::chrono::steady_clock::duration::max();
+}
+
+QByteArray LiveStateRevisions::compose(const Published &now, const Revision *before, const QByteArray &since,
+                                       const JsonEntries::Texts &extra)
+{
     JsonEntries::Texts out;
     qsizetype matched = 0;
-    for (const auto &[key, value] : entries) {
-        const auto it = old ? old->constFind(key) : QHash<QByteArray, Digest>::const_iterator();
-        const bool same = old && it != old->constEnd();
+    for (const auto &[key, value] : now.entries) {
+        const auto it = before ? before->entries.constFind(key) : QHash<QByteArray, Digest>::const_iterator();
+        const bool same = before && it != before->entries.constEnd();
         matched += same;
-        if (!same || *it != digest(key, value))
+        if (!same || *it != now.revision->entries.value(key))
             out.emplace_back(key, value);
     }
-    const bool whole = !old || matched < old->size();
+    const bool whole = !before || matched < before->entries.size();
     if (whole)
-        out = entries;
+        out = now.entries;
     JsonEntries document;
     for (const auto &[key, value] : out)
         document.add(key).raw(value);
     for (const auto &[key, value] : extra)
         document.add(key).raw(value);
-    document.insert("rev", QString::fromLatin1(token));
+    document.insert("rev", QString::fromLatin1(now.revision->token));
     if (!whole)
         document.insert("since", QString::fromLatin1(since));
     return document.text();
