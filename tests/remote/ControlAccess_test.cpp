@@ -1,9 +1,11 @@
 // Who may drive the show: foreign pages and names refused, PIN guessing
-// slowed per address and across all of them.
+// slowed per address and across all of them, tokens of the phones let in.
 #include "remote/ControlAccess.h"
 #include "remote/ControlCatalog+Addresses.h"
 
+#include <QFile>
 #include <QHostInfo>
+#include <QTemporaryDir>
 #include <QNetworkInterface>
 #include <QRegularExpression>
 
@@ -232,4 +234,101 @@ TEST(ControlAccess, AddressesToTypeIntoAPhoneLeaveOutLoopbackAndLinkLocal)
         EXPECT_TRUE(line.match(entry).hasMatch()) << entry.toStdString();
         EXPECT_FALSE(entry.startsWith("127.") || entry.startsWith("169.254.")) << entry.toStdString();
     }
+}
+
+// A spray of guesses from 3,000 addresses, nonstop: the owner's phone, let in
+// once before, gets in with its token from any address all through; a new
+// phone with the right PIN still waits out the shared budget, and is told so.
+TEST(ControlAccess, APhoneLetInOnceKeepsGettingInWhileASprayGoesOn)
+{
+    const QString pin = "4821";
+    double now = 1000;
+    ControlAccess access([&] { return now; });
+    ASSERT_TRUE(access.pinAccepted(pin, {{"_pin", pin}}, "192.168.0.20"));
+    const QByteArray token = access.tokenFor(pin);
+    const double started = now;
+    int sprayed = 0, phoneIn = 0, phoneTried = 0, newcomerWaited = 0;
+    for (; now - started < 191; now += 0.05, ++sprayed) {
+        const QString from = QStringLiteral("10.7.%1.%2").arg(sprayed % 3000 / 256).arg(sprayed % 3000 % 256);
+        EXPECT_FALSE(access.pinAccepted(pin, {{"_pin", QString::asprintf("%04d", sprayed % 4821)}}, from));
+        if (sprayed % 100 != 50)
+            continue;
+        // From a new address each time, as a phone moving between networks.
+        const QString phone = QStringLiteral("172.20.%1.%2").arg(phoneTried / 256).arg(phoneTried % 256);
+        ++phoneTried;
+        phoneIn += access.pinAccepted(pin, {{"_token", QString::fromLatin1(token)}}, phone) ? 1 : 0;
+        const QString newcomer = QStringLiteral("172.21.%1.%2").arg(phoneTried / 256).arg(phoneTried % 256);
+        if (!access.pinAccepted(pin, {{"_pin", pin}}, newcomer)) {
+            ++newcomerWaited;
+            EXPECT_TRUE(access.pinRefusal(newcomer).contains("\"wait\":")) << "told how long";
+        }
+    }
+    EXPECT_EQ(phoneIn, phoneTried);
+    EXPECT_GT(newcomerWaited, phoneTried / 2) << "the shared budget still holds newcomers";
+    // What the window tells: every PIN refused, even without a look (the
+    // newcomers' right one among them).
+    EXPECT_EQ(access.guessing(), (ControlAccess::Guessing{sprayed + newcomerWaited, 3000 + newcomerWaited}));
+    now += ControlAccess::guessSpan;
+    EXPECT_EQ(access.guessing(), (ControlAccess::Guessing{0, 0}));
+}
+
+TEST(ControlAccess, TokensAreRandomBoundToThePinAndKeptPrivate)
+{
+    QTemporaryDir folder;
+    const QString keyFile = folder.path() + "/chave";
+    double now = 1000;
+    ControlAccess access([&] { return now; }, keyFile);
+    const QString phone = "192.168.0.20";
+    const QByteArray token = access.tokenFor("4821");
+    const QByteArray other = access.tokenFor("4821");
+    EXPECT_NE(token, other);
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]{64}$").match(QString::fromLatin1(token)).hasMatch()) << token.toStdString();
+    const auto accepted = [&](ControlAccess &a, const QString &pin, const QByteArray &given) {
+        return a.pinAccepted(pin, {{"_token", QString::fromLatin1(given)}}, phone);
+    };
+    EXPECT_TRUE(accepted(access, "4821", token));
+    EXPECT_TRUE(accepted(access, "4821", other));
+
+    // Garbled, cut, or made by another key: refused, and no guess counted.
+    QByteArray flipped = token;
+    flipped[40] = flipped[40] == 'A' ? 'B' : 'A';
+    ControlAccess elsewhere;
+    for (const QByteArray &bad : {flipped, token.left(63), token + "A", QByteArray("%%%"), elsewhere.tokenFor("4821")})
+        for (int i = 0; i < 30; ++i)
+            EXPECT_FALSE(accepted(access, "4821", bad)) << bad.toStdString();
+    EXPECT_EQ(access.waitFor(phone), 0);
+    EXPECT_EQ(access.guessing().guesses, 0);
+
+    // Kept 0600, so a restart keeps the phones in.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile(keyFile).permissions() & (others | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
+              QFile::ReadOwner | QFile::WriteOwner);
+    ControlAccess restarted([&] { return now; }, keyFile);
+    EXPECT_TRUE(accepted(restarted, "4821", token));
+
+    // A new PIN voids every token, and so does going back to the old one.
+    EXPECT_FALSE(accepted(restarted, "1234", token));
+    EXPECT_TRUE(accepted(restarted, "1234", restarted.tokenFor("1234")));
+    EXPECT_FALSE(accepted(restarted, "4821", token));
+    EXPECT_FALSE(accepted(restarted, "4821", other));
+}
+
+// The connections a crowd of strangers cannot take are kept for the
+// addresses let in lately: by the PIN, or by an action that ran.
+TEST(ControlAccess, KnownAddressesAreThoseLetInLately)
+{
+    double now = 1000;
+    ControlAccess access([&] { return now; });
+    EXPECT_FALSE(access.pinAccepted("4821", {{"_pin", "1111"}}, "192.168.0.20"));
+    EXPECT_FALSE(access.known("192.168.0.20"));
+    EXPECT_TRUE(access.pinAccepted("4821", {{"_pin", "4821"}}, "192.168.0.20"));
+    access.welcome("2001:db8:0:1::5");
+    for (const char *peer : {"192.168.0.20", "::ffff:192.168.0.20", "2001:db8:0:1::5", "2001:db8:0:1::77"})
+        EXPECT_TRUE(access.known(peer)) << peer;
+    for (const char *peer : {"192.168.0.21", "2001:db8:0:2::5"})
+        EXPECT_FALSE(access.known(peer)) << peer;
+    now += ControlAccess::knownFor + 1;
+    EXPECT_FALSE(access.known("192.168.0.20"));
+    EXPECT_FALSE(access.known("2001:db8:0:1::5"));
 }

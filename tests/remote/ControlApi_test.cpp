@@ -6,6 +6,7 @@
 #include "core/ControllerFixture.h"
 #include "remote/ControlServer.h"
 #include "streaming/StreamEngine.h"
+#include "support/SocketFlood.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -61,6 +65,56 @@ Answer call(AppController &c, const QString &path, QHash<QString, QString> param
 
 const QByteArray apiType = "application/json; charset=utf-8";
 
+// One request on its own connection from `from` (a loopback address), as a
+// phone sends it: the status of the answer, or 0 when the connection closed
+// without one.
+int askOnce(quint16 port, const QByteArray &request, QByteArray *body = nullptr, const char *from = "127.0.0.1")
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &source.sin_addr);
+    if (fd >= 0)
+        ::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray answer;
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0
+        && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+        char buffer[16384];
+        for (pollfd in{fd, POLLIN, 0}; ::poll(&in, 1, 60'000) > 0;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            answer.append(buffer, n);
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (body)
+        *body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+}
+
+// Runs `work` on a thread of its own while this one runs its events, where
+// the controller answers.
+template <typename Work>
+auto whileRunningEvents(Work work)
+{
+    std::atomic<bool> done = false;
+    decltype(work()) result{};
+    std::thread worker([&] {
+        result = work();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    worker.join();
+    return result;
+}
+
 struct Api : ::testing::Test {
     ControllerFixture f;
     AppController *c = nullptr;
@@ -75,6 +129,16 @@ struct Api : ::testing::Test {
         for (const char *key : {"control.enabled", "control.port", "control.pin"})
             QSettings().remove(QLatin1String(key));
         QFile::remove(ControlController::panelsPath());
+    }
+    quint16 listen(const QString &pin = {})
+    {
+        const quint16 port = freeLoopbackPort();
+        QSettings().setValue(QStringLiteral("control.enabled"), true);
+        QSettings().setValue(QStringLiteral("control.port"), port);
+        QSettings().setValue(QStringLiteral("control.pin"), pin);
+        c->controlController().restartControl();
+        f.advance(0.3);
+        return c->controlController().controlServer()->port();
     }
 };
 
@@ -591,4 +655,134 @@ TEST_F(Api, AJsonBodyIsReadAsTheParametersAndOneWithNoneRunsNothing)
     // A page whose DNS name was pointed at this machine.
     EXPECT_TRUE(curl({"-H", "Host: rebound.example", "-d", "index=4", take}).out.startsWith("HTTP/1.1 403 Forbidden\r\n"));
     EXPECT_EQ(c->lowerThirds().onAirID(), rundown[2].id);
+}
+
+// The state a phone polls is answered on the server's thread from the
+// document last published, so a busy main thread holds up no poll.
+TEST_F(Api, AStatePollIsAnsweredWhileTheMainThreadIsBusy)
+{
+    const quint16 port = listen();
+    ASSERT_NE(port, 0);
+    const QByteArray poll = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    QByteArray first;
+    ASSERT_EQ(whileRunningEvents([&] { return askOnce(port, poll, &first); }), 200);
+    const QString rev = QJsonDocument::fromJson(first).object().value("rev").toString();
+    ASSERT_FALSE(rev.isEmpty());
+
+    // The main thread runs no event while it waits here. A document is
+    // answered only while young, so a loaded machine may need a try more.
+    QByteArray body;
+    const auto askWhileBusy = [&](const QByteArray &request) {
+        int status = 0;
+        for (int attempt = 0; attempt < 3 && status == 0; ++attempt) {
+            c->controlController().publishState();
+            status = std::async(std::launch::async, [&] { return askOnce(port, request, &body); }).get();
+        }
+        return status;
+    };
+    const int status =
+        askWhileBusy("GET /api/state?since=" + rev.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_EQ(status, 200);
+    const QJsonObject changed = QJsonDocument::fromJson(body).object();
+    EXPECT_FALSE(changed.value("rev").toString().isEmpty());
+    EXPECT_EQ(changed.value("since").toString(), rev) << "only the entries changed since the revision held";
+    EXPECT_FALSE(changed.contains("app"));
+
+    // With a PIN, a poll without it is refused there too.
+    QSettings().setValue(QStringLiteral("control.pin"), QStringLiteral("4821"));
+    EXPECT_EQ(askWhileBusy(poll), 401);
+}
+
+// 200 clients polling as fast as they can, each from its own address, with
+// the usual desktop limit of open files: the connections a crowd of
+// strangers may take leave room for the operator, let in by the action it
+// ran, whose every poll is answered. Judged on answers, not on their time.
+TEST_F(Api, ACrowdOfPollersFromManyAddressesLeavesTheOperatorServed)
+{
+    const tvx::test::DescriptorLimit limit(1024);
+    const quint16 port = listen();
+    ASSERT_NE(port, 0);
+    const auto [total, perAddress] = ControlServer::caps({});
+    ASSERT_LT(total - ControlServer::keptFor(total), 200) << "the crowd fills the strangers' share";
+    const QByteArray poll = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(whileRunningEvents([&] {
+                  return askOnce(port, "POST /api/action/page?name=media HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+              }),
+              200);
+
+    tvx::test::Pollers crowd(port, 200);
+    ASSERT_TRUE(whileRunningEvents([&] { return crowd.started(); }));
+    const int refused = whileRunningEvents([&] {
+        int unanswered = 0;
+        for (int i = 0; i < 40; ++i)
+            unanswered += askOnce(port, poll) == 200 ? 0 : 1;
+        return unanswered;
+    });
+    const auto [answered, closed] = crowd.stop();
+    EXPECT_EQ(refused, 0) << "of the operator's 40 polls";
+    EXPECT_GT(answered, 0) << "the crowd is served too";
+    std::printf("crowd: %ld answered, %ld closed unanswered\n", answered, closed);
+}
+
+// A nonstop spray of PIN guesses from 300 loopback addresses: the phone let
+// in before gets in with its token, from a new address, all through; a new
+// phone with the right PIN is told to wait; the window tells the operator.
+TEST_F(Api, ASprayOfGuessesLeavesAPhoneLetInBeforeIn)
+{
+    const quint16 port = listen(QStringLiteral("4821"));
+    ASSERT_NE(port, 0);
+    const auto request = [](const QByteArray &line, const QByteArray &header = {}) {
+        return line + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + (header.isEmpty() ? "" : header + "\r\n") + "\r\n";
+    };
+    QByteArray body;
+    ASSERT_EQ(whileRunningEvents([&] {
+                  return askOnce(port, request("POST /api/token", "X-TVX-PIN: 4821"), &body, "127.0.2.1");
+              }),
+              200);
+    const QByteArray token = QJsonDocument::fromJson(body).object().value("token").toString().toLatin1();
+    ASSERT_FALSE(token.isEmpty());
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> sprayed = 0, told = 0;
+    std::thread spray([&] {
+        for (int i = 0; !stop; ++i) {
+            const QByteArray from = "127.0.3." + QByteArray::number(1 + i % 250);
+            QByteArray refusal;
+            askOnce(port, request("GET /api/state", "X-TVX-PIN: " + QByteArray::number(1000 + i % 8000)), &refusal,
+                    from.constData());
+            ++sprayed;
+            told += refusal.contains("\"wait\":") ? 1 : 0;
+        }
+    });
+    // Until the spray has made every newcomer wait.
+    const auto sprayedUntil = [&](const std::function<bool()> &done) {
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    sprayedUntil([&] { return told > 20; });
+    const auto [known, newcomer] = whileRunningEvents([&] {
+        int in = 0, waited = 0;
+        for (int i = 0; i < 10; ++i) {
+            const QByteArray phone = "127.0.2." + QByteArray::number(10 + i);
+            in += askOnce(port, request("GET /api/state", "X-TVX-TOKEN: " + token), nullptr, phone.constData()) == 200;
+            QByteArray refusal;
+            const QByteArray fresh = "127.0.4." + QByteArray::number(10 + i);
+            const int status = askOnce(port, request("GET /api/state", "X-TVX-PIN: 4821"), &refusal, fresh.constData());
+            waited += status == 401 && refusal.contains("\"wait\":");
+        }
+        return std::pair{in, waited};
+    });
+    sprayedUntil([&] { return !c->control().guessNotice().isEmpty(); });
+    stop = true;
+    spray.join();
+    EXPECT_EQ(known, 10) << "the phone with its token, from ten new addresses";
+    EXPECT_GT(newcomer, 0) << "a new phone still waits out the shared budget";
+    const QString notice = c->control().guessNotice();
+    EXPECT_TRUE(notice.contains(QRegularExpression("\\d+ tentativas nos últimos 10 minutos, de \\d+ endereços")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains("desligue o controle pelo celular ou defina um PIN mais longo"));
+
+    // A new PIN voids the token.
+    QSettings().setValue(QStringLiteral("control.pin"), QStringLiteral("73914"));
+    EXPECT_EQ(call(*c, "/api/state", {{"_token", QString::fromLatin1(token)}}).status, 401);
 }

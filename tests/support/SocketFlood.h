@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace tvx::test {
 
@@ -77,6 +78,126 @@ private:
             held[slot] = fd;
             if (i + 1 == count && ::write(ready, "r", 1) != 1)
                 _exit(1);
+        }
+    }
+
+    int ready_[2] = {-1, -1};
+    int stop_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
+// A child process of `count` clients asking for "/api/state" as fast as they
+// are answered, each from its own loopback address (127.0.1.1, 127.0.1.2, …)
+// or all from 127.0.1.1, on a new connection each time, until the test is
+// done with it. It says once its clients have had `count` answers or closes
+// between them.
+class Pollers final {
+public:
+    Pollers(quint16 port, int count, bool oneAddress = false)
+    {
+        if (pipe2(ready_, O_CLOEXEC) != 0 || pipe2(stop_, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(ready_[0]);
+            ::close(stop_[1]);
+            run(port, count, oneAddress, ready_[1], stop_[0]);
+        }
+        ::close(ready_[1]);
+        ::close(stop_[0]);
+    }
+    ~Pollers()
+    {
+        ::close(stop_[1]);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+        ::close(ready_[0]);
+    }
+    bool started()
+    {
+        char byte = 0;
+        return pid_ > 0 && ::read(ready_[0], &byte, 1) == 1;
+    }
+    // Stops the clients: how many were answered 200, and how many closed
+    // without an answer.
+    std::pair<long, long> stop()
+    {
+        ::close(stop_[1]);
+        stop_[1] = -1;
+        long counts[2] = {0, 0};
+        for (size_t got = 0; got < sizeof counts;) {
+            const ssize_t n = ::read(ready_[0], reinterpret_cast<char *>(counts) + got, sizeof counts - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        return {counts[0], counts[1]};
+    }
+
+private:
+    // After a fork from a process with threads: system calls only.
+    [[noreturn]] static void run(quint16 port, int count, bool oneAddress, int ready, int stop)
+    {
+        static constexpr char request[] = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        static pollfd fds[1 + 250];
+        static char head[250][16];  // the first bytes of each answer
+        static int got[250];
+        count = std::min(count, 250);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const auto begin = [&](int i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(0x7f000101u + (oneAddress ? 0 : uint32_t(i)));
+            bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
+            connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
+            fds[1 + i] = pollfd{fd, POLLOUT, 0};
+            got[i] = 0;
+        };
+        fds[0] = pollfd{stop, POLLIN, 0};
+        for (int i = 0; i < count; ++i)
+            begin(i);
+        long answered = 0, closed = 0;
+        bool told = false;
+        for (;;) {
+            if (poll(fds, nfds_t(1 + count), 1000) < 0)
+                continue;
+            if (fds[0].revents) {
+                const long counts[2] = {answered, closed};
+                [[maybe_unused]] const ssize_t n = ::write(ready, counts, sizeof counts);
+                _exit(0);
+            }
+            for (int i = 0; i < count; ++i) {
+                pollfd &p = fds[1 + i];
+                if (!p.revents)
+                    continue;
+                bool done = false;
+                if (p.events == POLLOUT) {
+                    done = ::send(p.fd, request, sizeof request - 1, MSG_NOSIGNAL) != ssize_t(sizeof request - 1);
+                    p.events = POLLIN;
+                } else {
+                    char buffer[4096];
+                    const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+                    for (ssize_t k = 0; k < n && got[i] < 16; ++k)
+                        head[i][got[i]++] = buffer[k];
+                    done = n <= 0;
+                }
+                if (!done)
+                    continue;
+                constexpr char ok[] = "HTTP/1.1 200 ";
+                bool isOk = got[i] >= 13;
+                for (int k = 0; k < 13 && isOk; ++k)
+                    isOk = head[i][k] == ok[k];
+                ++(isOk ? answered : closed);
+                ::close(p.fd);
+                begin(i);
+                if (!told && answered + closed >= count) {
+                    told = ::write(ready, "r", 1) == 1;
+                }
+            }
         }
     }
 

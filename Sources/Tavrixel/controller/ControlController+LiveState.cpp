@@ -39,7 +39,14 @@ QByteArray ControlController::controlStateAnswer(const QString &since, const QJs
         value.value(it.value());
         extras.emplace_back(it.key().toUtf8(), value.take());
     }
-    return revisions_.answer(d.sorted(), since.toLatin1(), extras);
+    return revisions_->answer(d.sorted(), since.toLatin1(), extras);
+}
+
+void ControlController::publishState()
+{
+    JsonEntries d;
+    writeState(d);
+    revisions_->publish(d.sorted());
 }
 
 QJsonObject ControlController::controlState() const

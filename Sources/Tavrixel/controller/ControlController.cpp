@@ -35,9 +35,12 @@ const QByteArray browserRefused =
 } // namespace
 
 ControlController::ControlController(const DomainServices &services, Switches switches)
-    : services_(services), switches_(std::move(switches)), own_(makeOwnActions()), general_(makeGeneralActions())
+    : services_(services), switches_(std::move(switches)), own_(makeOwnActions()), general_(makeGeneralActions()),
+      access_(std::make_shared<ControlAccess>(std::function<double()>{}, tokenKeyPath()))
 {
     registerLiveState([this](JsonEntries &document, const QDateTime &now) { writeOwnState(document, now); });
+    guessWatch_.setInterval(1000);
+    connect(&guessWatch_, &QTimer::timeout, this, &ControlController::tellGuessing);
 }
 
 ControlController::~ControlController() = default;
@@ -55,7 +58,7 @@ int ControlController::controlPort() const
     return ok ? int(std::clamp<qlonglong>(port, INT_MIN, INT_MAX)) : 8765;
 }
 
-QString ControlController::controlPIN() const
+QString ControlController::storedPIN()
 {
     const QString pin = QSettings().value(QStringLiteral("control.pin")).toString();
     qsizetype begin = 0, end = pin.size();
@@ -73,25 +76,80 @@ QString ControlController::panelsPath()
     return folder + QStringLiteral("/paineis-web.json");
 }
 
+QString ControlController::tokenKeyPath() { return safefile::appDataFolder() + QStringLiteral("/controle-chave"); }
+
+namespace {
+
+// A poll of the whole state, "/api/state" with or without "since".
+bool isStatePoll(const ControlRequest &request)
+{
+    return request.path.split(u'/', Qt::SkipEmptyParts) == QStringList{QStringLiteral("api"), QStringLiteral("state")};
+}
+
+} // namespace
+
+ControlHandler ControlController::serverHandler()
+{
+    return [guard = QPointer<ControlController>(this), access = access_, revisions = revisions_,
+            asked = republishAsked_](const ControlRequest &request, ControlReply reply) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return reply(503, "text/plain", {});
+        if (isStatePoll(request)) {
+            // A crowd of pollers must not queue up behind the main thread,
+            // holding their connections all the while.
+            const std::optional<QByteArray> answer =
+                revisions->answerPublished(request.params.value(QStringLiteral("since")).toLatin1(), publishedFor);
+            if (answer) {
+                const QString pin = storedPIN();
+                if (!pin.isEmpty() && !access->pinAccepted(pin, request.params, request.peer))
+                    return reply(401, jsonType, access->pinRefusal(request.peer));
+                reply(200, jsonType, *answer);
+                if (revisions->publishedAge() > republishAfter && !asked->exchange(true))
+                    QMetaObject::invokeMethod(
+                        app,
+                        [guard, asked] {
+                            *asked = false;
+                            if (guard)
+                                guard->publishState();
+                        },
+                        Qt::QueuedConnection);
+                return;
+            }
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [guard, request, reply] {
+                if (!guard)
+                    return reply(503, "text/plain", {});
+                guard->handleControl(request, reply);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+// Tells the window, while PIN guesses arrive, how many and what to do.
+void ControlController::tellGuessing()
+{
+    const ControlAccess::Guessing g = access_->guessing();
+    QString text;
+    if (g.guesses >= ControlAccess::freeGuesses)
+        text = QStringLiteral("Alguém está tentando adivinhar o PIN do controle pelo celular: %1 nos últimos %2 minutos, "
+                              "de %3. Se não é você, desligue o controle pelo celular ou defina um PIN mais longo "
+                              "(Saídas e ajustes › Controle pelo celular).")
+                   .arg(g.guesses == 1 ? QStringLiteral("1 tentativa") : QStringLiteral("%1 tentativas").arg(g.guesses))
+                   .arg(int(ControlAccess::guessSpan / 60))
+                   .arg(g.addresses == 1 ? QStringLiteral("1 endereço")
+                                         : QStringLiteral("%1 endereços").arg(g.addresses));
+    if (text != state_.guessNotice())
+        state_.setGuessNotice(text);
+}
+
 void ControlController::restartControl()
 {
     if (!server_) {
-        // The server calls this on its own thread; the answer is made here on
-        // the main thread, one request after another.
-        server_ = std::make_unique<ControlServer>(
-            [guard = QPointer<ControlController>(this)](const ControlRequest &request, ControlReply reply) {
-                QCoreApplication *app = QCoreApplication::instance();
-                if (!app)
-                    return reply(503, "text/plain", {});
-                QMetaObject::invokeMethod(
-                    app,
-                    [guard, request, reply] {
-                        if (!guard)
-                            return reply(503, "text/plain", {});
-                        guard->handleControl(request, reply);
-                    },
-                    Qt::QueuedConnection);
-            });
+        server_ = std::make_unique<ControlServer>(serverHandler());
+        server_->known = [access = access_](const QString &peer) { return access->known(peer); };
         server_->onStatus = [guard = QPointer<ControlController>(this)](bool ok, const QString &text) {
             if (!guard)
                 return;
@@ -101,6 +159,7 @@ void ControlController::restartControl()
     }
     server_->cancel();
     state_.setOk(false);
+    guessWatch_.start();
     if (!controlEnabled()) {
         state_.setStatus(QStringLiteral("Desligado"));
         return;
@@ -177,14 +236,19 @@ void ControlController::handleControl(const ControlRequest &request, const Contr
         return reply(404, jsonType, notFound);
     segments.removeFirst();
     const QString pin = controlPIN();
-    if (!pin.isEmpty() && !access_.pinAccepted(pin, request.params, request.peer))
-        return reply(401, jsonType, access_.pinRefusal(request.peer));
+    if (!pin.isEmpty() && !access_->pinAccepted(pin, request.params, request.peer))
+        return reply(401, jsonType, access_->pinRefusal(request.peer));
     const QString route = segments.value(0);
     // Without a PIN, only the phone page drives the show from a browser.
     const bool writes = route == QStringLiteral("action")
                         || (route == QStringLiteral("panels") && request.method == QStringLiteral("POST"));
     if (pin.isEmpty() && writes && ControlAccess::unmarkedBrowser(request))
         return reply(403, jsonType, browserRefused);
+    // A phone trades the PIN once for a token, which it sends from then on.
+    if (route == QStringLiteral("token") && segments.size() == 1)
+        return reply(200, jsonType,
+                     pin.isEmpty() ? QByteArray(R"({"ok":true})")
+                                   : R"({"ok":true,"token":")" + access_->tokenFor(pin) + R"("})");
     if (route == QStringLiteral("meters") && meters_)
         return reply(200, jsonType, meters_());
     if (route == QStringLiteral("panels"))
@@ -201,14 +265,16 @@ void ControlController::handleControl(const ControlRequest &request, const Contr
         return reply(200, jsonType, actionsJSON(catalog()));
     if (route == QStringLiteral("action"))
         return answerAction(segments.size() > 1 ? segments[1] : request.params.value(QStringLiteral("id")),
-                            request.params, reply);
+                            request, reply);
     reply(404, jsonType, notFound);
 }
 
-void ControlController::answerAction(const QString &id, const QHash<QString, QString> &params,
-                                     const ControlReply &reply)
+void ControlController::answerAction(const QString &id, const ControlRequest &request, const ControlReply &reply)
 {
-    const Outcome outcome = dispatch(id, params);
+    const Outcome outcome = dispatch(id, request.params);
+    // Without a PIN, whoever drives the show is the operator.
+    if (outcome.ran())
+        access_->welcome(request.peer);
     QJsonObject extra{{QStringLiteral("ok"), outcome.ran()}, {QStringLiteral("action"), id}};
     if (!outcome.reason.isEmpty())
         extra.insert(QStringLiteral("reason"), outcome.reason);

@@ -13,7 +13,10 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +30,8 @@ class JsonEntries;
 // of the remote actions and the live-state document. It names no domain:
 // each one registers its table of actions and its entries of the document,
 // and the order the tables are registered in is the protocol's order.
-// Everything here runs on the main thread.
+// Everything here runs on the main thread, but a state poll, answered on the
+// server's thread from the document last published (answerAtOnce).
 class ControlController final : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +93,13 @@ public:
     // One entry as plain text: a text as itself, anything else as its JSON;
     // none for a key the document does not hold.
     std::optional<QByteArray> controlStateValue(const QString &key) const;
+    // Builds the document and publishes it for the polls answered at once.
+    void publishState();
+    // The oldest published document a poll is answered with; past it the
+    // main thread answers.
+    static constexpr std::chrono::milliseconds publishedFor{1000};
+    // A poll answered from a document older than this asks for a new one.
+    static constexpr std::chrono::milliseconds republishAfter{100};
 
     // ---- the server ---------------------------------------------------------
     // The "/api/meters" document; set once by the application.
@@ -98,12 +109,21 @@ public:
     void stopControl();
     bool controlEnabled() const;
     int controlPort() const;  // as stored; listened on clamped to 1024-65535
-    QString controlPIN() const;
+    QString controlPIN() const { return storedPIN(); }
+    // The PIN as stored; safe on any thread.
+    static QString storedPIN();
+    // Where the key of the phones' tokens is kept.
+    static QString tokenKeyPath();
+    ControlAccess &access() { return *access_; }
     ControlServer *controlServer() const { return server_.get(); }
     // The custom web panels file in the application data folder.
     static QString panelsPath();
     // Answers one request on the main thread; calls `reply` once before it returns.
     void handleControl(const ControlRequest &request, const ControlReply &reply);
+    // The server's handler: a state poll is answered at once, on the
+    // server's thread, from the document last published; every other
+    // request is handed to the main thread's handleControl.
+    ControlHandler serverHandler();
 
     // ---- the page the window shows ------------------------------------------
     // Its stored text, as the window last said; the live-state document's "page".
@@ -122,7 +142,8 @@ private:
     void disarmLater();
     void writeOwnState(JsonEntries &document, const QDateTime &now) const;
     void writeState(JsonEntries &document) const;
-    void answerAction(const QString &id, const QHash<QString, QString> &params, const ControlReply &reply);
+    void answerAction(const QString &id, const ControlRequest &request, const ControlReply &reply);
+    void tellGuessing();
 
     DomainServices services_;
     Switches switches_;
@@ -132,10 +153,13 @@ private:
     RemoteActionTable actions_;
     QHash<QString, size_t> byId_;
     std::vector<LiveStateWriter> writers_;
-    LiveStateRevisions revisions_;
+    // Shared with the server's threads, which answer polls from them.
+    std::shared_ptr<LiveStateRevisions> revisions_ = std::make_shared<LiveStateRevisions>();
+    std::shared_ptr<ControlAccess> access_;
+    std::shared_ptr<std::atomic<bool>> republishAsked_ = std::make_shared<std::atomic<bool>>(false);
     std::function<QByteArray()> meters_;
     std::unique_ptr<ControlServer> server_;
-    ControlAccess access_;
+    QTimer guessWatch_;
     QString shownPage_ = QStringLiteral("gc");
 };
 

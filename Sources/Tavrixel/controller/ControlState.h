@@ -37,6 +37,14 @@ public:
         recArmedUntil_ = value;
         publish();
     }
+    // What the window tells the operator while PIN guesses arrive; empty
+    // while none do.
+    const QString &guessNotice() const { return guessNotice_; }
+    void setGuessNotice(const QString &value)
+    {
+        guessNotice_ = value;
+        publish();
+    }
     // The PIN stays in the view settings, read afresh at every request;
     // storing it here tells every view that shows whether one is set.
     void setPin(const QString &value);
@@ -51,6 +59,7 @@ private:
     bool ok_ = false;
     std::optional<QDateTime> liveArmedUntil_;
     std::optional<QDateTime> recArmedUntil_;
+    QString guessNotice_;
 };
 
 } // namespace tvx

@@ -1,6 +1,10 @@
 #include "remote/ControlAccess.h"
 
+#include "core/SafeFile.h"
+
 #include <QDateTime>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -77,9 +81,27 @@ Machine &machine()
 
 bool isAction(const QStringList &segments) { return segments.value(1) == QStringLiteral("action"); }
 
+// The tokens' parts: a random nonce, and the key's signature of it and the PIN.
+constexpr qsizetype keyBytes = 32;
+constexpr qsizetype nonceBytes = 16;
+constexpr auto tokenEncoding = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+QByteArray randomBytes(qsizetype count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), count / 4);
+    return bytes;
+}
+
+QByteArray signature(const QByteArray &key, const QByteArray &what, const QString &pin)
+{
+    return QMessageAuthenticationCode::hash(what + '\n' + pin.toUtf8(), key, QCryptographicHash::Sha256);
+}
+
 } // namespace
 
-ControlAccess::ControlAccess(std::function<double()> clock) : clock_(std::move(clock))
+ControlAccess::ControlAccess(std::function<double()> clock, QString keyFile)
+    : clock_(std::move(clock)), keyFile_(std::move(keyFile))
 {
     if (!clock_)
         clock_ = [] {
@@ -152,10 +174,10 @@ bool ControlAccess::unmarkedBrowser(const ControlRequest &request)
            || !request.referer.isEmpty() || !request.fetchSite.isEmpty();
 }
 
-bool ControlAccess::samePin(const QString &given, const QString &pin)
+bool ControlAccess::samePin(const QString &given, const QString &pin) { return sameBytes(given.toUtf8(), pin.toUtf8()); }
+
+bool ControlAccess::sameBytes(const QByteArray &a, const QByteArray &b)
 {
-    const QByteArray a = given.toUtf8();
-    const QByteArray b = pin.toUtf8();
     unsigned difference = unsigned(a.size() ^ b.size());
     for (qsizetype i = 0; i < b.size(); ++i)
         difference |= unsigned(uchar(i < a.size() ? a[i] : 0) ^ uchar(b[i]));
@@ -164,10 +186,21 @@ bool ControlAccess::samePin(const QString &given, const QString &pin)
 
 bool ControlAccess::pinAccepted(const QString &pin, const QHash<QString, QString> &params, const QString &peer)
 {
+    std::lock_guard guard(lock_);
     const double now = clock_();
-    if (waitFor(peer) > 0)
-        return false;
     const QString group = groupOf(peer);
+    const QString token = params.value(QStringLiteral("_token"));
+    if (!token.isEmpty() && tokenValid(token, pin)) {
+        welcomeGroup(group, now);
+        return true;
+    }
+    const QString given = params.value(QStringLiteral("_pin")) + u'\n' + params.value(QStringLiteral("pin"));
+    const size_t guess = qHash(given, QHashSeed::globalSeed());
+    if (waitOf(group, now) > 0) {
+        if (given.size() > 1)
+            noteAttempt(group, guess, now);
+        return false;
+    }
     // Both are looked at, always, so the time taken does not tell which was tried.
     const bool header = samePin(params.value(QStringLiteral("_pin")), pin);
     const bool parameter = samePin(params.value(QStringLiteral("pin")), pin);
@@ -176,12 +209,12 @@ bool ControlAccess::pinAccepted(const QString &pin, const QHash<QString, QString
         if (letIn_.size() >= rememberedAddresses && !letIn_.contains(group))
             letIn_.erase(std::min_element(letIn_.begin(), letIn_.end()));
         letIn_.insert(group, now);
+        welcomeGroup(group, now);
         return true;
     }
-    const QString given = params.value(QStringLiteral("_pin")) + u'\n' + params.value(QStringLiteral("pin"));
     if (given.size() == 1)
         return false;
-    const size_t guess = qHash(given, QHashSeed::globalSeed());
+    noteAttempt(group, guess, now);
     forgetOld(now);
     Guesses &g = guesses_[group];
     if (g.wrong > 0 && g.last == guess)
@@ -192,6 +225,108 @@ bool ControlAccess::pinAccepted(const QString &pin, const QHash<QString, QString
         g.until = now + std::min(longestWait, std::ldexp(1.0, std::min(g.wrong - freeGuesses, 30)));
     countShared(now);
     return false;
+}
+
+// Counts a refused PIN for the operator's notice: the same one sent again
+// by the same address is no new guess.
+void ControlAccess::noteAttempt(const QString &group, size_t guess, double now)
+{
+    auto it = attempts_.find(group);
+    if (it != attempts_.end() && it->last == guess && now - it->at < guessSpan)
+        return;
+    if (it == attempts_.end()) {
+        if (attempts_.size() >= rememberedAddresses)
+            for (auto old = attempts_.begin(); old != attempts_.end();)
+                old = now - old->at >= guessSpan ? attempts_.erase(old) : std::next(old);
+        if (attempts_.size() < rememberedAddresses)
+            it = attempts_.insert(group, {});
+    }
+    if (it != attempts_.end())
+        *it = Attempt{guess, now};
+    const auto minute = qint64(std::floor(now / 60));
+    const auto slot = size_t(((minute % minutes) + minutes) % minutes);
+    if (minuteOf_[slot] != minute) {
+        minuteOf_[slot] = minute;
+        perMinute_[slot] = 0;
+    }
+    perMinute_[slot] = std::min(perMinute_[slot] + 1, 1'000'000'000 / minutes);
+}
+
+ControlAccess::Guessing ControlAccess::guessing() const
+{
+    std::lock_guard guard(lock_);
+    const double now = clock_();
+    const auto minute = qint64(std::floor(now / 60));
+    Guessing g;
+    for (int i = 0; i < minutes; ++i)
+        if (minuteOf_[i] > minute - minutes && perMinute_[i] > 0)
+            g.guesses += perMinute_[i];
+    for (const Attempt &a : attempts_)
+        g.addresses += now - a.at < guessSpan ? 1 : 0;
+    return g;
+}
+
+void ControlAccess::welcome(const QString &peer)
+{
+    std::lock_guard guard(lock_);
+    welcomeGroup(groupOf(peer), clock_());
+}
+
+void ControlAccess::welcomeGroup(const QString &group, double now)
+{
+    if (known_.size() >= rememberedAddresses && !known_.contains(group))
+        known_.erase(std::min_element(known_.begin(), known_.end()));
+    known_.insert(group, now);
+}
+
+bool ControlAccess::known(const QString &peer) const
+{
+    std::lock_guard guard(lock_);
+    const auto it = known_.constFind(groupOf(peer));
+    return it != known_.constEnd() && clock_() - *it <= knownFor;
+}
+
+QByteArray ControlAccess::tokenFor(const QString &pin)
+{
+    std::lock_guard guard(lock_);
+    const QByteArray nonce = randomBytes(nonceBytes);
+    return (nonce + signature(keyFor(pin), nonce, pin)).toBase64(tokenEncoding);
+}
+
+bool ControlAccess::tokenValid(const QString &token, const QString &pin)
+{
+    // 48 bytes are 64 characters, with no bits left over to ignore.
+    if (token.size() != (nonceBytes + keyBytes) / 3 * 4)
+        return false;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(token.toLatin1(), tokenEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != nonceBytes + keyBytes)
+        return false;
+    const QByteArray nonce = decoded.decoded.left(nonceBytes);
+    return sameBytes(decoded.decoded.mid(nonceBytes), signature(keyFor(pin), nonce, pin));
+}
+
+// The key, kept with its own signature of the PIN it was made for: a new PIN
+// gets a new key, which voids every token made before, even if the old PIN
+// comes back.
+const QByteArray &ControlAccess::keyFor(const QString &pin)
+{
+    if (key_.isEmpty() && !keyFile_.isEmpty()) {
+        QByteArray stored;
+        bool exists = false;
+        if (safefile::read(keyFile_, &stored, &exists, nullptr) && stored.size() == 2 * keyBytes) {
+            key_ = stored.left(keyBytes);
+            keyPin_ = stored.mid(keyBytes);
+        }
+    }
+    if (!key_.isEmpty() && sameBytes(signature(key_, "pin", pin), keyPin_))
+        return key_;
+    key_ = randomBytes(keyBytes);
+    keyPin_ = signature(key_, "pin", pin);
+    // Unsaved, the tokens last until the program ends.
+    if (!keyFile_.isEmpty())
+        safefile::write(keyFile_, key_ + keyPin_, safefile::Privacy::Secret, nullptr);
+    return key_;
 }
 
 void ControlAccess::countShared(double now)
@@ -211,8 +346,12 @@ void ControlAccess::countShared(double now)
 
 double ControlAccess::waitFor(const QString &peer) const
 {
-    const double now = clock_();
-    const QString group = groupOf(peer);
+    std::lock_guard guard(lock_);
+    return waitOf(groupOf(peer), clock_());
+}
+
+double ControlAccess::waitOf(const QString &group, double now) const
+{
     const auto own = guesses_.constFind(group);
     double wait = own == guesses_.constEnd() ? 0 : own->until - now;
     const auto in = letIn_.constFind(group);

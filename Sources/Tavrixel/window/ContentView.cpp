@@ -5,6 +5,7 @@
 #include "controller/ControlController.h"
 #include "football-screens/FootballCenterView.h"
 #include "media/views/MediaOperationView.h"
+#include "remote/views/GuessNotice.h"
 #include "window/AudioPage.h"
 #include "window/Divider.h"
 #include "window/GCOperationView.h"
@@ -75,6 +76,7 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    rows->addWidget(new GuessNotice(controller_.control()));
     rows->addLayout(columns, 1);
     rows->addWidget(new Divider(Qt::Horizontal));
     bar_ = new PageBar(controller_, settings_);

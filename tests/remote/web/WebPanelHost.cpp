@@ -139,13 +139,18 @@ public:
     {
         ControlServer::Limits limits;
         limits.loopbackOnly = !network;
+        // The controller's own handler, but for the calls the host records.
         server_ = std::make_unique<ControlServer>(
-            [this, guard = QPointer<AppController>(&c)](const ControlRequest &request, ControlReply reply) {
+            [this, guard = QPointer<AppController>(&c), handler = c.controlController().serverHandler()](
+                const ControlRequest &request, ControlReply reply) {
+                if (!recorded(request))
+                    return handler(request, reply);
                 QMetaObject::invokeMethod(
                     qApp, [this, guard, request, reply] { guard ? answer(request, reply) : reply(503, "text/plain", {}); },
                     Qt::QueuedConnection);
             },
             limits);
+        server_->known = [&access = c.controlController().access()](const QString &peer) { return access.known(peer); };
         churn_.setInterval(100);
         QObject::connect(&churn_, &QTimer::timeout, [this] {
             Match m = c_.football().match();
@@ -188,21 +193,22 @@ public:
     quint16 port() const { return port_; }
 
 private:
+    static bool recorded(const ControlRequest &request)
+    {
+        return request.path == QStringLiteral("/api/action") || request.path.startsWith(QStringLiteral("/api/action/"))
+               || (request.path == QStringLiteral("/api/panels") && request.method == "POST");
+    }
+
     void answer(const ControlRequest &request, const ControlReply &reply)
     {
-        const bool recorded = request.path == QStringLiteral("/api/action")
-                              || request.path.startsWith(QStringLiteral("/api/action/"))
-                              || (request.path == QStringLiteral("/api/panels") && request.method == "POST");
         int status = 0;
         c_.controlController().handleControl(request, [&](int code, const QByteArray &type, const QByteArray &body) {
             status = code;
             reply(code, type, body);
         });
-        if (!recorded)
-            return;
         QJsonObject params;
         for (auto it = request.params.cbegin(); it != request.params.cend(); ++it)
-            if (it.key() != QStringLiteral("_pin"))
+            if (!it.key().startsWith(u'_'))
                 params.insert(it.key(), it.value());
         calls_.append(QJsonObject{{"id", request.path.section(u'/', 3, 3)},
                                   {"path", request.path},

@@ -106,6 +106,27 @@ test('the PIN box asks for the PIN, tells a wrong one and lets the right one in'
   await page.context().close();
 });
 
+test('a phone let in keeps a token instead of the PIN, and sends it alone', async () => {
+  const page = await openPanel({ pin: null });
+  await page.locator('#pinbox').waitFor({ state: 'visible' });
+  await page.fill('#pin-input', PIN);
+  await button(page, 'Entrar').click();
+  await page.waitForSelector('body[data-booted]');
+  const kept = await page.evaluate(() => [localStorage.getItem('tvx.token'), localStorage.getItem('tvx.pin')]);
+  assert.match(kept[0] || '', /^[A-Za-z0-9_-]{64}$/);
+  assert.equal(kept[1], null, 'the PIN is not kept');
+  const poll = (await page.waitForRequest((r) => r.url().includes('/api/state'))).headers();
+  assert.equal(poll['x-tvx-token'], kept[0]);
+  assert.equal(poll['x-tvx-pin'], undefined);
+
+  // A token the app no longer takes (a new PIN) brings the PIN box back, empty.
+  await page.evaluate(() => localStorage.setItem('tvx.token', 'A'.repeat(64)));
+  await page.locator('#pinbox').waitFor({ state: 'visible' });
+  assert.equal(await page.locator('#pin-error').textContent(), '');
+  assert.equal(await page.evaluate(() => localStorage.getItem('tvx.token')), null);
+  await page.context().close();
+});
+
 test('during a lock-out the PIN box tells how long to wait, not that the PIN is wrong', async () => {
   const page = await openPanel({ pin: null });
   await page.locator('#pinbox').waitFor({ state: 'visible' });
