@@ -95,9 +95,10 @@ public:
     std::optional<QByteArray> controlStateValue(const QString &key) const;
     // Builds the document and publishes it for the polls answered at once.
     void publishState();
-    // The oldest published document a poll is answered with; past it the
-    // main thread answers.
-    static constexpr std::chrono::milliseconds publishedFor{1000};
+    // The oldest published document a poll is answered with; past it (no
+    // poll for that long) the main thread answers. Long, so a main thread
+    // held up for seconds still holds up no poll.
+    static constexpr std::chrono::milliseconds publishedFor{60'000};
     // A poll answered from a document older than this asks for a new one.
     static constexpr std::chrono::milliseconds republishAfter{100};
 
