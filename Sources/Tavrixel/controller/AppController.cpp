@@ -5,6 +5,7 @@
 #include "controller/ControlController.h"
 #include "controller/MediaController.h"
 #include "controller/OutputsController.h"
+#include "controller/PageServices.h"
 #include "controller/StreamController.h"
 
 #include "audio/MonitorOutput.h"
@@ -182,6 +183,11 @@ double AppController::wallNow() const
 QDateTime AppController::wallDate() const
 {
     return wallClock ? wallClock() : QDateTime::currentDateTimeUtc();
+}
+
+PageServices pageServices(AppController &app)
+{
+    return {[&app] { return app.wallNow(); }, [&app] { return app.wallDate(); }};
 }
 
 void AppController::tellOperator(const QString &message)

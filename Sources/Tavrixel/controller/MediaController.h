@@ -35,6 +35,8 @@ public:
 
     MediaState &state() { return state_; }
     const MediaState &state() const { return state_; }
+    // The engine it drives, whose player's position the page shows and seeks.
+    MediaEngine &engine() { return engine_; }
     const RemoteActionTable &remoteActions() const { return actions_; }
     // Its entries of the remote's live-state document.
     void writeLiveState(JsonEntries &document) const;
