@@ -56,7 +56,7 @@ struct Desk {
         services.confirm = [](const QString &, const QString &) { return true; };
         c = std::make_unique<AppController>(services);
         c->football().setMatch(fullMatch());
-        view = std::make_unique<FootballLiveView>(*c);
+        view = std::make_unique<FootballLiveView>(c->footballController(), pageServices(*c));
     }
     QTemporaryDir dir;
     ManualClock clock{1000};

@@ -77,7 +77,7 @@ TEST_F(ChurchPage, ImportABiblePutJohn3OnAirAndStepThroughIt)
     writeFile(file, johnBible());
     c->churchController().bibleChooser = [file] { return std::optional<QString>(file); };
 
-    ChurchOperationView page(*c, QColor(224, 168, 74));
+    ChurchOperationView page(c->churchController(), QColor(224, 168, 74));
     page.resize(1400, 900);
     page.show();
     VersesTab *verses = page.verses();
@@ -153,7 +153,7 @@ TEST_F(ChurchPage, ALongReferenceNeverWidensTheVersesCard)
     finishImports();
     finishLoad(pendingLoads.size() - 1);
 
-    ChurchOperationView page(*c, QColor(224, 168, 74));
+    ChurchOperationView page(c->churchController(), QColor(224, 168, 74));
     page.resize(1300, 800);
     page.show();
     VersesTab *verses = page.verses();
@@ -212,7 +212,7 @@ TEST_F(ChurchPage, ALongReferenceNeverWidensTheVersesCard)
 
 TEST_F(ChurchPage, ThePixPreviewReadsBackAsThePayload)
 {
-    OfferingTab tab(*c);
+    OfferingTab tab(c->churchController());
     tab.resize(520, 900);
     tab.show();
     const auto store = [&](const std::function<void(OfferingSettings &)> &change) {
@@ -303,10 +303,10 @@ TEST_F(ChurchPage, EveryTabDrawsWithItsPortugueseTexts)
         delete view;
     };
     c->church().setHolyricsStatus(QStringLiteral("Desconectado"));
-    shoot(new CountdownTab(*c), QStringLiteral("aba-contagem"), {380, 700});
-    shoot(new LyricsTab(*c, LyricsTab::Part::settings), QStringLiteral("aba-letras-ajustes"), {380, 900});
-    shoot(new WebSourceTab(*c), QStringLiteral("aba-fonte-web"), {380, 1300});
-    shoot(new AnnouncementsTab(*c), QStringLiteral("aba-avisos"), {380, 700});
+    shoot(new CountdownTab(c->churchController(), pageServices(*c)), QStringLiteral("aba-contagem"), {380, 700});
+    shoot(new LyricsTab(c->churchController(), LyricsTab::Part::settings), QStringLiteral("aba-letras-ajustes"), {380, 900});
+    shoot(new WebSourceTab(c->churchController(), c->webSource()), QStringLiteral("aba-fonte-web"), {380, 1300});
+    shoot(new AnnouncementsTab(c->churchController()), QStringLiteral("aba-avisos"), {380, 700});
     {
         ChurchSettings s = settings();
         s.offering.pixKey = QStringLiteral("12.345.678/0001-95");
@@ -314,8 +314,8 @@ TEST_F(ChurchPage, EveryTabDrawsWithItsPortugueseTexts)
         s.offering.pixCity = QStringLiteral("Goiânia");
         c->church().setSettings(s);
     }
-    shoot(new OfferingTab(*c), QStringLiteral("aba-ofertas"), {420, 1200});
-    shoot(new ChurchLookTab(*c), QStringLiteral("aba-visual"), {380, 400});
+    shoot(new OfferingTab(c->churchController()), QStringLiteral("aba-ofertas"), {420, 1200});
+    shoot(new ChurchLookTab(c->churchController()), QStringLiteral("aba-visual"), {380, 400});
 
     const QString file = dir.filePath("teste.json");
     writeFile(file, johnBible());
@@ -325,7 +325,7 @@ TEST_F(ChurchPage, EveryTabDrawsWithItsPortugueseTexts)
     ASSERT_FALSE(c->churchController().addVersesFromBible(QStringLiteral("Jo 3:16-18"), true, true).has_value());
     c->churchController().sendManualLyrics(QStringLiteral("Grande é o Senhor"));
     c->church().setHolyricsText(QStringLiteral("Grande é o Senhor e mui digno de louvor"));
-    auto *page = new ChurchOperationView(*c, QColor(224, 168, 74));
+    auto *page = new ChurchOperationView(c->churchController(), QColor(224, 168, 74));
     EXPECT_TRUE(page->button("Versículo")->lit());
     EXPECT_TRUE(page->button("Letras")->lit());
     shoot(page, QStringLiteral("pagina-versiculo-no-ar"), {1300, 900});

@@ -85,7 +85,7 @@ TEST_F(ChurchTabs, CountdownReadout)
 
     // On air, the tab reads the controller's end; past it, the end text; a
     // correction after the end counts from now.
-    CountdownTab tab(*c);
+    CountdownTab tab(c->churchController(), pageServices(*c));
     c->churchController().startCountdown();
     EXPECT_TRUE(tab.readoutLabel()->isVisibleTo(&tab));
     EXPECT_EQ(tab.readoutLabel()->text(), "05:00");
@@ -102,7 +102,7 @@ TEST_F(ChurchTabs, CountdownReadout)
 TEST_F(ChurchTabs, ATimeOfDayTheCountdownCannotReadIsRefusedBesideTheField)
 {
     store([](ChurchSettings &s) { s.countdown.mode = CountdownMode::untilTime; });
-    CountdownTab tab(*c);
+    CountdownTab tab(c->churchController(), pageServices(*c));
     tab.show();
     ASSERT_TRUE(tab.timeField()->isVisible());
     EXPECT_FALSE(tab.timeProblem()->isVisible());
@@ -138,7 +138,7 @@ TEST_F(ChurchTabs, CountdownQuickMinutesAndFormat)
         s.countdown.seconds = 30;
         s.countdown.targetTime = QStringLiteral("18:45");
     });
-    CountdownTab tab(*c);
+    CountdownTab tab(c->churchController(), pageServices(*c));
     tab.show();
     tab.button("5 min")->click();
     EXPECT_EQ(settings().countdown.minutes, 5);
@@ -174,7 +174,7 @@ TEST_F(ChurchTabs, AnnouncementsReorderAndReachTheSavedState)
         }
         s.announcements[1].imagePath = QStringLiteral("/artes/bazar.png");
     });
-    AnnouncementsTab tab(*c);
+    AnnouncementsTab tab(c->churchController());
     EXPECT_FALSE(tab.removeButton()->isEnabled());
     EXPECT_FALSE(tab.editor()->isVisibleTo(&tab));
     EXPECT_EQ(tab.list()->count(), 3);
@@ -267,7 +267,7 @@ TEST_F(ChurchTabs, LyricsPartsTokenAndManualText)
          {"Holyrics (API Server)", "No Holyrics agora", "Texto manual (sem Holyrics)", "Aparência das letras"}},
     };
     for (const Case &k : cases) {
-        LyricsTab tab(*c, k.part);
+        LyricsTab tab(c->churchController(), k.part);
         QStringList titles;
         for (QGroupBox *box : tab.findChildren<QGroupBox *>())
             titles << box->title();
@@ -277,7 +277,7 @@ TEST_F(ChurchTabs, LyricsPartsTokenAndManualText)
         EXPECT_EQ(titles, expected);
     }
 
-    LyricsTab tab(*c, LyricsTab::Part::all);
+    LyricsTab tab(c->churchController(), LyricsTab::Part::all);
     // The token is masked until asked for, and goes to the controller.
     EXPECT_EQ(tab.tokenField()->echoMode(), QLineEdit::Password);
     type(tab.tokenField(), "segredo-123");
@@ -321,7 +321,7 @@ TEST_F(ChurchTabs, LyricsPartsTokenAndManualText)
 
 TEST_F(ChurchTabs, ChurchLooks)
 {
-    ChurchLookTab tab(*c);
+    ChurchLookTab tab(c->churchController());
     store([](ChurchSettings &s) {
         s.theme.font = QStringLiteral("DejaVuSans");
         s.theme.boldFont = QStringLiteral("DejaVuSans-Bold");
@@ -339,7 +339,7 @@ TEST_F(ChurchTabs, ChurchLooks)
 
 TEST_F(ChurchTabs, OfferingChoicesKeepWhatIsHidden)
 {
-    OfferingTab tab(*c);
+    OfferingTab tab(c->churchController());
     tab.show();
     store([](ChurchSettings &s) {
         s.offering.pixKey = QStringLiteral("12.345.678/0001-95");
@@ -370,7 +370,7 @@ TEST_F(ChurchTabs, TheOfferingTabFitsTheInspector)
     QScrollArea inspector;
     inspector.setWidgetResizable(true);
     inspector.setFrameShape(QFrame::NoFrame);
-    auto *tab = new OfferingTab(*c);
+    auto *tab = new OfferingTab(c->churchController());
     inspector.setWidget(tab);
     inspector.resize(380, 500);
     inspector.show();
@@ -406,7 +406,7 @@ TEST_F(ChurchTabs, TheOfferingTabFitsTheInspector)
 
 TEST_F(ChurchTabs, EditingTheCardOnAirChangesTheAirAtEachKeystroke)
 {
-    VersesTab tab(*c);
+    VersesTab tab(c->churchController());
     EXPECT_FALSE(tab.editor()->isVisibleTo(&tab));
     EXPECT_FALSE(tab.button("Versículo no ar")->isEnabled());
     tab.button("Novo")->click();
@@ -445,7 +445,7 @@ TEST_F(ChurchTabs, EditingTheCardOnAirChangesTheAirAtEachKeystroke)
 // with the reason, the older amount kept but never on air.
 TEST_F(ChurchTabs, TheCardsQRCarriesTheAmountInTheField)
 {
-    OfferingTab tab(*c);
+    OfferingTab tab(c->churchController());
     tab.show();
     store([](ChurchSettings &s) {
         s.offering.pixKeyType = PixKeyType::cnpj;

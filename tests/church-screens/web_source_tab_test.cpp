@@ -62,7 +62,7 @@ protected:
 TEST_F(WebTab, LoadReloadAndUnloadShowTheirStatuses)
 {
     OnePageServer server;
-    WebSourceTab tab(*c);
+    WebSourceTab tab(c->churchController(), c->webSource());
     tab.resize(400, 1200);
     tab.show();
     EXPECT_EQ(tab.statusLine()->text()->text(), "Nenhuma página carregada");
@@ -115,7 +115,7 @@ TEST_F(WebTab, LoadReloadAndUnloadShowTheirStatuses)
 
 TEST_F(WebTab, SizePresetsAndScrollSteps)
 {
-    WebSourceTab tab(*c);
+    WebSourceTab tab(c->churchController(), c->webSource());
     tab.button("Faixa 1920×300")->click();
     EXPECT_EQ(c->church().settings().web.width, 1920);
     EXPECT_EQ(c->church().settings().web.height, 300);

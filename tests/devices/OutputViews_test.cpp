@@ -43,7 +43,7 @@ TEST(BlackmagicOutputView, WithoutDevicesOnlyDashesAndNoKeyingLine)
     dlb::setDriver(nullptr);
     test::ControllerFixture f;
     AppController &c = f.start();
-    BlackmagicOutputView view(c);
+    BlackmagicOutputView view(c.outputsController());
     EXPECT_EQ(options(view.devicePicker()), QStringList{QStringLiteral("—")});
     EXPECT_EQ(options(view.formatPicker()), QStringList{QStringLiteral("—")});
     EXPECT_TRUE(view.keyingLine()->isHidden());
@@ -62,7 +62,7 @@ TEST(BlackmagicOutputView, PickersWriteTheControllerAndLockWhileRunning)
     test::SimulatedDeckLink sim({dlb::SimulatedOutputDriver::standardDevices()[0], plain});
     test::ControllerFixture f;
     AppController &c = f.start();
-    BlackmagicOutputView view(c);
+    BlackmagicOutputView view(c.outputsController());
     EXPECT_EQ(options(view.devicePicker()),
               (QStringList{QStringLiteral("—"), QStringLiteral("DeckLink Duo (simulado)"), QStringLiteral("Sem keyer")}));
     EXPECT_EQ(view.formatPicker()->currentText(), QStringLiteral("1080i59.94"));
@@ -105,7 +105,7 @@ TEST(ScreenOutputView, RowsFollowTheContentAndTheMode)
 {
     test::ControllerFixture f;
     AppController &c = f.start();
-    ScreenOutputView view(c);
+    ScreenOutputView view(c.outputsController());
     const struct {
         ScreenContent content;
         ScreenMode mode;
@@ -139,7 +139,7 @@ TEST(ScreenOutputView, ScreenSizeAndColourChoicesWriteTheSettings)
     AppController &c = f.start();
     c.screen().setDisplays({DisplayInfo{"A", "Monitor", "Monitor", 1920, 1080, false},
                    DisplayInfo{"B", "Telão", "Telão", 3840, 2160, false}});
-    ScreenOutputView view(c);
+    ScreenOutputView view(c.outputsController());
     EXPECT_EQ(options(view.fillPicker()),
               (QStringList{QStringLiteral("—"), QStringLiteral("Monitor — 1920×1080"), QStringLiteral("Telão — 3840×2160")}))
         << "no main display, no suffix";
@@ -180,7 +180,7 @@ TEST(ScreenOutputView, RunningOutputLocksTheSettings)
 {
     test::ControllerFixture f;
     AppController &c = f.start();
-    ScreenOutputView view(c);
+    ScreenOutputView view(c.outputsController());
     EXPECT_EQ(view.mainButton()->text(), QStringLiteral("Iniciar saída em tela"));
     c.screen().setRunning(true);
     c.screen().setStatus(QStringLiteral("No ar em X: Multiview."));
@@ -204,7 +204,7 @@ TEST(ScreenOutputView, AScreenWhoseResolutionChangesUpdatesItsLabel)
     ASSERT_TRUE(resize("1920x1080"));
     test::ControllerFixture f;
     AppController &c = f.start();
-    ScreenOutputView view(c);
+    ScreenOutputView view(c.outputsController());
     ASSERT_EQ(c.screen().displays().size(), 1u);
     const QString name = c.screen().displays().front().name;
     const auto shows = [&](const QString &size) {

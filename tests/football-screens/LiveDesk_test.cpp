@@ -26,7 +26,7 @@ protected:
     {
         DeskFixture::SetUp();
         squads();
-        desk = std::make_unique<FootballLiveView>(*c);
+        desk = std::make_unique<FootballLiveView>(c->footballController(), pageServices(*c));
     }
     void TearDown() override
     {
@@ -356,8 +356,8 @@ TEST_F(Desk, ChangesFromElsewhereShowAtOnce)
 // below zero; the scorebug marks a changed score as new and an unchanged one not.
 TEST_F(Desk, ScoreStepperButtonsCorrectTheirOwnSideAndStopAtZero)
 {
-    ScoreStepper home(*c, Side::home);
-    ScoreStepper away(*c, Side::away);
+    ScoreStepper home(c->footballController(), Side::home);
+    ScoreStepper away(c->footballController(), Side::away);
     const auto scoreAt = [this](Side side) {
         const SportsState s = *onAir().sports;
         return side == Side::home ? s.homeScoreAt : s.awayScoreAt;

@@ -65,11 +65,11 @@ bool onAirHoldsTheMatch(AppController &c)
         std::cout << "passo " << (onAirHoldsTheMatch(c) ? "" : "FORA DO AR ") << name << std::endl;
     };
     {
-        FootballTeamsView teams(c);
+        FootballTeamsView teams(c.footballController());
         teams.importSquad();
         step("elenco");
     }
-    FootballLiveView desk(c);
+    FootballLiveView desk(c.footballController(), pageServices(c));
     desk.startButton()->click();
     buttonOf(&desk, "Amarelo")->click();
     step("cartao");

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         DeskFixture::SetUp();
-        view = std::make_unique<FootballMatchView>(*c);
+        view = std::make_unique<FootballMatchView>(c->footballController());
     }
     void TearDown() override
     {

@@ -35,7 +35,7 @@ protected:
         };
         c = std::make_unique<AppController>(services);
         squads(11);
-        view = std::make_unique<FootballTeamsView>(*c);
+        view = std::make_unique<FootballTeamsView>(c->footballController());
     }
     void TearDown() override
     {
@@ -230,7 +230,7 @@ TEST_F(Squads, PlayerRowNumbersAreReadAndKeptInRange)
     EXPECT_FALSE(match().home.player(id)->captain) << "unticking leaves none";
 
     // A row whose player is gone shows the defaults and changes nothing.
-    PlayerRow orphan(*c, Side::home, QUuid::createUuid());
+    PlayerRow orphan(c->footballController(), Side::home, QUuid::createUuid());
     EXPECT_EQ(orphan.number()->text(), "0");
     EXPECT_TRUE(orphan.starter()->isChecked());
     const Match before = match();
@@ -258,7 +258,7 @@ TEST_F(Squads, TeamFieldsAndTheRememberedTab)
 
     // The page remembers its tab; the squads start afresh each time.
     QSettings().remove(FootballCenterView::tabKey);
-    FootballCenterView page(*c);
+    FootballCenterView page(c->footballController(), pageServices(*c));
     EXPECT_TRUE(page.liveView());
     page.setTab(1);
     ASSERT_TRUE(page.teamsView());

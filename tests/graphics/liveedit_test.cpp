@@ -1,5 +1,6 @@
 #include "AppControllerTestAccess.h"
 #include "church/ChurchGraphics.h"
+#include "church/drawing/ChurchEditLook.h"
 #include "ltops_support.h"
 
 #include "controller/ChurchController.h"

@@ -117,7 +117,7 @@ struct MediaPageLive : ::testing::Test {
 
 TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
 {
-    MediaOperationView page(*c, QColor(160, 125, 230));
+    MediaOperationView page(c->mediaController(), QColor(160, 125, 230));
     page.resize(1100, 720);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -199,10 +199,10 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
     page.grab().save(shots + "/pagina-midia.png");
     if (!frame.isNull())
         frame.save(shots + "/programa-com-L.png");
-    const std::vector<std::pair<QString, QWidget *>> sections{{"player", new PlayerSettingsView(*c)},
-                                                             {"comerciais", new AdsSettingsView(*c)},
-                                                             {"patrocinio", new SponsorsTab(*c)},
-                                                             {"telaL", new LFrameTab(*c)}};
+    const std::vector<std::pair<QString, QWidget *>> sections{{"player", new PlayerSettingsView(c->mediaController())},
+                                                             {"comerciais", new AdsSettingsView(c->mediaController())},
+                                                             {"patrocinio", new SponsorsTab(c->mediaController())},
+                                                             {"telaL", new LFrameTab(c->mediaController())}};
     for (const auto &[name, view] : sections) {
         view->setFixedWidth(362);
         view->show();

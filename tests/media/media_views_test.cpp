@@ -143,7 +143,7 @@ TEST(MixerValues, TableOfShapes)
 
 TEST_F(MediaViews, LFrameReadoutFollowsTheShapeAndFileRowsClear)
 {
-    LFrameTab tab(*c);
+    LFrameTab tab(c->mediaController());
     EXPECT_EQ(tab.mixerReadout()->text(), LFrameTab::mixerLine(LFrameSettings{}));
     edit([](MediaSettings &m) { m.lframe.size = 0.45; m.lframe.margin = 0.06; });
     EXPECT_EQ(tab.mixerReadout()->text(), "Tamanho: 0.49   ·   Posição X: -6.24   ·   Posição Y: 3.51");
@@ -185,9 +185,9 @@ TEST_F(MediaViews, ReorderReachesTheSavedState)
         m.sponsors = {"/l/um.png", "/l/dois.png", "/l/tres.png"};
     });
     saved();
-    PlayerTab player(*c);
-    AdsTab ads(*c);
-    SponsorsTab sponsors(*c);
+    PlayerTab player(c->mediaController());
+    AdsTab ads(c->mediaController());
+    SponsorsTab sponsors(c->mediaController());
     c->mediaController().playMedia(playlist()[0].id, false);
 
     const int writes = c->stateStore().writesDone();
@@ -211,7 +211,7 @@ TEST_F(MediaViews, ReorderReachesTheSavedState)
 
 TEST_F(MediaViews, PlaylistRowsButtonsAndSelection)
 {
-    PlayerTab tab(*c);
+    PlayerTab tab(c->mediaController());
     EXPECT_EQ(tab.list()->height(), 220);
     EXPECT_FALSE(tab.removeButton()->isEnabled());
     EXPECT_FALSE(tab.takeButton()->isEnabled());
@@ -271,8 +271,8 @@ TEST_F(MediaViews, PlaylistRowsButtonsAndSelection)
 // in the playlist and in the break, and the mark leaves when it is back.
 TEST_F(MediaViews, AFileThatGoesIsMarkedInItsRowWhenItGoes)
 {
-    PlayerTab player(*c);
-    AdsTab ads(*c);
+    PlayerTab player(c->mediaController());
+    AdsTab ads(c->mediaController());
     edit([&](MediaSettings &m) {
         m.playlist = {still("foto"), still("outra")};
         m.ads = {still("comercial")};
@@ -297,7 +297,7 @@ TEST_F(MediaViews, AFileThatGoesIsMarkedInItsRowWhenItGoes)
 // stands in for it, and the selection is cleared.
 TEST_F(MediaViews, RemovingThePlayingEntryFadesItsPictureOut)
 {
-    PlayerTab tab(*c);
+    PlayerTab tab(c->mediaController());
     edit([&](MediaSettings &m) {
         m.playlist = {still("a"), still("b")};
         m.fadeSeconds = 0.5;
@@ -327,7 +327,7 @@ TEST_F(MediaViews, RemovingThePlayingEntryFadesItsPictureOut)
 
 TEST_F(MediaViews, BreakTabTotalsStartsAndKeepsItsOwnSelection)
 {
-    AdsTab tab(*c);
+    AdsTab tab(c->mediaController());
     EXPECT_EQ(tab.total()->text(), "Total: –");
     EXPECT_FALSE(tab.startButton()->isEnabled());
     EXPECT_FALSE(tab.removeButton()->isEnabled());
@@ -359,7 +359,7 @@ TEST_F(MediaViews, BreakTabTotalsStartsAndKeepsItsOwnSelection)
 
 TEST_F(MediaViews, NowPlayingBarFollowsThePlayer)
 {
-    NowPlayingBar bar(*c);
+    NowPlayingBar bar(c->mediaController());
     EXPECT_EQ(bar.title()->text(), "Nada tocando");
     EXPECT_FALSE(bar.stopButton()->isEnabled());
     EXPECT_FALSE(bar.pauseButton()->isEnabled());
@@ -397,7 +397,7 @@ TEST_F(MediaViews, NowPlayingBarFollowsThePlayer)
 // programme plays, until the operator starts an item himself.
 TEST_F(MediaViews, SkipsOfTheAutomaticAdvanceAreToldUntilAnItemIsStartedByHand)
 {
-    MediaOperationView page(*c, QColor(160, 125, 230));
+    MediaOperationView page(c->mediaController(), QColor(160, 125, 230));
     page.resize(900, 700);
     page.show();
     NowPlayingBar &bar = *page.bar();
@@ -529,7 +529,7 @@ TEST(MediaScrubberSeek, DragSeeksOnReleaseAndSkipsMoveTenSeconds)
 
 TEST_F(MediaViews, PlayerSettingsShowTheStoredValuesAndTheFraming)
 {
-    PlayerSettingsView view(*c);
+    PlayerSettingsView view(c->mediaController());
     const auto sliderText = [&](const QString &title) {
         for (LabeledSlider *s : view.findChildren<LabeledSlider *>())
             if (s->findChild<QLabel *>()->text() == title)
@@ -560,7 +560,7 @@ TEST_F(MediaViews, PlayerSettingsShowTheStoredValuesAndTheFraming)
 
 TEST_F(MediaViews, SponsorsListCornersAndRemoval)
 {
-    SponsorsTab tab(*c);
+    SponsorsTab tab(c->mediaController());
     EXPECT_FALSE(tab.removeButton()->isEnabled());
     const QString logo = folder + "/Banco Central.png";
     QImage(200, 100, QImage::Format_ARGB32).save(logo);
@@ -588,7 +588,7 @@ TEST_F(MediaViews, SponsorsListCornersAndRemoval)
 
 TEST_F(MediaViews, OperationButtonsFollowTheController)
 {
-    MediaOperationView page(*c, QColor(160, 125, 230));
+    MediaOperationView page(c->mediaController(), QColor(160, 125, 230));
     edit([&](MediaSettings &m) {
         m.playlist = {still("a")};
         m.ads = {still("ad")};
@@ -613,7 +613,7 @@ TEST_F(MediaViews, OperationButtonsFollowTheController)
 // Typing the label changes it on air key by key, also with the countdown off.
 TEST_F(MediaViews, BreakCountdownOptionsWriteAsTheOperatorTypes)
 {
-    AdsSettingsView view(*c);
+    AdsSettingsView view(c->mediaController());
     QCheckBox *shown = view.findChild<QCheckBox *>();
     QLineEdit *label = view.findChild<QLineEdit *>("adCountdownText");
     ASSERT_TRUE(shown && label);

@@ -35,7 +35,7 @@ struct View : ::testing::Test {
     {
         QSettings().setValue(QStringLiteral("control.enabled"), false);
         c = &f.start();
-        view = std::make_unique<ControlSettingsView>(*c);
+        view = std::make_unique<ControlSettingsView>(c->controlController());
         view->addresses = [] { return QStringList{}; };
         view->openBrowser = [this](const QUrl &url) { opened.push_back(url); };
         view->show();

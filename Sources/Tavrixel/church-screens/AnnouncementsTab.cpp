@@ -1,7 +1,6 @@
 #include "church-screens/AnnouncementsTab.h"
 
 #include "church-screens/CardList.h"
-#include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/LabeledSlider.h"
@@ -23,7 +22,7 @@
 
 namespace tvx {
 
-AnnouncementsTab::AnnouncementsTab(AppController &c, std::optional<QUuid> selection, QWidget *parent)
+AnnouncementsTab::AnnouncementsTab(ChurchController &c, std::optional<QUuid> selection, QWidget *parent)
     : ChurchForm(c, parent), selection_(selection)
 {
     QBoxLayout *stack = column();
@@ -41,9 +40,9 @@ AnnouncementsTab::AnnouncementsTab(AppController &c, std::optional<QUuid> select
     header->addWidget(add);
     header->addWidget(remove_);
     stack->addLayout(header);
-    connect(add, &QPushButton::clicked, this, [this] { select(c_.churchController().addAnnouncement()); });
+    connect(add, &QPushButton::clicked, this, [this] { select(c_.addAnnouncement()); });
     connect(remove_, &QToolButton::clicked, this, [this] {
-        c_.churchController().removeAnnouncement(selection_);
+        c_.removeAnnouncement(selection_);
         select(std::nullopt);
     });
 
@@ -55,16 +54,16 @@ AnnouncementsTab::AnnouncementsTab(AppController &c, std::optional<QUuid> select
     stack->addWidget(list_);
 
     auto *airRow = new QHBoxLayout;
-    AppController *ctl = &c_;
-    onAir_ = new LayerButton(QStringLiteral("Avisos"), c_, [ctl] { return ctl->church().announceOn(); },
-                             [ctl] { ctl->churchController().toggleAnnouncements(); }, this);
+    ChurchController *ctl = &c_;
+    onAir_ = new LayerButton(QStringLiteral("Avisos"), c_.state(), [ctl] { return ctl->state().announceOn(); },
+                             [ctl] { ctl->toggleAnnouncements(); }, this);
     skip_ = new QToolButton(this);
     skip_->setIcon(symbol(QStringLiteral("forward.end.fill")));
     skip_->setToolTip(QStringLiteral("Próximo aviso"));
     airRow->addWidget(onAir_, 1);
     airRow->addWidget(skip_);
     stack->addLayout(airRow);
-    connect(skip_, &QToolButton::clicked, this, [this] { c_.churchController().nextAnnouncement(); });
+    connect(skip_, &QToolButton::clicked, this, [this] { c_.nextAnnouncement(); });
 
     stack->addWidget(slider(QStringLiteral("Tempo de cada"), church(&ChurchSettings::announceSeconds), 3, 30,
                             QStringLiteral("%.0f s")));
@@ -91,16 +90,16 @@ AnnouncementsTab::AnnouncementsTab(AppController &c, std::optional<QUuid> select
     stack->addWidget(editBox);
     connect(choose, &QPushButton::clicked, this, [this] {
         if (selection_)
-            c_.churchController().chooseAnnouncementImage(*selection_);
+            c_.chooseAnnouncementImage(*selection_);
     });
     connect(dropImage_, &QPushButton::clicked, this, [this] {
         if (!selection_)
             return;
-        ChurchSettings s = c_.church().settings();
+        ChurchSettings s = c_.state().settings();
         for (Announcement &a : s.announcements)
             if (a.id == *selection_) {
                 a.imagePath.reset();
-                c_.church().setSettings(s);
+                c_.state().setSettings(s);
                 return;
             }
     });
@@ -122,14 +121,14 @@ void AnnouncementsTab::select(const std::optional<QUuid> &id)
 
 void AnnouncementsTab::moveRows(const std::vector<int> &offsets, int destination)
 {
-    ChurchSettings s = c_.church().settings();
+    ChurchSettings s = c_.state().settings();
     s.announcements = movedRows(s.announcements, offsets, destination);
-    c_.church().setSettings(s);
+    c_.state().setSettings(s);
 }
 
 void AnnouncementsTab::refreshTab()
 {
-    const ChurchState &church = c_.church();
+    const ChurchState &church = c_.state();
     std::vector<CardList::Row> rows;
     const Announcement *chosen = nullptr;
     for (const Announcement &a : church.settings().announcements) {

@@ -22,7 +22,7 @@ class LayerButton;
 class AnnouncementsTab final : public ChurchForm {
     Q_OBJECT
 public:
-    explicit AnnouncementsTab(AppController &c, std::optional<QUuid> selection = std::nullopt,
+    explicit AnnouncementsTab(ChurchController &c, std::optional<QUuid> selection = std::nullopt,
                               QWidget *parent = nullptr);
 
     // Moves the rows at `offsets` to before `destination`, as a drop does.

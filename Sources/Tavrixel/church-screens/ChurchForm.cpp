@@ -1,6 +1,6 @@
 #include "church-screens/ChurchForm.h"
 
-#include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "widgets/PlacementSliders.h"
 #include "widgets/ViewStyle.h"
 
@@ -12,14 +12,14 @@
 
 namespace tvx {
 
-ChurchForm::ChurchForm(AppController &c, QWidget *parent) : BoundForm(parent), c_(c)
+ChurchForm::ChurchForm(ChurchController &c, QWidget *parent) : BoundForm(parent), c_(c)
 {
-    connect(&c.church(), &ChurchState::changed, this, &BoundForm::refresh);
+    connect(&c.state(), &ChurchState::changed, this, &BoundForm::refresh);
 }
 
 Binding<ChurchSettings> ChurchForm::settings() const
 {
-    QPointer<ChurchState> church(&c_.church());
+    QPointer<ChurchState> church(&c_.state());
     return {[church] { return church ? church->settings() : ChurchSettings{}; },
             [church](const ChurchSettings &s) {
                 if (church)

@@ -2,7 +2,7 @@
 
 #include "church/ChurchSettings.h"
 #include "graphics/views/BoundForm.h"
-#include "graphics/views/ControllerBindings.h"
+#include "graphics/views/FieldBindings.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -19,7 +19,7 @@ class QToolButton;
 
 namespace tvx {
 
-class AppController;
+class ChurchController;
 class PlacementSliders;
 
 // The base of the church tabs: every control is bound into the controller's
@@ -28,7 +28,7 @@ class PlacementSliders;
 class ChurchForm : public BoundForm {
     Q_OBJECT
 public:
-    explicit ChurchForm(AppController &c, QWidget *parent = nullptr);
+    explicit ChurchForm(ChurchController &c, QWidget *parent = nullptr);
 
 protected:
     // The whole church settings; a write stores, pushes and saves.
@@ -108,7 +108,7 @@ protected:
     // The leading column of a tab: 12 points between blocks.
     QBoxLayout *column();
 
-    AppController &c_;
+    ChurchController &c_;
 };
 
 // The last path component of a stored path, or `none`.

@@ -1,6 +1,6 @@
 #include "church-screens/ChurchLookTab.h"
 
-#include "controller/AppController.h"
+#include "controller/ChurchController.h"
 #include "widgets/ColorRow.h"
 #include "widgets/FlowRow.h"
 #include "widgets/FontPicker.h"
@@ -26,7 +26,7 @@ const Look looks[] = {
 };
 } // namespace
 
-ChurchLookTab::ChurchLookTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
+ChurchLookTab::ChurchLookTab(ChurchController &c, QWidget *parent) : ChurchForm(c, parent)
 {
     QBoxLayout *stack = column();
     const Binding<ChurchTheme> theme = church(&ChurchSettings::theme);

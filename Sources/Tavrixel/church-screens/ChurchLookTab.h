@@ -9,7 +9,7 @@ namespace tvx {
 class ChurchLookTab final : public ChurchForm {
     Q_OBJECT
 public:
-    explicit ChurchLookTab(AppController &c, QWidget *parent = nullptr);
+    explicit ChurchLookTab(ChurchController &c, QWidget *parent = nullptr);
 
     // Applies the look of that button's label.
     void applyLook(const QString &label);

@@ -2,7 +2,6 @@
 
 #include "church-screens/LyricsTab.h"
 #include "church-screens/VersesTab.h"
-#include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "widgets/ActionRow.h"
 #include "widgets/OpCard.h"
@@ -15,7 +14,7 @@
 
 namespace tvx {
 
-ChurchOperationView::ChurchOperationView(AppController &c, QColor tint, QWidget *parent) : QWidget(parent)
+ChurchOperationView::ChurchOperationView(ChurchController &c, QColor tint, QWidget *parent) : QWidget(parent)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -26,8 +25,8 @@ ChurchOperationView::ChurchOperationView(AppController &c, QColor tint, QWidget 
         std::function<bool()> lit;
         std::function<void()> action;
     };
-    ChurchController *ctl = &c.churchController();
-    const ChurchState *church = &c.church();
+    ChurchController *ctl = &c;
+    const ChurchState *church = &c.state();
     const Setup setups[] = {
         {"Contagem", "Ctrl+Alt+C", "timer", [church] { return church->countdownOn(); },
          [ctl] { ctl->toggleCountdown(); }},

@@ -7,7 +7,7 @@ namespace tvx {
 
 class ActionButton;
 class ActionRow;
-class AppController;
+class ChurchController;
 class LyricsTab;
 class VersesTab;
 
@@ -16,7 +16,7 @@ class VersesTab;
 class ChurchOperationView final : public QWidget {
     Q_OBJECT
 public:
-    ChurchOperationView(AppController &c, QColor tint, QWidget *parent = nullptr);
+    ChurchOperationView(ChurchController &c, QColor tint, QWidget *parent = nullptr);
 
     ActionButton *button(const QString &title) const;
     LyricsTab *lyrics() const { return lyrics_; }

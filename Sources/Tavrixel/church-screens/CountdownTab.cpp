@@ -1,7 +1,6 @@
 #include "church-screens/CountdownTab.h"
 
 #include "church/drawing/CountdownDrawing.h"
-#include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/FlowRow.h"
@@ -44,7 +43,8 @@ std::optional<QTime> CountdownTab::readTimeOfDay(const QString &text)
     return QTime(hour, minute);
 }
 
-CountdownTab::CountdownTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
+CountdownTab::CountdownTab(ChurchController &c, PageServices services, QWidget *parent)
+    : ChurchForm(c, parent), services_(std::move(services))
 {
     QBoxLayout *stack = column();
     const Binding<CountdownSettings> countdown = church(&ChurchSettings::countdown);
@@ -95,12 +95,12 @@ CountdownTab::CountdownTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
         quick->addWidget(b);
         // Two stores, minutes first; their saves coalesce.
         connect(b, &QPushButton::clicked, this, [this, n] {
-            ChurchSettings s = c_.church().settings();
+            ChurchSettings s = c_.state().settings();
             s.countdown.minutes = n;
-            c_.church().setSettings(s);
-            s = c_.church().settings();
+            c_.state().setSettings(s);
+            s = c_.state().settings();
             s.countdown.seconds = 0;
-            c_.church().setSettings(s);
+            c_.state().setSettings(s);
         });
     }
     count->addWidget(quickRow_);
@@ -166,18 +166,18 @@ CountdownTab::CountdownTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
         b->setParent(live_);
         b->setObjectName(label);
         fixes->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, s = seconds] { c_.churchController().addCountdownTime(s); });
+        connect(b, &QPushButton::clicked, this, [this, s = seconds] { c_.addCountdownTime(s); });
     }
     QPushButton *restart = smallButton(QStringLiteral("Reiniciar"));
     restart->setParent(live_);
     restart->setObjectName(restart->text());
     fixes->addWidget(restart);
-    connect(restart, &QPushButton::clicked, this, [this] { c_.churchController().startCountdown(); });
+    connect(restart, &QPushButton::clicked, this, [this] { c_.startCountdown(); });
     liveStack->addLayout(fixes);
     air->addWidget(live_);
-    AppController *ctl = &c_;
-    onAir_ = new LayerButton(QStringLiteral("Contagem"), c_, [ctl] { return ctl->church().countdownOn(); },
-                             [ctl] { ctl->churchController().toggleCountdown(); },
+    ChurchController *ctl = &c_;
+    onAir_ = new LayerButton(QStringLiteral("Contagem"), c_.state(), [ctl] { return ctl->state().countdownOn(); },
+                             [ctl] { ctl->toggleCountdown(); },
                              this);
     air->addWidget(onAir_);
     stack->addWidget(airBox);
@@ -199,11 +199,11 @@ CountdownTab::CountdownTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
     full->addWidget(background_, 1);
     full->addWidget(dropBackground_);
     look->addWidget(fullRow_);
-    connect(choose, &QPushButton::clicked, this, [this] { c_.churchController().chooseCountdownBackground(); });
+    connect(choose, &QPushButton::clicked, this, [this] { c_.chooseCountdownBackground(); });
     connect(dropBackground_, &QPushButton::clicked, this, [this] {
-        ChurchSettings s = c_.church().settings();
+        ChurchSettings s = c_.state().settings();
         s.countdown.bgImagePath.reset();
-        c_.church().setSettings(s);
+        c_.state().setSettings(s);
     });
     sliders_ = placement(bind::field(countdown, &CountdownSettings::placement), 0.3, 1.6);
     look->addWidget(sliders_);
@@ -221,12 +221,12 @@ QPushButton *CountdownTab::button(const QString &label) const { return findChild
 
 void CountdownTab::tick()
 {
-    readout_->setText(readout(c_.church().countdownEnd() - c_.wallNow(), c_.church().settings().countdown.endText));
+    readout_->setText(readout(c_.state().countdownEnd() - services_.wallNow(), c_.state().settings().countdown.endText));
 }
 
 void CountdownTab::runTimeline()
 {
-    const bool wanted = c_.church().countdownOn() && isVisible();
+    const bool wanted = c_.state().countdownOn() && isVisible();
     if (wanted && !timeline_->isActive()) {
         tick();
         timeline_->start();
@@ -249,7 +249,7 @@ void CountdownTab::hideEvent(QHideEvent *event)
 
 void CountdownTab::refreshTab()
 {
-    const ChurchState &church = c_.church();
+    const ChurchState &church = c_.state();
     const CountdownSettings &s = church.settings().countdown;
     const bool duration = s.mode == CountdownMode::duration;
     durationRow_->setVisible(duration);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "church-screens/ChurchForm.h"
+#include "controller/PageServices.h"
 
 #include <QTime>
 
@@ -21,7 +22,8 @@ class LayerButton;
 class CountdownTab final : public ChurchForm {
     Q_OBJECT
 public:
-    explicit CountdownTab(AppController &c, QWidget *parent = nullptr);
+    // `services`: the wall clock the readout counts with.
+    CountdownTab(ChurchController &c, PageServices services, QWidget *parent = nullptr);
 
     // What the readout shows with `remaining` seconds left.
     static QString readout(double remaining, const QString &endText);
@@ -49,6 +51,7 @@ private:
     void refreshTab();
     void runTimeline();
 
+    const PageServices services_;
     QWidget *durationRow_ = nullptr;
     QWidget *quickRow_ = nullptr;
     QWidget *timeRow_ = nullptr;

@@ -1,6 +1,5 @@
 #include "church-screens/LyricsTab.h"
 
-#include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/LabeledSlider.h"
@@ -28,7 +27,7 @@ QString LyricsTab::sampleText()
     return QStringLiteral("Grande é o Senhor e mui digno de louvor\nNa cidade do nosso Deus");
 }
 
-LyricsTab::LyricsTab(AppController &c, Part part, QWidget *parent) : ChurchForm(c, parent)
+LyricsTab::LyricsTab(ChurchController &c, Part part, QWidget *parent) : ChurchForm(c, parent)
 {
     QBoxLayout *stack = column();
     if (part != Part::live)
@@ -98,9 +97,9 @@ QGroupBox *LyricsTab::connectionBox()
         showToken_->setText(shown ? QStringLiteral("ocultar") : QStringLiteral("mostrar"));
     });
     connect(token_, &QLineEdit::textEdited, this,
-            [this](const QString &text) { c_.churchController().setHolyricsToken(text); });
+            [this](const QString &text) { c_.setHolyricsToken(text); });
     onRefresh([this] {
-        const QString &stored = c_.church().settings().holyrics.token;
+        const QString &stored = c_.state().settings().holyrics.token;
         if (token_->text() != stored)
             token_->setText(stored);
     });
@@ -108,7 +107,7 @@ QGroupBox *LyricsTab::connectionBox()
     tokenRow->addWidget(connect_);
     stack->addLayout(tokenRow);
     connect(connect_, &QPushButton::clicked, this, [this] {
-        c_.church().holyricsRunning() ? c_.churchController().stopHolyrics() : c_.churchController().startHolyrics();
+        c_.state().holyricsRunning() ? c_.stopHolyrics() : c_.startHolyrics();
     });
 
     auto *statusRow = new QHBoxLayout;
@@ -125,7 +124,7 @@ QGroupBox *LyricsTab::connectionBox()
     statusRow->addWidget(status_, 1);
     stack->addLayout(statusRow);
     onRefresh([this, dot] {
-        const ChurchState &church = c_.church();
+        const ChurchState &church = c_.state();
         const bool running = church.holyricsRunning();
         connect_->setText(running ? QStringLiteral("Desconectar") : QStringLiteral("Conectar"));
         connect_->setStyleSheet(running ? QStringLiteral("QPushButton { background: #d0302c; color: white; border-radius: 5px; padding: 4px 10px; }")
@@ -188,11 +187,11 @@ QGroupBox *LyricsTab::connectionBox()
         diagnosis->setVisible(open);
     });
     connect(copy, &QPushButton::clicked, this, [this] {
-        QGuiApplication::clipboard()->setText(c_.church().holyricsRaw());
+        QGuiApplication::clipboard()->setText(c_.state().holyricsRaw());
     });
     onRefresh([this] {
-        if (raw_->toPlainText() != c_.church().holyricsRaw())
-            raw_->setPlainText(c_.church().holyricsRaw());
+        if (raw_->toPlainText() != c_.state().holyricsRaw())
+            raw_->setPlainText(c_.state().holyricsRaw());
     });
     return box;
 }
@@ -212,14 +211,14 @@ QGroupBox *LyricsTab::nowBox()
     nowText_->setContentsMargins(8, 8, 8, 8);
     nowText_->setStyleSheet(QStringLiteral("QLabel { background: rgba(128,128,128,20); border-radius: 6px; }"));
     stack->addWidget(nowText_);
-    AppController *ctl = &c_;
-    onAir_ = new LayerButton(QStringLiteral("Letras"), c_, [ctl] { return ctl->church().lyricsOn(); },
-                             [ctl] { ctl->churchController().toggleLyrics(); }, this);
+    ChurchController *ctl = &c_;
+    onAir_ = new LayerButton(QStringLiteral("Letras"), c_.state(), [ctl] { return ctl->state().lyricsOn(); },
+                             [ctl] { ctl->toggleLyrics(); }, this);
     stack->addWidget(onAir_);
     stack->addWidget(hint(QStringLiteral("Com a camada no ar, as letras acompanham o Holyrics sozinhas. Slide vazio, "
                                          "tela preta ou papel de parede no Holyrics tiram o texto do ar.")));
     onRefresh([this] {
-        const ChurchState &church = c_.church();
+        const ChurchState &church = c_.state();
         nowTitle_->setText(church.holyricsTitle());
         nowTitle_->setVisible(!church.holyricsTitle().isEmpty());
         const bool empty = church.holyricsText().isEmpty();
@@ -250,10 +249,10 @@ QGroupBox *LyricsTab::manualBox()
     connect(manual_, &QPlainTextEdit::textChanged, this, enable);
     enable();
     connect(show, &QPushButton::clicked, this,
-            [this] { c_.churchController().sendManualLyrics(manual_->toPlainText()); });
+            [this] { c_.sendManualLyrics(manual_->toPlainText()); });
     connect(clear, &QPushButton::clicked, this, [this] {
-        c_.churchController().setLyricsNow(LyricsNow{});
-        c_.churchController().applyLyrics();
+        c_.setLyricsNow(LyricsNow{});
+        c_.applyLyrics();
     });
     return box;
 }
@@ -288,7 +287,7 @@ QGroupBox *LyricsTab::styleBox()
     QPushButton *sample = smallButton(QStringLiteral("Testar com texto de exemplo"));
     sample->setObjectName(sample->text());
     stack->addWidget(sample, 0, Qt::AlignLeft);
-    connect(sample, &QPushButton::clicked, this, [this] { c_.churchController().sendManualLyrics(sampleText()); });
+    connect(sample, &QPushButton::clicked, this, [this] { c_.sendManualLyrics(sampleText()); });
     return box;
 }
 

@@ -21,7 +21,7 @@ class LyricsTab final : public ChurchForm {
 public:
     enum class Part { all, live, settings };
 
-    LyricsTab(AppController &c, Part part, QWidget *parent = nullptr);
+    LyricsTab(ChurchController &c, Part part, QWidget *parent = nullptr);
 
     // The sample two lines of "Testar com texto de exemplo".
     static QString sampleText();

@@ -1,7 +1,6 @@
 #include "church-screens/OfferingTab.h"
 
 #include "church/Pix.h"
-#include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/ElidedLabel.h"
@@ -104,7 +103,7 @@ PixFieldProblems PixFieldProblems::of(const OfferingSettings &o)
     return found;
 }
 
-OfferingTab::OfferingTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
+OfferingTab::OfferingTab(ChurchController &c, QWidget *parent) : ChurchForm(c, parent)
 {
     QBoxLayout *stack = column();
     const Binding<OfferingSettings> offering = church(&ChurchSettings::offering);
@@ -141,7 +140,7 @@ OfferingTab::OfferingTab(AppController &c, QWidget *parent) : ChurchForm(c, pare
     imageStack->addLayout(imageRow);
     imageStack->addWidget(hint(QStringLiteral("Use o QR que o banco gerou para a conta da igreja (PNG ou JPG).")));
     qr->addWidget(imageRow_);
-    connect(chooseQR, &QPushButton::clicked, this, [this] { c_.churchController().chooseOfferingQRImage(); });
+    connect(chooseQR, &QPushButton::clicked, this, [this] { c_.chooseOfferingQRImage(); });
     noQR_ = hint(QStringLiteral("Só a mensagem e os dados da conta."));
     qr->addWidget(noQR_);
     stack->addWidget(qrBox);
@@ -208,17 +207,17 @@ OfferingTab::OfferingTab(AppController &c, QWidget *parent) : ChurchForm(c, pare
     formatPages_->addWidget(fullRow_);
     format->addWidget(formatPages_);
     connect(chooseBackground, &QPushButton::clicked, this,
-            [this] { c_.churchController().chooseOfferingBackground(); });
+            [this] { c_.chooseOfferingBackground(); });
     connect(dropBackground_, &QPushButton::clicked, this, [this] {
-        ChurchSettings s = c_.church().settings();
+        ChurchSettings s = c_.state().settings();
         s.offering.bgImagePath.reset();
-        c_.church().setSettings(s);
+        c_.state().setSettings(s);
     });
     stack->addWidget(formatBox);
 
-    AppController *ctl = &c_;
-    stack->addWidget(new LayerButton(QStringLiteral("Ofertas"), c_, [ctl] { return ctl->church().offeringOn(); },
-                                     [ctl] { ctl->churchController().toggleOffering(); }, this));
+    ChurchController *ctl = &c_;
+    stack->addWidget(new LayerButton(QStringLiteral("Ofertas"), c_.state(), [ctl] { return ctl->state().offeringOn(); },
+                                     [ctl] { ctl->toggleOffering(); }, this));
     stack->addStretch(1);
     onRefresh([this] { refreshTab(); });
     refresh();
@@ -287,7 +286,7 @@ QWidget *OfferingTab::pixFields()
     // one, so the QR of that one leaves the card until the field is mended.
     connect(amount_, &QLineEdit::editingFinished, this, [this, amount] {
         const std::optional<double> v = Pix::parseAmount(amount_->text());
-        ChurchController &church = c_.churchController();
+        ChurchController &church = c_;
         if (!v) {
             church.setRefusedOfferingAmount(QStringLiteral("O valor precisa ser um número, como 50,00."));
         } else {
@@ -299,7 +298,7 @@ QWidget *OfferingTab::pixFields()
     // Shown in the Brazilian form whatever the system's locale: what is
     // shown must read back as the same amount.
     onRefresh([this, amount] {
-        if (!amount_->hasFocus() && c_.churchController().refusedOfferingAmount().isEmpty())
+        if (!amount_->hasFocus() && c_.refusedOfferingAmount().isEmpty())
             amount_->setText(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(amount(), 'f', 2));
     });
 
@@ -344,7 +343,7 @@ QWidget *OfferingTab::pixFields()
     texts->addStretch(1);
     row->addLayout(texts, 1);
     stack->addWidget(payloadRow_);
-    connect(copy, &QPushButton::clicked, this, [this] { c_.churchController().copyPixPayload(); });
+    connect(copy, &QPushButton::clicked, this, [this] { c_.copyPixPayload(); });
     advice_ = hint(QStringLiteral("Antes do culto, teste: leia o QR com o app do banco e confira nome e chave "
                                   "(não precisa concluir o pagamento)."));
     advice_->setParent(block);
@@ -370,7 +369,7 @@ QPushButton *OfferingTab::button(const QString &label) const { return findChild<
 
 void OfferingTab::refreshTab()
 {
-    const OfferingSettings &o = c_.church().settings().offering;
+    const OfferingSettings &o = c_.state().settings().offering;
     pix_->setVisible(o.qrSource == OfferingQRSource::pix);
     imageRow_->setVisible(o.qrSource == OfferingQRSource::image);
     noQR_->setVisible(o.qrSource == OfferingQRSource::none);
@@ -379,7 +378,7 @@ void OfferingTab::refreshTab()
     // The fields say what is wrong as the operator types; the preview shows
     // a QR only for a code that is valid.
     PixFieldProblems problems = PixFieldProblems::of(o);
-    const QString &refused = c_.churchController().refusedOfferingAmount();
+    const QString &refused = c_.refusedOfferingAmount();
     if (!refused.isEmpty())
         problems.amount = refused;
     const std::pair<const char *, QString> each[] = {{"key", problems.key},

@@ -27,7 +27,7 @@ struct PixFieldProblems {
 class OfferingTab final : public ChurchForm {
     Q_OBJECT
 public:
-    explicit OfferingTab(AppController &c, QWidget *parent = nullptr);
+    explicit OfferingTab(ChurchController &c, QWidget *parent = nullptr);
 
     QWidget *pixBlock() const { return pix_; }
     // The preview (white plate with the QR), shown only for a valid payload.

@@ -1,7 +1,6 @@
 #include "church-screens/VersesTab.h"
 
 #include "church-screens/CardList.h"
-#include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/FlowRow.h"
@@ -42,7 +41,7 @@ QString trimBlanks(const QString &text)
 }
 } // namespace
 
-VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
+VersesTab::VersesTab(ChurchController &c, QWidget *parent) : ChurchForm(c, parent)
 {
     QBoxLayout *stack = column();
     // First, so every later reader sees a selection that still names a card.
@@ -67,20 +66,20 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     connect(version_, &QComboBox::activated, this, [this](int index) {
         church(&ChurchSettings::bibleFile).write(version_->itemData(index).toString());
     });
-    connect(import, &QPushButton::clicked, this, [this] { c_.churchController().importBible(); });
+    connect(import, &QPushButton::clicked, this, [this] { c_.importBible(); });
     onRefresh([this] {
         QStringList values{QString()};
-        values << c_.church().bibleNames();
+        values << c_.state().bibleNames();
         QStringList shown;
         for (int i = 0; i < version_->count(); ++i)
             shown << version_->itemData(i).toString();
         if (shown != values) {
             version_->clear();
             version_->addItem(QStringLiteral("Almeida (domínio público)"), QString());
-            for (const QString &name : c_.church().bibleNames())
+            for (const QString &name : c_.state().bibleNames())
                 version_->addItem(QFileInfo(name).completeBaseName(), name);
         }
-        version_->setCurrentIndex(version_->findData(c_.church().settings().bibleFile));
+        version_->setCurrentIndex(version_->findData(c_.state().settings().bibleFile));
     });
 
     status_ = hint(QString());
@@ -157,9 +156,9 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     header->addWidget(add);
     header->addWidget(remove);
     stack->addLayout(header);
-    connect(add, &QPushButton::clicked, this, [this] { select(c_.churchController().addVerse()); });
+    connect(add, &QPushButton::clicked, this, [this] { select(c_.addVerse()); });
     connect(remove, &QToolButton::clicked, this, [this] {
-        c_.churchController().removeVerse(selection_);
+        c_.removeVerse(selection_);
         select(std::nullopt);
     });
     onRefresh([this, remove] { remove->setEnabled(selection_.has_value()); });
@@ -168,7 +167,7 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     list_->setFixedHeight(180);
     list_->onChoose = [this](std::optional<QUuid> id) {
         selection_ = id;
-        c_.church().setLastVerseID(id);
+        c_.state().setLastVerseID(id);
     };
     list_->onMove = [this](std::vector<int> rows, int destination) { moveRows(rows, destination); };
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -191,9 +190,9 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     stack->addLayout(airRow);
     connect(show, &QPushButton::clicked, this, [this] {
         if (selection_)
-            c_.churchController().showVerse(*selection_);
+            c_.showVerse(*selection_);
     });
-    connect(hide, &QPushButton::clicked, this, [this] { c_.churchController().hideVerse(); });
+    connect(hide, &QPushButton::clicked, this, [this] { c_.hideVerse(); });
 
     stepRow_ = new QWidget(this);
     auto *step = new FlowRow(stepRow_);
@@ -210,10 +209,10 @@ VersesTab::VersesTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
     view::setSecondary(stepHint);
     step->addWidget(stepHint);
     stack->addWidget(stepRow_);
-    connect(previous, &QPushButton::clicked, this, [this] { c_.churchController().previousVerse(); });
-    connect(next, &QPushButton::clicked, this, [this] { c_.churchController().nextVerse(); });
+    connect(previous, &QPushButton::clicked, this, [this] { c_.previousVerse(); });
+    connect(next, &QPushButton::clicked, this, [this] { c_.nextVerse(); });
     onRefresh([this, show, hide] {
-        const bool onAir = c_.church().verseOnID().has_value();
+        const bool onAir = c_.state().verseOnID().has_value();
         show->setEnabled(selection_.has_value());
         hide->setEnabled(onAir);
         stepRow_->setEnabled(onAir);
@@ -249,10 +248,10 @@ void VersesTab::add(bool goLive)
     const QString reference = trimBlanks(query_->text());
     if (reference.isEmpty())
         return;
-    message_ = c_.churchController().addVersesFromBible(reference, split_->isChecked(), goLive);
+    message_ = c_.addVersesFromBible(reference, split_->isChecked(), goLive);
     if (!message_) {
         query_->clear();
-        const auto &verses = c_.church().settings().verses;
+        const auto &verses = c_.state().settings().verses;
         selection_ = verses.empty() ? std::nullopt : std::optional<QUuid>(verses.back().id);
     }
     refresh();
@@ -260,16 +259,16 @@ void VersesTab::add(bool goLive)
 
 void VersesTab::moveRows(const std::vector<int> &offsets, int destination)
 {
-    ChurchSettings s = c_.church().settings();
+    ChurchSettings s = c_.state().settings();
     s.verses = movedRows(s.verses, offsets, destination);
-    c_.church().setSettings(s);
+    c_.state().setSettings(s);
 }
 
 QMenu *VersesTab::rowMenu(const QUuid &id)
 {
     auto *menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Colocar no ar"), this, [this, id] { c_.churchController().showVerse(id); });
-    menu->addAction(QStringLiteral("Tirar do ar"), this, [this] { c_.churchController().hideVerse(); });
+    menu->addAction(QStringLiteral("Colocar no ar"), this, [this, id] { c_.showVerse(id); });
+    menu->addAction(QStringLiteral("Tirar do ar"), this, [this] { c_.hideVerse(); });
     return menu;
 }
 
@@ -278,7 +277,7 @@ void VersesTab::refreshFeedback()
     const QString typed = query_->text();
     std::optional<Bible::Passage> passage;
     if (!trimBlanks(typed).isEmpty())
-        passage = c_.churchController().cachedLookup(typed);
+        passage = c_.cachedLookup(typed);
     preview_->setVisible(passage.has_value());
     if (passage) {
         previewRef_->setFullText(passage->reference);
@@ -291,7 +290,7 @@ void VersesTab::refreshFeedback()
 
 void VersesTab::refreshTab()
 {
-    const ChurchState &church = c_.church();
+    const ChurchState &church = c_.state();
     status_->setText(church.bibleStatus());
     referenceRow_->setEnabled(!church.bibleStatus().isEmpty());
 

@@ -28,7 +28,7 @@ class ElidedLabel;
 class VersesTab final : public ChurchForm {
     Q_OBJECT
 public:
-    explicit VersesTab(AppController &c, QWidget *parent = nullptr);
+    explicit VersesTab(ChurchController &c, QWidget *parent = nullptr);
 
     // Adds the typed reference's cards, optionally putting the first on air.
     void add(bool goLive);

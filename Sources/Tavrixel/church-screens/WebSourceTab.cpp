@@ -1,7 +1,6 @@
 #include "church-screens/WebSourceTab.h"
 
 #include "church/WebPage.h"
-#include "controller/AppController.h"
 #include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/FlowRow.h"
@@ -107,7 +106,7 @@ void WebStatusLine::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(0, height() / 2.0 - 4, 8, 8));
 }
 
-WebSourceTab::WebSourceTab(AppController &c, QWidget *parent) : ChurchForm(c, parent)
+WebSourceTab::WebSourceTab(ChurchController &c, WebPage &webPage, QWidget *parent) : ChurchForm(c, parent), web_(webPage)
 {
     QBoxLayout *stack = column();
     const Binding<WebSourceSettings> web = church(&ChurchSettings::web);
@@ -127,7 +126,7 @@ WebSourceTab::WebSourceTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
     page->addLayout(loadRow);
     connect(loadButton, &QPushButton::clicked, this, &WebSourceTab::load);
     connect(unloadButton, &QPushButton::clicked, this, &WebSourceTab::unload);
-    status_ = new WebStatusLine(c.webSource(), this);
+    status_ = new WebStatusLine(web_, this);
     page->addWidget(status_);
     page->addWidget(hint(QStringLiteral(
         "Serve para o link de transmissão/OBS do Holyrics, placares on-line, chats, cotações, qualquer página. "
@@ -135,7 +134,7 @@ WebSourceTab::WebSourceTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
     stack->addWidget(pageBox);
 
     auto [previewBox, previewStack] = group(QStringLiteral("Prévia da captura"));
-    auto *preview = new CapturePreview(c.webSource().frames(), this);
+    auto *preview = new CapturePreview(web_.frames(), this);
     preview_ = preview;
     previewStack->addWidget(preview);
     stack->addWidget(previewBox);
@@ -181,7 +180,7 @@ WebSourceTab::WebSourceTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
         QString label, icon;
         std::function<void()> run;
     };
-    WebPage *source = &c.webSource();
+    WebPage *source = &web_;
     const Binding<int> height = bind::field(web, &WebSourceSettings::height);
     const std::vector<Scroll> scrolls{
         {QStringLiteral("Topo"), QStringLiteral("arrow.up.to.line"), [source] { source->scrollToTop(); }},
@@ -230,9 +229,9 @@ WebSourceTab::WebSourceTab(AppController &c, QWidget *parent) : ChurchForm(c, pa
     css->addWidget(hint(QStringLiteral("Ex.: .logo { display: none; }  — vale depois de \"Carregar / recarregar\".")));
     stack->addWidget(cssBox);
 
-    AppController *ctl = &c_;
-    onAir_ = new LayerButton(QStringLiteral("Fonte web"), c_, [ctl] { return ctl->church().webOn(); },
-                             [ctl] { ctl->churchController().toggleWeb(); }, this);
+    ChurchController *ctl = &c_;
+    onAir_ = new LayerButton(QStringLiteral("Fonte web"), c_.state(), [ctl] { return ctl->state().webOn(); },
+                             [ctl] { ctl->toggleWeb(); }, this);
     stack->addWidget(onAir_);
     stack->addStretch(1);
     refresh();
@@ -274,28 +273,27 @@ double WebSourceTab::pageStep(int height, bool down)
 
 void WebSourceTab::load()
 {
-    WebPage &web = c_.webSource();
-    web.apply(c_.church().settings().web);
-    web.load(true);
-    web.startCapture();
+    web_.apply(c_.state().settings().web);
+    web_.load(true);
+    web_.startCapture();
 }
 
 void WebSourceTab::unload()
 {
-    if (c_.church().webOn())
-        c_.churchController().toggleWeb();
-    c_.webSource().unload();
+    if (c_.state().webOn())
+        c_.toggleWeb();
+    web_.unload();
     static_cast<CapturePreview *>(preview_)->take();
 }
 
 void WebSourceTab::setSize(int width, int height)
 {
-    ChurchSettings s = c_.church().settings();
+    ChurchSettings s = c_.state().settings();
     s.web.width = width;
-    c_.church().setSettings(s);
-    s = c_.church().settings();
+    c_.state().setSettings(s);
+    s = c_.state().settings();
     s.web.height = height;
-    c_.church().setSettings(s);
+    c_.state().setSettings(s);
 }
 
 void WebSourceTab::showEvent(QShowEvent *event)

@@ -35,7 +35,8 @@ private:
 class WebSourceTab final : public ChurchForm {
     Q_OBJECT
 public:
-    explicit WebSourceTab(AppController &c, QWidget *parent = nullptr);
+    // `webPage`: the web source's page, which the tab loads, scrolls and shows.
+    WebSourceTab(ChurchController &c, WebPage &webPage, QWidget *parent = nullptr);
 
     // "Carregar / recarregar": the current settings, loaded again even when
     // unchanged, and captured. The layer stays as it is.
@@ -66,6 +67,7 @@ protected:
 private:
     QLineEdit *integerField(Binding<int> value);
 
+    WebPage &web_;
     QLineEdit *url_ = nullptr;
     WebStatusLine *status_ = nullptr;
     QWidget *preview_ = nullptr;

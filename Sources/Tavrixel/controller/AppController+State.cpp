@@ -122,73 +122,12 @@ SavedState AppController::emptyShow() const
     return state;
 }
 
-namespace {
-
-// The keys of the media settings document that make up a target's look,
-// restored one by one on cancel.
-QStringList mediaKeys(EditTarget target)
-{
-    switch (target) {
-    case EditTarget::sponsors:
-        return {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel", "sponsorStyle"};
-    case EditTarget::lframe:
-        return {"lframe"};
-    default:
-        return {};
-    }
-}
-
-// `current` with the target's look as it is in `from`.
-ChurchSettings withChurchLookFrom(ChurchSettings current, const ChurchSettings &from, EditTarget target)
-{
-    current.theme = from.theme;
-    switch (target) {
-    case EditTarget::verse:
-        current.versePlacement = from.versePlacement;
-        break;
-    case EditTarget::announce:
-        current.announcements = from.announcements;
-        current.announceSeconds = from.announceSeconds;
-        current.announcePlacement = from.announcePlacement;
-        break;
-    case EditTarget::countdown:
-        current.countdown = from.countdown;
-        break;
-    case EditTarget::offering:
-        current.offering = from.offering;
-        break;
-    default:
-        current.lyrics = from.lyrics;
-        break;
-    }
-    return current;
-}
-
-bool isChurchTarget(EditTarget t)
-{
-    return editPage(t) == QLatin1String("church");
-}
-
-// `document` with `key` as it is in `from` (absent there: absent here too).
-QJsonObject withKeyFrom(QJsonObject document, const QJsonObject &from, const QString &key)
-{
-    if (from.contains(key))
-        document.insert(key, from.value(key));
-    else
-        document.remove(key);
-    return document;
-}
-
-} // namespace
-
 void AppController::restoreLook(EditTarget target, const SavedState &backup)
 {
-    if (isChurchTarget(target)) {
-        church().setSettings(withChurchLookFrom(church().settings(), backup.church, target));
-        return;
-    }
-    for (const QString &key : mediaKeys(target))
-        media().setSettings(MediaSettings::fromJson(withKeyFrom(media().settings().toJson(), backup.media, key)));
+    if (editPage(target) == QLatin1String("church"))
+        churchController_->restoreLook(target, backup.church);
+    else
+        media_->restoreLook(target, backup.media);
 }
 
 } // namespace tvx

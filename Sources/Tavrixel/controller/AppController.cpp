@@ -5,6 +5,7 @@
 #include "controller/ControlController.h"
 #include "controller/MediaController.h"
 #include "controller/OutputsController.h"
+#include "controller/PageServices.h"
 #include "controller/StreamController.h"
 
 #include "audio/MonitorOutput.h"
@@ -21,16 +22,12 @@
 #include "remote/JsonText.h"
 #include "streaming/StreamLog.h"
 
-#include <QApplication>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 
 #include <algorithm>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 
 namespace tvx {
@@ -141,11 +138,6 @@ AppController::~AppController()
         ownSoundBoard_->stop();
 }
 
-namespace {
-// The key file's member that holds the Holyrics token, beside the stream keys.
-const QString holyricsTokenKey = QStringLiteral("holyrics.token");
-} // namespace
-
 // The stream and the domains that follow it: the audio (its mixer and
 // headphones) and the outputs (the programme they show).
 void AppController::buildStream()
@@ -174,19 +166,9 @@ const AudioState &AppController::audio() const { return audioController_->state(
 
 void AppController::buildChurch()
 {
-    churchController_ = std::make_unique<ChurchController>(domainServices(), *webSource_);
+    churchController_ = std::make_unique<ChurchController>(domainServices(), *webSource_, *streamController_);
     ChurchController &church = *churchController_;
     connect(&church.state(), &ChurchState::changed, this, &AppController::changed);
-    StreamController *stream = streamController_.get();
-    church.switchProgramme = [stream](const QString &from, const QString &to) { stream->holyricsVideoSwitch(from, to); };
-    church.keptToken = [stream] { return stream->keyFileEntry(holyricsTokenKey); };
-    church.keepToken = [stream](const QString &token) -> std::optional<QString> {
-        QString error;
-        const std::optional<QString> entry = token.isEmpty() ? std::nullopt : std::optional(token);
-        if (!stream->setKeyFileEntry(holyricsTokenKey, entry, &error))
-            return error;
-        return std::nullopt;
-    };
     church.rewriteState = [this] { writeStateNow(true); };
 }
 
@@ -201,6 +183,11 @@ double AppController::wallNow() const
 QDateTime AppController::wallDate() const
 {
     return wallClock ? wallClock() : QDateTime::currentDateTimeUtc();
+}
+
+PageServices pageServices(AppController &app)
+{
+    return {[&app] { return app.wallNow(); }, [&app] { return app.wallDate(); }};
 }
 
 void AppController::tellOperator(const QString &message)
@@ -378,17 +365,7 @@ const MediaState &AppController::media() const { return media_->state(); }
 
 bool AppController::confirm(const QString &title, const QString &message)
 {
-    if (confirmHandler_)
-        return confirmHandler_(title, message);
-    QMessageBox box(QMessageBox::Question, title, title, QMessageBox::NoButton, QApplication::activeWindow());
-    box.setInformativeText(message);
-    // One role for both keeps them in this order on every desktop.
-    QPushButton *yes = box.addButton(QStringLiteral("Sim"), QMessageBox::ActionRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::ActionRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == yes;
+    return confirmHandler_ && confirmHandler_(title, message);
 }
 
 // ---- the whole application's fields --------------------------------------
@@ -419,12 +396,7 @@ std::optional<QString> AppController::chooseImage(const QString &message)
 {
     if (imageChooser)
         return imageChooser(message);
-    const QString path = QFileDialog::getOpenFileName(
-        QApplication::activeWindow(), message, QString(),
-        QStringLiteral("Imagens (*.png *.tif *.tiff *.jpg *.jpeg *.bmp *.gif *.webp);;Todos os arquivos (*)"));
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
+    return std::nullopt;
 }
 
 } // namespace tvx

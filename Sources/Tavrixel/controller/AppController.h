@@ -55,7 +55,7 @@ class AppController final : public QObject {
     Q_OBJECT
 public:
     // What tests replace: the main-thread timers, the state file and the
-    // modal confirmation.
+    // modal confirmation (the window's; without one nothing is confirmed).
     struct Services {
         Scheduler *scheduler = nullptr;  // default: the main-thread Qt timers
         QString stateFile;               // default: "estado.json" in the data folder
@@ -148,7 +148,7 @@ public:
     Scheduler &scheduler() { return *scheduler_; }
 
     // ---- hooks tests replace -------------------------------------------------
-    // The image panel of every domain; none means cancelled.
+    // The image panel of every domain (the window's); none means cancelled.
     std::function<std::optional<QString>(const QString &message)> imageChooser;
     // The date the match clock and event minutes read; the current one when unset.
     std::function<QDateTime()> wallClock;

@@ -2,6 +2,8 @@
 // layer and the API token kept in the key file.
 #include "controller/ChurchController.h"
 
+#include "controller/StreamController.h"
+
 #include "church/ChurchGraphics.h"
 #include "church/HolyricsClient.h"
 #include "core/CallTrace.h"
@@ -159,8 +161,7 @@ void ChurchController::handleHolyrics(const std::optional<QJsonObject> &presenta
     if (state_.holyricsType() != p.type) {
         const QString old = state_.holyricsType();
         state_.setHolyricsType(p.type);
-        if (switchProgramme)
-            switchProgramme(old, p.type);
+        stream_.holyricsVideoSwitch(old, p.type);
     }
     update(state_, &ChurchState::holyricsTitle, &ChurchState::setHolyricsTitle, p.title);
     update(state_, &ChurchState::holyricsText, &ChurchState::setHolyricsText, p.text);
@@ -225,6 +226,22 @@ void ChurchController::keepHolyricsToken(const QString &token)
         stateHeldToken_ = true;
     if (const std::optional<QString> error = keepToken(token))
         services_.tellOperator(QStringLiteral("Não foi possível salvar o token do Holyrics: ") + *error + u'.');
+}
+
+namespace {
+// The key file's member that holds the Holyrics token, beside the stream keys.
+const QString holyricsTokenKey = QStringLiteral("holyrics.token");
+} // namespace
+
+QString ChurchController::keptToken() const { return stream_.keyFileEntry(holyricsTokenKey); }
+
+std::optional<QString> ChurchController::keepToken(const QString &token)
+{
+    QString error;
+    const std::optional<QString> entry = token.isEmpty() ? std::nullopt : std::optional(token);
+    if (!stream_.setKeyFileEntry(holyricsTokenKey, entry, &error))
+        return error;
+    return std::nullopt;
 }
 
 void ChurchController::restoreHolyricsToken()

@@ -14,8 +14,9 @@
 
 namespace tvx {
 
-ChurchController::ChurchController(const DomainServices &services, WebPage &web, QObject *parent)
-    : QObject(parent), services_(services), web_(web), writes_(services.renderer)
+ChurchController::ChurchController(const DomainServices &services, WebPage &web, StreamController &stream,
+                                   QObject *parent)
+    : QObject(parent), services_(services), web_(web), stream_(stream), writes_(services.renderer)
 {
     connect(&state_, &ChurchState::settingsStored, this, &ChurchController::settingsStored);
     remoteActions_ = makeRemoteActions();
@@ -56,6 +57,41 @@ void ChurchController::settingsStored()
     keepHolyricsToken(state_.settings().holyrics.token);
     pushChurch();
     services_.save();
+}
+
+namespace {
+
+// `current` with the target's look as it is in `from`.
+ChurchSettings withLookFrom(ChurchSettings current, const ChurchSettings &from, EditTarget target)
+{
+    current.theme = from.theme;
+    switch (target) {
+    case EditTarget::verse:
+        current.versePlacement = from.versePlacement;
+        break;
+    case EditTarget::announce:
+        current.announcements = from.announcements;
+        current.announceSeconds = from.announceSeconds;
+        current.announcePlacement = from.announcePlacement;
+        break;
+    case EditTarget::countdown:
+        current.countdown = from.countdown;
+        break;
+    case EditTarget::offering:
+        current.offering = from.offering;
+        break;
+    default:
+        current.lyrics = from.lyrics;
+        break;
+    }
+    return current;
+}
+
+} // namespace
+
+void ChurchController::restoreLook(EditTarget target, const ChurchSettings &backup)
+{
+    state_.setSettings(withLookFrom(state_.settings(), backup, target));
 }
 
 void ChurchController::apply(const ChurchSettings &loaded)

@@ -25,6 +25,7 @@ namespace tvx {
 
 class HolyricsClient;
 class JsonEntries;
+class StreamController;
 class WebPage;
 struct GraphicsState;
 struct HolyricsExchange;
@@ -38,18 +39,16 @@ enum class EditTarget;  // graphics/renderer/EditTarget.h
 class ChurchController final : public QObject {
     Q_OBJECT
 public:
-    ChurchController(const DomainServices &services, WebPage &web, QObject *parent = nullptr);
+    // The stream is below the church: Holyrics switches its programme and its
+    // key file keeps the Holyrics token.
+    ChurchController(const DomainServices &services, WebPage &web, StreamController &stream,
+                     QObject *parent = nullptr);
     ~ChurchController() override;
 
     ChurchState &state() { return state_; }
     const ChurchState &state() const { return state_; }
 
     // ---- what the application lends, set before `setup` ----------------------
-    // Holyrics' switch of the programme source when a video starts or ends.
-    std::function<void(const QString &fromType, const QString &toType)> switchProgramme;
-    // The key file's Holyrics token; writing it answers why it failed, or none.
-    std::function<QString()> keptToken;
-    std::function<std::optional<QString>(const QString &token)> keepToken;
     // Writes the state file again at once.
     std::function<void()> rewriteState;
 
@@ -66,6 +65,9 @@ public:
     // A saved or opened show's settings; one without a Holyrics token keeps
     // the one already set (projects never carry it).
     void apply(const ChurchSettings &loaded);
+    // A cancelled live edit of one of the church's targets: its look as it
+    // is in `backup`.
+    void restoreLook(EditTarget target, const ChurchSettings &backup);
 
     // ---- Holyrics (ChurchController+Holyrics.cpp): the poll of the lyrics feed
     void startHolyrics();
@@ -181,12 +183,16 @@ private:
     void startImport();
     // The import's end: the file's name in the Bibles folder, or why it failed.
     void importEnded(const QString &name, const std::optional<QString> &failure);
+    // The key file's Holyrics token; writing it answers why it failed, or none.
+    QString keptToken() const;
+    std::optional<QString> keepToken(const QString &token);
     // The push's QR step: a new image on air only when the payment text changed.
     void pushOfferingQR(const OfferingSettings &offering);
     RemoteActionTable makeRemoteActions();
 
     DomainServices services_;
     WebPage &web_;
+    StreamController &stream_;
     ChurchState state_;
     OnAirWrites writes_;
     // What the delayed verse and countdown steps were scheduled under.

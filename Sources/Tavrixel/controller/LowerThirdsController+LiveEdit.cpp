@@ -5,6 +5,7 @@
 
 #include "graphics/renderer/EditTarget.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/show/ShowLayers.h"
 
 #include <algorithm>
 
@@ -20,7 +21,8 @@ void LowerThirdsController::beginEdit(EditTarget target)
     liveEdit_.setEditing(target);
     const double begun = services_.mediaNow();
     const double duration = std::max(lowerThirds_.transition(), 0.4);
-    renderer_.beginEdit(editSpec(target, begun, duration, renderer_.clock(), services_.wallNow), duration);
+    renderer_.beginEdit(editSpec(target, begun, duration, renderer_.clock(), services_.wallNow, showEditLooks()),
+                        duration);
 }
 
 void LowerThirdsController::applyEdit()

@@ -346,4 +346,38 @@ void MediaController::clearMediaGraphics()
         toggleLFrame();
 }
 
+namespace {
+
+// The keys of the media settings document that make up a target's look,
+// restored one by one on cancel.
+QStringList lookKeys(EditTarget target)
+{
+    switch (target) {
+    case EditTarget::sponsors:
+        return {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel", "sponsorStyle"};
+    case EditTarget::lframe:
+        return {"lframe"};
+    default:
+        return {};
+    }
+}
+
+// `document` with `key` as it is in `from` (absent there: absent here too).
+QJsonObject withKeyFrom(QJsonObject document, const QJsonObject &from, const QString &key)
+{
+    if (from.contains(key))
+        document.insert(key, from.value(key));
+    else
+        document.remove(key);
+    return document;
+}
+
+} // namespace
+
+void MediaController::restoreLook(EditTarget target, const QJsonObject &backup)
+{
+    for (const QString &key : lookKeys(target))
+        state_.setSettings(MediaSettings::fromJson(withKeyFrom(state_.settings().toJson(), backup, key)));
+}
+
 } // namespace tvx

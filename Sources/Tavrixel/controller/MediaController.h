@@ -5,6 +5,7 @@
 #include "core/Generation.h"
 #include "remote/RemoteAction.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ namespace tvx {
 class JsonEntries;
 class MediaEngine;
 struct GraphicsState;
+enum class EditTarget;  // graphics/renderer/EditTarget.h
 
 // Media: the player's playlist and the commercial break, what plays and
 // when, the sponsor box and the L-frame, and the lists with their file
@@ -33,6 +35,8 @@ public:
 
     MediaState &state() { return state_; }
     const MediaState &state() const { return state_; }
+    // The engine it drives, whose player's position the page shows and seeks.
+    MediaEngine &engine() { return engine_; }
     const RemoteActionTable &remoteActions() const { return actions_; }
     // Its entries of the remote's live-state document.
     void writeLiveState(JsonEntries &document) const;
@@ -41,6 +45,9 @@ public:
     void setupMedia();
     void pushMedia();
     void clearMediaGraphics();
+    // A cancelled live edit of the sponsors or the L-frame: its look as it is
+    // in `backup` (a media settings document).
+    void restoreLook(EditTarget target, const QJsonObject &backup);
     // Playback. A play by the operator that cannot start says why in the
     // "Atenção" alert; the automatic advance skips such items with a status.
     void playMedia(const QUuid &id, bool fromAds);

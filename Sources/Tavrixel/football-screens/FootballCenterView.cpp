@@ -12,7 +12,8 @@
 
 namespace tvx {
 
-FootballCenterView::FootballCenterView(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+FootballCenterView::FootballCenterView(FootballController &c, PageServices services, QWidget *parent)
+    : QWidget(parent), c_(c), services_(std::move(services))
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -66,7 +67,7 @@ void FootballCenterView::showTab()
         auto *padded = new QWidget;
         auto *pad = new QVBoxLayout(padded);
         pad->setContentsMargins(0, 0, 6, 0);
-        live_ = new FootballLiveView(c_, padded);
+        live_ = new FootballLiveView(c_, services_, padded);
         pad->addWidget(live_);
         scroll->setWidget(padded);
         shown_ = scroll;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/PageServices.h"
+
 #include <QWidget>
 
 class QButtonGroup;
@@ -7,7 +9,7 @@ class QScrollArea;
 
 namespace tvx {
 
-class AppController;
+class FootballController;
 class FootballLiveView;
 class FootballTeamsView;
 
@@ -17,7 +19,7 @@ class FootballTeamsView;
 class FootballCenterView final : public QWidget {
     Q_OBJECT
 public:
-    explicit FootballCenterView(AppController &c, QWidget *parent = nullptr);
+    FootballCenterView(FootballController &c, PageServices services, QWidget *parent = nullptr);
 
     int tab() const;
     void setTab(int tab);
@@ -29,7 +31,8 @@ public:
 private:
     void showTab();
 
-    AppController &c_;
+    FootballController &c_;
+    const PageServices services_;
     QButtonGroup *tabs_ = nullptr;
     QWidget *holder_ = nullptr;
     FootballLiveView *live_ = nullptr;

@@ -1,6 +1,6 @@
 #include "football-screens/FootballForm.h"
 
-#include "controller/AppController.h"
+#include "controller/FootballController.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
@@ -14,17 +14,17 @@ namespace tvx {
 
 namespace fbind {
 
-Binding<Match> match(AppController &c)
+Binding<Match> match(FootballController &c)
 {
-    QPointer<AppController> ctl(&c);
-    return {[ctl] { return ctl ? ctl->football().match() : Match{}; },
+    QPointer<FootballController> ctl(&c);
+    return {[ctl] { return ctl ? ctl->state().match() : Match{}; },
             [ctl](const Match &m) {
                 if (ctl)
-                    ctl->football().setMatch(m);
+                    ctl->state().setMatch(m);
             }};
 }
 
-Binding<Team> team(AppController &c, Side side)
+Binding<Team> team(FootballController &c, Side side)
 {
     const Binding<Match> m = match(c);
     return {[m, side] { return m().team(side); },
@@ -35,7 +35,7 @@ Binding<Team> team(AppController &c, Side side)
             }};
 }
 
-Binding<SportsTheme> theme(AppController &c) { return matchField(c, &Match::theme); }
+Binding<SportsTheme> theme(FootballController &c) { return matchField(c, &Match::theme); }
 
 } // namespace fbind
 
@@ -52,19 +52,19 @@ QString shortName(const Match &m, Side side) { return m.team(side).short_.toUppe
 
 } // namespace fbtext
 
-FootballForm::FootballForm(AppController &c, QWidget *parent) : BoundForm(parent), c_(c)
+FootballForm::FootballForm(FootballController &c, QWidget *parent) : BoundForm(parent), c_(c)
 {
-    connect(&c.football(), &FootballState::changed, this, &BoundForm::refresh);
+    connect(&c.state(), &FootballState::changed, this, &BoundForm::refresh);
 }
 
 QWidget *FootballForm::sidePicker(Binding<Side> value)
 {
     QWidget *row = segmented(value, {{Side::home, QString()}, {Side::away, QString()}});
     const auto buttons = row->findChildren<QPushButton *>();
-    AppController *c = &c_;
+    FootballController *c = &c_;
     onRefresh([buttons, c] {
         for (QPushButton *b : buttons)
-            b->setText(fbtext::teamName(c->football().match(), Side(b->property("segment").toInt())));
+            b->setText(fbtext::teamName(c->state().match(), Side(b->property("segment").toInt())));
     });
     return row;
 }

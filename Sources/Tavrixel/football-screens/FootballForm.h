@@ -2,7 +2,7 @@
 
 #include "football/Match.h"
 #include "graphics/views/BoundForm.h"
-#include "graphics/views/ControllerBindings.h"
+#include "graphics/views/FieldBindings.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -15,19 +15,19 @@ class QSpinBox;
 
 namespace tvx {
 
-class AppController;
+class FootballController;
 
 // Links from the football screens to the controller's match: every write
 // takes the match as it is now, changes one thing and assigns it back, so
 // the match's observer (air, score flash, ticker, save) runs once per change.
 namespace fbind {
 
-Binding<Match> match(AppController &c);
-Binding<Team> team(AppController &c, Side side);
-Binding<SportsTheme> theme(AppController &c);
+Binding<Match> match(FootballController &c);
+Binding<Team> team(FootballController &c, Side side);
+Binding<SportsTheme> theme(FootballController &c);
 
 template <class Field>
-Binding<Field> matchField(AppController &c, Field Match::*member)
+Binding<Field> matchField(FootballController &c, Field Match::*member)
 {
     return bind::field(match(c), member);
 }
@@ -51,10 +51,10 @@ QString shortName(const Match &m, Side side);
 class FootballForm : public BoundForm {
     Q_OBJECT
 public:
-    explicit FootballForm(AppController &c, QWidget *parent = nullptr);
+    explicit FootballForm(FootballController &c, QWidget *parent = nullptr);
 
 protected:
-    AppController &c_;
+    FootballController &c_;
 
     // A row of exclusive buttons bound to an enumeration.
     template <class E>

@@ -3,7 +3,7 @@
 
 #include "football-screens/FootballLiveView.h"
 
-#include "controller/AppController.h"
+#include "controller/FootballController.h"
 #include "football-screens/SoundRow.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/LabeledSlider.h"
@@ -46,16 +46,16 @@ void smaller(QWidget *w)
 QWidget *FootballLiveView::graphicsBox()
 {
     auto [box, stack] = group(QStringLiteral("Grafismos"));
-    AppController *c = &c_;
+    FootballController *c = &c_;
     stack->addWidget(new LayerButton(
-        QStringLiteral("placar  Ctrl+4"), c_, [c] { return c->football().scorebugOn(); }, [c] { c->footballController().toggleScorebug(); }, box));
+        QStringLiteral("placar  Ctrl+4"), c_.state(), [c] { return c->state().scorebugOn(); }, [c] { c->toggleScorebug(); }, box));
 
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(8);
     int i = 0;
     for (SportsPanel panel : {SportsPanel::intro, SportsPanel::lineupHome, SportsPanel::lineupAway, SportsPanel::officials,
                               SportsPanel::crew, SportsPanel::summary, SportsPanel::penalties, SportsPanel::stats}) {
-        QPushButton *b = tinted(panelLabel(panel), fbcolor::grey, [c, panel] { c->footballController().showPanel(panel); });
+        QPushButton *b = tinted(panelLabel(panel), fbcolor::grey, [c, panel] { c->showPanel(panel); });
         b->setMinimumWidth(10);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         grid->addWidget(b, i / 2, i % 2);
@@ -64,7 +64,7 @@ QWidget *FootballLiveView::graphicsBox()
     }
     stack->addLayout(grid);
     onRefresh([this] {
-        const std::optional<SportsPanel> on = c_.football().sportsPanelOn();
+        const std::optional<SportsPanel> on = c_.state().sportsPanelOn();
         for (const auto &[panel, b] : panels_) {
             const bool lit = on == panel;
             if (b->property("lit").isValid() && b->property("lit").toBool() == lit)
@@ -74,7 +74,7 @@ QWidget *FootballLiveView::graphicsBox()
         }
     });
 
-    QPushButton *clear = button(QStringLiteral("Tirar painel, banner e animação  Ctrl+6"), [c] { c->footballController().hideSportsOverlays(); });
+    QPushButton *clear = button(QStringLiteral("Tirar painel, banner e animação  Ctrl+6"), [c] { c->hideSportsOverlays(); });
     clear->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     stack->addWidget(clear);
     return box;
@@ -103,10 +103,10 @@ QWidget *FootballLiveView::tickerBox()
                                                         {TickerContent::all, QStringLiteral("Todos")}})));
     stack->addWidget(slider(QStringLiteral("Velocidade"), fbind::matchField(c_, &Match::tickerSpeed), 40, 300,
                             QStringLiteral("%.0f px/s")));
-    AppController *c = &c_;
+    FootballController *c = &c_;
     stack->addWidget(new LayerButton(
-        QStringLiteral("escalação no rodapé"), c_, [c] { return c->football().lineupTickerOn(); },
-        [c] { c->footballController().toggleLineupTicker(); }, box));
+        QStringLiteral("escalação no rodapé"), c_.state(), [c] { return c->state().lineupTickerOn(); },
+        [c] { c->toggleLineupTicker(); }, box));
     stack->addWidget(caption(
         QStringLiteral("Bom para o 2º tempo: revisa quem está em campo (já com as substituições) ou mostra os reservas.")));
     return box;
@@ -127,8 +127,8 @@ QWidget *FootballLiveView::goalBox()
     word->setFixedWidth(140);
     text->addWidget(word);
     text->addStretch(1);
-    AppController *c = &c_;
-    test_ = button(QStringLiteral("Testar"), [c] { c->footballController().testGoalAnimation(); });
+    FootballController *c = &c_;
+    test_ = button(QStringLiteral("Testar"), [c] { c->testGoalAnimation(); });
     text->addWidget(test_);
     stack->addLayout(text);
     stack->addWidget(caption(QStringLiteral("No placar: o \"GOOOL\" passa na metade do time que marcou e vira o número "
@@ -142,24 +142,24 @@ QWidget *FootballLiveView::goalBox()
         };
     };
     goalSound_ = new SoundRow(
-        QStringLiteral("Vinheta do gol"), [c] { c->footballController().chooseSound(true); }, clearing(&SportsTheme::goalSoundPath),
-        [c] { c->footballController().playGoalSound(); }, box);
+        QStringLiteral("Vinheta do gol"), [c] { c->chooseSound(true); }, clearing(&SportsTheme::goalSoundPath),
+        [c] { c->playGoalSound(); }, box);
     introSound_ = new SoundRow(
-        QStringLiteral("Vinheta de abertura"), [c] { c->footballController().chooseSound(false); }, clearing(&SportsTheme::introSoundPath),
-        [c] { c->footballController().playIntroSound(); }, box);
+        QStringLiteral("Vinheta de abertura"), [c] { c->chooseSound(false); }, clearing(&SportsTheme::introSoundPath),
+        [c] { c->playIntroSound(); }, box);
     stack->addWidget(goalSound_);
     stack->addWidget(introSound_);
     stack->addWidget(toggle(QStringLiteral("Tocar a abertura junto com o painel Apresentação"),
                             bind::field(theme, &SportsTheme::playIntroWithPanel)));
     stack->addWidget(slider(QStringLiteral("Volume"), bind::field(theme, &SportsTheme::soundVolume), 0, 1,
                             QStringLiteral("%.2f")));
-    QPushButton *stop = button(QStringLiteral("Parar áudio"), [c] { c->footballController().stopJingles(); });
+    QPushButton *stop = button(QStringLiteral("Parar áudio"), [c] { c->stopJingles(); });
     smaller(stop);
     stack->addWidget(stop, 0, Qt::AlignLeft);
     stack->addWidget(caption(QStringLiteral("O áudio sai pela saída de som padrão do computador (configurações de som do sistema).")));
 
     onRefresh([this] {
-        const SportsTheme &t = c_.football().match().theme;
+        const SportsTheme &t = c_.state().match().theme;
         test_->setEnabled(t.goalStyle != GoalAnimStyle::off);
         goalSound_->setPath(t.goalSoundPath);
         introSound_->setPath(t.introSoundPath);

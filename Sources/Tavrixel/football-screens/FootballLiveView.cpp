@@ -1,6 +1,6 @@
 #include "football-screens/FootballLiveView.h"
 
-#include "controller/AppController.h"
+#include "controller/FootballController.h"
 #include "football-screens/ScoreStepper.h"
 #include "football-screens/StatsControlBox.h"
 #include "football-screens/SubstitutionBox.h"
@@ -37,7 +37,8 @@ QString marks(const std::vector<bool> &kicks)
 
 } // namespace
 
-FootballLiveView::FootballLiveView(AppController &c, QWidget *parent) : FootballForm(c, parent)
+FootballLiveView::FootballLiveView(FootballController &c, PageServices services, QWidget *parent)
+    : FootballForm(c, parent), services_(std::move(services))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -114,7 +115,7 @@ QWidget *FootballLiveView::clockBox()
     clock_->setFont(f);
     top->addWidget(clock_);
     top->addStretch(1);
-    start_ = tinted(QString(), fbcolor::green, [this] { c_.footballController().toggleMatchClock(); });
+    start_ = tinted(QString(), fbcolor::green, [this] { c_.toggleMatchClock(); });
     start_->setMinimumWidth(90);
     start_->setMinimumHeight(34);
     top->addWidget(start_);
@@ -124,9 +125,9 @@ QWidget *FootballLiveView::clockBox()
     for (MatchPeriod p : {MatchPeriod::preGame, MatchPeriod::first, MatchPeriod::halftime, MatchPeriod::second,
                           MatchPeriod::extra1, MatchPeriod::extra2, MatchPeriod::penalties, MatchPeriod::fullTime})
         periods.emplace_back(p, periodName(p));
-    AppController *c = &c_;
-    period_ = picker<MatchPeriod>({[c] { return c->football().match().period; },
-                                   [c](const MatchPeriod &p) { c->footballController().setPeriod(p); }},
+    FootballController *c = &c_;
+    period_ = picker<MatchPeriod>({[c] { return c->state().match().period; },
+                                   [c](const MatchPeriod &p) { c->setPeriod(p); }},
                                   periods);
     stack->addWidget(labelled(QStringLiteral("Período"), period_));
 
@@ -134,14 +135,14 @@ QWidget *FootballLiveView::clockBox()
     const std::pair<const char *, double> steps[] = {{"−1 min", -60}, {"−10 s", -10}, {"+10 s", 10}, {"+1 min", 60}};
     for (const auto &[text, seconds] : steps) {
         const double s = seconds;
-        QPushButton *b = button(QString::fromUtf8(text), [c, s] { c->footballController().adjustClock(s); });
+        QPushButton *b = button(QString::fromUtf8(text), [c, s] { c->adjustClock(s); });
         QFont small = b->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         b->setFont(small);
         adjust->addWidget(b);
     }
     adjust->addStretch(1);
-    QPushButton *zero = button(QStringLiteral("Zerar"), [c] { c->footballController().resetPeriodClock(); });
+    QPushButton *zero = button(QStringLiteral("Zerar"), [c] { c->resetPeriodClock(); });
     zero->setFont(adjust->itemAt(0)->widget()->font());
     adjust->addWidget(zero);
     stack->addLayout(adjust);
@@ -153,8 +154,8 @@ QWidget *FootballLiveView::clockBox()
 
 void FootballLiveView::refreshClock()
 {
-    const Match &m = c_.football().match();
-    clock_->setText(m.clockText(c_.wallDate()));
+    const Match &m = c_.state().match();
+    clock_->setText(m.clockText(services_.wallDate()));
     clock_->setStyleSheet(m.clockRunning ? QStringLiteral("color: rgb(52,168,83);") : QString());
     const bool running = m.clockRunning;
     if (start_->property("running").isValid() && start_->property("running").toBool() == running)
@@ -168,7 +169,7 @@ void FootballLiveView::refreshClock()
 // The clock text redraws itself only while the clock runs on a page in view.
 void FootballLiveView::updateTicking()
 {
-    const bool want = c_.football().match().clockRunning && isVisible();
+    const bool want = c_.state().match().clockRunning && isVisible();
     if (want && !tick_->isActive())
         tick_->start();
     else if (!want && tick_->isActive())
@@ -207,8 +208,8 @@ QWidget *FootballLiveView::eventsBox()
     stack->addWidget(remote_);
 
     auto *buttons = new QHBoxLayout;
-    AppController *c = &c_;
-    const auto goal = [this, c](EventKind kind) { return [this, c, kind] { c->footballController().addGoal(side_, playerID_, kind); }; };
+    FootballController *c = &c_;
+    const auto goal = [this, c](EventKind kind) { return [this, c, kind] { c->addGoal(side_, playerID_, kind); }; };
     QPushButton *gol = tinted(QStringLiteral("⚽︎ GOL"), fbcolor::green, goal(EventKind::goal));
     gol->setMinimumHeight(34);
     buttons->addWidget(gol);
@@ -217,12 +218,12 @@ QWidget *FootballLiveView::eventsBox()
     own->setToolTip(QStringLiteral("Gol contra: escolha o time e o jogador que fez contra; o gol vai para o adversário."));
     buttons->addWidget(own);
     buttons->addStretch(1);
-    buttons->addWidget(tinted(QStringLiteral("Amarelo"), fbcolor::yellow, [this, c] { c->footballController().addCard(side_, playerID_, false); }));
-    buttons->addWidget(tinted(QStringLiteral("Vermelho"), fbcolor::red, [this, c] { c->footballController().addCard(side_, playerID_, true); }));
+    buttons->addWidget(tinted(QStringLiteral("Amarelo"), fbcolor::yellow, [this, c] { c->addCard(side_, playerID_, false); }));
+    buttons->addWidget(tinted(QStringLiteral("Vermelho"), fbcolor::red, [this, c] { c->addCard(side_, playerID_, true); }));
     stack->addLayout(buttons);
 
     stack->addWidget(toggle(QStringLiteral("Mostrar o banner no ar ao registrar"),
-                            bind::controllerField(c_.football(), &FootballState::autoShowEvents,
+                            bind::controllerField(c_.state(), &FootballState::autoShowEvents,
                                                   &FootballState::setAutoShowEvents)));
     // Whole seconds: what the value text shows is what the banner waits.
     const Binding<SportsTheme> theme = fbind::theme(c_);
@@ -259,7 +260,7 @@ void FootballLiveView::setPlayerID(const std::optional<QUuid> &id)
 
 void FootballLiveView::refreshPlayers()
 {
-    const Match &m = c_.football().match();
+    const Match &m = c_.state().match();
     QStringList texts{QStringLiteral("— sem nome —")};
     QVariantList ids{QVariant()};
     for (const Player &p : m.team(side_).players) {
@@ -278,7 +279,7 @@ void FootballLiveView::refreshPlayers()
     const int at = playerID_ ? player_->findData(QVariant::fromValue(*playerID_)) : 0;
     player_->setCurrentIndex(std::max(at, 0));
 
-    const QMap<Side, QUuid> &picked = c_.football().pickedPlayer();
+    const QMap<Side, QUuid> &picked = c_.state().pickedPlayer();
     QStringList entries;
     for (Side s : {Side::home, Side::away}) {
         if (!picked.contains(s))
@@ -307,15 +308,15 @@ QWidget *FootballLiveView::penaltyRow(Side side, QLabel *&marksLabel)
     view::setSecondary(marksLabel);
     marksLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(marksLabel, 1);
-    AppController *c = &c_;
-    h->addWidget(button(QStringLiteral("Converteu"), [c, side] { c->footballController().addPenalty(side, true); }));
-    h->addWidget(button(QStringLiteral("Perdeu"), [c, side] { c->footballController().addPenalty(side, false); }));
-    QPushButton *undo = button(QString(), [c, side] { c->footballController().undoPenalty(side); }, QStringLiteral("arrow.uturn.backward"));
+    FootballController *c = &c_;
+    h->addWidget(button(QStringLiteral("Converteu"), [c, side] { c->addPenalty(side, true); }));
+    h->addWidget(button(QStringLiteral("Perdeu"), [c, side] { c->addPenalty(side, false); }));
+    QPushButton *undo = button(QString(), [c, side] { c->undoPenalty(side); }, QStringLiteral("arrow.uturn.backward"));
     undo->setToolTip(QStringLiteral("Desfazer última cobrança"));
     h->addWidget(undo);
     QLabel *shown = marksLabel;
     onRefresh([this, side, name, shown] {
-        const Match &m = c_.football().match();
+        const Match &m = c_.state().match();
         name->setText(fbtext::shortName(m, side));
         shown->setText(marks(side == Side::home ? m.homePens : m.awayPens));
     });
@@ -327,8 +328,8 @@ QWidget *FootballLiveView::penaltiesBox()
     auto [box, stack] = group(QStringLiteral("Disputa de pênaltis"));
     stack->addWidget(penaltyRow(Side::home, homeMarks_));
     stack->addWidget(penaltyRow(Side::away, awayMarks_));
-    AppController *c = &c_;
-    QPushButton *reset = button(QStringLiteral("Zerar pênaltis"), [c] { c->footballController().resetPenalties(); });
+    FootballController *c = &c_;
+    QPushButton *reset = button(QStringLiteral("Zerar pênaltis"), [c] { c->resetPenalties(); });
     QFont small = reset->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     reset->setFont(small);
@@ -353,7 +354,7 @@ QWidget *FootballLiveView::logBox()
 
 void FootballLiveView::refreshLog()
 {
-    const Match &m = c_.football().match();
+    const Match &m = c_.state().match();
     QStringList shown;
     for (auto e = m.events.rbegin(); e != m.events.rend(); ++e)
         shown << e->id.toString() + e->minute + eventLine(m, *e);
@@ -365,7 +366,7 @@ void FootballLiveView::refreshLog()
         delete item;
     }
     logEmpty_->setVisible(m.events.empty());
-    AppController *c = &c_;
+    FootballController *c = &c_;
     for (auto e = m.events.rbegin(); e != m.events.rend(); ++e) {
         auto *row = new QWidget(log_);
         row->setObjectName(QStringLiteral("logRow"));
@@ -388,9 +389,9 @@ void FootballLiveView::refreshLog()
         again->setToolTip(QStringLiteral("Mostrar de novo no ar"));
         connect(again, &QPushButton::clicked, this, [c, event] {
             if (isGoal(event.kind))
-                c->footballController().celebrateGoal(event, true);
+                c->celebrateGoal(event, true);
             else
-                c->footballController().showBanner(c->footballController().banner(event), 0);
+                c->showBanner(c->banner(event), 0);
         });
         auto *trash = new QPushButton(row);
         trash->setObjectName(QStringLiteral("trash"));
@@ -400,7 +401,7 @@ void FootballLiveView::refreshLog()
         const QUuid id = event.id;
         // The row goes away with the event: leave the click before deleting it.
         connect(trash, &QPushButton::clicked, this, [c, id] {
-            QMetaObject::invokeMethod(c, [c, id] { c->footballController().deleteEvent(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(c, [c, id] { c->deleteEvent(id); }, Qt::QueuedConnection);
         });
         h->addWidget(again);
         h->addWidget(trash);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/PageServices.h"
 #include "football-screens/FootballForm.h"
 
 #include <optional>
@@ -28,7 +29,8 @@ class SubstitutionBox;
 class FootballLiveView final : public FootballForm {
     Q_OBJECT
 public:
-    explicit FootballLiveView(AppController &c, QWidget *parent = nullptr);
+    // `services`: the date the match clock reads.
+    FootballLiveView(FootballController &c, PageServices services, QWidget *parent = nullptr);
 
     // The one-line text of a logged event in the event log.
     static QString eventLine(const Match &match, const MatchEvent &event);
@@ -63,6 +65,7 @@ protected:
     void hideEvent(QHideEvent *) override;
 
 private:
+    const PageServices services_;
     QWidget *scoreBox();
     QWidget *clockBox();
     QWidget *graphicsBox();

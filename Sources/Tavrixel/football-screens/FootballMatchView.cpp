@@ -1,6 +1,6 @@
 #include "football-screens/FootballMatchView.h"
 
-#include "controller/AppController.h"
+#include "controller/FootballController.h"
 #include "football-screens/OfficialsEditor.h"
 #include "widgets/ColorRow.h"
 #include "widgets/FontPicker.h"
@@ -33,7 +33,7 @@ void smaller(QWidget *w)
 
 } // namespace
 
-FootballMatchView::FootballMatchView(AppController &c, QWidget *parent) : FootballForm(c, parent)
+FootballMatchView::FootballMatchView(FootballController &c, QWidget *parent) : FootballForm(c, parent)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -78,16 +78,16 @@ QWidget *FootballMatchView::matchBox()
     note_ = caption(QString());
     stack->addWidget(note_);
     onRefresh([this] {
-        const Match &m = c_.football().match();
+        const Match &m = c_.state().match();
         note_->setText(m.clockPerHalf ? QStringLiteral("2º tempo conta de 0 a %1; prorrogação de 0 a %2. Lances: 12' 2T.")
                                             .arg(m.halfLength)
                                             .arg(m.extraLength)
                                       : QStringLiteral("Contagem corrida: 2º tempo começa em %1:00.").arg(m.halfLength));
     });
     auto *buttons = new QHBoxLayout;
-    AppController *c = &c_;
-    for (QPushButton *b : {button(QStringLiteral("Nova partida (mantém os times)"), [c] { c->footballController().newMatchKeepingTeams(); }),
-                           button(QStringLiteral("Inverter mandante/visitante"), [c] { c->footballController().swapTeams(); })}) {
+    FootballController *c = &c_;
+    for (QPushButton *b : {button(QStringLiteral("Nova partida (mantém os times)"), [c] { c->newMatchKeepingTeams(); }),
+                           button(QStringLiteral("Inverter mandante/visitante"), [c] { c->swapTeams(); })}) {
         smaller(b);
         buttons->addWidget(b);
     }
@@ -130,7 +130,7 @@ QWidget *FootballMatchView::placementBox()
         row->addWidget(b, placed / 3, placed % 3);
         ++placed;
     }
-    QPushButton *reset = button(QStringLiteral("Padrão"), [this] { c_.footballController().resetPlacement(target_); });
+    QPushButton *reset = button(QStringLiteral("Padrão"), [this] { c_.resetPlacement(target_); });
     smaller(reset);
     row->addWidget(reset, placed / 3, placed % 3);
     stack->addLayout(row);
@@ -169,39 +169,39 @@ void FootballMatchView::setTarget(PlaceTarget target)
 
 Binding<double> FootballMatchView::placeBinding(double Placement::*member)
 {
-    AppController *c = &c_;
+    FootballController *c = &c_;
     const PlaceTarget target = target_;
-    return {[c, target, member] { return c->football().match().theme.placement(target).*member; },
+    return {[c, target, member] { return c->state().match().theme.placement(target).*member; },
             [c, target, member](const double &v) {
-                Placement p = c->football().match().theme.placement(target);
+                Placement p = c->state().match().theme.placement(target);
                 p.*member = v;
-                c->footballController().setPlacement(target, p);
+                c->setPlacement(target, p);
             }};
 }
 
 void FootballMatchView::set(std::optional<double> x, std::optional<double> y)
 {
-    Placement p = c_.football().match().theme.placement(target_);
+    Placement p = c_.state().match().theme.placement(target_);
     p.x = x.value_or(p.x);
     p.y = y.value_or(p.y);
-    c_.footballController().setPlacement(target_, p);
+    c_.setPlacement(target_, p);
 }
 
 void FootballMatchView::showOnAir()
 {
     if (const auto panel = panelOf(target_)) {
-        if (c_.football().sportsPanelOn() != panel)
-            c_.footballController().showPanel(*panel);
+        if (c_.state().sportsPanelOn() != panel)
+            c_.showPanel(*panel);
         return;
     }
-    const Match &m = c_.football().match();
+    const Match &m = c_.state().match();
     if (!m.events.empty())
-        c_.footballController().showBanner(c_.footballController().banner(m.events.back()), 0);
+        c_.showBanner(c_.banner(m.events.back()), 0);
 }
 
 void FootballMatchView::restoreLook()
 {
-    const SportsTheme &now = c_.football().match().theme;
+    const SportsTheme &now = c_.state().match().theme;
     SportsTheme look;
     look.placements = now.placements;
     look.goalSoundPath = now.goalSoundPath;

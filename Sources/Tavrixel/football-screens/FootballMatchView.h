@@ -16,7 +16,7 @@ class OfficialsEditor;
 class FootballMatchView final : public FootballForm {
     Q_OBJECT
 public:
-    explicit FootballMatchView(AppController &c, QWidget *parent = nullptr);
+    explicit FootballMatchView(FootballController &c, QWidget *parent = nullptr);
 
     PlaceTarget target() const { return target_; }
     void setTarget(PlaceTarget target);

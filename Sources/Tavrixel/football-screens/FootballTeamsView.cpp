@@ -1,6 +1,6 @@
 #include "football-screens/FootballTeamsView.h"
 
-#include "controller/AppController.h"
+#include "controller/FootballController.h"
 #include "football-screens/PlayerRow.h"
 #include "widgets/ColorRow.h"
 #include "widgets/SectionTitle.h"
@@ -34,7 +34,7 @@ QToolButton *iconButton(QWidget *parent, const QString &icon, const QString &hel
 
 } // namespace
 
-FootballTeamsView::FootballTeamsView(AppController &c, QWidget *parent) : FootballForm(c, parent)
+FootballTeamsView::FootballTeamsView(FootballController &c, QWidget *parent) : FootballForm(c, parent)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +83,7 @@ FootballTeamsView::FootballTeamsView(AppController &c, QWidget *parent) : Footba
     crest_ = new QLabel(box);
     view::setSecondary(crest_);
     crestRow->addWidget(crest_, 1);
-    crestRow->addWidget(button(QStringLiteral("Escolher escudo…"), [this] { c_.footballController().chooseCrest(side_); }));
+    crestRow->addWidget(button(QStringLiteral("Escolher escudo…"), [this] { c_.chooseCrest(side_); }));
     const Binding<std::optional<QString>> crestPath = bind::field(team, &Team::crestPath);
     removeCrest_ = button(QStringLiteral("Remover"), [crestPath] { crestPath.write(std::nullopt); });
     crestRow->addWidget(removeCrest_);
@@ -152,7 +152,7 @@ FootballTeamsView::FootballTeamsView(AppController &c, QWidget *parent) : Footba
             });
 
     onRefresh([this] {
-        const Team &t = c_.football().match().team(side_);
+        const Team &t = c_.state().match().team(side_);
         const auto starters = t.starters().size();
         count_->setText(QStringLiteral("Titulares: %1 · Reservas: %2").arg(starters).arg(t.reserves().size()));
         count_->setStyleSheet(starters == 11 ? QStringLiteral("color: palette(placeholder-text);")
@@ -195,7 +195,7 @@ void FootballTeamsView::setSelectedPlayer(const std::optional<QUuid> &id)
 
 void FootballTeamsView::rebuildSquad()
 {
-    const std::vector<Player> &players = c_.football().match().team(side_).players;
+    const std::vector<Player> &players = c_.state().match().team(side_).players;
     std::vector<QUuid> ids;
     for (const Player &p : players)
         ids.push_back(p.id);
@@ -231,24 +231,24 @@ void FootballTeamsView::moved(int from, int count, int to)
         offsets.push_back(from + i);
     // The list counts the destination before the move, as the squad does.
     shown_.clear();
-    c_.footballController().movePlayers(side_, offsets, to);
+    c_.movePlayers(side_, offsets, to);
 }
 
 void FootballTeamsView::addPlayer()
 {
-    const QUuid id = c_.footballController().addPlayer(side_);
+    const QUuid id = c_.addPlayer(side_);
     setSelectedPlayer(id);
 }
 
 void FootballTeamsView::removeSelected()
 {
-    c_.footballController().removePlayer(side_, selected_);
+    c_.removePlayer(side_, selected_);
     setSelectedPlayer(std::nullopt);
 }
 
 void FootballTeamsView::importSquad()
 {
-    const int count = c_.footballController().importSquad(side_);
+    const int count = c_.importSquad(side_);
     notice_->setVisible(count > 0);
     if (count > 0)
         notice_->setText(count == 1 ? QStringLiteral("1 jogador importado da planilha.")

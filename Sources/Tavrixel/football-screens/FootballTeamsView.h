@@ -19,7 +19,7 @@ class PlayerRow;
 class FootballTeamsView final : public FootballForm {
     Q_OBJECT
 public:
-    explicit FootballTeamsView(AppController &c, QWidget *parent = nullptr);
+    explicit FootballTeamsView(FootballController &c, QWidget *parent = nullptr);
 
     Side side() const { return side_; }
     void setSide(Side side);

@@ -1,6 +1,6 @@
 #include "football-screens/PlayerRow.h"
 
-#include "controller/AppController.h"
+#include "controller/FootballController.h"
 #include "widgets/ElidedLineEdit.h"
 
 #include <QCheckBox>
@@ -15,21 +15,21 @@ namespace tvx {
 template <class T>
 Binding<T> PlayerRow::binding(T Player::*member)
 {
-    QPointer<AppController> c(&c_);
+    QPointer<FootballController> c(&c_);
     const Side side = side_;
     const QUuid id = id_;
     return {[c, side, id, member] {
-                const auto p = c ? c->football().match().team(side).player(id) : std::nullopt;
+                const auto p = c ? c->state().match().team(side).player(id) : std::nullopt;
                 return p ? (*p).*member : Player{}.*member;
             },
             [c, side, id, member](const T &value) {
                 if (!c)
                     return;
-                Match m = c->football().match();
+                Match m = c->state().match();
                 for (Player &p : m.team(side).players)
                     if (p.id == id) {
                         p.*member = value;
-                        c->football().setMatch(m);
+                        c->state().setMatch(m);
                         return;
                     }
             }};
@@ -41,20 +41,20 @@ template Binding<bool> PlayerRow::binding(bool Player::*);
 
 Binding<bool> PlayerRow::captainBinding()
 {
-    QPointer<AppController> c(&c_);
+    QPointer<FootballController> c(&c_);
     const Side side = side_;
     const QUuid id = id_;
     return {[c, side, id] {
-                const auto p = c ? c->football().match().team(side).player(id) : std::nullopt;
+                const auto p = c ? c->state().match().team(side).player(id) : std::nullopt;
                 return p && p->captain;
             },
             [c, side, id](const bool &on) {
                 if (c)
-                    c->footballController().setCaptain(side, id, on);
+                    c->setCaptain(side, id, on);
             }};
 }
 
-PlayerRow::PlayerRow(AppController &c, Side side, const QUuid &id, QWidget *parent)
+PlayerRow::PlayerRow(FootballController &c, Side side, const QUuid &id, QWidget *parent)
     : QWidget(parent), c_(c), side_(side), id_(id)
 {
     auto *row = new QHBoxLayout(this);
@@ -74,7 +74,7 @@ PlayerRow::PlayerRow(AppController &c, Side side, const QUuid &id, QWidget *pare
     row->addWidget(starter_);
     row->addWidget(captain_);
     row->addWidget(cards_);
-    connect(&c.football(), &FootballState::changed, this, &PlayerRow::refresh);
+    connect(&c.state(), &FootballState::changed, this, &PlayerRow::refresh);
     refresh();
 }
 

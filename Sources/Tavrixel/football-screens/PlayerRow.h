@@ -13,7 +13,7 @@ class QLineEdit;
 
 namespace tvx {
 
-class AppController;
+class FootballController;
 
 // One editable line of a squad: number, name, position, starter, captain and
 // the yellow cards of the championship. It holds the player's id and side
@@ -22,7 +22,7 @@ class AppController;
 class PlayerRow final : public QWidget {
     Q_OBJECT
 public:
-    PlayerRow(AppController &c, Side side, const QUuid &id, QWidget *parent = nullptr);
+    PlayerRow(FootballController &c, Side side, const QUuid &id, QWidget *parent = nullptr);
 
     const QUuid &id() const { return id_; }
     void refresh();
@@ -46,7 +46,7 @@ private:
     QLineEdit *textField(Binding<QString> value, const QString &placeholder);
     QCheckBox *flag(Binding<bool> value, const QString &help);
 
-    AppController &c_;
+    FootballController &c_;
     Side side_;
     QUuid id_;
     std::vector<std::function<void()>> refreshers_;

@@ -1,6 +1,6 @@
 #include "football-screens/ScoreStepper.h"
 
-#include "controller/AppController.h"
+#include "controller/FootballController.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -20,7 +20,7 @@ QString rgba(const RGBA &c)
 
 } // namespace
 
-ScoreStepper::ScoreStepper(AppController &c, Side side, QWidget *parent) : FootballForm(c, parent), side_(side)
+ScoreStepper::ScoreStepper(FootballController &c, Side side, QWidget *parent) : FootballForm(c, parent), side_(side)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +48,7 @@ ScoreStepper::ScoreStepper(AppController &c, Side side, QWidget *parent) : Footb
     stack->addLayout(row);
 
     onRefresh([this] {
-        const Match &m = c_.football().match();
+        const Match &m = c_.state().match();
         const Team &t = m.team(side_);
         badge_->setText(fbtext::shortName(m, side_));
         badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 2px 10px; }")
@@ -61,9 +61,9 @@ ScoreStepper::ScoreStepper(AppController &c, Side side, QWidget *parent) : Footb
 void ScoreStepper::step(qint64 delta)
 {
     // Always written, also when the score stays: the observer decides what changed.
-    Match m = c_.football().match();
+    Match m = c_.state().match();
     m.score(side_) = std::clamp<qint64>(m.score(side_) + delta, 0, limits::score);
-    c_.football().setMatch(m);
+    c_.state().setMatch(m);
 }
 
 } // namespace tvx

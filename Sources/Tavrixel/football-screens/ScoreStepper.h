@@ -12,7 +12,7 @@ namespace tvx {
 class ScoreStepper final : public FootballForm {
     Q_OBJECT
 public:
-    ScoreStepper(AppController &c, Side side, QWidget *parent = nullptr);
+    ScoreStepper(FootballController &c, Side side, QWidget *parent = nullptr);
 
     QLabel *badge() const { return badge_; }
     QLabel *score() const { return score_; }

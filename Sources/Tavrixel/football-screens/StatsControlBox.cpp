@@ -1,6 +1,6 @@
 #include "football-screens/StatsControlBox.h"
 
-#include "controller/AppController.h"
+#include "controller/FootballController.h"
 #include "widgets/WheelGuard.h"
 
 #include <QCheckBox>
@@ -40,7 +40,7 @@ qint64 awayShare(qint64 home) { return std::max<qint64>(100 - home, 0); }
 
 } // namespace
 
-StatsControlBox::StatsControlBox(AppController &c, QWidget *parent) : FootballForm(c, parent)
+StatsControlBox::StatsControlBox(FootballController &c, QWidget *parent) : FootballForm(c, parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -68,14 +68,14 @@ StatsControlBox::StatsControlBox(AppController &c, QWidget *parent) : FootballFo
     stack->addLayout(rows_);
     stack->addWidget(toggle(QStringLiteral("Incluir cartões (contados pelos lances)"),
                             fbind::matchField(c, &Match::statsShowCards)));
-    QPushButton *reset = button(QStringLiteral("Zerar estatísticas"), [this] { c_.footballController().resetStats(); });
+    QPushButton *reset = button(QStringLiteral("Zerar estatísticas"), [this] { c_.resetStats(); });
     QFont small = reset->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     reset->setFont(small);
     stack->addWidget(reset, 0, Qt::AlignLeft);
 
     onRefresh([this] {
-        const Match &m = c_.football().match();
+        const Match &m = c_.state().match();
         homeShort_->setText(fbtext::shortName(m, Side::home));
         awayShort_->setText(fbtext::shortName(m, Side::away));
         rebuildRows();
@@ -87,17 +87,17 @@ StatsControlBox::StatsControlBox(AppController &c, QWidget *parent) : FootballFo
 
 Binding<bool> StatsControlBox::enabled(const QUuid &id)
 {
-    AppController *c = &c_;
+    FootballController *c = &c_;
     return {[c, id] {
-                const StatLine *s = lineOf(c->football().match(), id);
+                const StatLine *s = lineOf(c->state().match(), id);
                 return s && s->enabled;
             },
             [c, id](const bool &on) {
-                Match m = c->football().match();
+                Match m = c->state().match();
                 for (StatLine &s : m.stats)
                     if (s.id == id) {
                         s.enabled = on;
-                        c->football().setMatch(m);
+                        c->state().setMatch(m);
                         return;
                     }
             }};
@@ -105,19 +105,19 @@ Binding<bool> StatsControlBox::enabled(const QUuid &id)
 
 Binding<double> StatsControlBox::percent(const QUuid &id)
 {
-    AppController *c = &c_;
+    FootballController *c = &c_;
     return {[c, id] {
-                const StatLine *s = lineOf(c->football().match(), id);
+                const StatLine *s = lineOf(c->state().match(), id);
                 return s ? double(s->home) : 50.0;
             },
             [c, id](const double &x) {
                 if (!std::isfinite(x))
                     return;
-                Match m = c->football().match();
+                Match m = c->state().match();
                 for (StatLine &s : m.stats)
                     if (s.id == id) {
                         s.home = qint64(std::clamp(std::round(x), 0.0, 100.0));
-                        c->football().setMatch(m);
+                        c->state().setMatch(m);
                         return;
                     }
             }};
@@ -126,7 +126,7 @@ Binding<double> StatsControlBox::percent(const QUuid &id)
 void StatsControlBox::rebuildRows()
 {
     std::vector<std::pair<QUuid, bool>> shape;
-    for (const StatLine &s : c_.football().match().stats)
+    for (const StatLine &s : c_.state().match().stats)
         shape.emplace_back(s.id, s.isPercent);
     if (shape == shape_)
         return;
@@ -135,7 +135,7 @@ void StatsControlBox::rebuildRows()
         w->deleteLater();
     rowWidgets_.clear();
     rowRefreshers_.clear();
-    for (const StatLine &s : c_.football().match().stats) {
+    for (const StatLine &s : c_.state().match().stats) {
         QWidget *w = s.isPercent ? percentRow(s) : counterRow(s);
         rows_->addWidget(w);
         rowWidgets_.emplace_back(s.id, w);
@@ -150,7 +150,7 @@ QCheckBox *StatsControlBox::check(const QUuid &id, const QString &label)
     rowRefreshers_.push_back([box, value, this, id] {
         const QSignalBlocker block(box);
         box->setChecked(value());
-        if (const StatLine *s = lineOf(c_.football().match(), id))
+        if (const StatLine *s = lineOf(c_.state().match(), id))
             box->setText(s->label);
     });
     return box;
@@ -163,8 +163,8 @@ QWidget *StatsControlBox::counter(const QUuid &id, Side side, QLabel *&value)
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
-    QPushButton *minus = button(QString(), [this, id, side] { c_.footballController().bumpStat(id, side, -1); }, QStringLiteral("minus"));
-    QPushButton *plus = button(QString(), [this, id, side] { c_.footballController().bumpStat(id, side, 1); }, QStringLiteral("plus"));
+    QPushButton *minus = button(QString(), [this, id, side] { c_.bumpStat(id, side, -1); }, QStringLiteral("minus"));
+    QPushButton *plus = button(QString(), [this, id, side] { c_.bumpStat(id, side, 1); }, QStringLiteral("plus"));
     minus->setObjectName(QStringLiteral("minus"));
     plus->setObjectName(QStringLiteral("plus"));
     value = monoLabel(w, 28);
@@ -194,7 +194,7 @@ QWidget *StatsControlBox::counterRow(const StatLine &line)
     h->addWidget(awayCounter);
     const QUuid id = line.id;
     rowRefreshers_.push_back([this, id, home, away] {
-        const StatLine *s = lineOf(c_.football().match(), id);
+        const StatLine *s = lineOf(c_.state().match(), id);
         home->setText(QString::number(s ? s->home : 0));
         away->setText(QString::number(s ? s->away : 0));
     });

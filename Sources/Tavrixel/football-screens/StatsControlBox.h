@@ -14,7 +14,7 @@ namespace tvx {
 class StatsControlBox final : public FootballForm {
     Q_OBJECT
 public:
-    explicit StatsControlBox(AppController &c, QWidget *parent = nullptr);
+    explicit StatsControlBox(FootballController &c, QWidget *parent = nullptr);
 
     // Reads false for a statistic that is gone; writing one changes nothing.
     Binding<bool> enabled(const QUuid &id);

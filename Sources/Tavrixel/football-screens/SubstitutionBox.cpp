@@ -1,6 +1,6 @@
 #include "football-screens/SubstitutionBox.h"
 
-#include "controller/AppController.h"
+#include "controller/FootballController.h"
 #include "widgets/NamePicker.h"
 #include "widgets/WheelGuard.h"
 
@@ -24,7 +24,7 @@ std::optional<QUuid> chosen(const QComboBox *box)
 
 } // namespace
 
-SubstitutionBox::SubstitutionBox(AppController &c, QWidget *parent) : FootballForm(c, parent)
+SubstitutionBox::SubstitutionBox(FootballController &c, QWidget *parent) : FootballForm(c, parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +55,7 @@ SubstitutionBox::SubstitutionBox(AppController &c, QWidget *parent) : FootballFo
     stack->addWidget(register_);
 
     onRefresh([this] {
-        const Team &team = c_.football().match().team(side_);
+        const Team &team = c_.state().match().team(side_);
         const auto starters = team.starters();
         const auto reserves = team.reserves();
         for (int i = 0; i < 3; ++i) {
@@ -130,7 +130,7 @@ void SubstitutionBox::registerSubstitutions()
     }
     const Side side = side_;
     clearChoices();
-    c_.footballController().addSubstitutions(side, pairs);
+    c_.addSubstitutions(side, pairs);
 }
 
 } // namespace tvx

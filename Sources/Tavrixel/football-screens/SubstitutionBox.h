@@ -13,7 +13,7 @@ namespace tvx {
 class SubstitutionBox final : public FootballForm {
     Q_OBJECT
 public:
-    explicit SubstitutionBox(AppController &c, QWidget *parent = nullptr);
+    explicit SubstitutionBox(FootballController &c, QWidget *parent = nullptr);
 
     Side side() const { return side_; }
     void setSide(Side side);

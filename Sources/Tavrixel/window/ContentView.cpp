@@ -97,9 +97,9 @@ QWidget *ContentView::operationView(AppPage page, AppController &controller, Vie
     case AppPage::audio: return new AudioPage(controller);
     case AppPage::settings: return new OutputsSettingsView(controller);
     case AppPage::stream: return new StreamOperationView(controller, settings);
-    case AppPage::football: return new FootballCenterView(controller);
-    case AppPage::church: return new ChurchOperationView(controller, tint(page));
-    case AppPage::media: return new MediaOperationView(controller, tint(page));
+    case AppPage::football: return new FootballCenterView(controller.footballController(), pageServices(controller));
+    case AppPage::church: return new ChurchOperationView(controller.churchController(), tint(page));
+    case AppPage::media: return new MediaOperationView(controller.mediaController(), tint(page));
     }
     return new QWidget;
 }

@@ -129,7 +129,7 @@ std::vector<InspectorSection::Setup> settingsSections(AppController &c)
                  return QString();
              return p->controlController().controlPIN().isEmpty() ? QStringLiteral("⚠ sem PIN") : QStringLiteral("PIN ativo");
          },
-         [p] { return new ControlSettingsView(*p); }},
+         [p] { return new ControlSettingsView(p->controlController()); }},
         {key("atalhos"), QStringLiteral("Atalhos de teclado"), QStringLiteral("keyboard"), false, {},
          [] { return new ShortcutList(ShortcutList::mainShortcuts()); }},
     };
@@ -139,7 +139,7 @@ std::vector<InspectorSection::Setup> footballSections(AppController &c)
 {
     AppController *p = &c;
     return {{QStringLiteral("inspetor.fut.partida"), QStringLiteral("Partida, visual e posições"),
-             QStringLiteral("sportscourt"), true, {}, [p] { return new FootballMatchView(*p); }}};
+             QStringLiteral("sportscourt"), true, {}, [p] { return new FootballMatchView(p->footballController()); }}};
 }
 
 std::vector<InspectorSection::Setup> churchSections(AppController &c)
@@ -148,19 +148,19 @@ std::vector<InspectorSection::Setup> churchSections(AppController &c)
     const auto key = [](const char *id) { return QStringLiteral("inspetor.igr.") + QLatin1String(id); };
     return {
         {key("contagem"), QStringLiteral("Contagem regressiva"), QStringLiteral("timer"), false, {},
-         [p] { return new CountdownTab(*p); }},
+         [p] { return new CountdownTab(p->churchController(), pageServices(*p)); }},
         {key("letras"), QStringLiteral("Letras · Holyrics"), QStringLiteral("music.note.list"), true,
          [p] { return p->church().holyricsOK() ? QStringLiteral("conectado") : QString(); },
-         [p] { return new LyricsTab(*p, LyricsTab::Part::settings); }},
+         [p] { return new LyricsTab(p->churchController(), LyricsTab::Part::settings); }},
         {key("web"), QStringLiteral("Fonte web"), QStringLiteral("globe"), false, {},
-         [p] { return new WebSourceTab(*p); }},
+         [p] { return new WebSourceTab(p->churchController(), p->webSource()); }},
         {key("avisos"), QStringLiteral("Avisos"), QStringLiteral("rectangle.stack"), false,
          [p] { return QString::number(p->church().settings().announcements.size()); },
-         [p] { return new AnnouncementsTab(*p); }},
+         [p] { return new AnnouncementsTab(p->churchController()); }},
         {key("ofertas"), QStringLiteral("Ofertas"), QStringLiteral("qrcode"), false, {},
-         [p] { return new OfferingTab(*p); }},
+         [p] { return new OfferingTab(p->churchController()); }},
         {key("visual"), QStringLiteral("Visual"), QStringLiteral("paintpalette"), false, {},
-         [p] { return new ChurchLookTab(*p); }},
+         [p] { return new ChurchLookTab(p->churchController()); }},
     };
 }
 
@@ -170,14 +170,14 @@ std::vector<InspectorSection::Setup> mediaSections(AppController &c)
     const auto key = [](const char *id) { return QStringLiteral("inspetor.midia.") + QLatin1String(id); };
     return {
         {key("player"), QStringLiteral("Player"), QStringLiteral("play.rectangle"), true, {},
-         [p] { return new PlayerSettingsView(*p); }},
+         [p] { return new PlayerSettingsView(p->mediaController()); }},
         {key("comerciais"), QStringLiteral("Intervalo comercial"), QStringLiteral("megaphone"), false, {},
-         [p] { return new AdsSettingsView(*p); }},
+         [p] { return new AdsSettingsView(p->mediaController()); }},
         {key("patrocinio"), QStringLiteral("Patrocínio"), QStringLiteral("star.square.on.square"), false,
          [p] { return QString::number(p->media().settings().sponsors.size()) + QStringLiteral(" logos"); },
-         [p] { return new SponsorsTab(*p); }},
+         [p] { return new SponsorsTab(p->mediaController()); }},
         {key("telaL"), QStringLiteral("Tela em L"), QStringLiteral("rectangle.split.2x1"), false, {},
-         [p] { return new LFrameTab(*p); }},
+         [p] { return new LFrameTab(p->mediaController()); }},
     };
 }
 

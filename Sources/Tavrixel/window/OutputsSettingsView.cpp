@@ -1,5 +1,6 @@
 #include "window/OutputsSettingsView.h"
 
+#include "controller/AppController.h"
 #include "devices/views/BlackmagicOutputView.h"
 #include "devices/views/ScreenOutputView.h"
 #include "widgets/OpCard.h"
@@ -13,8 +14,8 @@ namespace tvx {
 
 OutputsSettingsView::OutputsSettingsView(AppController &controller, QWidget *parent) : QWidget(parent)
 {
-    sdi_ = new BlackmagicOutputView(controller);
-    screen_ = new ScreenOutputView(controller);
+    sdi_ = new BlackmagicOutputView(controller.outputsController());
+    screen_ = new ScreenOutputView(controller.outputsController());
     row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(12);

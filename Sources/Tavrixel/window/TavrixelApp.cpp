@@ -10,6 +10,7 @@
 #include "window/EditingKeys.h"
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
+#include "window/OperatorDialogs.h"
 #include "window/Portuguese.h"
 #include "window/SplashWindow.h"
 #include "window/ViewSettings.h"
@@ -33,6 +34,8 @@ TavrixelApp::TavrixelApp(AppController::Services services) : services_(std::move
 {
     if (!services_.webPage)
         services_.webPage = &WebSource::make;
+    if (!services_.confirm)
+        services_.confirm = &askYesNo;
 }
 
 namespace {
@@ -93,6 +96,7 @@ void TavrixelApp::launch()
     // What the first picture does not need waits until it is on screen.
     services_.devicesLater = true;
     controller_ = std::make_unique<AppController>(services_);
+    controller_->imageChooser = &askImageFile;
     viewSettings_ = std::make_unique<ViewSettings>();
     connect(viewSettings_.get(), &ViewSettings::saveFailed, controller_.get(), &AppController::tellOperator);
     window_ = std::make_unique<MainWindow>(*controller_, *viewSettings_, [this] {

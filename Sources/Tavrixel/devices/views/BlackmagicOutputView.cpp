@@ -1,7 +1,6 @@
 #include "devices/views/BlackmagicOutputView.h"
 #include "widgets/Symbols.h"
 
-#include "controller/AppController.h"
 #include "controller/OutputsController.h"
 #include "devices/views/FocusWheel.h"
 #include "widgets/ViewStyle.h"
@@ -35,7 +34,7 @@ void fillPicker(QComboBox *picker, const std::vector<std::pair<QString, QVariant
 
 } // namespace
 
-BlackmagicOutputView::BlackmagicOutputView(AppController &controller, QWidget *parent)
+BlackmagicOutputView::BlackmagicOutputView(OutputsController &controller, QWidget *parent)
     : QWidget(parent), c_(controller)
 {
     device_ = new QComboBox;
@@ -89,8 +88,8 @@ BlackmagicOutputView::BlackmagicOutputView(AppController &controller, QWidget *p
     });
     connect(key_, &QComboBox::activated, this, [this](int i) { c_.sdi().setKeyMode(allCases<KeyMode>()[size_t(i)]); });
     connect(premultiplied_, &QCheckBox::clicked, this, [this](bool on) { c_.sdi().setPremultiplied(on); });
-    connect(main_, &QPushButton::clicked, this, [this] { c_.outputsController().toggleOutput(); });
-    connect(refresh_, &QPushButton::clicked, this, [this] { c_.outputsController().refreshDevices(); });
+    connect(main_, &QPushButton::clicked, this, [this] { c_.toggleOutput(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { c_.refreshDevices(); });
     connect(&c_.sdi(), &SdiState::changed, this, &BlackmagicOutputView::refresh);
     refresh();
 }
@@ -102,7 +101,7 @@ void BlackmagicOutputView::refresh()
     for (const VideoDevice &d : c_.sdi().devices())
         devices.emplace_back(d.name, d.index);
     fillPicker(device_, devices, c_.sdi().deviceIndex() ? QVariant(*c_.sdi().deviceIndex()) : QVariant());
-    const VideoDevice *selected = c_.outputsController().selectedDevice();
+    const VideoDevice *selected = c_.selectedDevice();
     std::vector<std::pair<QString, QVariant>> modes;
     if (selected)
         for (const VideoMode &m : selected->modes)

@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class OutputsController;
 
 // The SDI output panel: device, format, key mode, premultiplied fill, start
 // and stop, the device list refresh, the status line and, while the output
@@ -17,7 +17,7 @@ class AppController;
 class BlackmagicOutputView final : public QWidget {
     Q_OBJECT
 public:
-    explicit BlackmagicOutputView(AppController &controller, QWidget *parent = nullptr);
+    explicit BlackmagicOutputView(OutputsController &controller, QWidget *parent = nullptr);
 
     QComboBox *devicePicker() const { return device_; }
     QComboBox *formatPicker() const { return format_; }
@@ -32,7 +32,7 @@ public:
 private:
     void refresh();
 
-    AppController &c_;
+    OutputsController &c_;
     QComboBox *device_;
     QComboBox *format_;
     QComboBox *key_;

@@ -1,7 +1,6 @@
 #include "devices/views/ScreenOutputView.h"
 #include "widgets/Symbols.h"
 
-#include "controller/AppController.h"
 #include "controller/OutputsController.h"
 #include "devices/views/FocusWheel.h"
 #include "widgets/ColorRow.h"
@@ -68,7 +67,7 @@ QString ScreenOutputView::helpText(const ScreenSettings &s)
                           "Key, com Pre Multiplied ligado. Todas as cores ficam perfeitas.");
 }
 
-ScreenOutputView::ScreenOutputView(AppController &controller, QWidget *parent) : QWidget(parent), c_(controller)
+ScreenOutputView::ScreenOutputView(OutputsController &controller, QWidget *parent) : QWidget(parent), c_(controller)
 {
     block_ = new QWidget;
     form_ = new QFormLayout(block_);
@@ -182,11 +181,11 @@ ScreenOutputView::ScreenOutputView(AppController &controller, QWidget *parent) :
     connect(opaque_, &QCheckBox::clicked, this, [this](bool on) { edit([&](ScreenSettings &s) { s.opaqueArt = on; }); });
     connect(main_, &QPushButton::clicked, this, [this] {
         if (c_.screen().running())
-            c_.outputsController().stopScreenOutput();
+            c_.stopScreenOutput();
         else
-            c_.outputsController().startScreenOutput();
+            c_.startScreenOutput();
     });
-    connect(refresh_, &QPushButton::clicked, this, [this] { c_.outputsController().refreshDisplays(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { c_.refreshDisplays(); });
     connect(&c_.screen(), &ScreenState::changed, this, &ScreenOutputView::refresh);
     refresh();
 }

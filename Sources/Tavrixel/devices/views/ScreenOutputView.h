@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class OutputsController;
 class ColorRow;
 struct DisplayInfo;
 struct ScreenSettings;
@@ -23,7 +23,7 @@ struct ScreenSettings;
 class ScreenOutputView final : public QWidget {
     Q_OBJECT
 public:
-    explicit ScreenOutputView(AppController &controller, QWidget *parent = nullptr);
+    explicit ScreenOutputView(OutputsController &controller, QWidget *parent = nullptr);
 
     struct Resolution {
         QString label;
@@ -58,7 +58,7 @@ private:
     void refresh();
     void edit(const std::function<void(ScreenSettings &)> &change);
 
-    AppController &c_;
+    OutputsController &c_;
     QWidget *block_;
     QFormLayout *form_;
     QComboBox *content_;

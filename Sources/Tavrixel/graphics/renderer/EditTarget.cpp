@@ -1,14 +1,8 @@
 #include "graphics/renderer/EditTarget.h"
 
-#include "church/ChurchGraphics.h"
-#include "football/SportsState.h"
 #include "graphics/renderer/GraphicsState.h"
-#include "media/MediaGraphics.h"
-
-#include <QDateTime>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tvx {
 
@@ -75,7 +69,7 @@ Fade editTestFade(std::optional<double> testStart, double duration)
     return Fade{0, 1, *testStart, std::max(duration, 0.1)};
 }
 
-void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsState &target)
+void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsState &target, const EditLooks &looks)
 {
     switch (which) {
     case EditTarget::crawl:
@@ -94,78 +88,24 @@ void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsSta
     case EditTarget::lowerStyle:
         target.lowerStyle = source.lowerStyle;
         break;
-    case EditTarget::verse:
-        target.church.edit().theme = source.church->theme;
-        target.church.edit().versePlacement = source.church->versePlacement;
-        break;
-    case EditTarget::announce:
-        target.church.edit().theme = source.church->theme;
-        target.church.edit().announcements = source.church->announcements;
-        target.church.edit().announceSeconds = source.church->announceSeconds;
-        target.church.edit().announcePlacement = source.church->announcePlacement;
-        break;
-    case EditTarget::countdown:
-        target.church.edit().theme = source.church->theme;
-        target.church.edit().countdownSettings = source.church->countdownSettings;
-        break;
-    case EditTarget::offering:
-        target.church.edit().theme = source.church->theme;
-        target.church.edit().offeringSettings = source.church->offeringSettings;
-        target.church.edit().offeringQR = source.church->offeringQR;
-        break;
-    case EditTarget::lyrics:
-    case EditTarget::churchLook:
-        target.church.edit().theme = source.church->theme;
-        target.church.edit().lyricsStyle = source.church->lyricsStyle;
-        break;
-    case EditTarget::sponsors:
-        target.media.edit().sponsorPaths = source.media->sponsorPaths;
-        target.media.edit().sponsorSeconds = source.media->sponsorSeconds;
-        target.media.edit().sponsorPlacement = source.media->sponsorPlacement;
-        target.media.edit().sponsorLabel = source.media->sponsorLabel;
-        target.media.edit().sponsorStyle = source.media->sponsorStyle;
-        break;
-    case EditTarget::lframe:
-        target.media.edit().l = source.media->l;
+    default:
+        for (const EditLook &look : looks)
+            if (look.page == editPage(which) && look.freeze)
+                look.freeze(which, source, target);
         break;
     }
 }
 
-QString sampleLyric() { return QStringLiteral("Exemplo de letra na tela\nsegunda linha do refrão"); }
-
-QString sampleVerseReference() { return QStringLiteral("João 3:16"); }
-
-QString sampleVerseText()
+void restartRotation(double &start, const EditStage &stage)
 {
-    return QStringLiteral("Porque Deus amou o mundo de tal maneira que deu o seu Filho unigênito.");
-}
-
-namespace {
-
-// A rotation restarts with the test; without one it runs from the edit's
-// start unless it was already running.
-void restartRotation(double &start, std::optional<double> testStart, double begun)
-{
-    if (testStart)
-        start = *testStart;
+    if (stage.testStart)
+        start = *stage.testStart;
     else if (start == 0)
-        start = begun;
+        start = stage.begun;
 }
-
-// A countdown already past gets the end it would have if started now.
-void freshCountdownEnd(ChurchGraphics &church, const WallSeconds &wallNow)
-{
-    const double now = wallNow ? wallNow() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    if (church.countdownEnd >= now)
-        return;
-    const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(now * 1000)));
-    church.countdownEnd = double(church.countdownSettings.endDate(from).toMSecsSinceEpoch()) / 1000.0;
-}
-
-} // namespace
 
 void showEditedGraphic(EditTarget which, GraphicsState &state, std::optional<double> testStart, double begun,
-                       double duration, const MediaClock &clock, const WallSeconds &wallNow)
+                       double duration, const MediaClock &clock, const WallSeconds &wallNow, const EditLooks &looks)
 {
     const Fade test = editTestFade(testStart, duration);
     switch (which) {
@@ -186,52 +126,27 @@ void showEditedGraphic(EditTarget which, GraphicsState &state, std::optional<dou
         break;
     case EditTarget::lowerStyle:
         break; // the studio preview stages the lower third itself
-    case EditTarget::verse:
-        state.church.edit().verse = test;
-        if (state.church->verseText.isEmpty()) {
-            state.church.edit().verseReference = sampleVerseReference();
-            state.church.edit().verseText = sampleVerseText();
-        }
+    default: {
+        const EditStage stage{testStart, begun, duration, &clock, wallNow};
+        for (const EditLook &look : looks)
+            if (look.page == editPage(which) && look.show)
+                look.show(which, state, stage);
         break;
-    case EditTarget::announce:
-        state.church.edit().announce = test;
-        restartRotation(state.church.edit().announceStart, testStart, begun);
-        break;
-    case EditTarget::countdown:
-        state.church.edit().countdown = test;
-        freshCountdownEnd(state.church.edit(), wallNow);
-        break;
-    case EditTarget::offering:
-        state.church.edit().offering = test;
-        break;
-    case EditTarget::lyrics:
-    case EditTarget::churchLook:
-        state.church.edit().lyrics = test;
-        if (state.church->lyricsText.isEmpty())
-            state.church.edit().lyricsText = sampleLyric();
-        break;
-    case EditTarget::sponsors:
-        state.media.edit().sponsors = test;
-        restartRotation(state.media.edit().sponsorStart, testStart, begun);
-        break;
-    case EditTarget::lframe:
-        state.media.edit().lframe = test;
-        restartRotation(state.media.edit().lStart, testStart, begun);
-        break;
+    }
     }
 }
 
 Renderer::EditSpec editSpec(EditTarget target, double begun, double duration, const MediaClock &clock,
-                            WallSeconds wallNow)
+                            WallSeconds wallNow, EditLooks looks)
 {
     const MediaClock *c = &clock;
     Renderer::EditSpec edit;
-    edit.freeze = [target](const GraphicsState &source, GraphicsState &into) {
-        freezeEditedLook(target, source, into);
+    edit.freeze = [target, looks](const GraphicsState &source, GraphicsState &into) {
+        freezeEditedLook(target, source, into, looks);
     };
-    edit.show = [target, begun, duration, c, wallNow = std::move(wallNow)](GraphicsState &state,
-                                                                           std::optional<double> testStart) {
-        showEditedGraphic(target, state, testStart, begun, duration, *c, wallNow);
+    edit.show = [target, begun, duration, c, wallNow = std::move(wallNow),
+                 looks = std::move(looks)](GraphicsState &state, std::optional<double> testStart) {
+        showEditedGraphic(target, state, testStart, begun, duration, *c, wallNow, looks);
     };
     return edit;
 }

@@ -44,31 +44,53 @@ QString editPage(EditTarget target);
 // start; from 0 to 1 from the test start over max(duration, 0.1) s with one.
 Fade editTestFade(std::optional<double> testStart, double duration);
 
-// The fields that make up the target's look, copied from `source` into
-// `target` and nothing else.
-void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsState &target);
-
 // Wall-clock seconds since 1970; the system's when empty.
 using WallSeconds = std::function<double()>;
 
-// The texts a preview shows in place of an empty lyric or verse. They live in
-// preview states only.
-QString sampleLyric();
-QString sampleVerseReference();
-QString sampleVerseText();
+// What staging an edited graphic in a preview state is given: the test
+// start, when the edit began, the test animation's length and the clocks.
+struct EditStage {
+    std::optional<double> testStart;
+    double begun = 0;
+    double duration = 0;
+    const MediaClock *clock = nullptr;
+    WallSeconds wallNow;
+};
+
+// A domain's share of the live edit: the look of the targets of its page
+// (`editPage`) and their staging. Each domain gives its own beside its layers
+// (graphics/show/ShowLayers.h gathers them); the renderer knows only the
+// lower thirds' own targets.
+struct EditLook {
+    QString page;
+    // Copies the target's look from `source` into `target`, nothing else.
+    void (*freeze)(EditTarget which, const GraphicsState &source, GraphicsState &target) = nullptr;
+    // Stages the target's graphic: its layer at the test fade, sample content.
+    void (*show)(EditTarget which, GraphicsState &state, const EditStage &stage) = nullptr;
+};
+using EditLooks = std::vector<EditLook>;
+
+// A rotation restarts with the test; without one it runs from the edit's
+// start unless it was already running.
+void restartRotation(double &start, const EditStage &stage);
+
+// The fields that make up the target's look, copied from `source` into
+// `target` and nothing else; a domain's target through its look in `looks`.
+void freezeEditedLook(EditTarget which, const GraphicsState &source, GraphicsState &target,
+                      const EditLooks &looks = {});
 
 // Stages the edited graphic in a preview state: its layer at the test fade,
-// a sample text where it has none, a countdown that has not ended, and the
-// rotations restarted by a test. `begun` is when the edit began, `duration`
-// the test animation's length.
+// and for a domain's target what its look in `looks` stages. `begun` is when
+// the edit began, `duration` the test animation's length.
 void showEditedGraphic(EditTarget which, GraphicsState &state, std::optional<double> testStart, double begun,
                        double duration, const MediaClock &clock = MediaClock::system(),
-                       const WallSeconds &wallNow = {});
+                       const WallSeconds &wallNow = {}, const EditLooks &looks = {});
 
 // The description of one open edit of the target: its freeze and its show.
-// Captures plain values, the clock and the wall clock only; the show runs on
-// the preview's own thread.
+// Captures plain values, the clock, the wall clock and the looks only; the
+// show runs on the preview's own thread.
 Renderer::EditSpec editSpec(EditTarget target, double begun, double duration,
-                            const MediaClock &clock = MediaClock::system(), WallSeconds wallNow = {});
+                            const MediaClock &clock = MediaClock::system(), WallSeconds wallNow = {},
+                            EditLooks looks = {});
 
 } // namespace tvx

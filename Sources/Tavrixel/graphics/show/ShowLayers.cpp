@@ -1,11 +1,13 @@
 #include "graphics/show/ShowLayers.h"
 
+#include "church/drawing/ChurchEditLook.h"
 #include "church/drawing/ChurchLayers.h"
 #include "football/drawing/SportsLayers.h"
 #include "graphics/renderer/ClockDrawing.h"
 #include "graphics/renderer/CrawlDrawing.h"
 #include "graphics/renderer/LogoDrawing.h"
 #include "graphics/renderer/LowerThirdDrawing.h"
+#include "media/drawing/MediaEditLook.h"
 #include "media/drawing/MediaLayers.h"
 
 namespace tvx {
@@ -28,5 +30,7 @@ GraphicsLayers showLayers()
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
+
+EditLooks showEditLooks() { return {churchEditLook(), mediaEditLook()}; }
 
 } // namespace tvx

@@ -1,12 +1,11 @@
 #include "graphics/views/LayerButton.h"
 
-#include "controller/AppController.h"
 #include "widgets/Symbols.h"
 
 namespace tvx {
 
-LayerButton::LayerButton(const QString &title, AppController &c, std::function<bool()> on,
-                         std::function<void()> action, QWidget *parent)
+LayerButton::LayerButton(const QString &title, std::function<bool()> on, std::function<void()> action,
+                         QWidget *parent)
     : QPushButton(parent), title_(title), on_(std::move(on)), action_(std::move(action))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -14,7 +13,6 @@ LayerButton::LayerButton(const QString &title, AppController &c, std::function<b
         if (action_)
             action_();
     });
-    connect(&c, &AppController::changed, this, &LayerButton::refresh);
     refresh();
 }
 

@@ -6,20 +6,26 @@
 
 namespace tvx {
 
-class AppController;
-
-// The on/off-air button of one graphics layer. It follows the controller:
-// whatever changes the bound flag (a click, a key, a menu, an automatic out,
-// the remote control), the label changes with it.
+// The on/off-air button of one graphics layer. It follows its domain's
+// group: whatever changes the bound flag (a click, a key, a menu, an
+// automatic out, the remote control), the label changes with it.
 class LayerButton final : public QPushButton {
     Q_OBJECT
 public:
-    LayerButton(const QString &title, AppController &c, std::function<bool()> on, std::function<void()> action,
-                QWidget *parent = nullptr);
+    // `group`: the state group `on` reads, whose `changed` signal it follows.
+    template <class Group>
+    LayerButton(const QString &title, Group &group, std::function<bool()> on, std::function<void()> action,
+                QWidget *parent = nullptr)
+        : LayerButton(title, std::move(on), std::move(action), parent)
+    {
+        connect(&group, &Group::changed, this, &LayerButton::refresh);
+    }
 
     void refresh();
 
 private:
+    LayerButton(const QString &title, std::function<bool()> on, std::function<void()> action, QWidget *parent);
+
     QString title_;
     std::function<bool()> on_;
     std::function<void()> action_;

@@ -1,6 +1,6 @@
 #include "media/views/AdsSettingsView.h"
 
-#include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "media/views/MediaBindings.h"
 #include "media/views/MediaControls.h"
 
@@ -10,7 +10,7 @@
 
 namespace tvx {
 
-AdsSettingsView::AdsSettingsView(AppController &c, QWidget *parent) : BoundForm(parent)
+AdsSettingsView::AdsSettingsView(MediaController &c, QWidget *parent) : BoundForm(parent)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

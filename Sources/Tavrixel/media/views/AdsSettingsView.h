@@ -4,13 +4,13 @@
 
 namespace tvx {
 
-class AppController;
+class MediaController;
 
 // The break's countdown to the programme's return: shown or not, and its label.
 class AdsSettingsView final : public BoundForm {
     Q_OBJECT
 public:
-    explicit AdsSettingsView(AppController &c, QWidget *parent = nullptr);
+    explicit AdsSettingsView(MediaController &c, QWidget *parent = nullptr);
 };
 
 } // namespace tvx

@@ -1,6 +1,5 @@
 #include "media/views/AdsTab.h"
 
-#include "controller/AppController.h"
 #include "controller/MediaController.h"
 #include "media/views/DurationText.h"
 #include "media/views/MediaControls.h"
@@ -17,7 +16,7 @@
 
 namespace tvx {
 
-AdsTab::AdsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+AdsTab::AdsTab(MediaController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -33,10 +32,10 @@ AdsTab::AdsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     QPushButton *add = header.add;
     remove_ = header.remove;
     stack->addLayout(header.row);
-    AppController *ctl = &c_;
-    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().addMedia(true); });
+    MediaController *ctl = &c_;
+    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addMedia(true); });
     connect(remove_, &QPushButton::clicked, this, [this] {
-        c_.mediaController().removeMedia(selection_, true);
+        c_.removeMedia(selection_, true);
         selection_.reset();
         refresh();
     });
@@ -52,19 +51,19 @@ AdsTab::AdsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     stack->addWidget(list_);
 
     start_ = mediaview::takeButton(QStringLiteral("INICIAR INTERVALO"), QStringLiteral("play.rectangle.fill"));
-    connect(start_, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().startAdBreak(); });
+    connect(start_, &QPushButton::clicked, ctl, [ctl] { ctl->startAdBreak(); });
     stack->addWidget(start_);
     stack->addStretch(1);
 
-    connect(&c_.media(), &MediaState::changed, this, &AdsTab::refresh);
+    connect(&c_.state(), &MediaState::changed, this, &AdsTab::refresh);
     files_ = new MediaFileWatch([this] { refresh(); }, this);
     refresh();
 }
 
 void AdsTab::refresh()
 {
-    const MediaState &m = c_.media();
-    total_->setText(QStringLiteral("Total: ") + formatDuration(c_.mediaController().adBreakTotal()));
+    const MediaState &m = c_.state();
+    total_->setText(QStringLiteral("Total: ") + formatDuration(c_.adBreakTotal()));
     if (files_)
         files_->watch(m.settings().ads);
     list_->setRows(MediaRow::rows(m.settings().ads, m.onAir() ? m.nowPlaying() : std::nullopt));
@@ -75,10 +74,10 @@ void AdsTab::refresh()
 
 void AdsTab::moveRows(const std::vector<int> &rows, int destination)
 {
-    MediaSettings s = c_.media().settings();
+    MediaSettings s = c_.state().settings();
     s.ads = movedRows(s.ads, rows, destination);
-    if (!(s.ads == c_.media().settings().ads))
-        c_.media().setSettings(s);
+    if (!(s.ads == c_.state().settings().ads))
+        c_.state().setSettings(s);
 }
 
 } // namespace tvx

@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class MediaController;
 class MediaFileWatch;
 class RowList;
 
@@ -20,7 +20,7 @@ class RowList;
 class AdsTab final : public QWidget {
     Q_OBJECT
 public:
-    explicit AdsTab(AppController &c, QWidget *parent = nullptr);
+    explicit AdsTab(MediaController &c, QWidget *parent = nullptr);
 
     void refresh();
     void moveRows(const std::vector<int> &rows, int destination);
@@ -32,7 +32,7 @@ public:
     const std::optional<QUuid> &selection() const { return selection_; }
 
 private:
-    AppController &c_;
+    MediaController &c_;
     std::optional<QUuid> selection_;
     RowList *list_ = nullptr;
     MediaFileWatch *files_ = nullptr;

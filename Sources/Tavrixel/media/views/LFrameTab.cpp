@@ -32,14 +32,14 @@ QString LFrameTab::mixerLine(const LFrameSettings &l)
     return QString::asprintf("Tamanho: %.2f   ·   Posição X: %.2f   ·   Posição Y: %.2f", v.size, v.x, v.y);
 }
 
-LFrameTab::LFrameTab(AppController &c, QWidget *parent) : BoundForm(parent), c_(c)
+LFrameTab::LFrameTab(MediaController &c, QWidget *parent) : BoundForm(parent), c_(c)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    AppController *ctl = &c_;
-    onAir_ = new LayerButton(QStringLiteral("tela em L"), c_, [ctl] { return ctl->media().lframeOn(); },
-                             [ctl] { ctl->mediaController().toggleLFrame(); });
+    MediaController *ctl = &c_;
+    onAir_ = new LayerButton(QStringLiteral("tela em L"), c_.state(), [ctl] { return ctl->state().lframeOn(); },
+                             [ctl] { ctl->toggleLFrame(); });
     onAir_->setMinimumHeight(30);
     stack->addWidget(onAir_);
     stack->addWidget(mixerBox());
@@ -63,7 +63,7 @@ QWidget *LFrameTab::mixerBox()
     rows->addWidget(mixer_);
     rows->addWidget(mediaview::helpText(QStringLiteral(
         "Encolha o programa com o DVE nesses valores para encaixar no buraco do L. Pode ser preciso um ajuste fino.")));
-    onRefresh([this] { mixer_->setText(mixerLine(c_.media().settings().lframe)); });
+    onRefresh([this] { mixer_->setText(mixerLine(c_.state().settings().lframe)); });
     return box;
 }
 
@@ -79,8 +79,8 @@ QWidget *LFrameTab::shapeBox()
     rows->addWidget(colorRow(QStringLiteral("Moldura"), bind::field(lframe, &LFrameSettings::accent)));
     rows->addWidget(toggle(QStringLiteral("Moldura em volta do vídeo"), bind::field(lframe, &LFrameSettings::border)));
     const Binding<std::optional<QString>> image = bind::field(lframe, &LFrameSettings::bgImagePath);
-    AppController *ctl = &c_;
-    background_ = new FileRow(QStringLiteral("Imagem de fundo"), image, [ctl] { ctl->mediaController().chooseLImage(false); },
+    MediaController *ctl = &c_;
+    background_ = new FileRow(QStringLiteral("Imagem de fundo"), image, [ctl] { ctl->chooseLImage(false); },
                               [image] { image.write(std::nullopt); }, box);
     onRefresh([this] { background_->refresh(); });
     rows->addWidget(background_);
@@ -97,8 +97,8 @@ QWidget *LFrameTab::sideBox()
     header->addWidget(add);
     header->addWidget(removeSide_);
     rows->addLayout(header);
-    AppController *ctl = &c_;
-    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().addLSideImages(); });
+    MediaController *ctl = &c_;
+    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addLSideImages(); });
     connect(removeSide_, &QPushButton::clicked, this, &LFrameTab::removeSelectedSide);
 
     // The order is the order of adding: no dragging here.
@@ -111,7 +111,7 @@ QWidget *LFrameTab::sideBox()
     rows->addWidget(sides_);
     onRefresh([this] {
         std::vector<RowList::Row> list;
-        for (const QString &path : c_.media().settings().lframe.sideImages)
+        for (const QString &path : c_.state().settings().lframe.sideImages)
             list.push_back({path, {}, [path] {
                                 auto *name = new QLabel(QFileInfo(path).fileName());
                                 name->setContentsMargins(4, 2, 4, 2);
@@ -133,8 +133,8 @@ QWidget *LFrameTab::bottomBox()
     const Binding<LFrameSettings> lframe = bind::field(bind::media(c_), &MediaSettings::lframe);
     auto [box, rows] = group(QStringLiteral("Base"));
     const Binding<std::optional<QString>> image = bind::field(lframe, &LFrameSettings::bottomImagePath);
-    AppController *ctl = &c_;
-    bottom_ = new FileRow(QStringLiteral("Imagem da base"), image, [ctl] { ctl->mediaController().chooseLImage(true); },
+    MediaController *ctl = &c_;
+    bottom_ = new FileRow(QStringLiteral("Imagem da base"), image, [ctl] { ctl->chooseLImage(true); },
                           [image] { image.write(std::nullopt); }, box);
     onRefresh([this] { bottom_->refresh(); });
     rows->addWidget(bottom_);
@@ -148,10 +148,10 @@ QWidget *LFrameTab::bottomBox()
 void LFrameTab::removeSelectedSide()
 {
     if (sideSelection_) {
-        MediaSettings s = c_.media().settings();
+        MediaSettings s = c_.state().settings();
         s.lframe.sideImages.removeAll(*sideSelection_);
         sideSelection_.reset();
-        c_.media().setSettings(s);
+        c_.state().setSettings(s);
     }
     sideSelection_.reset();
     refresh();

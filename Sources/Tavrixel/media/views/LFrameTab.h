@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class MediaController;
 class FileRow;
 class LayerButton;
 class RowList;
@@ -21,7 +21,7 @@ struct LFrameSettings;
 class LFrameTab final : public BoundForm {
     Q_OBJECT
 public:
-    explicit LFrameTab(AppController &c, QWidget *parent = nullptr);
+    explicit LFrameTab(MediaController &c, QWidget *parent = nullptr);
 
     // The hole's size and centre on a vision mixer's DVE scale: the centre is
     // 0, 0; x runs −16…16 left to right, y 9…−9 top to bottom.
@@ -47,7 +47,7 @@ private:
     QWidget *sideBox();
     QWidget *bottomBox();
 
-    AppController &c_;
+    MediaController &c_;
     std::optional<QString> sideSelection_;
     LayerButton *onAir_ = nullptr;
     QLabel *mixer_ = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "graphics/views/BoundForm.h"
-#include "graphics/views/ControllerBindings.h"
+#include "graphics/views/FieldBindings.h"
 #include "media/MediaSettings.h"
 #include "widgets/ColorRow.h"
 #include "widgets/LabeledSlider.h"
@@ -16,16 +16,16 @@ namespace tvx {
 namespace bind {
 // The media settings: a write stores the whole value, which pushes it to
 // the air and saves.
-inline Binding<MediaSettings> media(AppController &c)
+inline Binding<MediaSettings> media(MediaController &c)
 {
-    return controllerField(c.media(), &MediaState::settings, &MediaState::setSettings);
+    return controllerField(c.state(), &MediaState::settings, &MediaState::setSettings);
 }
 } // namespace bind
 
 // Refreshes `form` whenever the media state publishes a change.
-inline void followMedia(BoundForm &form, AppController &c)
+inline void followMedia(BoundForm &form, MediaController &c)
 {
-    QObject::connect(&c.media(), &MediaState::changed, &form, &BoundForm::refresh);
+    QObject::connect(&c.state(), &MediaState::changed, &form, &BoundForm::refresh);
 }
 
 } // namespace tvx

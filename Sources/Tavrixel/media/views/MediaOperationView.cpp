@@ -1,6 +1,5 @@
 #include "media/views/MediaOperationView.h"
 
-#include "controller/AppController.h"
 #include "controller/MediaController.h"
 #include "media/views/AdsTab.h"
 #include "media/views/NowPlayingBar.h"
@@ -26,7 +25,7 @@ QWidget *scrolled(QWidget *content)
 
 } // namespace
 
-MediaOperationView::MediaOperationView(AppController &c, QColor tint, QWidget *parent) : QWidget(parent), c_(c)
+MediaOperationView::MediaOperationView(MediaController &c, QColor tint, QWidget *parent) : QWidget(parent), c_(c)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -46,7 +45,7 @@ MediaOperationView::MediaOperationView(AppController &c, QColor tint, QWidget *p
 QWidget *MediaOperationView::actionRow(QColor tint)
 {
     auto *row = new ActionRow;
-    AppController *c = &c_;
+    MediaController *c = &c_;
     struct Setup {
         ActionButton::Look look;
         std::function<bool()> lit;
@@ -55,37 +54,37 @@ QWidget *MediaOperationView::actionRow(QColor tint)
     const std::vector<Setup> setups{
         {{QStringLiteral("Pausar"), QStringLiteral("Ctrl+Shift+P"), QStringLiteral("pause.fill"), tint, false, 64},
          {},
-         [c] { c->mediaController().toggleMediaPause(); }},
+         [c] { c->toggleMediaPause(); }},
         {{QStringLiteral("Mídia"), QStringLiteral("Ctrl+7"), QStringLiteral("play.rectangle"), tint, false, 64},
-         [c] { return c->media().onAir(); },
-         [c] { c->mediaController().toggleMediaOnAir(); }},
+         [c] { return c->state().onAir(); },
+         [c] { c->toggleMediaOnAir(); }},
         {{QStringLiteral("Intervalo"), QStringLiteral("comerciais"), QStringLiteral("megaphone"), tint, false, 64},
-         [c] { return c->media().onAir() && c->media().playingFromAds(); },
-         [c] { c->mediaController().startAdBreak(); }},
+         [c] { return c->state().onAir() && c->state().playingFromAds(); },
+         [c] { c->startAdBreak(); }},
         {{QStringLiteral("Patrocínio"), QStringLiteral("Ctrl+8"), {}, tint, false, 64},
-         [c] { return c->media().sponsorsOn(); },
-         [c] { c->mediaController().toggleSponsors(); }},
+         [c] { return c->state().sponsorsOn(); },
+         [c] { c->toggleSponsors(); }},
         {{QStringLiteral("Tela em L"), QStringLiteral("Ctrl+9"), {}, tint, false, 64},
-         [c] { return c->media().lframeOn(); },
-         [c] { c->mediaController().toggleLFrame(); }},
+         [c] { return c->state().lframeOn(); },
+         [c] { c->toggleLFrame(); }},
     };
     for (const Setup &setup : setups) {
         ActionButton *button = row->add(setup.look, setup.action);
         if (setup.lit)
-            button->follow(&c_.media(), &MediaState::changed, setup.lit);
+            button->follow(&c_.state(), &MediaState::changed, setup.lit);
     }
     buttons_ = row;
     // The pause button names what a click does next.
     ActionButton *pause = row->buttons().front();
     const auto follow = [pause, c] {
-        const bool paused = c->media().paused();
+        const bool paused = c->state().paused();
         ActionButton::Look look = pause->look();
         look.title = paused ? QStringLiteral("Continuar") : QStringLiteral("Pausar");
         look.icon = paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill");
         if (look.title != pause->look().title)
             pause->setLook(look);
     };
-    connect(&c_.media(), &MediaState::changed, pause, follow);
+    connect(&c_.state(), &MediaState::changed, pause, follow);
     return row;
 }
 

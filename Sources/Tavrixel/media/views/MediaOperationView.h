@@ -8,7 +8,7 @@ namespace tvx {
 class ActionButton;
 class ActionRow;
 class AdsTab;
-class AppController;
+class MediaController;
 class NowPlayingBar;
 class PlayerTab;
 
@@ -17,7 +17,7 @@ class PlayerTab;
 class MediaOperationView final : public QWidget {
     Q_OBJECT
 public:
-    MediaOperationView(AppController &c, QColor tint, QWidget *parent = nullptr);
+    MediaOperationView(MediaController &c, QColor tint, QWidget *parent = nullptr);
 
     ActionButton *button(const QString &title) const;
     NowPlayingBar *bar() const { return bar_; }
@@ -27,7 +27,7 @@ public:
 private:
     QWidget *actionRow(QColor tint);
 
-    AppController &c_;
+    MediaController &c_;
     NowPlayingBar *bar_ = nullptr;
     PlayerTab *player_ = nullptr;
     AdsTab *ads_ = nullptr;

@@ -1,6 +1,6 @@
 #include "media/views/MediaScrubber.h"
 
-#include "controller/AppController.h"
+#include "controller/MediaController.h"
 #include "media/engine/MediaEngine.h"
 #include "media/views/DurationText.h"
 #include "widgets/Symbols.h"
@@ -23,20 +23,20 @@ namespace {
 constexpr int steps = 100000;
 } // namespace
 
-MediaScrubber::Player MediaScrubber::playerOf(AppController &c)
+MediaScrubber::Player MediaScrubber::playerOf(MediaController &c)
 {
-    QPointer<AppController> ctl(&c);
+    QPointer<MediaController> ctl(&c);
     return {[ctl]() -> std::pair<double, double> {
                 if (!ctl)
                     return {0, 0};
-                const MediaEngine::Position p = ctl->mediaEngine().position();
+                const MediaEngine::Position p = ctl->engine().position();
                 return {p.current, p.duration};
             },
             [ctl](double seconds) {
                 if (ctl)
-                    ctl->mediaEngine().seek(seconds);
+                    ctl->engine().seek(seconds);
             },
-            [ctl] { return ctl && ctl->media().paused(); }};
+            [ctl] { return ctl && ctl->state().paused(); }};
 }
 
 MediaScrubber::MediaScrubber(Player player, QWidget *parent) : QWidget(parent), player_(std::move(player))

@@ -12,7 +12,7 @@ class QToolButton;
 
 namespace tvx {
 
-class AppController;
+class MediaController;
 
 // The playing video's position: a slider that seeks when let go, ten-second
 // skips and the elapsed and total time. It asks the player at most four
@@ -30,7 +30,7 @@ public:
 
     explicit MediaScrubber(Player player, QWidget *parent = nullptr);
     // The controller's media engine and pause flag.
-    static Player playerOf(AppController &c);
+    static Player playerOf(MediaController &c);
 
     // Reads the position once and shows it (the bar calls it on every change
     // of the controller, which may have paused or resumed the media).

@@ -1,6 +1,5 @@
 #include "media/views/NowPlayingBar.h"
 
-#include "controller/AppController.h"
 #include "controller/MediaController.h"
 #include "media/views/MediaScrubber.h"
 #include "widgets/ElidedLabel.h"
@@ -28,19 +27,19 @@ QToolButton *iconButton(const QString &icon, const QString &help)
 
 } // namespace
 
-const MediaItem *NowPlayingBar::currentItem(const AppController &c)
+const MediaItem *NowPlayingBar::currentItem(const MediaController &c)
 {
-    const std::optional<QUuid> &id = c.media().nowPlaying();
+    const std::optional<QUuid> &id = c.state().nowPlaying();
     if (!id)
         return nullptr;
-    for (const std::vector<MediaItem> *list : {&c.media().settings().playlist, &c.media().settings().ads})
+    for (const std::vector<MediaItem> *list : {&c.state().settings().playlist, &c.state().settings().ads})
         for (const MediaItem &item : *list)
             if (item.id == *id)
                 return &item;
     return nullptr;
 }
 
-NowPlayingBar::NowPlayingBar(AppController &c, QWidget *parent) : QGroupBox(parent), c_(c)
+NowPlayingBar::NowPlayingBar(MediaController &c, QWidget *parent) : QGroupBox(parent), c_(c)
 {
     // As tall as what it shows: the scrubber comes and goes with the item.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -78,11 +77,11 @@ NowPlayingBar::NowPlayingBar(AppController &c, QWidget *parent) : QGroupBox(pare
     status_->hide();
     rows_->addWidget(status_);
 
-    AppController *ctl = &c_;
-    connect(pause_, &QToolButton::clicked, ctl, [ctl] { ctl->mediaController().toggleMediaPause(); });
-    connect(next_, &QToolButton::clicked, ctl, [ctl] { ctl->mediaController().nextMedia(); });
-    connect(stop_, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().stopMedia(); });
-    connect(&c_.media(), &MediaState::changed, this, &NowPlayingBar::refresh);
+    MediaController *ctl = &c_;
+    connect(pause_, &QToolButton::clicked, ctl, [ctl] { ctl->toggleMediaPause(); });
+    connect(next_, &QToolButton::clicked, ctl, [ctl] { ctl->nextMedia(); });
+    connect(stop_, &QPushButton::clicked, ctl, [ctl] { ctl->stopMedia(); });
+    connect(&c_.state(), &MediaState::changed, this, &NowPlayingBar::refresh);
     refresh();
 }
 
@@ -90,7 +89,7 @@ QColor NowPlayingBar::lightColor() const { return light_->color(); }
 
 void NowPlayingBar::refresh()
 {
-    const MediaState &m = c_.media();
+    const MediaState &m = c_.state();
     const MediaItem *item = currentItem(c_);
     QColor off = palette().color(QPalette::WindowText);
     off.setAlphaF(0.4f);

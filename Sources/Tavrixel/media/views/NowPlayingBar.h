@@ -11,7 +11,7 @@ class QVBoxLayout;
 
 namespace tvx {
 
-class AppController;
+class MediaController;
 class MediaScrubber;
 class StatusDot;
 struct MediaItem;
@@ -23,11 +23,11 @@ struct MediaItem;
 class NowPlayingBar final : public QGroupBox {
     Q_OBJECT
 public:
-    explicit NowPlayingBar(AppController &c, QWidget *parent = nullptr);
+    explicit NowPlayingBar(MediaController &c, QWidget *parent = nullptr);
 
     void refresh();
     // The item playing: the playlist first, then the commercials.
-    static const MediaItem *currentItem(const AppController &c);
+    static const MediaItem *currentItem(const MediaController &c);
 
     QColor lightColor() const;
     QLabel *title() const { return title_; }
@@ -39,7 +39,7 @@ public:
     MediaScrubber *scrubber() const { return scrubber_; }
 
 private:
-    AppController &c_;
+    MediaController &c_;
     StatusDot *light_ = nullptr;
     ElidedLabel *title_ = nullptr;
     QLabel *status_ = nullptr;

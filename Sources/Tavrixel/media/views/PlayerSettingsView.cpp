@@ -11,7 +11,7 @@
 
 namespace tvx {
 
-PlayerSettingsView::PlayerSettingsView(AppController &c, QWidget *parent) : BoundForm(parent)
+PlayerSettingsView::PlayerSettingsView(MediaController &c, QWidget *parent) : BoundForm(parent)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -44,7 +44,7 @@ PlayerSettingsView::PlayerSettingsView(AppController &c, QWidget *parent) : Boun
     refresh();
 }
 
-QWidget *PlayerSettingsView::framing(AppController &c)
+QWidget *PlayerSettingsView::framing(MediaController &c)
 {
     const Binding<MediaSettings> media = bind::media(c);
     const Binding<MediaLayout> layout = bind::field(media, &MediaSettings::layout);

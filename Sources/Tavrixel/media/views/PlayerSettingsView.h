@@ -6,21 +6,21 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class MediaController;
 
 // How the player behaves (end of an item, loop, volume, fade, image time)
 // and how its picture is framed (full screen, or a placed window).
 class PlayerSettingsView final : public BoundForm {
     Q_OBJECT
 public:
-    explicit PlayerSettingsView(AppController &c, QWidget *parent = nullptr);
+    explicit PlayerSettingsView(MediaController &c, QWidget *parent = nullptr);
 
     QPushButton *layoutButton(int index) const { return layoutButtons_[index]; }
     QWidget *windowControls() const { return windowControls_; }
     QWidget *fullscreenHelp() const { return fullscreenHelp_; }
 
 private:
-    QWidget *framing(AppController &c);
+    QWidget *framing(MediaController &c);
 
     QPushButton *layoutButtons_[2] = {};
     QWidget *windowControls_ = nullptr;

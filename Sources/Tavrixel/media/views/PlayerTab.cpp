@@ -1,6 +1,5 @@
 #include "media/views/PlayerTab.h"
 
-#include "controller/AppController.h"
 #include "controller/MediaController.h"
 #include "media/views/MediaControls.h"
 #include "media/views/MediaFileWatch.h"
@@ -15,7 +14,7 @@
 
 namespace tvx {
 
-PlayerTab::PlayerTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+PlayerTab::PlayerTab(MediaController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -25,11 +24,11 @@ PlayerTab::PlayerTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     QPushButton *add = header.add;
     remove_ = header.remove;
     stack->addLayout(header.row);
-    AppController *ctl = &c_;
-    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().addMedia(false); });
+    MediaController *ctl = &c_;
+    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addMedia(false); });
     connect(remove_, &QPushButton::clicked, ctl, [ctl] {
-        ctl->mediaController().removeMedia(ctl->media().selection(), false);
-        ctl->media().setSelection(std::nullopt);
+        ctl->removeMedia(ctl->state().selection(), false);
+        ctl->state().setSelection(std::nullopt);
     });
 
     list_ = new RowList(true);
@@ -37,7 +36,7 @@ PlayerTab::PlayerTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
     list_->setAlternatingRowColors(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->onSelect = [ctl](const QVariant &key) {
-        ctl->media().setSelection(key.isValid() ? std::optional<QUuid>(key.toUuid()) : std::nullopt);
+        ctl->state().setSelection(key.isValid() ? std::optional<QUuid>(key.toUuid()) : std::nullopt);
     };
     list_->onMove = [this](std::vector<int> rows, int destination) { moveRows(rows, destination); };
     connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -52,20 +51,20 @@ PlayerTab::PlayerTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
 
     take_ = mediaview::takeButton(QStringLiteral("NO AR"), QStringLiteral("play.fill"));
     connect(take_, &QPushButton::clicked, ctl, [ctl] {
-        if (const std::optional<QUuid> id = ctl->media().selection())
-            ctl->mediaController().playMedia(*id, false);
+        if (const std::optional<QUuid> id = ctl->state().selection())
+            ctl->playMedia(*id, false);
     });
     stack->addWidget(take_);
     stack->addStretch(1);
 
-    connect(&c_.media(), &MediaState::changed, this, &PlayerTab::refresh);
+    connect(&c_.state(), &MediaState::changed, this, &PlayerTab::refresh);
     files_ = new MediaFileWatch([this] { refresh(); }, this);
     refresh();
 }
 
 void PlayerTab::refresh()
 {
-    const MediaState &m = c_.media();
+    const MediaState &m = c_.state();
     if (files_)
         files_->watch(m.settings().playlist);
     list_->setRows(MediaRow::rows(m.settings().playlist, m.onAir() ? m.nowPlaying() : std::nullopt));
@@ -76,17 +75,17 @@ void PlayerTab::refresh()
 
 void PlayerTab::moveRows(const std::vector<int> &rows, int destination)
 {
-    MediaSettings s = c_.media().settings();
+    MediaSettings s = c_.state().settings();
     s.playlist = movedRows(s.playlist, rows, destination);
-    if (!(s.playlist == c_.media().settings().playlist))
-        c_.media().setSettings(s);
+    if (!(s.playlist == c_.state().settings().playlist))
+        c_.state().setSettings(s);
 }
 
 QMenu *PlayerTab::rowMenu(const QUuid &id)
 {
     auto *menu = new QMenu(this);
-    AppController *ctl = &c_;
-    menu->addAction(QStringLiteral("Colocar no ar"), ctl, [ctl, id] { ctl->mediaController().playMedia(id, false); });
+    MediaController *ctl = &c_;
+    menu->addAction(QStringLiteral("Colocar no ar"), ctl, [ctl, id] { ctl->playMedia(id, false); });
     return menu;
 }
 

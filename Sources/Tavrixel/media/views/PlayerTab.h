@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class MediaController;
 class MediaFileWatch;
 class RowList;
 
@@ -20,7 +20,7 @@ class RowList;
 class PlayerTab final : public QWidget {
     Q_OBJECT
 public:
-    explicit PlayerTab(AppController &c, QWidget *parent = nullptr);
+    explicit PlayerTab(MediaController &c, QWidget *parent = nullptr);
 
     void refresh();
     // The order after a drop of `rows` before `destination`, written to the
@@ -33,7 +33,7 @@ public:
     QPushButton *takeButton() const { return take_; }
 
 private:
-    AppController &c_;
+    MediaController &c_;
     RowList *list_ = nullptr;
     MediaFileWatch *files_ = nullptr;
     QPushButton *remove_ = nullptr;

@@ -49,15 +49,15 @@ QWidget *logoRow(const QString &path)
 
 } // namespace
 
-SponsorsTab::SponsorsTab(AppController &c, QWidget *parent) : BoundForm(parent), c_(c)
+SponsorsTab::SponsorsTab(MediaController &c, QWidget *parent) : BoundForm(parent), c_(c)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    AppController *ctl = &c_;
+    MediaController *ctl = &c_;
 
-    onAir_ = new LayerButton(QStringLiteral("patrocínio"), c_, [ctl] { return ctl->media().sponsorsOn(); },
-                             [ctl] { ctl->mediaController().toggleSponsors(); });
+    onAir_ = new LayerButton(QStringLiteral("patrocínio"), c_.state(), [ctl] { return ctl->state().sponsorsOn(); },
+                             [ctl] { ctl->toggleSponsors(); });
     onAir_->setMinimumHeight(30);
     stack->addWidget(onAir_);
 
@@ -65,7 +65,7 @@ SponsorsTab::SponsorsTab(AppController &c, QWidget *parent) : BoundForm(parent),
     QPushButton *add = header.add;
     remove_ = header.remove;
     stack->addLayout(header.row);
-    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->mediaController().addSponsors(); });
+    connect(add, &QPushButton::clicked, ctl, [ctl] { ctl->addSponsors(); });
     connect(remove_, &QPushButton::clicked, this, &SponsorsTab::removeSelected);
 
     list_ = new RowList(true);
@@ -81,7 +81,7 @@ SponsorsTab::SponsorsTab(AppController &c, QWidget *parent) : BoundForm(parent),
 
     onRefresh([this] {
         std::vector<RowList::Row> rows;
-        for (const QString &path : c_.media().settings().sponsors)
+        for (const QString &path : c_.state().settings().sponsors)
             rows.push_back({path, {}, [path] { return logoRow(path); }});
         list_->setRows(std::move(rows));
         list_->select(selection_ ? QVariant(*selection_) : QVariant());
@@ -145,10 +145,10 @@ QPushButton *SponsorsTab::corner(const QString &title) const
 void SponsorsTab::removeSelected()
 {
     if (selection_) {
-        MediaSettings s = c_.media().settings();
+        MediaSettings s = c_.state().settings();
         s.sponsors.removeAll(*selection_);
         selection_.reset();
-        c_.media().setSettings(s);
+        c_.state().setSettings(s);
     }
     selection_.reset();
     refresh();
@@ -156,10 +156,10 @@ void SponsorsTab::removeSelected()
 
 void SponsorsTab::moveRows(const std::vector<int> &rows, int destination)
 {
-    MediaSettings s = c_.media().settings();
+    MediaSettings s = c_.state().settings();
     s.sponsors = movedRows(s.sponsors, rows, destination);
-    if (s.sponsors != c_.media().settings().sponsors)
-        c_.media().setSettings(s);
+    if (s.sponsors != c_.state().settings().sponsors)
+        c_.state().setSettings(s);
 }
 
 } // namespace tvx

@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class MediaController;
 class LayerButton;
 class RowList;
 
@@ -20,7 +20,7 @@ class RowList;
 class SponsorsTab final : public BoundForm {
     Q_OBJECT
 public:
-    explicit SponsorsTab(AppController &c, QWidget *parent = nullptr);
+    explicit SponsorsTab(MediaController &c, QWidget *parent = nullptr);
 
     void moveRows(const std::vector<int> &rows, int destination);
     void removeSelected();
@@ -35,7 +35,7 @@ public:
 private:
     QWidget *visual();
 
-    AppController &c_;
+    MediaController &c_;
     std::optional<QString> selection_;
     LayerButton *onAir_ = nullptr;
     RowList *list_ = nullptr;

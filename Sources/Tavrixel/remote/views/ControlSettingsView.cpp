@@ -1,6 +1,5 @@
 #include "remote/views/ControlSettingsView.h"
 
-#include "controller/AppController.h"
 #include "controller/ControlController.h"
 #include "remote/ControlCatalog+Addresses.h"
 #include "remote/ControlServer.h"
@@ -41,7 +40,7 @@ QLabel *caption(const QString &text, bool secondary = true)
 
 QString ControlSettingsView::drawPin(quint32 number) { return QString::asprintf("%04u", number % 10000); }
 
-ControlSettingsView::ControlSettingsView(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+ControlSettingsView::ControlSettingsView(ControlController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     addresses = [] { return ControlCatalog::localAddresses(); };
     openBrowser = [](const QUrl &url) { QDesktopServices::openUrl(url); };
@@ -53,7 +52,7 @@ ControlSettingsView::ControlSettingsView(AppController &c, QWidget *parent) : QW
     enabled_ = new QCheckBox(QStringLiteral("Aceitar controle pela rede"));
     connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
         QSettings().setValue(QStringLiteral("control.enabled"), on);
-        c_.controlController().restartControl();
+        c_.restartControl();
     });
     column->addWidget(enabled_);
 
@@ -68,10 +67,10 @@ ControlSettingsView::ControlSettingsView(AppController &c, QWidget *parent) : QW
         if (ok)
             QSettings().setValue(QStringLiteral("control.port"), port);
     });
-    connect(port_, &QLineEdit::returnPressed, &c_.controlController(), &ControlController::restartControl);
+    connect(port_, &QLineEdit::returnPressed, &c_, &ControlController::restartControl);
     portRow->addWidget(port_);
     apply_ = new QPushButton(QStringLiteral("Aplicar"));
-    connect(apply_, &QPushButton::clicked, &c_.controlController(), &ControlController::restartControl);
+    connect(apply_, &QPushButton::clicked, &c_, &ControlController::restartControl);
     portRow->addWidget(apply_);
     portRow->addStretch(1);
     column->addLayout(portRow);
@@ -90,11 +89,11 @@ ControlSettingsView::ControlSettingsView(AppController &c, QWidget *parent) : QW
     pin_ = new QLineEdit;
     pin_->setFixedWidth(90);
     pin_->setPlaceholderText(QStringLiteral("sem PIN"));
-    connect(pin_, &QLineEdit::textEdited, &c_.control(), &ControlState::setPin);
+    connect(pin_, &QLineEdit::textEdited, &c_.state(), &ControlState::setPin);
     pinRow->addWidget(pin_);
     draw_ = new QPushButton(QStringLiteral("Gerar"));
     connect(draw_, &QPushButton::clicked, this,
-            [this] { c_.control().setPin(drawPin(QRandomGenerator::system()->bounded(10000u))); });
+            [this] { c_.state().setPin(drawPin(QRandomGenerator::system()->bounded(10000u))); });
     pinRow->addWidget(draw_);
     pinRow->addStretch(1);
     column->addLayout(pinRow);
@@ -132,16 +131,16 @@ ControlSettingsView::ControlSettingsView(AppController &c, QWidget *parent) : QW
     note->setFont(view::caption2Font());
     column->addWidget(note);
 
-    connect(&c_.control(), &ControlState::changed, this, &ControlSettingsView::refresh);
+    connect(&c_.state(), &ControlState::changed, this, &ControlSettingsView::refresh);
     shownAddresses_ = addresses();
     refresh();
 }
 
 int ControlSettingsView::reachablePort() const
 {
-    if (const ControlServer *server = c_.controlController().controlServer(); server && server->listening())
+    if (const ControlServer *server = c_.controlServer(); server && server->listening())
         return server->port();
-    return std::clamp(c_.controlController().controlPort(), 1024, 65535);
+    return std::clamp(c_.controlPort(), 1024, 65535);
 }
 
 void ControlSettingsView::refresh()
@@ -149,19 +148,19 @@ void ControlSettingsView::refresh()
     QSettings settings;
     {
         const QSignalBlocker block(enabled_);
-        enabled_->setChecked(c_.controlController().controlEnabled());
+        enabled_->setChecked(c_.controlEnabled());
     }
     if (!port_->hasFocus())
-        port_->setText(QString::number(c_.controlController().controlPort()));
+        port_->setText(QString::number(c_.controlPort()));
     if (!pin_->hasFocus())
         pin_->setText(settings.value(QStringLiteral("control.pin")).toString());
 
-    const bool ok = c_.control().ok();
+    const bool ok = c_.state().ok();
     dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
                             .arg((ok ? Tally::ready() : Tally::off()).name()));
-    status_->setText(c_.control().status());
+    status_->setText(c_.state().status());
 
-    if (c_.controlController().controlPIN().isEmpty()) {
+    if (c_.controlPIN().isEmpty()) {
         pinNote_->setText(QStringLiteral("⚠ Sem PIN, qualquer pessoa na mesma rede (ex.: Wi-Fi da igreja) pode "
                                          "controlar o Tavrixel e até encerrar a transmissão."));
         pinNote_->setPalette(palette());

@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace tvx {
 
-class AppController;
+class ControlController;
 
 // Remote control on or off, its port and PIN, whether the server listens,
 // the addresses to type into a phone or Companion, and the panel opened in
@@ -23,7 +23,7 @@ class AppController;
 class ControlSettingsView final : public QWidget {
     Q_OBJECT
 public:
-    explicit ControlSettingsView(AppController &c, QWidget *parent = nullptr);
+    explicit ControlSettingsView(ControlController &c, QWidget *parent = nullptr);
 
     // What tests replace: the machine's addresses and the browser.
     std::function<QStringList()> addresses;
@@ -51,7 +51,7 @@ private:
     // The port a phone reaches: the one listened on, else the stored one as it will be used.
     int reachablePort() const;
 
-    AppController &c_;
+    ControlController &c_;
     QStringList shownAddresses_;
     QCheckBox *enabled_ = nullptr;
     QLineEdit *port_ = nullptr;

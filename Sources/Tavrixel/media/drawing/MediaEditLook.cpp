@@ -1,0 +1,52 @@
+#include "media/drawing/MediaEditLook.h"
+
+#include "graphics/renderer/GraphicsState.h"
+#include "media/MediaGraphics.h"
+
+namespace tvx {
+
+namespace {
+
+void freeze(EditTarget which, const GraphicsState &source, GraphicsState &target)
+{
+    const MediaGraphics &from = *source.media;
+    switch (which) {
+    case EditTarget::sponsors: {
+        MediaGraphics &into = target.media.edit();
+        into.sponsorPaths = from.sponsorPaths;
+        into.sponsorSeconds = from.sponsorSeconds;
+        into.sponsorPlacement = from.sponsorPlacement;
+        into.sponsorLabel = from.sponsorLabel;
+        into.sponsorStyle = from.sponsorStyle;
+        break;
+    }
+    case EditTarget::lframe:
+        target.media.edit().l = from.l;
+        break;
+    default:
+        break;
+    }
+}
+
+void show(EditTarget which, GraphicsState &state, const EditStage &stage)
+{
+    const Fade test = editTestFade(stage.testStart, stage.duration);
+    switch (which) {
+    case EditTarget::sponsors:
+        state.media.edit().sponsors = test;
+        restartRotation(state.media.edit().sponsorStart, stage);
+        break;
+    case EditTarget::lframe:
+        state.media.edit().lframe = test;
+        restartRotation(state.media.edit().lStart, stage);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+EditLook mediaEditLook() { return {QStringLiteral("media"), freeze, show}; }
+
+} // namespace tvx
