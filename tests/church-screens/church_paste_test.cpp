@@ -122,7 +122,7 @@ protected:
 
 TEST_F(Paste, OnlyPlainTextComesInAndAFailedPasteKeepsTheField)
 {
-    LyricsTab lyrics(*c, LyricsTab::Part::all);
+    LyricsTab lyrics(c->churchController(), LyricsTab::Part::all);
     lyrics.show();
     QPlainTextEdit *manual = lyrics.manualEditor();
     ASSERT_TRUE(manual);
@@ -130,7 +130,7 @@ TEST_F(Paste, OnlyPlainTextComesInAndAFailedPasteKeepsTheField)
     ChurchSettings s = c->church().settings();
     s.announcements.resize(1);
     c->church().setSettings(s);
-    AnnouncementsTab announcements(*c, s.announcements[0].id);
+    AnnouncementsTab announcements(c->churchController(), s.announcements[0].id);
     announcements.show();
     QPlainTextEdit *body = announcements.editor()->findChild<QPlainTextEdit *>();
     ASSERT_TRUE(body);

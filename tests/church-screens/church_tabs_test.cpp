@@ -236,7 +236,7 @@ TEST_F(ChurchTabs, TheCardListCutsLongTextsWithAnEllipsisWholeInTheTooltip)
         v.text = text + QStringLiteral("\nsegunda linha");
         s.verses.push_back(v);
     });
-    VersesTab tab(*c);
+    VersesTab tab(c->churchController());
     tab.resize(300, 900);
     tab.show();
     QCoreApplication::processEvents();
