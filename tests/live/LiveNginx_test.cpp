@@ -351,7 +351,13 @@ TEST_F(LiveNginxTest, RecordsBothVersionsOffAirAndKeysReachNoFile)
     c->streamController().startRecording();
     ASSERT_TRUE(c->stream().recording()) << c->errorMessage().value_or("").toStdString();
     EXPECT_TRUE(c->stream().pipelineOn());
-    pump(3000);
+    // The files open on the engine's own thread: two seconds of pictures in
+    // each, by the engine's count, however long a busy machine takes.
+    const auto encoded = [&](StreamEngine::Output o) { return c->streamEngine().outputStats(o).encoded; };
+    ASSERT_TRUE(waitFor([&] {
+        return encoded(StreamEngine::Output::recordH) >= quint64(2 * s.fps) &&
+               encoded(StreamEngine::Output::recordV) >= quint64(2 * s.fps);
+    }, 120000)) << encoded(StreamEngine::Output::recordH) << " " << encoded(StreamEngine::Output::recordV);
     c->streamController().stopRecording();
     c->shutdown();  // quitting at once must not cut the files
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/Tavrixel";
