@@ -10,6 +10,7 @@
 #include "controller/MediaController.h"
 #include "controller/StreamController.h"
 #include "media/engine/MediaEngine.h"
+#include "streaming/StreamEngine.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -110,6 +111,9 @@ TEST_F(MediaOnAir, APlaylistOfEveryShapeRunsRecordedWithoutAFault)
 
     c->streamController().startRecording();
     ASSERT_TRUE(c->stream().recording()) << c->errorMessage().value_or("").toStdString();
+    // The files open on the engine's own thread: the show starts once they record.
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return c->streamEngine().outputStats(StreamEngine::Output::recordH).encoded > 0; }, 120000));
 
     const long rssStart = residentKiB();
     QElapsedTimer clock;
