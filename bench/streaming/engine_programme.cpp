@@ -9,18 +9,21 @@
 //  - FourEncodes: both streams and both recordings at once, paced at 30 fps:
 //    frames each output kept and dropped; then ffmpeg with the same four
 //    encodes as fast as it goes.
-//  - ThreeDestinations: the 16:9 encode to RTMP and RTMPS and the 9:16 one
-//    to RTMP, recording the 16:9 programme to QuickTime, a cut every 30 s,
-//    beside one ffmpeg doing the same encodes from a test picture in real
-//    time: pictures each output lost (the recording's split into those it
-//    gave the streams and those lost behind its encoder or writer) and the
-//    longest gap between the recordings' pictures. TVX_BENCH_BUSY=N runs N
-//    busy loops beside them.
+//  - ThreeDestinations: the 16:9 encode to RTMP and RTMPS (through nginx's
+//    TLS front) and the 9:16 one to RTMP, recording the 16:9 programme to
+//    QuickTime, a cut every 30 s, beside one ffmpeg doing the same encodes
+//    from a test picture in real time to the same server. Per output: the
+//    pictures made against those expected, those lost, and the longest gap
+//    between pictures, read back from nginx's recording of each stream and
+//    from each file; the engine's own counters beside them. ffmpeg is stopped
+//    when the engine's run ends: what it had not made by then is lost.
+//    TVX_BENCH_BUSY=N runs N busy loops for the length of the run;
+//    TVX_BENCH_SECONDS sets its length (30 s by default).
 //  - GoLiveBlock: how long the controlling thread is held by starting the
 //    16:9 publisher, then the 16:9 and 9:16 ones, by stopping them, and by
 //    starting (as the controller does, opened on the engine's thread) and
 //    stopping a recording, with the programme running.
-// TVX_BENCH_SECONDS sets the real-time runs' length (60 by default).
+// TVX_BENCH_SECONDS sets the real-time runs' length (60 s by default).
 
 #include "../graphics/BenchSupport.h"
 #include "../../tests/streaming/RtmpTestPeer.h"
@@ -45,6 +48,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
+#include <csignal>
+#include <map>
 #include <thread>
 
 #include <sys/resource.h>
@@ -53,10 +59,10 @@ using namespace tvx;
 
 namespace {
 
-int seconds()
+int seconds(int fallback = 60)
 {
     const int s = qEnvironmentVariableIntValue("TVX_BENCH_SECONDS");
-    return s > 0 ? s : 60;
+    return s > 0 ? s : fallback;
 }
 
 void lowerThird(Renderer &renderer)
@@ -160,6 +166,42 @@ bool setUpOnAir(benchmark::State &state, test::NginxPeer &nginx)
     return false;
 }
 
+// The programme on air as the application runs it: the system clock, the
+// lower third burnt in, a 1080p30 test picture with a tone for its sound.
+struct OnAirProgramme {
+    Renderer renderer{MediaClock::system(), showLayers()};
+    StreamEngine engine{renderer};
+    StreamSettings settings;
+    std::unique_ptr<TestSource> source;
+
+    OnAirProgramme()
+    {
+        lowerThird(renderer);
+        AudioChannel tone;
+        tone.deviceID = QStringLiteral("teste:tom");
+        settings.channels = {tone};
+        engine.applySettings(settings);
+        source = std::make_unique<TestSource>(1920, 1080, 30, &engine.mixer(), QStringLiteral("teste:tom"));
+        source->start();
+        engine.start();
+        engine.setProgram(source->slot(), 0);
+    }
+    ~OnAirProgramme() { stop(); }
+    // Ends the recording (its file complete), the streams and the programme.
+    void stop()
+    {
+        if (stopped)
+            return;
+        stopped = true;
+        engine.stopRecording(nullptr);
+        engine.waitForRecordings(60000);
+        engine.stopOutputs();
+        engine.stop();
+        source->stop();
+    }
+    bool stopped = false;
+};
+
 void BM_OnAir16x9(benchmark::State &state)
 {
     test::NginxPeer nginx;
@@ -167,18 +209,9 @@ void BM_OnAir16x9(benchmark::State &state)
         return;
     const int secs = seconds();
     for (auto _ : state) {
-        Renderer renderer{MediaClock::system(), showLayers()};
-        lowerThird(renderer);
-        StreamEngine engine(renderer);
-        StreamSettings s;
-        AudioChannel tone;
-        tone.deviceID = QStringLiteral("teste:tom");
-        s.channels = {tone};
-        engine.applySettings(s);
-        TestSource source(1920, 1080, 30, &engine.mixer(), QStringLiteral("teste:tom"));
-        source.start();
-        engine.start();
-        engine.setProgram(source.slot(), 0);
+        OnAirProgramme programme;
+        StreamEngine &engine = programme.engine;
+        const StreamSettings &s = programme.settings;
         const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort), "t");
         engine.startPublisher(QUuid::createUuid(), "bench", *endpoint, StreamFormat::horizontal, s, {});
         QString error;
@@ -194,11 +227,7 @@ void BM_OnAir16x9(benchmark::State &state)
         const auto stream = engine.outputStats(StreamEngine::Output::streamH);
         const auto record = engine.outputStats(StreamEngine::Output::recordH);
         const auto stats = engine.publisherStats();
-        engine.stopRecording(nullptr);
-        engine.waitForRecordings(20000);
-        engine.stopOutputs();
-        engine.stop();
-        source.stop();
+        programme.stop();
         state.counters["fps"] = double(frames) / secs;
         state.counters["cpu_ms_per_frame"] = cpu * 1000 / double(std::max<qint64>(frames, 1));
         state.counters["tick_avg_ms"] = video.avgMs;
@@ -208,7 +237,7 @@ void BM_OnAir16x9(benchmark::State &state)
         state.counters["send_drops"] = double(stats.empty() ? 0 : stats.begin()->second.dropped);
         state.counters["record_drops"] = double(record.dropped);
 
-        const QString png = overlayPng(renderer, home().dir.path());
+        const QString png = overlayPng(programme.renderer, home().dir.path());
         const int ffFrames = secs * 30;
         const Ffmpeg ff = runFfmpeg(
             {"-v", "error", "-y", "-re", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i",
@@ -296,8 +325,17 @@ void BM_FourEncodes(benchmark::State &state)
     }
 }
 
-// Video pictures of a file and the longest time between two of them, in ms.
-std::pair<int, double> picturesAndLongestGap(const QString &file)
+// The video pictures of a file, the time from its first to its last, and
+// the longest time between two of them.
+struct Pictures {
+    int count = 0;
+    double spanS = 0;
+    double longestGapMs = 0;
+    // At 30 a second, those its span should hold.
+    int expected() const { return count ? int(std::lround(spanS * 30)) + 1 : 0; }
+};
+
+Pictures picturesOf(const QString &file)
 {
     QProcess p;
     p.start(test::findProgram("ffprobe"), {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time",
@@ -308,10 +346,71 @@ std::pair<int, double> picturesAndLongestGap(const QString &file)
         if (!line.trimmed().isEmpty())
             times.push_back(line.trimmed().toDouble());
     std::sort(times.begin(), times.end());
-    double gap = 0;
+    Pictures r;
+    r.count = int(times.size());
+    if (times.empty())
+        return r;
+    r.spanS = times.back() - times.front();
     for (size_t i = 1; i < times.size(); ++i)
-        gap = std::max(gap, times[i] - times[i - 1]);
-    return {int(times.size()), gap * 1000};
+        r.longestGapMs = std::max(r.longestGapMs, (times[i] - times[i - 1]) * 1000);
+    return r;
+}
+
+// The engine's encode of a version as libx264 options: its preset, rate,
+// one-and-a-half times the rate over a one-second window, a keyframe every
+// 2 s, no B-frames.
+QStringList x264Like(const char *preset, int kbps)
+{
+    const QString peak = QString::number(kbps * 3 / 2) + "k";
+    return {"-c:v", "libx264", "-preset", preset, "-tune", "zerolatency", "-b:v", QString::number(kbps) + "k",
+            "-maxrate", peak, "-bufsize", peak, "-g", "60", "-bf", "0", "-forced-idr", "1"};
+}
+
+QStringList aacLike(int kbps)
+{
+    return {"-c:a", "aac", "-b:a", QString::number(kbps) + "k", "-ar", "48000", "-ac", "2"};
+}
+
+// One ffmpeg doing the engine's three encodes in real time until told to
+// stop: 16:9 to `rtmp`/ffh and `rtmps`/ffhs, 9:16 to `rtmp`/ffv, the 16:9
+// recording to `file`; the 9:16 picture laid out as the engine's default.
+QStringList threeDestinationsArgs(const QString &png, const QString &rtmp, const QString &rtmps, const QString &file)
+{
+    QStringList args{"-v", "error", "-y", "-re", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-re", "-f",
+                     "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-i", png, "-filter_complex",
+                     "[0:v][2:v]overlay,format=yuv420p,split=3[h][r][hv];"
+                     "[hv]scale=1080:608,pad=1080:1920:0:502:color=0x0D0F1A[v]"};
+    args << "-map" << "[h]" << "-map" << "1:a" << x264Like("veryfast", 6000) << aacLike(160) << "-flags"
+         << "+global_header" << "-f" << "tee" << QString("[f=flv]%1/ffh|[f=flv]%2/ffhs").arg(rtmp, rtmps);
+    args << "-map" << "[v]" << "-map" << "1:a" << x264Like("veryfast", 4500) << aacLike(160) << "-f" << "flv"
+         << rtmp + "/ffv";
+    args << "-map" << "[r]" << "-map" << "1:a" << x264Like("superfast", 12000) << aacLike(192) << file;
+    return args;
+}
+
+// `count` busy loops while it lives.
+struct BusyLoops {
+    std::vector<std::unique_ptr<QProcess>> loops;
+    explicit BusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            loops.push_back(std::make_unique<QProcess>());
+            loops.back()->start("sh", {"-c", "while :; do :; done"});
+        }
+    }
+    ~BusyLoops()
+    {
+        for (auto &p : loops) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+};
+
+void printPictures(const char *output, const Pictures &p, int expected)
+{
+    std::printf("  %-22s %8d %9d %6d %10.0f\n", output, p.count, expected, std::max(0, expected - p.count),
+                p.longestGapMs);
 }
 
 void BM_ThreeDestinations(benchmark::State &state)
@@ -322,120 +421,104 @@ void BM_ThreeDestinations(benchmark::State &state)
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(QSslCertificate::fromPath(nginx.caCertificate()));
     QSslConfiguration::setDefaultConfiguration(tls);
-    const int secs = seconds();
-    std::vector<std::unique_ptr<QProcess>> busy;
-    for (int i = 0; i < qEnvironmentVariableIntValue("TVX_BENCH_BUSY"); ++i) {
-        busy.push_back(std::make_unique<QProcess>());
-        busy.back()->start("sh", {"-c", "while :; do :; done"});
-    }
+    const int secs = seconds(30);
+    const QString rtmp = QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort);
+    const QString rtmps = QString("rtmps://127.0.0.1:%1/live").arg(nginx.tlsPort);
+    const QString file = home().dir.path() + "/three.mov", ffFile = home().dir.path() + "/ff-three.mov";
+    using Output = StreamEngine::Output;
+    const Output outputs[] = {Output::streamH, Output::streamV, Output::recordH};
+    const char *names[] = {"stream_h", "stream_v", "record"};
+    StreamEngine::OutputStats before[3], after[3];
+    std::map<QUuid, StreamEngine::PublisherStats> sends;
+    const QUuid ids[] = {QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid()};
+    double ffSeconds = 0;
     for (auto _ : state) {
-        Renderer renderer{MediaClock::system(), showLayers()};
-        lowerThird(renderer);
-        StreamEngine engine(renderer);
-        StreamSettings s;
-        AudioChannel tone;
-        tone.deviceID = QStringLiteral("teste:tom");
-        s.channels = {tone};
-        engine.applySettings(s);
-        TestSource source(1920, 1080, 30, &engine.mixer(), QStringLiteral("teste:tom"));
+        OnAirProgramme programme;
+        StreamEngine &engine = programme.engine;
         TestSource other(1280, 720, 30, nullptr, QString());
-        source.start();
         other.start();
-        engine.start();
-        engine.setProgram(source.slot(), 0);
-        const QString rtmp = QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort);
-        const QString rtmps = QString("rtmps://127.0.0.1:%1/live").arg(nginx.tlsPort);
-        engine.startPublisher(QUuid::createUuid(), "h", *RTMPEndpoint::parse(rtmp, "h"), StreamFormat::horizontal, s, {});
-        engine.startPublisher(QUuid::createUuid(), "hs", *RTMPEndpoint::parse(rtmps, "hs"), StreamFormat::horizontal, s, {});
-        engine.startPublisher(QUuid::createUuid(), "v", *RTMPEndpoint::parse(rtmp, "v"), StreamFormat::vertical, s, {});
+        const StreamSettings &s = programme.settings;
+        engine.startPublisher(ids[0], "h", *RTMPEndpoint::parse(rtmp, "h"), StreamFormat::horizontal, s, {});
+        engine.startPublisher(ids[1], "hs", *RTMPEndpoint::parse(rtmps, "hs"), StreamFormat::horizontal, s, {});
+        engine.startPublisher(ids[2], "v", *RTMPEndpoint::parse(rtmp, "v"), StreamFormat::vertical, s, {});
         engine.waitForOpenings();
         QString error;
-        const QString file = home().dir.path() + "/three.mov";
         engine.startRecording(file, {}, s, &error);
 
-        // ffmpeg's same encodes, in real time beside the engine.
-        const QString ffFile = home().dir.path() + "/ff-three.mov";
-        const QString png = overlayPng(renderer, home().dir.path());
-        const auto encode = [](const char *preset, const char *kbps) {
-            return QStringList{"-c:v", "libx264", "-preset", preset, "-tune", "zerolatency", "-b:v", kbps, "-g", "60",
-                               "-bf", "0", "-c:a", "aac", "-b:a", "160k"};
-        };
-        QStringList args{"-v", "error", "-y", "-re", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-re",
-                         "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-i", png, "-filter_complex",
-                         "[0:v][2:v]overlay,format=yuv420p,split=3[h][r][hv];"
-                         "[hv]scale=1080:608,pad=1080:1920:0:656[v]",
-                         "-t", QString::number(secs + 2)};
-        args << "-map" << "[h]" << "-map" << "1:a" << encode("veryfast", "6000k") << "-f" << "tee"
-             << QString("[f=flv]%1/ffh|[f=flv]%2/ffhs").arg(rtmp, rtmps);
-        args << "-map" << "[v]" << "-map" << "1:a" << encode("veryfast", "4500k") << "-f" << "flv" << rtmp + "/ffv";
-        args << "-map" << "[r]" << "-map" << "1:a" << encode("superfast", "12000k") << ffFile;
         QProcess ffmpeg;
         ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        ffmpeg.start(test::findProgram("ffmpeg"), threeDestinationsArgs(overlayPng(programme.renderer, home().dir.path()),
+                                                                          rtmp, rtmps, ffFile));
         QElapsedTimer ffWall;
         ffWall.start();
-        ffmpeg.start(test::findProgram("ffmpeg"), args);
 
         std::this_thread::sleep_for(std::chrono::seconds(2));
         engine.takeVideoStats();
-        using Output = StreamEngine::Output;
-        const Output outputs[] = {Output::streamH, Output::streamV, Output::recordH};
-        const char *names[] = {"stream_h", "stream_v", "record"};
-        StreamEngine::OutputStats before[3];
         for (int i = 0; i < 3; ++i)
             before[i] = engine.outputStats(outputs[i]);
         const qint64 frames0 = engine.renderedFrames();
-        double load = 0;
+        double load = 0, frames = 0;
         int loadSamples = 0;
-        for (int t = 0; t < secs; ++t) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            if (t % 30 == 29)
-                engine.setProgram(t % 60 == 29 ? other.slot() : source.slot(), 0);
-            double avg[1] = {0};
-            if (getloadavg(avg, 1) == 1) {
-                load += avg[0];
-                ++loadSamples;
+        {
+            const BusyLoops busy(qEnvironmentVariableIntValue("TVX_BENCH_BUSY"));
+            for (int t = 0; t < secs; ++t) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                if (t % 30 == 29)
+                    engine.setProgram(t % 60 == 29 ? other.slot() : programme.source->slot(), 0);
+                double avg[1] = {0};
+                if (getloadavg(avg, 1) == 1) {
+                    load += avg[0];
+                    ++loadSamples;
+                }
             }
+            for (int i = 0; i < 3; ++i)
+                after[i] = engine.outputStats(outputs[i]);
+            frames = double(engine.renderedFrames() - frames0);
+            ::kill(pid_t(ffmpeg.processId()), SIGINT);
+            ffSeconds = ffWall.nsecsElapsed() / 1e9;
         }
-        StreamEngine::OutputStats after[3];
-        for (int i = 0; i < 3; ++i)
-            after[i] = engine.outputStats(outputs[i]);
-        const double frames = double(engine.renderedFrames() - frames0);
         const auto video = engine.takeVideoStats();
-        const auto sends = engine.publisherStats();
-        engine.stopRecording(nullptr);
-        engine.waitForRecordings(60000);
-        engine.stopOutputs();
-        engine.stop();
-        source.stop();
-        other.stop();
-        ffmpeg.waitForFinished(600000);
-        const double ffLate = ffWall.nsecsElapsed() / 1e9 - (secs + 2);
-
+        sends = engine.publisherStats();
+        if (!ffmpeg.waitForFinished(60000))
+            ffmpeg.kill();
+        ffmpeg.waitForFinished();
         state.counters["load_avg"] = loadSamples ? load / loadSamples : 0;
         state.counters["composed_fps"] = frames / secs;
         state.counters["late_ticks"] = video.late;
-        for (int i = 0; i < 3; ++i) {
-            state.counters[std::string(names[i]) + "_encoded"] = double(after[i].encoded - before[i].encoded);
-            state.counters[std::string(names[i]) + "_lost"] = double(after[i].dropped - before[i].dropped);
-        }
-        state.counters["record_yielded"] = double(after[2].yielded - before[2].yielded);
-        quint64 sendDrops = 0;
-        for (const auto &[id, st] : sends)
-            sendDrops += st.dropped;
-        state.counters["send_drops"] = double(sendDrops);
-        const auto [pictures, gap] = picturesAndLongestGap(file);
-        state.counters["record_file_pictures"] = pictures;
-        state.counters["record_longest_gap_ms"] = gap;
-        const auto [ffPictures, ffGap] = picturesAndLongestGap(ffFile);
-        state.counters["ffmpeg_file_pictures"] = ffPictures;
-        state.counters["ffmpeg_expected_pictures"] = (secs + 2) * 30;
-        state.counters["ffmpeg_longest_gap_ms"] = ffGap;
-        state.counters["ffmpeg_behind_s"] = std::max(0.0, ffLate);
     }
-    for (auto &p : busy) {
-        p->kill();
-        p->waitForFinished();
+    // The publishers' sessions end, and nginx closes its recordings of them.
+    nginx.stop();
+
+    std::printf("ThreeDestinations, %d s (ffmpeg %.1f s), %d busy loops\n", secs, ffSeconds,
+                qEnvironmentVariableIntValue("TVX_BENCH_BUSY"));
+    std::printf("  the engine's encoders and recording (over the %d s):\n", secs);
+    std::printf("  %-22s %8s %9s %6s %8s\n", "output", "encoded", "expected", "lost", "yielded");
+    for (int i = 0; i < 3; ++i)
+        std::printf("  %-22s %8llu %9d %6llu %8llu\n", names[i],
+                    static_cast<unsigned long long>(after[i].encoded - before[i].encoded), secs * 30,
+                    static_cast<unsigned long long>(after[i].dropped - before[i].dropped),
+                    static_cast<unsigned long long>(after[i].yielded - before[i].yielded));
+    std::printf("  sent: h dropped %llu, hs dropped %llu, v dropped %llu\n",
+                static_cast<unsigned long long>(sends[ids[0]].dropped),
+                static_cast<unsigned long long>(sends[ids[1]].dropped),
+                static_cast<unsigned long long>(sends[ids[2]].dropped));
+    std::printf("  as received (nginx's recordings) and written (whole runs; ffmpeg expected by its wall time):\n");
+    std::printf("  %-22s %8s %9s %6s %10s\n", "output", "pictures", "expected", "lost", "gap_ms");
+    for (const auto &[label, stream] : {std::pair{"engine rtmp 16:9", "h"}, std::pair{"engine rtmps 16:9", "hs"},
+                                        std::pair{"engine rtmp 9:16", "v"}}) {
+        const Pictures p = picturesOf(nginx.recording(stream));
+        printPictures(label, p, p.expected());
     }
+    const Pictures recorded = picturesOf(file);
+    printPictures("engine recording", recorded, recorded.expected());
+    const int ffExpected = int(ffSeconds * 30);
+    for (const auto &[label, stream] : {std::pair{"ffmpeg rtmp 16:9", "ffh"}, std::pair{"ffmpeg rtmps 16:9", "ffhs"},
+                                        std::pair{"ffmpeg rtmp 9:16", "ffv"}})
+        printPictures(label, picturesOf(nginx.recording(stream)), ffExpected);
+    printPictures("ffmpeg recording", picturesOf(ffFile), ffExpected);
+    for (int i = 0; i < 3; ++i)
+        state.counters[std::string(names[i]) + "_lost"] = double(after[i].dropped - before[i].dropped);
+    state.counters["record_file_gap_ms"] = recorded.longestGapMs;
 }
 
 double msSince(const QElapsedTimer &t)
