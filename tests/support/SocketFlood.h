@@ -1,7 +1,10 @@
 #pragma once
 
-// An idle-connection flood from a child process, and a lowered limit of
-// open files: what the control server's test and its flood bench share.
+// An idle-connection flood and a crowd of pollers, each from a child
+// process, and a lowered limit of open files: what the control server's
+// tests and its benches share.
+#include <QtGlobal>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,13 +20,12 @@
 
 namespace tvx::test {
 
-// A child process that keeps `count` connections to the port open without
-// sending a byte: from 127.0.0.1 and from 200 other loopback addresses, each
-// new one taking the place of the oldest, over and over, until the test is
-// done with it. It says once it has opened the first `count`.
-class Flood final {
+// A process forked to run `body(ready, stop)`, which ends it: the child
+// writes to `ready` and stops once `stop` is readable or closed.
+class ChildClients final {
 public:
-    Flood(quint16 port, int count)
+    template <typename Body>
+    explicit ChildClients(Body body)
     {
         if (pipe2(ready_, O_CLOEXEC) != 0 || pipe2(stop_, O_CLOEXEC) != 0)
             return;
@@ -31,23 +33,75 @@ public:
         if (pid_ == 0) {
             ::close(ready_[0]);
             ::close(stop_[1]);
-            run(port, count, ready_[1], stop_[0]);
+            body(ready_[1], stop_[0]);
+            _exit(1);
         }
         ::close(ready_[1]);
         ::close(stop_[0]);
     }
-    ~Flood()
+    ~ChildClients()
     {
-        ::close(stop_[1]);
+        tellStop();
         if (pid_ > 0)
             waitpid(pid_, nullptr, 0);
         ::close(ready_[0]);
     }
+    // True once the child has said it is ready.
     bool started()
     {
         char byte = 0;
         return pid_ > 0 && ::read(ready_[0], &byte, 1) == 1;
     }
+    void tellStop()
+    {
+        ::close(stop_[1]);
+        stop_[1] = -1;
+    }
+    // What the child writes after `started()`, up to `size` bytes.
+    void readRest(void *into, size_t size)
+    {
+        for (size_t got = 0; got < size;) {
+            const ssize_t n = ::read(ready_[0], static_cast<char *>(into) + got, size - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+    }
+
+private:
+    int ready_[2] = {-1, -1};
+    int stop_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
+// A non-blocking connection to 127.0.0.1:`port` from the loopback address
+// `from` (host order), begun and not waited for. System calls only.
+inline int connectFrom(quint16 port, uint32_t from)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(from);
+    bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    return fd;
+}
+
+// A child process that keeps `count` connections to the port open without
+// sending a byte: from 127.0.0.1 and from 200 other loopback addresses, each
+// new one taking the place of the oldest, over and over, until the test is
+// done with it. It says once it has opened the first `count`.
+class Flood final {
+public:
+    Flood(quint16 port, int count)
+        : child_([port, count](int ready, int stop) { run(port, count, ready, stop); })
+    {
+    }
+    bool started() { return child_.started(); }
 
 private:
     // After a fork from a process with threads: system calls only.
@@ -58,10 +112,6 @@ private:
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
         static int held[8192];
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         for (long i = 0;; ++i) {
             pollfd done{stop, POLLIN, 0};
             if (poll(&done, 1, 0) > 0)
@@ -69,21 +119,13 @@ private:
             const int slot = int(i % count);
             if (i >= count)
                 ::close(held[slot]);
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            sockaddr_in from{};
-            from.sin_family = AF_INET;
-            from.sin_addr.s_addr = htonl(i % 4 == 0 ? INADDR_LOOPBACK : 0x7f000101u + uint32_t(i % 200));
-            bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
-            connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
-            held[slot] = fd;
+            held[slot] = connectFrom(port, i % 4 == 0 ? INADDR_LOOPBACK : 0x7f000101u + uint32_t(i % 200));
             if (i + 1 == count && ::write(ready, "r", 1) != 1)
                 _exit(1);
         }
     }
 
-    int ready_[2] = {-1, -1};
-    int stop_[2] = {-1, -1};
-    pid_t pid_ = -1;
+    ChildClients child_;
 };
 
 // A child process of `count` clients asking for "/api/state" as fast as they
@@ -94,43 +136,17 @@ private:
 class Pollers final {
 public:
     Pollers(quint16 port, int count, bool oneAddress = false)
+        : child_([port, count, oneAddress](int ready, int stop) { run(port, count, oneAddress, ready, stop); })
     {
-        if (pipe2(ready_, O_CLOEXEC) != 0 || pipe2(stop_, O_CLOEXEC) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            ::close(ready_[0]);
-            ::close(stop_[1]);
-            run(port, count, oneAddress, ready_[1], stop_[0]);
-        }
-        ::close(ready_[1]);
-        ::close(stop_[0]);
     }
-    ~Pollers()
-    {
-        ::close(stop_[1]);
-        if (pid_ > 0)
-            waitpid(pid_, nullptr, 0);
-        ::close(ready_[0]);
-    }
-    bool started()
-    {
-        char byte = 0;
-        return pid_ > 0 && ::read(ready_[0], &byte, 1) == 1;
-    }
+    bool started() { return child_.started(); }
     // Stops the clients: how many were answered 200, and how many closed
     // without an answer.
     std::pair<long, long> stop()
     {
-        ::close(stop_[1]);
-        stop_[1] = -1;
+        child_.tellStop();
         long counts[2] = {0, 0};
-        for (size_t got = 0; got < sizeof counts;) {
-            const ssize_t n = ::read(ready_[0], reinterpret_cast<char *>(counts) + got, sizeof counts - got);
-            if (n <= 0)
-                break;
-            got += size_t(n);
-        }
+        child_.readRest(counts, sizeof counts);
         return {counts[0], counts[1]};
     }
 
@@ -143,18 +159,8 @@ private:
         static char head[250][16];  // the first bytes of each answer
         static int got[250];
         count = std::min(count, 250);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const auto begin = [&](int i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            sockaddr_in from{};
-            from.sin_family = AF_INET;
-            from.sin_addr.s_addr = htonl(0x7f000101u + (oneAddress ? 0 : uint32_t(i)));
-            bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
-            connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
-            fds[1 + i] = pollfd{fd, POLLOUT, 0};
+            fds[1 + i] = pollfd{connectFrom(port, 0x7f000101u + (oneAddress ? 0 : uint32_t(i))), POLLOUT, 0};
             got[i] = 0;
         };
         fds[0] = pollfd{stop, POLLIN, 0};
@@ -201,9 +207,7 @@ private:
         }
     }
 
-    int ready_[2] = {-1, -1};
-    int stop_[2] = {-1, -1};
-    pid_t pid_ = -1;
+    ChildClients child_;
 };
 
 // The usual soft limit of a desktop session, while this object lives.
