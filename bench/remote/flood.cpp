@@ -8,30 +8,20 @@
 // 5 s in, at its end and after, and the longest the main thread went
 // without running its events. Target: every answer served, and memory flat
 // once the connections' buffers are first filled.
-#include "controller/AppController.h"
-#include "controller/ControlController.h"
-#include "controller/StreamController.h"
-#include "core/Scheduler.h"
 #include "remote/ControlServer.h"
 #include "support/SocketFlood.h"
 
-#include "BenchApplication.h"
+#include "../graphics/BenchSupport.h"
 #include "BenchMain.h"
+#include "ServedControl.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
-#include <QSettings>
-#include <QTimer>
 
-#include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
+
+const QByteArray stateRequest = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
 int openDescriptors()
 {
@@ -47,34 +37,6 @@ double residentMiB()
     return pages.size() > 1 ? pages[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
 }
 
-// One request on its own connection, as a control surface sends it; the
-// milliseconds to the server's close, or -1 when the answer is not a 200.
-double askState(quint16 port)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QByteArray answer;
-    const QByteArray request = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0
-        && ::write(fd, request.constData(), size_t(request.size())) == request.size()) {
-        char buffer[16384];
-        for (pollfd in{fd, POLLIN, 0}; poll(&in, 1, 12000) > 0;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            answer.append(buffer, n);
-        }
-    }
-    if (fd >= 0)
-        ::close(fd);
-    return answer.startsWith("HTTP/1.1 200 ") ? timer.nsecsElapsed() / 1e6 : -1;
-}
-
 struct Client {
     std::vector<double> ms;
     int failures = 0;
@@ -87,11 +49,10 @@ struct Client {
 Client askWhileRunningEvents(quint16 port, int times, int gapMs, double &longestGapMs)
 {
     Client client;
-    std::atomic<bool> done = false;
-    std::thread asker([&] {
+    servedcontrol::whileRunningEvents([&] {
         for (int i = 0; i < times; ++i) {
-            const double ms = askState(port);
-            if (ms < 0)
+            const auto [status, ms] = servedcontrol::ask(port, stateRequest);
+            if (status != 200)
                 ++client.failures;
             else
                 client.ms.push_back(ms);
@@ -100,25 +61,8 @@ Client askWhileRunningEvents(quint16 port, int times, int gapMs, double &longest
                 client.residentAtAThird = residentMiB();
             std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
         }
-        done = true;
-    });
-    QElapsedTimer sinceLast;
-    sinceLast.start();
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        longestGapMs = std::max(longestGapMs, sinceLast.nsecsElapsed() / 1e6);
-        sinceLast.restart();
-    }
-    asker.join();
+    }, longestGapMs);
     return client;
-}
-
-double quantile(std::vector<double> ms, double q)
-{
-    if (ms.empty())
-        return 0;
-    std::sort(ms.begin(), ms.end());
-    return ms[std::min(ms.size() - 1, size_t(double(ms.size()) * q))];
 }
 
 void FloodOfIdleConnections(benchmark::State &state)
@@ -129,30 +73,10 @@ void FloodOfIdleConnections(benchmark::State &state)
         state.SkipWithError("the hard limit of open files is too low for the flood");
         return;
     }
-    benchApplication();
-    tvx::ManualScheduler scheduler;
-    tvx::AppController::Services services;
-    services.scheduler = &scheduler;
-    services.stateFile = QDir::tempPath() + "/tavrixel-bench-flood.json";
-    services.confirm = [](const QString &, const QString &) { return true; };
-    QSettings().remove("control.pin");
-    auto c = std::make_unique<tvx::AppController>(services);
-    c->streamController().startStreamPipeline();
-    // A port below the kernel's range for outgoing ones: floods leave that
-    // range full of closed connections waiting out their time, whose ports
-    // no listener can take.
-    quint16 port = 0;
-    for (int attempt = 0; attempt < 10 && port == 0; ++attempt) {
-        const auto tried = quint16(20000 + QRandomGenerator::global()->bounded(12000));
-        QSettings().setValue("control.port", tried);
-        c->controlController().restartControl();
-        scheduler.advance(0.3);
-        double unused = 0;
-        if (askWhileRunningEvents(tried, 1, 0, unused).failures == 0)
-            port = tried;
-    }
+    servedcontrol::ServedApp served(QStringLiteral("flood"), stateRequest);
+    const quint16 port = served.port;
     if (port == 0) {
-        state.SkipWithError(qPrintable(QStringLiteral("the server does not answer: ") + c->controlController().state().status()));
+        state.SkipWithError(qPrintable(QStringLiteral("the server does not answer: ") + served.status()));
         return;
     }
 
@@ -187,7 +111,6 @@ void FloodOfIdleConnections(benchmark::State &state)
     state.counters["rss_MiB_flood_end"] = residentEnd;
     state.counters["rss_MiB_after"] = residentMiB();
     state.counters["main_longest_gap_ms"] = longestGapMs;
-    c->shutdown();
 }
 BENCHMARK(FloodOfIdleConnections)->Arg(1500)->Arg(5000)->Iterations(1)->Unit(benchmark::kSecond);
 
