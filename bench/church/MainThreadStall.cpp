@@ -91,7 +91,7 @@ void MainThreadStall(benchmark::State &state)
     services.stateFile = folder.path() + "/estado.json";
     services.confirm = [](const QString &, const QString &) { return true; };
     AppController c(services);
-    VersesTab tab(c);
+    VersesTab tab(c.churchController());
     tab.resize(420, 900);
     tab.show();
     QString reference = QStringLiteral("Gn 1:");
