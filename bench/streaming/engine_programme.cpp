@@ -569,9 +569,9 @@ void BM_GoLiveBlock(benchmark::State &state)
         engine.stopOutputs();
         stop += msSince(t);
         t.start();
-        QString error;
-        engine.startRecording(home().dir.path() + "/block.mov", {}, s, &error);
+        engine.startRecording(home().dir.path() + "/block.mov", {}, s, [](const QString &) {});
         record += msSince(t);
+        engine.waitForOpenings();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         t.start();
         engine.stopRecording(nullptr);
