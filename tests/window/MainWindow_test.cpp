@@ -15,7 +15,9 @@
 #include "football-screens/SubstitutionBox.h"
 #include "graphics/renderer/EditTarget.h"
 #include "graphics/views/ItemEditor.h"
+#include "live/views/MuteButton.h"
 #include "live/views/StreamDock.h"
+#include "live/views/SwitcherPanel.h"
 #include "live/views/StreamLiveTab.h"
 #include "support/TestSupport.h"
 #include "widgets/ActionButton.h"
@@ -31,6 +33,7 @@
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
 #include "window/MediaCopyDialog.h"
+#include "window/ProjectBar.h"
 #include "window/SplashWindow.h"
 #include "window/StreamOperationView.h"
 #include "window/TavrixelApp.h"
@@ -672,6 +675,126 @@ TEST_F(Window, TheDocksLiveStatusLineIsCutWithAnEllipsisAndClearOfItsNeighbours)
     }
     controller().stream().setRecording(false);
     controller().stream().setLive(false);
+}
+
+// From ready to recording into a long folder to live with the computer
+// overloaded, under a long project name: at the window's own size and up,
+// with the settings panel open and closed, the rail never scrolls, the
+// master fader is whole in view, the live card keeps the height it had
+// before the recording, and each of its lines is cut with "…" and whole in
+// its tooltip, clear of its neighbours.
+TEST_F(Window, TheLiveCardStaysWholeWithoutScrollingWhileRecordingAndLive)
+{
+    const QString folder = QStringLiteral("Gravando em /home/operador/Vídeos/Tavrixel/Culto de domingo à noite com a "
+                                          "banda convidada");
+    const QString slow = QStringLiteral("Transmitindo, mas o computador está lento: 1 de 30 quadros/s");
+    controller().project().setUrl(QUrl::fromLocalFile(
+        test::freshFolder(QStringLiteral("projeto-longo"))
+        + QStringLiteral("/Culto de domingo à noite com a banda convidada e o coral jovem.tavrixel")));
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QTest::keyClick(&window(), Qt::Key_7, Qt::AltModifier);
+    auto *rail = window().findChild<LeftRail *>();
+    ASSERT_NE(rail, nullptr);
+    StreamDock *dock = rail->dock();
+    QWidget *viewport = rail->scroll()->viewport();
+    const auto inView = [viewport](QWidget *w) { return QRect(w->mapTo(viewport, QPoint()), w->size()); };
+    const auto expectWhole = [&](const char *state, int steadyHeight) {
+        SCOPED_TRACE(state);
+        // The card's rows come and go through a few rounds of layout.
+        test::processEventsUntil([&] { return steadyHeight < 0 || dock->height() == steadyHeight; }, 2000);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(rail->scroll()->verticalScrollBar()->isVisible());
+        for (QWidget *w : {static_cast<QWidget *>(dock->masterGain()), static_cast<QWidget *>(dock->masterMute())})
+            EXPECT_TRUE(viewport->rect().contains(inView(w)) && wholeOnScreen(w)) << "the master fader in view";
+        if (steadyHeight >= 0)
+            EXPECT_EQ(dock->height(), steadyHeight) << "the card keeps its height";
+        std::vector<QWidget *> lines{dock->titleLabel(), dock->subtitleLabel()};
+        if (dock->messageLabel()->isVisible())
+            lines.push_back(dock->messageLabel());
+        if (dock->recIndicator()->isVisible())
+            lines.push_back(dock->recIndicator());
+        for (size_t i = 0; i < lines.size(); ++i)
+            for (size_t k = i + 1; k < lines.size(); ++k)
+                EXPECT_FALSE(inView(lines[i]).intersects(inView(lines[k]))) << i << " and " << k;
+        for (QLabel *line : {static_cast<QLabel *>(dock->subtitleLabel()), static_cast<QLabel *>(dock->messageLabel())}) {
+            if (!line->isVisible())
+                continue;
+            EXPECT_EQ(line->toolTip(), line->text()) << "whole in its tooltip";
+            EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "no line clipped";
+            EXPECT_TRUE(wholeOnScreen(line));
+            auto *elided = qobject_cast<ElidedLabel *>(line);
+            EXPECT_NE(elided, nullptr) << line->text().toStdString() << " is cut with \"…\"";
+            if (!elided)
+                continue;
+            const QStringList shown = elided->shownText().split(u'\n');
+            for (const QString &l : shown)
+                EXPECT_LE(line->fontMetrics().horizontalAdvance(l), line->contentsRect().width()) << l.toStdString();
+            if (shown.join(u' ') != line->text())
+                EXPECT_TRUE(shown.last().endsWith(QStringLiteral("…"))) << shown.join(" | ").toStdString();
+        }
+        // The rail's blocks, top to bottom, each whole in view and none over the next.
+        QRect above;
+        for (QWidget *block : {static_cast<QWidget *>(rail->projectBar()), rail->preview(),
+                               static_cast<QWidget *>(rail->sdiTile()), static_cast<QWidget *>(rail->switcher()),
+                               static_cast<QWidget *>(dock)}) {
+            if (!block->isVisible())
+                continue;
+            EXPECT_TRUE(viewport->rect().contains(inView(block))) << block->metaObject()->className();
+            EXPECT_GE(inView(block).top(), above.bottom()) << block->metaObject()->className();
+            above = inView(block);
+        }
+        for (QAbstractButton *b : rail->findChildren<QAbstractButton *>())
+            if (b->isVisible())
+                EXPECT_GE(b->height(), b->minimumSizeHint().height()) << b->text().toStdString();
+    };
+    for (const bool inspector : {true, false})
+        for (const QSize size : {QSize(1440, 860), QSize(1440, 900), QSize(1920, 1080)}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2%3")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(inspector ? " com ajustes" : "")
+                             .toStdString());
+            view().setShowInspector(inspector);
+            window().resize(size);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, 5000));
+            controller().stream().setMessage({});
+            controller().stream().setPipelineOn(true);
+            QCoreApplication::processEvents();
+            const int steady = dock->height();
+            expectWhole("pronto", steady);
+
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            controller().stream().setRecordStartedAt(now.addSecs(-14));
+            controller().stream().setRecording(true);
+            controller().streamMonitor().setRecordDropped(5);
+            controller().stream().setMessage(folder);
+            expectWhole("gravando", steady);
+            EXPECT_EQ(dock->messageLabel()->toolTip(), folder);
+            shootScreen(window(), QStringLiteral("%1x%2%3-gravando.png")
+                                      .arg(size.width())
+                                      .arg(size.height())
+                                      .arg(inspector ? "-ajustes" : ""));
+
+            controller().stream().setStartedAt(now.addSecs(-276));
+            controller().stream().setLive(true);
+            controller().streamMonitor().setHealth(StreamHealth::warning, slow);
+            controller().streamMonitor().setVideoKbps(2500, 6000);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(dock->qualityRow()->isVisible());
+            ASSERT_FALSE(dock->destinationRowIDs().empty());
+            expectWhole("no ar gravando", -1);
+            EXPECT_EQ(dock->subtitleLabel()->toolTip(), slow);
+            shootScreen(window(), QStringLiteral("%1x%2%3-no-ar-gravando.png")
+                                      .arg(size.width())
+                                      .arg(size.height())
+                                      .arg(inspector ? "-ajustes" : ""));
+
+            controller().stream().setRecording(false);
+            controller().stream().setLive(false);
+            controller().stream().setPipelineOn(false);
+            expectWhole("fora do ar", steady);
+        }
 }
 
 TEST_F(Window, LowerThirdButtonsShowTheKeysOfTheirMenuCommands)

@@ -102,12 +102,28 @@ void OutputTile::paintEvent(QPaintEvent *)
     });
 }
 
+namespace {
+
+// The rail's content asks its scroll view for the least height it can live
+// with: the programme picture gives up height before the rail scrolls, so
+// the live card stays whole on screen.
+class RailContent final : public QWidget {
+public:
+    int heightForWidth(int width) const override
+    {
+        return layout() && layout()->hasHeightForWidth() ? layout()->minimumHeightForWidth(width)
+                                                         : QWidget::heightForWidth(width);
+    }
+};
+
+} // namespace
+
 LeftRail::LeftRail(AppController &controller, ViewSettings &settings, QWidget *parent)
     : QWidget(parent), c_(controller), settings_(settings)
 {
     setObjectName(QStringLiteral("leftRail"));
     setFixedWidth(400);
-    content_ = new QWidget;
+    content_ = new RailContent;
     auto *stack = new QVBoxLayout(content_);
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);

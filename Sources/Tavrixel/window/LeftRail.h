@@ -48,8 +48,9 @@ private:
 // The column at the window's left, the same on every page: the project, the
 // programme heading with "Limpar tudo", the operator preview where the page
 // has no monitors of its own, the two outputs, the switcher while the stream
-// has sources, and the live card at the foot. Scrolls when the window is
-// shorter than its content.
+// has sources, and the live card at the foot. The preview shrinks (keeping
+// 16:9) when the column runs short; the rail scrolls only when even that is
+// not enough.
 class LeftRail final : public QWidget {
     Q_OBJECT
 public:

@@ -32,15 +32,16 @@ ProjectBar::ProjectBar(AppController &controller, QWidget *parent) : QFrame(pare
     row->addWidget(folder);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    title_ = new QLabel;
+    title_ = new ElidedLabel;
     QFont headline = title_->font();
     headline.setBold(true);
     title_->setFont(headline);
-    status_ = new QLabel;
+    status_ = new ElidedLabel;
     status_->setFont(view::captionFont());
-    // The rail is narrow: long names and the hint wrap rather than widen it.
-    title_->setWordWrap(true);
-    status_->setWordWrap(true);
+    // The rail is narrow: long names and the hint wrap rather than widen it,
+    // and stop at two lines each so the live card below keeps its room.
+    title_->setMaxLines(2);
+    status_->setMaxLines(2);
     texts->addWidget(title_);
     texts->addWidget(status_);
     row->addLayout(texts, 1);
@@ -75,11 +76,11 @@ void ProjectBar::refresh()
 {
     const ProjectState &p = c_.project();
     const bool saved = !p.url().isEmpty();
-    title_->setText(saved ? projectName(p.url().toLocalFile()) : QStringLiteral("Sem projeto salvo"));
+    title_->setFullText(saved ? projectName(p.url().toLocalFile()) : QStringLiteral("Sem projeto salvo"));
     const bool unsaved = saved && p.dirty();
-    status_->setText(!saved   ? QStringLiteral("Salve para reutilizar em eventos recorrentes")
-                     : unsaved ? QStringLiteral("Alterações não salvas")
-                               : QStringLiteral("Salvo"));
+    status_->setFullText(!saved   ? QStringLiteral("Salve para reutilizar em eventos recorrentes")
+                         : unsaved ? QStringLiteral("Alterações não salvas")
+                                   : QStringLiteral("Salvo"));
     status_->setPalette(palette());
     if (unsaved) {
         QPalette orange = status_->palette();

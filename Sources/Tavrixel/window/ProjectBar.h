@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ElidedLabel.h"
+
 #include <QFrame>
 
 class QAction;
@@ -19,8 +21,8 @@ class ProjectBar final : public QFrame {
 public:
     explicit ProjectBar(AppController &controller, QWidget *parent = nullptr);
 
-    QLabel *titleLabel() const { return title_; }
-    QLabel *statusLabel() const { return status_; }
+    ElidedLabel *titleLabel() const { return title_; }
+    ElidedLabel *statusLabel() const { return status_; }
     QToolButton *projectsButton() const { return projects_; }
     QMenu *projectsMenu() const { return menu_; }
     QPushButton *saveButton() const { return save_; }
@@ -30,8 +32,8 @@ private:
     void fillMenu();
 
     AppController &c_;
-    QLabel *title_ = nullptr;
-    QLabel *status_ = nullptr;
+    ElidedLabel *title_ = nullptr;
+    ElidedLabel *status_ = nullptr;
     QToolButton *projects_ = nullptr;
     QMenu *menu_ = nullptr;
     QPushButton *save_ = nullptr;

@@ -8,6 +8,9 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace tvx {
 
@@ -52,6 +55,18 @@ void OperatorPreview::refresh()
 {
     driver_->setMode(mode_ ? mode_() : PreviewMode::composite);
     update();
+}
+
+QSize OperatorPreview::sizeHint() const
+{
+    return {320, std::max(width(), minimumWidth()) * 9 / 16};
+}
+
+void OperatorPreview::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
 }
 
 void OperatorPreview::paintEvent(QPaintEvent *)

@@ -32,12 +32,13 @@ public:
 
     PreviewDriver &driver() const { return *driver_; }
 
-    QSize sizeHint() const override { return {320, 180}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return w * 9 / 16; }
+    // A 16:9 height for the width it has; a column short of room may give
+    // it less, and the picture fits inside, centred.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;

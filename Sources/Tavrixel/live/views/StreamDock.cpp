@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tvx {
 
 std::function<QDateTime()> StreamDock::clock = [] { return QDateTime::currentDateTimeUtc(); };
@@ -134,26 +136,31 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     header->setSpacing(10);
     lamp_ = new StatusLamp;
     header->addWidget(lamp_);
-    auto *texts = new QVBoxLayout;
+    // The title and two lines under it, whatever they hold: the card keeps
+    // its height when a recording or a failure starts, and a line too long
+    // is cut with "…" and whole in its tooltip.
+    auto *textBox = new QWidget;
+    auto *texts = new QVBoxLayout(textBox);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
     title_ = new QLabel;
     QFont headline = monospaced(boldFont(QApplication::font().pointSizeF() * 1.1));
     title_->setFont(headline);
     texts->addWidget(title_);
-    // Two lines at most, cut with "…" and whole in its tooltip: it never
-    // widens the card nor runs into the title or the news below.
+    // Two lines while there is no news, else one.
     subtitle_ = new ElidedLabel;
     subtitle_->setFont(view::captionFont());
     subtitle_->setMaxLines(2);
     view::setSecondary(subtitle_);
     texts->addWidget(subtitle_);
-    message_ = new QLabel;
+    message_ = new ElidedLabel;
     message_->setFont(view::captionFont());
-    message_->setWordWrap(true);
-    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(message_);
-    header->addLayout(texts, 1);
+    texts->addStretch(1);
+    const QFontMetrics caption(view::captionFont());
+    textBox->setFixedHeight(title_->sizeHint().height() + 2 * texts->spacing() + caption.height()
+                            + std::max(caption.height(), caption.lineSpacing()));
+    header->addWidget(textBox, 1);
     rec_ = new QWidget;
     auto *recRow = new QHBoxLayout(rec_);
     recRow->setContentsMargins(0, 0, 0, 0);
@@ -330,10 +337,10 @@ void StreamDock::refreshHeader()
     const QString &news = c_.stream().message();
     if (!news.isEmpty() && news != failed && !errors.contains(news) && news != recordFailure)
         lines << news;
-    const QString message = lines.join(u'\n');
-    if (message_->text() != message)
-        message_->setText(message);
+    const QString message = lines.join(QStringLiteral(" · "));
+    message_->setFullText(message);
     message_->setVisible(!message.isEmpty());
+    subtitle_->setMaxLines(message.isEmpty() ? 2 : 1);
     // A failure is a warning; other texts (a saved file) are news.
     QPalette mp = message_->palette();
     const bool failing = !errors.isEmpty() || !recordFailure.isEmpty();

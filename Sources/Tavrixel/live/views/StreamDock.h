@@ -52,8 +52,8 @@ public:
     StatusLamp *lamp() const { return lamp_; }
     QLabel *titleLabel() const { return title_; }
     ElidedLabel *subtitleLabel() const { return subtitle_; }
-    // The stream's last status or error text, under the subtitle.
-    QLabel *messageLabel() const { return message_; }
+    // The stream's failures and last news on one line, under the subtitle.
+    ElidedLabel *messageLabel() const { return message_; }
     QWidget *recIndicator() const { return rec_; }
     QWidget *recDot() const { return recDot_; }
     QLabel *recText() const { return recText_; }
@@ -89,7 +89,7 @@ private:
     StatusLamp *lamp_ = nullptr;
     QLabel *title_ = nullptr;
     ElidedLabel *subtitle_ = nullptr;
-    QLabel *message_ = nullptr;
+    ElidedLabel *message_ = nullptr;
     QWidget *rec_ = nullptr;
     QWidget *recDot_ = nullptr;
     QLabel *recText_ = nullptr;
