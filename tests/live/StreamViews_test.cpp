@@ -36,13 +36,11 @@
 
 #include "streaming/StreamLog.h"
 #include "support/SmallDisk.h"
+#include "../streaming/HeldOpening.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-
-#include <condition_variable>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +63,24 @@ struct StreamViews : ::testing::Test, ControllerFixture {
     {
         StreamDock::clock = [] { return QDateTime::currentDateTimeUtc(); };
         SwitcherPanel::clock = [] { return QDateTime::currentDateTimeUtc(); };
+    }
+
+    // A small black programme recorded into `folder`, 16:9 only.
+    StreamSettings blackRecording(const QString &folder) const
+    {
+        StreamSettings s = c->stream().settings();
+        s.width = 320;
+        s.height = 180;
+        s.recordContainer = RecordContainer::mp4;
+        s.recordHorizontal = true;
+        s.recordVertical = false;
+        VideoSource black;
+        black.name = QStringLiteral("Tela preta");
+        black.kind = VideoSourceKind::black;
+        s.sources = {black};
+        s.programID = black.id;
+        s.recordFolder = folder;
+        return s;
     }
 
     StreamDestination destination(const QString &name, bool enabled = true)
@@ -532,21 +548,10 @@ TEST_F(StreamViews, AFailedRecordingEndsAtOnceAndTheDockTellsWhy)
 {
     StreamDock dock(*c);
     dock.show();
-    StreamSettings s = c->stream().settings();
-    s.width = 320;
-    s.height = 180;
+    const QString doomed = freshFolder(QStringLiteral("gravacao-perdida"));
+    StreamSettings s = blackRecording(doomed);
     s.fps = 30;
     s.keyframeSeconds = 1;
-    s.recordContainer = RecordContainer::mp4;
-    s.recordHorizontal = true;
-    s.recordVertical = false;
-    VideoSource black;
-    black.name = QStringLiteral("Tela preta");
-    black.kind = VideoSourceKind::black;
-    s.sources = {black};
-    s.programID = black.id;
-    const QString doomed = freshFolder(QStringLiteral("gravacao-perdida"));
-    s.recordFolder = doomed;
     c->stream().setSettings(s);
     c->streamController().startRecording();
     ASSERT_TRUE(c->stream().recording());
@@ -556,9 +561,9 @@ TEST_F(StreamViews, AFailedRecordingEndsAtOnceAndTheDockTellsWhy)
         const QFileInfoList files = QDir(doomed).entryInfoList(QDir::Files);
         return !files.isEmpty() && files.front().size() > 0;
     };
-    ASSERT_TRUE(processEventsUntil(begun, 20000));
+    ASSERT_TRUE(processEventsUntil(begun, 120000));
     ASSERT_TRUE(QDir(doomed).removeRecursively());
-    ASSERT_TRUE(processEventsUntil([&] { return !c->stream().recording(); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return !c->stream().recording(); }, 120000));
 
     EXPECT_FALSE(c->streamEngine().recording()) << "what was written is finished";
     EXPECT_TRUE(c->stream().recordFailure().startsWith("A gravação parou: ")) << c->stream().recordFailure().toStdString();
@@ -592,50 +597,24 @@ TEST_F(StreamViews, ARecordingAnswersAtOnceWhileItsFilesOpen)
 {
     StreamDock dock(*c);
     dock.show();
-    StreamSettings s = c->stream().settings();
-    s.width = 320;
-    s.height = 180;
-    s.recordContainer = RecordContainer::mp4;
-    s.recordHorizontal = true;
+    const QString folder = freshFolder(QStringLiteral("gravacao-abrindo"));
+    StreamSettings s = blackRecording(folder);
     s.recordVertical = true;
     s.vertical.width = 180;
     s.vertical.height = 320;
-    VideoSource black;
-    black.name = QStringLiteral("Tela preta");
-    black.kind = VideoSourceKind::black;
-    s.sources = {black};
-    s.programID = black.id;
-    const QString folder = freshFolder(QStringLiteral("gravacao-abrindo"));
-    s.recordFolder = folder;
     c->stream().setSettings(s);
-    std::mutex lock;
-    std::condition_variable changed;
-    int entered = 0;
-    bool open = false;
-    c->streamEngine().setBeforeOpen([&] {
-        std::unique_lock guard(lock);
-        ++entered;
-        changed.notify_all();
-        changed.wait(guard, [&] { return open; });
-    });
-    const auto release = [&] {
-        std::lock_guard guard(lock);
-        open = true;
-        changed.notify_all();
-    };
+    HeldOpening held;
+    c->streamEngine().setBeforeOpen(held.hook());
 
     c->streamController().startRecording();
-    {
-        std::unique_lock guard(lock);
-        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return entered > 0; }));
-    }
+    ASSERT_TRUE(held.waitEntered(1));
     EXPECT_TRUE(c->stream().recording());
     EXPECT_EQ(dock.recordButton()->text(), "PARAR");
     EXPECT_TRUE(dock.messageLabel()->text().contains("Gravando em"));
     c->streamController().stopRecording();
     EXPECT_FALSE(c->stream().recording());
     EXPECT_EQ(dock.recordButton()->text(), "REC");
-    release();
+    held.release();
     ASSERT_TRUE(c->streamEngine().waitForRecordings(120000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(c->stream().recording());

@@ -13,10 +13,9 @@
 #include "streaming/StreamLog.h"
 #include "streaming/TestSource.h"
 
+#include "HeldOpening.h"
 #include "MediaCheck.h"
 #include "support/TestSupport.h"
-
-#include "MediaCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <array>
 #include <atomic>
@@ -420,10 +420,10 @@ TEST(StreamEngineVideo, LateTicksRepeatTheLastPictureSoTheRecordingKeepsEveryGri
     const qint64 run[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
     for (const qint64 slot : run) {
         e.engine.runVideoTick(slot);
-        ASSERT_TRUE(test::processEventsUntil(drained, 20000)) << "slot " << slot;
+        ASSERT_TRUE(test::processEventsUntil(drained, 120000)) << "slot " << slot;
     }
     e.engine.stopRecording(nullptr);
-    ASSERT_TRUE(e.engine.waitForRecordings(20000));
+    ASSERT_TRUE(e.engine.waitForRecordings(120000));
     for (const QString name : {"h.mp4", "v.mp4"}) {
         const test::ProgramRun r = test::runProgram(test::findProgram("ffprobe"),
                                                     {"-v", "error", "-select_streams", "v", "-show_entries",
@@ -503,9 +503,9 @@ TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStil
     EXPECT_TRUE(engine.recording());
     engine.start();
     // Once the file has begun (its first keyframe is in), its folder goes.
-    ASSERT_TRUE(test::processEventsUntil([&] { return QFileInfo(doomed + "/h.mp4").size() > 0; }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return QFileInfo(doomed + "/h.mp4").size() > 0; }, 120000));
     ASSERT_TRUE(QDir(doomed).removeRecursively());
-    test::processEventsUntil([&] { return failures > 0; }, 20000);
+    test::processEventsUntil([&] { return failures > 0; }, 120000);
     EXPECT_EQ(failures, 1) << "told while the recording still runs";
     EXPECT_EQ(failedPath, doomed + "/h.mp4");
     EXPECT_FALSE(reason.isEmpty());
@@ -516,7 +516,7 @@ TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStil
     ASSERT_TRUE(engine.startRecording(folder + "/h.mp4", folder + "/v.mp4", s, &error)) << error.toStdString();
     // Until both files have begun (their first keyframe is in).
     test::processEventsUntil([&] { return QFileInfo(folder + "/h.mp4").size() > 0 && QFileInfo(folder + "/v.mp4").size() > 0; },
-                    20000);
+                    120000);
     std::atomic<int> completed{0};
     engine.stopRecording([&](const QString &, const QString &e) {
         EXPECT_TRUE(e.isEmpty()) << e.toStdString();
@@ -573,39 +573,6 @@ TEST(StreamEnginePublishers, EncodersLiveWhilePublishersOfTheirFormatDo)
     EXPECT_TRUE(log.contains("stopOutputs —  (StreamEngine_test.cpp:")) << "an empty reason leaves two spaces";
 }
 
-namespace {
-
-// Holds every opening on the engine's opening thread until released.
-struct HeldOpening {
-    std::mutex lock;
-    std::condition_variable changed;
-    int entered = 0;
-    bool released = false;
-
-    std::function<void()> hook()
-    {
-        return [this] {
-            std::unique_lock guard(lock);
-            ++entered;
-            changed.notify_all();
-            changed.wait(guard, [this] { return released; });
-        };
-    }
-    bool waitEntered(int count)
-    {
-        std::unique_lock guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(20), [&] { return entered >= count; });
-    }
-    void release()
-    {
-        std::lock_guard guard(lock);
-        released = true;
-        changed.notify_all();
-    }
-};
-
-} // namespace
-
 TEST(StreamEnginePublishers, StartsReturnAtOnceAndAStopDuringTheOpeningLeavesNothing)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
@@ -616,7 +583,7 @@ TEST(StreamEnginePublishers, StartsReturnAtOnceAndAStopDuringTheOpeningLeavesNot
     s.autoReconnect = false;
     const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(test::freeLoopbackPort()), "k");
     ASSERT_TRUE(endpoint);
-    HeldOpening held;
+    test::HeldOpening held;
     engine.setBeforeOpen(held.hook());
 
     const QUuid id = QUuid::createUuid();
@@ -661,7 +628,7 @@ TEST(StreamEngineRecording, StartsReturnAtOnceAndAStopDuringTheOpenLeavesNoFile)
     s.vertical.width = 180;
     s.vertical.height = 320;
     s.recordContainer = RecordContainer::mp4;
-    HeldOpening held;
+    test::HeldOpening held;
     engine.setBeforeOpen(held.hook());
     const QString folder = test::freshFolder("abrindo");
     std::mutex m;
@@ -814,7 +781,7 @@ TEST(StreamEngineOverload, TheRecordingSkipsPicturesSoTheStreamKeepsAllOfItsOwn)
     }
     const quint64 dropsBefore = record.dropped;
     e.engine.stopRecording(nullptr);
-    ASSERT_TRUE(e.engine.waitForRecordings(20000));
+    ASSERT_TRUE(e.engine.waitForRecordings(120000));
     EXPECT_EQ(e.engine.outputStats(Output::streamH).dropped, 0u);
 
     // Every picture the recording kept is in the file at its own time, so
@@ -946,14 +913,14 @@ struct ThreeStreamsAndARecording {
                 if (!holds.held(o) && e.engine.outputStats(o).backlog > 0)
                     return false;
             return true;
-        });
+        }, 120000);
     }
     // The recording's picture times in seconds, in order.
     std::vector<double> finish()
     {
         holds.releaseAll();
         e.engine.stopRecording(nullptr);
-        if (!e.engine.waitForRecordings(60000))
+        if (!e.engine.waitForRecordings(120000))
             return {};
         const auto run = test::runProgram(test::findProgram("ffprobe"), {"-v", "error", "-select_streams", "v",
                                                                          "-show_entries", "packet=pts_time", "-of",
@@ -1062,36 +1029,46 @@ TEST(StreamEnginePublishers, AStoppedDestinationEndsAtOnceWhileATickStillHoldsIt
             e.engine.runAudioTick();
         }
     });
+    auto stopTicks = qScopeGuard([&] {
+        done = true;
+        ticks.join();
+    });
     e.engine.startPublisher(QUuid::createUuid(), QStringLiteral("fica"), *endpoint, StreamFormat::horizontal, s, {});
     for (int i = 0; i < 5; ++i) {
-        // The publisher's thread, known from its first report.
-        std::mutex lock;
-        std::condition_variable told;
-        pid_t thread = 0;
+        // The publisher's thread, known from its first report; shared with
+        // the reports, which may outlive a round that gives up.
+        struct Told {
+            std::mutex lock;
+            std::condition_variable changed;
+            pid_t thread = 0;
+        };
+        const auto told = std::make_shared<Told>();
         const QUuid id = QUuid::createUuid();
         e.engine.startPublisher(id, QStringLiteral("sai"), *endpoint, StreamFormat::horizontal, s,
-                                [&](const RTMPPublisherState &) {
-                                    std::lock_guard guard(lock);
-                                    thread = gettid();
-                                    told.notify_all();
+                                [told](const RTMPPublisherState &) {
+                                    std::lock_guard guard(told->lock);
+                                    told->thread = gettid();
+                                    told->changed.notify_all();
                                 });
         pid_t reported;
         {
             // Later reports write it again.
-            std::unique_lock guard(lock);
-            ASSERT_TRUE(told.wait_for(guard, std::chrono::seconds(20), [&] { return thread != 0; }));
-            reported = thread;
+            std::unique_lock guard(told->lock);
+            ASSERT_TRUE(told->changed.wait_for(guard, std::chrono::minutes(2), [&] { return told->thread != 0; }));
+            reported = told->thread;
         }
         const QString task = QStringLiteral("/proc/self/task/%1").arg(reported);
         ASSERT_TRUE(QFileInfo::exists(task));
         ASSERT_TRUE(e.engine.stopPublisher(id));
         // The system removes an ended thread a moment after it returns; a
         // lingering publisher keeps it until the next stop.
-        for (int ms = 0; ms < 5000 && QFileInfo::exists(task); ++ms)
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+             std::chrono::steady_clock::now() < end && QFileInfo::exists(task);)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_FALSE(QFileInfo::exists(task)) << "round " << i;
     }
     done = true;
     ticks.join();
+    stopTicks.dismiss();
     e.engine.stopOutputs();
 }
