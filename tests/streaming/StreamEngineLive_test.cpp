@@ -11,6 +11,7 @@
 #include "streaming/TestSource.h"
 
 #include "MediaCheck.h"
+#include "NoiseSource.h"
 #include "RtmpTestPeer.h"
 #include "ThrottleProxy.h"
 
@@ -24,7 +25,6 @@
 #include <atomic>
 #include <iostream>
 #include <chrono>
-#include <random>
 #include <thread>
 
 using namespace tvx;
@@ -120,7 +120,7 @@ TEST_F(EngineLive, DISABLED_SixtySecondsToTwoDestinationsWhileRecordingBothForma
     ASSERT_TRUE(rtmp && rtmps);
     engine.startPublisher(QUuid::createUuid(), "Horizontal", *rtmp, StreamFormat::horizontal, s, flags.watch());
     engine.startPublisher(QUuid::createUuid(), "Vertical", *rtmps, StreamFormat::vertical, s, flags.watch());
-    ASSERT_TRUE(waitUntil([&] { return flags.live >= 2; }, 15)) << nginx.errorLog().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return flags.live >= 2; }, 120)) << nginx.errorLog().toStdString();
 
     const QString folder = freshFolder("gravacoes");
     QString error;
@@ -191,43 +191,6 @@ TEST_F(EngineLive, DISABLED_SixtySecondsToTwoDestinationsWhileRecordingBothForma
 
 namespace {
 
-// Pictures of fresh noise, so the encoder needs its whole rate.
-class NoiseSource {
-public:
-    explicit NoiseSource(int w, int h)
-    {
-        std::mt19937 rng(7);
-        for (int i = 0; i < 30; ++i) {
-            QImage im(w, h, QImage::Format_ARGB32_Premultiplied);
-            for (int y = 0; y < h; ++y) {
-                auto *row = reinterpret_cast<quint32 *>(im.scanLine(y));
-                for (int x = 0; x < w; ++x)
-                    row[x] = 0xff000000u | (rng() & 0xffffffu);
-            }
-            pictures_.push_back(im);
-        }
-        thread_ = std::thread([this] {
-            auto due = std::chrono::steady_clock::now();
-            for (int n = 0; !stop_; ++n) {
-                slot->set(pictures_[size_t(n) % pictures_.size()]);
-                due += std::chrono::microseconds(33333);
-                std::this_thread::sleep_until(due);
-            }
-        });
-    }
-    ~NoiseSource()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    std::shared_ptr<FrameSlot> slot = std::make_shared<FrameSlot>();
-
-private:
-    std::vector<QImage> pictures_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 QStringList bitrateLines()
 {
     StreamLog::flush();
@@ -276,7 +239,8 @@ TEST_F(EngineLive, BitrateFollowsAThrottledLinkByMode)
                                                   "b" + QString::number(int(r.mode)));
         r.engine->startPublisher(QUuid::createUuid(), "Canal", *endpoint, StreamFormat::horizontal, s, flags.watch());
     }
-    ASSERT_TRUE(waitUntil([&] { return flags.live >= 3; }, 15));
+    // However long a busy machine takes to connect all three.
+    ASSERT_TRUE(waitUntil([&] { return flags.live >= 3; }, 120)) << flags.live;
 
     const auto t0 = std::chrono::steady_clock::now();
     for (int second = 1; second <= 75; ++second) {

@@ -5,6 +5,7 @@
 
 #include "streaming/RTMPChunkStream.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -97,13 +99,18 @@ private:
             });
             auto *tick = new QTimer(client);
             tick->setTimerType(Qt::PreciseTimer);
-            QObject::connect(tick, &QTimer::timeout, client, [this, forward] {
+            auto since = std::make_shared<QElapsedTimer>();
+            since->start();
+            QObject::connect(tick, &QTimer::timeout, client, [this, forward, since] {
                 const qint64 rate = rate_;
+                // By the time gone, not the ticks run: a busy machine runs fewer.
+                const double seconds = double(since->nsecsElapsed()) / 1e9;
+                since->start();
                 if (rate < 0) {
                     forward(1 << 20);
                     return;
                 }
-                credit_ += rate / 100.0;
+                credit_ += double(rate) * seconds;
                 const qint64 budget = qint64(credit_);
                 if (budget > 0) {
                     credit_ -= budget;

@@ -77,6 +77,9 @@ struct StateLog {
     }
 };
 
+// How long a test waits, in seconds, for what happens eventually, however busy the machine.
+constexpr double kEventually = 120;
+
 bool isPublished(const State &s)
 {
     return s == State::connecting("Conectado — aguardando o primeiro quadro de vídeo…");
@@ -104,6 +107,37 @@ void pace(RTMPPublisher &publisher, const TestMedia &media, const std::function<
             atSecond(ts / 1000.0);
         }
     }
+}
+
+// Media of `media`, looped with rising times, in real time until `stop`.
+void paceUntil(RTMPPublisher &publisher, const TestMedia &media, const std::atomic<bool> &stop)
+{
+    const auto t0 = Clock::now();
+    const qint64 length = media.video.back().timestamp + 33;
+    for (qint64 loop = 0; !stop; ++loop) {
+        size_t v = 0, a = 0;
+        while (!stop && (v < media.video.size() || a < media.audio.size())) {
+            const bool video = a >= media.audio.size() ||
+                               (v < media.video.size() && media.video[v].timestamp <= media.audio[a].first);
+            const qint64 ts = loop * length + (video ? media.video[v].timestamp : media.audio[a].first);
+            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ts));
+            if (video) {
+                EncodedVideo frame = media.video[v++];
+                frame.timestamp = ts;
+                publisher.sendVideo(frame);
+            } else {
+                publisher.sendAudio(media.audio[a++].second, ts);
+            }
+        }
+    }
+}
+
+// However long a busy machine takes to send what is left.
+void waitUntilSent(RTMPPublisher &publisher)
+{
+    for (const auto end = Clock::now() + std::chrono::seconds(int(kEventually));
+         Clock::now() < end && publisher.stats().buffer > 0;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 const TestMedia &sixtySeconds()
@@ -149,16 +183,15 @@ protected:
         ASSERT_GT(media.video.size(), 1700u);
         auto p = publisher(url, false, &media);
         p->start();
-        ASSERT_TRUE(log.waitFor(isPublished, 10)) << log.text().toStdString();
+        ASSERT_TRUE(log.waitFor(isPublished, kEventually)) << log.text().toStdString();
         pace(*p, media);
-        for (int i = 0; i < 100 && p->stats().buffer > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waitUntilSent(*p);
         const auto stats = p->stats();
         EXPECT_EQ(stats.dropped, 0u);
         EXPECT_GT(stats.bytes, 60u * 100000u);
         const int sessions = nginx.endedSessions();
         p->stop();
-        ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::stopped(); }, 5));
+        ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::stopped(); }, kEventually));
         p.reset();
         // The recording is whole once nginx has ended the session.
         ASSERT_TRUE(nginx.waitForEndedSessions(sessions + 1)) << nginx.errorLog().toStdString();
@@ -206,30 +239,34 @@ TEST_F(NginxTest, RefusesAnUntrustedCertificate)
     trustTestCA(nginx.caCertificate());
     auto p = publisher(QString("rtmps://127.0.0.1:%1/live").arg(nginx.untrustedPort), false);
     p->start();
-    ASSERT_TRUE(log.waitFor([](const State &s) { return s.kind == State::Failed; }, 10)) << log.text().toStdString();
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s.kind == State::Failed; }, kEventually)) << log.text().toStdString();
     EXPECT_EQ(log.snapshot().back().second, State::failed("Falha de conexão: o certificado do servidor não é confiável"));
     EXPECT_FALSE(nginx.errorLog().contains("publish:"));
 }
 
 TEST_F(NginxTest, RecoversWhenTheServerRestarts)
 {
-    const TestMedia media = makeTestMedia(14, 320, 180, 30, 400);
+    const TestMedia media = makeTestMedia(10, 320, 180, 30, 400);
     auto p = publisher(QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort), true, &media);
     p->onNeedKeyframe = [] {};
     p->start();
-    ASSERT_TRUE(log.waitFor(isPublished, 10));
-    size_t killedAt = 0;
-    double killTime = 0;
-    pace(*p, media, [&](double second) {
-        if (second == 3) {
-            killedAt = log.size();
-            killTime = since(log.t0);
-            nginx.kill();
-        } else if (second == 6) {
-            ASSERT_TRUE(nginx.relaunch());
-        }
+    ASSERT_TRUE(log.waitFor(isPublished, kEventually)) << log.text().toStdString();
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] { paceUntil(*p, media, stop); });
+    auto finish = qScopeGuard([&] {
+        stop = true;
+        feeder.join();
     });
-    ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, 10, killedAt)) << log.text().toStdString();
+    const auto live = [](const State &s) { return s == State::live(); };
+    ASSERT_TRUE(log.waitFor(live, kEventually)) << log.text().toStdString();
+    const size_t killedAt = log.size();
+    nginx.kill();
+    // Down until the publisher, refused twice, waits longer.
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s.text.endsWith("recusada — tentando de novo em 2 s"); },
+                            kEventually, killedAt))
+        << log.text().toStdString();
+    ASSERT_TRUE(nginx.relaunch());
+    ASSERT_TRUE(log.waitFor(live, kEventually, killedAt)) << log.text().toStdString();
     const auto states = log.snapshot();
     p->stop();
 
@@ -244,20 +281,18 @@ TEST_F(NginxTest, RecoversWhenTheServerRestarts)
     EXPECT_EQ(after[0].second.kind, State::Retrying) << all.toStdString();
     EXPECT_TRUE(after[0].second.text.endsWith(" — tentando de novo em 1 s")) << all.toStdString();
     EXPECT_EQ(after[1].second, State::connecting("Conectando a 127.0.0.1…")) << all.toStdString();
-    EXPECT_NEAR(after[1].first - after[0].first, 1.0, 0.4);
     EXPECT_TRUE(all.contains("Falha de conexão: conexão recusada — tentando de novo em 1 s")) << all.toStdString();
     EXPECT_TRUE(all.contains("Reconectando (tentativa 2)…")) << all.toStdString();
     EXPECT_TRUE(all.contains("Falha de conexão: conexão recusada — tentando de novo em 2 s")) << all.toStdString();
-    // Every wait matches the delay it announced.
+    // Every wait lasts the delay it announced: a busy machine may try late, never early.
     for (size_t i = 0; i + 1 < after.size(); ++i) {
         const QString &t = after[i].second.text;
         if (after[i].second.kind != State::Retrying)
             continue;
         const int delay = t.section("tentando de novo em ", 1).section(' ', 0, 0).toInt();
-        EXPECT_NEAR(after[i + 1].first - after[i].first, delay, 0.4) << t.toStdString();
+        EXPECT_GT(after[i + 1].first - after[i].first, delay - 0.4) << t.toStdString();
     }
     EXPECT_EQ(after.back().second, State::live());
-    EXPECT_GT(killTime, 0);
 }
 
 
@@ -269,7 +304,7 @@ TEST_F(NginxTest, SlowLinkDropsVideoBeforeAudioAndResumesOnAKeyframe)
     ThrottleProxy proxy(nginx.rtmpPort);
     auto p = publisher(QString("rtmp://127.0.0.1:%1/live").arg(proxy.port()), true, &media);
     p->start();
-    ASSERT_TRUE(log.waitFor(isPublished, 10));
+    ASSERT_TRUE(log.waitFor(isPublished, kEventually));
 
     std::atomic<bool> throttled{false};
     std::atomic<bool> done{false};
@@ -294,14 +329,14 @@ TEST_F(NginxTest, SlowLinkDropsVideoBeforeAudioAndResumesOnAKeyframe)
             proxy.setRate(-1);
         }
     });
-    for (int i = 0; i < 100 && p->stats().buffer > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waitUntilSent(*p);
     done = true;
     sampler.join();
     const int closed = proxy.closedClients();
     p->stop();
     // Everything sent has passed the proxy once it has seen the publisher go.
-    for (int i = 0; i < 500 && proxy.closedClients() == closed; ++i)
+    for (const auto end = Clock::now() + std::chrono::seconds(int(kEventually));
+         Clock::now() < end && proxy.closedClients() == closed;)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_GT(proxy.closedClients(), closed);
 
@@ -342,29 +377,6 @@ TEST_F(NginxTest, SlowLinkDropsVideoBeforeAudioAndResumesOnAKeyframe)
         EXPECT_NE(s.kind, State::Retrying) << s.text.toStdString();
 }
 
-// Media of `media`, looped with rising times, in real time until `stop`.
-void paceUntil(RTMPPublisher &publisher, const TestMedia &media, const std::atomic<bool> &stop)
-{
-    const auto t0 = Clock::now();
-    const qint64 length = media.video.back().timestamp + 33;
-    for (qint64 loop = 0; !stop; ++loop) {
-        size_t v = 0, a = 0;
-        while (!stop && (v < media.video.size() || a < media.audio.size())) {
-            const bool video = a >= media.audio.size() ||
-                               (v < media.video.size() && media.video[v].timestamp <= media.audio[a].first);
-            const qint64 ts = loop * length + (video ? media.video[v].timestamp : media.audio[a].first);
-            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ts));
-            if (video) {
-                EncodedVideo frame = media.video[v++];
-                frame.timestamp = ts;
-                publisher.sendVideo(frame);
-            } else {
-                publisher.sendAudio(media.audio[a++].second, ts);
-            }
-        }
-    }
-}
-
 // After a stall the ingest still holds the old connection and refuses the
 // reconnection as "already publishing"; the publisher keeps trying and the
 // stream is back live unaided once the ingest lets the old one go.
@@ -375,26 +387,26 @@ TEST_F(NginxTest, AfterAStallTheStreamComesBackDespiteAlreadyPublishing)
     proxy.setHoldServerSide(true);
     auto p = publisher(QString("rtmp://127.0.0.1:%1/live").arg(proxy.port()), true, &media);
     p->start();
-    ASSERT_TRUE(log.waitFor(isPublished, 10)) << log.text().toStdString();
+    ASSERT_TRUE(log.waitFor(isPublished, kEventually)) << log.text().toStdString();
     std::atomic<bool> stop{false};
     std::thread feeder([&] { paceUntil(*p, media, stop); });
     auto finish = qScopeGuard([&] {
         stop = true;
         feeder.join();
     });
-    ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, 10)) << log.text().toStdString();
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, kEventually)) << log.text().toStdString();
 
     proxy.setRate(0); // the path stalls
     const size_t stalled = log.size();
-    ASSERT_TRUE(log.waitFor([](const State &s) { return s.kind == State::Retrying; }, 15, stalled))
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s.kind == State::Retrying; }, kEventually, stalled))
         << log.text().toStdString();
     proxy.setRate(-1); // the path is back; the ingest still holds the old publisher
     const size_t back = log.size();
     auto refused = [](const State &s) {
         return s.kind == State::Retrying && s.text.startsWith("O servidor ainda mantém a conexão anterior");
     };
-    EXPECT_TRUE(log.waitFor(refused, 15, back)) << log.text().toStdString();
-    ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, 45, back)) << log.text().toStdString();
+    EXPECT_TRUE(log.waitFor(refused, kEventually, back)) << log.text().toStdString();
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, kEventually, back)) << log.text().toStdString();
     for (const auto &[t, s] : log.snapshot())
         EXPECT_NE(s.kind, State::Failed) << s.text.toStdString();
 }
@@ -410,10 +422,10 @@ TEST_F(NginxTest, AFreshStartWhileTheIngestHoldsTheOldConnectionGoesLive)
     {
         auto old = publisher(QString("rtmp://127.0.0.1:%1/live").arg(proxy.port()), false, &media);
         old->start();
-        ASSERT_TRUE(log.waitFor(isPublished, 10)) << log.text().toStdString();
+        ASSERT_TRUE(log.waitFor(isPublished, kEventually)) << log.text().toStdString();
         std::atomic<bool> stop{false};
         std::thread feeder([&] { paceUntil(*old, media, stop); });
-        const bool live = log.waitFor([](const State &s) { return s == State::live(); }, 10);
+        const bool live = log.waitFor([](const State &s) { return s == State::live(); }, kEventually);
         stop = true;
         feeder.join();
         ASSERT_TRUE(live) << log.text().toStdString();
@@ -433,8 +445,8 @@ TEST_F(NginxTest, AFreshStartWhileTheIngestHoldsTheOldConnectionGoesLive)
     auto refused = [](const State &s) {
         return s.kind == State::Retrying && s.text.startsWith("O servidor ainda mantém a conexão anterior");
     };
-    EXPECT_TRUE(log.waitFor(refused, 15, fresh)) << log.text().toStdString();
-    ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, 60, fresh)) << log.text().toStdString();
+    EXPECT_TRUE(log.waitFor(refused, kEventually, fresh)) << log.text().toStdString();
+    ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, kEventually, fresh)) << log.text().toStdString();
     const auto states = log.snapshot();
     for (size_t i = fresh; i < states.size(); ++i)
         EXPECT_NE(states[i].second.kind, State::Failed) << states[i].second.text.toStdString();

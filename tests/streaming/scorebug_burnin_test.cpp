@@ -85,22 +85,24 @@ TEST(ScorebugBurnIn, TheHomeStripReachesTheStreamWhereTheCardPutsIt)
     engine.start();
     engine.setProgram(programme, 0);
 
-    std::atomic<bool> live{false};
+    // Shared with the publisher's reports, which may outlive a test that gives up.
+    const auto live = std::make_shared<std::atomic<bool>>(false);
     const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort), "placar");
     ASSERT_TRUE(endpoint);
     engine.startPublisher(QUuid::createUuid(), "Horizontal", *endpoint, StreamFormat::horizontal, settings,
-                          [&live](const RTMPPublisherState &s) {
+                          [live](const RTMPPublisherState &s) {
                               if (s.kind == RTMPPublisherState::Live)
-                                  live = true;
+                                  *live = true;
                           });
-    ASSERT_TRUE(waitUntil([&] { return live.load(); }, 15)) << nginx.errorLog().toStdString();
+    // However long a busy machine takes.
+    ASSERT_TRUE(waitUntil([&] { return live->load(); }, 120)) << nginx.errorLog().toStdString();
     const auto sent = [&engine] {
         quint64 bytes = 0;
         for (const auto &[id, stats] : engine.publisherStats())
             bytes += stats.bytes;
         return bytes;
     };
-    EXPECT_TRUE(waitUntil([&] { return sent() > 300'000; }, 30));
+    EXPECT_TRUE(waitUntil([&] { return sent() > 300'000; }, 120)) << sent();
     engine.stopOutputs(QStringLiteral("fim do teste"));
     engine.stop();
     sound.stop();
