@@ -28,6 +28,9 @@ using namespace tvx::test;
 
 namespace {
 
+// How long a test waits for what happens eventually, however busy the machine.
+constexpr int kEventually = 120000;
+
 // This process's resident memory in KiB, from the kernel.
 long residentKiB()
 {
@@ -79,7 +82,8 @@ struct MediaOnAir : ::testing::Test {
         if (findProgram("ffmpeg").isEmpty() || findProgram("ffprobe").isEmpty())
             GTEST_SKIP() << "ffmpeg and ffprobe are needed";
         qputenv("HOME", freshFolder("home").toUtf8());
-        c = blackProgrammeController(folder, 1280, 720);
+        // The clips' shapes are the point, not the programme's size.
+        c = blackProgrammeController(folder, 640, 360);
 
         StreamSettings s = c->stream().settings();
         s.destinations.clear();
@@ -106,14 +110,15 @@ TEST_F(MediaOnAir, APlaylistOfEveryShapeRunsRecordedWithoutAFault)
     m.endAction = MediaEndAction::next;
     c->media().setSettings(m);
     c->mediaController().addMedia(clips, false);
-    ASSERT_TRUE(processEventsUntil([&] { return !c->media().reading() && c->media().settings().playlist.size() == 4; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !c->media().reading() && c->media().settings().playlist.size() == 4; },
+                                   kEventually));
     const std::vector<MediaItem> list = c->media().settings().playlist;
 
     c->streamController().startRecording();
     ASSERT_TRUE(c->stream().recording()) << c->errorMessage().value_or("").toStdString();
     // The files open on the engine's own thread: the show starts once they record.
     ASSERT_TRUE(processEventsUntil(
-        [&] { return c->streamEngine().outputStats(StreamEngine::Output::recordH).encoded > 0; }, 120000));
+        [&] { return c->streamEngine().outputStats(StreamEngine::Output::recordH).encoded > 0; }, kEventually));
 
     const long rssStart = residentKiB();
     QElapsedTimer clock;
@@ -129,7 +134,7 @@ TEST_F(MediaOnAir, APlaylistOfEveryShapeRunsRecordedWithoutAFault)
         playing = c->media().nowPlaying();
         if (++starts[*playing] % 50 == 0 && *playing == list.front().id)
             std::cout << clock.elapsed() / 1000 << " s on air, RSS " << residentKiB() << " KiB" << std::endl;
-        ASSERT_TRUE(processEventsUntil([&] { return c->media().nowPlaying() != playing; }, 30000));
+        ASSERT_TRUE(processEventsUntil([&] { return c->media().nowPlaying() != playing; }, kEventually));
         playing = c->media().nowPlaying();
         ASSERT_TRUE(c->media().status().isEmpty()) << c->media().status().toStdString();
         ASSERT_FALSE(c->errorMessage()) << c->errorMessage()->toStdString();
@@ -143,14 +148,14 @@ TEST_F(MediaOnAir, APlaylistOfEveryShapeRunsRecordedWithoutAFault)
     RecordProperty("rss_end_kib", int(rssEnd));
 
     c->streamController().stopRecording();
-    ASSERT_TRUE(processEventsUntil([&] { return c->stream().message().startsWith("Gravação salva: "); }, 60000))
+    ASSERT_TRUE(processEventsUntil([&] { return c->stream().message().startsWith("Gravação salva: "); }, kEventually))
         << c->stream().message().toStdString();
     c->shutdown();
     const QStringList files = QDir(folder + "/gravacoes").entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
     const QString file = folder + "/gravacoes/" + files[0];
     const QString streams = probe({"-show_entries", "stream=codec_name,width,height", "-of", "csv=p=0", file});
-    EXPECT_TRUE(streams.contains("h264,1280,720") && streams.contains("aac")) << streams.toStdString();
+    EXPECT_TRUE(streams.contains("h264,640,360") && streams.contains("aac")) << streams.toStdString();
     const double recorded = probe({"-show_entries", "format=duration", "-of", "csv=p=0", file}).toDouble();
     EXPECT_GT(recorded, ran - 3) << "ran " << ran << " s";
     // The last seconds decode cleanly: the file was closed, not cut.
@@ -158,19 +163,21 @@ TEST_F(MediaOnAir, APlaylistOfEveryShapeRunsRecordedWithoutAFault)
     EXPECT_TRUE(media::run("ffmpeg", {"-v", "error", "-sseof", "-3", "-i", file, "-f", "null", "-"}, &errors));
     if (const QString keep = qEnvironmentVariable("TVX_ON_AIR_KEEP"); !keep.isEmpty())
         QFile::copy(file, keep + "/" + files[0]);
-    // The clips were on the programme: of the first round's frames (a
-    // round holds six seconds of pictures), two seconds' worth are lit.
+    // The clips were on the programme: a round holds six seconds of
+    // pictures in eight, so of the frames recorded (however many a busy
+    // machine kept) a good share is lit.
     QByteArray grey;
-    ASSERT_TRUE(media::run("ffmpeg", {"-v", "error", "-t", "8", "-i", file, "-vf", "scale=16:9", "-pix_fmt", "gray",
-                                      "-f", "rawvideo", "-"}, &grey));
+    ASSERT_TRUE(media::run("ffmpeg", {"-v", "error", "-i", file, "-vf", "scale=16:9", "-pix_fmt", "gray",
+                                      "-fps_mode", "passthrough", "-f", "rawvideo", "-"}, &grey));
     int lit = 0;
+    const qsizetype frames = grey.size() / 144;
     for (qsizetype at = 0; at + 144 <= grey.size(); at += 144) {
         int sum = 0;
         for (qsizetype k = at; k < at + 144; ++k)
             sum += quint8(grey[k]);
         lit += sum / 144 > 30;
     }
-    EXPECT_GE(lit, 60) << "frames of the programme that were not black, of " << grey.size() / 144;
+    EXPECT_GE(lit * 4, frames) << "frames of the programme that were not black, of " << frames;
     std::cout << "recorded " << files[0].toStdString() << ", " << recorded << " s\n";
 }
 

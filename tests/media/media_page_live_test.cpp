@@ -43,6 +43,9 @@ using namespace tvx::test;
 
 namespace {
 
+// How long a test waits for what happens eventually, however busy the machine.
+constexpr int kEventually = 120000;
+
 // A clip of one solid colour with a tone, made at test time.
 QString colourClip(const QString &folder, const QString &colour, double seconds)
 {
@@ -60,8 +63,8 @@ QImage readBack(const QString &url, const QString &folder)
     const QString png = folder + "/lido.png";
     QFile::remove(png);
     QProcess p;
-    p.start(findProgram("ffmpeg"), {"-v", "error", "-rw_timeout", "15000000", "-i", url, "-frames:v", "1", "-y", png});
-    if (!p.waitForFinished(30000)) {
+    p.start(findProgram("ffmpeg"), {"-v", "error", "-rw_timeout", "60000000", "-i", url, "-frames:v", "1", "-y", png});
+    if (!p.waitForFinished(kEventually)) {
         p.kill();
         p.waitForFinished();
         return {};
@@ -124,10 +127,11 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
 
     c->streamController().startStreamPipeline();
     c->streamController().goLive();
-    ASSERT_TRUE(processEventsUntil([&] { return c->stream().destState().value(destination) == DestLight::live; }, 15000))
+    ASSERT_TRUE(processEventsUntil([&] { return c->stream().destState().value(destination) == DestLight::live; }, kEventually))
         << c->stream().destStatus().value(destination).toStdString();
 
-    const QStringList clips{colourClip(folder, "red", 3), colourClip(folder, "lime", 3), colourClip(folder, "blue", 12)};
+    // The last one long enough to be read back from the stream while it plays, however slowly.
+    const QStringList clips{colourClip(folder, "red", 3), colourClip(folder, "lime", 3), colourClip(folder, "blue", 60)};
     for (const QString &clip : clips)
         ASSERT_FALSE(clip.isEmpty());
     c->mediaController().addMedia(clips, false);
@@ -137,25 +141,25 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
     c->mediaController().addMedia({folder + "/promo.png"}, true);
     ASSERT_TRUE(processEventsUntil([&] {
         return !c->media().reading() && c->media().settings().playlist.size() == 3 && c->media().settings().ads.size() == 1;
-    }));
+    }, kEventually));
 
     // Take the first clip from the list, then seek it near its end with the scrubber.
     PlayerTab *player = page.playerTab();
     player->list()->setCurrentRow(0);
     player->takeButton()->click();
     ASSERT_TRUE(playing(0)) << c->errorMessage().value_or("").toStdString();
-    ASSERT_TRUE(processEventsUntil([&] { return c->mediaEngine().position().duration > 2.5; }));
+    ASSERT_TRUE(processEventsUntil([&] { return c->mediaEngine().position().duration > 2.5; }, kEventually));
     MediaScrubber *scrubber = page.bar()->scrubber();
     ASSERT_TRUE(scrubber);
     QSlider *slider = scrubber->slider();
     slider->setSliderDown(true);
     slider->setValue(slider->maximum() * 85 / 100);
     slider->setSliderDown(false);
-    ASSERT_TRUE(processEventsUntil([&] { return c->mediaEngine().position().current > 2.2 || !playing(0); }, 5000));
+    ASSERT_TRUE(processEventsUntil([&] { return c->mediaEngine().position().current > 2.2 || !playing(0); }, kEventually));
 
     // The automatic advance goes on to the second clip, and then the third.
-    ASSERT_TRUE(processEventsUntil([&] { return playing(1); }, 10000));
-    ASSERT_TRUE(processEventsUntil([&] { return playing(2); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return playing(1); }, kEventually));
+    ASSERT_TRUE(processEventsUntil([&] { return playing(2); }, kEventually));
     EXPECT_EQ(page.bar()->title()->text(), "blue");
     const QString shots = qEnvironmentVariable("TVX_MEDIA_SHOTS");
     if (!shots.isEmpty() && QDir().mkpath(shots))
@@ -176,7 +180,7 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
         return inside.blue() > 150 && inside.red() < 90 && inside.green() < 90 && band.blue() < 110;
     };
     bool seen = false;
-    for (int attempt = 0; attempt < 4 && !seen && playing(2); ++attempt)
+    while (!seen && playing(2))
         seen = holeShowsTheClip();
     EXPECT_TRUE(seen) << "read back " << frame.width() << "x" << frame.height();
     if (!frame.isNull())

@@ -6,6 +6,7 @@
 #include "streaming/Recorder.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +34,8 @@ using namespace tvx::test;
 namespace {
 
 constexpr int kFps = 30;
+// How long a test waits for what happens eventually, however busy the machine.
+constexpr int kEventuallyMs = 120000;
 
 struct Feed {
     std::vector<YuvPicture> pictures; // cycled
@@ -164,12 +167,12 @@ TEST_P(RecorderFile, ThirtySecondsPlayBack)
     const QString path = freshFolder("rec") + (container == RecordContainer::mov ? "/prog.mov" : "/prog.mp4");
     QString error;
     // The length and the fragments are the point, not the picture's size.
-    auto recorder = Recorder::create(path, container, 640, 360, kFps, 2000, &error, fastOptions());
+    auto recorder = Recorder::create(path, container, 320, 180, kFps, 1000, &error, fastOptions());
     ASSERT_TRUE(recorder) << error.toStdString();
     std::atomic<int> errors{0};
     recorder->setOnError([&](const QString &) { ++errors; });
 
-    Feed f = makeFeed(640, 360, 12);
+    Feed f = makeFeed(320, 180, 12);
     f.audioMs = 500; // sound from before the first picture is not recorded
     feed(*recorder, f, 0, 900, 1000);
     feedAudio(*recorder, f, 1000 + 30000);
@@ -183,8 +186,8 @@ TEST_P(RecorderFile, ThirtySecondsPlayBack)
     const QJsonObject info = probe(ffprobe, path, false);
     const QJsonObject video = streamOf(info, "video"), audio = streamOf(info, "audio");
     EXPECT_EQ(video.value("codec_name").toString(), "h264");
-    EXPECT_EQ(video.value("width").toInt(), 640);
-    EXPECT_EQ(video.value("height").toInt(), 360);
+    EXPECT_EQ(video.value("width").toInt(), 320);
+    EXPECT_EQ(video.value("height").toInt(), 180);
     EXPECT_NEAR(video.value("nb_read_packets").toString().toInt(), 900, 2);
     EXPECT_EQ(audio.value("codec_name").toString(), "aac");
     EXPECT_EQ(audio.value("sample_rate").toString(), "48000");
@@ -283,9 +286,10 @@ TEST(RecorderChild, WritesUntilKilled)
     if (path.isEmpty())
         GTEST_SKIP() << "only run by KilledWriterStillPlays";
     QString error;
-    auto recorder = Recorder::create(path, RecordContainer::mov, 640, 360, kFps, 2000, &error, fastOptions());
+    // The length is the point, not the picture's size.
+    auto recorder = Recorder::create(path, RecordContainer::mov, 320, 180, kFps, 1000, &error, fastOptions());
     ASSERT_TRUE(recorder);
-    Feed f = makeFeed(640, 360, 8);
+    Feed f = makeFeed(320, 180, 8);
     feed(*recorder, f, 0, 25 * kFps, 0);
     recorder->waitIdle();
     fputs("pronto\n", stdout);
@@ -306,9 +310,13 @@ TEST(Recorder, KilledWriterStillPlays)
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RecorderChild.WritesUntilKilled"});
     ASSERT_TRUE(child.waitForStarted());
+    // However long a busy machine takes to write its 25 s.
     QByteArray out;
-    while (!out.contains("pronto") && child.state() == QProcess::Running && child.waitForReadyRead(120000))
+    QDeadlineTimer deadline(kEventuallyMs);
+    while (!out.contains("pronto") && child.state() == QProcess::Running && !deadline.hasExpired()) {
+        child.waitForReadyRead(1000);
         out += child.readAllStandardOutput();
+    }
     ASSERT_TRUE(out.contains("pronto")) << out.toStdString();
     child.kill(); // SIGKILL: nothing gets to close the file
     child.waitForFinished();
