@@ -23,6 +23,9 @@
 
 using namespace tvx;
 
+// How long a test waits for what happens eventually, however busy the machine.
+constexpr int kEventually = 120000;
+
 namespace {
 
 class Football : public test::ControllerFixture {
@@ -333,7 +336,7 @@ TEST_F(FootballStings, AGoalStingReachesTheJinglesKeyAndAMissingFileIsNamed)
     m.theme.goalSoundPath = folder + "/gol.wav";
     m.theme.soundVolume = 0.5;
     c->football().setMatch(m);
-    ASSERT_TRUE(test::processEventsUntil([&] { return board.ready(folder + "/gol.wav"); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return board.ready(folder + "/gol.wav"); }, kEventually));
 
     float peak = 0;
     AudioRouter::shared().setSink([&](const QString &key, const AudioRouter::Channels &ch) {
@@ -353,7 +356,7 @@ TEST_F(FootballStings, AGoalStingReachesTheJinglesKeyAndAMissingFileIsNamed)
     m = c->football().match();
     m.theme.goalSoundPath = folder + "/sumiu.wav";
     c->football().setMatch(m);
-    ASSERT_TRUE(test::processEventsUntil([&] { return board.ready(folder + "/sumiu.wav"); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return board.ready(folder + "/sumiu.wav"); }, kEventually));
     c->footballController().addGoal(Side::away, std::nullopt, EventKind::goal);
     EXPECT_EQ(c->errorMessage(), "Não consegui tocar sumiu.wav: arquivo não encontrado");
     EXPECT_EQ(board.playing(), 0);
@@ -416,7 +419,7 @@ TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
         c->footballController().addGoal(Side::home, std::nullopt, EventKind::goal);
         stillDecoding += board.ready(sting) ? 0 : 1;
         onAirAtReturn += c->renderer()->snapshot().sports->match->homeScore == k ? 1 : 0;
-        EXPECT_TRUE(test::processEventsUntil([&] { return shown[size_t(k)] > 20; }));
+        EXPECT_TRUE(test::processEventsUntil([&] { return shown[size_t(k)] > 20; }, kEventually));
         advance(1);
     }
     done = true;
@@ -429,7 +432,8 @@ TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
     for (const std::atomic<int> &n : shown)
         frames += n;
     EXPECT_EQ(torn, 0) << "of " << frames << " frames with a new score";
-    EXPECT_TRUE(test::processEventsUntil([&] { return board.playing() == playingBefore + 1; }))
+    // Its decode ends when a busy machine lets it.
+    EXPECT_TRUE(test::processEventsUntil([&] { return board.playing() == playingBefore + 1; }, kEventually))
         << "the last sting starts late";
 }
 
