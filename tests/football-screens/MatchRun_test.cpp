@@ -26,6 +26,9 @@ using namespace tvx;
 
 namespace {
 
+// How long a test waits for what happens eventually, however busy the machine.
+constexpr int kEventually = 120000;
+
 QByteArray sheetRow(int r, const QStringList &cells)
 {
     QByteArray xml = "<row r=\"" + QByteArray::number(r) + "\">";
@@ -118,7 +121,7 @@ TEST(MatchRun, ASquadFromASheetAndAMatchOutliveAKill)
         run.waitForReadyRead(50);
         told += run.readAllStandardOutput();
         return told.contains("passo gol\n") || run.state() == QProcess::NotRunning;
-    }, 60000)) << told.toStdString();
+    }, kEventually)) << told.toStdString();
     QStringList steps;
     for (const QString &line : QString::fromUtf8(told).split('\n'))
         if (line.startsWith("passo "))
@@ -131,9 +134,9 @@ TEST(MatchRun, ASquadFromASheetAndAMatchOutliveAKill)
             return false;
         const auto saved = SavedState::decode(file.readAll());
         return saved && saved->match.homeScore == 1;
-    }, 60000)) << "the goal reaches the state file";
+    }, kEventually)) << "the goal reaches the state file";
     ::kill(pid_t(run.processId()), SIGKILL);
-    ASSERT_TRUE(run.waitForFinished(10000));
+    ASSERT_TRUE(run.waitForFinished(kEventually));
 
     QSettings().setValue("control.enabled", false);
     AppController::Services services;

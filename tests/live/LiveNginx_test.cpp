@@ -169,6 +169,14 @@ TEST_F(LiveNginxTest, GoesLiveToBothAndComesBackAfterTheServerDies)
     EXPECT_TRUE(h.contains("h264,640,360")) << h.toStdString();
     EXPECT_TRUE(h.contains("aac")) << h.toStdString();
     EXPECT_TRUE(v.contains("h264,360,640")) << v.toStdString();
+    // A loaded test machine may not hold the frame rate: only the lost
+    // destinations matter here. The health has seen both on air before the
+    // server dies, however late a busy machine went live.
+    const auto noneLost = [&] {
+        const QString text = c->streamMonitor().healthText();
+        return !text.startsWith("Reconectando") && !text.startsWith("Fora do ar");
+    };
+    ASSERT_TRUE(eventually(noneLost)) << story();
 
     nginx.kill();
     ASSERT_TRUE(eventually([&] { return c->streamMonitor().healthText().startsWith("Reconectando: "); })) << story();
@@ -177,12 +185,7 @@ TEST_F(LiveNginxTest, GoesLiveToBothAndComesBackAfterTheServerDies)
 
     ASSERT_TRUE(nginx.relaunch());
     ASSERT_TRUE(eventually([&] { return bothLive(); })) << story();
-    // A loaded test machine may not hold the frame rate: only the lost
-    // destinations matter here.
-    ASSERT_TRUE(eventually([&] {
-        const QString text = c->streamMonitor().healthText();
-        return !text.startsWith("Reconectando") && !text.startsWith("Fora do ar");
-    })) << story();
+    ASSERT_TRUE(eventually(noneLost)) << story();
     EXPECT_EQ(c->streamController().engine().publisherIDs().size(), 2u);
 
     c->streamController().stopLive(true);
@@ -198,7 +201,8 @@ TEST_F(LiveNginxTest, GoingLiveReturnsWhileTheEncodersOpenAndAStopThenLeavesNoth
     const QString connecting = QString::fromUtf8("Conectando…");
 
     c->streamController().goLive();
-    ASSERT_TRUE(held.waitEntered(1)) << story();
+    // The destinations connect a moment later, from the window's thread.
+    ASSERT_TRUE(eventually([&] { return held.entered() >= 1; })) << story();
     EXPECT_EQ(light(plain), DestLight::connecting);
     EXPECT_EQ(c->stream().destStatus().value(plain), connecting);
     EXPECT_EQ(c->stream().destStatus().value(secure), connecting);
@@ -211,7 +215,7 @@ TEST_F(LiveNginxTest, GoingLiveReturnsWhileTheEncodersOpenAndAStopThenLeavesNoth
     held.hold();
     const int before = held.entered();
     c->streamController().goLive();
-    ASSERT_TRUE(held.waitEntered(before + 1)) << story();
+    ASSERT_TRUE(eventually([&] { return held.entered() > before; })) << story();
     EXPECT_EQ(c->stream().destStatus().value(plain), connecting);
     c->streamController().stopLive(false);
     held.release();
@@ -231,7 +235,7 @@ TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
 {
     test::ThrottleProxy proxy(nginx.rtmpPort, 128 * 1024);
     StreamSettings s = c->stream().settings();
-    s.videoKbps = 6000;
+    s.videoKbps = 3000;
     s.bitrateMode = BitrateMode::automatic;
     s.destinations[0].url = QString("rtmp://127.0.0.1:%1/live").arg(proxy.port());
     s.destinations[1].enabled = false;
@@ -267,21 +271,37 @@ TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
             kEventually);
     };
 
-    // Well above what reads as silence (15 % of the stream), well below what it sends.
-    proxy.setRate(150 * 1000);
+    // What this machine sends of the noise, by the engine's count: a busy one
+    // makes fewer pictures. The link then carries half of it, well above what
+    // reads as silence (15 % of the stream's rate).
+    StreamEngine &engine = c->streamController().engine();
+    const auto sentBytes = [&] {
+        quint64 bytes = 0;
+        for (const auto &[id, sent] : engine.publisherStats())
+            bytes += sent.bytes;
+        return bytes;
+    };
+    const auto encoded = [&] { return engine.outputStats(StreamEngine::Output::streamH).encoded; };
+    const quint64 bytesBefore = sentBytes(), picturesBefore = encoded();
+    QElapsedTimer sending;
+    sending.start();
+    ASSERT_TRUE(watch([&] { return encoded() >= picturesBefore + quint64(3 * s.fps); })) << story();
+    const qint64 sends = qint64(double(sentBytes() - bytesBefore) * 1000.0 / double(std::max<qint64>(sending.elapsed(), 1)));
+    proxy.setRate(sends / 2);
     ASSERT_TRUE(watch([&] { return c->streamMonitor().healthText() == "Buffer cheio (internet lenta): Servidor RTMP"; }))
-        << story();
+        << sends << " bytes a second sent before\n" << story();
     EXPECT_EQ(c->streamMonitor().health(), StreamHealth::warning);
     ASSERT_TRUE(watch([&] { return rate().current < rate().target; })) << story();
 
     proxy.setRate(-1);
-    const QRegularExpression reduced("^Internet lenta: qualidade reduzida para (\\d+) de 6000 kbps$");
+    const QRegularExpression reduced(
+        QString("^Internet lenta: qualidade reduzida para (\\d+) de %1 kbps$").arg(s.videoKbps));
     ASSERT_TRUE(watch([&] { return reduced.match(c->streamMonitor().healthText()).hasMatch(); })) << story();
     const int lowered = reduced.match(c->streamMonitor().healthText()).captured(1).toInt();
-    EXPECT_LT(lowered, 6000);
+    EXPECT_LT(lowered, s.videoKbps);
     // Lowered by less than 30 % it is healthy as it stands; deeper, the
     // operator's "subir qualidade" brings it back within reach.
-    if (lowered * 10 < 6000 * 7) {
+    if (lowered * 10 < s.videoKbps * 7) {
         EXPECT_EQ(c->streamMonitor().health(), StreamHealth::warning);
         c->streamController().bitrateUp();
     }

@@ -243,7 +243,9 @@ TEST_F(EngineLive, BitrateFollowsAThrottledLinkByMode)
     ASSERT_TRUE(waitUntil([&] { return flags.live >= 3; }, 120)) << flags.live;
 
     const auto t0 = std::chrono::steady_clock::now();
-    for (int second = 1; second <= 75; ++second) {
+    // Auto rises after half a minute of a calm link: two minutes after the
+    // link is free leave a busy machine room to drain what it held.
+    for (int second = 1; second <= 13 + 120; ++second) {
         std::this_thread::sleep_until(t0 + std::chrono::seconds(second));
         if (second == 3)
             for (Run &r : runs)

@@ -13,7 +13,6 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTimer>
-#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -131,6 +130,26 @@ void paceUntil(RTMPPublisher &publisher, const TestMedia &media, const std::atom
         }
     }
 }
+
+// Feeds media in real time, on a thread of its own, for as long as it lives.
+class Feeder {
+public:
+    Feeder(RTMPPublisher &publisher, const TestMedia &media)
+        : thread_([this, &publisher, &media] { paceUntil(publisher, media, stop_); })
+    {
+    }
+    ~Feeder()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    Feeder(const Feeder &) = delete;
+    Feeder &operator=(const Feeder &) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // However long a busy machine takes to send what is left.
 void waitUntilSent(RTMPPublisher &publisher)
@@ -251,12 +270,7 @@ TEST_F(NginxTest, RecoversWhenTheServerRestarts)
     p->onNeedKeyframe = [] {};
     p->start();
     ASSERT_TRUE(log.waitFor(isPublished, kEventually)) << log.text().toStdString();
-    std::atomic<bool> stop{false};
-    std::thread feeder([&] { paceUntil(*p, media, stop); });
-    auto finish = qScopeGuard([&] {
-        stop = true;
-        feeder.join();
-    });
+    const Feeder feeder(*p, media);
     const auto live = [](const State &s) { return s == State::live(); };
     ASSERT_TRUE(log.waitFor(live, kEventually)) << log.text().toStdString();
     const size_t killedAt = log.size();
@@ -388,12 +402,7 @@ TEST_F(NginxTest, AfterAStallTheStreamComesBackDespiteAlreadyPublishing)
     auto p = publisher(QString("rtmp://127.0.0.1:%1/live").arg(proxy.port()), true, &media);
     p->start();
     ASSERT_TRUE(log.waitFor(isPublished, kEventually)) << log.text().toStdString();
-    std::atomic<bool> stop{false};
-    std::thread feeder([&] { paceUntil(*p, media, stop); });
-    auto finish = qScopeGuard([&] {
-        stop = true;
-        feeder.join();
-    });
+    const Feeder feeder(*p, media);
     ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, kEventually)) << log.text().toStdString();
 
     proxy.setRate(0); // the path stalls
@@ -423,11 +432,11 @@ TEST_F(NginxTest, AFreshStartWhileTheIngestHoldsTheOldConnectionGoesLive)
         auto old = publisher(QString("rtmp://127.0.0.1:%1/live").arg(proxy.port()), false, &media);
         old->start();
         ASSERT_TRUE(log.waitFor(isPublished, kEventually)) << log.text().toStdString();
-        std::atomic<bool> stop{false};
-        std::thread feeder([&] { paceUntil(*old, media, stop); });
-        const bool live = log.waitFor([](const State &s) { return s == State::live(); }, kEventually);
-        stop = true;
-        feeder.join();
+        bool live;
+        {
+            const Feeder feeder(*old, media);
+            live = log.waitFor([](const State &s) { return s == State::live(); }, kEventually);
+        }
         ASSERT_TRUE(live) << log.text().toStdString();
         // The program dies: nothing more reaches the ingest, which holds
         // the old stream until it finds it idle.
@@ -436,12 +445,7 @@ TEST_F(NginxTest, AFreshStartWhileTheIngestHoldsTheOldConnectionGoesLive)
     const size_t fresh = log.size();
     auto p = publisher(QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort), true, &media);
     p->start();
-    std::atomic<bool> stop{false};
-    std::thread feeder([&] { paceUntil(*p, media, stop); });
-    auto finish = qScopeGuard([&] {
-        stop = true;
-        feeder.join();
-    });
+    const Feeder feeder(*p, media);
     auto refused = [](const State &s) {
         return s.kind == State::Retrying && s.text.startsWith("O servidor ainda mantém a conexão anterior");
     };
