@@ -104,6 +104,9 @@ RecorderOptions fastOptions()
     o.preset = QStringLiteral("ultrafast");
     o.maxQueuedPictures = 100000; // the test feeds faster than real time
     o.maxQueuedWrites = 100000;
+    // Giving way to the streams has a test of its own; a lowered encode
+    // would stand still for minutes beside a busy machine's work.
+    o.niceness = 0;
     return o;
 }
 
