@@ -18,7 +18,7 @@ struct Fixture {
     std::vector<std::vector<float>> block;
 
     // With drift each source runs 2 % fast and sits above its target, so every
-    // pull takes 489 samples and resamples them to 480.
+    // pull reads its buffer 0.05 % fast, each sample on a line between two.
     explicit Fixture(int channels, bool drift)
         : block(2, std::vector<float>(drift ? 489 : 480))
     {

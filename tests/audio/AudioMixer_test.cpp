@@ -282,26 +282,87 @@ TEST(AudioMixer, LimiterHoldsTheCeiling)
     EXPECT_EQ(AudioMixer::softClip(-0.5f), -0.5f);
 }
 
-TEST(AudioMixer, DriftCorrectionTakes)
+// Drift is followed by reading a strip at most 0.05 % faster or slower than
+// it plays, however far its level strays and however long the pull (a late
+// tick's): 2 % was heard as a third of a semitone. Inside its band a strip
+// plays its samples as they are.
+TEST(AudioMixer, DriftCorrectionIsAtMostAHalfPerThousand)
 {
-    struct Case { int level; int taken; };
-    const Case cases[] = {{3009, 489}, {3008, 480}, {1088, 480}, {1087, 471}};
+    struct Case {
+        int level;  // before each pull
+        int pull;
+        double least, most;  // samples taken per sample played
+    };
+    const Case cases[] = {{2048, 480, 1, 1},          {2048 + 960, 480, 1, 1},
+                          {2048 - 960, 480, 1, 1},    {2048 - 1440, 480, 0.9995, 0.99999},
+                          {2048 + 5000, 480, 1.0005, 1.0005}, {2048 + 5000, 4800, 1.0005, 1.0005}};
     for (const Case &c : cases) {
         AudioMixer m;
         AudioChannel ch = channel("s");
         configure(m, {ch});
-        const std::vector<float> fill(2048, 0.1f);
-        m.push("s", {fill, fill});
-        if (c.level > 2048) {
-            const std::vector<float> more(size_t(c.level - 2048), 0.1f);
-            m.push("s", {more, more});
-        } else {
-            m.pull(2048 - c.level);
+        // The source's own 10 ms blocks, whatever the pull.
+        const auto feed = [&](int n) {
+            for (; n > 0; n -= 480) {
+                const std::vector<float> block(size_t(std::min(n, 480)), 0.1f);
+                m.push("s", {block, block});
+            }
+        };
+        feed(2048 + c.pull);
+        m.pull(c.pull);
+        const int queued = int(m.queueMs().value(ch.id) * 48);
+        if (c.level < queued)
+            m.pull(queued - c.level);
+        else
+            feed(c.level - queued);
+        const double before = m.queueMs().value(ch.id) * 48;
+        ASSERT_DOUBLE_EQ(before, c.level);
+        const int pulls = 200;
+        for (int i = 0; i < pulls; ++i) {
+            m.pull(c.pull);
+            feed(c.pull);
         }
-        ASSERT_DOUBLE_EQ(m.queueMs().value(ch.id) * 48, c.level);
-        m.pull(480);
-        EXPECT_NEAR(m.queueMs().value(ch.id) * 48, c.level - c.taken, 1e-9) << c.level;
+        const double rate = (before - m.queueMs().value(ch.id) * 48 + pulls * c.pull) / (pulls * c.pull);
+        EXPECT_GE(rate, c.least - 2e-5) << c.level << ", pulls of " << c.pull;
+        EXPECT_LE(rate, c.most + 2e-5) << c.level << ", pulls of " << c.pull;
     }
+}
+
+// A source late by more than the strip holds leaves a gap, then hands over
+// what it owes at once: that is cut back to the strip's level, and the rest
+// plays sample for sample, neither late nor steered.
+TEST(AudioMixer, ALateSourceLeavesAGapNotABend)
+{
+    AudioMixer m;
+    AudioChannel ch = channel("tarde");
+    configure(m, {ch});
+    std::vector<float> ramp(48000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i + 1) * 1e-5f;
+    int sent = 0;
+    const auto send = [&](int n) {
+        const std::vector<float> part(ramp.begin() + sent, ramp.begin() + sent + n);
+        m.push("tarde", {part, part});
+        sent += n;
+    };
+    for (int i = 0; i < 20; ++i) {
+        send(480);
+        m.pull(480);
+    }
+    for (int i = 0; i < 15; ++i)
+        m.pull(480);  // the source is late: the strip runs dry
+    for (int i = 0; i < 8; ++i)
+        send(1024);   // and catches up, a decoder's block at a time
+    std::vector<float> heard;
+    for (int i = 0; i < 20; ++i) {
+        send(480);
+        const AudioBlock out = m.pull(480);
+        heard.insert(heard.end(), out.left.begin(), out.left.end());
+        EXPECT_LE(m.queueMs().value(ch.id) * 48, 2048 + 480) << "no later than before the gap, pull " << i;
+    }
+    const auto from = std::find(ramp.begin(), ramp.end(), heard.front());
+    ASSERT_NE(from, ramp.end());
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], from[std::ptrdiff_t(i)]) << "sample for sample, at " << i;
 }
 
 TEST(AudioMixer, RunawaySourceIsTrimmed)

@@ -2,6 +2,7 @@
 
 #include "audio/MonitorOutput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -159,9 +160,101 @@ TEST(MonitorOutput, VolumeGlidesOverOneBlock)
     EXPECT_FLOAT_EQ(p.render(512)[0], 0.5f);
 }
 
-// Ten minutes of the mixer's 10 ms blocks against a device 0.1 % slower (and
+// However far the queue strays short of its cut, and however long the
+// device's pull (a late thread's), it is read at most 0.05 % faster or
+// slower than it plays: 2 % was heard as a third of a semitone. Steered
+// back, it stops at its band rather than swing past it.
+TEST(MonitorOutput, SteeringIsAtMostAHalfPerThousand)
+{
+    struct Case {
+        int level;
+        int pull;
+        double least, most;  // samples taken per sample played
+    };
+    const Case cases[] = {{1200, 240, 1, 1},
+                          {1560, 240, 1.0005, 1.0005},
+                          {1560, 2400, 1.0005, 1.0005},
+                          {900, 240, 0.9995, 0.9995}};
+    for (const Case &c : cases) {
+        Phones p;
+        p.push(1200);
+        p.render(240);
+        if (c.level < 960)
+            p.render(960 - c.level);
+        else
+            p.push(c.level - 960);
+        const auto run = [&](int pulls) {
+            for (int i = 0; i < pulls; ++i) {
+                p.clock.advance(c.pull / 48000.0);
+                p.push(c.pull);
+                p.render(c.pull);
+            }
+        };
+        run(40);  // the averaged level settles
+        const int before = p.out.queued();
+        const int pulls = 96000 / c.pull;
+        run(pulls);
+        const double rate = double(before - p.out.queued() + pulls * c.pull) / (pulls * c.pull);
+        EXPECT_GE(rate, c.least - 2e-5) << c.level << ", pulls of " << c.pull;
+        EXPECT_LE(rate, c.most + 2e-5) << c.level << ", pulls of " << c.pull;
+        EXPECT_EQ(p.out.underruns(), 0);
+    }
+
+    Phones p;
+    p.push(1200);
+    p.render(240);
+    p.push(1600 - 960);
+    int lowest = 1600;
+    for (int i = 0; i < 40000; ++i) {
+        p.clock.advance(0.005);
+        p.push(240);
+        p.render(240);
+        lowest = std::min(lowest, p.out.queued());
+    }
+    EXPECT_LE(p.out.queued(), MonitorOutput::kPrime + MonitorOutput::kBand + 24) << "back in its band";
+    EXPECT_GE(lowest, MonitorOutput::kPrime + MonitorOutput::kBand - 1) << "and no further";
+}
+
+// The device ran late and played silence meanwhile: what the mixer queued
+// then stays in the queue as delay. It is cut once the average shows it,
+// not steered away sharp; the rest plays sample for sample.
+TEST(MonitorOutput, ABacklogALateDeviceLeftIsCutNotSteered)
+{
+    Phones p;
+    float next = 1;
+    const auto pushRamp = [&](int n) {
+        std::vector<float> ramp(static_cast<size_t>(n));
+        for (float &v : ramp)
+            v = next++;
+        p.out.push(ramp, ramp);
+    };
+    pushRamp(1200);
+    std::vector<float> heard = p.render(240);
+    pushRamp(2400);  // 50 ms of the mixer's blocks the device did not take
+    for (int i = 0; i < 100; ++i) {
+        p.clock.advance(0.005);
+        pushRamp(240);
+        const std::vector<float> block = p.render(240);
+        heard.insert(heard.end(), block.begin(), block.end());
+    }
+    EXPECT_LE(p.out.queued(), MonitorOutput::kPrime + 240);
+    int jumps = 0;
+    for (size_t i = 1; i < heard.size(); ++i) {
+        const float step = heard[i] - heard[i - 1];
+        if (step > 2)
+            ++jumps;
+        else
+            ASSERT_NEAR(step, 1.0f, 0.005f) << "no bend but a rounding, at " << i;
+    }
+    EXPECT_EQ(jumps, 1);
+    EXPECT_EQ(heard.back() - heard[heard.size() - 2000], 1999.0f) << "and since, every sample as it is";
+    EXPECT_EQ(p.out.underruns(), 0);
+}
+
+// Ten minutes of the mixer's 10 ms blocks against a device 0.04 % slower (and
 // one faster), in simulated time: the queue, averaged over every 100 ms,
-// holds 1200 ± 480 and never runs dry.
+// holds 1200 ± 480 and never runs dry. (A sound card's crystal keeps within
+// 0.01 %.)
 TEST(MonitorOutput, DriftStaysInsideTheQueue)
 {
     struct Case {
@@ -170,9 +263,9 @@ TEST(MonitorOutput, DriftStaysInsideTheQueue)
         int chunk;
         double minutes;
     };
-    for (const Case c : {Case{"slower, 512-frame pulls", 48000 * 0.999, 512, 10},
-                         Case{"faster, 480-frame pulls", 48000 * 1.001, 480, 3},
-                         Case{"slower, 256-frame pulls", 48000 * 0.999, 256, 3}}) {
+    for (const Case c : {Case{"slower, 512-frame pulls", 48000 * 0.9996, 512, 10},
+                         Case{"faster, 480-frame pulls", 48000 * 1.0004, 480, 3},
+                         Case{"slower, 256-frame pulls", 48000 * 0.9996, 256, 3}}) {
         Phones p;
         const std::vector<float> block(480, 0.25f);
         std::vector<float> l(size_t(c.chunk)), r(size_t(c.chunk));

@@ -21,13 +21,66 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace tvx;
 using namespace tvx::test;
 using namespace tvx::test::media;
 
 namespace {
+
+// The test running now, run again in a program of its own as the user
+// "nobody": root reads a file whatever its permissions say. The child drops
+// to nobody before it runs anything, so every thread it starts is nobody's.
+struct NobodysRun {
+    bool ran = false;     // false: the system offers no way to run it, `output` says why
+    bool passed = false;  // it ran the test to its end, nothing failed or skipped
+    QString output;
+};
+
+NobodysRun runCurrentTestAsNobody()
+{
+    const passwd *nobody = getpwnam("nobody");
+    if (!nobody)
+        return {false, false, QStringLiteral("no user \"nobody\" on this system")};
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    // Beside the program, which nobody must reach to run it anyway.
+    QTemporaryDir home(QCoreApplication::applicationDirPath() + QStringLiteral("/nobody-XXXXXX"));
+    if (!home.isValid() || ::chown(QFile::encodeName(home.path()).constData(), uid, gid) != 0)
+        return {false, false, QStringLiteral("no folder nobody may write beside the test program")};
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("TMPDIR"), home.path());
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(home.path());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    constexpr int kCannotDrop = 125;
+    child.setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(kCannotDrop);
+    });
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    if (!child.waitForStarted(60000))
+        return {false, false, QStringLiteral("nobody may not run the test program: ") + child.errorString()};
+    child.waitForFinished(-1);
+    NobodysRun run{true, false, QString::fromLocal8Bit(child.readAll())};
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == kCannotDrop)
+        return {false, false, QStringLiteral("this system does not let root become nobody")};
+    run.passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                 run.output.contains(QStringLiteral("[       OK ] ")) &&
+                 !run.output.contains(QStringLiteral("[  SKIPPED ]"));
+    return run;
+}
 
 class MediaControl : public MediaControllerFixture {
 protected:
@@ -255,7 +308,9 @@ TEST_F(MediaControl, AlertsNameTheItemAndTheCause)
     };
     const QString locked = picture("trancada");
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
-    const bool lockHolds = !QFileInfo(locked).isReadable();  // not for root
+    // Root reads it all the same: that row runs in a run of this test as nobody.
+    const bool root = ::geteuid() == 0;
+    const bool lockHolds = !QFileInfo(locked).isReadable();
     setLists({still("sumiu", 5, false), item(locked, MediaKind::image, 5),
               item(made("falsa.png", "isto não é uma imagem"), MediaKind::image, 5)});
     struct Case {
@@ -281,8 +336,15 @@ TEST_F(MediaControl, AlertsNameTheItemAndTheCause)
     EXPECT_TRUE(c->renderer()->image(made("logo.png", "<html>página</html>")).isNull());
     ASSERT_TRUE(settleUntil([&] { return c->errorMessage().has_value(); }));
     EXPECT_EQ(c->errorMessage(), QString("Não foi possível ler a imagem logo.png: formato de imagem não reconhecido"));
-    if (!lockHolds)
-        GTEST_SKIP() << "run as root: the unreadable file could still be read";
+
+    if (root && !lockHolds) {
+        const NobodysRun run = runCurrentTestAsNobody();
+        if (!run.ran)
+            GTEST_SKIP() << "the unreadable file's row needs a user other than root: " << run.output.toStdString();
+        EXPECT_TRUE(run.passed) << "run as nobody:\n" << run.output.toStdString();
+    } else if (!lockHolds) {
+        GTEST_SKIP() << "this file system lets a file without read permission be read";
+    }
 }
 
 TEST_F(MediaControl, StopFadesThenReleasesUnlessAPlayCameBetween)

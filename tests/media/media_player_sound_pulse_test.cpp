@@ -10,13 +10,66 @@
 #include "support/PrivatePulse.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <vector>
+
 using namespace tvx;
 using namespace tvx::test;
+
+namespace {
+
+struct PitchWindow {
+    double at = 0;  // seconds from the start of the recording given
+    double hz = 0;
+    bool judged = false;
+};
+
+// The pitch of each whole `size` samples of a tone at 48 kHz, from the mean
+// length of its periods (rising zero crossings, each placed between two
+// samples by a line). A period across a gap or a jump is far from the others
+// and left out; a window with fewer than half its periods is not judged.
+std::vector<PitchWindow> pitchWindows(const std::vector<float> &s, size_t size)
+{
+    std::vector<PitchWindow> windows;
+    for (size_t from = 0; from + size <= s.size(); from += size) {
+        std::vector<double> lengths;
+        double previous = -1;
+        for (size_t i = from + 1; i < from + size; ++i) {
+            if (s[i - 1] < 0 && s[i] >= 0) {
+                const double at = double(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
+                if (previous >= 0)
+                    lengths.push_back(at - previous);
+                previous = at;
+            }
+        }
+        PitchWindow w;
+        w.at = double(from) / 48000;
+        if (!lengths.empty()) {
+            std::vector<double> sorted = lengths;
+            std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+            const double median = sorted[sorted.size() / 2];
+            double sum = 0;
+            int kept = 0;
+            for (double l : lengths)
+                if (std::fabs(l / median - 1) < 0.05) {
+                    sum += l;
+                    ++kept;
+                }
+            w.judged = kept > 0 && double(kept) * median > 0.5 * double(size);
+            w.hz = kept > 0 ? 48000 * kept / sum : 0;
+        }
+        windows.push_back(w);
+    }
+    return windows;
+}
+
+} // namespace
 
 TEST(PlayerSound, IsHeardOnTheHeadphoneOutputThroughTheMixer)
 {
@@ -41,23 +94,44 @@ TEST(PlayerSound, IsHeardOnTheHeadphoneOutputThroughTheMixer)
     c.mediaController().playMedia(c.media().settings().playlist[0].id, false);
     ASSERT_TRUE(c.media().nowPlaying()) << c.errorMessage().value_or("").toStdString();
 
-    // Recorded until the tone sounds: an output still opening is silent for a
-    // moment. Within 2 % of 440 Hz, as the headphones may steer their queue.
-    double heard = 0, other = 0;
-    QElapsedTimer waited;
-    waited.start();
-    while (heard < 0.05 && waited.elapsed() < 30000) {
-        QCoreApplication::processEvents();
-        std::vector<float> left;
-        const std::vector<float> both = pulse.record(9600);
+    // The whole clip in one recording, from before its tone sounds (an
+    // output still opening is silent for a moment) to the player's end.
+    std::vector<float> left;
+    {
+        const std::vector<float> both = pulse.record(48000 * 45, QStringLiteral("S.monitor"), [&] {
+            QCoreApplication::processEvents();
+            return c.media().nowPlaying().has_value();
+        });
         for (size_t i = 0; i < both.size(); i += 2)
             left.push_back(both[i]);
-        heard = 0;
-        for (int hz = 430; hz <= 450; hz += 2)
-            heard = std::max(heard, toneLevel(left, hz));
-        other = toneLevel(left, 1000);
     }
-    EXPECT_GT(heard, 0.05) << "the clip's 440 Hz in the headphone sink";
-    EXPECT_LT(other, heard / 10);
+    const auto loud = [](float v) { return std::fabs(v) > 0.05f; };
+    const auto first = std::find_if(left.begin(), left.end(), loud);
+    ASSERT_NE(first, left.end()) << "the clip's tone in the headphone sink";
+    const auto last = std::find_if(left.rbegin(), left.rend(), loud).base();
+    const std::vector<float> heard(first, last);
+    EXPECT_GT(heard.size(), size_t(30 * 48000)) << "the whole clip is heard";
+    const std::vector<float> start(heard.begin(), heard.begin() + std::min<size_t>(heard.size(), 48000));
+    EXPECT_LT(toneLevel(start, 1000), toneLevel(start, 440) / 10);
+
+    // Its pitch, every half second from the first: held to 0.2 %, also while
+    // the output's queue first fills and on a loaded machine, where a late
+    // thread may leave a gap but must not bend the pitch.
+    const std::vector<PitchWindow> windows = pitchWindows(heard, 24000);
+    std::vector<double> pitches;
+    for (const PitchWindow &w : windows) {
+        if (!w.judged)
+            continue;
+        pitches.push_back(w.hz);
+        EXPECT_NEAR(w.hz, 440, 0.88) << "the half second from " << w.at << " s";
+    }
+    EXPECT_GE(pitches.size(), windows.size() * 4 / 5) << "half seconds that are mostly gap";
+    if (!pitches.empty()) {
+        std::vector<double> sorted = pitches;
+        std::sort(sorted.begin(), sorted.end());
+        std::cout << "[ figures  ] " << pitches.size() << " of " << windows.size() << " half seconds: median "
+                  << sorted[sorted.size() / 2] << " Hz, lowest " << sorted.front() << " Hz, highest " << sorted.back()
+                  << " Hz, first " << pitches.front() << " Hz\n";
+    }
     c.shutdown();
 }

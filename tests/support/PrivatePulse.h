@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -57,8 +58,11 @@ public:
     }
 
     // `frames` of what reaches the sink (or another source), interleaved stereo float at 48 kHz.
-    // The null sink keeps its own time, so this waits for the content, not a duration.
-    std::vector<float> record(int frames, const QString &source = QStringLiteral("S.monitor")) const
+    // The null sink keeps its own time, so this waits for the content, not a
+    // duration. `meanwhile` runs between reads (the caller's events); the
+    // recording ends early once it returns false.
+    std::vector<float> record(int frames, const QString &source = QStringLiteral("S.monitor"),
+                              const std::function<bool()> &meanwhile = {}) const
     {
         QProcess parec;
         parec.start(findProgram(QStringLiteral("parec")),
@@ -70,9 +74,12 @@ public:
         QByteArray bytes;
         QElapsedTimer t;
         t.start();
-        while (bytes.size() < wanted && t.elapsed() < 30000 && parec.state() == QProcess::Running) {
+        const qint64 most = 30000 + qint64(frames) / 48;
+        while (bytes.size() < wanted && t.elapsed() < most && parec.state() == QProcess::Running) {
             parec.waitForReadyRead(100);
             bytes += parec.readAllStandardOutput();
+            if (meanwhile && !meanwhile())
+                break;
         }
         parec.kill();
         parec.waitForFinished(5000);

@@ -195,36 +195,52 @@ void AudioMixer::push(const QString &deviceKey, const std::vector<std::vector<fl
             s.fifoL.prependZeros(target - s.fifoL.size());
             s.fifoR.prependZeros(target - s.fifoR.size());
         }
-        if (!s.primed && s.fifoL.size() >= target)
+        if (!s.primed && s.fifoL.size() >= target) {
             s.primed = true;
+            s.pulled = false;
+        }
     }
 }
 
-void AudioMixer::mixStrip(Strip &s, int n, int lo, int hi, bool pfl, AudioBlock &out, AudioBlock &pflOut)
+void AudioMixer::mixStrip(Strip &s, int n, bool pfl, AudioBlock &out, AudioBlock &pflOut)
 {
     float peakL = s.peak.l * 0.85f;
     float peakR = s.peak.r * 0.85f;
     if (s.primed) {
+        const int target = s.delaySamples + kPrime;
+        // What came in one go as the strip primed (a late source catching up
+        // after a gap) is only delay: this pull and the target are kept.
+        if (!std::exchange(s.pulled, true)) {
+            s.fifoL.keepNewest(target + s.burst + n);
+            s.fifoR.keepNewest(target + s.burst + n);
+            s.drift.reset();
+        }
         const int avail = std::min(s.fifoL.size(), s.fifoR.size());
         // Long blocks swing the queue by a whole block between pushes: the
         // band reaches that much higher, so the pitch is left alone.
-        const int target = s.delaySamples + kPrime;
-        int take = n;
-        int count = n;
-        if (avail < n) {
-            take = count = avail;
-        } else if (avail > target + s.burst + 960) {
-            take = std::min(hi, avail);
-        } else if (avail < target - 960) {
-            take = lo;
-        }
+        const int high = target + s.burst + 960;
+        const int low = target - 960;
+        double ratio = 1;
+        if (avail > high)
+            ratio = DriftReader::ratioFor(avail - high, 960);
+        else if (avail < low)
+            ratio = DriftReader::ratioFor(avail - low, 960);
+        if (s.drift.needed(n, ratio) > avail)
+            ratio = 1;
+        const int count = std::min(avail, n);
         const float *srcL = s.fifoL.data();
         const float *srcR = s.fifoR.data();
-        if (count == n && take != n) {
-            stretch(srcL, take, n, stretchL_.data());
-            stretch(srcR, take, n, stretchR_.data());
-            srcL = stretchL_.data();
-            srcR = stretchR_.data();
+        int take = count;
+        if (count == n) {
+            if (!s.drift.plain(ratio)) {
+                s.drift.read(srcL, avail, n, ratio, stretchL_.data());
+                s.drift.read(srcR, avail, n, ratio, stretchR_.data());
+                srcL = stretchL_.data();
+                srcR = stretchR_.data();
+            }
+            take = s.drift.advance(n, ratio);
+        } else {
+            s.drift.reset();
         }
         const float g0 = s.appliedGain;
         float step = 0;
@@ -274,35 +290,6 @@ void AudioMixer::mixStrip(Strip &s, int n, int lo, int hi, bool pfl, AudioBlock 
             s.primed = false; // silent until refilled to its target
     }
     s.peak = {std::min(peakL, 1.5f), std::min(peakR, 1.5f)};
-}
-
-void AudioMixer::stretch(const float *s, int m, int n, float *out)
-{
-    if (n < 2 || m < 2 || m == n) {
-        resampleInto(s, m, n, out);
-        return;
-    }
-    // Every strip that drifts takes the same m for a given n: the positions are
-    // worked out once, exactly as `resample` does, and reused.
-    if (m != stretchM_ || n != stretchN_) {
-        stretchIndex_.assign(size_t(n), 0);
-        stretchFrac_.assign(size_t(n), 0.0f);
-        const double ratio = double(m - 1) / double(n - 1);
-        for (int i = 0; i < n; ++i) {
-            const double pos = ratio * i;
-            stretchIndex_[size_t(i)] = int(pos);
-            stretchFrac_[size_t(i)] = float(pos - int(pos));
-        }
-        stretchM_ = m;
-        stretchN_ = n;
-    }
-    const int *index = stretchIndex_.data();
-    const float *frac = stretchFrac_.data();
-    for (int i = 0; i < n; ++i) {
-        const int i0 = index[i];
-        const int i1 = std::min(m - 1, i0 + 1);
-        out[i] = s[i0] + (s[i1] - s[i0]) * frac[i];
-    }
 }
 
 float AudioMixer::softClip(float x)
@@ -387,13 +374,10 @@ AudioBlock AudioMixer::pull(int frames)
     for (std::vector<float> *scratch : {&scratchL_, &scratchR_, &stretchL_, &stretchR_})
         if (scratch->size() < size_t(n))
             scratch->resize(size_t(n));
-    const int tol = n < 50 ? 1 : n / 50;
-    const int lo = std::max(n - tol, 1);
-    const int hi = n + tol;
     for (const QUuid &id : order_) {
         auto it = strips_.find(id);
         if (it != strips_.end())
-            mixStrip(it.value(), n, lo, hi, pfl, out, pflOut);
+            mixStrip(it.value(), n, pfl, out, pflOut);
     }
     masterStage(out);
     if (monitorRunning)

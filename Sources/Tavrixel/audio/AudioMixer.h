@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/DriftReader.h"
 #include "audio/MeterLevel.h"
 #include "core/StreamSettings.h"
 
@@ -13,8 +14,9 @@
 // The one meeting point of all audio: every source pushes planar 48 kHz float
 // blocks under its source key, each configured channel becomes a strip with
 // its own jitter buffer, and the audio tick pulls the programme mix. Drift
-// between a source's clock and the engine's is absorbed by taking up to 2 %
-// more or less from a strip's buffer.
+// between a source's clock and the engine's is followed by reading a strip's
+// buffer up to 0.05 % faster or slower; what a late source hands over at once
+// is cut back to the strip's level instead.
 namespace tvx {
 
 // The headphone output the mixer feeds (the programme, or the PFL sum).
@@ -72,6 +74,8 @@ public:
         SampleFifo fifoL;
         SampleFifo fifoR;
         bool primed = false;
+        bool pulled = false;  // pulled since it last primed
+        DriftReader drift;
         MeterLevel peak;
         int delaySamples = 0;
         // A source that hands over more than `kPrime` at every push (a sound
@@ -99,8 +103,7 @@ public:
     void push(const QString &deviceKey, const std::vector<std::vector<float>> &channels);
     AudioBlock pull(int frames);
     // Before the first pull after a pause: every strip keeps only its
-    // target. What queued while nobody pulled would otherwise be played late
-    // and steered away at 2 %, the first seconds sharp.
+    // target. What queued while nobody pulled would otherwise be played late.
     void dropBacklog();
 
     Meters meters() const;
@@ -125,10 +128,8 @@ public:
     static float softClip(float x);
 
 private:
-    void mixStrip(Strip &strip, int n, int lo, int hi, bool pfl, AudioBlock &out, AudioBlock &pflOut);
+    void mixStrip(Strip &strip, int n, bool pfl, AudioBlock &out, AudioBlock &pflOut);
     void masterStage(AudioBlock &out);
-    // `resampleInto` with the positions cached (n ≥ 2, m ≥ 2, m ≠ n).
-    void stretch(const float *samples, int m, int n, float *out);
 
     mutable std::mutex lock_;
     QHash<QUuid, Strip> strips_;
@@ -144,10 +145,6 @@ private:
     std::atomic<MixerMonitor *> monitor_{nullptr};
     // Working buffers of `pull`, kept so mixing allocates nothing per strip.
     std::vector<float> scratchL_, scratchR_, stretchL_, stretchR_;
-    std::vector<int> stretchIndex_;
-    std::vector<float> stretchFrac_;
-    int stretchM_ = 0;
-    int stretchN_ = 0;
 };
 
 } // namespace tvx

@@ -85,13 +85,13 @@ void MonitorOutput::push(const std::vector<float> &left, const std::vector<float
 }
 
 // What the mixer queued while the device was still opening, or in one
-// block as it resumed after a gap, is only delay: steered away at 2 % it
-// would play the first seconds sharp.
-void MonitorOutput::cutToPrime(double now)
+// block as it resumed after a gap, is only delay: cut, not steered away.
+void MonitorOutput::cutToPrime(double now, int keep)
 {
     pulled_ = true;
-    bufL_.keepNewest(kPrime);
-    bufR_.keepNewest(kPrime);
+    bufL_.keepNewest(keep);
+    bufR_.keepNewest(keep);
+    drift_.reset();
     level_ = kPrime;
     area_ = 0;
     windowStart_ = now;
@@ -104,12 +104,11 @@ void MonitorOutput::render(int n, float *left, float *right)
     integrate(now);
     if (primed_ && !pulled_)
         cutToPrime(now);
-    const int avail = std::min(bufL_.size(), bufR_.size());
+    int avail = std::min(bufL_.size(), bufR_.size());
     int take = 0;
     int out = 0;
+    double ratio = 1;
     if (primed_) {
-        out = std::min(avail, n);
-        const int tol = n >= 50 ? n / 50 : 1;
         // Steered on the time-averaged level, followed over about 100 ms.
         if (now > windowStart_) {
             const double mean = area_ / (now - windowStart_);
@@ -117,27 +116,36 @@ void MonitorOutput::render(int n, float *left, float *right)
         }
         area_ = 0;
         windowStart_ = now;
-        if (avail < n)
-            take = avail;
-        else if (level_ > kPrime + kBand)
-            take = std::min(n + tol, avail);
+        if (level_ > kPrime + kBacklog && avail - n > kPrime + kBacklog) {
+            cutToPrime(now, kPrime + n);
+            avail = std::min(bufL_.size(), bufR_.size());
+        }
+        out = std::min(avail, n);
+        if (level_ > kPrime + kBand)
+            ratio = DriftReader::ratioFor(level_ - (kPrime + kBand), kBand);
         else if (level_ < kPrime - kBand)
-            take = std::max(n - tol, 1);
-        else
-            take = n;
+            ratio = DriftReader::ratioFor(level_ - (kPrime - kBand), kBand);
+        if (drift_.needed(n, ratio) > avail)
+            ratio = 1;
     }
     const float g0 = appliedVolume_;
     const float step = n > 0 ? (volume_ - g0) / float(n) : 0.0f;
     appliedVolume_ = volume_;
     const float *srcL = bufL_.data();
     const float *srcR = bufR_.data();
-    if (out > 0 && take != out) {
-        stretchL_.resize(size_t(out));
-        stretchR_.resize(size_t(out));
-        AudioMixer::resampleInto(srcL, take, out, stretchL_.data());
-        AudioMixer::resampleInto(srcR, take, out, stretchR_.data());
-        srcL = stretchL_.data();
-        srcR = stretchR_.data();
+    if (out == n && n > 0) {
+        if (!drift_.plain(ratio)) {
+            stretchL_.resize(size_t(n));
+            stretchR_.resize(size_t(n));
+            drift_.read(srcL, avail, n, ratio, stretchL_.data());
+            drift_.read(srcR, avail, n, ratio, stretchR_.data());
+            srcL = stretchL_.data();
+            srcR = stretchR_.data();
+        }
+        take = drift_.advance(n, ratio);
+    } else {
+        take = out;
+        drift_.reset();
     }
     for (int i = 0; i < out; ++i) {
         const float g = g0 + step * float(i + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/DriftReader.h"
 #include "audio/HeadphoneSink.h"
 #include "core/MediaClock.h"
 #include "audio/AudioMixer.h"
@@ -16,13 +17,18 @@ namespace tvx {
 // The headphone output: plays what the mixer pushes after every pull (the
 // programme, or the PFL sum) on one chosen output device. A short queue sits
 // between the mixer's clock and the device's; the drift between the two is
-// absorbed by taking 2 % more or less from the queue, and volume changes
-// glide over one device block.
+// followed by reading the queue up to 0.05 % faster or slower, and volume
+// changes glide over one device block.
 class MonitorOutput final : public MixerMonitor {
 public:
     static constexpr int kPrime = 1200;       // queued before playing starts or resumes (25 ms)
     static constexpr int kMaxBuffered = 6000; // above this the queue is cut back to kPrime
     static constexpr int kBand = 120;         // the average queue may stray this far from kPrime
+    // An average queue this far above kPrime, still there after the pull, is
+    // no drift (steering holds that within 2 × kBand) but what the mixer
+    // queued while the device ran late and played silence: cut, as it would
+    // be heard late for good, or steered away sharp.
+    static constexpr int kBacklog = 480;
 
     explicit MonitorOutput(std::unique_ptr<HeadphoneSink> sink = HeadphoneSink::system(),
                            MediaClock &clock = MediaClock::system());
@@ -64,13 +70,14 @@ private:
     // see it at a different point of the other's cycle, so neither view alone
     // says where it stands.
     void integrate(double now);
-    void cutToPrime(double now);
+    void cutToPrime(double now, int keep = kPrime);
     MediaClock &clock_;
     double level_ = kPrime;
     double area_ = 0;       // queue × seconds since windowStart_
     double lastEvent_ = 0;  // when the queue last changed
     double windowStart_ = 0;
     int underruns_ = 0;
+    DriftReader drift_;
     std::vector<float> stretchL_, stretchR_;
 };
 
