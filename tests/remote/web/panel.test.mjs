@@ -510,6 +510,9 @@ test('section order is kept per tab across a reload, for any title', async () =>
 
   await page.reload();
   await page.waitForSelector('[data-tab="fut"].on');
+  // The sides' sections are named once the first state has come, which a
+  // busy machine may bring after the tab is drawn.
+  await section(page, HOSTILE).waitFor();
   assert.deepEqual(await sectionKeys(page), fut);
   await showTab('gc');
   assert.deepEqual(await sectionKeys(page), moved);
