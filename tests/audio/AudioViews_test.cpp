@@ -181,7 +181,7 @@ TEST_F(AudioViews, PanIsStoredOnAClickTheKeysAndAFocusedWheel)
     strip.resize(112, 400);
     strip.show();
     strip.activateWindow(); // focus is real only in the active window
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&strip));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&strip, 60'000));
     QSlider *pan = strip.pan();
     auto stored = [&] { return controller->stream().settings().channels.back().pan; };
     auto centre = [&] {

@@ -54,7 +54,7 @@ TEST(ChannelFormOnPulseAudio, StepperCountsTheChannelsOfTheOpenInput)
     EXPECT_EQ(form.stepperTitle()->text(), QStringLiteral("Canal inicial: 1 de 6")) << "before any sound";
 
     c.streamController().startStreamPipeline();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.streamController().engine().hub().channelCount(input) > 0; }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.streamController().engine().hub().channelCount(input) > 0; }, 120'000))
         << c.stream().message().toStdString();
     form.refresh();
     EXPECT_EQ(form.stepperTitle()->text(), QStringLiteral("Canal inicial: 1 de 6"));

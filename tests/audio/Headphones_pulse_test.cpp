@@ -52,7 +52,7 @@ float loudestOnceHeard(PrivatePulse &pulse, const QString &source)
     float loudest = 0;
     QElapsedTimer waited;
     waited.start();
-    while (loudest <= 0.3f && waited.elapsed() < 30000)
+    while (loudest <= 0.3f && waited.elapsed() < 120'000)
         for (float v : pulse.record(9600, source))
             loudest = std::max(loudest, v);
     return loudest;
@@ -162,7 +162,7 @@ TEST(HeadphonesOnPulseAudio, PulledHeadphonesNeverReachTheDefaultOutput)
     const auto listed = [](const QString &id) {
         QElapsedTimer waited;
         waited.start();
-        while (!AudioOutputs::find(id) && waited.elapsed() < 30000) {
+        while (!AudioOutputs::find(id) && waited.elapsed() < 120'000) {
             QCoreApplication::processEvents();
             QThread::msleep(50);
         }
@@ -202,7 +202,7 @@ TEST(HeadphonesOnPulseAudio, PulledHeadphonesNeverReachTheDefaultOutput)
     const auto read = [&](qsizetype until) {
         QElapsedTimer t;
         t.start();
-        while (bytes.size() < until && t.elapsed() < 30000 && parec.state() == QProcess::Running) {
+        while (bytes.size() < until && t.elapsed() < 120'000 && parec.state() == QProcess::Running) {
             parec.waitForReadyRead(100);
             bytes += parec.readAllStandardOutput();
         }

@@ -62,7 +62,7 @@ TEST(MonoInputOnPulseAudio, ChannelMeterHoldsTheSourceLevel)
             held.invalidate();
             return false;
         },
-        30000);
+        120'000);
     EXPECT_TRUE(steady) << "the level never held; lowest after it first showed: " << lowest;
     const MeterLevel level = mixer.meters().channels.value(id);
     EXPECT_NEAR(level.l, 0.5f, 0.02f);

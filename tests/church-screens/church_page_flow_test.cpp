@@ -63,7 +63,7 @@ protected:
         EXPECT_TRUE(picture.scaled(picture.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(path));
         QProcess p;
         p.start(zbar, {"--quiet", "--raw", path});
-        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.waitForFinished(120'000)) << "zbarimg still reading after 2 minutes";
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     QTemporaryDir dir;

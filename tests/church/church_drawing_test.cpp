@@ -214,7 +214,7 @@ TEST_F(ChurchDrawing, TheQrReadsBackFromEveryLayoutAtEverySize)
             ASSERT_TRUE(render(s, height * 16 / 9, height, 100, QColor(40, 60, 90)).save(path));
             QProcess p;
             p.start(zbar, {"--quiet", "--raw", path});
-            ASSERT_TRUE(p.waitForFinished(30000));
+            ASSERT_TRUE(p.waitForFinished(120'000));
             const QString read = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
             EXPECT_EQ(read, expected) << path.toStdString();
             EXPECT_EQ(QStringLiteral("%1").arg(Pix::crc16(read.chopped(4)), 4, 16, QChar(u'0')).toUpper(),

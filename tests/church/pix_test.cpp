@@ -195,7 +195,7 @@ TEST(Pix, QrImageIsAWholeMultipleOfItsGridAndReadsBack)
     ASSERT_TRUE(framed.save(path));
     QProcess p;
     p.start(zbar, {"--quiet", "--raw", path});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(120'000));
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), text);
 }
 

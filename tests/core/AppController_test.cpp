@@ -264,7 +264,7 @@ TEST_F(Controller, ShutdownStopsTheStingsPlayer)
     // The thread names itself once it runs.
     QElapsedTimer named;
     named.start();
-    while (!threadNames().contains(QStringLiteral("tavrixel.vinhet")) && named.elapsed() < 20000)
+    while (!threadNames().contains(QStringLiteral("tavrixel.vinhet")) && named.elapsed() < 120'000)
         QThread::msleep(5);
     EXPECT_TRUE(threadNames().contains(QStringLiteral("tavrixel.vinhet"))) << threadNames().join(QLatin1Char(' ')).toStdString();
     controller->shutdown();

@@ -70,7 +70,7 @@ TEST(PoolThread, AWorkerOnQtsPoolRunsItsJobsThereAndGivesTheThreadBack)
     } // runs what is posted, then gives the thread back
     EXPECT_TRUE(drained);
     EXPECT_EQ(pool->maxThreadCount(), 1);
-    EXPECT_TRUE(pool->waitForDone(5000)); // the thread went back to the pool
+    EXPECT_TRUE(pool->waitForDone(60'000)); // the thread went back to the pool
     EXPECT_EQ(pool->activeThreadCount(), 0);
     pool->setMaxThreadCount(limit);
 }

@@ -210,7 +210,7 @@ TEST(AudioInputFeed, SamplesArriveFromARealInputThroughQtMultimedia)
     player.closeWriteChannel();
 
     float peak = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (peak < 0.4f && std::chrono::steady_clock::now() < until) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::lock_guard guard(lock);
@@ -234,7 +234,7 @@ TEST(CameraFeed, PicturesFromARealCameraThroughQtMultimedia)
         GTEST_SKIP() << "no camera on this machine";
     CameraFeed feed(CaptureBackend::system());
     ASSERT_FALSE(feed.start(cameras.front().id, false));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (feed.slot()->frames() == 0 && std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const QImage picture = feed.slot()->buffer();

@@ -25,7 +25,7 @@ using tvx::test::threadNames;
 namespace {
 
 template <typename Predicate>
-bool waitFor(Predicate done, std::chrono::seconds limit = std::chrono::seconds(20))
+bool waitFor(Predicate done, std::chrono::seconds limit = std::chrono::seconds(120))
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {

@@ -22,7 +22,7 @@ TEST(RealOutputWindow, CoversTheScreenOnTopAndEscLeavesIt)
     main.resize(640, 400);
     main.show();
     main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, 60'000));
     ASSERT_FALSE(c.screen().displays().empty());
     ScreenSettings settings;
     settings.mode = ScreenMode::solid;
@@ -33,12 +33,12 @@ TEST(RealOutputWindow, CoversTheScreenOnTopAndEscLeavesIt)
     ASSERT_TRUE(c.screen().running());
     ASSERT_EQ(c.outputsController().screenOutput().windows().size(), 1u);
     OutputWindow *output = c.outputsController().screenOutput().windows()[0];
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(output));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(output, 60'000));
     EXPECT_TRUE(output->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(output->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(output->isFullScreen());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return output->frameGeometry() == screen; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return output->frameGeometry() == screen; }, 60'000))
         << "covers the screen, no frame";
     EXPECT_FALSE(output->hint().isEmpty());
 

@@ -80,7 +80,7 @@ TEST(Conversion, UyvyAgreesWithFfmpeg)
                            QString("%1x%2").arg(w).arg(h), "-i", folder + "/in.bgra", "-vf",
                            "scale=out_color_matrix=bt709:out_range=tv", "-pix_fmt", "uyvy422", "-f", "rawvideo",
                            folder + "/out.uyvy"});
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(120'000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     QFile out(folder + "/out.uyvy");
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));

@@ -280,7 +280,7 @@ TEST(OperatorPreviewView, RendersOnlyWhileShown)
     view.resize(320, 180);
     EXPECT_EQ(view.driver().renders(), 0u);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.driver().renders() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.driver().renders() >= 3; }, 60'000));
     view.hide();
     EXPECT_FALSE(view.driver().running());
     const quint64 stopped = view.driver().renders();
@@ -288,7 +288,7 @@ TEST(OperatorPreviewView, RendersOnlyWhileShown)
     EXPECT_EQ(view.driver().renders(), stopped);
 
     view.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.driver().renders() > stopped; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.driver().renders() > stopped; }, 60'000));
 
     view.showMinimized();
     QApplication::processEvents();

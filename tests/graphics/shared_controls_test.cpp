@@ -142,7 +142,7 @@ TEST_F(SharedControls, TheWheelChangesAControlOnlyWithFocusAndOtherwiseScrollsTh
 
         page.area.activateWindow();
         target->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return target->hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return target->hasFocus(); }, 60'000));
         const int scrolledAfter = page.scroll();
         wheelOver(target, -1);
         EXPECT_NE(k.value(control), before) << "with focus: the wheel changes the value";

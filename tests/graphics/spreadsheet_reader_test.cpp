@@ -5,9 +5,9 @@
 #include "graphics/SpreadsheetReader.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -23,6 +23,14 @@ QString fixture(const QString &name)
 }
 
 // The reader's error description, or "" when the read succeeded.
+// This thread's processor time: the reader's work, whatever else runs.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 QString failure(const QString &path)
 {
     try {
@@ -217,11 +225,11 @@ TEST(SpreadsheetReader, HostileWorkbooksFailFastWithinBoundedMemory)
     for (const auto &c : cases) {
         resetPeakMemory();
         const double before = peakMemoryMB();
-        QElapsedTimer timer;
-        timer.start();
+        const double cpuBefore = threadCpuSeconds();
         EXPECT_EQ(failure(c.path), unreadable(c.detail)) << c.path.toStdString();
-        // Loose bounds: the benchmark measures the real figures.
-        EXPECT_LT(timer.elapsed(), 5000) << c.path.toStdString();
+        // Loose bounds on the work done, which a busy machine leaves alone
+        // where it stretches the wall clock: the benchmark measures the real figures.
+        EXPECT_LT(threadCpuSeconds() - cpuBefore, 5) << c.path.toStdString();
         EXPECT_LT(peakMemoryMB() - before, 300) << c.path.toStdString();
     }
     // A row number too large to read is no row: the cell falls back to the current row.

@@ -466,7 +466,7 @@ TEST(MediaScrubberPolling, AtMostFourTimesASecondAndNeverWhileHidden)
     ASSERT_TRUE(scrubber->polling());
 
     const size_t start = reads.size();
-    ASSERT_TRUE(processEventsUntil([&] { return reads.size() >= start + 4; }, 5000));
+    ASSERT_TRUE(processEventsUntil([&] { return reads.size() >= start + 4; }, 60'000));
     for (size_t i = start; i < reads.size(); ++i)
         EXPECT_GE(reads[i] - reads[i - 1], MediaScrubber::pollMs) << i;
     EXPECT_EQ(scrubber->readout()->text(), "0:12 / 2:00");

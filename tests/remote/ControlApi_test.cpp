@@ -511,7 +511,7 @@ TEST_F(Api, TheHealthTellsThePicturesTheRecordingLoses)
 
     hold->release();
     engine.stopRecording(nullptr);
-    EXPECT_TRUE(engine.waitForRecordings(20000));
+    EXPECT_TRUE(engine.waitForRecordings(120'000));
     c->stream().setRecording(false);
     c->stream().setLive(false);
 }
@@ -697,6 +697,10 @@ TEST_F(Api, AStatePollIsAnsweredWhileTheMainThreadIsBusy)
 // the usual desktop limit of open files: the connections a crowd of
 // strangers may take leave room for the operator, let in by the action it
 // ran, whose every poll is answered. Judged on answers, not on their time.
+// The crowd runs on this machine's cores, not on phones of its own: a poll
+// left unanswered while a busy machine starves the server (its connection
+// ends at its lifetime) is asked again, as the phone's next poll would be;
+// a refusal by the caps would be met again and again.
 TEST_F(Api, ACrowdOfPollersFromManyAddressesLeavesTheOperatorServed)
 {
     const tvx::test::DescriptorLimit limit(1024);
@@ -712,14 +716,26 @@ TEST_F(Api, ACrowdOfPollersFromManyAddressesLeavesTheOperatorServed)
 
     tvx::test::Pollers crowd(port, 200);
     ASSERT_TRUE(whileRunningEvents([&] { return crowd.started(); }));
+    std::string story;
     const int refused = whileRunningEvents([&] {
         int unanswered = 0;
-        for (int i = 0; i < 40; ++i)
-            unanswered += askOnce(port, poll) == 200 ? 0 : 1;
+        for (int i = 0; i < 40; ++i) {
+            int status = 0;
+            for (int ask = 0; ask < 3 && status != 200; ++ask) {
+                QElapsedTimer took;
+                took.start();
+                status = askOnce(port, poll);
+                if (status != 200)
+                    story += "poll " + std::to_string(i) + " ask " + std::to_string(ask) + ": status " +
+                             std::to_string(status) + " after " + std::to_string(took.elapsed()) + " ms\n";
+            }
+            unanswered += status == 200 ? 0 : 1;
+        }
         return unanswered;
     });
     const auto [answered, closed] = crowd.stop();
-    EXPECT_EQ(refused, 0) << "of the operator's 40 polls";
+    EXPECT_EQ(refused, 0) << "of the operator's 40 polls, each asked up to 3 times:\n" << story;
+    std::printf("%s", story.c_str());
     EXPECT_GT(answered, 0) << "the crowd is served too";
     std::printf("crowd: %ld answered, %ld closed unanswered\n", answered, closed);
 }

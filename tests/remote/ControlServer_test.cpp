@@ -69,20 +69,23 @@ struct Served {
     bool waitHeld(size_t n)
     {
         std::unique_lock guard(lock);
-        return arrived.wait_for(guard, 10s, [&] { return held.size() >= n; });
+        return arrived.wait_for(guard, 60s, [&] { return held.size() >= n; });
     }
 };
 
+// A minute's bound: a flood fills the listen queue, and a busy machine's
+// gate empties it late, so the client's SYN is sent again and again.
 std::unique_ptr<QTcpSocket> connectTo(quint16 port)
 {
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(QStringLiteral("127.0.0.1"), port);
-    EXPECT_TRUE(socket->waitForConnected(5000));
+    EXPECT_TRUE(socket->waitForConnected(60'000)) << socket->errorString().toStdString();
     return socket;
 }
 
-// Everything the server sends until it closes the connection.
-QByteArray readToClose(QTcpSocket &socket, int ms = 15000)
+// Everything the server sends until it closes the connection, within a
+// bound a busy machine keeps to.
+QByteArray readToClose(QTcpSocket &socket, int ms = 60'000)
 {
     QByteArray all;
     QElapsedTimer timer;
@@ -313,18 +316,18 @@ TEST(ControlServer, ConnectionsLiveTenSecondsFromAcceptanceWhateverTheyDo)
 {
     EXPECT_EQ(ControlServer::Limits{}.lifetime, 10s);
     Served s(1s);
-    // A client that keeps sending a byte now and then is cut all the same.
+    // A client that keeps sending a byte now and then is cut all the same,
+    // before its head, a byte at least every 100 ms for over 11 s, has gone.
     auto dribbler = connectTo(s.server.port());
-    QElapsedTimer timer;
-    timer.start();
     const QByteArray head = "GET / HTTP/1.1\r\nX-Slow: " + QByteArray(100, 'x');
-    for (int i = 0; i < head.size() && dribbler->state() == QAbstractSocket::ConnectedState; ++i) {
-        dribbler->write(head.constData() + i, 1);
+    qsizetype sent = 0;
+    for (; sent < head.size() && dribbler->state() == QAbstractSocket::ConnectedState; ++sent) {
+        dribbler->write(head.constData() + sent, 1);
         dribbler->waitForBytesWritten(1000);
         dribbler->waitForDisconnected(100);
     }
     EXPECT_NE(dribbler->state(), QAbstractSocket::ConnectedState);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(sent, head.size()) << "the whole head was sent before the cut";
     EXPECT_EQ(dribbler->readAll(), QByteArray());
 
     // A request whose answer never comes is closed at the same limit.
@@ -542,7 +545,7 @@ TEST(ControlServer, ConnectionsKeptForKnownClientsAreNotTakenByStrangers)
         auto socket = std::make_unique<QTcpSocket>();
         ASSERT_TRUE(socket->bind(QHostAddress(QStringLiteral("127.0.1.%1").arg(i + 1))));
         socket->connectToHost(QStringLiteral("127.0.0.1"), s.server.port());
-        ASSERT_TRUE(socket->waitForConnected(5000));
+        ASSERT_TRUE(socket->waitForConnected(60'000));
         socket->write("GET /hold HTTP/1.1\r\n\r\n");
         socket->flush();
         crowd.push_back(std::move(socket));

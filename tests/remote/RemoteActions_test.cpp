@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 using namespace tvx;
 using Params = QHash<QString, QString>;
@@ -584,13 +585,16 @@ TEST_F(Remote, StartingClearsAnArmingAndLiveStopAlwaysDoes)
 // would type, or a name that is none of its names, or left out where the
 // action cannot do without it, is refused before the action runs: the answer
 // is 400 with the parameter's name and nothing changed. Every name a named
-// parameter lists runs.
+// parameter lists runs. A megabyte of text is tried once for each kind of
+// parameter, the other rows hold short texts, and the show is compared once
+// for each parameter, so the table stays cheap on a busy machine.
 TEST_F(Remote, UnreadableParametersAreRefusedBeforeTheActionRuns)
 {
     using Kind = RemoteParam::Kind;
     ControlController &control = c->controlController();
     c->flushSave();
-    const QString junk = QString(1 << 20, u'x');
+    const QString junk = QString(64, u'x'), huge = QString(1 << 20, u'x');
+    std::set<Kind> hugeTried;
     int checked = 0;
     QSet<QString> named;
     for (const ControlAction &entry : control.catalog()) {
@@ -610,6 +614,10 @@ TEST_F(Remote, UnreadableParametersAreRefusedBeforeTheActionRuns)
             QStringList bad;
             if (param.kind != Kind::text)
                 bad = {"nan", "NaN", "inf", "-inf", "1e400", "0x10", "muito", "abc", "", " ", junk};
+            if (param.kind != Kind::text && !hugeTried.count(param.kind)) {
+                hugeTried.insert(param.kind);
+                bad << huge;
+            }
             if (param.kind != Kind::text && param.kind != Kind::number)
                 bad << "1e308";
             if (param.kind == Kind::uuid)
@@ -623,6 +631,9 @@ TEST_F(Remote, UnreadableParametersAreRefusedBeforeTheActionRuns)
             }
             if (param.required)
                 bad << QString();  // the null text: left out
+            // Refusals change nothing: the show is read before and after a
+            // parameter's rows, not around each one.
+            const QByteArray before = everything();
             for (const QString &text : bad) {
                 SCOPED_TRACE((entry.id + "?" + param.name + "=" + text.left(20)).toStdString());
                 Params params;
@@ -632,13 +643,13 @@ TEST_F(Remote, UnreadableParametersAreRefusedBeforeTheActionRuns)
                     params.remove(param.name);
                 else
                     params.insert(param.name, text);
-                const QByteArray before = everything();
                 const ControlController::Outcome outcome = control.dispatch(entry.id, params);
                 EXPECT_EQ(outcome.status, 400);
                 EXPECT_TRUE(outcome.reason.contains('"' + param.name + '"')) << outcome.reason.toStdString();
-                EXPECT_EQ(everything(), before);
                 ++checked;
             }
+            EXPECT_EQ(everything(), before) << "a refusal of " << (entry.id + "?" + param.name).toStdString()
+                                            << " changed the show";
             for (const QString &name : param.names) {
                 SCOPED_TRACE((entry.id + "?" + param.name + "=" + name).toStdString());
                 Params params;
@@ -650,6 +661,7 @@ TEST_F(Remote, UnreadableParametersAreRefusedBeforeTheActionRuns)
         }
     }
     EXPECT_GT(checked, 300);
+    EXPECT_EQ(hugeTried, (std::set<Kind>{Kind::integer, Kind::number, Kind::uuid, Kind::name}));
     // A side, a period, a page, a panel, a quality mode and scored yes or no.
     for (const char *id : {"goal", "own_goal", "goal_undo", "penalty_goal", "pen_add", "pen_undo", "yellow", "red",
                            "player_select", "player_clear", "player_pick", "goal_anim", "sub", "stat_bump"})

@@ -24,7 +24,9 @@ QString findProgram(const QString &name);
 quint16 freeLoopbackPort();
 
 // Processes events until `done` holds; false when `ms` pass without it.
-bool processEventsUntil(const std::function<bool()> &done, int ms = 20000);
+// The bound only ends a wait that failed: two minutes, which a start-up on a
+// machine busy on every core keeps to.
+bool processEventsUntil(const std::function<bool()> &done, int ms = 120'000);
 
 // A named pipe posing as a file: whoever reads it waits until release(),
 // then finds it empty. Probes that a thread never reads a file.

@@ -65,7 +65,7 @@ protected:
         services.stateFile = folder + QStringLiteral("/estado.json");
         app = std::make_unique<TavrixelApp>(services);
         app->launch();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window(), 60'000));
         app->window()->resize(1720, 960);
         page = app->window()->findChild<GCOperationView *>();
         ASSERT_NE(page, nullptr);
@@ -96,7 +96,8 @@ TEST_F(LinkedSheetPage, ARewrittenRoleReachesTheAirAndTheRundownExports)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     ASSERT_EQ(c().lowerThirds().selection(), c().lowerThirds().rundown()[1].id);
     QTest::mouseClick(page->button("TAKE"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return onAir().lowerTitle == "Bruno Reis"; }, 5000));
+    // Bounds a machine busy on every core keeps to; each wait ends at its event.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onAir().lowerTitle == "Bruno Reis"; }, 60'000));
     EXPECT_EQ(onAir().lowerSubtitle, "Diretor de louvor");
     EXPECT_TRUE(page->button("TIRAR")->lit());
 
@@ -107,7 +108,7 @@ TEST_F(LinkedSheetPage, ARewrittenRoleReachesTheAirAndTheRundownExports)
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime));
     file.close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onAir().lowerSubtitle == "Coordenador de mídia"; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onAir().lowerSubtitle == "Coordenador de mídia"; }, 60'000))
         << onAir().lowerSubtitle.toStdString();
     EXPECT_EQ(c().lowerThirdsController().onAirItem()->title, "Bruno Reis");
     shoot(*app->window(), "gc-planilha-vinculada-no-ar.png");

@@ -86,6 +86,10 @@ using namespace tvx;
 
 namespace {
 
+// What a window, its size or its focus takes to settle on a machine busy on
+// every core: the bound ends only a wait that failed.
+constexpr int settle = 60'000;
+
 // Answers the modal message boxes that come up, in turn, by clicking the
 // button with the next title, and remembers what each one asked.
 class ModalAnswers {
@@ -134,7 +138,7 @@ protected:
         statePath = services.stateFile;
         app = std::make_unique<TavrixelApp>(services);
         app->launch();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window(), settle));
     }
     void TearDown() override { app->terminate(); }
 
@@ -321,7 +325,7 @@ TEST_F(Window, GraphicsMenuHoldsEveryCommandWithItsShortcutEnabledOnceItsOperati
     const QUuid selected = *controller().lowerThirds().selection();
     // Shortcuts reach the active window only (a real X server has its say).
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
     QTest::keyClick(&window(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(controller().lowerThirds().onAirID(), selected);
 }
@@ -440,7 +444,7 @@ QStringList fileDialogTexts(const std::function<void()> &open)
         // What the listing says of each entry (its type: a folder, a file).
         for (QTreeView *view : dialog->findChildren<QTreeView *>()) {
             QAbstractItemModel *model = view->model();
-            (void)QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 1; }, 5000);
+            (void)QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 1; }, settle);
             for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
                 for (int column = 0; column < model->columnCount(view->rootIndex()); ++column)
                     texts << model->index(row, column, view->rootIndex()).data().toString();
@@ -491,7 +495,7 @@ TEST_F(Window, IconOnlyButtonsDrawTheirSymbolWithoutADesktopTheme)
     QIcon::setThemeName(QStringLiteral("nenhum"));
     QIcon::setFallbackThemeName(QStringLiteral("nenhum"));
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
     int seen = 0;
     for (int page = 0; page < 7; ++page) {
         QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + page), Qt::AltModifier);
@@ -567,7 +571,7 @@ TEST_F(Window, AtTheDefaultSizeTheAudioDeskIsWholeWithAShowRunning)
     controller().stream().setSettings(s);
     controller().streamController().setStreamKey(local.id, QStringLiteral("chave"));
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
 
     QTest::keyClick(&window(), Qt::Key_5, Qt::AltModifier);
     QCoreApplication::processEvents();
@@ -639,12 +643,12 @@ TEST_F(Window, TheDocksLiveStatusLineIsCutWithAnEllipsisAndClearOfItsNeighbours)
                                                     "noite com a banda convidada"));
     view().setShowInspector(true);
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
     QTest::keyClick(&window(), Qt::Key_2, Qt::AltModifier);
     for (const QSize size : {QSize(1440, 860), QSize(1920, 1080)}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         window().resize(size);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, settle));
         QCoreApplication::processEvents();
         StreamDock *dock = nullptr;
         for (StreamDock *d : window().findChildren<StreamDock *>())
@@ -888,7 +892,7 @@ TEST_F(Window, RemoteControlCommandOpensItsSettingsAndShowsTheInspector)
 TEST_F(Window, PageKeysAreAltWithADigit)
 {
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
     QTest::keyClick(&window(), Qt::Key_4, Qt::AltModifier);
     EXPECT_EQ(view().pageRaw(), QStringLiteral("church"));
     QTest::keyClick(&window(), Qt::Key_1, Qt::AltModifier);
@@ -933,20 +937,20 @@ TEST_F(Window, EveryMenuCommandShowsItsShortcutWhereverTheMenuOpens)
 TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
 {
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
     ItemEditor *editor = nullptr;
     QTest::qWaitFor([&] {
         for (ItemEditor *e : window().findChildren<ItemEditor *>())
             if (e->isVisible())
                 editor = e;
         return editor != nullptr;
-    });
+    }, settle);
     ASSERT_NE(editor, nullptr);
     QLineEdit *title = editor->titleField();
     controller().lowerThirdsController().toggleCrawl();
     ASSERT_TRUE(controller().layers().crawlOn());
     title->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, settle));
     title->setText(QStringLiteral("Maria Souza"));
     title->setCursorPosition(title->text().size());
 
@@ -978,13 +982,13 @@ TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
     auto *crawlText = window().findChild<QPlainTextEdit *>();
     ASSERT_NE(crawlText, nullptr);
     crawlText->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return crawlText->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crawlText->hasFocus(); }, settle));
     QTest::keyClick(crawlText, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_TRUE(controller().layers().crawlOn());
 
     // A command on other keys still works from a field: Ctrl+Enter takes.
     title->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, settle));
     ASSERT_TRUE(controller().lowerThirds().selection().has_value());
     const QUuid selected = *controller().lowerThirds().selection();
     QTest::keyClick(title, Qt::Key_Return, Qt::ControlModifier);
@@ -994,7 +998,7 @@ TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
     QWidget *plain = window().centralWidget();
     plain->setFocusPolicy(Qt::StrongFocus);
     plain->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plain->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain->hasFocus(); }, settle));
     QTest::keyClick(plain, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_FALSE(controller().layers().crawlOn());
 }
@@ -1120,7 +1124,7 @@ TEST_F(Window, FileDialogDatesAreBrazilianWhateverTheDesktopLocale)
                 if (list->index(row, 0, view->rootIndex()).data().toString() == entry)
                     shown = list->index(row, 3, view->rootIndex()).data().toString();
             return !shown.isEmpty();
-        }));
+        }, settle));
         EXPECT_EQ(shown, brazilian);
         dialog.reject();
     }
@@ -1184,7 +1188,7 @@ QString cutOff(QWidget *w, QWidget *window)
 TEST_F(Window, EveryPageByKeyAndButtonAtBothSizesWithNothingCutOffAndNoEnglish)
 {
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
     const char *raws[] = {"gc", "football", "media", "church", "audio", "stream", "settings"};
     for (const QSize size : {QSize(1440, 900), QSize(1920, 1080)}) {
         window().resize(size);
@@ -1265,7 +1269,7 @@ TEST_F(Window, FootballDeskWithLongNamesKeepsEveryControlInItsColumnAtBothSizes)
 
     view().setShowInspector(true);
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
     QTest::keyClick(&window(), Qt::Key_2, Qt::AltModifier);
     QCoreApplication::processEvents();
     auto *desk = window().findChild<FootballLiveView *>();
@@ -1279,7 +1283,7 @@ TEST_F(Window, FootballDeskWithLongNamesKeepsEveryControlInItsColumnAtBothSizes)
     for (const QSize size : {QSize(1440, 860), QSize(1920, 1080)}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         window().resize(size);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, settle));
         QCoreApplication::processEvents();
         const int right = column->viewport()->width();
         EXPECT_LE(column->widget()->width(), right) << "the desk is wider than its column";
@@ -1304,7 +1308,7 @@ TEST_F(Window, FootballDeskWithLongNamesKeepsEveryControlInItsColumnAtBothSizes)
 
     // The goal picker and the substitution pickers cut the name, and tell it whole.
     window().resize(1440, 860);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().width() == 1440; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().width() == 1440; }, settle));
     auto *picker = qobject_cast<NamePicker *>(desk->playerPicker());
     ASSERT_NE(picker, nullptr);
     desk->setPlayerID(scorer.id);
@@ -1322,7 +1326,7 @@ TEST_F(Window, FootballDeskWithLongNamesKeepsEveryControlInItsColumnAtBothSizes)
     EXPECT_EQ(subs.size(), 6);
     picker->showPopup();
     QAbstractItemView *list = picker->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, settle));
     EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0)) << "the list shows each name whole";
     picker->hidePopup();
 
@@ -1391,20 +1395,20 @@ TEST(Dialogs, AStartUpAlertIsInFrontWithTheKeyboardAndGivesItBackWhenClosed)
     TavrixelApp app(services);
     app.launch();
     MainWindow &window = *app.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, settle));
     QMessageBox *alert = window.errorAlert();
     ASSERT_NE(alert, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert, settle));
     EXPECT_EQ(alert->windowHandle()->transientParent(), window.windowHandle());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(alert));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == alert->windowHandle(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitForWindowActive(alert, settle));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == alert->windowHandle(); }, settle))
         << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "nenhuma");
     if (QGuiApplication::platformName() == QStringLiteral("xcb"))
-        EXPECT_TRUE(QTest::qWaitFor([&] { return inFront(alert); }, 5000)) << "the alert is under the window";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inFront(alert); }, settle)) << "the alert is under the window";
 
     alert->button(QMessageBox::Ok)->click();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, settle));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, settle));
     // With no widget named, the key goes where the keyboard is.
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_4, Qt::AltModifier);
     EXPECT_EQ(app.viewSettings()->pageRaw(), QStringLiteral("church"));
@@ -1415,12 +1419,12 @@ TEST(Dialogs, AStartUpAlertIsInFrontWithTheKeyboardAndGivesItBackWhenClosed)
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowHandle()->transientParent(), window.windowHandle());
-        asked = QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == box->windowHandle(); }, 5000);
+        asked = QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == box->windowHandle(); }, settle);
         box->buttons().constLast()->click();
     });
     app.controller()->confirm(QStringLiteral("Encerrar a transmissão?"), QString());
     EXPECT_TRUE(asked);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, settle));
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_1, Qt::AltModifier);
     EXPECT_EQ(app.viewSettings()->pageRaw(), QStringLiteral("gc"));
     app.terminate();
@@ -1459,12 +1463,12 @@ TEST_F(Window, EditBannerAudioCardAndALongRefusalAreWholeAtBothSizes)
                                            "endereço do servidor e se a conta pode transmitir ao vivo agora");
     controller().stream().setDestStatus({{refused.id, refusal}});
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
     QWidget *central = window().centralWidget();
     for (const QSize size : {QSize(1440, 860), QSize(1920, 1050)}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         window().resize(size);
-        test::processEventsUntil([&] { return window().size() == size; }, 5000);
+        test::processEventsUntil([&] { return window().size() == size; }, settle);
         QTest::keyClick(&window(), Qt::Key_4, Qt::AltModifier);
         controller().lowerThirdsController().beginEdit(EditTarget::countdown);
         QCoreApplication::processEvents();

@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -121,10 +122,22 @@ TEST(QuitWithAWebPage, EndsTheProcess)
         }
     });
 
-    // The main window once shown, focused for the keys.
-    const QString window = xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid",
-                                    QString::number(tavrixel.processId()), "--name", "Sem projeto"});
-    ASSERT_FALSE(window.isEmpty()) << "the main window never showed";
+    // The main window once shown, focused for the keys. A busy machine may
+    // take minutes to start the application under the sanitizer: looked for
+    // until it shows or the application ends.
+    QString window;
+    processEventsUntil(
+        [&] {
+            window = xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(tavrixel.processId()),
+                              "--name", "Sem projeto"});
+            if (window.isEmpty())
+                QTest::qWait(200);
+            return !window.isEmpty() || tavrixel.state() == QProcess::NotRunning;
+        },
+        480000);
+    ASSERT_FALSE(window.isEmpty()) << (tavrixel.state() == QProcess::NotRunning
+                                           ? "the application ended before its main window showed"
+                                           : "the main window had not shown 8 minutes after the start");
     const QString id = window.section(u'\n', 0, 0);
     xdotool({"windowfocus", "--sync", id});
 

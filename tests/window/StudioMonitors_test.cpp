@@ -558,7 +558,7 @@ TEST_F(Strip, TheEditBannerShowsOnlyOnThePageOfTheEditedGraphic)
     // "Aplicar no ar" by its keys, while the banner shows.
     c->lowerThirdsController().beginEdit(EditTarget::announce);
     church.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&church));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&church, 60'000));
     ASSERT_TRUE(church.banner()->isVisible());
     QTest::keyClick(&church, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(processEventsUntil([&] { return !c->liveEdit().editing(); })); // the button's click is animated

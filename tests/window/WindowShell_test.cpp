@@ -70,7 +70,7 @@ protected:
         content = std::make_unique<ContentView>(*c, settings);
         content->resize(1440, 860);
         content->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get(), 60'000));
     }
     QString stored() const { return settings.pageRaw(); }
 
@@ -85,7 +85,7 @@ TEST_F(Shell, PageKeysButtonsAndRailTitlesWriteTheStoredPage)
 {
     open();
     content->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(content.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(content.get(), 60'000));
     const char *raws[] = {"gc", "football", "media", "church", "audio", "stream", "settings"};
     // Backwards, so each key moves away from the page before.
     for (int i = 6; i >= 0; --i) {
@@ -742,7 +742,7 @@ TEST(StartUpPanel, WalksItsFourStepsOnceAndAClickClosesIt)
         if (seen.isEmpty() || seen.last() != text)
             seen << text, at.push_back(clock.elapsed());
         return panel->step() == 3;
-    }, 3000));
+    }, 60'000));
     // A busy machine may skip a look between two steps: every step seen is
     // in order and not early.
     const QStringList steps{"Carregando grafismos", "Preparando áudio e vídeo", "Procurando entradas e saídas",

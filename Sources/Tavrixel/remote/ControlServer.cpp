@@ -49,6 +49,7 @@ using Clock = std::chrono::steady_clock;
 // heads it takes: whole in the first bytes, short and with few items.
 constexpr size_t quickMemory = 16 * 1024;
 constexpr int quickHead = 4 * 1024;
+constexpr int acceptBatch = 64;  // sockets the gate accepts before it looks at the others again
 constexpr qsizetype quickItems = 100;
 // The most lines and query items a head may hold; each takes an entry of the
 // library's, which the full daemon's memory must have room for.
@@ -659,9 +660,13 @@ void ServerDaemon::onReady(int fd, uint32_t events, std::map<int, Unread> &unrea
 }
 
 // False when out of descriptors with no socket of the gate's to close.
+// Takes at most a batch: a crowd that reconnects as fast as the gate
+// accepts would otherwise keep it here, and the heads of sockets already
+// in, a known client's among them, would wait past their lifetime. The
+// listener, level-triggered, wakes the next turn for the rest.
 bool ServerDaemon::acceptAll(std::map<int, Unread> &unread)
 {
-    for (;;) {
+    for (int taken = 0; taken < acceptBatch; ++taken) {
         Unread entry;
         entry.length = sizeof entry.address;
         const int socket = accept4(listener, reinterpret_cast<sockaddr *>(&entry.address), &entry.length,
@@ -690,6 +695,7 @@ bool ServerDaemon::acceptAll(std::map<int, Unread> &unread)
         else
             drop(socket, entry);
     }
+    return true;
 }
 
 // Counts a newcomer in, making room when a cap is reached; false when there
