@@ -98,10 +98,10 @@ function(tvx_tests)
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE tvx_testsupport ${ARG_LIBS} ${TVX_EXTERNAL_LIBS} Qt6::Test GTest::gtest GTest::gmock)
     if(n IN_LIST ARG_LONG)
-      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 600
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS long TIMEOUT 400 COST 1000)
     else()
-      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 600
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
   endforeach()
