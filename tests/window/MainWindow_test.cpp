@@ -58,8 +58,10 @@
 #include <QImage>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QGroupBox>
 #include <QLabel>
 #include <QAbstractSpinBox>
+#include <QAbstractSlider>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
@@ -1426,20 +1428,69 @@ TEST(Dialogs, AStartUpAlertIsInFrontWithTheKeyboardAndGivesItBackWhenClosed)
     app.terminate();
 }
 
-// What under `root` the operator cannot see whole, as lines for a failure.
+// Where a scroll area holding `w` hides part of it sideways with no scroll
+// bar to bring it into view; empty when none does.
+QString cutSideways(QWidget *w)
+{
+    for (QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
+        auto *scroll = qobject_cast<QAbstractScrollArea *>(up->parentWidget());
+        if (!scroll || up != scroll->viewport() || scroll->horizontalScrollBar()->isVisible())
+            continue;
+        const int x = w->mapTo(up, QPoint()).x();
+        if (x < 0 || x + w->width() > up->width() + 1)
+            return QStringLiteral("cut by its column at %1..%2 of %3").arg(x).arg(x + w->width()).arg(up->width());
+    }
+    return {};
+}
+
+// What under `root` the operator cannot see whole, as lines for a failure:
+// a control squeezed, out of the window or cut by its column, a button's or
+// a line's text cut without "…" and its tooltip, a wrapped text losing lines,
+// a scroll area that scrolls sideways with no scroll bar.
 QStringList cutOffUnder(QWidget *root, QWidget *window)
 {
     QStringList problems;
     for (QWidget *w : root->findChildren<QWidget *>()) {
-        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w);
-        if (!w->isVisible() || !control)
+        if (!w->isVisible())
             continue;
-        if (const QString why = cutOff(w, window); !why.isEmpty())
-            problems << QStringLiteral("%1: %2").arg(QString::fromLatin1(w->metaObject()->className()), why);
+        if (auto *scroll = qobject_cast<QAbstractScrollArea *>(w);
+            scroll && scroll->horizontalScrollBar()->maximum() > 0 && !scroll->horizontalScrollBar()->isVisible())
+            problems << QStringLiteral("%1 scrolls sideways with no scroll bar").arg(w->metaObject()->className());
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w) ||
+                             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+                             (qobject_cast<QAbstractSlider *>(w) && !qobject_cast<QScrollBar *>(w)) ||
+                             (qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) &&
+                              !qobject_cast<QComboBox *>(w->parentWidget()));
+        if (!control)
+            continue;
+        const QString what = QStringLiteral("%1 \"%2\"").arg(
+            QString::fromLatin1(w->metaObject()->className()),
+            qobject_cast<QAbstractButton *>(w) ? qobject_cast<QAbstractButton *>(w)->text()
+            : qobject_cast<QLabel *>(w)        ? qobject_cast<QLabel *>(w)->text().left(40)
+                                               : w->toolTip().left(40));
+        for (const QString &why : {cutOff(w, window), cutSideways(w)})
+            if (!why.isEmpty())
+                problems << QStringLiteral("%1: %2").arg(what, why);
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->width() < b->sizeHint().width() - 1)
-            problems << QStringLiteral("\"%1\" squeezed").arg(b->text());
+            problems << QStringLiteral("%1 squeezed %2 < %3").arg(what).arg(b->width()).arg(b->sizeHint().width());
         if (auto *l = qobject_cast<QLabel *>(w); l && l->wordWrap() && l->heightForWidth(l->width()) > l->height() + 1)
-            problems << QStringLiteral("\"%1\" loses lines").arg(l->text());
+            problems << QStringLiteral("%1 loses lines").arg(what);
+        if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap() && !l->text().isEmpty()) {
+            if (auto *cut = qobject_cast<ElidedLabel *>(l)) {
+                if (cut->shownText() != l->text() && (!cut->shownText().endsWith(u'…') || l->toolTip() != l->text()))
+                    problems << QStringLiteral("%1 cut without \"…\" and its tooltip").arg(what);
+            } else if (l->width() < l->sizeHint().width() - 1 && !(l->text().endsWith(u'…') && !l->toolTip().isEmpty())) {
+                problems << QStringLiteral("%1 cut %2 < %3").arg(what).arg(l->width()).arg(l->sizeHint().width());
+            }
+        }
+        if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->hasFocus() && !e->text().isEmpty()) {
+            if (auto *cut = qobject_cast<ElidedLineEdit *>(e)) {
+                if (cut->shownText() != e->text() && (!cut->shownText().endsWith(u'…') || e->toolTip() != e->text()))
+                    problems << QStringLiteral("%1 cut without \"…\" and its tooltip").arg(what);
+            } else if (e->fontMetrics().horizontalAdvance(e->text()) > e->contentsRect().width() - 8) {
+                problems << QStringLiteral("QLineEdit \"%1\" cut").arg(e->text());
+            }
+        }
     }
     return problems;
 }
@@ -1510,4 +1561,98 @@ TEST_F(Window, EditBannerAudioCardAndALongRefusalAreWholeAtBothSizes)
     EXPECT_TRUE(window().findChild<QWidget *>(QStringLiteral("page.audio"))->isVisible());
 }
 
+// The Futebol page with a match typed in full (the clubs' official names,
+// long player names, a log and a shoot-out), at the window's own size with
+// the settings panel open and at full HD: on each tab, the clock stopped and
+// running, every control of the page and of its panel is whole, inside its
+// column, and nothing scrolls sideways out of reach; a text cut shows "…"
+// and is whole in its tooltip.
+TEST_F(Window, FootballPageIsWholeOnEveryTabAtBothSizesWithThePanelOpen)
+{
+    Match m = controller().football().match();
+    m.home.name = QStringLiteral("Associação Atlética Internacional de Limeira");
+    m.away.name = QStringLiteral("Sociedade Esportiva e Recreativa Caxias do Sul");
+    m.home.short_ = QStringLiteral("INTER");
+    m.away.short_ = QStringLiteral("CAXIAS");
+    for (Team *team : {&m.home, &m.away})
+        for (int i = 0; i < 14; ++i) {
+            Player p;
+            p.number = i + 1;
+            p.name = QStringLiteral("Maximiliano Guilherme de Alcântara Albuquerque %1").arg(i + 1);
+            p.position = i % 2 ? QStringLiteral("Lateral-direito") : QStringLiteral("Volante");
+            p.starter = i < 11;
+            team->players.push_back(p);
+        }
+    controller().football().setMatch(m);
+    FootballController &football = controller().footballController();
+    const Team home = controller().football().match().home;
+    football.addGoal(Side::home, home.players[9].id, EventKind::goal);
+    football.addCard(Side::away, controller().football().match().away.players[4].id, false);
+    football.addSubstitutions(Side::home, {{home.players[3].id, home.players[12].id}});
+    for (bool scored : {true, false, true, true, false, true, true, false, true, true})
+        football.addPenalty(Side::home, scored);
+    controller().football().setPickedPlayer({{Side::away, controller().football().match().away.players[6].id}});
+    football.hideSportsOverlays();
+    controller().setErrorMessage(std::nullopt);
+
+    view().setShowInspector(true);
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QTest::keyClick(&window(), Qt::Key_2, Qt::AltModifier);
+    auto *center = window().findChild<FootballCenterView *>();
+    ASSERT_NE(center, nullptr);
+    QWidget *page = window().findChild<QWidget *>(QStringLiteral("page.football"));
+    ASSERT_NE(page, nullptr);
+    QWidget *central = window().centralWidget();
+    for (const QSize size : {QSize(1440, 860), QSize(1920, 1080)}) {
+        window().resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, 5000));
+        for (int tab : {0, 1}) {
+            for (bool running : {false, true}) {
+                if (tab == 1 && running)
+                    continue;
+                SCOPED_TRACE(QStringLiteral("%1x%2 tab %3%4")
+                                 .arg(size.width()).arg(size.height()).arg(tab)
+                                 .arg(running ? " running" : "").toStdString());
+                center->setTab(tab);
+                if (controller().football().match().clockRunning != running)
+                    football.toggleMatchClock();
+                QCoreApplication::processEvents();
+                QWidget *inspector = nullptr;
+                for (auto *i : window().findChildren<InspectorSection *>())
+                    if (i->isVisible()) {
+                        i->setOpen(true);
+                        inspector = i->parentWidget();
+                    }
+                QCoreApplication::processEvents();
+                ASSERT_NE(inspector, nullptr);
+                EXPECT_EQ(cutOffUnder(page, central).join("\n").toStdString(), "");
+                EXPECT_EQ(cutOffUnder(inspector, central).join("\n").toStdString(), "");
+                shootScreen(window(), QStringLiteral("%1x%2-futebol-%3%4.png")
+                                          .arg(size.width()).arg(size.height())
+                                          .arg(tab == 0 ? "ao-vivo" : "elenco")
+                                          .arg(running ? "-rodando" : ""));
+                if (tab == 0) {
+                    FootballLiveView *desk = center->liveView();
+                    ASSERT_NE(desk, nullptr);
+                    EXPECT_EQ(desk->startButton()->text(), running ? "Pausar" : "Iniciar");
+                    // The log and the shoot-out at the foot of the desk.
+                    QScrollArea *column = nullptr;
+                    for (QWidget *up = desk->parentWidget(); up && !column; up = up->parentWidget())
+                        column = qobject_cast<QScrollArea *>(up);
+                    ASSERT_NE(column, nullptr);
+                    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+                    QCoreApplication::processEvents();
+                    if (!running)
+                        shootScreen(window(), QStringLiteral("%1x%2-futebol-ao-vivo-lances.png")
+                                                  .arg(size.width()).arg(size.height()));
+                    column->verticalScrollBar()->setValue(0);
+                }
+            }
+        }
+    }
+    center->setTab(0);
+}
+
 } // namespace
+

@@ -56,7 +56,6 @@ QWidget *FootballLiveView::graphicsBox()
     for (SportsPanel panel : {SportsPanel::intro, SportsPanel::lineupHome, SportsPanel::lineupAway, SportsPanel::officials,
                               SportsPanel::crew, SportsPanel::summary, SportsPanel::penalties, SportsPanel::stats}) {
         QPushButton *b = tinted(panelLabel(panel), fbcolor::grey, [c, panel] { c->showPanel(panel); });
-        b->setMinimumWidth(10);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         grid->addWidget(b, i / 2, i % 2);
         panels_.emplace_back(panel, b);
