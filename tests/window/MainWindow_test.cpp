@@ -24,6 +24,7 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/ElidedLineEdit.h"
 #include "widgets/NamePicker.h"
+#include "widgets/WrappingCheckBox.h"
 #include "window/AboutWindow.h"
 #include "window/ContentView.h"
 #include "window/EditBanner.h"
@@ -1471,7 +1472,11 @@ QStringList cutOffUnder(QWidget *root, QWidget *window)
         for (const QString &why : {cutOff(w, window), cutSideways(w)})
             if (!why.isEmpty())
                 problems << QStringLiteral("%1: %2").arg(what, why);
-        if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->width() < b->sizeHint().width() - 1)
+        if (auto *wrapping = qobject_cast<WrappingCheckBox *>(w))
+            if (wrapping->heightForWidth(wrapping->width()) > wrapping->height() + 1)
+                problems << QStringLiteral("%1 loses lines").arg(what);
+        if (auto *b = qobject_cast<QAbstractButton *>(w);
+            b && !qobject_cast<WrappingCheckBox *>(w) && b->width() < b->sizeHint().width() - 1)
             problems << QStringLiteral("%1 squeezed %2 < %3").arg(what).arg(b->width()).arg(b->sizeHint().width());
         if (auto *l = qobject_cast<QLabel *>(w); l && l->wordWrap() && l->heightForWidth(l->width()) > l->height() + 1)
             problems << QStringLiteral("%1 loses lines").arg(what);
@@ -1561,13 +1566,37 @@ TEST_F(Window, EditBannerAudioCardAndALongRefusalAreWholeAtBothSizes)
     EXPECT_TRUE(window().findChild<QWidget *>(QStringLiteral("page.audio"))->isVisible());
 }
 
+// The window on a desktop whose text is Qt's own size (0) or the points
+// given: a desktop's 10 or 11 pt text widens every control against Qt's 9.
+class FootballPage : public Window, public ::testing::WithParamInterface<double> {
+protected:
+    void SetUp() override
+    {
+        desktop_ = QApplication::font();
+        if (GetParam() > 0) {
+            QFont larger = desktop_;
+            larger.setPointSizeF(GetParam());
+            QApplication::setFont(larger);
+        }
+        Window::SetUp();
+    }
+    void TearDown() override
+    {
+        Window::TearDown();
+        QApplication::setFont(desktop_);
+    }
+
+private:
+    QFont desktop_;
+};
+
 // The Futebol page with a match typed in full (the clubs' official names,
 // long player names, a log and a shoot-out), at the window's own size with
 // the settings panel open and at full HD: on each tab, the clock stopped and
 // running, every control of the page and of its panel is whole, inside its
-// column, and nothing scrolls sideways out of reach; a text cut shows "…"
-// and is whole in its tooltip.
-TEST_F(Window, FootballPageIsWholeOnEveryTabAtBothSizesWithThePanelOpen)
+// column, and nothing scrolls sideways; a text cut shows "…" and is whole in
+// its tooltip.
+TEST_P(FootballPage, IsWholeOnEveryTabAtBothSizesWithThePanelOpen)
 {
     Match m = controller().football().match();
     m.home.name = QStringLiteral("Associação Atlética Internacional de Limeira");
@@ -1611,25 +1640,31 @@ TEST_F(Window, FootballPageIsWholeOnEveryTabAtBothSizesWithThePanelOpen)
             for (bool running : {false, true}) {
                 if (tab == 1 && running)
                     continue;
-                SCOPED_TRACE(QStringLiteral("%1x%2 tab %3%4")
+                SCOPED_TRACE(QStringLiteral("%1x%2 tab %3%4 text %5 pt")
                                  .arg(size.width()).arg(size.height()).arg(tab)
-                                 .arg(running ? " running" : "").toStdString());
+                                 .arg(running ? " running" : "")
+                                 .arg(QApplication::font().pointSizeF()).toStdString());
                 center->setTab(tab);
                 if (controller().football().match().clockRunning != running)
                     football.toggleMatchClock();
                 QCoreApplication::processEvents();
-                QWidget *inspector = nullptr;
-                for (auto *i : window().findChildren<InspectorSection *>())
-                    if (i->isVisible()) {
-                        i->setOpen(true);
-                        inspector = i->parentWidget();
-                    }
-                QCoreApplication::processEvents();
+                QWidget *inspector = window().findChild<QWidget *>(QStringLiteral("inspector"));
                 ASSERT_NE(inspector, nullptr);
+                ASSERT_TRUE(inspector->isVisible());
+                for (auto *section : inspector->findChildren<InspectorSection *>())
+                    if (section->isVisible())
+                        section->setOpen(true);
+                QCoreApplication::processEvents();
                 EXPECT_EQ(cutOffUnder(page, central).join("\n").toStdString(), "");
                 EXPECT_EQ(cutOffUnder(inspector, central).join("\n").toStdString(), "");
-                shootScreen(window(), QStringLiteral("%1x%2-futebol-%3%4.png")
-                                          .arg(size.width()).arg(size.height())
+                for (QWidget *root : {page, inspector})
+                    for (auto *scroll : root->findChildren<QAbstractScrollArea *>())
+                        if (scroll->isVisible())
+                            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+                                << scroll->metaObject()->className() << " scrolls sideways";
+                const QString shot = QStringLiteral("%1x%2-%3pt-futebol-")
+                                         .arg(size.width()).arg(size.height()).arg(QApplication::font().pointSizeF());
+                shootScreen(window(), shot + QStringLiteral("%1%2.png")
                                           .arg(tab == 0 ? "ao-vivo" : "elenco")
                                           .arg(running ? "-rodando" : ""));
                 if (tab == 0) {
@@ -1644,8 +1679,7 @@ TEST_F(Window, FootballPageIsWholeOnEveryTabAtBothSizesWithThePanelOpen)
                     column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
                     QCoreApplication::processEvents();
                     if (!running)
-                        shootScreen(window(), QStringLiteral("%1x%2-futebol-ao-vivo-lances.png")
-                                                  .arg(size.width()).arg(size.height()));
+                        shootScreen(window(), shot + QStringLiteral("ao-vivo-lances.png"));
                     column->verticalScrollBar()->setValue(0);
                 }
             }
@@ -1653,6 +1687,8 @@ TEST_F(Window, FootballPageIsWholeOnEveryTabAtBothSizesWithThePanelOpen)
     }
     center->setTab(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(DesktopText, FootballPage, ::testing::Values(0.0, 11.0));
 
 } // namespace
 

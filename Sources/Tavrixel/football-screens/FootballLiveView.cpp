@@ -12,6 +12,7 @@
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
+#include "widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -234,7 +235,7 @@ QWidget *FootballLiveView::eventsBox()
     buttons->addWidget(tinted(QStringLiteral("Vermelho"), fbcolor::red, [this, c] { c->addCard(side_, playerID_, true); }));
     stack->addLayout(buttons);
 
-    stack->addWidget(toggle(QStringLiteral("Mostrar o banner no ar ao registrar"),
+    stack->addWidget(toggle(new WrappingCheckBox(QStringLiteral("Mostrar o banner no ar ao registrar")),
                             bind::controllerField(c_.state(), &FootballState::autoShowEvents,
                                                   &FootballState::setAutoShowEvents)));
     // Whole seconds: what the value text shows is what the banner waits.
