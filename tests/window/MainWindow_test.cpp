@@ -24,6 +24,7 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/ElidedLineEdit.h"
 #include "widgets/NamePicker.h"
+#include "widgets/WrappingCheckBox.h"
 #include "window/AboutWindow.h"
 #include "window/ContentView.h"
 #include "window/EditBanner.h"
@@ -58,8 +59,10 @@
 #include <QImage>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QGroupBox>
 #include <QLabel>
 #include <QAbstractSpinBox>
+#include <QAbstractSlider>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
@@ -1430,20 +1433,73 @@ TEST(Dialogs, AStartUpAlertIsInFrontWithTheKeyboardAndGivesItBackWhenClosed)
     app.terminate();
 }
 
-// What under `root` the operator cannot see whole, as lines for a failure.
+// Where a scroll area holding `w` hides part of it sideways with no scroll
+// bar to bring it into view; empty when none does.
+QString cutSideways(QWidget *w)
+{
+    for (QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
+        auto *scroll = qobject_cast<QAbstractScrollArea *>(up->parentWidget());
+        if (!scroll || up != scroll->viewport() || scroll->horizontalScrollBar()->isVisible())
+            continue;
+        const int x = w->mapTo(up, QPoint()).x();
+        if (x < 0 || x + w->width() > up->width() + 1)
+            return QStringLiteral("cut by its column at %1..%2 of %3").arg(x).arg(x + w->width()).arg(up->width());
+    }
+    return {};
+}
+
+// What under `root` the operator cannot see whole, as lines for a failure:
+// a control squeezed, out of the window or cut by its column, a button's or
+// a line's text cut without "…" and its tooltip, a wrapped text losing lines,
+// a scroll area that scrolls sideways with no scroll bar.
 QStringList cutOffUnder(QWidget *root, QWidget *window)
 {
     QStringList problems;
     for (QWidget *w : root->findChildren<QWidget *>()) {
-        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w);
-        if (!w->isVisible() || !control)
+        if (!w->isVisible())
             continue;
-        if (const QString why = cutOff(w, window); !why.isEmpty())
-            problems << QStringLiteral("%1: %2").arg(QString::fromLatin1(w->metaObject()->className()), why);
-        if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->width() < b->sizeHint().width() - 1)
-            problems << QStringLiteral("\"%1\" squeezed").arg(b->text());
+        if (auto *scroll = qobject_cast<QAbstractScrollArea *>(w);
+            scroll && scroll->horizontalScrollBar()->maximum() > 0 && !scroll->horizontalScrollBar()->isVisible())
+            problems << QStringLiteral("%1 scrolls sideways with no scroll bar").arg(w->metaObject()->className());
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w) ||
+                             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+                             (qobject_cast<QAbstractSlider *>(w) && !qobject_cast<QScrollBar *>(w)) ||
+                             (qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) &&
+                              !qobject_cast<QComboBox *>(w->parentWidget()));
+        if (!control)
+            continue;
+        const QString what = QStringLiteral("%1 \"%2\"").arg(
+            QString::fromLatin1(w->metaObject()->className()),
+            qobject_cast<QAbstractButton *>(w) ? qobject_cast<QAbstractButton *>(w)->text()
+            : qobject_cast<QLabel *>(w)        ? qobject_cast<QLabel *>(w)->text().left(40)
+                                               : w->toolTip().left(40));
+        for (const QString &why : {cutOff(w, window), cutSideways(w)})
+            if (!why.isEmpty())
+                problems << QStringLiteral("%1: %2").arg(what, why);
+        if (auto *wrapping = qobject_cast<WrappingCheckBox *>(w))
+            if (wrapping->heightForWidth(wrapping->width()) > wrapping->height() + 1)
+                problems << QStringLiteral("%1 loses lines").arg(what);
+        if (auto *b = qobject_cast<QAbstractButton *>(w);
+            b && !qobject_cast<WrappingCheckBox *>(w) && b->width() < b->sizeHint().width() - 1)
+            problems << QStringLiteral("%1 squeezed %2 < %3").arg(what).arg(b->width()).arg(b->sizeHint().width());
         if (auto *l = qobject_cast<QLabel *>(w); l && l->wordWrap() && l->heightForWidth(l->width()) > l->height() + 1)
-            problems << QStringLiteral("\"%1\" loses lines").arg(l->text());
+            problems << QStringLiteral("%1 loses lines").arg(what);
+        if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap() && !l->text().isEmpty()) {
+            if (auto *cut = qobject_cast<ElidedLabel *>(l)) {
+                if (cut->shownText() != l->text() && (!cut->shownText().endsWith(u'…') || l->toolTip() != l->text()))
+                    problems << QStringLiteral("%1 cut without \"…\" and its tooltip").arg(what);
+            } else if (l->width() < l->sizeHint().width() - 1 && !(l->text().endsWith(u'…') && !l->toolTip().isEmpty())) {
+                problems << QStringLiteral("%1 cut %2 < %3").arg(what).arg(l->width()).arg(l->sizeHint().width());
+            }
+        }
+        if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->hasFocus() && !e->text().isEmpty()) {
+            if (auto *cut = qobject_cast<ElidedLineEdit *>(e)) {
+                if (cut->shownText() != e->text() && (!cut->shownText().endsWith(u'…') || e->toolTip() != e->text()))
+                    problems << QStringLiteral("%1 cut without \"…\" and its tooltip").arg(what);
+            } else if (e->fontMetrics().horizontalAdvance(e->text()) > e->contentsRect().width() - 8) {
+                problems << QStringLiteral("QLineEdit \"%1\" cut").arg(e->text());
+            }
+        }
     }
     return problems;
 }
@@ -1514,4 +1570,129 @@ TEST_F(Window, EditBannerAudioCardAndALongRefusalAreWholeAtBothSizes)
     EXPECT_TRUE(window().findChild<QWidget *>(QStringLiteral("page.audio"))->isVisible());
 }
 
+// The window on a desktop whose text is Qt's own size (0) or the points
+// given: a desktop's 10 or 11 pt text widens every control against Qt's 9.
+class FootballPage : public Window, public ::testing::WithParamInterface<double> {
+protected:
+    void SetUp() override
+    {
+        desktop_ = QApplication::font();
+        if (GetParam() > 0) {
+            QFont larger = desktop_;
+            larger.setPointSizeF(GetParam());
+            QApplication::setFont(larger);
+        }
+        Window::SetUp();
+    }
+    void TearDown() override
+    {
+        Window::TearDown();
+        QApplication::setFont(desktop_);
+    }
+
+private:
+    QFont desktop_;
+};
+
+// The Futebol page with a match typed in full (the clubs' official names,
+// long player names, a log and a shoot-out), at the window's own size with
+// the settings panel open and at full HD: on each tab, the clock stopped and
+// running, every control of the page and of its panel is whole, inside its
+// column, and nothing scrolls sideways; a text cut shows "…" and is whole in
+// its tooltip.
+TEST_P(FootballPage, IsWholeOnEveryTabAtBothSizesWithThePanelOpen)
+{
+    Match m = controller().football().match();
+    m.home.name = QStringLiteral("Associação Atlética Internacional de Limeira");
+    m.away.name = QStringLiteral("Sociedade Esportiva e Recreativa Caxias do Sul");
+    m.home.short_ = QStringLiteral("INTER");
+    m.away.short_ = QStringLiteral("CAXIAS");
+    for (Team *team : {&m.home, &m.away})
+        for (int i = 0; i < 14; ++i) {
+            Player p;
+            p.number = i + 1;
+            p.name = QStringLiteral("Maximiliano Guilherme de Alcântara Albuquerque %1").arg(i + 1);
+            p.position = i % 2 ? QStringLiteral("Lateral-direito") : QStringLiteral("Volante");
+            p.starter = i < 11;
+            team->players.push_back(p);
+        }
+    controller().football().setMatch(m);
+    FootballController &football = controller().footballController();
+    const Team home = controller().football().match().home;
+    football.addGoal(Side::home, home.players[9].id, EventKind::goal);
+    football.addCard(Side::away, controller().football().match().away.players[4].id, false);
+    football.addSubstitutions(Side::home, {{home.players[3].id, home.players[12].id}});
+    for (bool scored : {true, false, true, true, false, true, true, false, true, true})
+        football.addPenalty(Side::home, scored);
+    controller().football().setPickedPlayer({{Side::away, controller().football().match().away.players[6].id}});
+    football.hideSportsOverlays();
+    controller().setErrorMessage(std::nullopt);
+
+    view().setShowInspector(true);
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QTest::keyClick(&window(), Qt::Key_2, Qt::AltModifier);
+    auto *center = window().findChild<FootballCenterView *>();
+    ASSERT_NE(center, nullptr);
+    QWidget *page = window().findChild<QWidget *>(QStringLiteral("page.football"));
+    ASSERT_NE(page, nullptr);
+    QWidget *central = window().centralWidget();
+    for (const QSize size : {QSize(1440, 860), QSize(1920, 1080)}) {
+        window().resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, 5000));
+        for (int tab : {0, 1}) {
+            for (bool running : {false, true}) {
+                if (tab == 1 && running)
+                    continue;
+                SCOPED_TRACE(QStringLiteral("%1x%2 tab %3%4 text %5 pt")
+                                 .arg(size.width()).arg(size.height()).arg(tab)
+                                 .arg(running ? " running" : "")
+                                 .arg(QApplication::font().pointSizeF()).toStdString());
+                center->setTab(tab);
+                if (controller().football().match().clockRunning != running)
+                    football.toggleMatchClock();
+                QCoreApplication::processEvents();
+                QWidget *inspector = window().findChild<QWidget *>(QStringLiteral("inspector"));
+                ASSERT_NE(inspector, nullptr);
+                ASSERT_TRUE(inspector->isVisible());
+                for (auto *section : inspector->findChildren<InspectorSection *>())
+                    if (section->isVisible())
+                        section->setOpen(true);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(cutOffUnder(page, central).join("\n").toStdString(), "");
+                EXPECT_EQ(cutOffUnder(inspector, central).join("\n").toStdString(), "");
+                for (QWidget *root : {page, inspector})
+                    for (auto *scroll : root->findChildren<QAbstractScrollArea *>())
+                        if (scroll->isVisible())
+                            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+                                << scroll->metaObject()->className() << " scrolls sideways";
+                const QString shot = QStringLiteral("%1x%2-%3pt-futebol-")
+                                         .arg(size.width()).arg(size.height()).arg(QApplication::font().pointSizeF());
+                shootScreen(window(), shot + QStringLiteral("%1%2.png")
+                                          .arg(tab == 0 ? "ao-vivo" : "elenco")
+                                          .arg(running ? "-rodando" : ""));
+                if (tab == 0) {
+                    FootballLiveView *desk = center->liveView();
+                    ASSERT_NE(desk, nullptr);
+                    EXPECT_EQ(desk->startButton()->text(), running ? "Pausar" : "Iniciar");
+                    // The log and the shoot-out at the foot of the desk.
+                    QScrollArea *column = nullptr;
+                    for (QWidget *up = desk->parentWidget(); up && !column; up = up->parentWidget())
+                        column = qobject_cast<QScrollArea *>(up);
+                    ASSERT_NE(column, nullptr);
+                    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+                    QCoreApplication::processEvents();
+                    if (!running)
+                        shootScreen(window(), shot + QStringLiteral("ao-vivo-lances.png"));
+                    column->verticalScrollBar()->setValue(0);
+                }
+            }
+        }
+    }
+    center->setTab(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopText, FootballPage, ::testing::Values(0.0, 11.0));
+
 } // namespace
+

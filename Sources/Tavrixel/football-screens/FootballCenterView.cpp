@@ -63,7 +63,9 @@ void FootballCenterView::showTab()
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The desk keeps to its column; should a desktop's larger text still
+        // widen it, a scroll bar reaches what is past the edge.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         auto *padded = new QWidget;
         auto *pad = new QVBoxLayout(padded);
         pad->setContentsMargins(0, 0, 6, 0);

@@ -63,8 +63,12 @@ QWidget *FootballForm::sidePicker(Binding<Side> value)
     const auto buttons = row->findChildren<QPushButton *>();
     FootballController *c = &c_;
     onRefresh([buttons, c] {
-        for (QPushButton *b : buttons)
-            b->setText(fbtext::teamName(c->state().match(), Side(b->property("segment").toInt())));
+        for (QPushButton *b : buttons) {
+            // A club's official name would widen the desk past its column.
+            const QString name = fbtext::teamName(c->state().match(), Side(b->property("segment").toInt()));
+            b->setText(b->fontMetrics().elidedText(name, Qt::ElideRight, teamNameRoom));
+            b->setToolTip(b->text() == name ? QString() : name);
+        }
     });
     return row;
 }

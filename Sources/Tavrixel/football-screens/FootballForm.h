@@ -79,8 +79,11 @@ protected:
         });
         return row;
     }
-    // Like `segmented`, with option texts read again on every refresh.
+    // Like `segmented`, with the two teams' names read again on every
+    // refresh; a name longer than `teamNameRoom` is cut with "…" and told
+    // whole in its tooltip.
     QWidget *sidePicker(Binding<Side> value);
+    static constexpr int teamNameRoom = 200;
 
     // A whole-number stepper over a closed range; what it writes is kept inside it.
     QSpinBox *stepper(Binding<qint64> value, qint64 lo, qint64 hi, const QString &prefix, const QString &suffix);

@@ -7,6 +7,7 @@
 #include "football-screens/SoundRow.h"
 #include "graphics/views/LayerButton.h"
 #include "widgets/LabeledSlider.h"
+#include "widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -56,7 +57,6 @@ QWidget *FootballLiveView::graphicsBox()
     for (SportsPanel panel : {SportsPanel::intro, SportsPanel::lineupHome, SportsPanel::lineupAway, SportsPanel::officials,
                               SportsPanel::crew, SportsPanel::summary, SportsPanel::penalties, SportsPanel::stats}) {
         QPushButton *b = tinted(panelLabel(panel), fbcolor::grey, [c, panel] { c->showPanel(panel); });
-        b->setMinimumWidth(10);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         grid->addWidget(b, i / 2, i % 2);
         panels_.emplace_back(panel, b);
@@ -149,7 +149,7 @@ QWidget *FootballLiveView::goalBox()
         [c] { c->playIntroSound(); }, box);
     stack->addWidget(goalSound_);
     stack->addWidget(introSound_);
-    stack->addWidget(toggle(QStringLiteral("Tocar a abertura junto com o painel Apresentação"),
+    stack->addWidget(toggle(new WrappingCheckBox(QStringLiteral("Tocar a abertura junto com o painel Apresentação")),
                             bind::field(theme, &SportsTheme::playIntroWithPanel)));
     stack->addWidget(slider(QStringLiteral("Volume"), bind::field(theme, &SportsTheme::soundVolume), 0, 1,
                             QStringLiteral("%.2f")));

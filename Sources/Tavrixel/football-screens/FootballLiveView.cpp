@@ -5,11 +5,14 @@
 #include "football-screens/StatsControlBox.h"
 #include "football-screens/SubstitutionBox.h"
 #include "football/EventLabel.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/FlowRow.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/NamePicker.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
+#include "widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,7 +119,15 @@ QWidget *FootballLiveView::clockBox()
     top->addWidget(clock_);
     top->addStretch(1);
     start_ = tinted(QString(), fbcolor::green, [this] { c_.toggleMatchClock(); });
-    start_->setMinimumWidth(90);
+    // As wide as its wider text, so it never cuts one nor jumps between them.
+    int startWidth = 90;
+    for (const auto &[text, icon] : {std::pair{QStringLiteral("Iniciar"), QStringLiteral("play.fill")},
+                                     std::pair{QStringLiteral("Pausar"), QStringLiteral("pause.fill")}}) {
+        start_->setText(text);
+        start_->setIcon(symbol(icon, Qt::white));
+        startWidth = std::max(startWidth, start_->sizeHint().width());
+    }
+    start_->setMinimumWidth(startWidth);
     start_->setMinimumHeight(34);
     top->addWidget(start_);
     stack->addLayout(top);
@@ -131,7 +142,8 @@ QWidget *FootballLiveView::clockBox()
                                   periods);
     stack->addWidget(labelled(QStringLiteral("Período"), period_));
 
-    auto *adjust = new QHBoxLayout;
+    // Goes on in a second line rather than widen the desk past its column.
+    auto *adjust = new FlowRow;
     const std::pair<const char *, double> steps[] = {{"−1 min", -60}, {"−10 s", -10}, {"+10 s", 10}, {"+1 min", 60}};
     for (const auto &[text, seconds] : steps) {
         const double s = seconds;
@@ -141,10 +153,10 @@ QWidget *FootballLiveView::clockBox()
         b->setFont(small);
         adjust->addWidget(b);
     }
-    adjust->addStretch(1);
     QPushButton *zero = button(QStringLiteral("Zerar"), [c] { c->resetPeriodClock(); });
     zero->setFont(adjust->itemAt(0)->widget()->font());
     adjust->addWidget(zero);
+    adjust->setAlignment(zero, Qt::AlignRight);
     stack->addLayout(adjust);
 
     stoppage_ = stepper(fbind::matchField(c_, &Match::stoppage), 0, 30, QStringLiteral("Acréscimo: +"), QString());
@@ -207,7 +219,7 @@ QWidget *FootballLiveView::eventsBox()
     remote_->setStyleSheet(QStringLiteral("color: rgb(242,140,40);"));
     stack->addWidget(remote_);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new FlowRow;
     FootballController *c = &c_;
     const auto goal = [this, c](EventKind kind) { return [this, c, kind] { c->addGoal(side_, playerID_, kind); }; };
     QPushButton *gol = tinted(QStringLiteral("⚽︎ GOL"), fbcolor::green, goal(EventKind::goal));
@@ -217,12 +229,13 @@ QWidget *FootballLiveView::eventsBox()
     QPushButton *own = button(QStringLiteral("Contra"), goal(EventKind::ownGoal));
     own->setToolTip(QStringLiteral("Gol contra: escolha o time e o jogador que fez contra; o gol vai para o adversário."));
     buttons->addWidget(own);
-    buttons->addStretch(1);
-    buttons->addWidget(tinted(QStringLiteral("Amarelo"), fbcolor::yellow, [this, c] { c->addCard(side_, playerID_, false); }));
+    QPushButton *yellow = tinted(QStringLiteral("Amarelo"), fbcolor::yellow, [this, c] { c->addCard(side_, playerID_, false); });
+    buttons->addWidget(yellow);
+    buttons->setAlignment(yellow, Qt::AlignRight);
     buttons->addWidget(tinted(QStringLiteral("Vermelho"), fbcolor::red, [this, c] { c->addCard(side_, playerID_, true); }));
     stack->addLayout(buttons);
 
-    stack->addWidget(toggle(QStringLiteral("Mostrar o banner no ar ao registrar"),
+    stack->addWidget(toggle(new WrappingCheckBox(QStringLiteral("Mostrar o banner no ar ao registrar")),
                             bind::controllerField(c_.state(), &FootballState::autoShowEvents,
                                                   &FootballState::setAutoShowEvents)));
     // Whole seconds: what the value text shows is what the banner waits.
@@ -298,27 +311,28 @@ QWidget *FootballLiveView::penaltyRow(Side side, QLabel *&marksLabel)
     auto *row = new QWidget(this);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    auto *name = new QLabel(row);
+    auto *name = new ElidedLabel(row);
     QFont f = name->font();
     f.setBold(true);
     name->setFont(f);
+    name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     name->setFixedWidth(60);
     h->addWidget(name);
-    marksLabel = new QLabel(row);
-    view::setSecondary(marksLabel);
-    marksLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    h->addWidget(marksLabel, 1);
+    // A long shoot-out is cut with "…" and told whole in the tooltip.
+    auto *shown = new ElidedLabel(row);
+    view::setSecondary(shown);
+    marksLabel = shown;
+    h->addWidget(shown, 1);
     FootballController *c = &c_;
     h->addWidget(button(QStringLiteral("Converteu"), [c, side] { c->addPenalty(side, true); }));
     h->addWidget(button(QStringLiteral("Perdeu"), [c, side] { c->addPenalty(side, false); }));
     QPushButton *undo = button(QString(), [c, side] { c->undoPenalty(side); }, QStringLiteral("arrow.uturn.backward"));
     undo->setToolTip(QStringLiteral("Desfazer última cobrança"));
     h->addWidget(undo);
-    QLabel *shown = marksLabel;
     onRefresh([this, side, name, shown] {
         const Match &m = c_.state().match();
-        name->setText(fbtext::shortName(m, side));
-        shown->setText(marks(side == Side::home ? m.homePens : m.awayPens));
+        name->setFullText(fbtext::shortName(m, side));
+        shown->setFullText(marks(side == Side::home ? m.homePens : m.awayPens));
     });
     return row;
 }
@@ -376,9 +390,9 @@ void FootballLiveView::refreshLog()
         minute->setFont(view::calloutFont());
         minute->setFixedWidth(52);
         minute->setObjectName(QStringLiteral("minute"));
-        auto *line = new QLabel(eventLine(m, *e), row);
+        auto *line = new ElidedLabel(row);
+        line->setFullText(eventLine(m, *e));
         line->setObjectName(QStringLiteral("line"));
-        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         h->addWidget(minute);
         h->addWidget(line, 1);
         const MatchEvent event = *e;

@@ -3,8 +3,10 @@
 #include "controller/FootballController.h"
 #include "football-screens/OfficialsEditor.h"
 #include "widgets/ColorRow.h"
+#include "widgets/FlowRow.h"
 #include "widgets/FontPicker.h"
 #include "widgets/LabeledSlider.h"
+#include "widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -73,7 +75,7 @@ QWidget *FootballMatchView::matchBox()
                      QStringLiteral(" min cada"));
     stack->addWidget(half_, 0, Qt::AlignLeft);
     stack->addWidget(extra_, 0, Qt::AlignLeft);
-    stack->addWidget(toggle(QStringLiteral("Relógio zera a cada tempo (padrão Brasil)"),
+    stack->addWidget(toggle(new WrappingCheckBox(QStringLiteral("Relógio zera a cada tempo (padrão Brasil)")),
                             fbind::matchField(c_, &Match::clockPerHalf)));
     note_ = caption(QString());
     stack->addWidget(note_);
@@ -84,14 +86,13 @@ QWidget *FootballMatchView::matchBox()
                                             .arg(m.extraLength)
                                       : QStringLiteral("Contagem corrida: 2º tempo começa em %1:00.").arg(m.halfLength));
     });
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new FlowRow;
     FootballController *c = &c_;
     for (QPushButton *b : {button(QStringLiteral("Nova partida (mantém os times)"), [c] { c->newMatchKeepingTeams(); }),
                            button(QStringLiteral("Inverter mandante/visitante"), [c] { c->swapTeams(); })}) {
         smaller(b);
         buttons->addWidget(b);
     }
-    buttons->addStretch(1);
     stack->addLayout(buttons);
     return box;
 }

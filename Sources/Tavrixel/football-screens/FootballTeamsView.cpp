@@ -3,6 +3,7 @@
 #include "controller/FootballController.h"
 #include "football-screens/PlayerRow.h"
 #include "widgets/ColorRow.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -80,7 +81,7 @@ FootballTeamsView::FootballTeamsView(FootballController &c, QWidget *parent) : F
     form->addLayout(colours);
 
     auto *crestRow = new QHBoxLayout;
-    crest_ = new QLabel(box);
+    crest_ = new ElidedLabel(Qt::ElideMiddle, box);
     view::setSecondary(crest_);
     crestRow->addWidget(crest_, 1);
     crestRow->addWidget(button(QStringLiteral("Escolher escudo…"), [this] { c_.chooseCrest(side_); }));
@@ -158,7 +159,8 @@ FootballTeamsView::FootballTeamsView(FootballController &c, QWidget *parent) : F
         count_->setStyleSheet(starters == 11 ? QStringLiteral("color: palette(placeholder-text);")
                                              : QStringLiteral("color: rgb(242,140,40);"));
         count_->setProperty("warning", starters != 11);
-        crest_->setText(t.crestPath ? QFileInfo(*t.crestPath).fileName() : QStringLiteral("Sem escudo"));
+        static_cast<ElidedLabel *>(crest_)->setFullText(t.crestPath ? QFileInfo(*t.crestPath).fileName()
+                                                                    : QStringLiteral("Sem escudo"));
         removeCrest_->setVisible(t.crestPath.has_value());
         rebuildSquad();
         remove_->setEnabled(selected_.has_value());

@@ -2,6 +2,7 @@
 
 #include "controller/FootballController.h"
 #include "widgets/WheelGuard.h"
+#include "widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -66,7 +67,7 @@ StatsControlBox::StatsControlBox(FootballController &c, QWidget *parent) : Footb
     rows_ = new QVBoxLayout;
     rows_->setSpacing(6);
     stack->addLayout(rows_);
-    stack->addWidget(toggle(QStringLiteral("Incluir cartões (contados pelos lances)"),
+    stack->addWidget(toggle(new WrappingCheckBox(QStringLiteral("Incluir cartões (contados pelos lances)")),
                             fbind::matchField(c, &Match::statsShowCards)));
     QPushButton *reset = button(QStringLiteral("Zerar estatísticas"), [this] { c_.resetStats(); });
     QFont small = reset->font();

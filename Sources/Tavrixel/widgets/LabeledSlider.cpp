@@ -20,7 +20,8 @@ LabeledSlider::LabeledSlider(const QString &title, Binding<double> value, double
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     title_ = new QLabel(title, this);
-    title_->setFixedWidth(110);
+    // Titles line up at 110 px; a desktop's larger text widens one rather than cut it.
+    title_->setFixedWidth(std::max(110, title_->sizeHint().width()));
     title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setRange(0, steps);
