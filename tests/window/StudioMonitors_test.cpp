@@ -584,8 +584,8 @@ TEST_F(Strip, EachPagesMenuOffersItsOwnGraphics)
 TEST_F(Strip, SectionButtonBeginsItsEditAndAppliesItWhenActive)
 {
     int begun = 0;
-    EditInPreviewButton crawl(*c, EditTarget::crawl, [&] { ++begun; });
-    EditInPreviewButton logo(*c, EditTarget::logo);
+    EditInPreviewButton crawl(c->lowerThirdsController(), EditTarget::crawl, [&] { ++begun; });
+    EditInPreviewButton logo(c->lowerThirdsController(), EditTarget::logo);
     EXPECT_EQ(crawl.text(), "Editar");
     EXPECT_EQ(crawl.toolTip(), "Editar Letreiro na prévia, sem mexer no programa");
 
