@@ -49,7 +49,7 @@ OfferingSettings offering()
 GraphicsState layer(int which)
 {
     GraphicsState s;
-    ChurchGraphics &c = s.church.edit();
+    ChurchGraphics &c = s.edit<ChurchGraphics>();
     switch (which) {
     case 0:
         c.lyrics = on;
@@ -140,7 +140,7 @@ void BM_ChurchLayerWarm(benchmark::State &state)
     const GraphicsState s = layer(int(state.range(0)));
     // The announcements change cards on their period: the warm-up goes once
     // round every card, so the timed cross-fades draw known cards.
-    const ChurchGraphics &c = *s.church;
+    const ChurchGraphics &c = s.part<ChurchGraphics>();
     const int warm = state.range(0) == 3 ? int(60 * c.announceSeconds * double(c.announcements.size())) + 20 : 20;
     run(state, int(state.range(1)), [&](int) { return s; }, [](int i) { return 100 + i / 60.0; }, warm);
 }
@@ -174,9 +174,9 @@ BENCHMARK(BM_WebPageRecaptured)->Arg(1080)->Arg(2160)->Iterations(300)->Unit(ben
 void BM_LyricsChange(benchmark::State &state)
 {
     GraphicsState s = layer(0);
-    s.church.edit().lyricsPrev = QStringLiteral("Santo, santo, santo\nDeus todo-poderoso");
+    s.edit<ChurchGraphics>().lyricsPrev = QStringLiteral("Santo, santo, santo\nDeus todo-poderoso");
     run(state, int(state.range(0)), [&](int i) {
-            s.church.edit().lyricsChanged = 100 + (i / 21) * 0.35;
+            s.edit<ChurchGraphics>().lyricsChanged = 100 + (i / 21) * 0.35;
             return s;
         },
         [](int i) { return 100 + i / 60.0; });

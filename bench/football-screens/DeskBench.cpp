@@ -75,7 +75,7 @@ void deskActionToRenderer(benchmark::State &state)
     for (auto _ : state) {
         (up ? stepper->plus() : stepper->minus())->click();
         up = !up;
-        benchmark::DoNotOptimize(desk.c->renderer()->snapshot().sports->match->homeScore);
+        benchmark::DoNotOptimize(desk.c->renderer()->snapshot().part<SportsState>().match->homeScore);
     }
 }
 BENCHMARK(deskActionToRenderer)->Unit(benchmark::kMillisecond);

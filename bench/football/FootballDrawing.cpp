@@ -61,13 +61,13 @@ GraphicsState standingFrame()
     card.playerNumber = 4;
     card.minute = QStringLiteral("67'");
     GraphicsState s;
-    s.sports.edit().match = std::make_shared<const Match>(m);
+    s.edit<SportsState>().match = std::make_shared<const Match>(m);
     const Fade on{1, 1, 0, 0};
-    s.sports.edit().scorebug = on;
-    s.sports.edit().ticker = on;
-    s.sports.edit().tickerSegments = lineupTickerSegments(m);
-    s.sports.edit().banner = on;
-    s.sports.edit().bannerData = eventBanner(m, card);
+    s.edit<SportsState>().scorebug = on;
+    s.edit<SportsState>().ticker = on;
+    s.edit<SportsState>().tickerSegments = lineupTickerSegments(m);
+    s.edit<SportsState>().banner = on;
+    s.edit<SportsState>().bannerData = eventBanner(m, card);
     return s;
 }
 
@@ -76,8 +76,8 @@ GraphicsState goalFrame()
     Match m = match();
     m.theme.goalStyle = GoalAnimStyle::fullscreen;
     GraphicsState s;
-    s.sports.edit().match = std::make_shared<const Match>(m);
-    s.sports.edit().goalAnimStart = 100;
+    s.edit<SportsState>().match = std::make_shared<const Match>(m);
+    s.edit<SportsState>().goalAnimStart = 100;
     return s;
 }
 
@@ -149,7 +149,7 @@ void BM_FootballGoalFramePrepared(benchmark::State &state)
     const GraphicsState s = goalFrame();
     run(state, s, 3.4, 0.99, [&](Renderer &renderer) {
         Renderer::layerCache().clear();
-        std::thread([&] { prepareGoalAnimation(renderer, *s.sports->match, Side::home, QSize(1920, 1080)); }).join();
+        std::thread([&] { prepareGoalAnimation(renderer, s.part<SportsState>()->match, Side::home, QSize(1920, 1080)); }).join();
     });
 }
 BENCHMARK(BM_FootballGoalFramePrepared)->Iterations(600)->Unit(benchmark::kMillisecond);

@@ -80,7 +80,7 @@ void footballOnAirWrite(benchmark::State &state)
                            0.5);
     auto match = std::make_shared<const Match>(fullMatch());
     for (auto _ : state) {
-        renderer.write([&match](GraphicsState &s) { s.sports.edit().match = match; });
+        renderer.write([&match](GraphicsState &s) { s.edit<SportsState>().match = match; });
     }
     state.SetLabel(editOpen ? "edição aberta" : "sem edição");
 }
@@ -95,9 +95,9 @@ void footballFadeWrite(benchmark::State &state)
     double t = 0;
     for (auto _ : state) {
         renderer.write([&](GraphicsState &s) {
-            s.sports.edit().bannerData = banner;
-            s.sports.edit().banner = Fade{};
-            s.sports.edit().banner.go(1, t, 1.0);
+            s.edit<SportsState>().bannerData = banner;
+            s.edit<SportsState>().banner = Fade{};
+            s.edit<SportsState>().banner.go(1, t, 1.0);
         });
         t += 0.001;
     }

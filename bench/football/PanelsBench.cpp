@@ -69,9 +69,9 @@ Match benchMatch()
 GraphicsState panelState(SportsPanel kind, double value)
 {
     GraphicsState s;
-    s.sports.edit().match = std::make_shared<const Match>(benchMatch());
-    s.sports.edit().panelKind = kind;
-    s.sports.edit().panel = Fade{value, value, -100, 0};
+    s.edit<SportsState>().match = std::make_shared<const Match>(benchMatch());
+    s.edit<SportsState>().panelKind = kind;
+    s.edit<SportsState>().panel = Fade{value, value, -100, 0};
     return s;
 }
 
@@ -169,7 +169,7 @@ void firstFrame(benchmark::State &state, SportsPanel kind, bool prepared)
     for (auto _ : state) {
         Renderer::layerCache().clear();
         if (prepared)
-            prepareSportsPanel(renderer, *s.sports->match, kind, frame.size());
+            prepareSportsPanel(renderer, s.part<SportsState>()->match, kind, frame.size());
         onPoolThread([&] {
             Renderer::lineCache().clear();
             all.push_back(drawMs(renderer, frame, s, 100));

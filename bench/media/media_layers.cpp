@@ -86,7 +86,7 @@ enum Layer { media = 1, lframe = 2, sponsors = 4, adBreak = 8, all = 15 };
 GraphicsState layers(int which)
 {
     GraphicsState s;
-    MediaGraphics &m = s.media.edit();
+    MediaGraphics &m = s.edit<MediaGraphics>();
     if (which & (media | adBreak))
         m.fade = on;
     if (which & lframe) {
@@ -116,7 +116,7 @@ GraphicsState animated(int which, double time)
     // Taken out only from its moment on: taking it out earlier would hold it
     // in until then and skip the way in.
     const bool out = time >= cycle + 1.2;
-    MediaGraphics &m = s.media.edit();
+    MediaGraphics &m = s.edit<MediaGraphics>();
     if (which & sponsors) {
         m.showSponsors(true, cycle, 0.8);
         if (out)
@@ -217,14 +217,14 @@ void BM_SponsorPopIn(benchmark::State &state)
     Renderer renderer{MediaClock::system(), showLayers()};
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     GraphicsState s = layers(sponsors);
-    renderer.image(s.media->sponsorPaths[0]);
-    renderer.image(s.media->sponsorPaths[1]);
+    renderer.image(s.part<MediaGraphics>().sponsorPaths[0]);
+    renderer.image(s.part<MediaGraphics>().sponsorPaths[1]);
     quint64 renders = 0;
     int popIns = 0;
     for (auto _ : state) {
         Renderer::layerCache().clear();
         const quint64 before = Renderer::glassRenders();
-        s.media.edit().showSponsors(true, 100, 0.8);
+        s.edit<MediaGraphics>().showSponsors(true, 100, 0.8);
         for (int i = 0; i <= 60; ++i) {
             frame.fill(Qt::transparent);
             renderer.draw(frame, s, 100 + i / 60.0);

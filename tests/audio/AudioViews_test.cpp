@@ -136,7 +136,7 @@ TEST_F(AudioViews, FaderDragChangesTheMixerLiveAndCommitsOnce)
 {
     const QUuid id = addChannel(QStringLiteral("Mic 1")).id;
     advance(1);
-    ChannelStrip strip(*controller, id);
+    ChannelStrip strip(controller->audioController(), id);
     strip.setFaderHeight(200);
     strip.resize(112, 400);
     strip.show();
@@ -176,7 +176,7 @@ TEST_F(AudioViews, PanIsStoredOnAClickTheKeysAndAFocusedWheel)
 {
     WheelGuard::guardApplication();
     const QUuid id = addChannel(QStringLiteral("Mic 1")).id;
-    ChannelStrip strip(*controller, id);
+    ChannelStrip strip(controller->audioController(), id);
     strip.setFaderHeight(200);
     strip.resize(112, 400);
     strip.show();
@@ -235,7 +235,7 @@ TEST_F(AudioViews, DoubleClickGivesZeroDecibels)
         ch.gainDB = -20;
         s.channels = {ch};
         controller->stream().setSettings(s);
-        ChannelStrip strip(*controller, ch.id);
+        ChannelStrip strip(controller->audioController(), ch.id);
         strip.setFaderHeight(200);
         strip.resize(112, 400);
         const double y = VerticalFader::knobY(-20, -60, 12, 200);
@@ -253,7 +253,7 @@ TEST_F(AudioViews, DoubleClickGivesZeroDecibels)
 TEST_F(AudioViews, ANameWiderThanTheStripShowsItsBeginning)
 {
     const QUuid id = addChannel(QStringLiteral("Sine source at 440 Hz")).id;
-    ChannelStrip strip(*controller, id);
+    ChannelStrip strip(controller->audioController(), id);
     strip.show();
     auto *name = strip.findChild<QLineEdit *>();
     ASSERT_NE(name, nullptr);
@@ -268,7 +268,7 @@ TEST_F(AudioViews, ANameWiderThanTheStripShowsItsBeginning)
 
 TEST_F(AudioViews, HeadphoneFaderIsHeardAtOnceAndWrittenOnce)
 {
-    MonitorStrip phones(*controller);
+    MonitorStrip phones(controller->audioController());
     phones.setFaderHeight(200);
     phones.resize(100, 400);
     QWidget *fader = phones.fader();
@@ -288,7 +288,7 @@ TEST_F(AudioViews, AddChannelMenuListsEverySourceInOrder)
 {
     auto texts = [&] {
         QMenu menu;
-        AddAudioChannelMenu::fill(&menu, *controller);
+        AddAudioChannelMenu::fill(&menu, controller->audioController());
         QStringList list;
         for (QAction *a : menu.actions())
             list << (a->isSeparator() && a->text().isEmpty() ? QStringLiteral("—") : a->text());
@@ -312,7 +312,7 @@ TEST_F(AudioViews, AddChannelMenuListsEverySourceInOrder)
                                 QStringLiteral("—"), QStringLiteral("PALCO-PC (Câmera 2) (áudio NDI)")}));
 
     QMenu menu;
-    AddAudioChannelMenu::fill(&menu, *controller);
+    AddAudioChannelMenu::fill(&menu, controller->audioController());
     StreamSettings s = controller->stream().settings();
     s.channels.clear();
     controller->stream().setSettings(s);
@@ -345,13 +345,13 @@ TEST_F(AudioViews, VanishedDevicesShowDisconnectedAndKeepTheChoice)
     controller->stream().setNdiSources({});
     const QUuid gone = addChannel(QStringLiteral("Mic"), QStringLiteral("usb-antigo")).id;
     const QUuid ndi = addChannel(QStringLiteral("Palco"), QStringLiteral("ndi:PALCO-PC (Câmera 2)")).id;
-    const auto entries = ChannelInputForm::inputEntries(*controller, gone);
+    const auto entries = ChannelInputForm::inputEntries(controller->audioController(), gone);
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.front(), std::pair(QStringLiteral("Desconectado"), QStringLiteral("usb-antigo")));
-    EXPECT_EQ(ChannelInputForm::inputEntries(*controller, ndi).back(),
+    EXPECT_EQ(ChannelInputForm::inputEntries(controller->audioController(), ndi).back(),
               std::pair(QStringLiteral("PALCO-PC (Câmera 2) (NDI)"), QStringLiteral("ndi:PALCO-PC (Câmera 2)")));
 
-    ChannelInputForm form(*controller, gone, false);
+    ChannelInputForm form(controller->audioController(), gone, false);
     EXPECT_EQ(form.picker()->currentText(), QStringLiteral("Desconectado"));
     EXPECT_EQ(form.stepperTitle()->text(), QStringLiteral("Canal inicial: 1 de 2"));
 
@@ -360,14 +360,14 @@ TEST_F(AudioViews, VanishedDevicesShowDisconnectedAndKeepTheChoice)
     s.monitorDeviceUID = QStringLiteral("fones-usb");
     controller->stream().setSettings(s);
     controller->audio().setOutputs({{QStringLiteral("alto-falantes"), QStringLiteral("Alto-falantes")}});
-    MonitorSettings settings(*controller);
+    MonitorSettings settings(controller->audioController());
     EXPECT_EQ(settings.picker()->currentText(), QStringLiteral("Desconectado"));
-    EXPECT_EQ(MonitorStrip::statusText(*controller), QStringLiteral("Desconectado"));
+    EXPECT_EQ(MonitorStrip::statusText(controller->audioController()), QStringLiteral("Desconectado"));
     EXPECT_EQ(controller->stream().settings().monitorDeviceUID, QStringLiteral("fones-usb")) << "the choice is kept";
 
     controller->audio().setOutputs({{QStringLiteral("fones-usb"), QStringLiteral("Fones USB")}});
     EXPECT_EQ(settings.picker()->currentText(), QStringLiteral("Fones USB"));
-    EXPECT_EQ(MonitorStrip::statusText(*controller), QStringLiteral("ouvindo o master"));
+    EXPECT_EQ(MonitorStrip::statusText(controller->audioController()), QStringLiteral("ouvindo o master"));
 }
 
 TEST_F(AudioViews, HeadphoneStatusLine)
@@ -396,11 +396,11 @@ TEST_F(AudioViews, HeadphoneStatusLine)
         for (size_t i = 0; i < 3; ++i)
             s.channels[i].pfl = c.pfl[i];
         controller->stream().setSettings(s);
-        EXPECT_EQ(MonitorStrip::statusText(*controller), c.text);
+        EXPECT_EQ(MonitorStrip::statusText(controller->audioController()), c.text);
     }
 
     // "Desligar todos os PFL" shows only while a channel has PFL, and clears them all.
-    MonitorSettings settings(*controller);
+    MonitorSettings settings(controller->audioController());
     settings.show();
     EXPECT_TRUE(settings.clearPfl()->isVisible());
     settings.clearPfl()->click();
@@ -437,7 +437,7 @@ TEST_F(AudioViews, AudioPageWithFourStrips)
     controller->streamMonitor().setMeters(levels, {0.5f, 0.45f});
     controller->streamMonitor().setLimiterGR(-3.2);
 
-    AudioPage page(*controller);
+    AudioPage page(controller->audioController());
     page.resize(1280, 640);
     page.show();
     QCoreApplication::processEvents();
@@ -466,7 +466,7 @@ TEST_F(AudioViews, FaderHeightFollowsTheOfferedHeight)
     StreamSettings s = controller->stream().settings();
     s.channels.clear();
     controller->stream().setSettings(s);
-    MixerStrips strips(*controller);
+    MixerStrips strips(controller->audioController());
     strips.resize(900, 500);
     strips.show();
     QCoreApplication::processEvents();

@@ -50,7 +50,7 @@ TEST(ChannelFormOnPulseAudio, StepperCountsTheChannelsOfTheOpenInput)
     s.channels = {ch};
     c.stream().setSettings(s);
 
-    ChannelInputForm form(c, ch.id, true);
+    ChannelInputForm form(c.audioController(), ch.id, true);
     EXPECT_EQ(form.stepperTitle()->text(), QStringLiteral("Canal inicial: 1 de 6")) << "before any sound";
 
     c.streamController().startStreamPipeline();

@@ -191,7 +191,7 @@ TEST_F(ChurchTabs, AnnouncementsReorderAndReachTheSavedState)
     };
     EXPECT_EQ(titles(), (QStringList{"C", "A", "B"}));
     EXPECT_EQ(tab.list()->rows().front().title, "C");
-    EXPECT_EQ(onAir().church->announcements.front().title, "C");
+    EXPECT_EQ(onAir().part<ChurchGraphics>().announcements.front().title, "C");
     QStringList saved;
     for (const QJsonValue &a : savedChurch().value("announcements").toArray())
         saved << a.toObject().value("title").toString();

@@ -79,7 +79,7 @@ TEST_F(Church, DuringAVerseEditThePushKeepsTheLookButTheTextAndFadesGoOnAir)
     EXPECT_EQ(church().verseText, "novo texto");
     EXPECT_NE(church().theme.font, "Lato");
     EXPECT_EQ(church().countdownSettings.title, "fora da edição");
-    EXPECT_EQ(c->renderer()->previewState().church->theme.font, "Lato");
+    EXPECT_EQ(c->renderer()->previewState().part<ChurchGraphics>().theme.font, "Lato");
     c->churchController().clearChurch();
     EXPECT_DOUBLE_EQ(church().verse.to, 0);
     EXPECT_EQ(c->liveEdit().editing(), EditTarget::verse) << "clearing commits no edit";
@@ -465,7 +465,7 @@ TEST_F(Offering, NewPaymentSettingsReachAirWithTheirQR)
     std::map<qint64, std::set<double>> amountsByQR;
     std::thread reader([&] {
         while (!done) {
-            const ChurchGraphics g = *c->renderer()->snapshot().church;
+            const ChurchGraphics g = c->renderer()->snapshot().part<ChurchGraphics>();
             amountsByQR[g.offeringQR.cacheKey()].insert(g.offeringSettings.pixAmount);
         }
     });

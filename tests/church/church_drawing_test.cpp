@@ -96,8 +96,8 @@ protected:
     GraphicsState offeringState(OfferingLayout layout)
     {
         GraphicsState s;
-        s.church.edit().offering = on;
-        OfferingSettings &o = s.church.edit().offeringSettings;
+        s.edit<ChurchGraphics>().offering = on;
+        OfferingSettings &o = s.edit<ChurchGraphics>().offeringSettings;
         o.layout = layout;
         o.pixKeyType = PixKeyType::cnpj;
         o.pixKey = QStringLiteral("12.345.678/0001-95");
@@ -106,7 +106,7 @@ protected:
         o.bank = QStringLiteral("Banco do Brasil");
         o.agency = QStringLiteral("0001");
         o.account = QStringLiteral("12345-6");
-        s.church.edit().offeringQR = Pix::qrImage(*Pix::payload(o), 900);
+        s.edit<ChurchGraphics>().offeringQR = Pix::qrImage(*Pix::payload(o), 900);
         return s;
     }
 
@@ -118,7 +118,7 @@ protected:
 TEST_F(ChurchDrawing, NothingIsDrawnAtOrBelowTheThreshold)
 {
     GraphicsState s = offeringState(OfferingLayout::card);
-    ChurchGraphics &c = s.church.edit();
+    ChurchGraphics &c = s.edit<ChurchGraphics>();
     c.offering = c.lyrics = c.verse = c.countdown = c.announce = at(0.001);
     c.lyricsText = QStringLiteral("Santo, santo, santo");
     c.verseText = QStringLiteral("O Senhor é o meu pastor");
@@ -143,8 +143,8 @@ TEST_F(ChurchDrawing, OfferingCardWidthsFollowTheQrAndTheScale)
     };
     for (const Case &c : cases) {
         GraphicsState s = offeringState(OfferingLayout::card);
-        s.church.edit().offeringSettings.qrSource = c.source;
-        s.church.edit().offeringSettings.placement.scale = c.scale;
+        s.edit<ChurchGraphics>().offeringSettings.qrSource = c.source;
+        s.edit<ChurchGraphics>().offeringSettings.placement.scale = c.scale;
         const QImage image = render(s, 1920, 1080);
         const Span row = rowSpan(image, int(0.78 * 1080), opaque);
         EXPECT_NEAR(row.first, 960 - c.width / 2, 2) << c.width;
@@ -186,7 +186,7 @@ TEST_F(ChurchDrawing, FullScreenAtRestMatchesTheFrameDrawnPieceByPiece)
 {
     GraphicsState s = offeringState(OfferingLayout::fullscreen);
     const QImage atRest = render(s, 1920, 1080);
-    s.church.edit().offering = at(0.99999);
+    s.edit<ChurchGraphics>().offering = at(0.99999);
     const QImage drawn = render(s, 1920, 1080);
     const QRect qr(216, 237, 606, 606);
     int far = 0;
@@ -209,7 +209,7 @@ TEST_F(ChurchDrawing, TheQrReadsBackFromEveryLayoutAtEverySize)
     for (OfferingLayout layout : {OfferingLayout::card, OfferingLayout::side, OfferingLayout::fullscreen}) {
         for (int height : {1080, 720}) {
             const GraphicsState s = offeringState(layout);
-            const QString expected = *Pix::payload(s.church->offeringSettings);
+            const QString expected = *Pix::payload(s.part<ChurchGraphics>().offeringSettings);
             const QString path = dir.filePath(QStringLiteral("oferta-%1-%2.png").arg(int(layout)).arg(height));
             ASSERT_TRUE(render(s, height * 16 / 9, height, 100, QColor(40, 60, 90)).save(path));
             QProcess p;
@@ -222,7 +222,7 @@ TEST_F(ChurchDrawing, TheQrReadsBackFromEveryLayoutAtEverySize)
         }
     }
     // The card at scale 1 on the smallest output: every module at least 2 pixels.
-    const QImage qr = offeringState(OfferingLayout::card).church->offeringQR;
+    const QImage qr = offeringState(OfferingLayout::card).part<ChurchGraphics>().offeringQR;
     int finder = 0;
     while (finder < qr.width() && qGray(qr.pixel(finder, 0)) < 128)
         ++finder;
@@ -233,7 +233,7 @@ TEST_F(ChurchDrawing, TheQrReadsBackFromEveryLayoutAtEverySize)
 TEST_F(ChurchDrawing, LyricsBoxEasesFromThePreviousSizeToTheNew)
 {
     GraphicsState s;
-    ChurchGraphics &c = s.church.edit();
+    ChurchGraphics &c = s.edit<ChurchGraphics>();
     c.lyrics = on;
     c.lyricsPrev = QStringLiteral("Paz");
     c.lyricsText = QStringLiteral("Graça e paz a vós da parte de Deus");
@@ -259,12 +259,12 @@ TEST_F(ChurchDrawing, LongTextsStayInsideTheFrame)
     for (int i = 1; i <= 40; ++i)
         lyric += QStringLiteral("Linha %1 do louvor\n").arg(i);
     GraphicsState lyrics;
-    lyrics.church.edit().lyrics = on;
-    lyrics.church.edit().lyricsText = lyric;
+    lyrics.edit<ChurchGraphics>().lyrics = on;
+    lyrics.edit<ChurchGraphics>().lyricsText = lyric;
     GraphicsState verse;
-    verse.church.edit().verse = on;
-    verse.church.edit().verseReference = QStringLiteral("Salmos 119");
-    verse.church.edit().verseText = QStringLiteral("Bem-aventurados os retos em seus caminhos ").repeated(400);
+    verse.edit<ChurchGraphics>().verse = on;
+    verse.edit<ChurchGraphics>().verseReference = QStringLiteral("Salmos 119");
+    verse.edit<ChurchGraphics>().verseText = QStringLiteral("Bem-aventurados os retos em seus caminhos ").repeated(400);
     for (const GraphicsState &s : {lyrics, verse}) {
         const QImage image = render(s, 1920, 1080);
         const Span column = columnSpan(image, 960, opaque);
@@ -293,10 +293,10 @@ TEST_F(ChurchDrawing, ALongReferenceOrWordNeverPassesTheSafeWidth)
         for (const QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
             for (const double scale : {0.3, 1.0, 1.6}) {
                 GraphicsState s;
-                s.church.edit().verse = on;
-                s.church.edit().versePlacement.scale = scale;
-                s.church.edit().verseReference = k.reference;
-                s.church.edit().verseText = k.text;
+                s.edit<ChurchGraphics>().verse = on;
+                s.edit<ChurchGraphics>().versePlacement.scale = scale;
+                s.edit<ChurchGraphics>().verseReference = k.reference;
+                s.edit<ChurchGraphics>().verseText = k.text;
                 const QImage image = render(s, size.width(), size.height());
                 Span across;
                 for (int y = 0; y < image.height(); ++y) {
@@ -319,10 +319,10 @@ TEST_F(ChurchDrawing, ALongReferenceOrWordNeverPassesTheSafeWidth)
 TEST_F(ChurchDrawing, EveryVerseLineAppearsHoweverManyThereAre)
 {
     GraphicsState s;
-    s.church.edit().verse = on;
-    s.church.edit().versePlacement.y = 0.5;
-    s.church.edit().verseReference = QStringLiteral("Salmos 23");
-    s.church.edit().verseText = QStringLiteral("O Senhor é o meu pastor nada me faltará ").repeated(30);
+    s.edit<ChurchGraphics>().verse = on;
+    s.edit<ChurchGraphics>().versePlacement.y = 0.5;
+    s.edit<ChurchGraphics>().verseReference = QStringLiteral("Salmos 23");
+    s.edit<ChurchGraphics>().verseText = QStringLiteral("O Senhor é o meu pastor nada me faltará ").repeated(30);
     const QImage image = render(s, 1920, 1080);
     const Span card = columnSpan(image, 960, opaque);
     ASSERT_GT(card.last - card.first, 12 * 26) << "a card of ten lines or more";
@@ -342,7 +342,7 @@ TEST_F(ChurchDrawing, CountdownStringRoundsUp)
 TEST_F(ChurchDrawing, CountdownBarIsMeasuredOnATemplateAndNarrowsAtTheEnd)
 {
     GraphicsState s;
-    ChurchGraphics &c = s.church.edit();
+    ChurchGraphics &c = s.edit<ChurchGraphics>();
     c.countdown = on;
     const QString bold = c.theme.boldFont;
     const double title = textWidth(renderer, QStringLiteral("O CULTO COMEÇA EM"), bold, 26);
@@ -362,17 +362,17 @@ TEST_F(ChurchDrawing, CountdownBarIsMeasuredOnATemplateAndNarrowsAtTheEnd)
 TEST_F(ChurchDrawing, FullFrameCountdownShrinksItsBarInTheLastMinute)
 {
     GraphicsState s;
-    s.church.edit().countdown = on;
-    s.church.edit().countdownSettings.fullscreen = true;
+    s.edit<ChurchGraphics>().countdown = on;
+    s.edit<ChurchGraphics>().countdownSettings.fullscreen = true;
     auto accent = [](QRgb px) { return qRed(px) > 200 && qGreen(px) > 150 && qBlue(px) < 140; };
     const double left = (1920 - 0.36 * 1920) / 2;
     const double track = 0.36 * 1920;
     const int row = int(0.7 * 1080 + 3);
-    s.church.edit().countdownEnd = double(wall.toSecsSinceEpoch()) + 30;
+    s.edit<ChurchGraphics>().countdownEnd = double(wall.toSecsSinceEpoch()) + 30;
     QImage image = render(s, 1920, 1080);
     EXPECT_TRUE(accent(image.pixel(int(left + 0.25 * track), row)));
     EXPECT_FALSE(accent(image.pixel(int(left + 0.75 * track), row)));
-    s.church.edit().countdownEnd = double(wall.toSecsSinceEpoch()) + 75;
+    s.edit<ChurchGraphics>().countdownEnd = double(wall.toSecsSinceEpoch()) + 75;
     image = render(s, 1920, 1080);
     EXPECT_FALSE(accent(image.pixel(int(left + 0.25 * track), row))) << "no bar before the last minute";
 }
@@ -380,7 +380,7 @@ TEST_F(ChurchDrawing, FullFrameCountdownShrinksItsBarInTheLastMinute)
 TEST_F(ChurchDrawing, AnnouncementProgressBarOnlyWithSeveralCards)
 {
     GraphicsState s;
-    ChurchGraphics &c = s.church.edit();
+    ChurchGraphics &c = s.edit<ChurchGraphics>();
     c.announce = on;
     c.announceStart = 100;
     c.announcements = {Announcement{{}, "Culto", "Quarta às 19h30", {}}};

@@ -108,7 +108,7 @@ protected:
     }
 
     GraphicsState onAir() const { return c->renderer()->snapshot(); }
-    ChurchGraphics church() const { return *onAir().church; }
+    ChurchGraphics church() const { return onAir().part<ChurchGraphics>(); }
     double now() const { return clock.now(); }
 
     ManualClock clock{1000};

@@ -258,7 +258,7 @@ TEST_F(Desk, GraphicsAndTicker)
     EXPECT_TRUE(c->football().lineupTickerOn());
     click(desk.get(), "Reservas");
     EXPECT_EQ(match().tickerContent, TickerContent::reserves);
-    EXPECT_TRUE(onAir().sports->tickerSegments.back().text.startsWith("RESERVAS")) << "the running ticker follows";
+    EXPECT_TRUE(onAir().part<SportsState>().tickerSegments.back().text.startsWith("RESERVAS")) << "the running ticker follows";
     click(desk.get(), "Tirar painel, banner e animação  Ctrl+6");
     EXPECT_FALSE(c->football().lineupTickerOn());
     EXPECT_TRUE(c->football().scorebugOn());
@@ -359,7 +359,7 @@ TEST_F(Desk, ScoreStepperButtonsCorrectTheirOwnSideAndStopAtZero)
     ScoreStepper home(c->footballController(), Side::home);
     ScoreStepper away(c->footballController(), Side::away);
     const auto scoreAt = [this](Side side) {
-        const SportsState s = *onAir().sports;
+        const SportsState s = onAir().part<SportsState>();
         return side == Side::home ? s.homeScoreAt : s.awayScoreAt;
     };
     for (Side side : {Side::home, Side::away}) {

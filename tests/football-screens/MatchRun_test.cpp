@@ -49,7 +49,7 @@ QAbstractButton *buttonOf(QWidget *root, const QString &text)
 // What the renderer draws must be the controller's match at every step.
 bool onAirHoldsTheMatch(AppController &c)
 {
-    const auto shown = c.renderer()->snapshot().sports->match;
+    const auto shown = c.renderer()->snapshot().part<SportsState>().match;
     return shown && *shown == c.football().match();
 }
 

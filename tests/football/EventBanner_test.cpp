@@ -37,8 +37,8 @@ SportsBanner bannerOf(EventKind kind, std::vector<SubPair> subs = {})
 GraphicsState bannerState(const std::optional<SportsBanner> &banner, Fade fade = standing(1))
 {
     GraphicsState s = onAir(probeMatch());
-    s.sports.edit().banner = fade;
-    s.sports.edit().bannerData = banner;
+    s.edit<SportsState>().banner = fade;
+    s.edit<SportsState>().bannerData = banner;
     return s;
 }
 

@@ -66,7 +66,7 @@ protected:
                 return p.id;
         return {};
     }
-    const SportsState sports() const { return *onAir().sports; }
+    const SportsState sports() const { return onAir().part<SportsState>(); }
 
     QStringList played;
     bool failSound = false;
@@ -391,7 +391,7 @@ TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
     std::atomic<bool> done{false};
     std::thread reader([&] {
         while (!done) {
-            const SportsState s = *c->renderer()->snapshot().sports;
+            const SportsState s = c->renderer()->snapshot().part<SportsState>();
             std::this_thread::yield();
             const qint64 k = s.match->homeScore;
             if (k < 1 || k > kGoals)
@@ -418,7 +418,7 @@ TEST_F(FootballStings, AGoalGoesOnAirWholeWithoutWaitingForItsSting)
         goalAt[size_t(k)] = now();
         c->footballController().addGoal(Side::home, std::nullopt, EventKind::goal);
         stillDecoding += board.ready(sting) ? 0 : 1;
-        onAirAtReturn += c->renderer()->snapshot().sports->match->homeScore == k ? 1 : 0;
+        onAirAtReturn += c->renderer()->snapshot().part<SportsState>().match->homeScore == k ? 1 : 0;
         EXPECT_TRUE(test::processEventsUntil([&] { return shown[size_t(k)] > 20; }, kEventually));
         advance(1);
     }
@@ -465,7 +465,7 @@ TEST_F(Football, AMatchChangeDuringALiveEditReachesStateAndWorkingCopy)
     m.competition = "Final";
     c->football().setMatch(m);
     const auto [state, draft] = c->renderer()->withLive([](Renderer::Live &live) {
-        return std::pair{live.state.sports->match->competition, live.draft.sports->match->competition};
+        return std::pair{live.state.part<SportsState>().match->competition, live.draft.part<SportsState>().match->competition};
     });
     EXPECT_EQ(state, "Final");
     EXPECT_EQ(draft, "Final");

@@ -29,8 +29,8 @@ struct GoalAnimation : ::testing::Test {
         Match m = probeMatch();
         m.theme.goalStyle = style;
         GraphicsState s = onAir(m);
-        s.sports.edit().goalAnimStart = 100;
-        s.sports.edit().goalAnimSide = Side::home;
+        s.edit<SportsState>().goalAnimStart = 100;
+        s.edit<SportsState>().goalAnimSide = Side::home;
         return renderFrame(renderer, s, size.width(), size.height(), 100 + e);
     }
 
@@ -93,8 +93,8 @@ TEST_F(GoalAnimation, DirectFillMatchesThePaintersFill)
     Match m = probeMatch();
     m.theme.goalStyle = GoalAnimStyle::fullscreen;
     GraphicsState s = onAir(m);
-    s.sports.edit().goalAnimStart = 100;
-    s.sports.edit().goalAnimSide = Side::home;
+    s.edit<SportsState>().goalAnimStart = 100;
+    s.edit<SportsState>().goalAnimSide = Side::home;
     const QColor below(40, 90, 160, 200);
     const struct {
         double e;
@@ -205,7 +205,7 @@ TEST_F(GoalAnimation, RenderToolPutsTheSavedMatchsGraphicsOnAir)
     take.ticker = true;
     take.banner = 2;
     request.state = stateFromSaved(saved, take);
-    const SportsState &s = *request.state.sports;
+    const SportsState &s = request.state.part<SportsState>();
     EXPECT_EQ(s.tickerSegments, lineupTickerSegments(saved.match));
     ASSERT_TRUE(s.bannerData);
     EXPECT_EQ(*s.bannerData, eventBanner(saved.match, card));
@@ -217,8 +217,8 @@ TEST_F(GoalAnimation, RenderToolPutsTheSavedMatchsGraphicsOnAir)
     take.goal = true;  // the goal's banner waits for the full-screen animation
     take.banner = 1;
     request.state = stateFromSaved(saved, take);
-    EXPECT_EQ(request.state.sports->bannerData->title, "GOL");
-    EXPECT_EQ(request.state.sports->banner.start, 3.1);
+    EXPECT_EQ(request.state.part<SportsState>().bannerData->title, "GOL");
+    EXPECT_EQ(request.state.part<SportsState>().banner.start, 3.1);
 }
 
 // The desk prepares a goal when it is scored: no frame of the animation then

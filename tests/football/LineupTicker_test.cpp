@@ -21,9 +21,9 @@ struct LineupTicker : ::testing::Test {
 GraphicsState tickerState(std::vector<TickerSegment> segments, Fade fade = standing(1))
 {
     GraphicsState s = onAir(probeMatch());
-    s.sports.edit().ticker = fade;
-    s.sports.edit().tickerSegments = std::move(segments);
-    s.sports.edit().tickerStart = 0;
+    s.edit<SportsState>().ticker = fade;
+    s.edit<SportsState>().tickerSegments = std::move(segments);
+    s.edit<SportsState>().tickerStart = 0;
     return s;
 }
 

@@ -84,9 +84,9 @@ Match longNames()
 GraphicsState panelOnAir(const Match &m, SportsPanel kind, double panel, double scorebug = 1)
 {
     GraphicsState s = onAir(m);
-    s.sports.edit().scorebug = standing(scorebug);
-    s.sports.edit().panelKind = kind;
-    s.sports.edit().panel = standing(panel);
+    s.edit<SportsState>().scorebug = standing(scorebug);
+    s.edit<SportsState>().panelKind = kind;
+    s.edit<SportsState>().panel = standing(panel);
     return s;
 }
 
@@ -156,8 +156,8 @@ TEST_F(PanelLayout, NoTwoLinesOverlapOnAnyPanelOrTheScorebug)
         states.push_back(panelOnAir(m, SportsPanel::summary, 0));  // the scorebug alone
         for (Side side : {Side::home, Side::away}) {
             GraphicsState s = onAir(goal);
-            s.sports.edit().goalAnimStart = 8;  // two seconds in at the frame's time: every letter landed
-            s.sports.edit().goalAnimSide = side;
+            s.edit<SportsState>().goalAnimStart = 8;  // two seconds in at the frame's time: every letter landed
+            s.edit<SportsState>().goalAnimSide = side;
             states.push_back(s);
         }
         for (size_t n = 0; n < states.size(); ++n) {

@@ -66,8 +66,8 @@ struct Panels : ::testing::Test {
     QImage panel(const Match &m, SportsPanel kind, Fade fade, int w = 1920, int h = 1080, double time = 0)
     {
         GraphicsState s = onAir(m);
-        s.sports.edit().panelKind = kind;
-        s.sports.edit().panel = fade;
+        s.edit<SportsState>().panelKind = kind;
+        s.edit<SportsState>().panel = fade;
         return renderFrame(renderer, s, w, h, time);
     }
 };

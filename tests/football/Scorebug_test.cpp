@@ -27,7 +27,7 @@ struct Scorebug : ::testing::Test {
 GraphicsState bugAt(double v, const Match &match = probeMatch())
 {
     GraphicsState s = onAir(match);
-    s.sports.edit().scorebug = standing(v);
+    s.edit<SportsState>().scorebug = standing(v);
     return s;
 }
 
@@ -47,7 +47,7 @@ Card cardFor(int w, int h)
 TEST_F(Scorebug, DrawsNothingAtOrBelowTheThresholdEvenDuringAGoalPass)
 {
     GraphicsState s = bugAt(0.001);
-    s.sports.edit().goalAnimStart = 0;
+    s.edit<SportsState>().goalAnimStart = 0;
     EXPECT_TRUE(isTransparent(frame(s, 1920, 1080, 0.5)));
 }
 
@@ -141,7 +141,7 @@ TEST_F(Scorebug, ScoreBoxFlashesFromItsChangeTime)
     };
     for (const Case &k : cases) {
         GraphicsState s = bugAt(1, m);
-        s.sports.edit().homeScoreAt = at;
+        s.edit<SportsState>().homeScoreAt = at;
         const QImage image = frame(s, 1920, 1080, k.time);
         EXPECT_TRUE(near(rawPixel(image, inside.x(), inside.y()), k.inside)) << k.time;
         const QRgb edge = rawPixel(image, grown.x(), grown.y());
@@ -158,8 +158,8 @@ TEST_F(Scorebug, GoalPassSweepsTheScoringHalfOnlyAndEnds)
         Match styled = m;
         styled.theme.goalStyle = style;
         GraphicsState s = bugAt(1, styled);
-        s.sports.edit().goalAnimStart = 10;
-        s.sports.edit().goalAnimSide = side;
+        s.edit<SportsState>().goalAnimStart = 10;
+        s.edit<SportsState>().goalAnimSide = side;
         return frame(s, 1920, 1080, 10 + e);
     };
     const QImage still = frame(idle, 1920, 1080, 10.5);
@@ -194,10 +194,10 @@ TEST_F(Scorebug, StandingFrameAgreesAcrossOutputSizes)
     m.events.push_back(sentOff);
     StillRequest request;
     request.state = bugAt(1, m);
-    request.state.sports.edit().ticker = standing(1);
-    request.state.sports.edit().tickerSegments = {{QStringLiteral("CAS"), red}, {QStringLiteral("1 GOLEIRO  ·  9 CAMISA"), {}}};
-    request.state.sports.edit().banner = standing(1);
-    request.state.sports.edit().bannerData = SportsBanner{EventKind::yellow, Side::away, QStringLiteral("CARTÃO AMARELO"),
+    request.state.edit<SportsState>().ticker = standing(1);
+    request.state.edit<SportsState>().tickerSegments = {{QStringLiteral("CAS"), red}, {QStringLiteral("1 GOLEIRO  ·  9 CAMISA"), {}}};
+    request.state.edit<SportsState>().banner = standing(1);
+    request.state.edit<SportsState>().bannerData = SportsBanner{EventKind::yellow, Side::away, QStringLiteral("CARTÃO AMARELO"),
                                                    QStringLiteral("5  ZAGUEIRO"), QStringLiteral("Visitante"),
                                                    QStringLiteral("12' 2T"), QStringLiteral("CAS 2 × 0 VIS"), {}};
     request.time = 7.3;
@@ -242,7 +242,7 @@ TEST_F(Scorebug, TheGoalWordShrinksToItsHalf)
         Match m = probeMatch();
         m.theme.goalText = word;
         GraphicsState s = bugAt(1, m);
-        s.sports.edit().goalAnimStart = 10;
+        s.edit<SportsState>().goalAnimStart = 10;
         return frame(s, 1920, 1080, 11.0);  // resting, 1 s into the pass
     };
     const QImage plain = passWith(QStringLiteral(" "));

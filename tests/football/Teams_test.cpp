@@ -196,7 +196,7 @@ TEST_F(Teams, NewMatchKeepsTeamsAndPlacementsReset)
 
     c->footballController().setPlacement(PlaceTarget::banner, {0.3, 0.2, 1.5});
     EXPECT_EQ(c->football().match().theme.placement(PlaceTarget::banner), (Placement{0.3, 0.2, 1.5}));
-    EXPECT_EQ(onAir().sports->match->theme.placement(PlaceTarget::banner), (Placement{0.3, 0.2, 1.5}));
+    EXPECT_EQ(onAir().part<SportsState>().match->theme.placement(PlaceTarget::banner), (Placement{0.3, 0.2, 1.5}));
     c->footballController().resetPlacement(PlaceTarget::banner);
     EXPECT_EQ(c->football().match().theme.placement(PlaceTarget::banner), (Placement{0.5, 0.78, 1.0}));
 

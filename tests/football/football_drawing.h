@@ -38,7 +38,7 @@ inline GraphicsState onAir(const Match &match)
 {
     GraphicsState s;
     s.global.margin = 0.06;
-    s.sports.edit().match = std::make_shared<const Match>(match);
+    s.edit<SportsState>().match = std::make_shared<const Match>(match);
     return s;
 }
 

@@ -30,8 +30,8 @@ void showPage(Renderer &renderer, std::shared_ptr<WebFrameStore> store, QRgb pre
     store->set(page);
     renderer.setWebFrames(store);
     renderer.write([](GraphicsState &s) {
-        s.church.edit().web = Fade{1, 1, 0, 0};
-        s.church.edit().webSettings = {1920, 1080, {0.5, 0.5, 1}};
+        s.edit<ChurchGraphics>().web = Fade{1, 1, 0, 0};
+        s.edit<ChurchGraphics>().webSettings = {1920, 1080, {0.5, 0.5, 1}};
     });
 }
 
@@ -112,7 +112,7 @@ TEST(GraphicsBus, DrawsTheLiveStateAndNeverRewritesAHeldFrame)
     // An open edit's working copy is not what the outputs show.
     renderer.withLive([](Renderer::Live &live) {
         live.edit = Renderer::EditSpec{[](const GraphicsState &, GraphicsState &) {}, {}};
-        live.draft.church.edit().web = Fade{};
+        live.draft.edit<ChurchGraphics>().web = Fade{};
     });
     showPage(renderer, store, qRgba(200, 0, 0, 255));
     for (int i = 0; i < 8; ++i) {  // more renders than the pool keeps

@@ -55,8 +55,8 @@ void showPage(Renderer &renderer, QRgb premultiplied)
     store->set(page);
     renderer.setWebFrames(store);
     renderer.write([](GraphicsState &s) {
-        s.church.edit().web = Fade{1, 1, 0, 0};
-        s.church.edit().webSettings = {1920, 1080, {0.5, 0.5, 1}};
+        s.edit<ChurchGraphics>().web = Fade{1, 1, 0, 0};
+        s.edit<ChurchGraphics>().webSettings = {1920, 1080, {0.5, 0.5, 1}};
     });
 }
 

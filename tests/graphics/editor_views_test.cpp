@@ -91,7 +91,7 @@ TEST_F(EditorViews, DraggingTheTitleSizeResizesTheTitleOnAir)
     const int before = whitePixels(renderOnAir());
     ASSERT_GT(before, 0);
 
-    StyleEditorTab tab(*c);
+    StyleEditorTab tab(c->lowerThirdsController());
     tab.resize(420, 1400);
     tab.show();
     ASSERT_NE(tab.form(), nullptr);
@@ -108,7 +108,7 @@ TEST_F(EditorViews, TypingInTheItemEditorWritesEveryKeystrokeAndSavesHalfASecond
 {
     rundownOf(2);
     advance(1); // let start-up saves settle
-    ItemEditor editor(*c, idAt(1));
+    ItemEditor editor(c->lowerThirdsController(), idAt(1));
     editor.show();
     int writes = 0;
     QObject::connect(&c->lowerThirds(), &LowerThirdsState::changed, [&] { ++writes; });
@@ -129,7 +129,7 @@ TEST_F(EditorViews, TypingInTheItemEditorWritesEveryKeystrokeAndSavesHalfASecond
 TEST_F(EditorViews, ItemEditorStylePickerAndAMissingItem)
 {
     rundownOf(1);
-    ItemEditor editor(*c, idAt(0));
+    ItemEditor editor(c->lowerThirdsController(), idAt(0));
     QComboBox *picker = editor.stylePicker();
     ASSERT_EQ(picker->count(), int(c->lowerThirds().styles().size()) + 1);
     EXPECT_EQ(picker->itemText(0), "Padrão");
@@ -141,7 +141,7 @@ TEST_F(EditorViews, ItemEditorStylePickerAndAMissingItem)
     EXPECT_FALSE(c->lowerThirds().rundown()[0].styleID);
 
     // The item leaves the rundown: empty fields, and writes change nothing.
-    ItemEditor orphan(*c, QUuid::createUuid());
+    ItemEditor orphan(c->lowerThirdsController(), QUuid::createUuid());
     EXPECT_EQ(orphan.titleField()->text(), "");
     EXPECT_EQ(orphan.stylePicker()->currentIndex(), 0);
     const auto before = c->lowerThirds().rundown();
@@ -194,7 +194,7 @@ TEST_F(EditorViews, DefaultStyleSwitchCannotBeTurnedOffOnlyMoved)
 {
     c->lowerThirds().setDefaultStyleID(std::nullopt);
     c->lowerThirds().setEditingStyleID(c->lowerThirds().styles()[0].id);
-    StyleEditorTab tab(*c);
+    StyleEditorTab tab(c->lowerThirdsController());
     auto defaultSwitch = [&] {
         for (QCheckBox *b : tab.form()->findChildren<QCheckBox *>())
             if (b->text() == "Estilo padrão das tarjas")
@@ -220,7 +220,7 @@ TEST_F(EditorViews, StyleListButtons)
     std::vector<LTStyle> three(c->lowerThirds().styles().begin(), c->lowerThirds().styles().begin() + 3);
     c->lowerThirds().setStyles(three);
     c->lowerThirds().setEditingStyleID(three[0].id);
-    StyleEditorTab tab(*c);
+    StyleEditorTab tab(c->lowerThirdsController());
     tab.addButton()->click();
     EXPECT_EQ(c->lowerThirds().styles().size(), 4u);
     EXPECT_EQ(c->lowerThirds().styles().back().name, "Estilo 4");
@@ -241,7 +241,7 @@ TEST_F(EditorViews, StyleListButtons)
 TEST_F(EditorViews, ChoosingTheStyleLogoAlsoShowsIt)
 {
     c->lowerThirds().setEditingStyleID(c->lowerThirds().styles()[0].id);
-    StyleEditorTab tab(*c);
+    StyleEditorTab tab(c->lowerThirdsController());
     std::optional<QString> answer;
     QString asked;
     c->imageChooser = [&](const QString &m) {
@@ -260,7 +260,7 @@ TEST_F(EditorViews, ChoosingTheStyleLogoAlsoShowsIt)
 
 TEST_F(EditorViews, LayerSettingsWriteTheControllerFields)
 {
-    LogoSettings logo(*c);
+    LogoSettings logo(c->lowerThirdsController());
     c->imageChooser = [](const QString &) { return std::optional<QString>("/x/y/logo-igreja.png"); };
     logo.chooseButton()->click();
     EXPECT_EQ(c->layers().logoPath(), "/x/y/logo-igreja.png");
@@ -268,7 +268,7 @@ TEST_F(EditorViews, LayerSettingsWriteTheControllerFields)
     logo.chooseButton()->click();
     EXPECT_EQ(c->layers().logoPath(), "/x/y/logo-igreja.png") << "a cancelled panel changes nothing";
 
-    CrawlSettings crawl(*c);
+    CrawlSettings crawl(c->lowerThirdsController());
     LabeledSlider *speed = crawl.findChildren<LabeledSlider *>().front();
     speed->slider()->setValue(0);
     EXPECT_DOUBLE_EQ(c->layers().crawlSpeed(), 40);
@@ -279,7 +279,7 @@ TEST_F(EditorViews, LayerSettingsWriteTheControllerFields)
     EXPECT_DOUBLE_EQ(onAir().crawlStart, now());
     EXPECT_FALSE(c->layers().crawlOn());
 
-    AnimationSettings timing(*c);
+    AnimationSettings timing(c->lowerThirdsController());
     LabeledSlider *transition = timing.findChildren<LabeledSlider *>().front();
     transition->slider()->setValue(LabeledSlider::steps);
     EXPECT_DOUBLE_EQ(c->lowerThirds().transition(), 1.5);
@@ -288,7 +288,7 @@ TEST_F(EditorViews, LayerSettingsWriteTheControllerFields)
     g.logoCorner = Corner::bottomLeft;
     g.logoHeight = 0.3;
     c->layers().setGlobal(g);
-    GlobalStyleTab look(*c);
+    GlobalStyleTab look(c->lowerThirdsController());
     look.resetButton()->click();
     EXPECT_EQ(c->layers().global(), GlobalStyle());
 }

@@ -176,7 +176,7 @@ Row rowFor(EditTarget t)
     }
     if (editPage(t) == "church")
         return {[](AppController &c) { c.church().setSettings(churchLook(c.church().settings(), 2)); },
-                [t](const GraphicsState &s) { return bytes(churchOnAir(t, *s.church)); },
+                [t](const GraphicsState &s) { return bytes(churchOnAir(t, s.part<ChurchGraphics>())); },
                 [t](const AppController &c) { return bytes(churchSettings(t, c.church().settings())); }};
     static const std::map<EditTarget, QStringList> keys = {
         {EditTarget::sponsors, {"sponsors", "sponsorSeconds", "sponsorPlacement", "sponsorLabel", "sponsorStyle"}},
@@ -184,7 +184,7 @@ Row rowFor(EditTarget t)
     };
     const auto k = keys.at(t);
     return {[t](AppController &c) { c.media().setSettings(mediaLook(c.media().settings(), t, 2)); },
-            [t](const GraphicsState &s) { return bytes(mediaOnAir(t, *s.media)); },
+            [t](const GraphicsState &s) { return bytes(mediaOnAir(t, s.part<MediaGraphics>())); },
             [k](const AppController &c) { return keysOf(c.media().settings().toJson(), k); }};
 }
 
@@ -201,14 +201,14 @@ void hideStaged(GraphicsState &s, EditTarget t)
     case EditTarget::clock: s.clock = {}; break;
     case EditTarget::logo: s.logo = {}; break;
     case EditTarget::lowerStyle: break;
-    case EditTarget::verse: s.church.edit().verse = {}; break;
-    case EditTarget::announce: s.church.edit().announce = {}; break;
-    case EditTarget::countdown: s.church.edit().countdown = {}; break;
-    case EditTarget::offering: s.church.edit().offering = {}; break;
+    case EditTarget::verse: s.edit<ChurchGraphics>().verse = {}; break;
+    case EditTarget::announce: s.edit<ChurchGraphics>().announce = {}; break;
+    case EditTarget::countdown: s.edit<ChurchGraphics>().countdown = {}; break;
+    case EditTarget::offering: s.edit<ChurchGraphics>().offering = {}; break;
     case EditTarget::lyrics:
-    case EditTarget::churchLook: s.church.edit().lyrics = {}; break;
-    case EditTarget::sponsors: s.media.edit().sponsors = {}; break;
-    case EditTarget::lframe: s.media.edit().lframe = {}; break;
+    case EditTarget::churchLook: s.edit<ChurchGraphics>().lyrics = {}; break;
+    case EditTarget::sponsors: s.edit<MediaGraphics>().sponsors = {}; break;
+    case EditTarget::lframe: s.edit<MediaGraphics>().lframe = {}; break;
     }
 }
 
@@ -291,14 +291,14 @@ TEST_P(LiveEditTarget, PreviewStagesTheGraphicFullyShownThenAsATest)
         case EditTarget::clock: return s.clock;
         case EditTarget::logo: return s.logo;
         case EditTarget::lowerStyle: return std::nullopt;
-        case EditTarget::verse: return s.church->verse;
-        case EditTarget::announce: return s.church->announce;
-        case EditTarget::countdown: return s.church->countdown;
-        case EditTarget::offering: return s.church->offering;
+        case EditTarget::verse: return s.part<ChurchGraphics>().verse;
+        case EditTarget::announce: return s.part<ChurchGraphics>().announce;
+        case EditTarget::countdown: return s.part<ChurchGraphics>().countdown;
+        case EditTarget::offering: return s.part<ChurchGraphics>().offering;
         case EditTarget::lyrics:
-        case EditTarget::churchLook: return s.church->lyrics;
-        case EditTarget::sponsors: return s.media->sponsors;
-        case EditTarget::lframe: return s.media->lframe;
+        case EditTarget::churchLook: return s.part<ChurchGraphics>().lyrics;
+        case EditTarget::sponsors: return s.part<MediaGraphics>().sponsors;
+        case EditTarget::lframe: return s.part<MediaGraphics>().lframe;
         }
         return std::nullopt;
     };
@@ -350,7 +350,7 @@ TEST_P(LiveEditTarget, PreviewPictureShowsTheStagedGraphic)
     EXPECT_GT(differing(preview, picture(hidden)), 200) << "the edited graphic's own layer draws nothing";
     if (t == EditTarget::countdown) {
         GraphicsState ended = staged;
-        ended.church.edit().countdownEnd = 1;
+        ended.edit<ChurchGraphics>().countdownEnd = 1;
         EXPECT_GT(differing(preview, picture(ended)), 200) << "the countdown shows its end";
     }
 }
@@ -483,27 +483,27 @@ TEST_F(LiveEdit, PreviewStagesSamplesForEmptyTexts)
 {
     for (EditTarget t : {EditTarget::lyrics, EditTarget::churchLook}) {
         c->lowerThirdsController().beginEdit(t);
-        EXPECT_EQ(c->renderer()->previewState().church->lyricsText, sampleLyric());
-        EXPECT_TRUE(onAir().church->lyricsText.isEmpty());
+        EXPECT_EQ(c->renderer()->previewState().part<ChurchGraphics>().lyricsText, sampleLyric());
+        EXPECT_TRUE(onAir().part<ChurchGraphics>().lyricsText.isEmpty());
     }
     c->lowerThirdsController().beginEdit(EditTarget::verse);
     GraphicsState preview = c->renderer()->previewState();
-    EXPECT_EQ(preview.church->verseReference, "João 3:16");
-    EXPECT_EQ(preview.church->verseText, sampleVerseText());
-    EXPECT_TRUE(onAir().church->verseText.isEmpty());
+    EXPECT_EQ(preview.part<ChurchGraphics>().verseReference, "João 3:16");
+    EXPECT_EQ(preview.part<ChurchGraphics>().verseText, sampleVerseText());
+    EXPECT_TRUE(onAir().part<ChurchGraphics>().verseText.isEmpty());
     c->lowerThirdsController().cancelEdit();
-    EXPECT_TRUE(onAir().church->verseText.isEmpty());
+    EXPECT_TRUE(onAir().part<ChurchGraphics>().verseText.isEmpty());
 
     // A text on screen is shown unchanged.
     c->renderer()->write([](GraphicsState &g) {
-        g.church.edit().lyricsText = "Letra real";
-        g.church.edit().verseReference = "Salmos 23:1";
-        g.church.edit().verseText = "O Senhor é o meu pastor";
+        g.edit<ChurchGraphics>().lyricsText = "Letra real";
+        g.edit<ChurchGraphics>().verseReference = "Salmos 23:1";
+        g.edit<ChurchGraphics>().verseText = "O Senhor é o meu pastor";
     });
     c->lowerThirdsController().beginEdit(EditTarget::lyrics);
-    EXPECT_EQ(c->renderer()->previewState().church->lyricsText, "Letra real");
+    EXPECT_EQ(c->renderer()->previewState().part<ChurchGraphics>().lyricsText, "Letra real");
     c->lowerThirdsController().beginEdit(EditTarget::verse);
-    EXPECT_EQ(c->renderer()->previewState().church->verseReference, "Salmos 23:1");
+    EXPECT_EQ(c->renderer()->previewState().part<ChurchGraphics>().verseReference, "Salmos 23:1");
 }
 
 TEST_F(LiveEdit, PreviewCountdownHasAFreshEndWhenPastAndTheRealOneWhenRunning)
@@ -515,16 +515,16 @@ TEST_F(LiveEdit, PreviewCountdownHasAFreshEndWhenPastAndTheRealOneWhenRunning)
     c->church().setSettings(s);
     c->lowerThirdsController().beginEdit(EditTarget::countdown);
     const double before = wall();
-    const double end = c->renderer()->previewState().church->countdownEnd;
+    const double end = c->renderer()->previewState().part<ChurchGraphics>().countdownEnd;
     EXPECT_GE(end, before + 419);
     EXPECT_LE(end, wall() + 421);
-    EXPECT_DOUBLE_EQ(onAir().church->countdownEnd, 0);
+    EXPECT_DOUBLE_EQ(onAir().part<ChurchGraphics>().countdownEnd, 0);
     c->lowerThirdsController().cancelEdit();
 
     c->churchController().startCountdown();
-    const double running = onAir().church->countdownEnd;
+    const double running = onAir().part<ChurchGraphics>().countdownEnd;
     c->lowerThirdsController().beginEdit(EditTarget::countdown);
-    EXPECT_DOUBLE_EQ(c->renderer()->previewState().church->countdownEnd, running);
+    EXPECT_DOUBLE_EQ(c->renderer()->previewState().part<ChurchGraphics>().countdownEnd, running);
 }
 
 TEST_F(LiveEdit, TestAnimationRestartsTheRotations)
@@ -534,9 +534,9 @@ TEST_F(LiveEdit, TestAnimationRestartsTheRotations)
         std::function<double(const GraphicsState &)> start;
     };
     const Rotation rows[] = {
-        {EditTarget::announce, [](const GraphicsState &g) { return g.church->announceStart; }},
-        {EditTarget::sponsors, [](const GraphicsState &g) { return g.media->sponsorStart; }},
-        {EditTarget::lframe, [](const GraphicsState &g) { return g.media->lStart; }},
+        {EditTarget::announce, [](const GraphicsState &g) { return g.part<ChurchGraphics>().announceStart; }},
+        {EditTarget::sponsors, [](const GraphicsState &g) { return g.part<MediaGraphics>().sponsorStart; }},
+        {EditTarget::lframe, [](const GraphicsState &g) { return g.part<MediaGraphics>().lStart; }},
     };
     for (const Rotation &row : rows) {
         SCOPED_TRACE(storedValue(row.target).toStdString());
@@ -551,8 +551,8 @@ TEST_F(LiveEdit, TestAnimationRestartsTheRotations)
     }
     // A rotation on air keeps its start until a test.
     c->churchController().toggleAnnouncements();
-    const double onAirStart = onAir().church->announceStart;
+    const double onAirStart = onAir().part<ChurchGraphics>().announceStart;
     advance(3);
     c->lowerThirdsController().beginEdit(EditTarget::announce);
-    EXPECT_DOUBLE_EQ(c->renderer()->previewState().church->announceStart, onAirStart);
+    EXPECT_DOUBLE_EQ(c->renderer()->previewState().part<ChurchGraphics>().announceStart, onAirStart);
 }

@@ -199,8 +199,8 @@ TEST_F(LowerThirdOps, ClearAllTakesTheOtherDomainsOff)
     EXPECT_EQ(ChurchControllerTestAccess::verseGeneration(c->churchController()).count(), verseGen + 1);
     advance(1);
     const GraphicsState s = onAir();
-    EXPECT_DOUBLE_EQ(s.sports->scorebug.value(now()), 0);
-    EXPECT_DOUBLE_EQ(s.church->lyrics.value(now()), 0);
+    EXPECT_DOUBLE_EQ(s.part<SportsState>().scorebug.value(now()), 0);
+    EXPECT_DOUBLE_EQ(s.part<ChurchGraphics>().lyrics.value(now()), 0);
 }
 
 TEST_F(LowerThirdOps, OutVoidsAPendingBringIn)

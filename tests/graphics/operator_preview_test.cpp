@@ -168,9 +168,9 @@ TEST(PreviewDriverIdle, AnUnchangedEmptyPictureIsDrawnOnce)
             ASSERT_EQ(last.pixel(x, y), 0u) << x << "," << y;
 
     GraphicsState goal;
-    goal.sports.edit().goalAnimStart = clock.now() - 1;
+    goal.edit<SportsState>().goalAnimStart = clock.now() - 1;
     EXPECT_FALSE(drawsNothingFrom(goal, clock.now())) << "a goal animation running";
-    goal.sports.edit().goalAnimStart = clock.now() + 1;
+    goal.edit<SportsState>().goalAnimStart = clock.now() + 1;
     EXPECT_FALSE(drawsNothingFrom(goal, clock.now())) << "one to come";
 }
 
@@ -194,10 +194,10 @@ TEST(PreviewSettled, OnlyStillLayersAtTheEndOfTheirFades)
         {"a logo and a verse held",
          [&](GraphicsState &s) {
              s.logo = held;
-             s.church.edit().verse = held;
+             s.edit<ChurchGraphics>().verse = held;
          },
          true},
-        {"a verse fading in", [](GraphicsState &s) { s.church.edit().verse = Fade{0, 1, now - 0.2, 0.5}; }, false},
+        {"a verse fading in", [](GraphicsState &s) { s.edit<ChurchGraphics>().verse = Fade{0, 1, now - 0.2, 0.5}; }, false},
         {"a crawl beside a held lower third",
          [&](GraphicsState &s) {
              s.lower = held;
@@ -205,8 +205,8 @@ TEST(PreviewSettled, OnlyStillLayersAtTheEndOfTheirFades)
          },
          false},
         {"the clock", [&](GraphicsState &s) { s.clock = held; }, false},
-        {"the scorebug", [&](GraphicsState &s) { s.sports.edit().scorebug = held; }, false},
-        {"a goal animation", [](GraphicsState &s) { s.sports.edit().goalAnimStart = now - 1; }, false},
+        {"the scorebug", [&](GraphicsState &s) { s.edit<SportsState>().scorebug = held; }, false},
+        {"a goal animation", [](GraphicsState &s) { s.edit<SportsState>().goalAnimStart = now - 1; }, false},
     };
     for (const auto &c : cases) {
         GraphicsState state;

@@ -59,8 +59,8 @@ TEST(DrawPass, LayersInTheirFixedOrder)
     renderer.setWebFrames(store);
 
     GraphicsState s;
-    s.church.edit().web = Fade{1, 1, 0, 0};  // layer 3, full frame
-    s.church.edit().webSettings = {1920, 1080, {0.5, 0.5, 1}};
+    s.edit<ChurchGraphics>().web = Fade{1, 1, 0, 0};  // layer 3, full frame
+    s.edit<ChurchGraphics>().webSettings = {1920, 1080, {0.5, 0.5, 1}};
     s.clock = Fade{1, 1, 0, 0};        // layer 5 lies over it
     s.global.clockBarColor = RGBA{1, 0, 0, 1};
     s.crawl = Fade{1, 1, 0, 0};        // layer 7
@@ -163,8 +163,8 @@ TEST(StillRender, CommandLine)
 
     request = stillRequest({"--saved", saved, "--panel", "lineupAway", "-o", folder + "/p.png"}, &error);
     ASSERT_TRUE(request) << error.toStdString();
-    EXPECT_EQ(request->state.sports->panelKind, SportsPanel::lineupAway);
-    EXPECT_EQ(request->state.sports->panel.value(10), 1);
+    EXPECT_EQ(request->state.part<SportsState>().panelKind, SportsPanel::lineupAway);
+    EXPECT_EQ(request->state.part<SportsState>().panel.value(10), 1);
 
     const QStringList bad[] = {
         {"--saved", saved, "--panel", "Intro", "-o", "x.png"},      // stored names only
@@ -237,19 +237,19 @@ TEST(StillRender, TakesEachChurchLayerFromASavedShow)
     all.countdown = 95;
     all.offering = true;
     const GraphicsState s = stateFromSaved(saved, all, wall);
-    EXPECT_EQ(s.church->verseText, saved.church.verses[0].text);
-    EXPECT_EQ(s.church->verseReference, saved.church.verses[0].reference);
-    EXPECT_DOUBLE_EQ(s.church->countdownEnd, wall.toMSecsSinceEpoch() / 1000.0 + 95);
-    EXPECT_FALSE(s.church->offeringQR.isNull()) << "the PIX QR, built as on air";
-    EXPECT_EQ(s.church->offeringSettings, saved.church.offering);
-    EXPECT_EQ(s.church->verse.value(0), 0);
-    EXPECT_EQ(s.church->verse.value(saved.transition), 1);
+    EXPECT_EQ(s.part<ChurchGraphics>().verseText, saved.church.verses[0].text);
+    EXPECT_EQ(s.part<ChurchGraphics>().verseReference, saved.church.verses[0].reference);
+    EXPECT_DOUBLE_EQ(s.part<ChurchGraphics>().countdownEnd, wall.toMSecsSinceEpoch() / 1000.0 + 95);
+    EXPECT_FALSE(s.part<ChurchGraphics>().offeringQR.isNull()) << "the PIX QR, built as on air";
+    EXPECT_EQ(s.part<ChurchGraphics>().offeringSettings, saved.church.offering);
+    EXPECT_EQ(s.part<ChurchGraphics>().verse.value(0), 0);
+    EXPECT_EQ(s.part<ChurchGraphics>().verse.value(saved.transition), 1);
 
     SavedState refused = saved;
     refused.church.offering.pixKey = "abc";
-    EXPECT_TRUE(stateFromSaved(refused, all, wall).church->offeringQR.isNull());
+    EXPECT_TRUE(stateFromSaved(refused, all, wall).part<ChurchGraphics>().offeringQR.isNull());
     all.verse = 9;  // past the list: no card, no crash
-    EXPECT_EQ(stateFromSaved(saved, all, wall).church->verse.value(10), 0);
+    EXPECT_EQ(stateFromSaved(saved, all, wall).part<ChurchGraphics>().verse.value(10), 0);
 }
 
 TEST(StillRender, ChurchCommandLine)
@@ -261,16 +261,16 @@ TEST(StillRender, ChurchCommandLine)
                                  "30", "--wall", "2026-03-03T09:05:07", "--announce", "--offering", "-o", "x.png"},
                                 &error);
     ASSERT_TRUE(request) << error.toStdString();
-    EXPECT_EQ(request->state.church->lyricsText, "um\ndois");
-    EXPECT_EQ(request->state.church->lyricsTitle, "Hino");
-    EXPECT_DOUBLE_EQ(request->state.church->countdownEnd, request->wallTime.toMSecsSinceEpoch() / 1000.0 + 30);
-    EXPECT_EQ(request->state.church->announce.value(10), 1);
-    EXPECT_EQ(request->state.church->offering.value(10), 1);
+    EXPECT_EQ(request->state.part<ChurchGraphics>().lyricsText, "um\ndois");
+    EXPECT_EQ(request->state.part<ChurchGraphics>().lyricsTitle, "Hino");
+    EXPECT_DOUBLE_EQ(request->state.part<ChurchGraphics>().countdownEnd, request->wallTime.toMSecsSinceEpoch() / 1000.0 + 30);
+    EXPECT_EQ(request->state.part<ChurchGraphics>().announce.value(10), 1);
+    EXPECT_EQ(request->state.part<ChurchGraphics>().offering.value(10), 1);
 
     request = stillRequest({"--saved", saved, "--countdown", "60", "-o", "x.png"}, &error);
     ASSERT_TRUE(request);
     EXPECT_TRUE(request->wallTime.isValid()) << "the end and the clock read one moment";
-    EXPECT_DOUBLE_EQ(request->state.church->countdownEnd, request->wallTime.toMSecsSinceEpoch() / 1000.0 + 60);
+    EXPECT_DOUBLE_EQ(request->state.part<ChurchGraphics>().countdownEnd, request->wallTime.toMSecsSinceEpoch() / 1000.0 + 60);
 
     const QStringList bad[] = {
         {"--saved", saved, "--verse", "2", "-o", "x.png"},  // the list has one card

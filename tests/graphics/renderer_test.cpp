@@ -80,20 +80,20 @@ TEST(Renderer, EditAwareWrite)
 TEST(Renderer, SnapshotsKeepTheirDomainParts)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
-    renderer.write([](GraphicsState &s) { s.church.edit().verseText = "Antes"; });
+    renderer.write([](GraphicsState &s) { s.edit<ChurchGraphics>().verseText = "Antes"; });
     const GraphicsState before = renderer.snapshot();
     renderer.write([](GraphicsState &s) {
         // A part taken for writing stays the same object for the rest of the write.
-        Fade &verse = s.church.edit().verse;
-        s.church.edit().verseText = "Depois";
+        Fade &verse = s.edit<ChurchGraphics>().verse;
+        s.edit<ChurchGraphics>().verseText = "Depois";
         verse.go(1, 10, 0.5);
     });
     const GraphicsState after = renderer.snapshot();
-    EXPECT_EQ(before.church->verseText, "Antes");
-    EXPECT_EQ(before.church->verse.to, 0);
-    EXPECT_EQ(after.church->verseText, "Depois");
-    EXPECT_EQ(after.church->verse.to, 1);
-    EXPECT_EQ(&*before.media, &*after.media) << "a part no write touched is not copied";
+    EXPECT_EQ(before.part<ChurchGraphics>().verseText, "Antes");
+    EXPECT_EQ(before.part<ChurchGraphics>().verse.to, 0);
+    EXPECT_EQ(after.part<ChurchGraphics>().verseText, "Depois");
+    EXPECT_EQ(after.part<ChurchGraphics>().verse.to, 1);
+    EXPECT_EQ(&before.part<MediaGraphics>(), &after.part<MediaGraphics>()) << "a part no write touched is not copied";
 }
 
 TEST(FontResolver, StoredNamesMapToInstalledFaces)
@@ -313,16 +313,16 @@ TEST(Renderer, WebSourcePlacement)
     renderer.setWebFrames(store);
 
     GraphicsState state;
-    state.church.edit().web = Fade{1, 1, 0, 0};
-    state.church.edit().webSettings.width = 8000;  // clamped to 3840 x 16
-    state.church.edit().webSettings.height = 10;
-    state.church.edit().webSettings.placement = {0.5, 0.5, 0.25};
+    state.edit<ChurchGraphics>().web = Fade{1, 1, 0, 0};
+    state.edit<ChurchGraphics>().webSettings.width = 8000;  // clamped to 3840 x 16
+    state.edit<ChurchGraphics>().webSettings.height = 10;
+    state.edit<ChurchGraphics>().webSettings.placement = {0.5, 0.5, 0.25};
     QImage image = transparentImage(1920, 1080);
     renderer.draw(image, state, 5);
     EXPECT_EQ(paintedBox(image), QRect(0, 538, 960 + 960, 4).adjusted(480, 0, -480, 0));
 
     // At 1280 x 720 every design size is 720/1080 of itself; scale 0 is 0.05.
-    state.church.edit().webSettings = {1920, 1080, {0.25, 0.5, 0}};
+    state.edit<ChurchGraphics>().webSettings = {1920, 1080, {0.25, 0.5, 0}};
     QImage small = transparentImage(1280, 720);
     renderer.draw(small, state, 5);
     const QRect box = paintedBox(small);
@@ -331,7 +331,7 @@ TEST(Renderer, WebSourcePlacement)
     EXPECT_NEAR(box.center().x(), 320, 1);
 
     // Out: nothing.
-    state.church.edit().web = Fade{};
+    state.edit<ChurchGraphics>().web = Fade{};
     QImage none = transparentImage(320, 180);
     renderer.draw(none, state, 5);
     EXPECT_TRUE(isTransparent(none));
@@ -348,8 +348,8 @@ TEST(Renderer, WebPageKeptAtTheDrawnSizeLooksTheSame)
     store->set(page);
     renderer.setWebFrames(store);
     GraphicsState state;
-    state.church.edit().web = Fade{1, 1, 0, 0};
-    state.church.edit().webSettings = {192, 108, {0.3, 0.6, 1.5}};
+    state.edit<ChurchGraphics>().web = Fade{1, 1, 0, 0};
+    state.edit<ChurchGraphics>().webSettings = {192, 108, {0.3, 0.6, 1.5}};
     QImage scaled = transparentImage(640, 360);
     renderer.draw(scaled, state, 5);
     store->waitForScaling();

@@ -102,7 +102,7 @@ TEST_F(SharedControls, TheWheelChangesAControlOnlyWithFocusAndOtherwiseScrollsTh
          [&] { return new LabeledSlider("Altura", {[&] { return size; }, [&](double v) { size = v; }}, 0, 100, "%.0f"); },
          [](QWidget *w) { return static_cast<QWidget *>(static_cast<LabeledSlider *>(w)->slider()); },
          [](QWidget *w) { return QString::number(static_cast<LabeledSlider *>(w)->slider()->value()); }, false},
-        {"style pop-up of the item editor", [&] { return new ItemEditor(*c, idAt(0)); },
+        {"style pop-up of the item editor", [&] { return new ItemEditor(c->lowerThirdsController(), idAt(0)); },
          [](QWidget *w) { return static_cast<QWidget *>(static_cast<ItemEditor *>(w)->stylePicker()); },
          [](QWidget *w) { return QString::number(static_cast<ItemEditor *>(w)->stylePicker()->currentIndex()); },
          false},

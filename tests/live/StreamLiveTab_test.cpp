@@ -59,7 +59,7 @@ protected:
 
 TEST_F(StreamLiveTabTest, TilesShowTheProgrammeAndThePreviewInTheirColours)
 {
-    StreamLiveTab tab(c());
+    StreamLiveTab tab(c().streamController());
     ASSERT_EQ(tab.tileCount(), 3);
     c().streamController().selectPreview(sources()[1].id);
     const QColor onAir = over(withOpacity(Tally::onAir(), 0.92));
@@ -99,7 +99,7 @@ TEST_F(StreamLiveTabTest, TilesShowTheProgrammeAndThePreviewInTheirColours)
 
 TEST_F(StreamLiveTabTest, TheDurationShowsOnlyForAFade)
 {
-    StreamLiveTab tab(c());
+    StreamLiveTab tab(c().streamController());
     tab.cutChoice()->click();
     EXPECT_EQ(c().stream().settings().transition, TransitionKind::cut);
     EXPECT_TRUE(tab.duration()->isHidden());
@@ -125,7 +125,7 @@ TEST_F(StreamLiveTabTest, TheDurationShowsOnlyForAFade)
 
 TEST_F(StreamLiveTabTest, StoppingTheStreamAsksAndStoppingARecordingDoesNot)
 {
-    StreamLiveTab tab(c());
+    StreamLiveTab tab(c().streamController());
     EXPECT_EQ(tab.streamButton()->text(), "INICIAR TRANSMISSÃO");
     EXPECT_FALSE(tab.streamButton()->isOn());
     tab.streamButton()->click(); // no destination: refused with the reason
@@ -157,7 +157,7 @@ TEST_F(StreamLiveTabTest, StoppingTheStreamAsksAndStoppingARecordingDoesNot)
 
 TEST_F(StreamLiveTabTest, VerticalMonitorOnlyWhileThatVersionIsNeeded)
 {
-    StreamLiveTab tab(c());
+    StreamLiveTab tab(c().streamController());
     EXPECT_TRUE(tab.verticalMonitor()->isHidden());
     c().stream().setShowVerticalPreview(true);
     EXPECT_FALSE(tab.verticalMonitor()->isHidden());
@@ -173,7 +173,7 @@ TEST_F(StreamLiveTabTest, DestinationRowsShowLightsStatusAndFigures)
     b.enabled = false;
     s.destinations = {a, b};
     c().stream().setSettings(s);
-    DestinationStatusList list(c());
+    DestinationStatusList list(c().streamController());
     ASSERT_EQ(list.rowCount(), 2);
     auto label = [&](const StreamDestination &d, const char *name) {
         return list.row(d.id)->findChild<QLabel *>(name);

@@ -78,7 +78,7 @@ TEST_F(StreamSettingsTabs, TypedKeysGoOnlyToThePrivateKeyFileAndShowAsDots)
     clearDestinations();
     const QUuid first = addDestination(StreamPlatform::youtube).id;
     const QUuid second = addDestination(StreamPlatform::twitch).id;
-    auto tab = std::make_unique<DestinationsTab>(c());
+    auto tab = std::make_unique<DestinationsTab>(c().streamController());
     DestinationBox *box = tab->box(first);
     ASSERT_TRUE(box);
 
@@ -104,7 +104,7 @@ TEST_F(StreamSettingsTabs, TypedKeysGoOnlyToThePrivateKeyFileAndShowAsDots)
     box->reveal()->click();
 
     // A new tab forgets what was shown.
-    tab = std::make_unique<DestinationsTab>(c());
+    tab = std::make_unique<DestinationsTab>(c().streamController());
     EXPECT_EQ(tab->box(first)->key()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(tab->box(first)->key()->text(), "xyzzy-segredo-42");
 
@@ -151,18 +151,18 @@ TEST_F(StreamSettingsTabs, PlatformChangeKeepsWhatTheOperatorTyped)
             s.destinations[0].url = k.url;
         s.destinations[0].format = k.from == StreamPlatform::instagram ? StreamFormat::horizontal : StreamFormat::vertical;
         c().stream().setSettings(s);
-        DestinationsTab::changePlatform(c(), id, k.to);
+        DestinationsTab::changePlatform(c().streamController(), id, k.to);
         const StreamDestination &got = c().stream().settings().destinations[0];
         EXPECT_EQ(got.platform, k.to) << k.wantName;
         EXPECT_EQ(got.name, k.wantName);
         EXPECT_EQ(got.url, k.wantUrl) << k.wantName;
         EXPECT_EQ(got.format, k.wantFormat) << k.wantName;
     }
-    DestinationsTab::changePlatform(c(), QUuid::createUuid(), StreamPlatform::twitch); // nothing to change
+    DestinationsTab::changePlatform(c().streamController(), QUuid::createUuid(), StreamPlatform::twitch); // nothing to change
     EXPECT_EQ(c().stream().settings().destinations[0].platform, StreamPlatform::youtube);
 
     // Through the picker of the box.
-    DestinationsTab tab(c());
+    DestinationsTab tab(c().streamController());
     QComboBox *platform = tab.box(c().stream().settings().destinations[0].id)->platform();
     emit platform->activated(platform->findText("Facebook"));
     EXPECT_EQ(c().stream().settings().destinations[0].name, "Facebook");
@@ -172,7 +172,7 @@ TEST_F(StreamSettingsTabs, PlatformChangeKeepsWhatTheOperatorTyped)
 TEST_F(StreamSettingsTabs, BoxesFollowTheListTheSwitchesAndTheLights)
 {
     clearDestinations();
-    DestinationsTab tab(c());
+    DestinationsTab tab(c().streamController());
     EXPECT_EQ(tab.boxCount(), 0);
     EXPECT_TRUE(tab.uploadLine()->text().contains("é de 0.0 Mbps. Deixe uma folga de pelo menos 30% na internet."));
 
@@ -235,14 +235,14 @@ TEST_F(StreamSettingsTabs, PickedResolutionSetsTheBitrateByItsRule)
         s.height = k.height;
         s.videoKbps = k.kbps;
         c().stream().setSettings(s);
-        QualityTab::pickResolution(c(), k.pick);
+        QualityTab::pickResolution(c().streamController(), k.pick);
         EXPECT_EQ(c().stream().settings().width, k.wantWidth) << k.pick;
         EXPECT_EQ(c().stream().settings().height, k.wantHeight) << k.pick;
         EXPECT_EQ(c().stream().settings().videoKbps, k.wantKbps) << k.pick << " from " << k.kbps;
     }
 
     // Through the picker; an unknown stored size selects nothing.
-    QualityTab tab(c());
+    QualityTab tab(c().streamController());
     emit tab.resolution()->activated(0);
     EXPECT_EQ(c().stream().settings().height, 2160);
     EXPECT_EQ(tab.resolution()->currentIndex(), 0);
@@ -255,7 +255,7 @@ TEST_F(StreamSettingsTabs, PickedResolutionSetsTheBitrateByItsRule)
 
 TEST_F(StreamSettingsTabs, SteppersKeepToTheirRangesAndSteps)
 {
-    QualityTab tab(c());
+    QualityTab tab(c().streamController());
     StreamSettings s = c().stream().settings();
     s.height = 1080;
     s.videoKbps = 2000;
@@ -270,7 +270,7 @@ TEST_F(StreamSettingsTabs, SteppersKeepToTheirRangesAndSteps)
     EXPECT_EQ(c().stream().settings().videoKbps, 2000);
     EXPECT_EQ(tab.videoKbps()->label()->text(), "Vídeo: 2000 kbps");
 
-    QualityTab::pickResolution(c(), "3840x2160");
+    QualityTab::pickResolution(c().streamController(), "3840x2160");
     tab.videoKbps()->stepUp();
     EXPECT_EQ(c().stream().settings().videoKbps, 22000);
     s = c().stream().settings();
@@ -289,7 +289,7 @@ TEST_F(StreamSettingsTabs, SteppersKeepToTheirRangesAndSteps)
 
 TEST_F(StreamSettingsTabs, WhatARunningStreamOrRecordingUsesIsLockedWithAReason)
 {
-    QualityTab tab(c());
+    QualityTab tab(c().streamController());
     auto locked = [](QWidget *w) { return !w->isEnabled() && !w->toolTip().isEmpty(); };
     QWidget *connection = tab.bitrateMode();
     EXPECT_FALSE(locked(tab.videoGroup()));
@@ -318,7 +318,7 @@ TEST_F(StreamSettingsTabs, WhatARunningStreamOrRecordingUsesIsLockedWithAReason)
 
 TEST_F(StreamSettingsTabs, ModeHelpFolderAndWheel)
 {
-    QualityTab tab(c());
+    QualityTab tab(c().streamController());
     const QString stable = tab.modeHelp()->text();
     emit tab.bitrateMode()->activated(2);
     EXPECT_EQ(c().stream().settings().bitrateMode, BitrateMode::fixed);
@@ -358,7 +358,7 @@ QStringList menuTexts(QMenu *menu)
 
 TEST_F(StreamSettingsTabs, AddMenuAndNdiHelpFollowTheDeviceLists)
 {
-    StreamSourcesTab tab(c());
+    StreamSourcesTab tab(c().streamController(), c().church());
     c().stream().setNdiAvailable(false);
     EXPECT_EQ(menuTexts(tab.addMenu()), (QStringList{"NDI (rede)", "NDI não instalado neste computador (instale o NDI Tools)",
                                                      "—", "Só grafismo (fundo preto)"}));
@@ -402,7 +402,7 @@ TEST_F(StreamSettingsTabs, SourceRowsSayWhatEachSourceIs)
     const QUuid black = source(VideoSourceKind::black, "");
     c().stream().setSettings(s);
     c().stream().setVideoDevices({{"usb-1", "Webcam", CaptureDeviceInfo::Kind::video}});
-    StreamSourcesTab tab(c());
+    StreamSourcesTab tab(c().streamController(), c().church());
 
     const std::pair<QUuid, const char *> details[] = {
         {cam, "Webcam"}, {gone, "Desconectado"}, {sdi, "Blackmagic: DeckLink Mini"},
@@ -427,7 +427,7 @@ TEST_F(StreamSettingsTabs, SourceRowsSayWhatEachSourceIs)
 
 TEST_F(StreamSettingsTabs, HolyricsWarningOnlyWhileASourceIsChosenAndPollingIsOff)
 {
-    StreamSourcesTab tab(c());
+    StreamSourcesTab tab(c().streamController(), c().church());
     const auto sources = c().stream().settings().sources;
     ASSERT_FALSE(sources.empty());
     QComboBox *pick = tab.holyricsSource();
@@ -466,7 +466,7 @@ TEST_F(StreamSettingsTabs, HolyricsWarningOnlyWhileASourceIsChosenAndPollingIsOf
 
 TEST_F(StreamSettingsTabs, VerticalControlsWriteTheVerticalSettings)
 {
-    VerticalTab tab(c());
+    VerticalTab tab(c().streamController());
     const VerticalSettings &v = c().stream().settings().vertical;
 
     // Picture rows: the file name, or "Nenhuma" with nothing to take away.
@@ -525,7 +525,7 @@ TEST_F(StreamSettingsTabs, VerticalControlsWriteTheVerticalSettings)
 
 TEST_F(StreamSettingsTabs, VerticalSizeAndBitrate)
 {
-    VerticalTab tab(c());
+    VerticalTab tab(c().streamController());
     const VerticalSettings &v = c().stream().settings().vertical;
     emit tab.size()->activated(1);
     EXPECT_EQ(v.width, 720);

@@ -106,7 +106,7 @@ struct StreamViews : ::testing::Test, ControllerFixture {
 
 TEST_F(StreamViews, DockFollowsTheTransmissionState)
 {
-    StreamDock dock(*c);
+    StreamDock dock(c->streamController());
     struct Case {
         bool pipeline, live;
         StreamHealth health;
@@ -141,7 +141,7 @@ TEST_F(StreamViews, DockFollowsTheTransmissionState)
 // the dock; other stream texts show there too, without the warning.
 TEST_F(StreamViews, DockTellsTheStreamMessageAndAFailedSourceIsNoGreenReady)
 {
-    StreamDock dock(*c);
+    StreamDock dock(c->streamController());
     dock.show();
     StreamSettings s = c->stream().settings();
     VideoSource card;
@@ -188,7 +188,7 @@ TEST_F(StreamViews, TheLiveTileReadsWholeInTheNarrowLeftColumn)
 {
     // The page's left column is 320 wide: the dock's row leaves the live tile
     // about 164 points, less than its label needs at full size.
-    StreamDock dock(*c);
+    StreamDock dock(c->streamController());
     dock.setFixedWidth(320);
     dock.show();
     QCoreApplication::processEvents();
@@ -209,7 +209,7 @@ TEST_F(StreamViews, TheLiveTileReadsWholeInTheNarrowLeftColumn)
 
 TEST_F(StreamViews, RecAndLampBlinkEveryHalfSecond)
 {
-    StreamDock dock(*c);
+    StreamDock dock(c->streamController());
     c->stream().setRecordStartedAt(now.addSecs(-3));
     c->stream().setRecording(true);
     c->stream().setPipelineOn(true);
@@ -245,7 +245,7 @@ TEST_F(StreamViews, DestinationRowsOnlyWhileLive)
     s.destinations = {destination("YouTube"), destination("Desligado", false), destination("Facebook")};
     c->stream().setSettings(s);
     const QUuid yt = s.destinations[0].id, fb = s.destinations[2].id;
-    StreamDock dock(*c);
+    StreamDock dock(c->streamController());
     dock.show();
     EXPECT_TRUE(dock.destinationRowIDs().empty());
 
@@ -282,7 +282,7 @@ TEST_F(StreamViews, DestinationRowsOnlyWhileLive)
 
 TEST_F(StreamViews, QualityRowWhileBelowTarget)
 {
-    StreamDock dock(*c);
+    StreamDock dock(c->streamController());
     dock.show();
     c->streamMonitor().setVideoKbps(4200, 6000);
     EXPECT_FALSE(dock.qualityRow()->isVisible()); // not live
@@ -311,7 +311,7 @@ TEST_F(StreamViews, QualityRowWhileBelowTarget)
 
 TEST_F(StreamViews, StoppingFromTheDockAsksFirst)
 {
-    StreamDock dock(*c);
+    StreamDock dock(c->streamController());
     c->stream().setPipelineOn(true);
     c->stream().setLive(true);
     confirmAnswer = false;
@@ -333,7 +333,7 @@ TEST_F(StreamViews, MiniMixerWritesTheSettings)
     StreamSettings s = c->stream().settings();
     s.channels.clear();
     c->stream().setSettings(s);
-    StreamDock dock(*c);
+    StreamDock dock(c->streamController());
     dock.show();
     EXPECT_TRUE(dock.channelRows().empty());
     EXPECT_TRUE(dock.noChannelsHint()->isVisible());
@@ -360,7 +360,7 @@ TEST_F(StreamViews, MiniMixerWritesTheSettings)
     EXPECT_TRUE(c->stream().settings().masterMuted);
 
     // A row whose channel left shows empty and ignores its controls.
-    MiniChannelRow orphan(*c, QUuid::createUuid());
+    MiniChannelRow orphan(c->streamController(), QUuid::createUuid());
     EXPECT_TRUE(orphan.nameLabel()->text().isEmpty());
     const StreamSettings before = c->stream().settings();
     orphan.gain()->setValue(-300);
@@ -371,7 +371,7 @@ TEST_F(StreamViews, MiniMixerWritesTheSettings)
 
 TEST_F(StreamViews, SwitcherBusesAndFadeMenu)
 {
-    SwitcherPanel panel(*c);
+    SwitcherPanel panel(c->streamController());
     panel.resize(320, 200);
     panel.show();
     // The default settings: one source, lit on the programme bus.
@@ -405,7 +405,7 @@ TEST_F(StreamViews, SwitcherBusesAndFadeMenu)
 
 TEST_F(StreamViews, AutoFillGrowsWithTheFade)
 {
-    SwitcherPanel panel(*c);
+    SwitcherPanel panel(c->streamController());
     panel.resize(320, 200);
     panel.show();
     StreamSettings s = c->stream().settings();
@@ -506,7 +506,7 @@ TEST_F(StreamViews, PreviewHoldsAMonitorOnlyWithSourcesOn)
 {
     QStackedWidget pages;
     auto *other = new QWidget;
-    auto *preview = new StreamPreview(*c, false);
+    auto *preview = new StreamPreview(c->streamController(), false);
     pages.addWidget(other);
     pages.addWidget(preview);
     pages.setCurrentWidget(preview);
@@ -546,7 +546,7 @@ TEST_F(StreamViews, PreviewHoldsAMonitorOnlyWithSourcesOn)
 // starts clean.
 TEST_F(StreamViews, AFailedRecordingEndsAtOnceAndTheDockTellsWhy)
 {
-    StreamDock dock(*c);
+    StreamDock dock(c->streamController());
     dock.show();
     const QString doomed = freshFolder(QStringLiteral("gravacao-perdida"));
     StreamSettings s = blackRecording(doomed);
@@ -595,7 +595,7 @@ TEST_F(StreamViews, AFailedRecordingEndsAtOnceAndTheDockTellsWhy)
 // cannot be made end the recording with the reason.
 TEST_F(StreamViews, ARecordingAnswersAtOnceWhileItsFilesOpen)
 {
-    StreamDock dock(*c);
+    StreamDock dock(c->streamController());
     dock.show();
     const QString folder = freshFolder(QStringLiteral("gravacao-abrindo"));
     StreamSettings s = blackRecording(folder);
@@ -644,7 +644,7 @@ TEST_F(StreamViews, ARecordingAnswersAtOnceWhileItsFilesOpen)
 // The text of a lost source goes once the source is back.
 TEST_F(StreamViews, TheNewsOfALostSourceGoesWhenItIsBack)
 {
-    StreamDock dock(*c);
+    StreamDock dock(c->streamController());
     dock.show();
     c->streamController().startStreamPipeline();
     const QString lost = QStringLiteral("Entrada de áudio não encontrada (Microfone1)");

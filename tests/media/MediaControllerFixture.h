@@ -74,7 +74,7 @@ protected:
         }
     }
 
-    MediaGraphics onAir() const { return *c->renderer()->snapshot().media; }
+    MediaGraphics onAir() const { return c->renderer()->snapshot().part<MediaGraphics>(); }
     const std::vector<MediaItem> &playlist() const { return c->media().settings().playlist; }
 
     QString folder = freshFolder(QStringLiteral("media-") + QUuid::createUuid().toString(QUuid::WithoutBraces));

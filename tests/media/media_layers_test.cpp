@@ -45,9 +45,9 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 GraphicsState lframeOn(double f = 1)
 {
     GraphicsState s;
-    s.media.edit().lframe = held(f);
-    s.media.edit().l.tint = RGBA{0, 0, 0, 1};
-    s.media.edit().l.border = false;
+    s.edit<MediaGraphics>().lframe = held(f);
+    s.edit<MediaGraphics>().l.tint = RGBA{0, 0, 0, 1};
+    s.edit<MediaGraphics>().l.border = false;
     return s;
 }
 
@@ -85,25 +85,25 @@ TEST(LFrameLayer, HoleShowsWhatLiesBelowAndBorderStraddlesIt)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = lframeOn();
-    s.media.edit().l.tint = RGBA{0.2, 0.4, 0.6, 1};
-    s.media.edit().l.accent = RGBA{1, 0, 0, 1};
+    s.edit<MediaGraphics>().l.tint = RGBA{0.2, 0.4, 0.6, 1};
+    s.edit<MediaGraphics>().l.accent = RGBA{1, 0, 0, 1};
     const QImage plain = renderFrame(renderer, s, 1920, 1080);
     // Hole (38.4, 21.6) to (1440, 810): transparent inside, tint outside.
     EXPECT_EQ(rawPixel(plain, 700, 400), 0u);
     EXPECT_EQ(rawPixel(plain, 40, 400), 0u);
-    EXPECT_TRUE(near(rawPixel(plain, 37, 400), premultiplied(s.media->l.tint)));
-    EXPECT_TRUE(near(rawPixel(plain, 1441, 400), premultiplied(s.media->l.tint)));
-    EXPECT_TRUE(near(rawPixel(plain, 700, 811), premultiplied(s.media->l.tint)));
+    EXPECT_TRUE(near(rawPixel(plain, 37, 400), premultiplied(s.part<MediaGraphics>().l.tint)));
+    EXPECT_TRUE(near(rawPixel(plain, 1441, 400), premultiplied(s.part<MediaGraphics>().l.tint)));
+    EXPECT_TRUE(near(rawPixel(plain, 700, 811), premultiplied(s.part<MediaGraphics>().l.tint)));
     // Rounded corners: the hole's very corner pixel is frame.
-    EXPECT_TRUE(near(rawPixel(plain, 39, 22), premultiplied(s.media->l.tint), 60));
+    EXPECT_TRUE(near(rawPixel(plain, 39, 22), premultiplied(s.part<MediaGraphics>().l.tint), 60));
     const Span across = rowSpan(plain, 400, 255, 0, 700);
     EXPECT_NEAR(across.end, 38.4, 0.1);
 
-    s.media.edit().l.border = true;
+    s.edit<MediaGraphics>().l.border = true;
     const QImage bordered = renderFrame(renderer, s, 1920, 1080);
     // 4 px line on the outline: 2 px of it inside the hole.
-    EXPECT_TRUE(near(rawPixel(bordered, 39, 400), premultiplied(s.media->l.accent)));
-    EXPECT_TRUE(near(rawPixel(bordered, 37, 400), premultiplied(s.media->l.accent)));
+    EXPECT_TRUE(near(rawPixel(bordered, 39, 400), premultiplied(s.part<MediaGraphics>().l.accent)));
+    EXPECT_TRUE(near(rawPixel(bordered, 37, 400), premultiplied(s.part<MediaGraphics>().l.accent)));
     EXPECT_EQ(rawPixel(bordered, 41, 400), 0u);
     EXPECT_NEAR(rowSpan(bordered, 400, 255, 0, 700).end, 40.4, 0.1);
 }
@@ -112,8 +112,8 @@ TEST(LFrameLayer, SlidesInFromBottomRightWithStaggeredContent)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = lframeOn(0.5);
-    s.media.edit().l.sideImages = {solidPicture("red", Qt::red)};
-    s.media.edit().l.bottomText = QStringLiteral("ao vivo");
+    s.edit<MediaGraphics>().l.sideImages = {solidPicture("red", Qt::red)};
+    s.edit<MediaGraphics>().l.bottomText = QStringLiteral("ao vivo");
     const QImage half = renderFrame(renderer, s, 1920, 1080);
     // Shifted by 0.27 x (1920, 1080) x 0.125 = (64.8, 36.45), to whole pixels;
     // the frame already opaque.
@@ -122,9 +122,9 @@ TEST(LFrameLayer, SlidesInFromBottomRightWithStaggeredContent)
     EXPECT_EQ(qAlpha(rawPixel(half, 10, 10)), 0) << "the frame has slid away from the top left";
     EXPECT_EQ(qAlpha(rawPixel(half, 80, 400)), 255);
     // Side images at 1/6 over the black frame; the bottom still empty.
-    const QPointF side = LFrameLayout::of(s.media->l, 1920, 1080, 1).side.center() + QPointF(64.8, 36.45);
+    const QPointF side = LFrameLayout::of(s.part<MediaGraphics>().l, 1920, 1080, 1).side.center() + QPointF(64.8, 36.45);
     EXPECT_TRUE(near(rawPixel(half, int(side.x()), int(side.y())), opaqueRgb(int(std::lround(255 / 6.0)), 0, 0)));
-    const QRectF bottom = LFrameLayout::of(s.media->l, 1920, 1080, 1).bottom.translated(64.8, 36.45);
+    const QRectF bottom = LFrameLayout::of(s.part<MediaGraphics>().l, 1920, 1080, 1).bottom.translated(64.8, 36.45);
     for (int x = int(bottom.left()); x < 1920; x += 7)
         ASSERT_EQ(rawPixel(half, x, int(bottom.center().y())), opaqueRgb(0, 0, 0)) << x;
 
@@ -154,15 +154,15 @@ TEST(LFrameLayer, PictureBelowIsLeftOutOnlyWhereTheFrameHidesIt)
     };
     for (const Case &c : cases) {
         GraphicsState s;
-        s.media.edit().fade = held(1);
-        s.media.edit().lframe = held(c.f);
-        s.media.edit().l.tint.a = c.tintAlpha;
-        s.media.edit().l.sideImages = {solidPicture("red", Qt::red)};
-        s.media.edit().l.bottomText = QStringLiteral("ao vivo");
+        s.edit<MediaGraphics>().fade = held(1);
+        s.edit<MediaGraphics>().lframe = held(c.f);
+        s.edit<MediaGraphics>().l.tint.a = c.tintAlpha;
+        s.edit<MediaGraphics>().l.sideImages = {solidPicture("red", Qt::red)};
+        s.edit<MediaGraphics>().l.bottomText = QStringLiteral("ao vivo");
         GraphicsState pictureOnly = s;
-        pictureOnly.media.edit().lframe = Fade{};
+        pictureOnly.edit<MediaGraphics>().lframe = Fade{};
         GraphicsState frameOnly = s;
-        frameOnly.media.edit().fade = Fade{};
+        frameOnly.edit<MediaGraphics>().fade = Fade{};
         QImage expected = renderFrame(renderer, pictureOnly, c.w, c.h);
         renderer.draw(expected, frameOnly, 0);
         const QImage drawn = renderFrame(renderer, s, c.w, c.h);
@@ -202,13 +202,13 @@ TEST(LFrameLayer, FilledFrameMatchesTheWholeFramePicture)
     const QImage below = barsImage(1920, 1080);
     for (const Case &c : cases) {
         GraphicsState s = lframeOn(c.f);
-        s.media.edit().l.tint = RGBA{0.2, 0.4, 0.6, c.tintAlpha};
-        s.media.edit().l.accent = RGBA{1, 0.8, 0, 1};
-        s.media.edit().l.border = c.border;
-        s.media.edit().l.size = c.size;
-        s.media.edit().l.margin = c.margin;
+        s.edit<MediaGraphics>().l.tint = RGBA{0.2, 0.4, 0.6, c.tintAlpha};
+        s.edit<MediaGraphics>().l.accent = RGBA{1, 0.8, 0, 1};
+        s.edit<MediaGraphics>().l.border = c.border;
+        s.edit<MediaGraphics>().l.size = c.size;
+        s.edit<MediaGraphics>().l.margin = c.margin;
         if (c.background)
-            s.media.edit().l.bgImagePath = barsPicture("lframe-background", 320, 180);
+            s.edit<MediaGraphics>().l.bgImagePath = barsPicture("lframe-background", 320, 180);
         QImage drawn = below.copy(0, 0, c.w, c.h);
         QImage expected = drawn;
         renderer.draw(drawn, s, 0);
@@ -239,15 +239,15 @@ TEST(LFrameLayer, SideImagesKeepTheirClearParts)
     ASSERT_TRUE(picture.save(half));
     Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = lframeOn();
-    s.media.edit().l.tint = RGBA{0.2, 0.4, 0.6, 1};
-    s.media.edit().l.sideImages = {half, solidPicture("green", Qt::green, 200, 350)};
-    s.media.edit().l.sideSeconds = 6;
-    const QRectF side = LFrameLayout::of(s.media->l, 1920, 1080, 1).side;
+    s.edit<MediaGraphics>().l.tint = RGBA{0.2, 0.4, 0.6, 1};
+    s.edit<MediaGraphics>().l.sideImages = {half, solidPicture("green", Qt::green, 200, 350)};
+    s.edit<MediaGraphics>().l.sideSeconds = 6;
+    const QRectF side = LFrameLayout::of(s.part<MediaGraphics>().l, 1920, 1080, 1).side;
     const QRectF fitted = Renderer::aspectFit(QSize(200, 350), side);
     const QPoint clear = fitted.center().toPoint() - QPoint(int(fitted.width() / 4), 0);
     const QPoint red = fitted.center().toPoint() + QPoint(int(fitted.width() / 4), 0);
     const QImage resting = renderFrame(renderer, s, 1920, 1080, 1);
-    EXPECT_TRUE(near(rawPixel(resting, clear.x(), clear.y()), premultiplied(s.media->l.tint)));
+    EXPECT_TRUE(near(rawPixel(resting, clear.x(), clear.y()), premultiplied(s.part<MediaGraphics>().l.tint)));
     EXPECT_EQ(rawPixel(resting, red.x(), red.y()), opaqueRgb(255, 0, 0));
     // Half way through the dissolve into the green one.
     const QImage mixing = renderFrame(renderer, s, 1920, 1080, 6 - 0.35);
@@ -259,9 +259,9 @@ TEST(LFrameLayer, BottomImageWinsOverTextAndAMissingOneGivesWay)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = lframeOn();
-    s.sports.edit().match = std::make_shared<const Match>();
-    s.media.edit().l.bottomText = QStringLiteral("patrocínio oficial");
-    const QRectF bottom = LFrameLayout::of(s.media->l, 1920, 1080, 1).bottom;
+    s.edit<SportsState>().match = std::make_shared<const Match>();
+    s.edit<MediaGraphics>().l.bottomText = QStringLiteral("patrocínio oficial");
+    const QRectF bottom = LFrameLayout::of(s.part<MediaGraphics>().l, 1920, 1080, 1).bottom;
     auto whiteIn = [&](const QImage &frame) {
         for (int y = int(bottom.top()); y < int(bottom.bottom()); y += 2)
             for (int x = int(bottom.left()); x < int(bottom.right()); ++x)
@@ -274,12 +274,12 @@ TEST(LFrameLayer, BottomImageWinsOverTextAndAMissingOneGivesWay)
     ASSERT_FALSE(found.isNull()) << "the bottom text is drawn";
     EXPECT_GT(found.x(), bottom.left() + 100) << "centred, not from the left edge";
 
-    s.media.edit().l.bottomImagePath = solidPicture("blue", Qt::blue, 400, 50);
+    s.edit<MediaGraphics>().l.bottomImagePath = solidPicture("blue", Qt::blue, 400, 50);
     const QImage image = renderFrame(renderer, s, 1920, 1080);
     EXPECT_TRUE(whiteIn(image).isNull());
     EXPECT_EQ(rawPixel(image, int(bottom.center().x()), int(bottom.center().y())), opaqueRgb(0, 0, 255));
 
-    s.media.edit().l.bottomImagePath = QStringLiteral("/nonexistent/bottom.png");
+    s.edit<MediaGraphics>().l.bottomImagePath = QStringLiteral("/nonexistent/bottom.png");
     EXPECT_FALSE(whiteIn(renderFrame(renderer, s, 1920, 1080)).isNull());
 }
 
@@ -332,7 +332,7 @@ TEST(MediaPictureLayer, FullScreenPillarboxesOnBlackAtItsFade)
         renderer.setMediaSource(&source);
         GraphicsState s;
         for (double f : {0.5, 1.0}) {
-            s.media.edit().fade = held(f);
+            s.edit<MediaGraphics>().fade = held(f);
             const QImage frame = renderFrame(renderer, s, 1920, 1080);
             const int a = f < 1 ? 128 : 255;
             EXPECT_TRUE(near(rawPixel(frame, 100, 540), qRgba(0, 0, 0, a), 1));
@@ -341,7 +341,7 @@ TEST(MediaPictureLayer, FullScreenPillarboxesOnBlackAtItsFade)
             EXPECT_EQ(boxOf(frame, [](QRgb px) { return qRed(px) > 120; }), QRect(240, 0, 1440, 1080)) << f;
         }
         // Bars that end inside a pixel: black there too, under the picture's edge.
-        s.media.edit().fade = held(1);
+        s.edit<MediaGraphics>().fade = held(1);
         const QImage odd = renderFrame(renderer, s, 1001, 563);
         for (int y : {0, 281, 562})
             EXPECT_EQ(qAlpha(rawPixel(odd, 125, y)), 255) << y;
@@ -354,7 +354,7 @@ TEST(MediaPictureLayer, BlackShowsOnlyThroughClearPixels)
     // without; a picture made from it with a clear hole shows black there.
     Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s;
-    s.media.edit().fade = held(1);
+    s.edit<MediaGraphics>().fade = held(1);
     const QImage solid = solidImage(Qt::red, 640, 360);
     FixedPicture opaque(solid);
     FixedPicture plain(solid.convertToFormat(QImage::Format_RGB32));
@@ -379,19 +379,19 @@ TEST(MediaPictureLayer, NothingWithoutAPictureAndTheFadeThreshold)
     Renderer renderer{MediaClock::system(), showLayers()};
     FixedPicture source(solidImage(Qt::red, 400, 300));
     GraphicsState s;
-    s.media.edit().fade = held(0.5);
+    s.edit<MediaGraphics>().fade = held(0.5);
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 192, 108))) << "no source: nothing, not even black";
     renderer.setMediaSource(&source);
     // The picture at 0.5 over its black at 0.5.
     EXPECT_TRUE(near(rawPixel(renderFrame(renderer, s, 192, 108), 96, 54), qRgba(128, 0, 0, 191), 1));
 
-    s.media.edit().fade = held(0.001);
+    s.edit<MediaGraphics>().fade = held(0.001);
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 192, 108)));
-    s.media.edit().fade = held(0.004);
+    s.edit<MediaGraphics>().fade = held(0.004);
     EXPECT_EQ(maxAlpha(renderFrame(renderer, s, 192, 108)), 1);
     // "border" belongs to the window: full screen draws no card.
-    s.media.edit().fade = held(1);
-    s.media.edit().border = true;
+    s.edit<MediaGraphics>().fade = held(1);
+    s.edit<MediaGraphics>().border = true;
     EXPECT_EQ(rawPixel(renderFrame(renderer, s, 192, 108), 5, 5), opaqueRgb(0, 0, 0));
 
     // A see-through picture shows over the black, not over what lies below.
@@ -411,10 +411,10 @@ TEST(MediaPictureLayer, WindowSitsInItsCardAndZoomsWithTheFade)
     FixedPicture source(solidImage(Qt::red, 160, 90));
     renderer.setMediaSource(&source);
     GraphicsState s;
-    s.media.edit().fade = held(1);
-    s.media.edit().layout = MediaLayout::window;
-    s.media.edit().window = Placement{0.5, 0.5, 0.5};
-    s.media.edit().border = true;
+    s.edit<MediaGraphics>().fade = held(1);
+    s.edit<MediaGraphics>().layout = MediaLayout::window;
+    s.edit<MediaGraphics>().window = Placement{0.5, 0.5, 0.5};
+    s.edit<MediaGraphics>().border = true;
     const QImage full = renderFrame(renderer, s, 1920, 1080);
     EXPECT_EQ(boxOf(full, isRed), QRect(480, 270, 960, 540));
     // The card's band shows 10 px round the picture (470 to 1450), then its shadow.
@@ -425,8 +425,8 @@ TEST(MediaPictureLayer, WindowSitsInItsCardAndZoomsWithTheFade)
     EXPECT_LT(qAlpha(rawPixel(full, 466, 300)), 130) << "outside the card only its soft shadow";
 
     // Half way the window is 98.75 % of its size about its centre.
-    s.media.edit().fade = held(0.5);
-    s.media.edit().border = false;
+    s.edit<MediaGraphics>().fade = held(0.5);
+    s.edit<MediaGraphics>().border = false;
     EXPECT_DOUBLE_EQ(mediaWindowZoom(0.5), 0.9875);
     const QImage half = renderFrame(renderer, s, 1920, 1080);
     const QRect zoomed = boxOf(half, [](QRgb px) { return qRed(px) > 120 && qGreen(px) < 5 && qAlpha(px) > 120; });
@@ -445,10 +445,10 @@ namespace {
 GraphicsState sponsorsOn(QStringList logos, SponsorStyle style, double f = 1)
 {
     GraphicsState s;
-    s.media.edit().sponsors = held(f);
-    s.media.edit().sponsorPaths = std::move(logos);
-    s.media.edit().sponsorStyle = style;
-    s.media.edit().sponsorPlacement = Placement{0.5, 0.5, 1};
+    s.edit<MediaGraphics>().sponsors = held(f);
+    s.edit<MediaGraphics>().sponsorPaths = std::move(logos);
+    s.edit<MediaGraphics>().sponsorStyle = style;
+    s.edit<MediaGraphics>().sponsorPlacement = Placement{0.5, 0.5, 1};
     return s;
 }
 
@@ -476,8 +476,8 @@ TEST(SponsorLayer, BoxAndLogoAreaAtBothSizes)
         GraphicsState glass =
             sponsorsOn({solidPicture(QStringLiteral("red-%1x%2").arg(c.w).arg(c.h), Qt::red, c.w, c.h)},
                        SponsorStyle::glass);
-        glass.media.edit().sponsorLabel = c.label;
-        EXPECT_EQ(SponsorBox::of(*glass.media, 1).logos, QRectF(c.expected).translated(-960, -540));
+        glass.edit<MediaGraphics>().sponsorLabel = c.label;
+        EXPECT_EQ(SponsorBox::of(glass.part<MediaGraphics>(), 1).logos, QRectF(c.expected).translated(-960, -540));
         EXPECT_EQ(boxOf(renderFrame(renderer, glass, 1920, 1080), isRed), c.expected) << c.label.toStdString();
     }
 }
@@ -495,7 +495,7 @@ TEST(SponsorLayer, PopsInWithAnOvershoot)
     const QRect swollen = boxOf(renderFrame(renderer, s, 1920, 1080), isRed);
     EXPECT_NEAR(swollen.width(), 330 * 1.0877, 2);
     EXPECT_NEAR(swollen.center().y(), 540, 1);
-    s.media.edit().sponsors = held(0.1);
+    s.edit<MediaGraphics>().sponsors = held(0.1);
     const QImage small = renderFrame(renderer, s, 1920, 1080);
     // The logo at 0.2 over its own shadow at 0.5 x 0.2.
     EXPECT_NEAR(qAlpha(rawPixel(small, 960, 540)), (1 - 0.8 * 0.9) * 255, 3);
@@ -503,7 +503,7 @@ TEST(SponsorLayer, PopsInWithAnOvershoot)
 
     // On glass the card and its logo swell together about the box's centre.
     GraphicsState glass = sponsorsOn({solidPicture("red-294x118", Qt::red, 294, 118)}, SponsorStyle::glass, 0.5);
-    glass.media.edit().sponsorLabel.clear();
+    glass.edit<MediaGraphics>().sponsorLabel.clear();
     const QImage popped = renderFrame(renderer, glass, 1920, 1080);
     const QRect logo = boxOf(popped, isRed);
     EXPECT_NEAR(logo.width(), 294 * 1.0877, 2);
@@ -511,18 +511,18 @@ TEST(SponsorLayer, PopsInWithAnOvershoot)
     EXPECT_NEAR(logo.center().x(), 960, 1);
     EXPECT_NEAR(logo.center().y(), 540, 1);
     const QRect shown = paintedBox(popped, 100);
-    glass.media.edit().sponsors = held(1);
+    glass.edit<MediaGraphics>().sponsors = held(1);
     EXPECT_NEAR(shown.width(), paintedBox(renderFrame(renderer, glass, 1920, 1080), 100).width() * 1.0877, 3);
     EXPECT_NEAR(shown.center().x(), 960, 1);
 
     // The label swells with them about the same centre, though it is drawn
     // from one picture for the whole pop.
     GraphicsState labelled = sponsorsOn({solidPicture("red-294x118", Qt::red, 294, 118)}, SponsorStyle::glass);
-    const RGBA accent = labelled.sports->match->theme.accentColor;
+    const RGBA accent = labelled.part<SportsState>().match->theme.accentColor;
     auto isLabel = [&](QRgb px) { return near(px, premultiplied(accent), 40); };
     const QRect settled = boxOf(renderFrame(renderer, labelled, 1920, 1080), isLabel);
     ASSERT_FALSE(settled.isEmpty());
-    labelled.media.edit().sponsors = held(0.5);
+    labelled.edit<MediaGraphics>().sponsors = held(0.5);
     const QRect swollenLabel = boxOf(renderFrame(renderer, labelled, 1920, 1080), isLabel);
     EXPECT_NEAR(swollenLabel.width(), settled.width() * 1.0877, 3);
     EXPECT_NEAR(swollenLabel.center().x(), settled.center().x(), 2);
@@ -534,8 +534,8 @@ TEST(SponsorLayer, LogosDissolveAtTheirPeriod)
     Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150), solidPicture("blue-box", Qt::blue, 330, 150)},
                                  SponsorStyle::clean);
-    s.media.edit().sponsorSeconds = 6;
-    s.media.edit().sponsorStart = 100;
+    s.edit<MediaGraphics>().sponsorSeconds = 6;
+    s.edit<MediaGraphics>().sponsorStart = 100;
     struct Case {
         double at;
         QRgb centre;
@@ -554,7 +554,7 @@ TEST(SponsorLayer, LogosDissolveAtTheirPeriod)
     }
     // No period: the first logo alone, and drawing goes on.
     for (double period : {0.0, -1.0, notANumber}) {
-        s.media.edit().sponsorSeconds = period;
+        s.edit<MediaGraphics>().sponsorSeconds = period;
         EXPECT_EQ(rawPixel(renderFrame(renderer, s, 960, 540, 1e6), 480, 270), opaqueRgb(255, 0, 0)) << period;
     }
 }
@@ -568,7 +568,7 @@ TEST(SponsorLayer, ANewLogoIsReadyBeforeItsTurn)
     Renderer::DecodeInBackground live;
     GraphicsState s = sponsorsOn({solidPicture("red-next", Qt::red, 330, 150), solidPicture("blue-next", Qt::blue, 330, 150)},
                                  SponsorStyle::clean);
-    s.media.edit().sponsorSeconds = 6;
+    s.edit<MediaGraphics>().sponsorSeconds = 6;
     renderFrame(renderer, s, 1920, 1080, 1);
     renderer.waitForDecodes();
     const QRgb px = rawPixel(renderFrame(renderer, s, 1920, 1080, 5.65), 960, 540);
@@ -579,13 +579,13 @@ TEST(SponsorLayer, NothingWithoutLogosAndTheCardStaysWithoutItsFile)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = sponsorsOn({}, SponsorStyle::glass);
-    s.sports.edit().match = std::make_shared<const Match>();
+    s.edit<SportsState>().match = std::make_shared<const Match>();
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 960, 540))) << "no card, no label";
-    s.media.edit().sponsorPaths = {QStringLiteral("/nonexistent/logo.png")};
+    s.edit<MediaGraphics>().sponsorPaths = {QStringLiteral("/nonexistent/logo.png")};
     const QImage missing = renderFrame(renderer, s, 1920, 1080);
     EXPECT_GT(qAlpha(rawPixel(missing, 960, 540)), 100) << "the card";
     // The label in the theme's accent, 22 px below the box top.
-    const RGBA accent = s.sports->match->theme.accentColor;
+    const RGBA accent = s.part<SportsState>().match->theme.accentColor;
     const QRect label = boxOf(missing, [&](QRgb px) { return near(px, premultiplied(accent), 40); });
     ASSERT_FALSE(label.isNull());
     EXPECT_NEAR(label.center().y(), 540 - 75 + 22, 6);
@@ -596,10 +596,10 @@ TEST(SponsorLayer, OneCardPictureForAWholePopIn)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s = sponsorsOn({solidPicture("red-box", Qt::red, 330, 150)}, SponsorStyle::glass);
-    s.media.edit().sponsorLabel.clear();
-    s.media.edit().sponsorPlacement.scale = 0.8;
-    s.media.edit().sponsors = Fade{};
-    s.media.edit().sponsors.go(1, 10, 1);
+    s.edit<MediaGraphics>().sponsorLabel.clear();
+    s.edit<MediaGraphics>().sponsorPlacement.scale = 0.8;
+    s.edit<MediaGraphics>().sponsors = Fade{};
+    s.edit<MediaGraphics>().sponsors.go(1, 10, 1);
     Renderer::layerCache().clear();
     const quint64 before = Renderer::glassRenders();
     QImage frame(960, 540, QImage::Format_ARGB32_Premultiplied);
@@ -624,16 +624,16 @@ TEST(BreakCountdownLayer, TimeRoundsUpAndVanishesAtTheEnd)
 
     Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s;
-    s.media.edit().fade = held(1);
-    s.media.edit().countdownOn = true;
-    s.media.edit().countdownEnd = 200;
+    s.edit<MediaGraphics>().fade = held(1);
+    s.edit<MediaGraphics>().countdownOn = true;
+    s.edit<MediaGraphics>().countdownEnd = 200;
     EXPECT_FALSE(isTransparent(renderFrame(renderer, s, 480, 270, 199.9)));
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 480, 270, 200)));
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 480, 270, 250)));
-    s.media.edit().fade = held(0.005);
+    s.edit<MediaGraphics>().fade = held(0.005);
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 480, 270, 100)));
-    s.media.edit().fade = held(1);
-    s.media.edit().countdownOn = false;
+    s.edit<MediaGraphics>().fade = held(1);
+    s.edit<MediaGraphics>().countdownOn = false;
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 480, 270, 100)));
 }
 
@@ -642,14 +642,14 @@ TEST(BreakCountdownLayer, BoxSitsInTheSafeCornerWithItsColours)
     Renderer renderer{MediaClock::system(), showLayers()};
     GraphicsState s;
     s.global.margin = 0.05;
-    s.media.edit().fade = held(1);
-    s.media.edit().countdownOn = true;
-    s.media.edit().countdownEnd = 300;
+    s.edit<MediaGraphics>().fade = held(1);
+    s.edit<MediaGraphics>().countdownOn = true;
+    s.edit<MediaGraphics>().countdownEnd = 300;
     Match match;
     match.theme.panelColor = RGBA{0.1, 0.1, 0.3, 1};
     match.theme.accentColor = RGBA{1, 0.8, 0, 1};
     match.theme.textColor = RGBA{0, 1, 0, 1};
-    s.sports.edit().match = std::make_shared<const Match>(match);
+    s.edit<SportsState>().match = std::make_shared<const Match>(match);
     const QRectF box = adCountdownBox(renderer, s, 1920, 1080, 1);
     EXPECT_DOUBLE_EQ(box.right(), 1824);
     EXPECT_DOUBLE_EQ(box.bottom(), 1026);
@@ -678,7 +678,7 @@ TEST(BreakCountdownLayer, BoxSitsInTheSafeCornerWithItsColours)
     EXPECT_EQ(Renderer::glassRenders() - before, 1u);
 
     // No label: the time alone in a box 70 px plus its slot wide.
-    s.media.edit().countdownText.clear();
+    s.edit<MediaGraphics>().countdownText.clear();
     const double slot = box.width() - 70 - textWidth(renderer, QStringLiteral("VOLTAMOS EM"), match.theme.boldFont, 24);
     EXPECT_NEAR(adCountdownBox(renderer, s, 1920, 1080, 1).width(), 70 + slot, 1e-9);
 }
@@ -748,7 +748,7 @@ TEST(MediaLayersGolden, CommandLineTakesTheMediaLayers)
                                  "x.png"},
                                 &error);
     ASSERT_TRUE(request) << error.toStdString();
-    const MediaGraphics &g = *request->state.media;
+    const MediaGraphics &g = request->state.part<MediaGraphics>();
     EXPECT_EQ(g.lframe.value(5), 1);
     EXPECT_EQ(g.sponsors.value(5), 1);
     EXPECT_DOUBLE_EQ(g.sponsorStart, 0) << "from the first logo";

@@ -190,7 +190,7 @@ TEST_F(MediaPageLive, PlaysSeeksBreaksAndStreamsTheClipInsideTheHole)
     page.adsTab()->startButton()->click();
     EXPECT_TRUE(c->media().playingFromAds());
     EXPECT_EQ(page.bar()->title()->text(), "Comercial: promo");
-    EXPECT_TRUE(c->renderer()->snapshot().media->countdownOn);
+    EXPECT_TRUE(c->renderer()->snapshot().part<MediaGraphics>().countdownOn);
     EXPECT_FALSE(page.bar()->scrubber()) << "a picture has no position";
 
     // Pictures of the page and of each inspector section, when asked for.

@@ -318,7 +318,7 @@ TEST_F(Remote, EveryActionRunsItsOperation)
              EXPECT_EQ(t.match().events.back().kind, EventKind::red);
              EXPECT_EQ(t.match().events.back().side, Side::home);
          }},
-        {"goal_anim", {{"side", "away"}}, {}, [](Remote &t) { EXPECT_EQ(t.onAir().sports->goalAnimStart, t.now()); }},
+        {"goal_anim", {{"side", "away"}}, {}, [](Remote &t) { EXPECT_EQ(t.onAir().part<SportsState>().goalAnimStart, t.now()); }},
         {"penalty_goal", {}, {}, [](Remote &t) { EXPECT_EQ(t.match().events.back().kind, EventKind::penaltyGoal); }},
         {"player_pick", {{"side", "away"}}, [](Remote &t) { t.extra["id"] = t.player(Side::away, 12).toString(QUuid::WithoutBraces); },
          [](Remote &t) { EXPECT_EQ(t.picked(Side::away), t.player(Side::away, 12)) << "a bench player can be picked"; }},
@@ -423,8 +423,8 @@ TEST_F(Remote, EveryActionRunsItsOperation)
         {"web_top", {}, {}, {}},
         {"announce_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().announceOn()); }},
         {"announce_next", {},
-         [](Remote &t) { t.c->churchController().toggleAnnouncements(); t.start = t.onAir().church->announceStart; },
-         [](Remote &t) { EXPECT_LT(t.onAir().church->announceStart, t.start) << "the rotation jumped ahead"; }},
+         [](Remote &t) { t.c->churchController().toggleAnnouncements(); t.start = t.onAir().part<ChurchGraphics>().announceStart; },
+         [](Remote &t) { EXPECT_LT(t.onAir().part<ChurchGraphics>().announceStart, t.start) << "the rotation jumped ahead"; }},
         {"offering_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().offeringOn()); }},
         {"verse_toggle", {}, {}, [](Remote &t) { EXPECT_EQ(t.c->church().verseOnID(), t.verse(0)); }},
         {"verse_next", {}, [](Remote &t) { t.c->churchController().showVerse(t.verse(0)); },

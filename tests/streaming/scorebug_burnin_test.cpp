@@ -66,8 +66,8 @@ TEST(ScorebugBurnIn, TheHomeStripReachesTheStreamWhereTheCardPutsIt)
     Renderer renderer{MediaClock::system(), showLayers()};
     renderer.write([&match](GraphicsState &s) {
         s.global.margin = 0.05;
-        s.sports.edit().match = std::make_shared<const Match>(match);
-        s.sports.edit().scorebug = Fade{1, 1, -100, 0};
+        s.edit<SportsState>().match = std::make_shared<const Match>(match);
+        s.edit<SportsState>().scorebug = Fade{1, 1, -100, 0};
     });
 
     StreamEngine engine(renderer);

@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
-        view = std::make_unique<GCOperationView>(*c, QColor(92, 140, 240));
+        view = std::make_unique<GCOperationView>(c->lowerThirdsController(), QColor(92, 140, 240));
         view->resize(1100, 600);
         view->show();
     }

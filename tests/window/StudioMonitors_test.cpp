@@ -102,7 +102,7 @@ TEST_F(Preview, StagedItemsAreDrawnOverTheCameraWithoutTouchingTheProgramme)
 
     const GraphicsState onAir = renderer.snapshot();
     EXPECT_FALSE(onAir.lower.shown(clock.now()));
-    EXPECT_FALSE(onAir.church->verse.shown(clock.now()));
+    EXPECT_FALSE(onAir.part<ChurchGraphics>().verse.shown(clock.now()));
 }
 
 TEST_F(Preview, StillsStandFittedAndCentredWithTheBackgroundInTheBars)
@@ -212,8 +212,8 @@ TEST_F(Preview, AStillStagedGraphicIsDrawnOnceUntilSomethingChanges)
     EXPECT_NE(driver.shownFrame().copy(lower), mariana.copy(lower)) << "the new stage";
     EXPECT_EQ(quiet(), 0u);
 
-    renderer.write([](GraphicsState &s) { s.church.edit().verse = Fade{1, 1, 0, 0}; });
-    renderer.write([](GraphicsState &s) { s.church.edit().verseText = "No princípio era o Verbo."; });
+    renderer.write([](GraphicsState &s) { s.edit<ChurchGraphics>().verse = Fade{1, 1, 0, 0}; });
+    renderer.write([](GraphicsState &s) { s.edit<ChurchGraphics>().verseText = "No princípio era o Verbo."; });
     const quint64 beforeVerse = driver.draws();
     driver.tick();
     EXPECT_EQ(driver.draws(), beforeVerse + 1) << "a verse put on air";
@@ -584,8 +584,8 @@ TEST_F(Strip, EachPagesMenuOffersItsOwnGraphics)
 TEST_F(Strip, SectionButtonBeginsItsEditAndAppliesItWhenActive)
 {
     int begun = 0;
-    EditInPreviewButton crawl(*c, EditTarget::crawl, [&] { ++begun; });
-    EditInPreviewButton logo(*c, EditTarget::logo);
+    EditInPreviewButton crawl(c->lowerThirdsController(), EditTarget::crawl, [&] { ++begun; });
+    EditInPreviewButton logo(c->lowerThirdsController(), EditTarget::logo);
     EXPECT_EQ(crawl.text(), "Editar");
     EXPECT_EQ(crawl.toolTip(), "Editar Letreiro na prévia, sem mexer no programa");
 

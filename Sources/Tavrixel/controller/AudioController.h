@@ -33,6 +33,13 @@ public:
 
     AudioState &state() { return state_; }
     const AudioState &state() const { return state_; }
+    // The stream whose settings hold the channels and whose engine holds the
+    // mixer, the headphones and the meters: what the audio pages also show.
+    StreamController &stream() { return stream_; }
+    const StreamController &stream() const { return stream_; }
+    MonitorOutput &headphones() { return headphones_; }
+    StreamMonitor &monitor() { return monitor_; }
+    const StreamMonitor &monitor() const { return monitor_; }
 
     // The headphones and the router of the program's own sound into the mixer.
     void setupAudio();

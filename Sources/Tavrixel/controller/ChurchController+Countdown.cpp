@@ -25,9 +25,9 @@ void ChurchController::startCountdown()
     const bool wasOn = state_.countdownOn();
     const double length = std::max(transition(), 0.6);
     writes_.write([=](GraphicsState &g) {
-        g.church.edit().countdownEnd = end;
+        g.edit<ChurchGraphics>().countdownEnd = end;
         if (!wasOn)
-            g.church.edit().countdown.go(1, now, length);
+            g.edit<ChurchGraphics>().countdown.go(1, now, length);
     });
     state_.setCountdownOn(true);
     scheduleCountdownHide();
@@ -39,7 +39,7 @@ void ChurchController::stopCountdown()
     state_.setCountdownOn(false);
     const double now = mediaNow();
     const double length = std::max(transition(), 0.6);
-    writes_.write([=](GraphicsState &g) { g.church.edit().countdown.go(0, now, length); });
+    writes_.write([=](GraphicsState &g) { g.edit<ChurchGraphics>().countdown.go(0, now, length); });
 }
 
 void ChurchController::addCountdownTime(double seconds)
@@ -50,7 +50,7 @@ void ChurchController::addCountdownTime(double seconds)
     // A countdown already at zero restarts from now.
     const double end = seconds + std::max(wallNow(), state_.countdownEnd());
     state_.setCountdownEnd(end);
-    writes_.write([=](GraphicsState &g) { g.church.edit().countdownEnd = end; });
+    writes_.write([=](GraphicsState &g) { g.edit<ChurchGraphics>().countdownEnd = end; });
     scheduleCountdownHide();
 }
 
@@ -130,7 +130,7 @@ void ChurchController::nextAnnouncement()
     // The rotation jumps to `fade` seconds before the end of the current
     // card's period: where the cross-fade to the next card starts.
     writes_.write([=](GraphicsState &g) {
-        double &start = g.church.edit().announceStart;
+        double &start = g.edit<ChurchGraphics>().announceStart;
         const double e = std::max(0.0, now - start);
         const double left = period - (e - period * std::floor(e / period));
         start -= left - fade;

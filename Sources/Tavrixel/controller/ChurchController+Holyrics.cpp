@@ -187,7 +187,7 @@ void ChurchController::applyLyrics()
     const LyricsNow L = lyricsNow_;
     const double target = state_.lyricsOn() && !L.text.isEmpty() ? 1 : 0;
     writes_.write([=](GraphicsState &g) {
-        ChurchGraphics &c = g.church.edit();
+        ChurchGraphics &c = g.edit<ChurchGraphics>();
         if (!L.text.isEmpty()) {
             if (c.lyricsText != L.text) {
                 c.lyricsPrev = c.lyrics.value(now) > 0.02 ? c.lyricsText : QString();

@@ -19,7 +19,7 @@ void ChurchController::pushOfferingQR(const OfferingSettings &offering)
     if (state_.offeringProblem() != offeringQR_.problem())
         state_.setOfferingProblem(offeringQR_.problem());
     if (image)
-        writes_.write([qr = *image](GraphicsState &g) { g.church.edit().offeringQR = qr; });
+        writes_.write([qr = *image](GraphicsState &g) { g.edit<ChurchGraphics>().offeringQR = qr; });
 }
 
 void ChurchController::setRefusedOfferingAmount(const QString &reason)

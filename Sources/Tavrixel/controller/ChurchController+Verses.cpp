@@ -63,7 +63,7 @@ void ChurchController::showVerse(const QUuid &id)
     const double t = transition();
     if (state_.verseOnID() && *state_.verseOnID() != id) {
         const double now = mediaNow();
-        writes_.write([=](GraphicsState &g) { g.church.edit().verse.go(0, now, 0.6 * t); });
+        writes_.write([=](GraphicsState &g) { g.edit<ChurchGraphics>().verse.go(0, now, 0.6 * t); });
         state_.setVerseOnID(id);
         services_.scheduler->after(0.6 * t, this, ticket, [this] { putVerseOnAir(); });
         return;
@@ -83,10 +83,10 @@ void ChurchController::putVerseOnAir()
     const double length = std::max(2 * transition(), 1.0);
     const double now = mediaNow();
     writes_.write([=](GraphicsState &g) {
-        g.church.edit().verseReference = card.reference;
-        g.church.edit().verseText = card.text;
-        g.church.edit().verse = Fade{};
-        g.church.edit().verse.go(1, now, length);
+        g.edit<ChurchGraphics>().verseReference = card.reference;
+        g.edit<ChurchGraphics>().verseText = card.text;
+        g.edit<ChurchGraphics>().verse = Fade{};
+        g.edit<ChurchGraphics>().verse.go(1, now, length);
     });
 }
 
@@ -96,7 +96,7 @@ void ChurchController::hideVerse()
     state_.setVerseOnID(std::nullopt);
     const double now = mediaNow();
     const double length = transition();
-    writes_.write([=](GraphicsState &g) { g.church.edit().verse.go(0, now, length); });
+    writes_.write([=](GraphicsState &g) { g.edit<ChurchGraphics>().verse.go(0, now, length); });
 }
 
 void ChurchController::nextVerse()

@@ -114,7 +114,7 @@ void ChurchController::pushChurch()
             onAir = *it;
     }
     writes_.write([s, onAir](GraphicsState &g) {
-        ChurchGraphics &c = g.church.edit();
+        ChurchGraphics &c = g.edit<ChurchGraphics>();
         takeChurchLook(c, s);
         if (onAir) {
             c.verseReference = onAir->reference;
@@ -148,7 +148,7 @@ void ChurchController::toggleWeb()
     const bool on = state_.webOn();
     if (on)
         prepareWebPage();
-    writes_.write([=](GraphicsState &g) { g.church.edit().web.go(on ? 1 : 0, now, length); });
+    writes_.write([=](GraphicsState &g) { g.edit<ChurchGraphics>().web.go(on ? 1 : 0, now, length); });
 }
 
 // When the layer comes on; off, the page stays loaded and capturing.
@@ -183,7 +183,7 @@ void ChurchController::toggleOffering()
     const double now = mediaNow();
     const double length = std::max(transition(), 0.7);
     const bool on = state_.offeringOn();
-    writes_.write([=](GraphicsState &g) { g.church.edit().offering.go(on ? 1 : 0, now, length); });
+    writes_.write([=](GraphicsState &g) { g.edit<ChurchGraphics>().offering.go(on ? 1 : 0, now, length); });
 }
 
 void ChurchController::toggleCountdown()
@@ -205,8 +205,8 @@ void ChurchController::toggleAnnouncements()
     const bool on = state_.announceOn();
     writes_.write([=](GraphicsState &g) {
         if (on)
-            g.church.edit().announceStart = now;
-        g.church.edit().announce.go(on ? 1 : 0, now, length);
+            g.edit<ChurchGraphics>().announceStart = now;
+        g.edit<ChurchGraphics>().announce.go(on ? 1 : 0, now, length);
     });
 }
 
@@ -223,7 +223,7 @@ void ChurchController::clearChurch()
     const double now = mediaNow();
     const double length = transition();
     writes_.write([now, length](GraphicsState &s) {
-        ChurchGraphics &c = s.church.edit();
+        ChurchGraphics &c = s.edit<ChurchGraphics>();
         for (Fade *f : {&c.lyrics, &c.web, &c.verse, &c.countdown, &c.announce, &c.offering})
             f->go(0, now, length);
     });

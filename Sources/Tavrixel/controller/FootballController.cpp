@@ -65,7 +65,7 @@ FootballController::~FootballController() = default;
 
 void FootballController::onAir(Change change)
 {
-    writes_.write([change = std::move(change)](GraphicsState &s) { change(s.sports.edit()); });
+    writes_.write([change = std::move(change)](GraphicsState &s) { change(s.edit<SportsState>()); });
 }
 
 // ---- the match write and its observer ---------------------------------------
@@ -432,7 +432,7 @@ void FootballController::showBanner(const SportsBanner &banner, double delay)
     const Ticket ticket = sportsBannerGeneration_.renew();
     const double now = mediaNow();
     const double visible =
-        services_.renderer->withLive([now](Renderer::Live &live) { return live.state.sports->banner.value(now); });
+        services_.renderer->withLive([now](Renderer::Live &live) { return live.state.part<SportsState>().banner.value(now); });
     state_.setSportsBannerOn(true);
     // Nothing on air: the banner goes out with the rest of the operation,
     // entering at its time; otherwise it waits for the one on air to leave.

@@ -101,6 +101,16 @@ std::optional<QDateTime> LowerThirdsController::modificationDate(const QString &
     return RundownImport::modificationDate(path);
 }
 
+void LowerThirdsController::linkSheet()
+{
+    const auto path = pickSheet();
+    if (!path)
+        return;
+    lowerThirds_.setLinkedSheetPath(*path);
+    reloadLinkedSheet(true);
+    services_.save();
+}
+
 void LowerThirdsController::unlinkSheet()
 {
     lowerThirds_.setLinkedSheetPath(std::nullopt);

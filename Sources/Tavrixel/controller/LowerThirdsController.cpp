@@ -46,6 +46,8 @@ LowerThirdsController::LowerThirdsController(const DomainServices &services, Sho
 
 LowerThirdsController::~LowerThirdsController() = default;
 
+void LowerThirdsController::reloadImage(const QString &path) { renderer_.reloadImage(path); }
+
 void LowerThirdsController::writeLook()
 {
     writes_.write([text = layers_.crawlText(), speed = layers_.crawlSpeed(), logo = layers_.logoPath(),

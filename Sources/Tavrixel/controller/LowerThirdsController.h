@@ -52,6 +52,11 @@ public:
     LiveEditState &liveEdit() { return liveEdit_; }
     const LiveEditState &liveEdit() const { return liveEdit_; }
 
+    // Asks for an image file (the logo's, a style's); none when cancelled.
+    std::optional<QString> chooseImage(const QString &message) { return services_.chooseImage(message); }
+    // Drops the renderer's copy of a file that may have changed on disk.
+    void reloadImage(const QString &path);
+
     // The remote's "GC" rows, in protocol order.
     const RemoteActionTable &remoteActions() const { return remoteActions_; }
     // The lower thirds' and layers' entries of the live-state document.
@@ -110,6 +115,8 @@ public:
     // One step of the 2-second watch of the linked sheet.
     void checkLinkedSheetStep();
     static std::optional<QDateTime> modificationDate(const QString &path);
+    // Asks for a sheet, links it and reads it at once; nothing when cancelled.
+    void linkSheet();
     void unlinkSheet();
     void exportRundown();
     bool exportRundown(const QString &path);

@@ -96,7 +96,7 @@ void MediaController::pushMedia()
 {
     const MediaSettings &m = state_.settings();
     const double now = services_.mediaNow();
-    writeOnAir([&m, now](GraphicsState &g) { g.media.edit().takeLook(m, now); });
+    writeOnAir([&m, now](GraphicsState &g) { g.edit<MediaGraphics>().takeLook(m, now); });
     if (const std::shared_ptr<MediaPlayer> player = engine_.player())
         player->setVolume(m.volume);
 }
@@ -142,13 +142,13 @@ std::optional<QString> MediaController::startMedia(const QUuid &id, bool fromAds
     const bool countdown = fromAds && m.adCountdown;
     writeOnAir([=](GraphicsState &g) {
         if (fadeIn) {
-            g.media.edit().fade = Fade{};
-            g.media.edit().fade.go(1, now, fade);
+            g.edit<MediaGraphics>().fade = Fade{};
+            g.edit<MediaGraphics>().fade.go(1, now, fade);
         }
-        g.media.edit().countdownOn = countdown;
-        g.media.edit().countdownHeld.reset();
+        g.edit<MediaGraphics>().countdownOn = countdown;
+        g.edit<MediaGraphics>().countdownHeld.reset();
         if (fromAds)
-            g.media.edit().countdownEnd = now + left;
+            g.edit<MediaGraphics>().countdownEnd = now + left;
     });
     return std::nullopt;
 }
@@ -181,15 +181,15 @@ void MediaController::stopMedia()
     const Ticket ticket = generation_.renew();
     const double now = services_.mediaNow();
     const double fade = fadeLength(state_.settings());
-    writeOnAir([=](GraphicsState &g) { g.media.edit().fade.go(0, now, fade); });
+    writeOnAir([=](GraphicsState &g) { g.edit<MediaGraphics>().fade.go(0, now, fade); });
     state_.setOnAir(false);
     state_.setPaused(false);
     services_.scheduler->after(fade + 0.1, this, ticket, [this] {
         engine_.stop();
         state_.setNowPlaying(std::nullopt);
         writeOnAir([](GraphicsState &g) {
-            g.media.edit().countdownOn = false;
-            g.media.edit().countdownHeld.reset();
+            g.edit<MediaGraphics>().countdownOn = false;
+            g.edit<MediaGraphics>().countdownHeld.reset();
         });
     });
 }
@@ -296,7 +296,7 @@ void MediaController::toggleMediaPause()
     state_.setPaused(pause);
     // The return to the programme waits while the break is paused.
     const double now = services_.mediaNow();
-    writeOnAir([=](GraphicsState &g) { g.media.edit().holdCountdown(pause, now); });
+    writeOnAir([=](GraphicsState &g) { g.edit<MediaGraphics>().holdCountdown(pause, now); });
 }
 
 void MediaController::startAdBreak()
@@ -323,7 +323,7 @@ void MediaController::toggleSponsors()
     state_.setSponsorsOn(on);
     const double now = services_.mediaNow();
     const double anim = animSeconds_();
-    writeOnAir([=](GraphicsState &g) { g.media.edit().showSponsors(on, now, anim); });
+    writeOnAir([=](GraphicsState &g) { g.edit<MediaGraphics>().showSponsors(on, now, anim); });
 }
 
 void MediaController::toggleLFrame()
@@ -333,7 +333,7 @@ void MediaController::toggleLFrame()
     state_.setLframeOn(on);
     const double now = services_.mediaNow();
     const double anim = animSeconds_();
-    writeOnAir([=](GraphicsState &g) { g.media.edit().showLFrame(on, now, anim); });
+    writeOnAir([=](GraphicsState &g) { g.edit<MediaGraphics>().showLFrame(on, now, anim); });
 }
 
 void MediaController::clearMediaGraphics()

@@ -43,6 +43,9 @@ public:
     // Built on the first read, then the same engine every time.
     StreamEngine &engine();
     bool engineBuilt() const { return engine_ != nullptr; }
+    // The meters, send statistics and health the stream pages show.
+    StreamMonitor &monitor() { return monitor_; }
+    const StreamMonitor &monitor() const { return monitor_; }
 
     // The folder panel of the recording folder; empty means cancelled.
     std::function<QString(const QString &message)> folderChooser;

@@ -8,7 +8,7 @@ namespace tvx {
 
 // The inputs, headphones and limiter settings are the page's inspector
 // sections: the desk keeps the whole width for its strips.
-AudioPage::AudioPage(AppController &controller, QWidget *parent) : QWidget(parent)
+AudioPage::AudioPage(AudioController &controller, QWidget *parent) : QWidget(parent)
 {
     auto *columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,7 @@
 
 namespace tvx {
 
-class AppController;
+class AudioController;
 class AudioMixerView;
 
 // The audio page: the mixing desk; the inputs, the headphones and the master
@@ -12,7 +12,7 @@ class AudioMixerView;
 class AudioPage final : public QWidget {
     Q_OBJECT
 public:
-    explicit AudioPage(AppController &controller, QWidget *parent = nullptr);
+    explicit AudioPage(AudioController &controller, QWidget *parent = nullptr);
 
     AudioMixerView *mixer() const { return mixer_; }
 

@@ -93,10 +93,10 @@ ContentView::ContentView(AppController &controller, ViewSettings &settings, QWid
 QWidget *ContentView::operationView(AppPage page, AppController &controller, ViewSettings &settings)
 {
     switch (page) {
-    case AppPage::gc: return new GCOperationView(controller, tint(page));
-    case AppPage::audio: return new AudioPage(controller);
-    case AppPage::settings: return new OutputsSettingsView(controller);
-    case AppPage::stream: return new StreamOperationView(controller, settings);
+    case AppPage::gc: return new GCOperationView(controller.lowerThirdsController(), tint(page));
+    case AppPage::audio: return new AudioPage(controller.audioController());
+    case AppPage::settings: return new OutputsSettingsView(controller.outputsController());
+    case AppPage::stream: return new StreamOperationView(controller.streamController(), settings);
     case AppPage::football: return new FootballCenterView(controller.footballController(), pageServices(controller));
     case AppPage::church: return new ChurchOperationView(controller.churchController(), tint(page));
     case AppPage::media: return new MediaOperationView(controller.mediaController(), tint(page));

@@ -1,6 +1,6 @@
 #include "window/EditBanner.h"
 
-#include "controller/AppController.h"
+#include "controller/LowerThirdsController.h"
 #include "graphics/renderer/EditTarget.h"
 #include "widgets/FlowRow.h"
 #include "widgets/Symbols.h"
@@ -16,7 +16,7 @@
 
 namespace tvx {
 
-EditBanner::EditBanner(AppController &c, QWidget *parent) : QWidget(parent)
+EditBanner::EditBanner(LowerThirdsController &c, QWidget *parent) : QWidget(parent)
 {
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(8, 5, 8, 5);
@@ -47,9 +47,9 @@ EditBanner::EditBanner(AppController &c, QWidget *parent) : QWidget(parent)
         buttons_ << button;
         return button;
     };
-    add(QStringLiteral("Testar animação"), [&c] { c.lowerThirdsController().startEditTest(); });
-    add(QStringLiteral("Cancelar"), [&c] { c.lowerThirdsController().cancelEdit(); });
-    QPushButton *apply = add(QStringLiteral("Aplicar no ar"), [&c] { c.lowerThirdsController().applyEdit(); });
+    add(QStringLiteral("Testar animação"), [&c] { c.startEditTest(); });
+    add(QStringLiteral("Cancelar"), [&c] { c.cancelEdit(); });
+    QPushButton *apply = add(QStringLiteral("Aplicar no ar"), [&c] { c.applyEdit(); });
     apply->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Return));
     apply->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border-radius: 4px;"
                                         " padding: 2px 8px; font-weight: 600; }")

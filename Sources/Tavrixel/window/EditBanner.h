@@ -7,7 +7,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class LowerThirdsController;
 enum class EditTarget;
 
 // The bar across the top of the preview monitor while a graphic of its page
@@ -17,7 +17,7 @@ enum class EditTarget;
 class EditBanner final : public QWidget {
     Q_OBJECT
 public:
-    explicit EditBanner(AppController &c, QWidget *parent = nullptr);
+    explicit EditBanner(LowerThirdsController &c, QWidget *parent = nullptr);
 
     void setTarget(EditTarget target);
     QString text() const;

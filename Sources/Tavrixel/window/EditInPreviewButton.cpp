@@ -1,6 +1,6 @@
 #include "window/EditInPreviewButton.h"
 
-#include "controller/AppController.h"
+#include "controller/LowerThirdsController.h"
 #include "graphics/renderer/EditTarget.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
@@ -8,7 +8,7 @@
 
 namespace tvx {
 
-EditInPreviewButton::EditInPreviewButton(AppController &c, EditTarget target, std::function<void()> onBegin,
+EditInPreviewButton::EditInPreviewButton(LowerThirdsController &c, EditTarget target, std::function<void()> onBegin,
                                          QWidget *parent)
     : QToolButton(parent), c_(c), target_(target), onBegin_(std::move(onBegin))
 {
@@ -27,10 +27,10 @@ bool EditInPreviewButton::active() const { return c_.liveEdit().editing() == tar
 void EditInPreviewButton::act()
 {
     if (active()) {
-        c_.lowerThirdsController().applyEdit();
+        c_.applyEdit();
         return;
     }
-    c_.lowerThirdsController().beginEdit(target_);
+    c_.beginEdit(target_);
     if (onBegin_)
         onBegin_();
 }

@@ -6,7 +6,7 @@
 
 namespace tvx {
 
-class AppController;
+class LowerThirdsController;
 enum class EditTarget;
 
 // The small "Editar" / "Editando" button of a settings section whose graphic
@@ -16,7 +16,7 @@ class EditInPreviewButton final : public QToolButton {
     Q_OBJECT
 public:
     // `onBegin` runs right after an edit is begun from this button.
-    EditInPreviewButton(AppController &c, EditTarget target, std::function<void()> onBegin = {},
+    EditInPreviewButton(LowerThirdsController &c, EditTarget target, std::function<void()> onBegin = {},
                         QWidget *parent = nullptr);
 
     bool active() const;
@@ -25,7 +25,7 @@ public:
 private:
     void act();
 
-    AppController &c_;
+    LowerThirdsController &c_;
     EditTarget target_;
     std::function<void()> onBegin_;
 };

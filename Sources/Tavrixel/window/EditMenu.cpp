@@ -1,6 +1,6 @@
 #include "window/EditMenu.h"
 
-#include "controller/AppController.h"
+#include "controller/LowerThirdsController.h"
 #include "graphics/renderer/EditTarget.h"
 #include "widgets/Symbols.h"
 
@@ -8,7 +8,7 @@
 
 namespace tvx {
 
-EditMenu::EditMenu(AppController &c, AppPage page, QWidget *parent) : QToolButton(parent)
+EditMenu::EditMenu(LowerThirdsController &c, AppPage page, QWidget *parent) : QToolButton(parent)
 {
     setText(QStringLiteral("Editar"));
     setIcon(symbol(QStringLiteral("pencil"), QColor(235, 235, 240)));
@@ -21,7 +21,7 @@ EditMenu::EditMenu(AppController &c, AppPage page, QWidget *parent) : QToolButto
     auto *menu = new QMenu(this);
     for (EditTarget target : allEditTargets())
         if (editPage(target) == rawValue(page))
-            menu->addAction(label(target), &c, [&c, target] { c.lowerThirdsController().beginEdit(target); });
+            menu->addAction(label(target), &c, [&c, target] { c.beginEdit(target); });
     setMenu(menu);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -6,14 +6,14 @@
 
 namespace tvx {
 
-class AppController;
+class LowerThirdsController;
 
 // The "Editar" menu at the top right of a page's preview monitor: one entry
 // per graphic of that page whose look can be edited in the preview.
 class EditMenu final : public QToolButton {
     Q_OBJECT
 public:
-    EditMenu(AppController &c, AppPage page, QWidget *parent = nullptr);
+    EditMenu(LowerThirdsController &c, AppPage page, QWidget *parent = nullptr);
 };
 
 } // namespace tvx

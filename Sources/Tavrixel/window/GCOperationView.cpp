@@ -1,6 +1,6 @@
 #include "window/GCOperationView.h"
 
-#include "controller/AppController.h"
+#include "controller/LowerThirdsController.h"
 #include "widgets/ActionRow.h"
 #include "widgets/DropMove.h"
 #include "widgets/Hairline.h"
@@ -121,7 +121,7 @@ void clear(QLayout *layout)
 
 } // namespace
 
-GCOperationView::GCOperationView(AppController &controller, QColor tint, QWidget *parent)
+GCOperationView::GCOperationView(LowerThirdsController &controller, QColor tint, QWidget *parent)
     : QWidget(parent), c_(controller), tint_(tint)
 {
     auto *stack = new QVBoxLayout(this);
@@ -134,7 +134,8 @@ GCOperationView::GCOperationView(AppController &controller, QColor tint, QWidget
     cards->addWidget(selectedCard(), 0, Qt::AlignTop);
     stack->addLayout(cards, 1);
 
-    connect(&c_, &AppController::changed, this, &GCOperationView::refresh);
+    connect(&c_.lowerThirds(), &LowerThirdsState::changed, this, &GCOperationView::refresh);
+    connect(&c_.layers(), &LayersState::changed, this, &GCOperationView::refresh);
     refresh();
 }
 
@@ -143,7 +144,7 @@ ActionButton *GCOperationView::button(const QString &title) const { return butto
 QWidget *GCOperationView::actionRow()
 {
     buttons_ = new ActionRow;
-    AppController *c = &c_;
+    LowerThirdsController *c = &c_;
     const QColor accent = palette().color(QPalette::Highlight);
     const QColor red(255, 59, 48);
     struct Setup {
@@ -154,24 +155,26 @@ QWidget *GCOperationView::actionRow()
     const std::vector<Setup> setups{
         {{QStringLiteral("TAKE"), QStringLiteral("Ctrl+Enter  coloca no ar"), QStringLiteral("play.fill"), accent, true, 64},
          {},
-         [c] { c->lowerThirdsController().takeLowerThird(); }},
+         [c] { c->takeLowerThird(); }},
         {{QStringLiteral("TIRAR"), QStringLiteral("Ctrl+Shift+Enter"), QStringLiteral("stop.fill"), red, false, 64},
          [c] { return c->lowerThirds().onAirID().has_value(); },
-         [c] { c->lowerThirdsController().outLowerThird(); }},
+         [c] { c->outLowerThird(); }},
         {{QStringLiteral("Letreiro"), QStringLiteral("Ctrl+1"), {}, tint_, false, 64},
          [c] { return c->layers().crawlOn(); },
-         [c] { c->lowerThirdsController().toggleCrawl(); }},
+         [c] { c->toggleCrawl(); }},
         {{QStringLiteral("Logo"), QStringLiteral("Ctrl+2"), {}, tint_, false, 64},
          [c] { return c->layers().logoOn(); },
-         [c] { c->lowerThirdsController().toggleLogo(); }},
+         [c] { c->toggleLogo(); }},
         {{QStringLiteral("Relógio"), QStringLiteral("Ctrl+3"), {}, tint_, false, 64},
          [c] { return c->layers().clockOn(); },
-         [c] { c->lowerThirdsController().toggleClock(); }},
+         [c] { c->toggleClock(); }},
     };
     for (const Setup &setup : setups) {
         ActionButton *button = buttons_->add(setup.look, setup.action);
-        if (setup.lit)
-            button->follow(&c_, &AppController::changed, setup.lit);
+        if (setup.lit) {
+            button->follow(&c_.lowerThirds(), &LowerThirdsState::changed, setup.lit);
+            button->follow(&c_.layers(), &LayersState::changed, setup.lit);
+        }
     }
     return buttons_;
 }
@@ -240,13 +243,13 @@ QWidget *GCOperationView::rundownTools()
     auto *row = new QHBoxLayout(tools);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    AppController *c = &c_;
+    LowerThirdsController *c = &c_;
     auto *add = toolButton(QStringLiteral("plus"), QStringLiteral("Nova tarja"));
     auto *duplicate = toolButton(QStringLiteral("plus.square.on.square"), QStringLiteral("Duplicar"));
     auto *remove = toolButton(QStringLiteral("minus"), QStringLiteral("Excluir"));
-    connect(add, &QToolButton::clicked, c, [c] { c->lowerThirdsController().addItem(); });
-    connect(duplicate, &QToolButton::clicked, c, [c] { c->lowerThirdsController().duplicateSelected(); });
-    connect(remove, &QToolButton::clicked, c, [c] { c->lowerThirdsController().deleteSelected(); });
+    connect(add, &QToolButton::clicked, c, [c] { c->addItem(); });
+    connect(duplicate, &QToolButton::clicked, c, [c] { c->duplicateSelected(); });
+    connect(remove, &QToolButton::clicked, c, [c] { c->deleteSelected(); });
     for (QToolButton *b : {add, duplicate, remove})
         row->addWidget(b);
 
@@ -268,28 +271,19 @@ QWidget *GCOperationView::rundownTools()
 void GCOperationView::fillSheetMenu()
 {
     sheetMenu_->clear();
-    AppController *c = &c_;
-    LowerThirdsController *lt = &c->lowerThirdsController();
-    sheetMenu_->addAction(QStringLiteral("Importar planilha (adicionar ao roteiro)…"), c, [lt] { lt->importSheet(); });
+    LowerThirdsController *c = &c_;
+    sheetMenu_->addAction(QStringLiteral("Importar planilha (adicionar ao roteiro)…"), c, [c] { c->importSheet(); });
     sheetMenu_->addAction(QStringLiteral("Vincular planilha (substitui e atualiza sozinho)…"), this,
                           [this] { linkSheet(); });
     if (c_.lowerThirds().linkedSheetPath()) {
-        sheetMenu_->addAction(QStringLiteral("Recarregar agora"), c, [lt] { lt->reloadLinkedSheet(true); });
-        sheetMenu_->addAction(QStringLiteral("Desvincular planilha"), c, [lt] { lt->unlinkSheet(); });
+        sheetMenu_->addAction(QStringLiteral("Recarregar agora"), c, [c] { c->reloadLinkedSheet(true); });
+        sheetMenu_->addAction(QStringLiteral("Desvincular planilha"), c, [c] { c->unlinkSheet(); });
     }
     sheetMenu_->addSeparator();
-    sheetMenu_->addAction(QStringLiteral("Exportar roteiro (.csv)…"), c, [lt] { lt->exportRundown(); });
+    sheetMenu_->addAction(QStringLiteral("Exportar roteiro (.csv)…"), c, [c] { c->exportRundown(); });
 }
 
-void GCOperationView::linkSheet()
-{
-    const auto path = c_.lowerThirdsController().pickSheet();
-    if (!path)
-        return;
-    c_.lowerThirds().setLinkedSheetPath(*path);
-    c_.lowerThirdsController().reloadLinkedSheet(true);
-    c_.save();
-}
+void GCOperationView::linkSheet() { c_.linkSheet(); }
 
 QWidget *GCOperationView::selectedCard()
 {
@@ -330,11 +324,11 @@ void GCOperationView::moveRows(const std::vector<int> &offsets, int destination)
 QMenu *GCOperationView::rowMenu(const QUuid &id)
 {
     auto *menu = new QMenu(this);
-    AppController *c = &c_;
+    LowerThirdsController *c = &c_;
     const auto on = [c, id](void (LowerThirdsController::*operation)()) {
         return [c, id, operation] {
             c->lowerThirds().setSelection(id);
-            (c->lowerThirdsController().*operation)();
+            (c->*operation)();
         };
     };
     menu->addAction(QStringLiteral("Colocar no ar"), c, on(&LowerThirdsController::takeLowerThird));
@@ -359,7 +353,7 @@ void GCOperationView::refreshList()
     std::vector<RundownEntry> entries;
     entries.reserve(rundown.size());
     for (const LowerThird &item : rundown)
-        entries.push_back({item.id, item.title, item.subtitle, c_.lowerThirdsController().style(item).name,
+        entries.push_back({item.id, item.title, item.subtitle, c_.style(item).name,
                            onAir && *onAir == item.id});
     filling_ = true;
     // Rows that stay keep their place on screen; a change far below the
@@ -367,7 +361,7 @@ void GCOperationView::refreshList()
     const int scroll = list_->verticalScrollBar()->value();
     model_->setEntries(std::move(entries));
     list_->verticalScrollBar()->setValue(scroll);
-    const auto selected = c_.lowerThirdsController().selectedItemIndex();
+    const auto selected = c_.selectedItemIndex();
     QItemSelectionModel *selection = list_->selectionModel();
     if (selected) {
         const QModelIndex wanted = model_->index(*selected);
@@ -401,7 +395,7 @@ void GCOperationView::refreshFooter()
 void GCOperationView::refreshEditor()
 {
     const auto id = c_.lowerThirds().selection();
-    const bool exists = c_.lowerThirdsController().selectedItemIndex().has_value();
+    const bool exists = c_.selectedItemIndex().has_value();
     // The editor is bound to one item; it is rebuilt only when the selection
     // moves, so typing in it never replaces it.
     if (exists == editorShown_ && id == editorItem_ && editorLayout_->count() > 0)
@@ -422,7 +416,7 @@ void GCOperationView::refreshEditor()
 
 void GCOperationView::refreshOnAir()
 {
-    const auto item = c_.lowerThirdsController().onAirItem();
+    const auto item = c_.onAirItem();
     const QString signature = item ? item->id.toString() + item->title + QChar(0x1f) + item->subtitle : QString();
     if (signature == onAirSignature_ && onAirRow_->layout()->count() > 0)
         return;

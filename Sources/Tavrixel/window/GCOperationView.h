@@ -18,7 +18,7 @@ namespace tvx {
 
 class ActionButton;
 class ActionRow;
-class AppController;
+class LowerThirdsController;
 class RundownModel;
 struct LowerThird;
 
@@ -29,7 +29,7 @@ struct LowerThird;
 class GCOperationView final : public QWidget {
     Q_OBJECT
 public:
-    GCOperationView(AppController &controller, QColor tint, QWidget *parent = nullptr);
+    GCOperationView(LowerThirdsController &controller, QColor tint, QWidget *parent = nullptr);
 
     // Moves the rows at `offsets` to before `destination` (positions in the
     // rundown as it is before the move), as a drop in the list does.
@@ -62,7 +62,7 @@ private:
     void refreshEditor();
     void refreshOnAir();
 
-    AppController &c_;
+    LowerThirdsController &c_;
     QColor tint_;
     ActionRow *buttons_ = nullptr;
     QListView *list_ = nullptr;

@@ -55,19 +55,19 @@ std::vector<InspectorSection::Setup> lowerThirdSections(AppController &c)
     const auto key = [](const char *id) { return QStringLiteral("inspetor.gc.") + QLatin1String(id); };
     return {
         {key("estilos"), QStringLiteral("Estilos de tarja"), QStringLiteral("paintpalette"), true,
-         [p] { return QString::number(p->lowerThirds().styles().size()); }, [p] { return new StyleEditorTab(*p); }},
+         [p] { return QString::number(p->lowerThirds().styles().size()); }, [p] { return new StyleEditorTab(p->lowerThirdsController()); }},
         {key("letreiro"), QStringLiteral("Letreiro (crawl)"), QStringLiteral("text.alignleft"), false,
-         [p] { return p->layers().crawlOn() ? QStringLiteral("no ar") : QString(); }, [p] { return new CrawlSettings(*p); }},
+         [p] { return p->layers().crawlOn() ? QStringLiteral("no ar") : QString(); }, [p] { return new CrawlSettings(p->lowerThirdsController()); }},
         {key("logo"), QStringLiteral("Logo / bug"), QStringLiteral("seal"), false,
          [p] { return p->layers().logoPath() ? QFileInfo(*p->layers().logoPath()).fileName() : QString(); },
-         [p] { return new LogoSettings(*p); }},
+         [p] { return new LogoSettings(p->lowerThirdsController()); }},
         {key("relogio"), QStringLiteral("Relógio"), QStringLiteral("clock"), false, {},
-         [p] { return new ClockSettings(*p); }},
+         [p] { return new ClockSettings(p->lowerThirdsController()); }},
         {key("aparencia"), QStringLiteral("Aparência do letreiro e relógio"), QStringLiteral("textformat"), false, {},
-         [p] { return new GlobalStyleTab(*p); }},
+         [p] { return new GlobalStyleTab(p->lowerThirdsController()); }},
         {key("tempos"), QStringLiteral("Transição e tempos"), QStringLiteral("timer"), false,
          [p] { return QString::number(p->lowerThirds().transition(), 'f', 1) + QStringLiteral(" s"); },
-         [p] { return new AnimationSettings(*p); }},
+         [p] { return new AnimationSettings(p->lowerThirdsController()); }},
     };
 }
 
@@ -78,16 +78,16 @@ std::vector<InspectorSection::Setup> audioSections(AppController &c)
     return {
         {key("entradas"), QStringLiteral("Entradas"), QStringLiteral("cable.connector"), true,
          [p] { return QString::number(p->stream().settings().channels.size()) + QStringLiteral(" canais"); },
-         [p] { return new AudioInputsSettings(*p); }},
+         [p] { return new AudioInputsSettings(p->audioController()); }},
         {key("fones"), QStringLiteral("Fones / retorno (PFL)"), QStringLiteral("headphones"), false,
          [p] { return p->stream().settings().monitorDeviceUID ? QStringLiteral("ligado") : QStringLiteral("desligado"); },
-         [p] { return new MonitorSettings(*p); }},
+         [p] { return new MonitorSettings(p->audioController()); }},
         {key("limitador"), QStringLiteral("Limitador do master"), QStringLiteral("waveform.path.badge.minus"), false,
          [p] {
              const StreamSettings &s = p->stream().settings();
              return s.limiterOn ? QString::asprintf("%.1f dB", s.limiterCeilingDB) : QStringLiteral("desligado");
          },
-         [p] { return new LimiterSettings(*p); }},
+         [p] { return new LimiterSettings(p->audioController()); }},
     };
 }
 
@@ -98,22 +98,22 @@ std::vector<InspectorSection::Setup> streamSections(AppController &c)
     return {
         {key("fontes"), QStringLiteral("Fontes de vídeo"), QStringLiteral("video"), true,
          [p] { return QString::number(p->stream().settings().sources.size()); },
-         [p] { return new StreamSourcesTab(*p); }},
+         [p] { return new StreamSourcesTab(p->streamController(), p->church()); }},
         {key("destinos"), QStringLiteral("Destinos"), QStringLiteral("antenna.radiowaves.left.and.right"), false,
          [p] {
              const auto &all = p->stream().settings().destinations;
              const auto on = std::count_if(all.begin(), all.end(), [](const StreamDestination &d) { return d.enabled; });
              return QString::number(on) + QStringLiteral(" ligados");
          },
-         [p] { return new DestinationsTab(*p); }},
+         [p] { return new DestinationsTab(p->streamController()); }},
         {key("vertical"), QStringLiteral("Vertical (Instagram)"), QStringLiteral("rectangle.portrait"), false, {},
-         [p] { return new VerticalTab(*p); }},
+         [p] { return new VerticalTab(p->streamController()); }},
         {key("qualidade"), QStringLiteral("Qualidade e gravação"), QStringLiteral("dial.medium"), false,
          [p] {
              const StreamSettings &s = p->stream().settings();
              return QStringLiteral("%1p%2").arg(s.height).arg(s.fps);
          },
-         [p] { return new QualityTab(*p); }},
+         [p] { return new QualityTab(p->streamController()); }},
     };
 }
 
@@ -266,7 +266,7 @@ Inspector::Inspector(AppController &controller, ViewSettings &settings, AppPage 
         auto *section = new InspectorSection(std::move(setup), tint(page), settings);
         if (QWidget *slot = section->editSlot())
             slot->layout()->addWidget(
-                new EditInPreviewButton(controller, *section->setup().edit, [section] { section->editBegan(); }));
+                new EditInPreviewButton(controller.lowerThirdsController(), *section->setup().edit, [section] { section->editBegan(); }));
         sections_.push_back(section);
         sections->addWidget(section);
     }

@@ -128,7 +128,7 @@ LeftRail::LeftRail(AppController &controller, ViewSettings &settings, QWidget *p
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);
 
-    projectBar_ = new ProjectBar(c_);
+    projectBar_ = new ProjectBar(c_.projectController());
     stack->addWidget(projectBar_);
 
     auto *programme = new QHBoxLayout;
@@ -149,8 +149,11 @@ LeftRail::LeftRail(AppController &controller, ViewSettings &settings, QWidget *p
     auto *previewStack = new QVBoxLayout(preview_);
     previewStack->setContentsMargins(0, 0, 0, 0);
     previewStack->setSpacing(6);
-    if (c_.renderer())
-        previewStack->addWidget(OperatorPreview::forController(c_));
+    if (c_.renderer()) {
+        auto *monitor = new OperatorPreview(*c_.renderer(), [this] { return c_.previewMode(); });
+        connect(&c_, &AppController::previewChanged, monitor, &OperatorPreview::refresh);
+        previewStack->addWidget(monitor);
+    }
     auto *modesRow = new QHBoxLayout;
     modesRow->setSpacing(0);
     modes_ = new QButtonGroup(this);
@@ -177,11 +180,11 @@ LeftRail::LeftRail(AppController &controller, ViewSettings &settings, QWidget *p
     outputs->addWidget(screen_, 1);
     stack->addLayout(outputs);
 
-    switcher_ = new SwitcherPanel(c_);
+    switcher_ = new SwitcherPanel(c_.streamController());
     stack->addWidget(switcher_);
     stack->addStretch(1);
     stack->addSpacing(6);
-    dock_ = new StreamDock(c_);
+    dock_ = new StreamDock(c_.streamController());
     stack->addWidget(dock_);
 
     scroll_ = new QScrollArea(this);

@@ -18,7 +18,7 @@ MainWindow::MainWindow(AppController &controller, ViewSettings &settings, std::f
     setCentralWidget(content_);
     connect(&controller_.project(), &ProjectState::changed, this, &MainWindow::updateTitle);
     connect(&controller_, &AppController::errorMessageChanged, this, &MainWindow::showError);
-    mediaCopy_ = new MediaCopyDialog(controller_, this);
+    mediaCopy_ = new MediaCopyDialog(controller_.projectController(), this);
     updateTitle();
 }
 

@@ -1,6 +1,6 @@
 #include "window/MediaCopyDialog.h"
 
-#include "controller/AppController.h"
+#include "controller/ProjectController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +18,7 @@ QString dataSize(qint64 bytes)
 }
 } // namespace
 
-MediaCopyDialog::MediaCopyDialog(AppController &controller, QWidget *parent, int showAfterMs)
+MediaCopyDialog::MediaCopyDialog(ProjectController &controller, QWidget *parent, int showAfterMs)
     : QDialog(parent), controller_(controller)
 {
     setWindowTitle(QStringLiteral("Salvando o projeto"));
@@ -48,10 +48,10 @@ MediaCopyDialog::MediaCopyDialog(AppController &controller, QWidget *parent, int
     showTimer_.setSingleShot(true);
     showTimer_.setInterval(showAfterMs);
     connect(&showTimer_, &QTimer::timeout, this, [this] {
-        if (controller_.projectController().mediaCopyUnderWay())
+        if (controller_.mediaCopyUnderWay())
             show();
     });
-    connect(&controller_.project(), &ProjectState::changed, this, &MediaCopyDialog::follow);
+    connect(&controller_.state(), &ProjectState::changed, this, &MediaCopyDialog::follow);
 }
 
 QString MediaCopyDialog::fileText() const { return file_->text(); }
@@ -60,7 +60,7 @@ int MediaCopyDialog::permille() const { return bar_->value(); }
 
 void MediaCopyDialog::follow()
 {
-    const std::optional<ProjectFile::Progress> copy = controller_.projectController().mediaCopyUnderWay();
+    const std::optional<ProjectFile::Progress> copy = controller_.mediaCopyUnderWay();
     if (!copy) {
         showTimer_.stop();
         hide();
@@ -83,9 +83,9 @@ void MediaCopyDialog::follow()
 // away when the controller says the copy ended.
 void MediaCopyDialog::reject()
 {
-    if (!controller_.projectController().mediaCopyUnderWay())
+    if (!controller_.mediaCopyUnderWay())
         return QDialog::reject();
-    controller_.projectController().cancelMediaCopy();
+    controller_.cancelMediaCopy();
     cancel_->setEnabled(false);
     file_->setText(QStringLiteral("Cancelando…"));
 }

@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class ProjectController;
 
 // The media copy of a project being saved: the file, the bytes copied and
 // the whole progress, with "Cancelar". Shown only when a copy lasts longer
@@ -17,7 +17,7 @@ class AppController;
 class MediaCopyDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit MediaCopyDialog(AppController &controller, QWidget *parent = nullptr, int showAfterMs = 400);
+    explicit MediaCopyDialog(ProjectController &controller, QWidget *parent = nullptr, int showAfterMs = 400);
 
     QString fileText() const;
     QString bytesText() const;
@@ -30,7 +30,7 @@ public:
 private:
     void follow();
 
-    AppController &controller_;
+    ProjectController &controller_;
     QLabel *file_ = nullptr;
     QLabel *bytes_ = nullptr;
     QProgressBar *bar_ = nullptr;

@@ -1,6 +1,6 @@
 #include "window/OutputsSettingsView.h"
 
-#include "controller/AppController.h"
+#include "controller/OutputsController.h"
 #include "devices/views/BlackmagicOutputView.h"
 #include "devices/views/ScreenOutputView.h"
 #include "widgets/OpCard.h"
@@ -12,10 +12,10 @@
 
 namespace tvx {
 
-OutputsSettingsView::OutputsSettingsView(AppController &controller, QWidget *parent) : QWidget(parent)
+OutputsSettingsView::OutputsSettingsView(OutputsController &controller, QWidget *parent) : QWidget(parent)
 {
-    sdi_ = new BlackmagicOutputView(controller.outputsController());
-    screen_ = new ScreenOutputView(controller.outputsController());
+    sdi_ = new BlackmagicOutputView(controller);
+    screen_ = new ScreenOutputView(controller);
     row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(12);

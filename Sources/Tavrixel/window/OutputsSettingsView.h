@@ -6,7 +6,7 @@ class QBoxLayout;
 
 namespace tvx {
 
-class AppController;
+class OutputsController;
 class BlackmagicOutputView;
 class ScreenOutputView;
 
@@ -16,7 +16,7 @@ class ScreenOutputView;
 class OutputsSettingsView final : public QWidget {
     Q_OBJECT
 public:
-    explicit OutputsSettingsView(AppController &controller, QWidget *parent = nullptr);
+    explicit OutputsSettingsView(OutputsController &controller, QWidget *parent = nullptr);
 
     BlackmagicOutputView *sdi() const { return sdi_; }
     ScreenOutputView *screen() const { return screen_; }

@@ -1,6 +1,6 @@
 #include "window/ProjectBar.h"
 
-#include "controller/AppController.h"
+#include "controller/ProjectController.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
 #include "widgets/ViewStyle.h"
@@ -20,7 +20,7 @@ namespace {
 QString projectName(const QString &path) { return QFileInfo(path).completeBaseName(); }
 } // namespace
 
-ProjectBar::ProjectBar(AppController &controller, QWidget *parent) : QFrame(parent), c_(controller)
+ProjectBar::ProjectBar(ProjectController &controller, QWidget *parent) : QFrame(parent), c_(controller)
 {
     setObjectName(QStringLiteral("projectBar"));
     setStyleSheet(QStringLiteral("#projectBar { background: rgba(128,128,128,20); border-radius: 8px; }"));
@@ -60,21 +60,21 @@ ProjectBar::ProjectBar(AppController &controller, QWidget *parent) : QFrame(pare
     save_ = new QPushButton(QStringLiteral("Salvar  ") + saveKeys);
     save_->setDefault(true);
     connect(save_, &QPushButton::clicked, this, [this] {
-        if (c_.project().url().isEmpty())
-            c_.projectController().saveProjectAs();
+        if (c_.state().url().isEmpty())
+            c_.saveProjectAs();
         else
-            c_.projectController().writeProject(c_.project().url());
+            c_.writeProject(c_.state().url());
     });
     row->addWidget(save_);
 
-    connect(&c_.project(), &ProjectState::changed, this, &ProjectBar::refresh);
+    connect(&c_.state(), &ProjectState::changed, this, &ProjectBar::refresh);
     refresh();
     fillMenu();
 }
 
 void ProjectBar::refresh()
 {
-    const ProjectState &p = c_.project();
+    const ProjectState &p = c_.state();
     const bool saved = !p.url().isEmpty();
     title_->setFullText(saved ? projectName(p.url().toLocalFile()) : QStringLiteral("Sem projeto salvo"));
     const bool unsaved = saved && p.dirty();
@@ -96,20 +96,20 @@ void ProjectBar::refresh()
 void ProjectBar::fillMenu()
 {
     menu_->clear();
-    menu_->addAction(QStringLiteral("Novo projeto"), this, [this] { c_.projectController().newProject(); });
-    menu_->addAction(QStringLiteral("Abrir projeto…"), this, [this] { c_.projectController().openProjectPanel(); });
-    const QStringList recent = c_.project().recentProjects();
+    menu_->addAction(QStringLiteral("Novo projeto"), this, [this] { c_.newProject(); });
+    menu_->addAction(QStringLiteral("Abrir projeto…"), this, [this] { c_.openProjectPanel(); });
+    const QStringList recent = c_.state().recentProjects();
     if (!recent.isEmpty()) {
         menu_->addSeparator();
         for (const QString &path : recent)
             menu_->addAction(projectName(path), this,
-                             [this, path] { c_.projectController().openProject(QUrl::fromLocalFile(path), true); });
+                             [this, path] { c_.openProject(QUrl::fromLocalFile(path), true); });
     }
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("Salvar como…"), this, [this] { c_.projectController().saveProjectAs(); });
+    menu_->addAction(QStringLiteral("Salvar como…"), this, [this] { c_.saveProjectAs(); });
     QAction *reveal = menu_->addAction(QStringLiteral("Mostrar na pasta"), this,
-                                       [this] { c_.projectController().revealProjectInFinder(); });
-    reveal->setEnabled(!c_.project().url().isEmpty());
+                                       [this] { c_.revealProjectInFinder(); });
+    reveal->setEnabled(!c_.state().url().isEmpty());
 }
 
 } // namespace tvx

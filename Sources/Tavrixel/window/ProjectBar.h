@@ -12,14 +12,14 @@ class QToolButton;
 
 namespace tvx {
 
-class AppController;
+class ProjectController;
 
 // The first block of the left rail: which project is open, whether it has
 // unsaved changes, and the project commands of the file menu.
 class ProjectBar final : public QFrame {
     Q_OBJECT
 public:
-    explicit ProjectBar(AppController &controller, QWidget *parent = nullptr);
+    explicit ProjectBar(ProjectController &controller, QWidget *parent = nullptr);
 
     ElidedLabel *titleLabel() const { return title_; }
     ElidedLabel *statusLabel() const { return status_; }
@@ -31,7 +31,7 @@ private:
     void refresh();
     void fillMenu();
 
-    AppController &c_;
+    ProjectController &c_;
     ElidedLabel *title_ = nullptr;
     ElidedLabel *status_ = nullptr;
     QToolButton *projects_ = nullptr;

@@ -1,7 +1,7 @@
 #include "window/StreamOperationView.h"
 
 #include "audio/views/MixerTab.h"
-#include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "live/views/StreamLiveTab.h"
 #include "widgets/OpCard.h"
 #include "window/ViewSettings.h"
@@ -11,11 +11,11 @@
 
 namespace tvx {
 
-StreamOperationView::StreamOperationView(AppController &controller, ViewSettings &settings, QWidget *parent)
+StreamOperationView::StreamOperationView(StreamController &controller, ViewSettings &settings, QWidget *parent)
     : QWidget(parent)
 {
     live_ = new StreamLiveTab(controller);
-    mixer_ = new MixerTab(controller.streamMonitor());
+    mixer_ = new MixerTab(controller.monitor());
     connect(mixer_, &MixerTab::audioPageWanted, &settings, [&settings] { settings.setPage(AppPage::audio); });
     auto *padded = new QWidget;
     auto *pad = new QVBoxLayout(padded);

@@ -6,7 +6,7 @@ class QScrollArea;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 class MixerTab;
 class StreamLiveTab;
 class ViewSettings;
@@ -18,7 +18,7 @@ class ViewSettings;
 class StreamOperationView final : public QWidget {
     Q_OBJECT
 public:
-    StreamOperationView(AppController &controller, ViewSettings &settings, QWidget *parent = nullptr);
+    StreamOperationView(StreamController &controller, ViewSettings &settings, QWidget *parent = nullptr);
 
     StreamLiveTab *live() const { return live_; }
     MixerTab *mixer() const { return mixer_; }

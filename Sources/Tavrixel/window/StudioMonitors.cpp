@@ -129,13 +129,13 @@ StudioMonitors::StudioMonitors(AppController &c, AppPage page, QWidget *parent) 
 
     preview_ = new StudioPreviewView(*c.renderer());
     previewFrame_ = new MonitorFrame(preview_);
-    banner_ = new EditBanner(c);
+    banner_ = new EditBanner(c.lowerThirdsController());
     banner_->hide();
     menuRow_ = new QWidget;
     auto *menuLine = new QHBoxLayout(menuRow_);
     menuLine->setContentsMargins(6, 6, 6, 6);
     menuLine->addStretch(1);
-    menu_ = new EditMenu(c, page);
+    menu_ = new EditMenu(c.lowerThirdsController(), page);
     menuLine->addWidget(menu_);
     menuRow_->hide();
     row->addWidget(previewFrame_, 1);

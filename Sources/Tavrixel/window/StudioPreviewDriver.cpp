@@ -28,13 +28,13 @@ void applyStage(GraphicsState &state, const StudioStage &stage, const Fade &fade
         state.lowerSubtitle = lower->subtitle;
         state.lowerStyle = lower->style;
     } else if (const auto *verse = std::get_if<StagedVerse>(&stage)) {
-        ChurchGraphics &church = state.church.edit();
+        ChurchGraphics &church = state.edit<ChurchGraphics>();
         church.verse = fade;
         church.verseReference = verse->reference;
         church.verseText = verse->text;
     } else if (std::holds_alternative<StagedMedia>(stage)) {
         // The still stands in for the media on air.
-        state.media.edit().fade = Fade{0, 0, 0, 0};
+        state.edit<MediaGraphics>().fade = Fade{0, 0, 0, 0};
     }
 }
 

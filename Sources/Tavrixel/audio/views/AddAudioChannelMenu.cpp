@@ -1,14 +1,14 @@
 #include "audio/views/AddAudioChannelMenu.h"
-#include "widgets/Symbols.h"
 
-#include "controller/AppController.h"
 #include "controller/AudioController.h"
+#include "controller/StreamController.h"
+#include "widgets/Symbols.h"
 
 #include <QMenu>
 
 namespace tvx {
 
-AddAudioChannelMenu::AddAudioChannelMenu(AppController &c, QWidget *parent) : QToolButton(parent)
+AddAudioChannelMenu::AddAudioChannelMenu(AudioController &c, QWidget *parent) : QToolButton(parent)
 {
     setText(QStringLiteral("Adicionar canal"));
     setIcon(symbol(QStringLiteral("plus")));
@@ -21,26 +21,26 @@ AddAudioChannelMenu::AddAudioChannelMenu(AppController &c, QWidget *parent) : QT
     connect(menu, &QMenu::aboutToShow, this, [menu, &c] { fill(menu, c); });
 }
 
-void AddAudioChannelMenu::fill(QMenu *menu, AppController &c)
+void AddAudioChannelMenu::fill(QMenu *menu, AudioController &c)
 {
     menu->clear();
     menu->addSection(QStringLiteral("Sons do próprio Tavrixel"));
     for (const AudioController::InternalAudio &own : AudioController::internalAudio())
-        menu->addAction(own.name, &c, [&c, own] { c.audioController().addInternalAudio(own.id, own.name); });
+        menu->addAction(own.name, &c, [&c, own] { c.addInternalAudio(own.id, own.name); });
     menu->addSeparator();
-    if (c.stream().audioDevices().empty() && c.stream().deckLinkInputs().empty())
+    if (c.stream().state().audioDevices().empty() && c.stream().state().deckLinkInputs().empty())
         menu->addAction(QStringLiteral("Nenhuma entrada de áudio encontrada"))->setEnabled(false);
-    for (const CaptureDeviceInfo &d : c.stream().audioDevices())
-        menu->addAction(d.name, &c, [&c, d] { c.audioController().addAudioChannel(d); });
-    if (!c.stream().deckLinkInputs().empty()) {
+    for (const CaptureDeviceInfo &d : c.stream().state().audioDevices())
+        menu->addAction(d.name, &c, [&c, d] { c.addAudioChannel(d); });
+    if (!c.stream().state().deckLinkInputs().empty()) {
         menu->addSeparator();
-        for (const CaptureDeviceInfo &d : c.stream().deckLinkInputs())
-            menu->addAction(d.name + QStringLiteral(" (áudio SDI/HDMI)"), &c, [&c, d] { c.audioController().addAudioChannel(d); });
+        for (const CaptureDeviceInfo &d : c.stream().state().deckLinkInputs())
+            menu->addAction(d.name + QStringLiteral(" (áudio SDI/HDMI)"), &c, [&c, d] { c.addAudioChannel(d); });
     }
-    if (!c.stream().ndiSources().empty()) {
+    if (!c.stream().state().ndiSources().empty()) {
         menu->addSeparator();
-        for (const CaptureDeviceInfo &d : c.stream().ndiSources())
-            menu->addAction(d.name + QStringLiteral(" (áudio NDI)"), &c, [&c, d] { c.audioController().addAudioChannel(d); });
+        for (const CaptureDeviceInfo &d : c.stream().state().ndiSources())
+            menu->addAction(d.name + QStringLiteral(" (áudio NDI)"), &c, [&c, d] { c.addAudioChannel(d); });
     }
 }
 

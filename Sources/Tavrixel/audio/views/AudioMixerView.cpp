@@ -5,7 +5,7 @@
 #include "audio/views/ChannelStrip.h"
 #include "audio/views/MasterStrip.h"
 #include "audio/views/MonitorStrip.h"
-#include "controller/AppController.h"
+#include "controller/AudioController.h"
 #include "controller/StreamController.h"
 #include "widgets/ViewStyle.h"
 #include "live/StreamMonitor.h"
@@ -22,7 +22,7 @@ namespace tvx {
 
 namespace {
 
-QWidget *makeEmptyPanel(AppController &c)
+QWidget *makeEmptyPanel(AudioController &c)
 {
     auto *panel = new QFrame;
     panel->setFixedWidth(280);
@@ -50,7 +50,7 @@ QWidget *makeEmptyPanel(AppController &c)
 
 } // namespace
 
-MixerStrips::MixerStrips(AppController &c, QWidget *parent) : QScrollArea(parent), c_(c)
+MixerStrips::MixerStrips(AudioController &c, QWidget *parent) : QScrollArea(parent), c_(c)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -74,9 +74,9 @@ MixerStrips::MixerStrips(AppController &c, QWidget *parent) : QScrollArea(parent
     row_->addWidget(phones_);
     setWidget(content);
 
-    connect(&c.stream(), &StreamState::changed, this, &MixerStrips::refresh);
-    connect(&c.streamMonitor(), &StreamMonitor::metersChanged, this, &MixerStrips::showLevels);
-    connect(&c.streamMonitor(), &StreamMonitor::changed, this, &MixerStrips::showLevels);
+    connect(&c.stream().state(), &StreamState::changed, this, &MixerStrips::refresh);
+    connect(&c.monitor(), &StreamMonitor::metersChanged, this, &MixerStrips::showLevels);
+    connect(&c.monitor(), &StreamMonitor::changed, this, &MixerStrips::showLevels);
     refresh();
 }
 
@@ -93,7 +93,7 @@ std::vector<ChannelStrip *> MixerStrips::channelStrips() const
 
 void MixerStrips::refresh()
 {
-    const auto &channels = c_.stream().settings().channels;
+    const auto &channels = c_.stream().state().settings().channels;
     std::map<QUuid, ChannelStrip *> next;
     int at = 0;
     for (const AudioChannel &ch : channels) {
@@ -123,7 +123,7 @@ void MixerStrips::showLevels()
     // A desk in a hidden page skips the meter passes; it catches up when shown.
     if (!isVisible())
         return;
-    const StreamMonitor &m = c_.streamMonitor();
+    const StreamMonitor &m = c_.monitor();
     for (auto &[id, strip] : strips_)
         strip->setLevel(m.channels().value(id));
     master_->setLevels(m.master(), m.limiterGR());
@@ -154,7 +154,7 @@ void MixerStrips::applyFaderHeight()
     empty_->setFixedHeight(faderHeight_ + 120);
 }
 
-AudioMixerView::AudioMixerView(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+AudioMixerView::AudioMixerView(AudioController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -163,7 +163,7 @@ AudioMixerView::AudioMixerView(AppController &c, QWidget *parent) : QWidget(pare
     auto *again = new QToolButton;
     again->setIcon(symbol(QStringLiteral("arrow.clockwise")));
     again->setToolTip(QStringLiteral("Procurar entradas e saídas de áudio de novo"));
-    connect(again, &QToolButton::clicked, &c.streamController(), &StreamController::refreshCaptureDevices);
+    connect(again, &QToolButton::clicked, &c.stream(), &StreamController::refreshCaptureDevices);
     bar->addWidget(again);
     bar->addStretch();
     note_ = new QWidget;
@@ -175,16 +175,16 @@ AudioMixerView::AudioMixerView(AppController &c, QWidget *parent) : QWidget(pare
     noteRow->addWidget(noteText);
     auto *on = new QPushButton(QStringLiteral("Ligar sinal"));
     on->setDefault(true);
-    connect(on, &QPushButton::clicked, &c.streamController(), &StreamController::startStreamPipeline);
+    connect(on, &QPushButton::clicked, &c.stream(), &StreamController::startStreamPipeline);
     noteRow->addWidget(on);
     bar->addWidget(note_);
     col->addLayout(bar);
     strips_ = new MixerStrips(c);
     col->addWidget(strips_, 1);
-    connect(&c.stream(), &StreamState::changed, this, &AudioMixerView::refresh);
+    connect(&c.stream().state(), &StreamState::changed, this, &AudioMixerView::refresh);
     refresh();
 }
 
-void AudioMixerView::refresh() { note_->setVisible(!c_.stream().pipelineOn()); }
+void AudioMixerView::refresh() { note_->setVisible(!c_.stream().state().pipelineOn()); }
 
 } // namespace tvx

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class AudioController;
 class ChannelStrip;
 class MasterStrip;
 class MonitorStrip;
@@ -23,7 +23,7 @@ class MonitorStrip;
 class MixerStrips final : public QScrollArea {
     Q_OBJECT
 public:
-    explicit MixerStrips(AppController &c, QWidget *parent = nullptr);
+    explicit MixerStrips(AudioController &c, QWidget *parent = nullptr);
 
     void refresh();
     void showLevels();
@@ -42,7 +42,7 @@ protected:
 private:
     void applyFaderHeight();
 
-    AppController &c_;
+    AudioController &c_;
     QHBoxLayout *row_ = nullptr;
     std::map<QUuid, ChannelStrip *> strips_;
     QWidget *empty_ = nullptr;
@@ -56,7 +56,7 @@ private:
 class AudioMixerView final : public QWidget {
     Q_OBJECT
 public:
-    explicit AudioMixerView(AppController &c, QWidget *parent = nullptr);
+    explicit AudioMixerView(AudioController &c, QWidget *parent = nullptr);
 
     MixerStrips *strips() const { return strips_; }
     QWidget *signalOffNote() const { return note_; }
@@ -64,7 +64,7 @@ public:
 private:
     void refresh();
 
-    AppController &c_;
+    AudioController &c_;
     MixerStrips *strips_ = nullptr;
     QWidget *note_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "audio/views/AudioSettingsSections.h"
+#include "controller/AudioController.h"
 #include "widgets/Symbols.h"
 
 #include "audio/views/AddAudioChannelMenu.h"
@@ -33,7 +34,7 @@ QLabel *audioNote(const QString &text)
 
 // ---- inputs -------------------------------------------------------------
 
-AudioInputsSettings::AudioInputsSettings(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+AudioInputsSettings::AudioInputsSettings(AudioController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -43,7 +44,7 @@ AudioInputsSettings::AudioInputsSettings(AppController &c, QWidget *parent) : QW
     auto *again = new QToolButton;
     again->setIcon(symbol(QStringLiteral("arrow.clockwise")));
     again->setToolTip(QStringLiteral("Procurar entradas e saídas de áudio de novo"));
-    connect(again, &QToolButton::clicked, &c.streamController(), &StreamController::refreshCaptureDevices);
+    connect(again, &QToolButton::clicked, &c.stream(), &StreamController::refreshCaptureDevices);
     top->addWidget(again);
     col->addLayout(top);
     forms_ = new QVBoxLayout;
@@ -52,7 +53,7 @@ AudioInputsSettings::AudioInputsSettings(AppController &c, QWidget *parent) : QW
         "Cada canal pega uma entrada (ou um par de canais dela): ATEM Mini (USB) para o som do programa, a interface "
         "da mesa (X32/Dante) nos canais 1-2, um microfone mono no canal 3. Se o som da ATEM chega por dois caminhos "
         "(USB e HDMI), deixe só um aberto para não dobrar.")));
-    connect(&c.stream(), &StreamState::changed, this, &AudioInputsSettings::refresh);
+    connect(&c.stream().state(), &StreamState::changed, this, &AudioInputsSettings::refresh);
     refresh();
 }
 
@@ -60,7 +61,7 @@ void AudioInputsSettings::refresh()
 {
     // Forms are kept by channel id: a new channel adds one at the end, a removed one drops its own.
     std::map<QString, QWidget *> next;
-    for (const AudioChannel &ch : c_.stream().settings().channels) {
+    for (const AudioChannel &ch : c_.stream().state().settings().channels) {
         const QString key = ch.id.toString();
         auto it = boxes_.find(key);
         QWidget *box = nullptr;
@@ -84,7 +85,7 @@ void AudioInputsSettings::refresh()
 
 // ---- headphones ---------------------------------------------------------
 
-MonitorSettings::MonitorSettings(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+MonitorSettings::MonitorSettings(AudioController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +94,7 @@ MonitorSettings::MonitorSettings(AppController &c, QWidget *parent) : QWidget(pa
     picker_ = new QComboBox;
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         const QVariant v = picker_->itemData(index);
-        streamField(c_, &StreamSettings::monitorDeviceUID).write(v.isNull() ? std::nullopt : std::optional(v.toString()));
+        streamField(c_.stream(), &StreamSettings::monitorDeviceUID).write(v.isNull() ? std::nullopt : std::optional(v.toString()));
     });
     pickRow->addWidget(picker_, 1);
     col->addLayout(pickRow);
@@ -103,7 +104,7 @@ MonitorSettings::MonitorSettings(AppController &c, QWidget *parent) : QWidget(pa
     volume_ = new QSlider(Qt::Horizontal);
     volume_->setRange(-600, 120); // tenths of a dB
     connect(volume_, &QSlider::valueChanged, this,
-            [this](int v) { streamField(c_, &StreamSettings::monitorDB).write(v / 10.0); });
+            [this](int v) { streamField(c_.stream(), &StreamSettings::monitorDB).write(v / 10.0); });
     volumeRow->addWidget(volume_, 1);
     volumeText_ = new QLabel;
     volumeText_->setFont(view::captionFont());
@@ -116,27 +117,27 @@ MonitorSettings::MonitorSettings(AppController &c, QWidget *parent) : QWidget(pa
     clearPfl_ = new QPushButton(QStringLiteral("Desligar todos os PFL"));
     clearPfl_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(clearPfl_, &QPushButton::clicked, this, [this] {
-        const size_t n = c_.stream().settings().channels.size();
-        for (size_t i = 0; i < n && i < c_.stream().settings().channels.size(); ++i) {
-            StreamSettings s = c_.stream().settings();
+        const size_t n = c_.stream().state().settings().channels.size();
+        for (size_t i = 0; i < n && i < c_.stream().state().settings().channels.size(); ++i) {
+            StreamSettings s = c_.stream().state().settings();
             s.channels[i].pfl = false;
-            c_.stream().setSettings(s);
+            c_.stream().state().setSettings(s);
         }
     });
     col->addWidget(clearPfl_);
-    connect(&c.stream(), &StreamState::changed, this, &MonitorSettings::refresh);
-    connect(&c.audio(), &AudioState::changed, this, &MonitorSettings::refresh);
+    connect(&c.stream().state(), &StreamState::changed, this, &MonitorSettings::refresh);
+    connect(&c.state(), &AudioState::changed, this, &MonitorSettings::refresh);
     refresh();
 }
 
 void MonitorSettings::refresh()
 {
-    const StreamSettings &s = c_.stream().settings();
+    const StreamSettings &s = c_.stream().state().settings();
     const QSignalBlocker blockPicker(picker_);
     picker_->clear();
     picker_->addItem(QStringLiteral("Desligado"), QVariant());
     bool listed = false;
-    for (const AudioOutputDevice &d : c_.audio().outputs()) {
+    for (const AudioOutputDevice &d : c_.state().outputs()) {
         picker_->addItem(d.name, d.id);
         listed = listed || (s.monitorDeviceUID && d.id == *s.monitorDeviceUID);
     }
@@ -156,12 +157,12 @@ void MonitorSettings::refresh()
 
 // ---- limiter ------------------------------------------------------------
 
-LimiterSettings::LimiterSettings(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+LimiterSettings::LimiterSettings(AudioController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     toggle_ = new QCheckBox(QStringLiteral("Limitador ligado"));
-    connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { streamField(c_, &StreamSettings::limiterOn).write(on); });
+    connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { streamField(c_.stream(), &StreamSettings::limiterOn).write(on); });
     col->addWidget(toggle_);
     ceilingRow_ = new QWidget;
     auto *row = new QHBoxLayout(ceilingRow_);
@@ -170,7 +171,7 @@ LimiterSettings::LimiterSettings(AppController &c, QWidget *parent) : QWidget(pa
     ceiling_ = new QSlider(Qt::Horizontal);
     ceiling_->setRange(-12, 0); // half-dB steps
     connect(ceiling_, &QSlider::valueChanged, this,
-            [this](int v) { streamField(c_, &StreamSettings::limiterCeilingDB).write(v / 2.0); });
+            [this](int v) { streamField(c_.stream(), &StreamSettings::limiterCeilingDB).write(v / 2.0); });
     row->addWidget(ceiling_, 1);
     ceilingText_ = new QLabel;
     ceilingText_->setFont(view::captionFont());
@@ -181,13 +182,13 @@ LimiterSettings::LimiterSettings(AppController &c, QWidget *parent) : QWidget(pa
     col->addWidget(audioNote(QStringLiteral(
         "Segura os picos para o som nunca estourar na transmissão e na gravação. O medidor \"LIM\" no master mostra "
         "quanto ele está reduzindo; se ficar vermelho o tempo todo, abaixe o master ou os canais.")));
-    connect(&c.stream(), &StreamState::changed, this, &LimiterSettings::refresh);
+    connect(&c.stream().state(), &StreamState::changed, this, &LimiterSettings::refresh);
     refresh();
 }
 
 void LimiterSettings::refresh()
 {
-    const StreamSettings &s = c_.stream().settings();
+    const StreamSettings &s = c_.stream().state().settings();
     const QSignalBlocker blockToggle(toggle_);
     toggle_->setChecked(s.limiterOn);
     ceilingRow_->setEnabled(s.limiterOn);

@@ -13,17 +13,17 @@ class QVBoxLayout;
 
 namespace tvx {
 
-class AppController;
+class AudioController;
 
 // Every channel as a form, under the add menu and a refresh button.
 class AudioInputsSettings final : public QWidget {
     Q_OBJECT
 public:
-    explicit AudioInputsSettings(AppController &c, QWidget *parent = nullptr);
+    explicit AudioInputsSettings(AudioController &c, QWidget *parent = nullptr);
     void refresh();
 
 private:
-    AppController &c_;
+    AudioController &c_;
     QVBoxLayout *forms_ = nullptr;
     std::map<QString, QWidget *> boxes_; // by channel id
 };
@@ -32,7 +32,7 @@ private:
 class MonitorSettings final : public QWidget {
     Q_OBJECT
 public:
-    explicit MonitorSettings(AppController &c, QWidget *parent = nullptr);
+    explicit MonitorSettings(AudioController &c, QWidget *parent = nullptr);
     void refresh();
 
     QComboBox *picker() const { return picker_; }
@@ -41,7 +41,7 @@ public:
     QPushButton *clearPfl() const { return clearPfl_; }
 
 private:
-    AppController &c_;
+    AudioController &c_;
     QComboBox *picker_ = nullptr;
     QSlider *volume_ = nullptr;
     QLabel *volumeText_ = nullptr;
@@ -52,7 +52,7 @@ private:
 class LimiterSettings final : public QWidget {
     Q_OBJECT
 public:
-    explicit LimiterSettings(AppController &c, QWidget *parent = nullptr);
+    explicit LimiterSettings(AudioController &c, QWidget *parent = nullptr);
     void refresh();
 
     QCheckBox *toggle() const { return toggle_; }
@@ -61,7 +61,7 @@ public:
     QLabel *ceilingText() const { return ceilingText_; }
 
 private:
-    AppController &c_;
+    AudioController &c_;
     QCheckBox *toggle_ = nullptr;
     QWidget *ceilingRow_ = nullptr;
     QSlider *ceiling_ = nullptr;

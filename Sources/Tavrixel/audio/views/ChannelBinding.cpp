@@ -2,15 +2,15 @@
 
 namespace tvx {
 
-std::optional<AudioChannel> findChannel(const AppController &c, const QUuid &id)
+std::optional<AudioChannel> findChannel(const StreamController &c, const QUuid &id)
 {
-    for (const AudioChannel &ch : c.stream().settings().channels)
+    for (const AudioChannel &ch : c.state().settings().channels)
         if (ch.id == id)
             return ch;
     return std::nullopt;
 }
 
-Binding<AudioChannel> channelBinding(AppController &c, const QUuid &id)
+Binding<AudioChannel> channelBinding(StreamController &c, const QUuid &id)
 {
     return {[&c, id] {
                 if (auto found = findChannel(c, id))
@@ -21,13 +21,13 @@ Binding<AudioChannel> channelBinding(AppController &c, const QUuid &id)
                 return fallback;
             },
             [&c, id](const AudioChannel &value) {
-                StreamSettings s = c.stream().settings();
+                StreamSettings s = c.state().settings();
                 auto it = std::find_if(s.channels.begin(), s.channels.end(), [&](const AudioChannel &ch) { return ch.id == id; });
                 if (it == s.channels.end())
                     return;
                 *it = value;
                 it->id = id;
-                c.stream().setSettings(s);
+                c.state().setSettings(s);
             }};
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controller/AppController.h"
+#include "controller/StreamController.h"
+#include "graphics/views/FieldBindings.h"
 #include "widgets/Binding.h"
-#include "graphics/views/ControllerBindings.h"
 
 #include <QColor>
 #include <QUuid>
@@ -12,24 +12,24 @@
 namespace tvx {
 
 // The first channel of the controller's stream settings with that id.
-std::optional<AudioChannel> findChannel(const AppController &c, const QUuid &id);
+std::optional<AudioChannel> findChannel(const StreamController &c, const QUuid &id);
 
 // One channel of the stream settings, found by id at every read. A missing
 // channel reads as its fallbacks (no name, no input, channel 1, stereo,
 // 0 dB, centre, no delay, no mute, no PFL) and drops writes; any other write
 // assigns the settings back (applying them and scheduling the save), also
 // when nothing changed.
-Binding<AudioChannel> channelBinding(AppController &c, const QUuid &id);
+Binding<AudioChannel> channelBinding(StreamController &c, const QUuid &id);
 
 // Headphones, limiter, master: one field of the stream settings.
 template <class Field>
-Binding<Field> streamField(AppController &c, Field StreamSettings::*member)
+Binding<Field> streamField(StreamController &c, Field StreamSettings::*member)
 {
-    return {[&c, member] { return c.stream().settings().*member; },
+    return {[&c, member] { return c.state().settings().*member; },
             [&c, member](const Field &v) {
-                StreamSettings s = c.stream().settings();
+                StreamSettings s = c.state().settings();
                 s.*member = v;
-                c.stream().setSettings(s);
+                c.state().setSettings(s);
             }};
 }
 

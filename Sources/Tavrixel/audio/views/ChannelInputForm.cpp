@@ -37,43 +37,43 @@ bool listed(const std::vector<CaptureDeviceInfo> &list, const QString &id)
 
 } // namespace
 
-std::vector<std::pair<QString, QString>> ChannelInputForm::inputEntries(AppController &c, const QUuid &id)
+std::vector<std::pair<QString, QString>> ChannelInputForm::inputEntries(AudioController &c, const QUuid &id)
 {
     std::vector<std::pair<QString, QString>> entries;
-    const std::optional<AudioChannel> ch = findChannel(c, id);
+    const std::optional<AudioChannel> ch = findChannel(c.stream(), id);
     // A local input that has gone keeps its place as "Desconectado".
-    if (ch && !listed(c.stream().audioDevices(), ch->deviceID) && !startsWithSourcePrefix(ch->deviceID))
-        entries.emplace_back(c.audioController().audioDeviceName(ch->deviceID), ch->deviceID);
+    if (ch && !listed(c.stream().state().audioDevices(), ch->deviceID) && !startsWithSourcePrefix(ch->deviceID))
+        entries.emplace_back(c.audioDeviceName(ch->deviceID), ch->deviceID);
     for (const AudioController::InternalAudio &own : AudioController::internalAudio())
         entries.emplace_back(own.name, own.id);
-    for (const CaptureDeviceInfo &d : c.stream().audioDevices())
+    for (const CaptureDeviceInfo &d : c.stream().state().audioDevices())
         entries.emplace_back(d.name, d.id);
-    for (const CaptureDeviceInfo &d : c.stream().deckLinkInputs())
+    for (const CaptureDeviceInfo &d : c.stream().state().deckLinkInputs())
         entries.emplace_back(d.name + QStringLiteral(" (SDI/HDMI)"), sourcekey::deckLink(d.name));
-    for (const CaptureDeviceInfo &d : c.stream().ndiSources())
+    for (const CaptureDeviceInfo &d : c.stream().state().ndiSources())
         entries.emplace_back(d.name + QStringLiteral(" (NDI)"), d.id);
-    if (ch && ch->deviceID.startsWith(QStringLiteral("ndi:")) && !listed(c.stream().ndiSources(), ch->deviceID))
-        entries.emplace_back(c.audioController().audioDeviceName(ch->deviceID), ch->deviceID);
+    if (ch && ch->deviceID.startsWith(QStringLiteral("ndi:")) && !listed(c.stream().state().ndiSources(), ch->deviceID))
+        entries.emplace_back(c.audioDeviceName(ch->deviceID), ch->deviceID);
     return entries;
 }
 
-int ChannelInputForm::channelCount(AppController &c, const QString &deviceID)
+int ChannelInputForm::channelCount(AudioController &c, const QString &deviceID)
 {
     // The capture hub knows the count of an open input; before its first
     // sound, the sound server's count from the device list; else a pair.
-    int n = c.streamController().engine().hub().channelCount(deviceID);
+    int n = c.stream().engine().hub().channelCount(deviceID);
     if (n < 1)
-        for (const CaptureDeviceInfo &d : c.stream().audioDevices())
+        for (const CaptureDeviceInfo &d : c.stream().state().audioDevices())
             if (d.id == deviceID)
                 n = d.channels;
     return n < 1 ? 2 : n;
 }
 
-ChannelInputForm::ChannelInputForm(AppController &c, const QUuid &id, bool showName, std::function<void()> onRemove,
+ChannelInputForm::ChannelInputForm(AudioController &c, const QUuid &id, bool showName, std::function<void()> onRemove,
                                    QWidget *parent)
     : QWidget(parent), c_(c), id_(id), onRemove_(std::move(onRemove))
 {
-    auto channel = channelBinding(c, id);
+    auto channel = channelBinding(c.stream(), id);
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     if (showName) {
@@ -132,17 +132,17 @@ ChannelInputForm::ChannelInputForm(AppController &c, const QUuid &id, bool showN
     connect(remove, &QPushButton::clicked, this, [this] {
         if (onRemove_)
             onRemove_();
-        c_.audioController().removeAudioChannel(id_);
+        c_.removeAudioChannel(id_);
     });
     rows->addWidget(remove);
 
-    connect(&c.stream(), &StreamState::changed, this, &ChannelInputForm::refresh);
+    connect(&c.stream().state(), &StreamState::changed, this, &ChannelInputForm::refresh);
     refresh();
 }
 
 void ChannelInputForm::refresh()
 {
-    const AudioChannel ch = channelBinding(c_, id_)();
+    const AudioChannel ch = channelBinding(c_.stream(), id_)();
     if (name_ && name_->text() != ch.name)
         name_->setText(ch.name);
 

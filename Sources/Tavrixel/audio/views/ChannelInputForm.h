@@ -14,22 +14,22 @@ class QSpinBox;
 
 namespace tvx {
 
-class AppController;
+class AudioController;
 
 // One channel in words and numbers: name, input, first input channel,
 // stereo, delay; and its removal.
 class ChannelInputForm final : public QWidget {
     Q_OBJECT
 public:
-    ChannelInputForm(AppController &c, const QUuid &id, bool showName, std::function<void()> onRemove = {},
+    ChannelInputForm(AudioController &c, const QUuid &id, bool showName, std::function<void()> onRemove = {},
                      QWidget *parent = nullptr);
 
     void refresh();
 
     // The input picker's entries (title, deviceID), in order, for the channel as it is now.
-    static std::vector<std::pair<QString, QString>> inputEntries(AppController &c, const QUuid &id);
+    static std::vector<std::pair<QString, QString>> inputEntries(AudioController &c, const QUuid &id);
     // The input's channel count as the stepper shows it (2 while not known).
-    static int channelCount(AppController &c, const QString &deviceID);
+    static int channelCount(AudioController &c, const QString &deviceID);
 
     QComboBox *picker() const { return picker_; }
     QSpinBox *stepper() const { return stepper_; }
@@ -39,7 +39,7 @@ public:
     QLabel *delayText() const { return delayText_; }
 
 private:
-    AppController &c_;
+    AudioController &c_;
     QUuid id_;
     std::function<void()> onRemove_;
     QLineEdit *name_ = nullptr;

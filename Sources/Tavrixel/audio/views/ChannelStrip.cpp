@@ -37,10 +37,10 @@ QString ChannelStrip::settingsLabel(double delayMs)
     return delayMs > 0 ? QStringLiteral("%1 ms").arg(qint64(std::trunc(delayMs))) : QStringLiteral("Entrada");
 }
 
-ChannelStrip::ChannelStrip(AppController &c, const QUuid &id, QWidget *parent) : StripFrame(parent), c_(c), id_(id)
+ChannelStrip::ChannelStrip(AudioController &c, const QUuid &id, QWidget *parent) : StripFrame(parent), c_(c), id_(id)
 {
     live_ = new LiveDB(this);
-    auto channel = channelBinding(c, id);
+    auto channel = channelBinding(c.stream(), id);
     setFixedWidth(112);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(8, 8, 8, 8);
@@ -76,7 +76,7 @@ ChannelStrip::ChannelStrip(AppController &c, const QUuid &id, QWidget *parent) :
     left_->setFixedWidth(6);
     right_->setFixedWidth(6);
     fader_ = new VerticalFader(bind::field(channel, &AudioChannel::gainDB), live_,
-                               [this](double v) { c_.streamController().engine().mixer().setLiveGain(id_, v); }, -60, 12);
+                               [this](double v) { c_.stream().engine().mixer().setLiveGain(id_, v); }, -60, 12);
     block->addStretch();
     block->addWidget(left_);
     block->addWidget(right_);
@@ -98,7 +98,7 @@ ChannelStrip::ChannelStrip(AppController &c, const QUuid &id, QWidget *parent) :
             return;
         }
         livePan_ = v / 100.0;
-        c_.streamController().engine().mixer().setLivePan(id_, *livePan_);
+        c_.stream().engine().mixer().setLivePan(id_, *livePan_);
     });
     connect(pan_, &QSlider::sliderReleased, this, [this, channel] {
         if (!livePan_)
@@ -143,7 +143,7 @@ ChannelStrip::ChannelStrip(AppController &c, const QUuid &id, QWidget *parent) :
     connect(settings_, &QToolButton::clicked, this, &ChannelStrip::toggleSettings);
     col->addWidget(settings_, 0, Qt::AlignHCenter);
 
-    connect(&c.stream(), &StreamState::changed, this, &ChannelStrip::refresh);
+    connect(&c.stream().state(), &StreamState::changed, this, &ChannelStrip::refresh);
     refresh();
 }
 
@@ -186,14 +186,14 @@ void ChannelStrip::setFaderHeight(int height)
 
 void ChannelStrip::refresh()
 {
-    const std::optional<AudioChannel> found = findChannel(c_, id_);
-    const AudioChannel ch = channelBinding(c_, id_)();
+    const std::optional<AudioChannel> found = findChannel(c_.stream(), id_);
+    const AudioChannel ch = channelBinding(c_.stream(), id_)();
     if (name_->text() != ch.name) {
         name_->setText(ch.name);
         if (!name_->hasFocus())
             name_->setCursorPosition(0);
     }
-    source_->setText(c_.audioController().audioDeviceName(found ? ch.deviceID : QString()));
+    source_->setText(c_.audioDeviceName(found ? ch.deviceID : QString()));
     readout_->refresh();
     fader_->update();
     if (!livePan_ && !pan_->isSliderDown()) {

@@ -15,7 +15,7 @@ class QToolButton;
 
 namespace tvx {
 
-class AppController;
+class AudioController;
 class DBReadout;
 class LiveDB;
 class MeterBar;
@@ -27,7 +27,7 @@ class VerticalFader;
 class ChannelStrip final : public StripFrame {
     Q_OBJECT
 public:
-    ChannelStrip(AppController &c, const QUuid &id, QWidget *parent = nullptr);
+    ChannelStrip(AudioController &c, const QUuid &id, QWidget *parent = nullptr);
 
     QUuid id() const { return id_; }
     void setLevel(MeterLevel level);
@@ -50,7 +50,7 @@ public:
 private:
     void toggleSettings();
 
-    AppController &c_;
+    AudioController &c_;
     QUuid id_;
     LiveDB *live_ = nullptr;
     std::optional<double> livePan_;

@@ -1,5 +1,6 @@
 #include "audio/views/MasterStrip.h"
 
+#include "controller/AudioController.h"
 #include "controller/StreamController.h"
 #include "audio/views/ChannelBinding.h"
 #include "audio/views/ChannelStrip.h"
@@ -39,7 +40,7 @@ void ReductionBar::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(0, 0, width(), height() * share), 2, 2);
 }
 
-MasterStrip::MasterStrip(AppController &c, QWidget *parent) : StripFrame(parent), c_(c)
+MasterStrip::MasterStrip(AudioController &c, QWidget *parent) : StripFrame(parent), c_(c)
 {
     live_ = new LiveDB(this);
     setFixedWidth(120);
@@ -68,8 +69,8 @@ MasterStrip::MasterStrip(AppController &c, QWidget *parent) : StripFrame(parent)
     right_ = new MeterBar(true);
     left_->setFixedWidth(8);
     right_->setFixedWidth(8);
-    fader_ = new VerticalFader(streamField(c, &StreamSettings::masterDB), live_,
-                               [this](double v) { c_.streamController().engine().mixer().setLiveMasterGain(v); }, -60, 12);
+    fader_ = new VerticalFader(streamField(c.stream(), &StreamSettings::masterDB), live_,
+                               [this](double v) { c_.stream().engine().mixer().setLiveMasterGain(v); }, -60, 12);
     bar_ = new ReductionBar;
     bar_->setFixedWidth(6);
     block->addStretch();
@@ -80,7 +81,7 @@ MasterStrip::MasterStrip(AppController &c, QWidget *parent) : StripFrame(parent)
     block->addStretch();
     col->addLayout(block, 1);
 
-    readout_ = new DBReadout(live_, [&c] { return c.stream().settings().masterDB; });
+    readout_ = new DBReadout(live_, [&c] { return c.stream().state().settings().masterDB; });
     col->addWidget(readout_);
     col->addSpacing(18);
 
@@ -89,7 +90,7 @@ MasterStrip::MasterStrip(AppController &c, QWidget *parent) : StripFrame(parent)
     mute_ = new QPushButton(QStringLiteral("M"));
     mute_->setFixedSize(22, 20);
     connect(mute_, &QPushButton::clicked, this, [&c] {
-        auto muted = streamField(c, &StreamSettings::masterMuted);
+        auto muted = streamField(c.stream(), &StreamSettings::masterMuted);
         muted.write(!muted());
     });
     limiter_ = new QPushButton(QStringLiteral("LIM"));
@@ -99,7 +100,7 @@ MasterStrip::MasterStrip(AppController &c, QWidget *parent) : StripFrame(parent)
     limiter_->setFont(heavy);
     limiter_->setToolTip(QStringLiteral("Limitador do master"));
     connect(limiter_, &QPushButton::clicked, this, [&c] {
-        auto on = streamField(c, &StreamSettings::limiterOn);
+        auto on = streamField(c.stream(), &StreamSettings::limiterOn);
         on.write(!on());
     });
     buttons->addStretch();
@@ -111,7 +112,7 @@ MasterStrip::MasterStrip(AppController &c, QWidget *parent) : StripFrame(parent)
     blank2->setFont(view::caption2Font());
     col->addWidget(blank2);
 
-    connect(&c.stream(), &StreamState::changed, this, &MasterStrip::refresh);
+    connect(&c.stream().state(), &StreamState::changed, this, &MasterStrip::refresh);
     refresh();
 }
 
@@ -133,7 +134,7 @@ void MasterStrip::setFaderHeight(int height)
 
 void MasterStrip::refresh()
 {
-    const StreamSettings &s = c_.stream().settings();
+    const StreamSettings &s = c_.stream().state().settings();
     readout_->refresh();
     fader_->update();
     bar_->setVisible(s.limiterOn);

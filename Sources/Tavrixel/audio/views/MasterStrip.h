@@ -7,7 +7,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class AudioController;
 class DBReadout;
 class LiveDB;
 class MeterBar;
@@ -33,7 +33,7 @@ private:
 class MasterStrip final : public StripFrame {
     Q_OBJECT
 public:
-    explicit MasterStrip(AppController &c, QWidget *parent = nullptr);
+    explicit MasterStrip(AudioController &c, QWidget *parent = nullptr);
 
     void setLevels(MeterLevel level, double reduction);
     void setFaderHeight(int height);
@@ -45,7 +45,7 @@ public:
     ReductionBar *reductionBar() const { return bar_; }
 
 private:
-    AppController &c_;
+    AudioController &c_;
     LiveDB *live_ = nullptr;
     MeterBar *left_ = nullptr;
     MeterBar *right_ = nullptr;

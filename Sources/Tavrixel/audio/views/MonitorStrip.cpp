@@ -5,6 +5,7 @@
 #include "audio/views/DBReadout.h"
 #include "audio/views/LiveDB.h"
 #include "audio/views/VerticalFader.h"
+#include "controller/AudioController.h"
 #include "widgets/ViewStyle.h"
 
 #include <QLabel>
@@ -14,7 +15,7 @@
 
 namespace tvx {
 
-MonitorStrip::MonitorStrip(AppController &c, QWidget *parent) : StripFrame(parent), c_(c)
+MonitorStrip::MonitorStrip(AudioController &c, QWidget *parent) : StripFrame(parent), c_(c)
 {
     live_ = new LiveDB(this);
     setFixedWidth(100);
@@ -34,10 +35,10 @@ MonitorStrip::MonitorStrip(AppController &c, QWidget *parent) : StripFrame(paren
     col->addWidget(title);
 
     // Each step is heard at once; the settings are written when the drag ends.
-    fader_ = new VerticalFader(streamField(c, &StreamSettings::monitorDB), live_,
-                               [&c](double v) { c.monitorOutput().setVolume(float(std::pow(10.0, v / 20))); }, -60, 12);
+    fader_ = new VerticalFader(streamField(c.stream(), &StreamSettings::monitorDB), live_,
+                               [&c](double v) { c.headphones().setVolume(float(std::pow(10.0, v / 20))); }, -60, 12);
     col->addWidget(fader_, 1, Qt::AlignHCenter);
-    readout_ = new DBReadout(live_, [&c] { return c.stream().settings().monitorDB; });
+    readout_ = new DBReadout(live_, [&c] { return c.stream().state().settings().monitorDB; });
     col->addWidget(readout_);
     status_ = new QLabel;
     status_->setFont(view::caption2Font());
@@ -46,17 +47,17 @@ MonitorStrip::MonitorStrip(AppController &c, QWidget *parent) : StripFrame(paren
     status_->setFixedHeight(34);
     col->addWidget(status_);
 
-    connect(&c.stream(), &StreamState::changed, this, &MonitorStrip::refresh);
-    connect(&c.audio(), &AudioState::changed, this, &MonitorStrip::refresh);
+    connect(&c.stream().state(), &StreamState::changed, this, &MonitorStrip::refresh);
+    connect(&c.state(), &AudioState::changed, this, &MonitorStrip::refresh);
     refresh();
 }
 
-QString MonitorStrip::statusText(const AppController &c)
+QString MonitorStrip::statusText(const AudioController &c)
 {
-    const StreamSettings &s = c.stream().settings();
+    const StreamSettings &s = c.stream().state().settings();
     if (!s.monitorDeviceUID)
         return QStringLiteral("sem saída");
-    const auto &outs = c.audio().outputs();
+    const auto &outs = c.state().outputs();
     if (std::none_of(outs.begin(), outs.end(), [&](const AudioOutputDevice &d) { return d.id == *s.monitorDeviceUID; }))
         return QStringLiteral("Desconectado");
     QStringList pfl;
@@ -73,7 +74,7 @@ void MonitorStrip::refresh()
     readout_->refresh();
     fader_->update();
     status_->setText(statusText(c_));
-    const auto &channels = c_.stream().settings().channels;
+    const auto &channels = c_.stream().state().settings().channels;
     const bool anyPfl = std::any_of(channels.begin(), channels.end(), [](const AudioChannel &ch) { return ch.pfl; });
     QPalette p = status_->palette();
     QColor colour = anyPfl ? tallyWarning : palette().color(QPalette::WindowText);

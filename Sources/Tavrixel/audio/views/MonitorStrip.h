@@ -6,7 +6,7 @@ class QLabel;
 
 namespace tvx {
 
-class AppController;
+class AudioController;
 class DBReadout;
 class LiveDB;
 class VerticalFader;
@@ -15,7 +15,7 @@ class VerticalFader;
 class MonitorStrip final : public StripFrame {
     Q_OBJECT
 public:
-    explicit MonitorStrip(AppController &c, QWidget *parent = nullptr);
+    explicit MonitorStrip(AudioController &c, QWidget *parent = nullptr);
 
     void setFaderHeight(int height);
     void refresh();
@@ -24,10 +24,10 @@ public:
     QLabel *status() const { return status_; }
 
     // "sem saída", "Desconectado", "ouvindo o master" or "PFL: A, B".
-    static QString statusText(const AppController &c);
+    static QString statusText(const AudioController &c);
 
 private:
-    AppController &c_;
+    AudioController &c_;
     LiveDB *live_ = nullptr;
     VerticalFader *fader_ = nullptr;
     DBReadout *readout_ = nullptr;

@@ -94,7 +94,7 @@ void drawItem(const AnnounceFrame &f, const Announcement &item, double alpha, do
 
 void drawAnnouncements(DrawContext &dc, const GraphicsState &state)
 {
-    const ChurchGraphics &c = *state.church;
+    const ChurchGraphics &c = state.part<ChurchGraphics>();
     const double a = c.announce.value(dc.time);
     const auto &items = c.announcements;
     if (!(a > Fade::shownThreshold) || items.empty())

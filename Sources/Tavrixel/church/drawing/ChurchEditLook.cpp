@@ -22,8 +22,8 @@ namespace {
 
 void freeze(EditTarget which, const GraphicsState &source, GraphicsState &target)
 {
-    ChurchGraphics &into = target.church.edit();
-    const ChurchGraphics &from = *source.church;
+    ChurchGraphics &into = target.edit<ChurchGraphics>();
+    const ChurchGraphics &from = source.part<ChurchGraphics>();
     into.theme = from.theme;
     switch (which) {
     case EditTarget::verse:
@@ -60,7 +60,7 @@ void freshCountdownEnd(ChurchGraphics &church, const WallSeconds &wallNow)
 void show(EditTarget which, GraphicsState &state, const EditStage &stage)
 {
     const Fade test = editTestFade(stage.testStart, stage.duration);
-    ChurchGraphics &church = state.church.edit();
+    ChurchGraphics &church = state.edit<ChurchGraphics>();
     switch (which) {
     case EditTarget::verse:
         church.verse = test;

@@ -18,13 +18,13 @@ namespace {
 // The web page the web source captured last, at its placement.
 void drawWebSource(DrawContext &dc, const GraphicsState &state)
 {
-    const double v = state.church->web.value(dc.time);
+    const double v = state.part<ChurchGraphics>().web.value(dc.time);
     if (!(v > Fade::shownThreshold))
         return;
     const auto store = dc.renderer.webFrames();
     if (!store)
         return;
-    const WebSourceSettings &web = state.church->webSettings;
+    const WebSourceSettings &web = state.part<ChurchGraphics>().webSettings;
     const double w = std::clamp(web.width, 16, 3840);
     const double h = std::clamp(web.height, 16, 2160);
     const double scale = std::max(web.placement.scale, 0.05);

@@ -134,7 +134,7 @@ void drawFullFrame(const CountdownFrame &f)
 
 void drawCountdown(DrawContext &dc, const GraphicsState &state)
 {
-    const ChurchGraphics &c = *state.church;
+    const ChurchGraphics &c = state.part<ChurchGraphics>();
     const double a = c.countdown.value(dc.time);
     if (!(a > Fade::shownThreshold))
         return;

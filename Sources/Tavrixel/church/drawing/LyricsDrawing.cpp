@@ -228,7 +228,7 @@ void drawBackground(const LyricsFrame &f, const QRectF &box, double boxWidth)
 
 void drawLyrics(DrawContext &dc, const GraphicsState &state)
 {
-    const ChurchGraphics &c = *state.church;
+    const ChurchGraphics &c = state.part<ChurchGraphics>();
     const double a = c.lyrics.value(dc.time);
     if (!(a > Fade::shownThreshold) || c.lyricsText.isEmpty())
         return;

@@ -169,7 +169,7 @@ void drawCard(const OfferingFrame &f)
 
 void drawOffering(DrawContext &dc, const GraphicsState &state)
 {
-    const ChurchGraphics &c = *state.church;
+    const ChurchGraphics &c = state.part<ChurchGraphics>();
     const double v = c.offering.value(dc.time);
     if (!(v > Fade::shownThreshold))
         return;

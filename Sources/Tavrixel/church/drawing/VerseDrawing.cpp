@@ -90,7 +90,7 @@ void drawReferenceTag(DrawContext &dc, const ChurchGraphics &c, const QString &r
 
 void drawVerse(DrawContext &dc, const GraphicsState &state)
 {
-    const ChurchGraphics &c = *state.church;
+    const ChurchGraphics &c = state.part<ChurchGraphics>();
     const double a = c.verse.value(dc.time);
     if (!(a > Fade::shownThreshold) || (c.verseText.isEmpty() && c.verseReference.isEmpty()))
         return;

@@ -276,7 +276,7 @@ void drawShine(Banner &b, const Fade &fade)
 void drawSportsBanner(DrawContext &dc, const GraphicsState &state)
 {
     using namespace easing;
-    const SportsState &sports = *state.sports;
+    const SportsState &sports = state.part<SportsState>();
     const double v = sports.banner.value(dc.time);
     if (!(v > Fade::shownThreshold) || !sports.bannerData)
         return;

@@ -15,7 +15,7 @@ namespace {
 
 void drawSportsPanel(DrawContext &dc, const GraphicsState &state)
 {
-    const SportsState &sports = *state.sports;
+    const SportsState &sports = state.part<SportsState>();
     const double a = sports.panel.value(dc.time);
     if (!(a > Fade::shownThreshold))
         return;

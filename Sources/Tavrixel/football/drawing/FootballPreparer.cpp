@@ -51,7 +51,7 @@ void prepareSportsPanel(Renderer &renderer, const Match &match, SportsPanel pane
 void prepareGoalAnimation(Renderer &renderer, const Match &match, Side side, QSize size)
 {
     GraphicsState state;
-    SportsState &sports = state.sports.edit();
+    SportsState &sports = state.edit<SportsState>();
     sports.match = std::shared_ptr<const Match>(std::shared_ptr<const Match>(), &match);
     sports.goalAnimStart = 0;
     sports.goalAnimSide = side;

@@ -630,7 +630,7 @@ void drawNameBar(Goal &g, const Word &word)
 void drawGoalAnimation(DrawContext &dc, const GraphicsState &state)
 {
     using easing::clamp01;
-    const SportsState &sports = *state.sports;
+    const SportsState &sports = state.part<SportsState>();
     const Match &match = *sports.match;
     const double e = dc.time - sports.goalAnimStart;
     if (match.theme.goalStyle != GoalAnimStyle::fullscreen || !(e >= 0 && e < animationLength))

@@ -93,7 +93,7 @@ void drawRuns(DrawContext &dc, const SportsState &sports, const QRectF &area, do
 
 void drawSportsTicker(DrawContext &dc, const GraphicsState &state)
 {
-    const SportsState &sports = *state.sports;
+    const SportsState &sports = state.part<SportsState>();
     const double v = sports.ticker.value(dc.time);
     if (!(v > Fade::shownThreshold) || sports.tickerSegments.empty())
         return;

@@ -206,7 +206,7 @@ void drawClockBoxes(DrawContext &dc, const Match &match, const QRectF &card, dou
 
 void drawScorebug(DrawContext &dc, const GraphicsState &state)
 {
-    const SportsState &sports = *state.sports;
+    const SportsState &sports = state.part<SportsState>();
     const double v = sports.scorebug.value(dc.time);
     // A full-screen panel covers the corner, so the scorebug makes way for it.
     const double shown = 1 - std::clamp(sports.panel.value(dc.time), 0.0, 1.0);

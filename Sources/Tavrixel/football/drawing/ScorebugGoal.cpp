@@ -87,7 +87,7 @@ void drawScorebugGoal(DrawContext &dc, const QRectF &cap, double half, double h,
                       const GraphicsState &state, double alpha)
 {
     using namespace easing;
-    const SportsState &sports = *state.sports;
+    const SportsState &sports = state.part<SportsState>();
     const SportsTheme &theme = match.theme;
     const double e = dc.time - sports.goalAnimStart;
     if (theme.goalStyle != GoalAnimStyle::scorebug || !(e >= 0 && e < passLength) || !(alpha > 0.01))

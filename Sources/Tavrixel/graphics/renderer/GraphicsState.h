@@ -4,7 +4,7 @@
 #include "core/GlobalStyle.h"
 #include "core/Json.h"
 #include "core/LTStyle.h"
-#include "graphics/GraphicsPart.h"
+#include "graphics/GraphicsParts.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -13,13 +13,9 @@
 
 namespace tvx {
 
-struct ChurchGraphics;  // church/ChurchGraphics.h
-struct MediaGraphics;   // media/MediaGraphics.h
-struct SportsState;     // football/SportsState.h
-
 // Everything on air, as one value. The renderer keeps the live copy; every
-// frame producer draws its own copy. The football, media and church parts are
-// their domains' own types, read with `->` and changed through `edit()`.
+// frame producer draws its own copy. A domain's part is its own type, read
+// with `part<T>()` and changed through `edit<T>()`.
 struct GraphicsState {
     GlobalStyle global;
     Fade lower;
@@ -34,13 +30,22 @@ struct GraphicsState {
     std::optional<QString> logoPath;
     Fade clock;
     bool clockSeconds = false;
-    GraphicsPart<SportsState> sports;
-    GraphicsPart<MediaGraphics> media;
-    GraphicsPart<ChurchGraphics> church;
+    GraphicsParts parts;
     bool premultipliedOutput = true;
 
-    // The lower-third, crawl, logo and clock part as JSON (the football,
-    // church and media parts belong to their own subsystems). A fade is an
+    template <typename T>
+    const T &part() const
+    {
+        return parts.part<T>();
+    }
+    template <typename T>
+    T &edit()
+    {
+        return parts.edit<T>();
+    }
+
+    // The lower-third, crawl, logo and clock part as JSON (the domains'
+    // parts belong to their own subsystems). A fade is an
     // object {from, to, start, duration} or a number held at that value.
     QJsonObject toJson() const;
     static GraphicsState fromJson(const QJsonObject &object, json::Issues *issues = nullptr,

@@ -149,32 +149,32 @@ GraphicsState stateFromSaved(const SavedState &saved, const StillTake &take, con
         on(s.clock);
     if (take.logo)
         on(s.logo);
-    s.sports.edit().match = std::make_shared<const Match>(saved.match);
+    s.edit<SportsState>().match = std::make_shared<const Match>(saved.match);
     if (take.scorebug)
-        on(s.sports.edit().scorebug);
+        on(s.edit<SportsState>().scorebug);
     if (take.panel) {
-        s.sports.edit().panelKind = *take.panel;
-        on(s.sports.edit().panel);
+        s.edit<SportsState>().panelKind = *take.panel;
+        on(s.edit<SportsState>().panel);
     }
     if (take.goal) {
         // As the goal action starts it: the scorebug style flashes the new
         // score when its pass hands over.
-        s.sports.edit().goalAnimStart = 0;
-        s.sports.edit().goalAnimSide = Side::home;
+        s.edit<SportsState>().goalAnimStart = 0;
+        s.edit<SportsState>().goalAnimSide = Side::home;
         if (saved.match.theme.goalStyle == GoalAnimStyle::scorebug)
-            s.sports.edit().homeScoreAt = 2.1;
+            s.edit<SportsState>().homeScoreAt = 2.1;
     }
-    takeChurch(s.church.edit(), saved.church, take, wall, on);
-    takeMedia(s.media.edit(), saved, take);
+    takeChurch(s.edit<ChurchGraphics>(), saved.church, take, wall, on);
+    takeMedia(s.edit<MediaGraphics>(), saved, take);
     const SportsTheme &theme = saved.match.theme;
     if (take.ticker) {
-        s.sports.edit().tickerSegments = lineupTickerSegments(saved.match);
-        s.sports.edit().tickerStart = 0;
-        s.sports.edit().ticker.go(1, 0, tickerFadeSeconds(theme));
+        s.edit<SportsState>().tickerSegments = lineupTickerSegments(saved.match);
+        s.edit<SportsState>().tickerStart = 0;
+        s.edit<SportsState>().ticker.go(1, 0, tickerFadeSeconds(theme));
     }
     if (take.banner && *take.banner >= 1 && size_t(*take.banner) <= saved.match.events.size()) {
-        s.sports.edit().bannerData = eventBanner(saved.match, saved.match.events[size_t(*take.banner - 1)]);
-        s.sports.edit().banner.go(1, take.goal ? goalBannerDelay(theme.goalStyle) : 0, sportsEntrySeconds(theme));
+        s.edit<SportsState>().bannerData = eventBanner(saved.match, saved.match.events[size_t(*take.banner - 1)]);
+        s.edit<SportsState>().banner.go(1, take.goal ? goalBannerDelay(theme.goalStyle) : 0, sportsEntrySeconds(theme));
     }
     return s;
 }

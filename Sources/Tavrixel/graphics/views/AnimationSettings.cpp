@@ -9,7 +9,7 @@
 
 namespace tvx {
 
-AnimationSettings::AnimationSettings(AppController &controller, QWidget *parent) : BoundForm(parent)
+AnimationSettings::AnimationSettings(LowerThirdsController &controller, QWidget *parent) : BoundForm(parent)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setSpacing(8);

@@ -8,7 +8,7 @@ namespace tvx {
 class AnimationSettings final : public BoundForm {
     Q_OBJECT
 public:
-    explicit AnimationSettings(AppController &controller, QWidget *parent = nullptr);
+    explicit AnimationSettings(LowerThirdsController &controller, QWidget *parent = nullptr);
 };
 
 } // namespace tvx

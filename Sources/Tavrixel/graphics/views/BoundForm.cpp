@@ -1,6 +1,6 @@
 #include "graphics/views/BoundForm.h"
 
-#include "controller/AppController.h"
+#include "controller/LowerThirdsController.h"
 #include "widgets/ColorRow.h"
 #include "widgets/FontPicker.h"
 #include "widgets/LabeledSlider.h"
@@ -25,7 +25,7 @@ void BoundForm::refresh()
         fn();
 }
 
-void BoundForm::follow(AppController &c)
+void BoundForm::follow(LowerThirdsController &c)
 {
     connect(&c.lowerThirds(), &LowerThirdsState::changed, this, &BoundForm::refresh);
     connect(&c.layers(), &LayersState::changed, this, &BoundForm::refresh);

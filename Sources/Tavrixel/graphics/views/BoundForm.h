@@ -20,7 +20,7 @@ class QVBoxLayout;
 
 namespace tvx {
 
-class AppController;
+class LowerThirdsController;
 class ColorRow;
 class FontPicker;
 class LabeledSlider;
@@ -38,7 +38,7 @@ public:
 
 protected:
     // Refreshes whenever the controller publishes lower-third or layer changes.
-    void follow(AppController &c);
+    void follow(LowerThirdsController &c);
     void onRefresh(std::function<void()> fn) { refreshers_.push_back(std::move(fn)); }
 
     QLineEdit *lineEdit(Binding<QString> value, const QString &placeholder = {});

@@ -7,7 +7,7 @@
 
 namespace tvx {
 
-ClockSettings::ClockSettings(AppController &controller, QWidget *parent) : BoundForm(parent)
+ClockSettings::ClockSettings(LowerThirdsController &controller, QWidget *parent) : BoundForm(parent)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setSpacing(8);

@@ -8,7 +8,7 @@ namespace tvx {
 class ClockSettings final : public BoundForm {
     Q_OBJECT
 public:
-    explicit ClockSettings(AppController &controller, QWidget *parent = nullptr);
+    explicit ClockSettings(LowerThirdsController &controller, QWidget *parent = nullptr);
 };
 
 } // namespace tvx

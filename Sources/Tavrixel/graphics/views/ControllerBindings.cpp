@@ -1,6 +1,6 @@
 #include "graphics/views/ControllerBindings.h"
 
-#include "controller/AppController.h"
+#include "controller/LowerThirdsController.h"
 
 #include <QPointer>
 
@@ -16,9 +16,9 @@ auto findById(std::vector<T> &list, const QUuid &id)
 }
 } // namespace
 
-Binding<LowerThird> item(AppController &c, const QUuid &id)
+Binding<LowerThird> item(LowerThirdsController &c, const QUuid &id)
 {
-    QPointer<AppController> ctl(&c);
+    QPointer<LowerThirdsController> ctl(&c);
     return {[ctl, id] {
                 if (!ctl)
                     return LowerThird{QUuid(), {}, {}, {}};
@@ -39,9 +39,9 @@ Binding<LowerThird> item(AppController &c, const QUuid &id)
             }};
 }
 
-Binding<LTStyle> style(AppController &c, const QUuid &id)
+Binding<LTStyle> style(LowerThirdsController &c, const QUuid &id)
 {
-    QPointer<AppController> ctl(&c);
+    QPointer<LowerThirdsController> ctl(&c);
     return {[ctl, id] {
                 if (!ctl)
                     return LTStyle();
@@ -62,9 +62,9 @@ Binding<LTStyle> style(AppController &c, const QUuid &id)
             }};
 }
 
-Binding<bool> isDefaultStyle(AppController &c, const QUuid &id)
+Binding<bool> isDefaultStyle(LowerThirdsController &c, const QUuid &id)
 {
-    QPointer<AppController> ctl(&c);
+    QPointer<LowerThirdsController> ctl(&c);
     return {[ctl, id] {
                 if (!ctl)
                     return false;
@@ -78,9 +78,9 @@ Binding<bool> isDefaultStyle(AppController &c, const QUuid &id)
             }};
 }
 
-Binding<GlobalStyle> global(AppController &c)
+Binding<GlobalStyle> global(LowerThirdsController &c)
 {
-    QPointer<AppController> ctl(&c);
+    QPointer<LowerThirdsController> ctl(&c);
     return {[ctl] { return ctl ? ctl->layers().global() : GlobalStyle(); },
             [ctl](const GlobalStyle &g) {
                 if (ctl)

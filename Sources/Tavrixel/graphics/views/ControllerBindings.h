@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/AppController.h"
+#include "controller/LowerThirdsController.h"
 #include "core/GlobalStyle.h"
 #include "core/LTStyle.h"
 #include "core/LowerThird.h"
@@ -19,13 +19,13 @@ namespace tvx {
 namespace bind {
 
 // The rundown item with that id; an empty item when there is none.
-Binding<LowerThird> item(AppController &c, const QUuid &id);
+Binding<LowerThird> item(LowerThirdsController &c, const QUuid &id);
 // The style with that id; `LTStyle()` when there is none.
-Binding<LTStyle> style(AppController &c, const QUuid &id);
+Binding<LTStyle> style(LowerThirdsController &c, const QUuid &id);
 // Whether that style is the default one (the first style while no default is
 // set). Writing true makes it the default; writing false does nothing.
-Binding<bool> isDefaultStyle(AppController &c, const QUuid &id);
-Binding<GlobalStyle> global(AppController &c);
+Binding<bool> isDefaultStyle(LowerThirdsController &c, const QUuid &id);
+Binding<GlobalStyle> global(LowerThirdsController &c);
 
 } // namespace bind
 } // namespace tvx

@@ -10,7 +10,7 @@
 
 namespace tvx {
 
-CrawlSettings::CrawlSettings(AppController &controller, QWidget *parent) : BoundForm(parent)
+CrawlSettings::CrawlSettings(LowerThirdsController &controller, QWidget *parent) : BoundForm(parent)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setSpacing(8);
@@ -29,7 +29,7 @@ CrawlSettings::CrawlSettings(AppController &controller, QWidget *parent) : Bound
     QFont small = restart->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     restart->setFont(small);
-    connect(restart, &QPushButton::clicked, &controller.lowerThirdsController(), &LowerThirdsController::restartCrawl);
+    connect(restart, &QPushButton::clicked, &controller, &LowerThirdsController::restartCrawl);
     stack->addWidget(restart, 0, Qt::AlignLeft);
 
     follow(controller);

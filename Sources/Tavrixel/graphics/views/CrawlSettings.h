@@ -10,7 +10,7 @@ namespace tvx {
 class CrawlSettings final : public BoundForm {
     Q_OBJECT
 public:
-    explicit CrawlSettings(AppController &controller, QWidget *parent = nullptr);
+    explicit CrawlSettings(LowerThirdsController &controller, QWidget *parent = nullptr);
 };
 
 } // namespace tvx

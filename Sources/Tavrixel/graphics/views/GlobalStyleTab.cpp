@@ -12,7 +12,7 @@
 
 namespace tvx {
 
-GlobalStyleTab::GlobalStyleTab(AppController &controller, QWidget *parent) : BoundForm(parent)
+GlobalStyleTab::GlobalStyleTab(LowerThirdsController &controller, QWidget *parent) : BoundForm(parent)
 {
     const Binding<GlobalStyle> global = bind::global(controller);
     auto f = [&global](auto member) { return bind::field(global, member); };

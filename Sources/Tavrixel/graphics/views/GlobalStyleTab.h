@@ -10,7 +10,7 @@ namespace tvx {
 class GlobalStyleTab final : public BoundForm {
     Q_OBJECT
 public:
-    explicit GlobalStyleTab(AppController &controller, QWidget *parent = nullptr);
+    explicit GlobalStyleTab(LowerThirdsController &controller, QWidget *parent = nullptr);
     QPushButton *resetButton() const { return reset_; }
 
 private:

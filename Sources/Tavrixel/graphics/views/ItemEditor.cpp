@@ -1,6 +1,6 @@
 #include "graphics/views/ItemEditor.h"
 
-#include "controller/AppController.h"
+#include "controller/LowerThirdsController.h"
 #include "graphics/views/ControllerBindings.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
@@ -14,7 +14,7 @@
 
 namespace tvx {
 
-ItemEditor::ItemEditor(AppController &controller, const QUuid &id, QWidget *parent) : BoundForm(parent), id_(id)
+ItemEditor::ItemEditor(LowerThirdsController &controller, const QUuid &id, QWidget *parent) : BoundForm(parent), id_(id)
 {
     const Binding<LowerThird> item = bind::item(controller, id);
     auto [box, stack] = group(QString());
@@ -36,7 +36,7 @@ ItemEditor::ItemEditor(AppController &controller, const QUuid &id, QWidget *pare
         const QUuid id = style_->itemData(index).toUuid();
         styleID.write(id.isNull() ? std::nullopt : std::optional<QUuid>(id));
     });
-    QPointer<AppController> ctl(&controller);
+    QPointer<LowerThirdsController> ctl(&controller);
     onRefresh([this, ctl, styleID] {
         if (!ctl)
             return;

@@ -14,7 +14,7 @@ namespace tvx {
 class ItemEditor final : public BoundForm {
     Q_OBJECT
 public:
-    ItemEditor(AppController &controller, const QUuid &id, QWidget *parent = nullptr);
+    ItemEditor(LowerThirdsController &controller, const QUuid &id, QWidget *parent = nullptr);
 
     QUuid id() const { return id_; }
     QLineEdit *titleField() const { return title_; }

@@ -46,7 +46,7 @@ private:
 };
 } // namespace
 
-LogoSettings::LogoSettings(AppController &controller, QWidget *parent) : BoundForm(parent)
+LogoSettings::LogoSettings(LowerThirdsController &controller, QWidget *parent) : BoundForm(parent)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setSpacing(8);
@@ -61,7 +61,7 @@ LogoSettings::LogoSettings(AppController &controller, QWidget *parent) : BoundFo
     fileRow->addWidget(file_, 1);
     fileRow->addWidget(choose_);
     stack->addLayout(fileRow);
-    QPointer<AppController> ctl(&controller);
+    QPointer<LowerThirdsController> ctl(&controller);
     connect(choose_, &QPushButton::clicked, this, [ctl] {
         if (!ctl)
             return;

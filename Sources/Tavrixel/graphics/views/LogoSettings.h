@@ -11,7 +11,7 @@ namespace tvx {
 class LogoSettings final : public BoundForm {
     Q_OBJECT
 public:
-    explicit LogoSettings(AppController &controller, QWidget *parent = nullptr);
+    explicit LogoSettings(LowerThirdsController &controller, QWidget *parent = nullptr);
 
     QLabel *fileLabel() const { return file_; }
     QPushButton *chooseButton() const { return choose_; }

@@ -1,6 +1,5 @@
 #include "graphics/views/OperatorPreview.h"
 
-#include "controller/AppController.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/views/PreviewDriver.h"
 #include "widgets/WindowWatch.h"
@@ -42,14 +41,6 @@ OperatorPreview::OperatorPreview(Renderer &renderer, std::function<PreviewMode()
 }
 
 OperatorPreview::~OperatorPreview() { driver_->stop(); }
-
-OperatorPreview *OperatorPreview::forController(AppController &controller, QWidget *parent)
-{
-    auto *view = new OperatorPreview(*controller.renderer(), [&controller] { return controller.previewMode(); },
-                                     parent);
-    connect(&controller, &AppController::previewChanged, view, &OperatorPreview::refresh);
-    return view;
-}
 
 void OperatorPreview::refresh()
 {

@@ -11,7 +11,6 @@
 
 namespace tvx {
 
-class AppController;
 class PreviewDriver;
 class Renderer;
 
@@ -23,9 +22,6 @@ class OperatorPreview final : public QWidget {
 public:
     OperatorPreview(Renderer &renderer, std::function<PreviewMode()> mode, QWidget *parent = nullptr);
     ~OperatorPreview() override;
-
-    // Bound to the controller's renderer and preview mode.
-    static OperatorPreview *forController(AppController &controller, QWidget *parent = nullptr);
 
     // Reads the mode again: the background changes at once, the picture at the next tick.
     void refresh();

@@ -25,9 +25,9 @@ bool onlyStillLayers(const GraphicsState &state, double time)
 {
     const auto gone = [time](const Fade &f) { return out(f, time); };
     constexpr double goalSeconds = 10;  // longer than any goal animation
-    const SportsState &sports = *state.sports;
-    const MediaGraphics &media = *state.media;
-    const ChurchGraphics &church = *state.church;
+    const SportsState &sports = state.part<SportsState>();
+    const MediaGraphics &media = state.part<MediaGraphics>();
+    const ChurchGraphics &church = state.part<ChurchGraphics>();
     return gone(state.crawl) && gone(state.clock) && gone(sports.ticker) && gone(sports.scorebug)
            && gone(sports.panel) && gone(sports.banner) && !(time - sports.goalAnimStart < goalSeconds)
            && gone(media.fade) && gone(media.sponsors) && gone(media.lframe) && gone(church.lyrics)
@@ -39,13 +39,13 @@ bool onlyStillLayers(const GraphicsState &state, double time)
 bool drawsNothingFrom(const GraphicsState &state, double time)
 {
     return onlyStillLayers(state, time) && out(state.lower, time) && out(state.logo, time)
-           && out(state.church->verse, time);
+           && out(state.part<ChurchGraphics>().verse, time);
 }
 
 bool settledFrom(const GraphicsState &state, double time)
 {
     return onlyStillLayers(state, time) && settled(state.lower, time) && settled(state.logo, time)
-           && settled(state.church->verse, time);
+           && settled(state.part<ChurchGraphics>().verse, time);
 }
 
 PreviewLoop::PreviewLoop(const QString &thread, QSize size, std::chrono::nanoseconds period)

@@ -1,6 +1,6 @@
 #include "graphics/views/StyleEditorTab.h"
 
-#include "controller/AppController.h"
+#include "controller/LowerThirdsController.h"
 #include "graphics/views/StyleForm.h"
 #include "widgets/Symbols.h"
 #include "widgets/WheelGuard.h"
@@ -15,7 +15,7 @@
 
 namespace tvx {
 
-StyleEditorTab::StyleEditorTab(AppController &controller, QWidget *parent) : BoundForm(parent)
+StyleEditorTab::StyleEditorTab(LowerThirdsController &controller, QWidget *parent) : BoundForm(parent)
 {
     stack_ = new QVBoxLayout(this);
     stack_->setSpacing(12);
@@ -44,14 +44,13 @@ StyleEditorTab::StyleEditorTab(AppController &controller, QWidget *parent) : Bou
     restore_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     stack_->addWidget(restore_);
 
-    AppController *c = &controller;
+    LowerThirdsController *c = &controller;
     connect(editing_, &QComboBox::activated, this, [this, c](int index) {
         c->lowerThirds().setEditingStyleID(editing_->itemData(index).toUuid());
     });
-    LowerThirdsController *lowerThirds = &controller.lowerThirdsController();
-    connect(add_, &QPushButton::clicked, lowerThirds, &LowerThirdsController::addStyle);
-    connect(delete_, &QPushButton::clicked, lowerThirds, &LowerThirdsController::deleteEditingStyle);
-    connect(restore_, &QPushButton::clicked, lowerThirds, &LowerThirdsController::restorePresets);
+    connect(add_, &QPushButton::clicked, c, &LowerThirdsController::addStyle);
+    connect(delete_, &QPushButton::clicked, c, &LowerThirdsController::deleteEditingStyle);
+    connect(restore_, &QPushButton::clicked, c, &LowerThirdsController::restorePresets);
 
     onRefresh([this, c] {
         const QSignalBlocker block(editing_);
@@ -75,10 +74,10 @@ StyleEditorTab::StyleEditorTab(AppController &controller, QWidget *parent) : Bou
 
 StyleForm *StyleEditorTab::form() const { return form_.data(); }
 
-void StyleEditorTab::showFormFor(AppController &c)
+void StyleEditorTab::showFormFor(LowerThirdsController &c)
 {
     std::optional<QUuid> id = c.lowerThirds().editingStyleID();
-    if (id && !c.lowerThirdsController().editingStyleIndex())
+    if (id && !c.editingStyleIndex())
         id.reset();
     if (form_ && id && form_->id() == *id)
         return;

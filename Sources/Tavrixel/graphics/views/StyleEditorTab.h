@@ -15,7 +15,7 @@ class StyleForm;
 class StyleEditorTab final : public BoundForm {
     Q_OBJECT
 public:
-    explicit StyleEditorTab(AppController &controller, QWidget *parent = nullptr);
+    explicit StyleEditorTab(LowerThirdsController &controller, QWidget *parent = nullptr);
 
     QComboBox *editingPicker() const { return editing_; }
     QPushButton *addButton() const { return add_; }
@@ -25,7 +25,7 @@ public:
     StyleForm *form() const;
 
 private:
-    void showFormFor(AppController &controller);
+    void showFormFor(LowerThirdsController &controller);
 
     QComboBox *editing_ = nullptr;
     QPushButton *add_ = nullptr;

@@ -45,7 +45,7 @@ const std::vector<std::pair<LTAnimation, QString>> &motionEntries()
     return entries;
 }
 
-StyleForm::StyleForm(AppController &controller, const QUuid &id, QWidget *parent) : BoundForm(parent), id_(id)
+StyleForm::StyleForm(LowerThirdsController &controller, const QUuid &id, QWidget *parent) : BoundForm(parent), id_(id)
 {
     const Binding<LTStyle> style = bind::style(controller, id);
     auto f = [&style](auto member) { return bind::field(style, member); };
@@ -61,7 +61,7 @@ StyleForm::StyleForm(AppController &controller, const QUuid &id, QWidget *parent
         g->addWidget(toggle(QStringLiteral("Estilo padrão das tarjas"), bind::isDefaultStyle(controller, id)));
         auto *preview = new QPushButton(symbol(QStringLiteral("eye")),
                                         QStringLiteral("Ver no ar com este estilo"), this);
-        connect(preview, &QPushButton::clicked, &controller.lowerThirdsController(),
+        connect(preview, &QPushButton::clicked, &controller,
                 &LowerThirdsController::previewEditingStyle);
         g->addWidget(preview);
         stack->addWidget(box);
@@ -118,7 +118,7 @@ StyleForm::StyleForm(AppController &controller, const QUuid &id, QWidget *parent
             file->setToolTip(name);
             file->setText(file->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(file->width(), 80)));
         });
-        QPointer<AppController> ctl(&controller);
+        QPointer<LowerThirdsController> ctl(&controller);
         connect(chooseLogo_, &QPushButton::clicked, this, [ctl, style] {
             if (!ctl)
                 return;
@@ -126,7 +126,7 @@ StyleForm::StyleForm(AppController &controller, const QUuid &id, QWidget *parent
             if (!path)
                 return;
             // A file replaced on disk under the same name is read again.
-            ctl->renderer()->reloadImage(*path);
+            ctl->reloadImage(*path);
             bind::field(style, &LTStyle::logoPath).write(path);
             bind::field(style, &LTStyle::showLogo).write(true);
         });

@@ -14,7 +14,7 @@ namespace tvx {
 class StyleForm final : public BoundForm {
     Q_OBJECT
 public:
-    StyleForm(AppController &controller, const QUuid &id, QWidget *parent = nullptr);
+    StyleForm(LowerThirdsController &controller, const QUuid &id, QWidget *parent = nullptr);
 
     QUuid id() const { return id_; }
     // "Tam. nome", for tests that drag it.

@@ -1,6 +1,5 @@
 #include "live/views/DestinationBox.h"
 
-#include "controller/AppController.h"
 #include "controller/StreamController.h"
 #include "widgets/Binding.h"
 #include "widgets/Symbols.h"
@@ -26,20 +25,20 @@ namespace {
 
 // One field of the destination with that id, looked up at every read and write.
 template <class Field>
-Binding<Field> destinationField(AppController &c, QUuid id, Field StreamDestination::*member, Field fallback)
+Binding<Field> destinationField(StreamController &c, QUuid id, Field StreamDestination::*member, Field fallback)
 {
     return {[&c, id, member, fallback] {
-                for (const StreamDestination &d : c.stream().settings().destinations)
+                for (const StreamDestination &d : c.state().settings().destinations)
                     if (d.id == id)
                         return d.*member;
                 return fallback;
             },
             [&c, id, member](const Field &v) {
-                StreamSettings s = c.stream().settings();
+                StreamSettings s = c.state().settings();
                 for (StreamDestination &d : s.destinations) {
                     if (d.id == id) {
                         d.*member = v;
-                        c.stream().setSettings(s);
+                        c.state().setSettings(s);
                         return;
                     }
                 }
@@ -71,7 +70,7 @@ QLabel *fixedLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-DestinationBox::DestinationBox(AppController &c, DestinationsTab &tab, QUuid id, QWidget *parent)
+DestinationBox::DestinationBox(StreamController &c, DestinationsTab &tab, QUuid id, QWidget *parent)
     : QGroupBox(parent), c_(c), tab_(tab), id_(id)
 {
     setObjectName(id.toString(QUuid::WithoutBraces));
@@ -83,7 +82,7 @@ DestinationBox::DestinationBox(AppController &c, DestinationsTab &tab, QUuid id,
     enabled_ = new QCheckBox(this);
     enabled_->setToolTip(QStringLiteral("Transmitir para este destino"));
     connect(enabled_, &QCheckBox::clicked, this, [this](bool on) {
-        c_.streamController().setDestinationEnabled(id_, on);
+        c_.setDestinationEnabled(id_, on);
         refresh();
     });
     name_ = boundLine(destinationField(c, id, &StreamDestination::name, QString()), QStringLiteral("Nome"), this);
@@ -91,7 +90,7 @@ DestinationBox::DestinationBox(AppController &c, DestinationsTab &tab, QUuid id,
     remove_->setAutoRaise(true);
     remove_->setIcon(symbol(QStringLiteral("trash")));
     remove_->setToolTip(QStringLiteral("Apagar destino"));
-    connect(remove_, &QToolButton::clicked, this, [this] { c_.streamController().removeDestination(id_); });
+    connect(remove_, &QToolButton::clicked, this, [this] { c_.removeDestination(id_); });
     top->addWidget(enabled_);
     top->addWidget(name_, 1);
     top->addWidget(remove_);
@@ -128,7 +127,7 @@ DestinationBox::DestinationBox(AppController &c, DestinationsTab &tab, QUuid id,
     auto *keyRow = new QHBoxLayout;
     key_ = new QLineEdit(this);
     key_->setPlaceholderText(QStringLiteral("chave de transmissão"));
-    connect(key_, &QLineEdit::textEdited, this, [this](const QString &text) { c_.streamController().setStreamKey(id_, text); });
+    connect(key_, &QLineEdit::textEdited, this, [this](const QString &text) { c_.setStreamKey(id_, text); });
     reveal_ = new QToolButton(this);
     reveal_->setAutoRaise(true);
     connect(reveal_, &QToolButton::clicked, this, [this] {
@@ -154,7 +153,7 @@ void DestinationBox::refresh()
     StreamDestination d;
     d.id = id_;
     d.enabled = false;
-    const auto &all = c_.stream().settings().destinations;
+    const auto &all = c_.state().settings().destinations;
     if (auto it = std::find_if(all.begin(), all.end(), [this](const auto &x) { return x.id == id_; }); it != all.end())
         d = *it;
 
@@ -169,17 +168,17 @@ void DestinationBox::refresh()
 
     const bool plain = tab_.revealed(id_);
     key_->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
-    showText(key_, c_.streamController().streamKey(id_));
+    showText(key_, c_.streamKey(id_));
     reveal_->setIcon(symbol(plain ? QStringLiteral("eye.slash") : QStringLiteral("eye")));
     reveal_->setToolTip(plain ? QStringLiteral("Esconder a chave") : QStringLiteral("Mostrar a chave"));
 
     help_->setText(DestinationsTab::platformHelp(d.platform));
 
-    const QString status = c_.stream().destStatus().value(id_);
+    const QString status = c_.state().destStatus().value(id_);
     status_->setVisible(!status.isEmpty());
     status_->setText(status);
     status_->setPalette(palette());
-    if (c_.stream().destState().value(id_, DestLight::idle) == DestLight::error) {
+    if (c_.state().destState().value(id_, DestLight::idle) == DestLight::error) {
         QPalette p = status_->palette();
         p.setColor(QPalette::WindowText, errorRed);
         status_->setPalette(p);

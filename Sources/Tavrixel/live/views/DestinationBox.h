@@ -11,7 +11,7 @@ class QToolButton;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 class DestinationsTab;
 
 // One destination of the destinations tab, found by id at every read; once
@@ -19,7 +19,7 @@ class DestinationsTab;
 class DestinationBox final : public QGroupBox {
     Q_OBJECT
 public:
-    DestinationBox(AppController &c, DestinationsTab &tab, QUuid id, QWidget *parent = nullptr);
+    DestinationBox(StreamController &c, DestinationsTab &tab, QUuid id, QWidget *parent = nullptr);
 
     void refresh();
 
@@ -35,7 +35,7 @@ public:
     QLabel *status() const { return status_; }
 
 private:
-    AppController &c_;
+    StreamController &c_;
     DestinationsTab &tab_;
     QUuid id_;
     QCheckBox *enabled_ = nullptr;

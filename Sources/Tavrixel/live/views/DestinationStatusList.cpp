@@ -1,6 +1,5 @@
 #include "live/views/DestinationStatusList.h"
 
-#include "controller/AppController.h"
 #include "controller/StreamController.h"
 #include "widgets/ViewStyle.h"
 #include "live/StreamMonitor.h"
@@ -44,7 +43,7 @@ Label *caption(const QString &name, QWidget *parent, bool secondary = true)
 
 class DestinationRow final : public QWidget {
 public:
-    DestinationRow(AppController &c, QUuid id, QWidget *parent) : QWidget(parent), c_(c), id_(id)
+    DestinationRow(StreamController &c, QUuid id, QWidget *parent) : QWidget(parent), c_(c), id_(id)
     {
         setObjectName(id.toString(QUuid::WithoutBraces));
         auto *row = new QHBoxLayout(this);
@@ -53,7 +52,7 @@ public:
         enabled_ = new QCheckBox(this);
         enabled_->setToolTip(QStringLiteral("Transmitir para este destino"));
         connect(enabled_, &QCheckBox::clicked, this, [this](bool on) {
-            c_.streamController().setDestinationEnabled(id_, on);
+            c_.setDestinationEnabled(id_, on);
             refresh();
         });
         light_ = new StatusDot(9, this);
@@ -90,15 +89,15 @@ public:
     void refresh()
     {
         const StreamDestination *d = nullptr;
-        for (const StreamDestination &x : c_.stream().settings().destinations)
+        for (const StreamDestination &x : c_.state().settings().destinations)
             if (x.id == id_ && !d)
                 d = &x;
         if (!d)
             return;
         const QSignalBlocker block(enabled_);
         enabled_->setChecked(d->enabled);
-        const auto state = c_.stream().destState().find(id_);
-        light_->setColor(lightColor(this, state == c_.stream().destState().end() ? std::nullopt : std::optional(*state)));
+        const auto state = c_.state().destState().find(id_);
+        light_->setColor(lightColor(this, state == c_.state().destState().end() ? std::nullopt : std::optional(*state)));
         name_->setText(d->name);
         format_->setText(d->format == StreamFormat::vertical ? QStringLiteral("9:16") : QStringLiteral("16:9"));
         const QColor badge = secondaryLabel(this, 0.15);
@@ -107,12 +106,12 @@ public:
                                    .arg(badge.green())
                                    .arg(badge.blue())
                                    .arg(badge.alphaF()));
-        const QString text = c_.stream().destStatus().value(id_);
+        const QString text = c_.state().destStatus().value(id_);
         status_->setFullText(!text.isEmpty() ? text
                              : d->enabled    ? QStringLiteral("Pronto")
                                              : QStringLiteral("Desligado"));
-        const StreamMonitor &m = c_.streamMonitor();
-        const bool sending = c_.stream().live() && m.kbps().contains(id_);
+        const StreamMonitor &m = c_.monitor();
+        const bool sending = c_.state().live() && m.kbps().contains(id_);
         kbps_->setVisible(sending);
         if (sending)
             kbps_->setText(QString::number(m.kbps().value(id_), 'f', 0) + QStringLiteral(" kbps"));
@@ -122,7 +121,7 @@ public:
     }
 
 private:
-    AppController &c_;
+    StreamController &c_;
     QUuid id_;
     QCheckBox *enabled_ = nullptr;
     StatusDot *light_ = nullptr;
@@ -135,7 +134,7 @@ private:
 
 } // namespace
 
-DestinationStatusList::DestinationStatusList(AppController &c, QWidget *parent)
+DestinationStatusList::DestinationStatusList(StreamController &c, QWidget *parent)
     : QGroupBox(QStringLiteral("Destinos"), parent), c_(c)
 {
     auto *col = new QVBoxLayout(this);
@@ -152,8 +151,8 @@ DestinationStatusList::DestinationStatusList(AppController &c, QWidget *parent)
     footer->addStretch(1);
     footer->addWidget(fps_);
     col->addLayout(footer);
-    connect(&c.stream(), &StreamState::changed, this, &DestinationStatusList::refresh);
-    connect(&c.streamMonitor(), &StreamMonitor::changed, this, &DestinationStatusList::refresh);
+    connect(&c.state(), &StreamState::changed, this, &DestinationStatusList::refresh);
+    connect(&c.monitor(), &StreamMonitor::changed, this, &DestinationStatusList::refresh);
     refresh();
 }
 
@@ -167,7 +166,7 @@ void DestinationStatusList::refresh()
 {
     std::map<QUuid, QWidget *> next;
     int at = 0;
-    for (const StreamDestination &d : c_.stream().settings().destinations) {
+    for (const StreamDestination &d : c_.state().settings().destinations) {
         if (next.count(d.id))
             continue;
         QWidget *w = nullptr;
@@ -190,9 +189,9 @@ void DestinationStatusList::refresh()
         w->deleteLater();
     }
     rows_ = std::move(next);
-    upload_->setText(QStringLiteral("Upload necessário: %1 Mbps").arg(QString::number(c_.streamController().uploadNeededMbps(), 'f', 1)));
-    fps_->setVisible(c_.stream().pipelineOn());
-    fps_->setText(QString::number(c_.streamMonitor().fps(), 'f', 0) + QStringLiteral(" quadros/s"));
+    upload_->setText(QStringLiteral("Upload necessário: %1 Mbps").arg(QString::number(c_.uploadNeededMbps(), 'f', 1)));
+    fps_->setVisible(c_.state().pipelineOn());
+    fps_->setText(QString::number(c_.monitor().fps(), 'f', 0) + QStringLiteral(" quadros/s"));
 }
 
 } // namespace tvx

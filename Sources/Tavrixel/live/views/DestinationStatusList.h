@@ -10,7 +10,7 @@ class QVBoxLayout;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 
 // "Destinos": per destination its switch, light, name, format, status and,
 // while live, what it sends and drops; under them the upload needed and the
@@ -18,7 +18,7 @@ class AppController;
 class DestinationStatusList final : public QGroupBox {
     Q_OBJECT
 public:
-    explicit DestinationStatusList(AppController &c, QWidget *parent = nullptr);
+    explicit DestinationStatusList(StreamController &c, QWidget *parent = nullptr);
 
     void refresh();
 
@@ -30,7 +30,7 @@ public:
     QLabel *fps() const { return fps_; }
 
 private:
-    AppController &c_;
+    StreamController &c_;
     QVBoxLayout *list_ = nullptr;
     std::map<QUuid, QWidget *> rows_;
     QLabel *upload_ = nullptr;

@@ -1,7 +1,6 @@
 #include "live/views/DestinationsTab.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "controller/AppController.h"
 #include "controller/StreamController.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
@@ -46,9 +45,9 @@ QString DestinationsTab::platformHelp(StreamPlatform platform)
     return {};
 }
 
-void DestinationsTab::changePlatform(AppController &c, QUuid id, StreamPlatform platform)
+void DestinationsTab::changePlatform(StreamController &c, QUuid id, StreamPlatform platform)
 {
-    const auto &all = c.stream().settings().destinations;
+    const auto &all = c.state().settings().destinations;
     const auto it = std::find_if(all.begin(), all.end(), [&](const StreamDestination &d) { return d.id == id; });
     if (it == all.end())
         return;
@@ -56,10 +55,10 @@ void DestinationsTab::changePlatform(AppController &c, QUuid id, StreamPlatform 
     const auto index = std::distance(all.begin(), it);
     // Each step is its own write, as if the operator had made it.
     auto write = [&](auto change) {
-        StreamSettings s = c.stream().settings();
+        StreamSettings s = c.state().settings();
         if (index < qsizetype(s.destinations.size()) && s.destinations[index].id == id) {
             change(s.destinations[index]);
-            c.stream().setSettings(s);
+            c.state().setSettings(s);
         }
     };
     write([&](StreamDestination &d) { d.platform = platform; });
@@ -72,7 +71,7 @@ void DestinationsTab::changePlatform(AppController &c, QUuid id, StreamPlatform 
     });
 }
 
-DestinationsTab::DestinationsTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+DestinationsTab::DestinationsTab(StreamController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     QVBoxLayout *col = streamtab::column(this);
     // The button under the title: side by side they are wider than the inspector.
@@ -86,7 +85,7 @@ DestinationsTab::DestinationsTab(AppController &c, QWidget *parent) : QWidget(pa
     auto *menu = new QMenu(add_);
     for (const auto &[platform, raw] : streamPlatformNames()) {
         const StreamPlatform p = platform;
-        menu->addAction(platformLabel(p), this, [this, p] { c_.streamController().addDestination(p); });
+        menu->addAction(platformLabel(p), this, [this, p] { c_.addDestination(p); });
     }
     add_->setMenu(menu);
     heading->addWidget(add_, 0, Qt::AlignLeft);
@@ -99,7 +98,7 @@ DestinationsTab::DestinationsTab(AppController &c, QWidget *parent) : QWidget(pa
     upload_ = streamtab::help({}, this);
     col->addWidget(upload_);
 
-    connect(&c.stream(), &StreamState::changed, this, &DestinationsTab::refresh);
+    connect(&c.state(), &StreamState::changed, this, &DestinationsTab::refresh);
     refresh();
 }
 
@@ -120,7 +119,7 @@ void DestinationsTab::refresh()
     // Boxes are kept by destination id, so a field being typed in keeps its focus.
     std::map<QUuid, DestinationBox *> next;
     int row = 0;
-    for (const StreamDestination &d : c_.stream().settings().destinations) {
+    for (const StreamDestination &d : c_.state().settings().destinations) {
         if (next.count(d.id))
             continue;
         DestinationBox *b = nullptr;
@@ -146,7 +145,7 @@ void DestinationsTab::refresh()
     boxes_ = std::move(next);
     upload_->setText(QStringLiteral("Cada destino envia sua própria cópia: o upload necessário agora é de %1 Mbps. "
                                     "Deixe uma folga de pelo menos 30% na internet.")
-                         .arg(QString::number(c_.streamController().uploadNeededMbps(), 'f', 1)));
+                         .arg(QString::number(c_.uploadNeededMbps(), 'f', 1)));
 }
 
 } // namespace tvx

@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 class DestinationBox;
 
 // Where the programme is sent: one box per destination, the add menu, and
@@ -22,7 +22,7 @@ class DestinationBox;
 class DestinationsTab final : public QWidget {
     Q_OBJECT
 public:
-    explicit DestinationsTab(AppController &c, QWidget *parent = nullptr);
+    explicit DestinationsTab(StreamController &c, QWidget *parent = nullptr);
 
     void refresh();
 
@@ -30,7 +30,7 @@ public:
     static QString platformHelp(StreamPlatform platform);
     // The platform picker's choice: the address and the name follow the new
     // platform only while they were the old platform's own.
-    static void changePlatform(AppController &c, QUuid id, StreamPlatform platform);
+    static void changePlatform(StreamController &c, QUuid id, StreamPlatform platform);
 
     QToolButton *addButton() const { return add_; }
     QLabel *uploadLine() const { return upload_; }
@@ -42,7 +42,7 @@ public:
     void toggleReveal(const QUuid &id);
 
 private:
-    AppController &c_;
+    StreamController &c_;
     QToolButton *add_ = nullptr;
     QVBoxLayout *list_ = nullptr;
     QLabel *upload_ = nullptr;

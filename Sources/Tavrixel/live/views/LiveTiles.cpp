@@ -1,25 +1,24 @@
 #include "live/views/LiveTiles.h"
 
-#include "controller/AppController.h"
 #include "controller/StreamController.h"
 
 #include <QAbstractButton>
 
 namespace tvx {
 
-void connectLiveTiles(AppController &c, QAbstractButton *live, QAbstractButton *record)
+void connectLiveTiles(StreamController &c, QAbstractButton *live, QAbstractButton *record)
 {
     QObject::connect(live, &QAbstractButton::clicked, live, [&c] {
-        if (c.stream().live())
-            c.streamController().stopLive(true);
+        if (c.state().live())
+            c.stopLive(true);
         else
-            c.streamController().goLive();
+            c.goLive();
     });
     QObject::connect(record, &QAbstractButton::clicked, record, [&c] {
-        if (c.stream().recording())
-            c.streamController().stopRecording();
+        if (c.state().recording())
+            c.stopRecording();
         else
-            c.streamController().startRecording();
+            c.startRecording();
     });
 }
 

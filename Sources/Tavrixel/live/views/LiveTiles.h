@@ -4,10 +4,10 @@ class QAbstractButton;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 
 // Makes `live` start or stop the transmission and `record` the recording.
 // Stopping a live transmission always asks first; a recording stops at once.
-void connectLiveTiles(AppController &c, QAbstractButton *live, QAbstractButton *record);
+void connectLiveTiles(StreamController &c, QAbstractButton *live, QAbstractButton *record);
 
 } // namespace tvx

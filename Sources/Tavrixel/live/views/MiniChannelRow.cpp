@@ -29,7 +29,7 @@ int sliderValue(double dB) { return int(std::lround(std::clamp(dB, -60.0, 12.0) 
 
 double sliderDB(int value) { return value / 10.0; }
 
-MiniChannelRow::MiniChannelRow(AppController &c, const QUuid &id, QWidget *parent) : QWidget(parent), c_(c), id_(id)
+MiniChannelRow::MiniChannelRow(StreamController &c, const QUuid &id, QWidget *parent) : QWidget(parent), c_(c), id_(id)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

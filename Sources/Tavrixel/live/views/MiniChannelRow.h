@@ -10,7 +10,7 @@ class QSlider;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 class MuteButton;
 class StereoMeter;
 
@@ -20,7 +20,7 @@ class StereoMeter;
 class MiniChannelRow final : public QWidget {
     Q_OBJECT
 public:
-    MiniChannelRow(AppController &c, const QUuid &id, QWidget *parent = nullptr);
+    MiniChannelRow(StreamController &c, const QUuid &id, QWidget *parent = nullptr);
 
     QUuid id() const { return id_; }
     void refresh();
@@ -32,7 +32,7 @@ public:
     StereoMeter *meter() const { return meter_; }
 
 private:
-    AppController &c_;
+    StreamController &c_;
     QUuid id_;
     QLabel *name_ = nullptr;
     StereoMeter *meter_ = nullptr;

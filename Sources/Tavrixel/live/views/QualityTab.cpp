@@ -1,7 +1,6 @@
 #include "live/views/QualityTab.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "controller/AppController.h"
 #include "controller/StreamController.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ViewStyle.h"
@@ -47,7 +46,7 @@ QHBoxLayout *titledRow(const QString &title, QWidget *control)
 
 } // namespace
 
-QualityTab::QualityTab(AppController &c, QWidget *parent) : BoundForm(parent), c_(c)
+QualityTab::QualityTab(StreamController &c, QWidget *parent) : BoundForm(parent), c_(c)
 {
     QVBoxLayout *col = streamtab::column(this);
     buildVideo(col);
@@ -55,11 +54,11 @@ QualityTab::QualityTab(AppController &c, QWidget *parent) : BoundForm(parent), c
     buildConnection(col);
     buildRecording(col);
     onRefresh([this] { refreshLocks(); });
-    connect(&c.stream(), &StreamState::changed, this, &BoundForm::refresh);
+    connect(&c.state(), &StreamState::changed, this, &BoundForm::refresh);
     refresh();
 }
 
-void QualityTab::pickResolution(AppController &c, const QString &text)
+void QualityTab::pickResolution(StreamController &c, const QString &text)
 {
     const auto size = streamtab::parseSize(text);
     if (!size)
@@ -91,7 +90,7 @@ void QualityTab::buildVideo(QVBoxLayout *col)
     connect(resolution_, &QComboBox::activated, this,
             [this](int i) { pickResolution(c_, resolution_->itemData(i).toString()); });
     onRefresh([this] {
-        const StreamSettings &s = c_.stream().settings();
+        const StreamSettings &s = c_.state().settings();
         resolution_->setCurrentIndex(resolution_->findData(streamtab::sizeText(s.width, s.height)));
     });
     rows->addLayout(titledRow(QStringLiteral("Resolução"), resolution_));
@@ -104,7 +103,7 @@ void QualityTab::buildVideo(QVBoxLayout *col)
 
     videoKbps_ = new Stepper([](qint64 v) { return QStringLiteral("Vídeo: %1 kbps").arg(v); },
                              streamField(c_, &StreamSettings::videoKbps), 1500, 51000,
-                             [this] { return c_.stream().settings().height > 2159 ? 2000 : 500; }, box);
+                             [this] { return c_.state().settings().height > 2159 ? 2000 : 500; }, box);
     onRefresh([this] { videoKbps_->refresh(); });
     rows->addWidget(videoKbps_);
 
@@ -144,7 +143,7 @@ void QualityTab::buildConnection(QVBoxLayout *col)
                     {BitrateMode::fixed, QStringLiteral("Fixo")}});
     rows->addLayout(titledRow(QStringLiteral("Qualidade se a internet apertar"), mode_));
     modeHelp_ = streamtab::help({});
-    onRefresh([this] { modeHelp_->setText(modeHelpText(c_.stream().settings().bitrateMode)); });
+    onRefresh([this] { modeHelp_->setText(modeHelpText(c_.state().settings().bitrateMode)); });
     rows->addWidget(modeHelp_);
     col->addWidget(box);
 }
@@ -159,11 +158,11 @@ void QualityTab::buildRecording(QVBoxLayout *col)
     folder_ = new ElidedLabel(Qt::ElideMiddle, box);
     view::setSecondary(folder_);
     onRefresh([this] {
-        folder_->setFullText(RecordingFiles::shownFolder(c_.stream().settings()));
-        folder_->setToolTip(RecordingFiles::folderFor(c_.stream().settings()));
+        folder_->setFullText(RecordingFiles::shownFolder(c_.state().settings()));
+        folder_->setToolTip(RecordingFiles::folderFor(c_.state().settings()));
     });
     chooseFolder_ = new QPushButton(QStringLiteral("Escolher pasta…"), box);
-    connect(chooseFolder_, &QPushButton::clicked, &c_.streamController(), &StreamController::chooseRecordFolder);
+    connect(chooseFolder_, &QPushButton::clicked, &c_, &StreamController::chooseRecordFolder);
     folderRow->addWidget(folder_, 1);
     folderRow->addWidget(chooseFolder_);
     rows->addLayout(folderRow);

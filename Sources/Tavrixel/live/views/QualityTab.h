@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 class ElidedLabel;
 class Stepper;
 
@@ -20,11 +20,11 @@ class Stepper;
 class QualityTab final : public BoundForm {
     Q_OBJECT
 public:
-    explicit QualityTab(AppController &c, QWidget *parent = nullptr);
+    explicit QualityTab(StreamController &c, QWidget *parent = nullptr);
 
     // Width, height and the bitrate rule of a picked resolution ("3840x2160");
     // a text that is not two numbers changes nothing.
-    static void pickResolution(AppController &c, const QString &text);
+    static void pickResolution(StreamController &c, const QString &text);
 
     QGroupBox *videoGroup() const { return videoGroup_; }
     QGroupBox *recordGroup() const { return recordGroup_; }
@@ -45,7 +45,7 @@ private:
     void buildRecording(QVBoxLayout *col);
     void refreshLocks();
 
-    AppController &c_;
+    StreamController &c_;
     QGroupBox *videoGroup_ = nullptr;
     QGroupBox *recordGroup_ = nullptr;
     QComboBox *resolution_ = nullptr;

@@ -1,7 +1,6 @@
 #include "live/views/StreamDock.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "controller/AppController.h"
 #include "controller/StreamController.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -72,7 +71,7 @@ const QDateTime &referenceDate()
 // "Reconectar" while it is in trouble.
 class DestinationRow final : public QWidget {
 public:
-    DestinationRow(AppController &c, const QUuid &id) : c_(c), id_(id)
+    DestinationRow(StreamController &c, const QUuid &id) : c_(c), id_(id)
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
@@ -98,23 +97,23 @@ public:
         reconnect_->setFont(view::caption2Font());
         reconnect_->setAttribute(Qt::WA_MacMiniSize);
         row->addWidget(reconnect_);
-        QObject::connect(reconnect_, &QPushButton::clicked, this, [this] { c_.streamController().reconnectDestination(id_); });
+        QObject::connect(reconnect_, &QPushButton::clicked, this, [this] { c_.reconnectDestination(id_); });
     }
 
     void refresh(const QString &name)
     {
-        const DestLight light = c_.stream().destState().value(id_, DestLight::idle);
+        const DestLight light = c_.state().destState().value(id_, DestLight::idle);
         light_->setColor(lightColor(light));
         name_->setText(name);
-        setToolTip(c_.stream().destStatus().value(id_));
-        const StreamMonitor &m = c_.streamMonitor();
+        setToolTip(c_.state().destStatus().value(id_));
+        const StreamMonitor &m = c_.monitor();
         kbps_->setText(QString::asprintf("%.0f kbps", m.kbps().value(id_, 0.0)));
         buffer_->setValue(m.buffer().value(id_, 0.0));
         reconnect_->setVisible(light == DestLight::warning || light == DestLight::error);
     }
 
 private:
-    AppController &c_;
+    StreamController &c_;
     QUuid id_;
     StatusDot *light_ = nullptr;
     QLabel *name_ = nullptr;
@@ -125,7 +124,7 @@ private:
 
 } // namespace
 
-StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c_(c)
+StreamDock::StreamDock(StreamController &c, QWidget *parent) : CardFrame(parent), c_(c)
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(10, 10, 10, 10);
@@ -194,10 +193,10 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     buttons->setStretch(0, 1);
     connectLiveTiles(c_, live_, record_);
     connect(sources_, &QPushButton::clicked, this, [this] {
-        if (c_.stream().pipelineOn())
-            c_.streamController().stopStreamPipeline();
+        if (c_.state().pipelineOn())
+            c_.stopStreamPipeline();
         else
-            c_.streamController().startStreamPipeline();
+            c_.startStreamPipeline();
     });
     col->addLayout(buttons);
 
@@ -217,7 +216,7 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     raise_->setFont(view::captionFont());
     raise_->setToolTip(
         QStringLiteral("Sobe um degrau (25%). Se a internet não aguentar, o app desce de novo para salvar a live."));
-    connect(raise_, &QPushButton::clicked, this, [this] { c_.streamController().bitrateUp(); });
+    connect(raise_, &QPushButton::clicked, this, [this] { c_.bitrateUp(); });
     qRow->addWidget(raise_);
     col->addWidget(quality_);
 
@@ -259,7 +258,7 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
     connect(masterGain_, &QSlider::valueChanged, this,
             [this](int v) { streamField(c_, &StreamSettings::masterDB).write(sliderDB(v)); });
     connect(masterMute_, &MuteButton::clicked, this,
-            [this] { streamField(c_, &StreamSettings::masterMuted).write(!c_.stream().settings().masterMuted); });
+            [this] { streamField(c_, &StreamSettings::masterMuted).write(!c_.state().settings().masterMuted); });
 
     headerTimer_ = new QTimer(this);
     headerTimer_->setSingleShot(true);
@@ -269,33 +268,33 @@ StreamDock::StreamDock(AppController &c, QWidget *parent) : CardFrame(parent), c
         scheduleHeader();
     });
 
-    connect(&c_.stream(), &StreamState::changed, this, &StreamDock::refresh);
-    connect(&c_.streamMonitor(), &StreamMonitor::changed, this, &StreamDock::refresh);
-    connect(&c_.streamMonitor(), &StreamMonitor::metersChanged, this, &StreamDock::showLevels);
+    connect(&c_.state(), &StreamState::changed, this, &StreamDock::refresh);
+    connect(&c_.monitor(), &StreamMonitor::changed, this, &StreamDock::refresh);
+    connect(&c_.monitor(), &StreamMonitor::metersChanged, this, &StreamDock::showLevels);
     refresh();
 }
 
 StreamHealth StreamDock::state() const
 {
-    if (c_.stream().live())
-        return c_.streamMonitor().health();
-    if (!c_.stream().pipelineOn())
+    if (c_.state().live())
+        return c_.monitor().health();
+    if (!c_.state().pipelineOn())
         return StreamHealth::off;
-    return c_.stream().sourceErrors().isEmpty() ? StreamHealth::ready : StreamHealth::warning;
+    return c_.state().sourceErrors().isEmpty() ? StreamHealth::ready : StreamHealth::warning;
 }
 
 QString StreamDock::title(const QDateTime &now) const
 {
-    if (c_.stream().live())
-        return QStringLiteral("NO AR ") + elapsedString(c_.stream().startedAt(), now);
-    return c_.stream().pipelineOn() ? QStringLiteral("PRONTO") : QStringLiteral("FORA DO AR");
+    if (c_.state().live())
+        return QStringLiteral("NO AR ") + elapsedString(c_.state().startedAt(), now);
+    return c_.state().pipelineOn() ? QStringLiteral("PRONTO") : QStringLiteral("FORA DO AR");
 }
 
 QString StreamDock::subtitle() const
 {
-    if (c_.stream().live())
-        return c_.streamMonitor().healthText();
-    return c_.stream().pipelineOn() ? QStringLiteral("Fontes ligadas, fora do ar") : QStringLiteral("Fontes desligadas");
+    if (c_.state().live())
+        return c_.monitor().healthText();
+    return c_.state().pipelineOn() ? QStringLiteral("Fontes ligadas, fora do ar") : QStringLiteral("Fontes desligadas");
 }
 
 bool StreamDock::blinkPhase(const QDateTime &now)
@@ -306,7 +305,7 @@ bool StreamDock::blinkPhase(const QDateTime &now)
 
 void StreamDock::refresh()
 {
-    setBorder(c_.stream().live() ? withOpacity(Tally::onAir(), 0.8) : secondaryLabel(this, 0.2), c_.stream().live() ? 2 : 1);
+    setBorder(c_.state().live() ? withOpacity(Tally::onAir(), 0.8) : secondaryLabel(this, 0.2), c_.state().live() ? 2 : 1);
     refreshHeader();
     refreshButtons();
     refreshQuality();
@@ -321,20 +320,20 @@ void StreamDock::refreshHeader()
     lamp_->setState(state(), blink);
     title_->setText(title(now));
     QPalette pal = title_->palette();
-    pal.setColor(QPalette::WindowText, c_.stream().live() ? Tally::onAir() : palette().color(QPalette::WindowText));
+    pal.setColor(QPalette::WindowText, c_.state().live() ? Tally::onAir() : palette().color(QPalette::WindowText));
     title_->setPalette(pal);
     subtitle_->setFullText(subtitle());
     // A failed source stays in view while it fails, above the latest news.
     // News that only repeats a failure shown above is left out.
-    const QStringList &errors = c_.stream().sourceErrors();
+    const QStringList &errors = c_.state().sourceErrors();
     const QString failed = errors.join(QStringLiteral(" · "));
     QStringList lines;
     if (!failed.isEmpty())
         lines << failed;
-    const QString recordFailure = c_.stream().recording() ? QString() : c_.stream().recordFailure();
+    const QString recordFailure = c_.state().recording() ? QString() : c_.state().recordFailure();
     if (!recordFailure.isEmpty())
         lines << recordFailure;
-    const QString &news = c_.stream().message();
+    const QString &news = c_.state().message();
     if (!news.isEmpty() && news != failed && !errors.contains(news) && news != recordFailure)
         lines << news;
     const QString message = lines.join(QStringLiteral(" · "));
@@ -346,16 +345,16 @@ void StreamDock::refreshHeader()
     const bool failing = !errors.isEmpty() || !recordFailure.isEmpty();
     mp.setColor(QPalette::WindowText, failing ? Tally::warning() : secondaryLabel(this, 1.0));
     message_->setPalette(mp);
-    rec_->setVisible(c_.stream().recording() || !recordFailure.isEmpty());
+    rec_->setVisible(c_.state().recording() || !recordFailure.isEmpty());
     if (!recordFailure.isEmpty()) {
         static_cast<StatusDot *>(recDot_)->setColor(Tally::warning());
         recText_->setText(QStringLiteral("REC FALHOU"));
         rec_->setToolTip(recordFailure);
-    } else if (c_.stream().recording()) {
+    } else if (c_.state().recording()) {
         static_cast<StatusDot *>(recDot_)->setColor(withOpacity(Tally::onAir(), blink ? 1.0 : 0.25));
         // Pictures a recording skips are gone from its file: the operator sees it here.
-        const quint64 lost = c_.streamMonitor().recordDropped();
-        recText_->setText(QStringLiteral("REC ") + elapsedString(c_.stream().recordStartedAt(), now)
+        const quint64 lost = c_.monitor().recordDropped();
+        recText_->setText(QStringLiteral("REC ") + elapsedString(c_.state().recordStartedAt(), now)
                           + (lost ? QStringLiteral(" · %1 perdidas").arg(lost) : QString()));
         rec_->setToolTip(lost ? QStringLiteral("%1 imagens não entraram na gravação desde o início").arg(lost) : QString());
     }
@@ -363,16 +362,16 @@ void StreamDock::refreshHeader()
 
 void StreamDock::refreshButtons()
 {
-    const bool live = c_.stream().live();
+    const bool live = c_.state().live();
     live_->setTint(live ? Tally::onAir() : Tally::ready());
     live_->setOn(live);
     live_->setText(live ? QStringLiteral("ENCERRAR") : QStringLiteral("INICIAR TRANSMISSÃO"));
     live_->setSymbol(live ? QStringLiteral("stop.circle.fill") : QStringLiteral("dot.radiowaves.left.and.right"));
-    const bool rec = c_.stream().recording();
+    const bool rec = c_.state().recording();
     record_->setOn(rec);
     record_->setText(rec ? QStringLiteral("PARAR") : QStringLiteral("REC"));
     record_->setSymbol(rec ? QStringLiteral("stop.fill") : QStringLiteral("record.circle"));
-    const bool on = c_.stream().pipelineOn();
+    const bool on = c_.state().pipelineOn();
     sources_->setOn(on);
     sources_->setSymbol(on ? QStringLiteral("video.fill") : QStringLiteral("video.slash"));
     sources_->setToolTip(on ? QStringLiteral("Desligar fontes") : QStringLiteral("Ligar fontes (prévia e medidores)"));
@@ -380,21 +379,21 @@ void StreamDock::refreshButtons()
 
 void StreamDock::refreshQuality()
 {
-    const StreamMonitor &m = c_.streamMonitor();
-    const bool show = c_.stream().live() && m.videoKbpsTarget() > 0 && m.videoKbpsNow() < m.videoKbpsTarget();
+    const StreamMonitor &m = c_.monitor();
+    const bool show = c_.state().live() && m.videoKbpsTarget() > 0 && m.videoKbpsNow() < m.videoKbpsTarget();
     quality_->setVisible(show);
     if (!show)
         return;
     qualityText_->setText(
         QStringLiteral("Qualidade: %1 de %2 kbps").arg(m.videoKbpsNow()).arg(m.videoKbpsTarget()));
-    raise_->setVisible(c_.stream().settings().bitrateMode != BitrateMode::fixed);
+    raise_->setVisible(c_.state().settings().bitrateMode != BitrateMode::fixed);
 }
 
 void StreamDock::refreshDestinations()
 {
     std::vector<std::pair<QUuid, QString>> wanted;
-    if (c_.stream().live())
-        for (const StreamDestination &d : c_.stream().settings().destinations)
+    if (c_.state().live())
+        for (const StreamDestination &d : c_.state().settings().destinations)
             if (d.enabled)
                 wanted.emplace_back(d.id, d.name);
     bool same = wanted.size() == destRows_.size();
@@ -417,7 +416,7 @@ void StreamDock::refreshDestinations()
 
 void StreamDock::refreshMixer()
 {
-    const auto &channels = c_.stream().settings().channels;
+    const auto &channels = c_.state().settings().channels;
     std::map<QUuid, MiniChannelRow *> next;
     int at = 0;
     for (const AudioChannel &ch : channels) {
@@ -440,16 +439,16 @@ void StreamDock::refreshMixer()
     channels_ = std::move(next);
     {
         const QSignalBlocker quiet(masterGain_);
-        masterGain_->setValue(sliderValue(c_.stream().settings().masterDB));
+        masterGain_->setValue(sliderValue(c_.state().settings().masterDB));
     }
-    masterMute_->setOn(c_.stream().settings().masterMuted);
+    masterMute_->setOn(c_.state().settings().masterMuted);
     noChannels_->setVisible(channels.empty());
     showLevels();
 }
 
 void StreamDock::showLevels()
 {
-    const StreamMonitor &m = c_.streamMonitor();
+    const StreamMonitor &m = c_.monitor();
     for (auto &[id, row] : channels_)
         row->setLevel(m.channels().value(id));
     masterMeter_->setLevel(m.master());

@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 class BufferBar;
 class ElidedLabel;
 class MiniChannelRow;
@@ -34,7 +34,7 @@ class TileButton;
 class StreamDock final : public CardFrame {
     Q_OBJECT
 public:
-    explicit StreamDock(AppController &c, QWidget *parent = nullptr);
+    explicit StreamDock(StreamController &c, QWidget *parent = nullptr);
 
     // The state the lamp shows: the monitor's health while live, else ready
     // with the sources on (a warning while a chosen source has failed), else off.
@@ -85,7 +85,7 @@ private:
     void showLevels();
     void scheduleHeader();
 
-    AppController &c_;
+    StreamController &c_;
     StatusLamp *lamp_ = nullptr;
     QLabel *title_ = nullptr;
     ElidedLabel *subtitle_ = nullptr;

@@ -1,7 +1,6 @@
 #include "live/views/StreamLiveTab.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "controller/AppController.h"
 #include "controller/StreamController.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/ViewStyle.h"
@@ -41,7 +40,7 @@ constexpr int tileSpacing = 8;
 
 } // namespace
 
-StreamLiveTab::StreamLiveTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+StreamLiveTab::StreamLiveTab(StreamController &c, QWidget *parent) : QWidget(parent), c_(c)
 {
     QVBoxLayout *col = streamtab::column(this);
 
@@ -60,9 +59,9 @@ StreamLiveTab::StreamLiveTab(AppController &c, QWidget *parent) : QWidget(parent
     col->addWidget(destinations_);
     col->addWidget(buildMaster());
 
-    connect(&c.stream(), &StreamState::changed, this, &StreamLiveTab::refresh);
-    connect(&c.streamMonitor(), &StreamMonitor::metersChanged, this,
-            [this] { meter_->setLevel(c_.streamMonitor().master()); });
+    connect(&c.state(), &StreamState::changed, this, &StreamLiveTab::refresh);
+    connect(&c.monitor(), &StreamMonitor::metersChanged, this,
+            [this] { meter_->setLevel(c_.monitor().master()); });
     refresh();
 }
 
@@ -140,20 +139,20 @@ TileButton *StreamLiveTab::tile(const QUuid &id) const
 
 void StreamLiveTab::refresh()
 {
-    const StreamSettings &s = c_.stream().settings();
-    verticalMonitor_->setVisible(c_.streamController().needsVertical());
+    const StreamSettings &s = c_.state().settings();
+    verticalMonitor_->setVisible(c_.needsVertical());
     refreshTiles();
     cut_->setChecked(s.transition == TransitionKind::cut);
     fade_->setChecked(s.transition == TransitionKind::fade);
     duration_->setVisible(s.transition == TransitionKind::fade);
     duration_->refresh();
 
-    const bool live = c_.stream().live();
+    const bool live = c_.state().live();
     stream_->setText(live ? QStringLiteral("ENCERRAR TRANSMISSÃO") : QStringLiteral("INICIAR TRANSMISSÃO"));
     stream_->setSymbol(live ? QStringLiteral("stop.circle.fill") : QStringLiteral("dot.radiowaves.left.and.right"));
     stream_->setTint(live ? Tally::onAir() : Tally::ready());
     stream_->setOn(live);
-    const bool recording = c_.stream().recording();
+    const bool recording = c_.state().recording();
     record_->setText(recording ? QStringLiteral("PARAR") : QStringLiteral("GRAVAR"));
     record_->setSymbol(recording ? QStringLiteral("stop.fill") : QStringLiteral("record.circle"));
     record_->setOn(recording);
@@ -161,9 +160,9 @@ void StreamLiveTab::refresh()
 
 void StreamLiveTab::refreshTiles()
 {
-    const StreamSettings &s = c_.stream().settings();
+    const StreamSettings &s = c_.state().settings();
     const std::optional<VideoSource> program = s.program();
-    const std::optional<QUuid> preview = c_.streamController().previewSourceID();
+    const std::optional<QUuid> preview = c_.previewSourceID();
     std::map<QUuid, TileButton *> next;
     std::vector<QUuid> order;
     for (const VideoSource &v : s.sources) {
@@ -176,7 +175,7 @@ void StreamLiveTab::refreshTiles()
         } else {
             t = new TileButton({standardGray(), false, 54, boldFont(12), 10}, programme_);
             const QUuid id = v.id;
-            connect(t, &QPushButton::clicked, this, [this, id] { c_.streamController().takeSource(id); });
+            connect(t, &QPushButton::clicked, this, [this, id] { c_.takeSource(id); });
         }
         order.push_back(v.id);
         t->setText(v.name);

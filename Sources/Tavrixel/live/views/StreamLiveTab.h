@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 class DestinationStatusList;
 class LabeledSlider;
 class StereoMeter;
@@ -26,7 +26,7 @@ class TileButton;
 class StreamLiveTab final : public QWidget {
     Q_OBJECT
 public:
-    explicit StreamLiveTab(AppController &c, QWidget *parent = nullptr);
+    explicit StreamLiveTab(StreamController &c, QWidget *parent = nullptr);
 
     void refresh();
 
@@ -52,7 +52,7 @@ private:
     void refreshTiles();
     void placeTiles();
 
-    AppController &c_;
+    StreamController &c_;
     StreamPreview *monitor_ = nullptr;
     StreamPreview *verticalMonitor_ = nullptr;
     QGroupBox *programme_ = nullptr;

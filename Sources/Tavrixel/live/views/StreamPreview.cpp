@@ -1,6 +1,5 @@
 #include "live/views/StreamPreview.h"
 
-#include "controller/AppController.h"
 #include "controller/StreamController.h"
 #include "widgets/ViewStyle.h"
 #include "live/views/FrameMonitor.h"
@@ -16,7 +15,7 @@ namespace {
 constexpr double radius = 6;
 }
 
-StreamPreview::StreamPreview(AppController &c, bool vertical, QWidget *parent)
+StreamPreview::StreamPreview(StreamController &c, bool vertical, QWidget *parent)
     : QWidget(parent), c_(c), vertical_(vertical)
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -29,7 +28,7 @@ StreamPreview::StreamPreview(AppController &c, bool vertical, QWidget *parent)
     QPalette pal = off_->palette();
     pal.setColor(QPalette::WindowText, QColor(255, 255, 255, 150));
     off_->setPalette(pal);
-    connect(&c_.stream(), &StreamState::changed, this, &StreamPreview::refresh);
+    connect(&c_.state(), &StreamState::changed, this, &StreamPreview::refresh);
     refresh();
 }
 
@@ -52,9 +51,9 @@ QRectF StreamPreview::frameRect() const
 
 void StreamPreview::refresh()
 {
-    const bool on = c_.stream().pipelineOn();
+    const bool on = c_.state().pipelineOn();
     if (on && !monitor_) {
-        monitor_ = new FrameMonitor(FrameMonitor::engineSource(c_.streamController().engine()), vertical_, this);
+        monitor_ = new FrameMonitor(FrameMonitor::engineSource(c_.engine()), vertical_, this);
         place();
         monitor_->show();
     } else if (!on && monitor_) {
@@ -92,7 +91,7 @@ void StreamPreview::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(r, radius, radius);
     p.fillPath(shape, Qt::black);
-    if (c_.stream().live())
+    if (c_.state().live())
         p.setPen(QPen(QColor(255, 59, 48), 2));
     else
         p.setPen(QPen(secondaryLabel(this, 0.3), 1));

@@ -6,7 +6,7 @@ class QLabel;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 class FrameMonitor;
 
 // The monitor tile of the stream views: a black 16:9 (or 9:16) frame that
@@ -15,7 +15,7 @@ class FrameMonitor;
 class StreamPreview final : public QWidget {
     Q_OBJECT
 public:
-    StreamPreview(AppController &c, bool vertical, QWidget *parent = nullptr);
+    StreamPreview(StreamController &c, bool vertical, QWidget *parent = nullptr);
 
     // None while the sources are off.
     FrameMonitor *monitor() const { return monitor_; }
@@ -35,7 +35,7 @@ private:
     void refresh();
     void place();
 
-    AppController &c_;
+    StreamController &c_;
     const bool vertical_;
     FrameMonitor *monitor_ = nullptr;
     QLabel *off_ = nullptr;

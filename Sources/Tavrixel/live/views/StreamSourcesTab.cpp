@@ -1,7 +1,7 @@
 #include "live/views/StreamSourcesTab.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "controller/AppController.h"
+#include "controller/ChurchState.h"
 #include "controller/StreamController.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
@@ -32,7 +32,7 @@ const QString ndiVendorAddress = QStringLiteral("ndi.video/tools");
 // empty and edits do nothing.
 class SourceRow final : public QWidget {
 public:
-    SourceRow(AppController &c, QUuid id, QWidget *parent) : QWidget(parent), c_(c), id_(id)
+    SourceRow(StreamController &c, QUuid id, QWidget *parent) : QWidget(parent), c_(c), id_(id)
     {
         setObjectName(id.toString(QUuid::WithoutBraces));
         auto *row = new QHBoxLayout(this);
@@ -52,7 +52,7 @@ public:
         remove->setAutoRaise(true);
         remove->setIcon(symbol(QStringLiteral("trash")));
         remove->setToolTip(QStringLiteral("Apagar fonte"));
-        connect(remove, &QToolButton::clicked, this, [this] { c_.streamController().removeVideoSource(id_); });
+        connect(remove, &QToolButton::clicked, this, [this] { c_.removeVideoSource(id_); });
         row->addWidget(icon_);
         row->addWidget(name_, 1);
         row->addWidget(detail_);
@@ -62,7 +62,7 @@ public:
 
     void refresh()
     {
-        const VideoSource *source = find(c_.stream().settings());
+        const VideoSource *source = find(c_.state().settings());
         if (!source)
             return;
         if (name_->text() != source->name)
@@ -83,17 +83,17 @@ private:
     }
     void rename(const QString &text)
     {
-        StreamSettings s = c_.stream().settings();
+        StreamSettings s = c_.state().settings();
         for (VideoSource &v : s.sources) {
             if (v.id == id_) {
                 v.name = text;
-                c_.stream().setSettings(s);
+                c_.state().setSettings(s);
                 return;
             }
         }
     }
 
-    AppController &c_;
+    StreamController &c_;
     QUuid id_;
     QLabel *icon_ = nullptr;
     QLineEdit *name_ = nullptr;
@@ -113,11 +113,11 @@ QString StreamSourcesTab::kindSymbol(const VideoSource &source)
     return {};
 }
 
-QString StreamSourcesTab::detail(const AppController &c, const VideoSource &source)
+QString StreamSourcesTab::detail(const StreamController &c, const VideoSource &source)
 {
     switch (source.kind) {
     case VideoSourceKind::capture:
-        for (const CaptureDeviceInfo &d : c.stream().videoDevices())
+        for (const CaptureDeviceInfo &d : c.state().videoDevices())
             if (d.id == source.deviceID)
                 return d.name;
         return QStringLiteral("Desconectado");
@@ -128,7 +128,8 @@ QString StreamSourcesTab::detail(const AppController &c, const VideoSource &sour
     return {};
 }
 
-StreamSourcesTab::StreamSourcesTab(AppController &c, QWidget *parent) : QWidget(parent), c_(c)
+StreamSourcesTab::StreamSourcesTab(StreamController &c, const ChurchState &church, QWidget *parent)
+    : QWidget(parent), c_(c), church_(church)
 {
     QVBoxLayout *col = streamtab::column(this);
     auto *heading = new QHBoxLayout;
@@ -145,7 +146,7 @@ StreamSourcesTab::StreamSourcesTab(AppController &c, QWidget *parent) : QWidget(
     again_ = new QToolButton(this);
     again_->setIcon(symbol(QStringLiteral("arrow.clockwise")));
     again_->setToolTip(QStringLiteral("Procurar câmeras e placas de novo"));
-    connect(again_, &QToolButton::clicked, &c.streamController(), &StreamController::refreshCaptureDevices);
+    connect(again_, &QToolButton::clicked, &c, &StreamController::refreshCaptureDevices);
     heading->addWidget(add_);
     heading->addWidget(again_);
     col->addLayout(heading);
@@ -161,8 +162,8 @@ StreamSourcesTab::StreamSourcesTab(AppController &c, QWidget *parent) : QWidget(
                        "Setup se o aparelho permite capturar e reproduzir ao mesmo tempo."),
         this));
 
-    connect(&c.stream(), &StreamState::changed, this, &StreamSourcesTab::refresh);
-    connect(&c.church(), &ChurchState::changed, this, &StreamSourcesTab::refreshNdi);
+    connect(&c.state(), &StreamState::changed, this, &StreamSourcesTab::refresh);
+    connect(&church, &ChurchState::changed, this, &StreamSourcesTab::refreshNdi);
     refresh();
 }
 
@@ -180,7 +181,7 @@ void StreamSourcesTab::refresh()
     refreshRows();
     refreshNdi();
     const QSignalBlocker block(burn_);
-    burn_->setChecked(c_.stream().settings().burnGraphics);
+    burn_->setChecked(c_.state().settings().burnGraphics);
 }
 
 void StreamSourcesTab::buildMenu()
@@ -189,31 +190,31 @@ void StreamSourcesTab::buildMenu()
     auto devices = [this](const QString &section, const std::vector<CaptureDeviceInfo> &list) {
         menu_->addSection(section);
         for (const CaptureDeviceInfo &d : list)
-            menu_->addAction(d.name, this, [this, d] { c_.streamController().addVideoSource(d); });
+            menu_->addAction(d.name, this, [this, d] { c_.addVideoSource(d); });
     };
-    if (!c_.stream().videoDevices().empty())
-        devices(QStringLiteral("Câmeras e USB"), c_.stream().videoDevices());
-    if (!c_.stream().deckLinkInputs().empty())
-        devices(QStringLiteral("Blackmagic (SDI/HDMI)"), c_.stream().deckLinkInputs());
+    if (!c_.state().videoDevices().empty())
+        devices(QStringLiteral("Câmeras e USB"), c_.state().videoDevices());
+    if (!c_.state().deckLinkInputs().empty())
+        devices(QStringLiteral("Blackmagic (SDI/HDMI)"), c_.state().deckLinkInputs());
     QString note;
-    if (!c_.stream().ndiAvailable())
+    if (!c_.state().ndiAvailable())
         note = QStringLiteral("NDI não instalado neste computador (instale o NDI Tools)");
-    else if (c_.stream().ndiSources().empty())
+    else if (c_.state().ndiSources().empty())
         note = QStringLiteral("Nenhuma fonte NDI na rede ainda");
     menu_->addSection(QStringLiteral("NDI (rede)"));
     if (!note.isEmpty())
         menu_->addAction(note)->setEnabled(false);
-    for (const CaptureDeviceInfo &d : c_.stream().ndiSources())
-        menu_->addAction(d.name, this, [this, d] { c_.streamController().addVideoSource(d); });
+    for (const CaptureDeviceInfo &d : c_.state().ndiSources())
+        menu_->addAction(d.name, this, [this, d] { c_.addVideoSource(d); });
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("Só grafismo (fundo preto)"), this, [this] { c_.streamController().addVideoSource(std::nullopt); });
+    menu_->addAction(QStringLiteral("Só grafismo (fundo preto)"), this, [this] { c_.addVideoSource(std::nullopt); });
 }
 
 void StreamSourcesTab::refreshRows()
 {
     std::map<QUuid, QWidget *> next;
     int at = 0;
-    for (const VideoSource &v : c_.stream().settings().sources) {
+    for (const VideoSource &v : c_.state().settings().sources) {
         if (next.count(v.id))
             continue;
         QWidget *w = nullptr;
@@ -251,7 +252,7 @@ void StreamSourcesTab::buildNdiBox(QVBoxLayout *col)
     connect(ips_, &QLineEdit::textEdited, this,
             [this](const QString &text) { streamField(c_, &StreamSettings::ndiExtraIPs).write(text); });
     search_ = new QPushButton(QStringLiteral("Procurar"), box);
-    connect(search_, &QPushButton::clicked, &c_.streamController(), &StreamController::refreshNDISources);
+    connect(search_, &QPushButton::clicked, &c_, &StreamController::refreshNDISources);
     find->addWidget(ips_, 1);
     find->addWidget(search_);
     rows->addLayout(find);
@@ -280,7 +281,7 @@ void StreamSourcesTab::buildNdiBox(QVBoxLayout *col)
 
 void StreamSourcesTab::refreshNdi()
 {
-    const StreamSettings &s = c_.stream().settings();
+    const StreamSettings &s = c_.state().settings();
     if (ips_->text() != s.ndiExtraIPs)
         ips_->setText(s.ndiExtraIPs);
 
@@ -301,15 +302,15 @@ void StreamSourcesTab::refreshNdi()
     }
     // A chosen source that was removed selects nothing, and still counts as chosen.
     holyrics_->setCurrentIndex(s.holyricsVideoSourceID ? holyrics_->findData(s.holyricsVideoSourceID->toString()) : 0);
-    warning_->setVisible(s.holyricsVideoSourceID && !c_.church().holyricsRunning());
+    warning_->setVisible(s.holyricsVideoSourceID && !church_.holyricsRunning());
 
-    if (!c_.stream().ndiAvailable()) {
+    if (!c_.state().ndiAvailable()) {
         ndiHelp_->setText(QStringLiteral("Para receber NDI, instale o NDI Tools (gratuito, ") + ndiVendorAddress
                           + QStringLiteral(") neste computador e reabra o Tavrixel."));
         return;
     }
     QStringList seen;
-    for (const CaptureDeviceInfo &d : c_.stream().ndiSources())
+    for (const CaptureDeviceInfo &d : c_.state().ndiSources())
         seen << d.name;
     ndiHelp_->setText(
         QStringLiteral("Fontes vistas agora: ") + (seen.isEmpty() ? QStringLiteral("nenhuma") : seen.join(QStringLiteral(", ")))

@@ -16,7 +16,8 @@ class QVBoxLayout;
 
 namespace tvx {
 
-class AppController;
+class ChurchState;
+class StreamController;
 struct VideoSource;
 
 // The programme's sources: one row per source (name, what it is, remove),
@@ -25,12 +26,14 @@ struct VideoSource;
 class StreamSourcesTab final : public QWidget {
     Q_OBJECT
 public:
-    explicit StreamSourcesTab(AppController &c, QWidget *parent = nullptr);
+    // The church's group tells whether Holyrics, which switches the
+    // programme to its NDI source, is running.
+    StreamSourcesTab(StreamController &c, const ChurchState &church, QWidget *parent = nullptr);
 
     void refresh();
 
     // What a source row says about the source's device.
-    static QString detail(const AppController &c, const VideoSource &source);
+    static QString detail(const StreamController &c, const VideoSource &source);
     static QString kindSymbol(const VideoSource &source);
 
     QToolButton *addButton() const { return add_; }
@@ -53,7 +56,8 @@ private:
     void refreshRows();
     void refreshNdi();
 
-    AppController &c_;
+    StreamController &c_;
+    const ChurchState &church_;
     QToolButton *add_ = nullptr;
     QMenu *menu_ = nullptr;
     QToolButton *again_ = nullptr;

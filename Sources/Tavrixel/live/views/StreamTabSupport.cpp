@@ -59,10 +59,10 @@ QString sizeText(qint64 width, qint64 height)
     return QString::number(width) + QLatin1Char('x') + QString::number(height);
 }
 
-QString lockReason(const AppController &c, bool whileLive, bool whileRecording)
+QString lockReason(const StreamController &c, bool whileLive, bool whileRecording)
 {
-    const bool live = whileLive && c.stream().live();
-    const bool recording = whileRecording && c.stream().recording();
+    const bool live = whileLive && c.state().live();
+    const bool recording = whileRecording && c.state().recording();
     if (live && recording)
         return QStringLiteral("Não dá para mudar durante a transmissão e a gravação: encerre as duas primeiro.");
     if (live)

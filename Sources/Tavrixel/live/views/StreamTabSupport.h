@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/AppController.h"
+#include "controller/StreamController.h"
 #include "widgets/Binding.h"
 
 #include <QString>
@@ -29,13 +29,13 @@ QLabel *warning(const QString &text, QWidget *parent = nullptr);
 
 // One field of the vertical settings; a write assigns the stream settings once.
 template <class Field>
-Binding<Field> verticalField(AppController &c, Field VerticalSettings::*member)
+Binding<Field> verticalField(StreamController &c, Field VerticalSettings::*member)
 {
-    return {[&c, member] { return c.stream().settings().vertical.*member; },
+    return {[&c, member] { return c.state().settings().vertical.*member; },
             [&c, member](const Field &v) {
-                StreamSettings s = c.stream().settings();
+                StreamSettings s = c.state().settings();
                 s.vertical.*member = v;
-                c.stream().setSettings(s);
+                c.state().setSettings(s);
             }};
 }
 
@@ -46,7 +46,7 @@ QString sizeText(qint64 width, qint64 height);
 
 // Why a control that the running transmission or recording depends on is
 // locked now; empty while nothing runs.
-QString lockReason(const AppController &c, bool whileLive, bool whileRecording);
+QString lockReason(const StreamController &c, bool whileLive, bool whileRecording);
 // Enables `w` when `reason` is empty, else disables it and says why.
 void lockFor(QWidget *w, const QString &reason);
 

@@ -1,7 +1,6 @@
 #include "live/views/SwitcherPanel.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "controller/AppController.h"
 #include "controller/StreamController.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/ViewStyle.h"
@@ -53,7 +52,7 @@ QString SwitcherPanel::fadeLabel(double seconds) { return QString::asprintf("Fus
 
 QString SwitcherPanel::presetTitle(double seconds) { return QString::asprintf("%.2g s", seconds); }
 
-SwitcherPanel::SwitcherPanel(AppController &c, QWidget *parent) : CardFrame(parent), c_(c)
+SwitcherPanel::SwitcherPanel(StreamController &c, QWidget *parent) : CardFrame(parent), c_(c)
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(10, 10, 10, 10);
@@ -97,8 +96,8 @@ SwitcherPanel::SwitcherPanel(AppController &c, QWidget *parent) : CardFrame(pare
     auto_ = new TileButton(look);
     auto_->setText(QStringLiteral("AUTO"));
     auto_->setToolTip(QStringLiteral("Fusão: a prévia entra no ar com transição suave"));
-    connect(cut_, &QPushButton::clicked, this, [this] { c_.streamController().swapPreview(TransitionKind::cut); });
-    connect(auto_, &QPushButton::clicked, this, [this] { c_.streamController().swapPreview(TransitionKind::fade); });
+    connect(cut_, &QPushButton::clicked, this, [this] { c_.swapPreview(TransitionKind::cut); });
+    connect(auto_, &QPushButton::clicked, this, [this] { c_.swapPreview(TransitionKind::fade); });
     transitions->addWidget(cut_);
     transitions->addWidget(auto_);
     col->addLayout(transitions);
@@ -107,16 +106,16 @@ SwitcherPanel::SwitcherPanel(AppController &c, QWidget *parent) : CardFrame(pare
     fadeTimer_->setInterval(1000 / 30);
     connect(fadeTimer_, &QTimer::timeout, this, &SwitcherPanel::showProgress);
 
-    connect(&c_.stream(), &StreamState::changed, this, &SwitcherPanel::refresh);
+    connect(&c_.state(), &StreamState::changed, this, &SwitcherPanel::refresh);
     refresh();
 }
 
 double SwitcherPanel::progress(const QDateTime &now) const
 {
-    const std::optional<QDateTime> &started = c_.stream().transitionStartedAt();
+    const std::optional<QDateTime> &started = c_.state().transitionStartedAt();
     if (!started)
         return 0;
-    const double fade = c_.stream().settings().fadeSeconds;
+    const double fade = c_.state().settings().fadeSeconds;
     if (!(fade > 0))
         return 0;
     return std::clamp(started->msecsTo(now) / 1000.0 / fade, 0.0, 1.0);
@@ -130,7 +129,7 @@ void SwitcherPanel::showProgress()
 
 void SwitcherPanel::refresh()
 {
-    const StreamSettings &s = c_.stream().settings();
+    const StreamSettings &s = c_.state().settings();
     fadeMenu_->setText(fadeLabel(s.fadeSeconds));
     std::vector<std::pair<QUuid, QString>> sources;
     for (const VideoSource &v : s.sources)
@@ -140,13 +139,13 @@ void SwitcherPanel::refresh()
         rebuildTiles();
     }
     const std::optional<VideoSource> program = s.program();
-    const std::optional<QUuid> preview = c_.streamController().previewSourceID();
+    const std::optional<QUuid> preview = c_.previewSourceID();
     for (size_t i = 0; i < shownSources_.size(); ++i) {
         programTiles_[i]->setOn(program && program->id == shownSources_[i].first);
         previewTiles_[i]->setOn(preview && *preview == shownSources_[i].first);
     }
     // The fill runs only while a fade does and the panel is on screen.
-    const bool fading = c_.stream().transitionStartedAt().has_value();
+    const bool fading = c_.state().transitionStartedAt().has_value();
     if (fading && isVisible())
         fadeTimer_->start();
     else
@@ -168,13 +167,13 @@ void SwitcherPanel::rebuildTiles()
         pgm->setText(name);
         pgm->setToolTip(QStringLiteral("Corta direto para ") + name);
         pgm->setMinimumWidth(minColumn);
-        connect(pgm, &QPushButton::clicked, this, [this, id = id] { c_.streamController().takeSource(id, TransitionKind::cut); });
+        connect(pgm, &QPushButton::clicked, this, [this, id = id] { c_.takeSource(id, TransitionKind::cut); });
         programTiles_.push_back(pgm);
         auto *pvw = new TileButton({Tally::ready(), false, 26, font, 6});
         pvw->setText(name);
         pvw->setToolTip(QStringLiteral("Prepara ") + name + QStringLiteral(" na prévia"));
         pvw->setMinimumWidth(minColumn);
-        connect(pvw, &QPushButton::clicked, this, [this, id = id] { c_.streamController().selectPreview(id); });
+        connect(pvw, &QPushButton::clicked, this, [this, id = id] { c_.selectPreview(id); });
         previewTiles_.push_back(pvw);
     }
     columns_ = 0;

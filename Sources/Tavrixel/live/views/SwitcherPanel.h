@@ -14,7 +14,7 @@ class QToolButton;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 class TileButton;
 
 // The compact vision mixer: a programme bus (a tile cuts straight to its
@@ -23,7 +23,7 @@ class TileButton;
 class SwitcherPanel final : public CardFrame {
     Q_OBJECT
 public:
-    explicit SwitcherPanel(AppController &c, QWidget *parent = nullptr);
+    explicit SwitcherPanel(StreamController &c, QWidget *parent = nullptr);
 
     static constexpr double fadePresets[] = {0.3, 0.5, 0.75, 1.0, 1.5, 2.0};
     // "Fusão 0.6 s": two significant digits.
@@ -54,7 +54,7 @@ private:
     void rebuildTiles();
     void placeTiles();
 
-    AppController &c_;
+    StreamController &c_;
     QToolButton *fadeMenu_ = nullptr;
     QGridLayout *programGrid_ = nullptr;
     QGridLayout *previewGrid_ = nullptr;

@@ -1,7 +1,6 @@
 #include "live/views/VerticalTab.h"
 
 #include "audio/views/ChannelBinding.h"
-#include "controller/AppController.h"
 #include "controller/StreamController.h"
 #include "widgets/ColorRow.h"
 #include "graphics/views/ControllerBindings.h"
@@ -25,20 +24,20 @@
 
 namespace tvx {
 
-VerticalTab::VerticalTab(AppController &c, QWidget *parent) : BoundForm(parent), c_(c)
+VerticalTab::VerticalTab(StreamController &c, QWidget *parent) : BoundForm(parent), c_(c)
 {
     QVBoxLayout *col = streamtab::column(this);
     buildPreview(col);
     buildArt(col);
     buildPlacement(col);
     buildQuality(col);
-    connect(&c.stream(), &StreamState::changed, this, &BoundForm::refresh);
+    connect(&c.state(), &StreamState::changed, this, &BoundForm::refresh);
     refresh();
 }
 
-void VerticalTab::fillHeight(AppController &c)
+void VerticalTab::fillHeight(StreamController &c)
 {
-    const std::optional<double> fill = fullScreenVideoScale(c.stream().settings());
+    const std::optional<double> fill = fullScreenVideoScale(c.state().settings());
     if (!fill)
         return;
     streamtab::verticalField(c, &VerticalSettings::videoScale).write(*fill);
@@ -60,7 +59,7 @@ void VerticalTab::buildPreview(QVBoxLayout *col)
     preview_ = new StreamPreview(c_, true, this);
     preview_->setFixedWidth(150);
     previewOn_ = toggle(QStringLiteral("Prévia sempre ligada"),
-                        bind::controllerField(c_.stream(), &StreamState::showVerticalPreview, &StreamState::setShowVerticalPreview));
+                        bind::controllerField(c_.state(), &StreamState::showVerticalPreview, &StreamState::setShowVerticalPreview));
     stack->addWidget(preview_, 0, Qt::AlignHCenter);
     stack->addWidget(previewOn_, 0, Qt::AlignHCenter);
     col->addLayout(stack);
@@ -78,7 +77,7 @@ QWidget *VerticalTab::fileRow(const QString &title, std::optional<QString> Verti
     view::setSecondary(name);
     chooseButton = new QPushButton(QStringLiteral("Escolher…"), row);
     clearButton = new QPushButton(QStringLiteral("Tirar"), row);
-    connect(chooseButton, &QPushButton::clicked, &c_.streamController(), choose);
+    connect(chooseButton, &QPushButton::clicked, &c_, choose);
     connect(clearButton, &QPushButton::clicked, this,
             [this, path] { streamtab::verticalField(c_, path).write(std::nullopt); });
     h->addWidget(label);
@@ -88,7 +87,7 @@ QWidget *VerticalTab::fileRow(const QString &title, std::optional<QString> Verti
     QLabel *shown = name;
     QPushButton *clear = clearButton;
     onRefresh([this, path, shown, clear] {
-        const std::optional<QString> &file = c_.stream().settings().vertical.*path;
+        const std::optional<QString> &file = c_.state().settings().vertical.*path;
         // The name only: the row does not check that the file is still there.
         const QString text = file ? QFileInfo(*file).fileName() : QStringLiteral("Nenhuma");
         shown->setText(shown->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(shown->width(), 120)));
@@ -173,7 +172,7 @@ void VerticalTab::buildQuality(QVBoxLayout *col)
     rows->addWidget(
         streamtab::help(QStringLiteral("Instagram recomenda 1080 × 1920, 30 quadros/s, até ~4.000–6.000 kbps.")));
     onRefresh([this] {
-        const VerticalSettings &v = c_.stream().settings().vertical;
+        const VerticalSettings &v = c_.state().settings().vertical;
         size_->setCurrentIndex(size_->findData(streamtab::sizeText(v.width, v.height)));
         kbps_->refresh();
         // The vertical encoder and recorder keep the size and rate they started with.

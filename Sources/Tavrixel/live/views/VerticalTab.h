@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace tvx {
 
-class AppController;
+class StreamController;
 class StreamController;
 class ColorRow;
 class LabeledSlider;
@@ -24,10 +24,10 @@ class Stepper;
 class VerticalTab final : public BoundForm {
     Q_OBJECT
 public:
-    explicit VerticalTab(AppController &c, QWidget *parent = nullptr);
+    explicit VerticalTab(StreamController &c, QWidget *parent = nullptr);
 
     // "Tela cheia (corta as laterais)": the 16:9 picture fills the height.
-    static void fillHeight(AppController &c);
+    static void fillHeight(StreamController &c);
 
     QWidget *preview() const { return preview_; }
     QCheckBox *previewAlwaysOn() const { return previewOn_; }
@@ -52,7 +52,7 @@ private:
     QWidget *fileRow(const QString &title, std::optional<QString> VerticalSettings::*path, void (StreamController::*choose)(),
                      QLabel *&name, QPushButton *&chooseButton, QPushButton *&clearButton);
 
-    AppController &c_;
+    StreamController &c_;
     QWidget *preview_ = nullptr;
     QCheckBox *previewOn_ = nullptr;
     ColorRow *color_ = nullptr;

@@ -178,7 +178,7 @@ LFrameLayout LFrameLayout::of(const LFrameSettings &l, double w, double h, doubl
 
 std::optional<QRegion> lframeUncovered(const DrawContext &dc, const GraphicsState &state)
 {
-    const MediaGraphics &m = *state.media;
+    const MediaGraphics &m = state.part<MediaGraphics>();
     const double f = std::min(m.lframe.value(dc.time), 1.0);
     if (!(f > Fade::shownThreshold) || !(frameAlpha(f) >= 1) || !(m.l.tint.a >= 1))
         return std::nullopt;
@@ -196,12 +196,12 @@ std::optional<QRegion> lframeUncovered(const DrawContext &dc, const GraphicsStat
 
 void drawLFrame(DrawContext &dc, const GraphicsState &state)
 {
-    const MediaGraphics &m = *state.media;
+    const MediaGraphics &m = state.part<MediaGraphics>();
     const double f = std::min(m.lframe.value(dc.time), 1.0);
     if (!(f > Fade::shownThreshold))
         return;
     const LFrameSettings &l = m.l;
-    const SportsTheme &theme = state.sports->match->theme;
+    const SportsTheme &theme = state.part<SportsState>().match->theme;
     const double w = dc.width;
     const double h = dc.height;
     const double k = dc.k;

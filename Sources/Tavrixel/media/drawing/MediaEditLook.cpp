@@ -9,10 +9,10 @@ namespace {
 
 void freeze(EditTarget which, const GraphicsState &source, GraphicsState &target)
 {
-    const MediaGraphics &from = *source.media;
+    const MediaGraphics &from = source.part<MediaGraphics>();
     switch (which) {
     case EditTarget::sponsors: {
-        MediaGraphics &into = target.media.edit();
+        MediaGraphics &into = target.edit<MediaGraphics>();
         into.sponsorPaths = from.sponsorPaths;
         into.sponsorSeconds = from.sponsorSeconds;
         into.sponsorPlacement = from.sponsorPlacement;
@@ -21,7 +21,7 @@ void freeze(EditTarget which, const GraphicsState &source, GraphicsState &target
         break;
     }
     case EditTarget::lframe:
-        target.media.edit().l = from.l;
+        target.edit<MediaGraphics>().l = from.l;
         break;
     default:
         break;
@@ -33,12 +33,12 @@ void show(EditTarget which, GraphicsState &state, const EditStage &stage)
     const Fade test = editTestFade(stage.testStart, stage.duration);
     switch (which) {
     case EditTarget::sponsors:
-        state.media.edit().sponsors = test;
-        restartRotation(state.media.edit().sponsorStart, stage);
+        state.edit<MediaGraphics>().sponsors = test;
+        restartRotation(state.edit<MediaGraphics>().sponsorStart, stage);
         break;
     case EditTarget::lframe:
-        state.media.edit().lframe = test;
-        restartRotation(state.media.edit().lStart, stage);
+        state.edit<MediaGraphics>().lframe = test;
+        restartRotation(state.edit<MediaGraphics>().lStart, stage);
         break;
     default:
         break;

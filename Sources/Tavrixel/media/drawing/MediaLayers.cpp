@@ -64,7 +64,7 @@ double mediaWindowZoom(double f)
 
 void drawMedia(DrawContext &dc, const GraphicsState &state)
 {
-    const MediaGraphics &m = *state.media;
+    const MediaGraphics &m = state.part<MediaGraphics>();
     const double f = m.fade.value(dc.time);
     if (!(f > Fade::shownThreshold))
         return;
@@ -104,7 +104,7 @@ void drawMedia(DrawContext &dc, const GraphicsState &state)
     if (m.border) {
         const QRectF frame = window.adjusted(-10 * k, -10 * k, 10 * k, 10 * k);
         p.setOpacity(1);
-        dc.renderer.glass(p, frame, 18 * k, state.sports->match->theme.panelColor, k, std::min(f, 1.0), true);
+        dc.renderer.glass(p, frame, 18 * k, state.part<SportsState>().match->theme.panelColor, k, std::min(f, 1.0), true);
         p.setOpacity(std::min(f, 1.0));
     }
     QPainterPath rounded;
@@ -123,8 +123,8 @@ QString adCountdownText(double remaining)
 
 QRectF adCountdownBox(Renderer &renderer, const GraphicsState &state, double w, double h, double k)
 {
-    const QString &font = state.sports->match->theme.boldFont;
-    const double lw = textWidth(renderer, state.media->countdownText.toUpper(), font, 24 * k);
+    const QString &font = state.part<SportsState>().match->theme.boldFont;
+    const double lw = textWidth(renderer, state.part<MediaGraphics>().countdownText.toUpper(), font, 24 * k);
     const double tw = textWidth(renderer, QStringLiteral("00:00"), font, 38 * k);
     const double bw = 70 * k + lw + tw;
     const double bh = 64 * k;
@@ -165,7 +165,7 @@ QString adBoxKey(const SportsTheme &theme, const QString &label, const QString &
 
 void drawAdCountdown(DrawContext &dc, const GraphicsState &state)
 {
-    const MediaGraphics &m = *state.media;
+    const MediaGraphics &m = state.part<MediaGraphics>();
     if (!m.countdownOn)
         return;
     const double f = std::min(m.fade.value(dc.time), 1.0);
@@ -176,7 +176,7 @@ void drawAdCountdown(DrawContext &dc, const GraphicsState &state)
     if (!(remaining > 0) || !std::isfinite(remaining))
         return;
     const double k = dc.k;
-    const SportsTheme &theme = state.sports->match->theme;
+    const SportsTheme &theme = state.part<SportsState>().match->theme;
     const QString label = m.countdownText.toUpper();
     const QString time = adCountdownText(remaining);
     const QRectF box = adCountdownBox(dc.renderer, state, dc.width, dc.height, k);

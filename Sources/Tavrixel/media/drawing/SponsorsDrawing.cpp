@@ -114,7 +114,7 @@ double SponsorBox::pop(double f)
 
 void drawSponsors(DrawContext &dc, const GraphicsState &state)
 {
-    const MediaGraphics &m = *state.media;
+    const MediaGraphics &m = state.part<MediaGraphics>();
     const double f = m.sponsors.value(dc.time);
     if (!(f > Fade::shownThreshold) || m.sponsorPaths.isEmpty())
         return;
@@ -138,7 +138,7 @@ void drawSponsors(DrawContext &dc, const GraphicsState &state)
         drawCleanLogos(dc, m, b.box, a);
         return;
     }
-    const SportsTheme &theme = state.sports->match->theme;
+    const SportsTheme &theme = state.part<SportsState>().match->theme;
     // For the few frames of the pop the box takes a new size each frame: its
     // card, label and logos are pictures made at the settled size, scaled
     // fast. Settled, each is drawn smoothly again.
