@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -616,6 +617,76 @@ TEST(Recorder, StalledDiskDropsWritesPastTheBound)
     // The frames queued before the bound (half the queue; sound took the
     // rest) reached the disk once it moved again.
     EXPECT_GT(drained.load(), 4 * 200000);
+}
+
+// A writer held up (a disk busy with other work) fills the queue; the file
+// resumes at the first picture the writer has room for once it moves again,
+// not at the next keyframe seconds later.
+TEST(Recorder, AHeldWriterResumesAtTheNextPicture)
+{
+    const QString ffprobe = findProgram("ffprobe");
+    if (ffprobe.isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    const QString path = freshFolder("retido") + "/r.mp4";
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    RecorderOptions options = fastOptions();
+    options.maxQueuedWrites = 8;
+    options.beforeWrite = [gate] {
+        std::unique_lock g(gate->m);
+        gate->cv.wait(g, [&] { return !gate->held; });
+    };
+    QString error;
+    auto recorder = Recorder::create(path, RecordContainer::mp4, 320, 180, kFps, 800, &error, options);
+    ASSERT_TRUE(recorder) << error.toStdString();
+    Feed f = makeFeed(320, 180, 4);
+    const auto frameMs = [](int i) { return qint64(i) * 1000 / kFps; };
+    // The test feeds faster than real time: one at a time, unless the writer is held.
+    const auto feedPictures = [&](int from, int to, bool oneByOne) {
+        for (int i = from; i < to; ++i) {
+            recorder->appendVideo(f.pictures[size_t(i) % f.pictures.size()], frameMs(i));
+            if (oneByOne)
+                recorder->waitIdle();
+        }
+    };
+    const auto setHeld = [&](bool held) {
+        std::lock_guard g(gate->m);
+        gate->held = held;
+        gate->cv.notify_all();
+    };
+    // Keyframes are due every 2 s: at frames 0, 60 and 120.
+    feedPictures(0, 60, true);
+    ASSERT_EQ(recorder->droppedWrites(), 0u);
+    setHeld(true);
+    feedPictures(60, 90, false); // a second the writer cannot take
+    while (recorder->droppedWrites() < 10 || recorder->backlog() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    setHeld(false);
+    feedPictures(90, 150, true);
+    ASSERT_TRUE(finishAndWait(*recorder).isEmpty());
+
+    const ProgramRun run = runProgram(ffprobe, {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                "packet=pts_time", "-of", "csv=p=0", path});
+    std::vector<double> times;
+    for (const QByteArray &line : run.out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    std::sort(times.begin(), times.end());
+    ASSERT_GT(times.size(), 60u);
+    double longestGap = 0, firstAfterHold = -1;
+    for (size_t i = 1; i < times.size(); ++i) {
+        longestGap = std::max(longestGap, times[i] - times[i - 1]);
+        if (firstAfterHold < 0 && times[i] - times[i - 1] > 0.1)
+            firstAfterHold = times[i];
+    }
+    // The held second and the few pictures still in the encoder when it ended.
+    EXPECT_LE(longestGap, 1.0);
+    EXPECT_LE(firstAfterHold, frameMs(93) / 1000.0) << "resumed at a later keyframe";
+    EXPECT_NEAR(times.back(), frameMs(149) / 1000.0, 0.01);
 }
 
 namespace {

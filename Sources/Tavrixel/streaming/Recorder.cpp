@@ -269,11 +269,17 @@ void Recorder::queueVideoLocked(const EncodedVideo &frame)
     if (videoGap_ && !frame.keyframe) {
         ++droppedWrites_;
         droppedFrames_ += options_.video == RecorderOptions::Video::pictures ? 1 : 0;
+        if (encoder_)
+            encoder_->requestKeyframe(); // every picture in a gap may be the one that resumes it
         return;
     }
     videoGap_ = !worker_.tryPost([this, frame] { muxVideo(frame); }, std::max(options_.maxQueuedWrites, 1));
     droppedWrites_ += videoGap_ ? 1 : 0;
     droppedFrames_ += videoGap_ && options_.video == RecorderOptions::Video::pictures ? 1 : 0;
+    // The file resumes at the next picture the writer has room for, not at
+    // a keyframe seconds away (each one meeting a full queue starts the wait again).
+    if (videoGap_ && encoder_)
+        encoder_->requestKeyframe();
 }
 
 void Recorder::appendAudio(const float *left, const float *right, int frames, qint64 ms)
@@ -369,6 +375,8 @@ void Recorder::checkFileStillThere()
 
 void Recorder::muxVideo(const EncodedVideo &frame)
 {
+    if (options_.beforeWrite)
+        options_.beforeWrite();
     if (closed_ || failed())
         return;
     if (!headerWritten_) {
@@ -404,6 +412,8 @@ void Recorder::muxVideo(const EncodedVideo &frame)
 
 void Recorder::muxAudio(std::vector<float> left, std::vector<float> right, qint64 ms, int silenceBefore)
 {
+    if (options_.beforeWrite)
+        options_.beforeWrite();
     if (closed_ || failed() || !audioStream_)
         return;
     if (!audioBase_)

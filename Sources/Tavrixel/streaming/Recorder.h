@@ -48,6 +48,9 @@ struct RecorderOptions {
     int maxQueuedWrites = 240;
     // See H264Tuning::beforeEncode.
     std::function<void()> beforeEncode;
+    // Runs on the writer before each frame or sound block is written; tests
+    // hold the writer with it as a busy disk would.
+    std::function<void()> beforeWrite;
     // The recorder's own encode gives way to the streams' and to the
     // programme's composition when the processor is short: the audience
     // watching now comes first.
@@ -104,7 +107,8 @@ public:
     // The encoder holds all the pictures it may: the recording is behind.
     bool full() const { return encoder_ && encoder_->backlog() >= queuedPictures(); }
     // Frames and sound blocks dropped because the writer was behind (a full
-    // queue). Video resumes at the next keyframe; a sound gap becomes silence.
+    // queue). Video resumes at the next keyframe, asked for at once when the
+    // recorder encodes the pictures itself; a sound gap becomes silence.
     std::uint64_t droppedWrites() const;
     // Blocks until everything appended so far is in the file's buffers.
     void waitIdle();
