@@ -151,6 +151,21 @@ private:
     std::thread thread_;
 };
 
+// Until video has passed the proxy on its way to the ingest. A publisher is
+// live once video has left it, not once the ingest has it; and the ingest
+// drops an idle publisher only after it had media from it, so a cut before
+// any got through would leave the old connection held for good.
+bool waitUntilVideoPassed(ThrottleProxy &proxy)
+{
+    for (const auto end = Clock::now() + std::chrono::seconds(int(kEventually)); Clock::now() < end;) {
+        for (const auto &m : proxy.seen())
+            if (m.type == rtmp::Video)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 // However long a busy machine takes to send what is left.
 void waitUntilSent(RTMPPublisher &publisher)
 {
@@ -404,6 +419,7 @@ TEST_F(NginxTest, AfterAStallTheStreamComesBackDespiteAlreadyPublishing)
     ASSERT_TRUE(log.waitFor(isPublished, kEventually)) << log.text().toStdString();
     const Feeder feeder(*p, media);
     ASSERT_TRUE(log.waitFor([](const State &s) { return s == State::live(); }, kEventually)) << log.text().toStdString();
+    ASSERT_TRUE(waitUntilVideoPassed(proxy));
 
     proxy.setRate(0); // the path stalls
     const size_t stalled = log.size();
@@ -438,6 +454,7 @@ TEST_F(NginxTest, AFreshStartWhileTheIngestHoldsTheOldConnectionGoesLive)
             live = log.waitFor([](const State &s) { return s == State::live(); }, kEventually);
         }
         ASSERT_TRUE(live) << log.text().toStdString();
+        ASSERT_TRUE(waitUntilVideoPassed(proxy));
         // The program dies: nothing more reaches the ingest, which holds
         // the old stream until it finds it idle.
         proxy.setRate(0);
