@@ -273,7 +273,9 @@ TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
 
     // What this machine sends of the noise, by the engine's count: a busy one
     // makes fewer pictures. The link then carries half of it, well above what
-    // reads as silence (15 % of the stream's rate).
+    // reads as silence (15 % of the stream's rate), and no more than 1 Mbps,
+    // below the first rate the automatic mode lowers to, so the buffer fills
+    // before a lower rate could fit the link.
     StreamEngine &engine = c->streamController().engine();
     const auto sentBytes = [&] {
         quint64 bytes = 0;
@@ -287,7 +289,7 @@ TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
     sending.start();
     ASSERT_TRUE(watch([&] { return encoded() >= picturesBefore + quint64(3 * s.fps); })) << story();
     const qint64 sends = qint64(double(sentBytes() - bytesBefore) * 1000.0 / double(std::max<qint64>(sending.elapsed(), 1)));
-    proxy.setRate(sends / 2);
+    proxy.setRate(std::min<qint64>(sends / 2, 128 * 1024));
     ASSERT_TRUE(watch([&] { return c->streamMonitor().healthText() == "Buffer cheio (internet lenta): Servidor RTMP"; }))
         << sends << " bytes a second sent before\n" << story();
     EXPECT_EQ(c->streamMonitor().health(), StreamHealth::warning);
