@@ -614,10 +614,46 @@ TEST(Recorder, StalledDiskDropsWritesPastTheBound)
     done = true;
     drain.join();
     ::close(reader);
-    // The frames queued before the bound (half the queue; sound took the
-    // rest) reached the disk once it moved again.
+    // The frames queued before their bound reached the disk once it moved again.
     EXPECT_GT(drained.load(), 4 * 200000);
 }
+
+// The file's picture times in seconds, in order.
+std::vector<double> pictureTimes(const QString &ffprobe, const QString &path)
+{
+    const ProgramRun run = runProgram(ffprobe, {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                "packet=pts_time", "-of", "csv=p=0", path});
+    std::vector<double> times;
+    for (const QByteArray &line : run.out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// A writer that can be held, as a busy disk or a starved thread holds it.
+struct HeldWriter {
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false;
+    };
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+
+    std::function<void()> hook() const
+    {
+        return [gate = gate] {
+            std::unique_lock g(gate->m);
+            gate->cv.wait(g, [&] { return !gate->held; });
+        };
+    }
+    void set(bool held) const
+    {
+        std::lock_guard g(gate->m);
+        gate->held = held;
+        gate->cv.notify_all();
+    }
+};
 
 // A writer held up (a disk busy with other work) fills the queue; the file
 // resumes at the first picture the writer has room for once it moves again,
@@ -628,18 +664,10 @@ TEST(Recorder, AHeldWriterResumesAtTheNextPicture)
     if (ffprobe.isEmpty())
         GTEST_SKIP() << "ffprobe not installed";
     const QString path = freshFolder("retido") + "/r.mp4";
-    struct Gate {
-        std::mutex m;
-        std::condition_variable cv;
-        bool held = false;
-    };
-    const auto gate = std::make_shared<Gate>();
+    const HeldWriter writer;
     RecorderOptions options = fastOptions();
     options.maxQueuedWrites = 8;
-    options.beforeWrite = [gate] {
-        std::unique_lock g(gate->m);
-        gate->cv.wait(g, [&] { return !gate->held; });
-    };
+    options.beforeWrite = writer.hook();
     QString error;
     auto recorder = Recorder::create(path, RecordContainer::mp4, 320, 180, kFps, 800, &error, options);
     ASSERT_TRUE(recorder) << error.toStdString();
@@ -653,29 +681,18 @@ TEST(Recorder, AHeldWriterResumesAtTheNextPicture)
                 recorder->waitIdle();
         }
     };
-    const auto setHeld = [&](bool held) {
-        std::lock_guard g(gate->m);
-        gate->held = held;
-        gate->cv.notify_all();
-    };
     // Keyframes are due every 2 s: at frames 0, 60 and 120.
     feedPictures(0, 60, true);
     ASSERT_EQ(recorder->droppedWrites(), 0u);
-    setHeld(true);
+    writer.set(true);
     feedPictures(60, 90, false); // a second the writer cannot take
     while (recorder->droppedWrites() < 10 || recorder->backlog() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    setHeld(false);
+    writer.set(false);
     feedPictures(90, 150, true);
     ASSERT_TRUE(finishAndWait(*recorder).isEmpty());
 
-    const ProgramRun run = runProgram(ffprobe, {"-v", "error", "-select_streams", "v", "-show_entries",
-                                                "packet=pts_time", "-of", "csv=p=0", path});
-    std::vector<double> times;
-    for (const QByteArray &line : run.out.split('\n'))
-        if (!line.trimmed().isEmpty())
-            times.push_back(line.trimmed().toDouble());
-    std::sort(times.begin(), times.end());
+    const std::vector<double> times = pictureTimes(ffprobe, path);
     ASSERT_GT(times.size(), 60u);
     double longestGap = 0, firstAfterHold = -1;
     for (size_t i = 1; i < times.size(); ++i) {
@@ -687,6 +704,40 @@ TEST(Recorder, AHeldWriterResumesAtTheNextPicture)
     EXPECT_LE(longestGap, 1.0);
     EXPECT_LE(firstAfterHold, frameMs(93) / 1000.0) << "resumed at a later keyframe";
     EXPECT_NEAR(times.back(), frameMs(149) / 1000.0, 0.01);
+}
+
+// An overloaded recording keeps about a picture a second, while its sound
+// still comes a hundred blocks a second: a writer behind drops sound, never
+// those pictures, so the file still shows one every second.
+TEST(Recorder, AWriterBehindKeepsTheFewPicturesBesideTheSound)
+{
+    const QString ffprobe = findProgram("ffprobe");
+    if (ffprobe.isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    const QString path = freshFolder("esparsas") + "/r.mov";
+    const HeldWriter writer;
+    RecorderOptions options = fastOptions();
+    options.maxQueuedWrites = 8;
+    options.beforeWrite = writer.hook();
+    QString error;
+    auto recorder = Recorder::create(path, RecordContainer::mov, 320, 180, kFps, 800, &error, options);
+    ASSERT_TRUE(recorder) << error.toStdString();
+    Feed f = makeFeed(320, 180, 4);
+    recorder->appendVideo(f.pictures[0], 0);
+    recorder->waitIdle();
+    writer.set(true);
+    for (int second = 1; second <= 4; ++second) {
+        feedAudio(*recorder, f, second * 1000); // far more blocks than the writer may hold
+        recorder->appendVideo(f.pictures[size_t(second) % f.pictures.size()], second * 1000);
+        ASSERT_TRUE(processEventsUntil([&] { return recorder->backlog() == 0; }, kEventuallyMs)) << second;
+    }
+    EXPECT_GT(recorder->droppedWrites(), 0u) << "the sound met a full queue";
+    writer.set(false);
+    ASSERT_TRUE(finishAndWait(*recorder).isEmpty());
+    const std::vector<double> times = pictureTimes(ffprobe, path);
+    ASSERT_EQ(times.size(), 5u) << "a picture every second";
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_NEAR(times[i] - times[0], double(i), 0.025) << i; // the first sound packet's priming aside
 }
 
 namespace {

@@ -273,7 +273,18 @@ void Recorder::queueVideoLocked(const EncodedVideo &frame)
             encoder_->requestKeyframe(); // every picture in a gap may be the one that resumes it
         return;
     }
-    videoGap_ = !worker_.tryPost([this, frame] { muxVideo(frame); }, std::max(options_.maxQueuedWrites, 1));
+    // Sound comes a hundred blocks a second: were both kinds counted
+    // together, a writer behind would find the queue full of sound each time
+    // one of the few pictures an overloaded recording keeps comes along.
+    videoGap_ = queuedFrames_ >= std::max(options_.maxQueuedWrites, 1);
+    if (!videoGap_) {
+        ++queuedFrames_;
+        worker_.post([this, frame] {
+            muxVideo(frame);
+            std::lock_guard guard(lock_);
+            --queuedFrames_;
+        });
+    }
     droppedWrites_ += videoGap_ ? 1 : 0;
     droppedFrames_ += videoGap_ && options_.video == RecorderOptions::Video::pictures ? 1 : 0;
     // The file resumes at the next picture the writer has room for, not at
@@ -292,12 +303,13 @@ void Recorder::appendAudio(const float *left, const float *right, int frames, qi
     ms -= *startMs_;
     std::vector<float> l(left, left + frames), r(right, right + frames);
     const int silence = silenceOwed_;
-    const bool queued = worker_.tryPost(
-        [this, l = std::move(l), r = std::move(r), ms, silence]() mutable {
+    if (queuedSound_ < std::max(options_.maxQueuedWrites, 1)) {
+        ++queuedSound_;
+        worker_.post([this, l = std::move(l), r = std::move(r), ms, silence]() mutable {
             muxAudio(std::move(l), std::move(r), ms, silence);
-        },
-        std::max(options_.maxQueuedWrites, 1));
-    if (queued) {
+            std::lock_guard guard(lock_);
+            --queuedSound_;
+        });
         silenceOwed_ = 0;
     } else {
         // The gap is filled with silence later, so sound stays in step with the picture.

@@ -43,8 +43,9 @@ struct RecorderOptions {
     // Its encode runs at a lower priority, so it may stand still for a
     // moment on a machine that has the room to catch up after.
     int maxQueuedPictures = 0;
-    // Writes waiting for the disk (frames and sound blocks, about 3 s at
-    // 1080p30) before new ones are dropped: a stalled disk never grows memory.
+    // Frames, and apart from them sound blocks, waiting for the disk before
+    // new ones of their kind are dropped (8 s of frames at 30 fps, 2.4 s of
+    // sound): a stalled disk never grows memory.
     int maxQueuedWrites = 240;
     // See H264Tuning::beforeEncode.
     std::function<void()> beforeEncode;
@@ -160,6 +161,8 @@ private:
     bool failed_ = false;
     bool videoGap_ = false;      // a frame was dropped: wait for a keyframe
     int silenceOwed_ = 0;        // sound frames dropped, written as silence
+    int queuedFrames_ = 0;       // frames waiting for the writer or being written
+    int queuedSound_ = 0;        // the same for sound blocks
     std::uint64_t droppedWrites_ = 0;
     std::uint64_t skippedPictures_ = 0;
     std::uint64_t droppedFrames_ = 0; // encoded frames the writer dropped
