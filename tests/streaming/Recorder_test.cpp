@@ -779,10 +779,8 @@ TEST(RecorderPriority, TheRecordingsEncodeGivesWayToTheStreams)
     const std::vector<int> recording = nicenessOfThreads("tavrixel.h264.r");
     const std::vector<int> streaming = nicenessOfThreads("tavrixel.h264.s");
     ASSERT_FALSE(recording.empty());
-    // Its sound encode and muxing too.
-    for (int nice : nicenessOfThreads("tavrixel.record"))
-        EXPECT_EQ(nice, std::min(base + 10, 19));
-    ASSERT_EQ(nicenessOfThreads("tavrixel.record").size(), 1u);
+    // Not its sound encode and muxing, which must keep up with the sound as it comes.
+    EXPECT_EQ(nicenessOfThreads("tavrixel.record"), std::vector<int>{base});
     cpu_set_t cpus;
     if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1)
         EXPECT_GT(recording.size(), 1u) << "libx264's threads, not only the worker";

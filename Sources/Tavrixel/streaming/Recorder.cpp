@@ -15,7 +15,6 @@ extern "C" {
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,14 +93,6 @@ Recorder::Recorder(QString path, RecordContainer container, int width, int heigh
     : path_(std::move(path)), container_(container), width_(width), height_(height), fps_(std::max(fps, 1)),
       kbps_(kbps), options_(std::move(options)), worker_(QStringLiteral("tavrixel.recorder"))
 {
-    // The file's sound encode and muxing give way to the tick and the
-    // streams as its picture encode does.
-    if (options_.niceness != 0) {
-        worker_.post([nice = options_.niceness] {
-            ::setpriority(PRIO_PROCESS, id_t(::gettid()), ::getpriority(PRIO_PROCESS, id_t(::gettid())) + nice);
-        });
-        worker_.waitIdle();
-    }
 }
 
 Recorder::~Recorder()

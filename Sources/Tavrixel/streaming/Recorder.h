@@ -54,7 +54,10 @@ struct RecorderOptions {
     std::function<void()> beforeWrite;
     // The recorder's own encode gives way to the streams' and to the
     // programme's composition when the processor is short: the audience
-    // watching now comes first.
+    // watching now comes first. Not its writer: the file's sound is encoded
+    // there as it comes (a few hundredths of a core), which a lowered thread
+    // on an overloaded machine cannot keep up with, losing the sound and the
+    // pictures queued behind it.
     int niceness = 10;
 };
 
