@@ -1010,6 +1010,29 @@ TEST(StreamEngineOverload, UnderOverloadNoGapInTheRecordingPassesASecond)
     EXPECT_NEAR(times.back() - times.front(), double(overloaded + relieved - 1) / 30, 0.002) << "to its last slot";
 }
 
+// The tick itself stands still for seconds on an overloaded machine: the
+// time line jumps, and the recording, behind and giving way, still shows a
+// picture every second of the jump.
+TEST(StreamEngineOverload, ATickThatStoodStillLeavesNoGapOverASecondInTheRecording)
+{
+    if (test::findProgram("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    ThreeStreamsAndARecording o("sobrecarga-parada");
+    ASSERT_TRUE(o.recording);
+    o.holds.set(Output::recordH, true);
+    for (qint64 n = 0; n < 90; ++n) {
+        if (n == 40)
+            o.holds.set(Output::streamH, true);
+        ASSERT_TRUE(o.run(n)) << n;
+    }
+    for (qint64 n = 200; n < 230; ++n) // slots 90 to 199 never ran
+        ASSERT_TRUE(o.run(n)) << n;
+    const std::vector<double> times = o.finish();
+    ASSERT_FALSE(times.empty());
+    EXPECT_LE(ThreeStreamsAndARecording::longestGapMs(times), 1000.5);
+    EXPECT_GT(times.back() - times.front(), 229.0 / 30 - 1) << "on past the jump, to its last second";
+}
+
 TEST(StreamEnginePublishers, AStoppedDestinationEndsAtOnceWhileATickStillHoldsIt)
 {
     Engine e;

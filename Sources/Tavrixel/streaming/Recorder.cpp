@@ -3,7 +3,6 @@
 #include "core/FileError.h"
 #include "streaming/AACEncoder.h"
 #include "streaming/FFmpegLog.h"
-#include "streaming/RecordingYield.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -194,12 +193,12 @@ QString Recorder::error() const
 
 // Each append hands its work on while still holding the lock that finish
 // takes: a picture that passed the check is queued before the file is closed.
-void Recorder::appendVideo(const YuvPicture &picture, qint64 ms)
+void Recorder::appendVideo(const YuvPicture &picture, qint64 ms, bool keep)
 {
-    appendVideo(picture, std::vector<qint64>{ms});
+    appendVideo(picture, std::vector<qint64>{ms}, keep);
 }
 
-void Recorder::appendVideo(const YuvPicture &picture, std::vector<qint64> times)
+void Recorder::appendVideo(const YuvPicture &picture, std::vector<qint64> times, bool keep)
 {
     std::lock_guard guard(lock_);
     if (finished_ || failed_ || !encoder_ || times.empty())
@@ -209,14 +208,7 @@ void Recorder::appendVideo(const YuvPicture &picture, std::vector<qint64> times)
     std::erase_if(times, [start = *startMs_](qint64 ms) { return ms < start; });
     if (times.empty())
         return;
-    // Dropping this picture would leave the file without one past the
-    // longest gap when the next comes a frame later.
-    const qint64 frameMs = (1000 + fps_ - 1) / fps_;
-    const qint64 first = times.front();
-    const bool insist = !lastKeptMs_ || first < *lastKeptMs_
-                        || first - *lastKeptMs_ + frameMs > RecordingYield::kLongestGapMs;
-    if (encoder_->encode(picture, times, insist))
-        lastKeptMs_ = times.back();
+    encoder_->encode(picture, times, keep);
 }
 
 void Recorder::skipPicture()

@@ -83,11 +83,12 @@ public:
 
     // Any thread may append, also while another finishes: what comes after
     // finish is ignored, what came before is in the file. A picture the
-    // encoder has no room for is dropped, unless the file would then go
-    // longer than RecordingYield::kLongestGapMs without one.
-    void appendVideo(const YuvPicture &picture, qint64 ms);
+    // encoder has no room for is dropped, unless `keep`: a caller that gives
+    // way already, and without it would leave the file too long with no
+    // picture, has it queued past the bound (up to twice it).
+    void appendVideo(const YuvPicture &picture, qint64 ms, bool keep = false);
     // The same picture at each of `times` (slots a late tick skipped).
-    void appendVideo(const YuvPicture &picture, std::vector<qint64> times);
+    void appendVideo(const YuvPicture &picture, std::vector<qint64> times, bool keep = false);
     void appendEncoded(const EncodedVideo &frame);
     // One block of programme sound whose first sample has engine time `ms`.
     void appendAudio(const float *left, const float *right, int frames, qint64 ms);
@@ -169,7 +170,6 @@ private:
     std::uint64_t droppedWrites_ = 0;
     std::uint64_t skippedPictures_ = 0;
     std::uint64_t droppedFrames_ = 0; // encoded frames the writer dropped
-    std::optional<qint64> lastKeptMs_; // the last picture the encoder took
     QString error_;
     std::function<void(const QString &)> onError_;
 

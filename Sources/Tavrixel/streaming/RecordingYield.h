@@ -27,6 +27,9 @@ public:
     // `streamBacklog` is the most pictures any stream encoder holds now;
     // `recorderFull`: a recorder's own encoder has no room for another.
     bool recordersTake(int streamBacklog, bool recorderFull, qint64 ms);
+    // As for a recording behind: true only when skipping the picture of
+    // `ms` would let the gap pass the longest (slots the time line jumps over).
+    bool takesForTheGap(qint64 ms) { return recordersTake(behindAt_, true, ms); }
 
 private:
     const int behindAt_;

@@ -653,8 +653,9 @@ void StreamEngine::feedVideo(const Frame &picture, YuvConverter &converter, H264
     const YuvPicture yuv = converter.convert(picture.bits(), picture.width(), picture.height(), picture.bytesPerLine());
     if (encoder)
         encoder->encode(yuv, ms);
+    // The yield gave way already: a picture it lets through is kept.
     if (recorder)
-        recorder->appendVideo(yuv, ms);
+        recorder->appendVideo(yuv, ms, true);
 }
 
 StreamEngine::OutputStats StreamEngine::outputStats(Output output) const

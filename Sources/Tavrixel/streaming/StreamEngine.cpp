@@ -236,12 +236,15 @@ void StreamEngine::gridTick(qint64 slot)
             hEnc = nullptr, recH = nullptr;
         if (!same(v, vSize))
             vEnc = nullptr, recV = nullptr;
-        // Beyond a second the machine stood still: the time line jumps instead.
-        std::vector<qint64> times;
+        // Beyond a second the machine stood still: the time line jumps
+        // instead, but a recording still keeps a picture every second.
+        std::vector<qint64> times, taken;
+        int skipped = 0;
+        for (qint64 n = grid_.last + 1; n < slot - fps; ++n)
+            if ((recH || recV) && yield_->takesForTheGap(at(n)))
+                taken.push_back(at(n));
         for (qint64 n = std::max(grid_.last + 1, slot - fps); n < slot; ++n)
             times.push_back(at(n));
-        std::vector<qint64> taken;
-        int skipped = 0;
         for (const qint64 ms : times) {
             if ((!recH && !recV) || recordersTake(hEnc.get(), vEnc.get(), recH.get(), recV.get(), ms))
                 taken.push_back(ms);
@@ -264,9 +267,10 @@ void StreamEngine::repeatPicture(const YuvPicture &picture, Recorder *recorder, 
 {
     if (!recorder)
         return;
-    // In one place of the recorder's queue, as for the streams.
+    // In one place of the recorder's queue, as for the streams; the yield
+    // gave way already, so what it took is kept.
     if (!taken.empty())
-        recorder->appendVideo(picture, taken);
+        recorder->appendVideo(picture, taken, true);
     for (int i = 0; i < skipped; ++i)
         recorder->skipPicture();
 }
