@@ -18,7 +18,8 @@
 //    from each file; the engine's own counters beside them. ffmpeg is stopped
 //    when the engine's run ends: what it had not made by then is lost.
 //    TVX_BENCH_BUSY=N runs N busy loops for the length of the run;
-//    TVX_BENCH_SECONDS sets its length (30 s by default).
+//    TVX_BENCH_SECONDS sets its length (30 s by default); TVX_BENCH_FFMPEG=0
+//    leaves ffmpeg out, to see the engine with the machine to itself.
 //  - GoLiveBlock: how long the controlling thread is held by starting the
 //    16:9 publisher, then the 16:9 and 9:16 ones, by stopping them, and by
 //    starting (as the controller does, opened on the engine's thread) and
@@ -432,6 +433,7 @@ void BM_ThreeDestinations(benchmark::State &state)
     std::map<QUuid, StreamEngine::PublisherStats> sends;
     const QUuid ids[] = {QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid()};
     double ffSeconds = 0;
+    const bool withFfmpeg = qEnvironmentVariable("TVX_BENCH_FFMPEG") != "0";
     for (auto _ : state) {
         OnAirProgramme programme;
         StreamEngine &engine = programme.engine;
@@ -447,8 +449,9 @@ void BM_ThreeDestinations(benchmark::State &state)
 
         QProcess ffmpeg;
         ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        ffmpeg.start(test::findProgram("ffmpeg"), threeDestinationsArgs(overlayPng(programme.renderer, home().dir.path()),
-                                                                          rtmp, rtmps, ffFile));
+        if (withFfmpeg)
+            ffmpeg.start(test::findProgram("ffmpeg"),
+                         threeDestinationsArgs(overlayPng(programme.renderer, home().dir.path()), rtmp, rtmps, ffFile));
         QElapsedTimer ffWall;
         ffWall.start();
 
@@ -474,14 +477,16 @@ void BM_ThreeDestinations(benchmark::State &state)
             for (int i = 0; i < 3; ++i)
                 after[i] = engine.outputStats(outputs[i]);
             frames = double(engine.renderedFrames() - frames0);
-            ::kill(pid_t(ffmpeg.processId()), SIGINT);
+            if (withFfmpeg)
+                ::kill(pid_t(ffmpeg.processId()), SIGINT);
             ffSeconds = ffWall.nsecsElapsed() / 1e9;
         }
         const auto video = engine.takeVideoStats();
         sends = engine.publisherStats();
-        if (!ffmpeg.waitForFinished(60000))
+        if (withFfmpeg && !ffmpeg.waitForFinished(60000))
             ffmpeg.kill();
-        ffmpeg.waitForFinished();
+        if (withFfmpeg)
+            ffmpeg.waitForFinished();
         state.counters["load_avg"] = loadSamples ? load / loadSamples : 0;
         state.counters["composed_fps"] = frames / secs;
         state.counters["late_ticks"] = video.late;
@@ -512,13 +517,15 @@ void BM_ThreeDestinations(benchmark::State &state)
     const Pictures recorded = picturesOf(file);
     printPictures("engine recording", recorded, recorded.expected());
     const int ffExpected = int(ffSeconds * 30);
+    for (int i = 0; i < 3; ++i)
+        state.counters[std::string(names[i]) + "_lost"] = double(after[i].dropped - before[i].dropped);
+    state.counters["record_file_gap_ms"] = recorded.longestGapMs;
+    if (!withFfmpeg)
+        return;
     for (const auto &[label, stream] : {std::pair{"ffmpeg rtmp 16:9", "ffh"}, std::pair{"ffmpeg rtmps 16:9", "ffhs"},
                                         std::pair{"ffmpeg rtmp 9:16", "ffv"}})
         printPictures(label, picturesOf(nginx.recording(stream)), ffExpected);
     printPictures("ffmpeg recording", picturesOf(ffFile), ffExpected);
-    for (int i = 0; i < 3; ++i)
-        state.counters[std::string(names[i]) + "_lost"] = double(after[i].dropped - before[i].dropped);
-    state.counters["record_file_gap_ms"] = recorded.longestGapMs;
 }
 
 double msSince(const QElapsedTimer &t)
