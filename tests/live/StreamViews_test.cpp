@@ -44,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tvx;
 using namespace tvx::test;
 
@@ -587,6 +589,37 @@ TEST_F(StreamViews, AFailedRecordingEndsAtOnceAndTheDockTellsWhy)
     EXPECT_FALSE(dock.messageLabel()->text().contains("Gravando em"));
     EXPECT_FALSE(dock.recText()->isVisible());
     c->streamEngine().finishRecordings({});
+    c->streamController().stopStreamPipeline();
+}
+
+// Both versions lose their folder at once: each file fails, and the operator
+// is told once.
+TEST_F(StreamViews, BothVersionsFailingAreToldOnce)
+{
+    const QString doomed = freshFolder(QStringLiteral("gravacao-dupla"));
+    StreamSettings s = blackRecording(doomed);
+    s.fps = 30;
+    s.keyframeSeconds = 1;
+    s.recordVertical = true;
+    s.vertical.width = 180;
+    s.vertical.height = 320;
+    c->stream().setSettings(s);
+    c->streamController().startRecording();
+    ASSERT_TRUE(c->stream().recording());
+    const auto begun = [&] {
+        const QFileInfoList files = QDir(doomed).entryInfoList(QDir::Files);
+        return files.size() == 2
+               && std::all_of(files.begin(), files.end(), [](const QFileInfo &f) { return f.size() > 0; });
+    };
+    ASSERT_TRUE(processEventsUntil(begun, 120000));
+    ASSERT_TRUE(QDir(doomed).removeRecursively());
+    ASSERT_TRUE(processEventsUntil([&] { return !c->stream().recording(); }, 120000));
+    ASSERT_TRUE(c->streamEngine().waitForRecordings(120000));
+    QCoreApplication::processEvents();
+
+    const QString told = c->errorMessage().value_or(QString());
+    EXPECT_EQ(told.count(QStringLiteral("A gravação parou")), 1) << told.toStdString();
+    EXPECT_EQ(told.toStdString(), c->stream().recordFailure().toStdString());
     c->streamController().stopStreamPipeline();
 }
 

@@ -89,6 +89,9 @@ void StreamController::recordingNotStarted(const QString &reason)
 
 void StreamController::recordingFailed(const QString &path, const QString &reason)
 {
+    // The other version failing with it (the same full disk) is the same news.
+    if (!state_.recording() && !state_.recordFailure().isEmpty())
+        return;
     const QString text = QStringLiteral("A gravação parou: ") + QFileInfo(path).fileName() + QStringLiteral(" — ") + reason;
     services_.tellOperator(text);
     if (!state_.recording())
