@@ -34,6 +34,7 @@
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
 #include "window/MediaCopyDialog.h"
+#include "window/PageBar.h"
 #include "window/ProjectBar.h"
 #include "window/SplashWindow.h"
 #include "window/StreamOperationView.h"
@@ -205,6 +206,33 @@ TEST_F(Window, ErrorMessageIsShownAsAttentionAndClearedWhenDismissed)
     EXPECT_EQ(alert->informativeText(), QStringLiteral("Não consegui abrir show.tavrixel."));
     alert->button(QMessageBox::Ok)->click();
     EXPECT_FALSE(controller().errorMessage().has_value());
+}
+
+// A warning that comes on air (the recording's disk is full) holds nothing:
+// the window behind it still takes the operator's clicks.
+TEST_F(Window, AnAlertOnAirLeavesTheWindowWorking)
+{
+    controller().stream().setLive(true);
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
+    controller().setErrorMessage(QStringLiteral("A gravação parou: culto.mov — disco cheio"));
+    QMessageBox *alert = window().errorAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert, settle));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // A click on a page's button, as the system hands it to the window behind.
+    PageButton *church = nullptr;
+    for (PageButton *b : window().findChildren<PageButton *>())
+        if (b->text() == QStringLiteral("Igreja · Eventos"))
+            church = b;
+    ASSERT_NE(church, nullptr);
+    QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
+                      church->mapTo(&window(), church->rect().center()));
+    EXPECT_EQ(view().pageRaw(), QStringLiteral("church"));
+    EXPECT_TRUE(alert->isVisible());
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(controller().errorMessage().has_value());
+    controller().stream().setLive(false);
 }
 
 TEST_F(Window, QuitWhileLiveAsksAndCancellingKeepsTheWindow)

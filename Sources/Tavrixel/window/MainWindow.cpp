@@ -49,11 +49,13 @@ void MainWindow::showError()
                              QMessageBox::Ok, this);
     alert_->setInformativeText(*message);
     alert_->setAttribute(Qt::WA_DeleteOnClose);
+    // A warning never holds the show: the window behind it stays in use.
+    alert_->setWindowModality(Qt::NonModal);
     connect(alert_, &QMessageBox::finished, this, [this] {
         alert_ = nullptr;
         controller_.setErrorMessage(std::nullopt);
     });
-    alert_->open();
+    alert_->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
