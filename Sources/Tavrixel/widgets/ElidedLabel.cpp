@@ -4,6 +4,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tvx {
 
@@ -73,8 +74,9 @@ int ElidedLabel::heightForWidth(int width) const
 QSize ElidedLabel::sizeHint() const
 {
     const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
-    return {fontMetrics().horizontalAdvance(text().left(measuredRoom).simplified()) + margins,
-            QLabel::minimumSizeHint().height()};
+    // Rounded up: a label given its own width never cuts its text.
+    const qreal advance = QFontMetricsF(font()).horizontalAdvance(text().left(measuredRoom).simplified());
+    return {int(std::ceil(advance)) + margins, QLabel::minimumSizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height() + 2 * margin()}; }
