@@ -12,6 +12,8 @@
 #include "football-screens/FootballLiveView.h"
 #include "football-screens/FootballTeamsView.h"
 #include "football-screens/PlayerRow.h"
+#include "football-screens/ScoreStepper.h"
+#include "football-screens/StatsControlBox.h"
 #include "football-screens/SubstitutionBox.h"
 #include "graphics/renderer/EditTarget.h"
 #include "graphics/views/ItemEditor.h"
@@ -1622,18 +1624,20 @@ private:
     QFont desktop_;
 };
 
-// The Futebol page with a match typed in full (the clubs' official names,
-// long player names, a log and a shoot-out), at the window's own size with
-// the settings panel open and at full HD: on each tab, the clock stopped and
-// running, every control of the page and of its panel is whole, inside its
-// column, and nothing scrolls sideways; a text cut shows "…" and is whole in
-// its tooltip.
+// The Futebol page with a match typed in full (the clubs' official names, an
+// abbreviation as long as a name, long player names, a log and a shoot-out),
+// at the window's own size with the settings panel open and at full HD: on
+// each tab, the clock stopped and running, each team of the squads, every
+// control of the page and of its panel is whole, inside its column, and
+// nothing scrolls sideways; a text cut shows "…" and is whole in its tooltip.
 TEST_P(FootballPage, IsWholeOnEveryTabAtBothSizesWithThePanelOpen)
 {
     Match m = controller().football().match();
-    m.home.name = QStringLiteral("Associação Atlética Internacional de Limeira");
-    m.away.name = QStringLiteral("Sociedade Esportiva e Recreativa Caxias do Sul");
-    m.home.short_ = QStringLiteral("INTER");
+    m.home.name = QStringLiteral("Associação Atlética Ponte Preta de Campinas");
+    m.away.name = QStringLiteral("Sociedade Esportiva, Recreativa e Cultural União dos Operários de Caxias do Sul");
+    // An abbreviation has no length limit: this one is the name typed whole, with no space to break it.
+    const QString longShort = QStringLiteral("ASSOCIAÇÃOATLÉTICAPONTEPRETADECAMPINAS");
+    m.home.short_ = longShort;
     m.away.short_ = QStringLiteral("CAXIAS");
     for (Team *team : {&m.home, &m.away})
         for (int i = 0; i < 14; ++i) {
@@ -1652,7 +1656,8 @@ TEST_P(FootballPage, IsWholeOnEveryTabAtBothSizesWithThePanelOpen)
     football.addSubstitutions(Side::home, {{home.players[3].id, home.players[12].id}});
     for (bool scored : {true, false, true, true, false, true, true, false, true, true})
         football.addPenalty(Side::home, scored);
-    controller().football().setPickedPlayer({{Side::away, controller().football().match().away.players[6].id}});
+    controller().football().setPickedPlayer({{Side::home, controller().football().match().home.players[6].id},
+                                             {Side::away, controller().football().match().away.players[6].id}});
     football.hideSportsOverlays();
     controller().setErrorMessage(std::nullopt);
 
@@ -1668,52 +1673,105 @@ TEST_P(FootballPage, IsWholeOnEveryTabAtBothSizesWithThePanelOpen)
     for (const QSize size : {QSize(1440, 860), QSize(1920, 1080)}) {
         window().resize(size);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, 5000));
-        for (int tab : {0, 1}) {
-            for (bool running : {false, true}) {
-                if (tab == 1 && running)
-                    continue;
-                SCOPED_TRACE(QStringLiteral("%1x%2 tab %3%4 text %5 pt")
-                                 .arg(size.width()).arg(size.height()).arg(tab)
-                                 .arg(running ? " running" : "")
-                                 .arg(QApplication::font().pointSizeF()).toStdString());
-                center->setTab(tab);
-                if (controller().football().match().clockRunning != running)
-                    football.toggleMatchClock();
-                QCoreApplication::processEvents();
-                QWidget *inspector = window().findChild<QWidget *>(QStringLiteral("inspector"));
-                ASSERT_NE(inspector, nullptr);
-                ASSERT_TRUE(inspector->isVisible());
-                for (auto *section : inspector->findChildren<InspectorSection *>())
-                    if (section->isVisible())
-                        section->setOpen(true);
-                QCoreApplication::processEvents();
-                EXPECT_EQ(cutOffUnder(page, central).join("\n").toStdString(), "");
-                EXPECT_EQ(cutOffUnder(inspector, central).join("\n").toStdString(), "");
-                for (QWidget *root : {page, inspector})
-                    for (auto *scroll : root->findChildren<QAbstractScrollArea *>())
-                        if (scroll->isVisible())
-                            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
-                                << scroll->metaObject()->className() << " scrolls sideways";
-                const QString shot = QStringLiteral("%1x%2-%3pt-futebol-")
-                                         .arg(size.width()).arg(size.height()).arg(QApplication::font().pointSizeF());
-                shootScreen(window(), shot + QStringLiteral("%1%2.png")
-                                          .arg(tab == 0 ? "ao-vivo" : "elenco")
-                                          .arg(running ? "-rodando" : ""));
-                if (tab == 0) {
-                    FootballLiveView *desk = center->liveView();
-                    ASSERT_NE(desk, nullptr);
-                    EXPECT_EQ(desk->startButton()->text(), running ? "Pausar" : "Iniciar");
-                    // The log and the shoot-out at the foot of the desk.
-                    QScrollArea *column = nullptr;
-                    for (QWidget *up = desk->parentWidget(); up && !column; up = up->parentWidget())
-                        column = qobject_cast<QScrollArea *>(up);
-                    ASSERT_NE(column, nullptr);
-                    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
-                    QCoreApplication::processEvents();
-                    if (!running)
-                        shootScreen(window(), shot + QStringLiteral("ao-vivo-lances.png"));
-                    column->verticalScrollBar()->setValue(0);
+        struct Look {
+            int tab;
+            bool running;
+            Side side;
+        };
+        for (const auto &[tab, running, side] : {Look{0, false, Side::home}, Look{0, true, Side::home},
+                                                 Look{1, false, Side::home}, Look{1, false, Side::away}}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 tab %3%4%5 text %6 pt")
+                             .arg(size.width()).arg(size.height()).arg(tab)
+                             .arg(running ? " running" : "").arg(side == Side::away ? " away" : "")
+                             .arg(QApplication::font().pointSizeF()).toStdString());
+            center->setTab(tab);
+            if (tab == 1) {
+                ASSERT_NE(center->teamsView(), nullptr);
+                center->teamsView()->setSide(side);
+            }
+            if (controller().football().match().clockRunning != running)
+                football.toggleMatchClock();
+            QCoreApplication::processEvents();
+            QWidget *inspector = window().findChild<QWidget *>(QStringLiteral("inspector"));
+            ASSERT_NE(inspector, nullptr);
+            ASSERT_TRUE(inspector->isVisible());
+            for (auto *section : inspector->findChildren<InspectorSection *>())
+                if (section->isVisible())
+                    section->setOpen(true);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(cutOffUnder(page, central).join("\n").toStdString(), "");
+            EXPECT_EQ(cutOffUnder(inspector, central).join("\n").toStdString(), "");
+            for (QWidget *root : {page, inspector})
+                for (auto *scroll : root->findChildren<QAbstractScrollArea *>())
+                    if (scroll->isVisible())
+                        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+                            << scroll->metaObject()->className() << " scrolls sideways";
+            if (tab == 1 && side == Side::home) {
+                // Typed in, a field shows its whole text again.
+                QLineEdit *abbrev = nullptr;
+                for (QLineEdit *e : center->teamsView()->findChildren<QLineEdit *>())
+                    if (e->placeholderText() == QStringLiteral("Sigla"))
+                        abbrev = e;
+                auto *cut = qobject_cast<ElidedLineEdit *>(abbrev);
+                EXPECT_NE(cut, nullptr) << "the abbreviation is cut with \"…\"";
+                if (cut) {
+                    EXPECT_TRUE(cut->shownText().endsWith(u'…')) << cut->shownText().toStdString();
+                    cut->setFocus();
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return cut->hasFocus(); }, settle));
+                    EXPECT_EQ(cut->shownText(), longShort);
+                    cut->clearFocus();
                 }
+            }
+            const QString shot = QStringLiteral("%1x%2-%3pt-futebol-")
+                                     .arg(size.width()).arg(size.height()).arg(QApplication::font().pointSizeF());
+            shootScreen(window(), shot + QStringLiteral("%1%2%3.png")
+                                      .arg(tab == 0 ? "ao-vivo" : "elenco")
+                                      .arg(running ? "-rodando" : "")
+                                      .arg(side == Side::away ? "-visitante" : ""));
+            if (tab == 0) {
+                FootballLiveView *desk = center->liveView();
+                ASSERT_NE(desk, nullptr);
+                EXPECT_EQ(desk->startButton()->text(), running ? "Pausar" : "Iniciar");
+                // The abbreviations on the score badges and over the statistics: the usual
+                // one whole, the long one cut with "…", neither over its neighbour.
+                QList<QLabel *> badges;
+                for (ScoreStepper *stepper : desk->findChildren<ScoreStepper *>())
+                    badges << stepper->badge();
+                QList<QLabel *> headers;
+                for (QLabel *l : desk->statsBox()->findChildren<QLabel *>())
+                    if (l->text() == longShort || l->text() == QStringLiteral("CAXIAS"))
+                        headers << l;
+                ASSERT_EQ(badges.size(), 2);
+                ASSERT_EQ(headers.size(), 2);
+                for (const auto &[one, other] : {std::pair{badges[0]->parentWidget(), badges[1]->parentWidget()},
+                                                 std::pair<QWidget *, QWidget *>{headers[0], headers[1]}})
+                    EXPECT_FALSE(QRect(one->mapTo(central, QPoint()), one->size())
+                                     .intersects(QRect(other->mapTo(central, QPoint()), other->size())))
+                        << one->metaObject()->className() << " overlaps its neighbour";
+                for (QLabel *l : badges + headers) {
+                    auto *cut = qobject_cast<ElidedLabel *>(l);
+                    EXPECT_NE(cut, nullptr) << l->text().toStdString() << " is cut with \"…\"";
+                    if (!cut)
+                        continue;
+                    if (l->text() == longShort) {
+                        EXPECT_TRUE(cut->shownText() == longShort || cut->shownText().endsWith(u'…'))
+                            << cut->shownText().toStdString();
+                        EXPECT_EQ(l->toolTip(), longShort);
+                    } else {
+                        EXPECT_EQ(cut->shownText(), QStringLiteral("CAXIAS"));
+                    }
+                    EXPECT_LE(l->fontMetrics().horizontalAdvance(cut->shownText()), l->contentsRect().width());
+                }
+                // The log and the shoot-out at the foot of the desk.
+                QScrollArea *column = nullptr;
+                for (QWidget *up = desk->parentWidget(); up && !column; up = up->parentWidget())
+                    column = qobject_cast<QScrollArea *>(up);
+                ASSERT_NE(column, nullptr);
+                column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+                QCoreApplication::processEvents();
+                if (!running)
+                    shootScreen(window(), shot + QStringLiteral("ao-vivo-lances.png"));
+                column->verticalScrollBar()->setValue(0);
             }
         }
     }

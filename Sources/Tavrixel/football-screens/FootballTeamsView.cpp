@@ -4,6 +4,7 @@
 #include "football-screens/PlayerRow.h"
 #include "widgets/ColorRow.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/ElidedLineEdit.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -48,16 +49,20 @@ FootballTeamsView::FootballTeamsView(FootballController &c, QWidget *parent) : F
     // The team's fields always go through the side shown now.
     const Binding<Team> team{[this] { return teamBinding()(); }, [this](const Team &t) { teamBinding().write(t); }};
     auto [box, form] = group(QStringLiteral("Time"));
+    // A club's official name is longer than its field: cut with "…" but while typed in.
+    const auto field = [this, team](QString Team::*member, const QString &placeholder) {
+        return lineEdit(new ElidedLineEdit, bind::field(team, member), placeholder);
+    };
     auto *names = new QHBoxLayout;
-    names->addWidget(lineEdit(bind::field(team, &Team::name), QStringLiteral("Nome do time")), 1);
-    QLineEdit *abbrev = lineEdit(bind::field(team, &Team::short_), QStringLiteral("Sigla"));
+    names->addWidget(field(&Team::name, QStringLiteral("Nome do time")), 1);
+    QLineEdit *abbrev = field(&Team::short_, QStringLiteral("Sigla"));
     abbrev->setFixedWidth(70);
     names->addWidget(abbrev);
     form->addLayout(names);
 
     auto *coach = new QHBoxLayout;
-    coach->addWidget(lineEdit(bind::field(team, &Team::coach), QStringLiteral("Técnico")), 1);
-    QLineEdit *formation = lineEdit(bind::field(team, &Team::formation), QStringLiteral("Formação"));
+    coach->addWidget(field(&Team::coach, QStringLiteral("Técnico")), 1);
+    QLineEdit *formation = field(&Team::formation, QStringLiteral("Formação"));
     formation->setFixedWidth(90);
     coach->addWidget(formation);
     auto *models = new QToolButton(box);

@@ -1,6 +1,7 @@
 #include "football-screens/ScoreStepper.h"
 
 #include "controller/FootballController.h"
+#include "widgets/ElidedLabel.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -25,7 +26,10 @@ ScoreStepper::ScoreStepper(FootballController &c, Side side, QWidget *parent) : 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
-    badge_ = new QLabel(this);
+    // An abbreviation has no length limit: the badge is as wide as its text
+    // while the box has room, and cuts it with "…" where the room ends.
+    badge_ = new ElidedLabel(this);
+    badge_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QFont bf = badge_->font();
     bf.setBold(true);
     badge_->setFont(bf);
@@ -46,11 +50,12 @@ ScoreStepper::ScoreStepper(FootballController &c, Side side, QWidget *parent) : 
     row->addWidget(score_);
     row->addWidget(plus_);
     stack->addLayout(row);
+    stack->setAlignment(row, Qt::AlignHCenter);
 
     onRefresh([this] {
         const Match &m = c_.state().match();
         const Team &t = m.team(side_);
-        badge_->setText(fbtext::shortName(m, side_));
+        badge_->setFullText(fbtext::shortName(m, side_));
         badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 2px 10px; }")
                                   .arg(rgba(t.primary), rgba(t.secondary)));
         score_->setText(QString::number(m.score(side_)));

@@ -6,6 +6,8 @@ class QLabel;
 
 namespace tvx {
 
+class ElidedLabel;
+
 // One team's score on the desk: its abbreviation on a badge in its colours,
 // the number between a minus and a plus. A hand correction: no event, no
 // animation, no banner; the scorebug still flashes the changed score.
@@ -14,7 +16,7 @@ class ScoreStepper final : public FootballForm {
 public:
     ScoreStepper(FootballController &c, Side side, QWidget *parent = nullptr);
 
-    QLabel *badge() const { return badge_; }
+    ElidedLabel *badge() const { return badge_; }
     QLabel *score() const { return score_; }
     QPushButton *minus() const { return minus_; }
     QPushButton *plus() const { return plus_; }
@@ -23,7 +25,7 @@ private:
     void step(qint64 delta);
 
     Side side_;
-    QLabel *badge_ = nullptr;
+    ElidedLabel *badge_ = nullptr;
     QLabel *score_ = nullptr;
     QPushButton *minus_ = nullptr;
     QPushButton *plus_ = nullptr;

@@ -1,6 +1,7 @@
 #include "football-screens/StatsControlBox.h"
 
 #include "controller/FootballController.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/WheelGuard.h"
 #include "widgets/WrappingCheckBox.h"
 
@@ -50,12 +51,13 @@ StatsControlBox::StatsControlBox(FootballController &c, QWidget *parent) : Footb
     outer->addWidget(box);
 
     auto *header = new QHBoxLayout;
-    homeShort_ = new QLabel(this);
-    awayShort_ = new QLabel(this);
-    for (QLabel *l : {homeShort_, awayShort_}) {
+    homeShort_ = new ElidedLabel(this);
+    awayShort_ = new ElidedLabel(this);
+    for (ElidedLabel *l : {homeShort_, awayShort_}) {
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
+        l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         l->setFixedWidth(110);
         l->setAlignment(Qt::AlignCenter);
     }
@@ -77,8 +79,8 @@ StatsControlBox::StatsControlBox(FootballController &c, QWidget *parent) : Footb
 
     onRefresh([this] {
         const Match &m = c_.state().match();
-        homeShort_->setText(fbtext::shortName(m, Side::home));
-        awayShort_->setText(fbtext::shortName(m, Side::away));
+        homeShort_->setFullText(fbtext::shortName(m, Side::home));
+        awayShort_->setFullText(fbtext::shortName(m, Side::away));
         rebuildRows();
         for (const auto &fn : rowRefreshers_)
             fn();

@@ -8,6 +8,8 @@ class QVBoxLayout;
 
 namespace tvx {
 
+class ElidedLabel;
+
 // The match statistics: counters with minus and plus per team, shares with a
 // slider, whether the statistics panel shows each one, the card rows and a
 // reset. Rows find their statistic by id on every read and write.
@@ -35,8 +37,8 @@ private:
     QCheckBox *check(const QUuid &id, const QString &label);
 
     QVBoxLayout *rows_ = nullptr;
-    QLabel *homeShort_ = nullptr;
-    QLabel *awayShort_ = nullptr;
+    ElidedLabel *homeShort_ = nullptr;
+    ElidedLabel *awayShort_ = nullptr;
     std::vector<std::pair<QUuid, bool>> shape_;  // the rows shown: id, share
     std::vector<std::pair<QUuid, QWidget *>> rowWidgets_;
     std::vector<std::function<void()>> rowRefreshers_;

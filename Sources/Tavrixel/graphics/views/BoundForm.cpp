@@ -33,7 +33,12 @@ void BoundForm::follow(LowerThirdsController &c)
 
 QLineEdit *BoundForm::lineEdit(Binding<QString> value, const QString &placeholder)
 {
-    auto *edit = new QLineEdit(this);
+    return lineEdit(new QLineEdit(this), std::move(value), placeholder);
+}
+
+QLineEdit *BoundForm::lineEdit(QLineEdit *edit, Binding<QString> value, const QString &placeholder)
+{
+    edit->setParent(this);
     edit->setPlaceholderText(placeholder);
     connect(edit, &QLineEdit::textEdited, this, [value](const QString &text) { value.write(text); });
     onRefresh([edit, value] {

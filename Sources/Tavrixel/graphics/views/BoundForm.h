@@ -42,6 +42,8 @@ protected:
     void onRefresh(std::function<void()> fn) { refreshers_.push_back(std::move(fn)); }
 
     QLineEdit *lineEdit(Binding<QString> value, const QString &placeholder = {});
+    // The same binding on a field made by the caller.
+    QLineEdit *lineEdit(QLineEdit *edit, Binding<QString> value, const QString &placeholder = {});
     QCheckBox *toggle(const QString &label, Binding<bool> value);
     // The same binding on a check box made by the caller.
     QCheckBox *toggle(QCheckBox *box, Binding<bool> value);
