@@ -27,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tvx {
 namespace {
@@ -316,76 +315,6 @@ TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
     })) << story();
     EXPECT_EQ(light(plain), DestLight::live);
     c->streamController().stopLive(false);
-}
-
-// The packets' times of one stream's first seconds, read back from nginx's
-// recording of it.
-struct Timeline {
-    std::vector<double> video, audio;
-};
-
-Timeline timeline(const QString &file)
-{
-    QByteArray out;
-    test::runQuietly(test::findProgram("ffprobe"),
-                     {"-v", "error", "-show_entries", "packet=codec_type,pts_time", "-of", "csv=p=0", file},
-                     QDir::tempPath(), &out, nullptr, kEventually);
-    Timeline t;
-    for (const QByteArray &line : out.split('\n')) {
-        const QList<QByteArray> f = line.split(',');
-        if (f.size() < 2)
-            continue;
-        (f[0] == "video" ? t.video : t.audio).push_back(f[1].toDouble());
-    }
-    return t;
-}
-
-// Going live starts the stream's clock at once: no picture of its first
-// second is missing (the encoder's first pictures are the slowest), and the
-// sound starts with the picture. A busy machine loses pictures, the first
-// second's most of all, and the engine counts each: the file may miss those
-// and no others.
-TEST_F(LiveNginxTest, TheFirstSecondOnAirIsWhole)
-{
-    StreamSettings s = c->stream().settings();
-    s.destinations[1].enabled = false;
-    c->stream().setSettings(s);
-    const auto stats = [&] { return c->streamEngine().outputStats(StreamEngine::Output::streamH); };
-    c->streamController().goLive();
-    // The pictures the encoder had in hand when the stream began: the first
-    // keyframe may be one of them, older than the first sound sent.
-    int inHand = 0;
-    ASSERT_TRUE(eventually([&] {
-        inHand = std::max(inHand, stats().backlog);
-        return light(plain) == DestLight::live;
-    })) << story();
-    // Two seconds of pictures by the engine's count, however long a busy
-    // machine takes to encode them.
-    ASSERT_TRUE(eventually([&] { return stats().encoded >= quint64(s.fps) * 2; })) << stats().encoded;
-    quint64 lost = stats().dropped;
-    for (const auto &[id, sent] : c->streamEngine().publisherStats())
-        lost += sent.dropped;
-    c->streamController().stopLive(false);
-    const QString file = nginx.folder + "/rec/" + plainKey + ".flv";
-    Timeline t;
-    ASSERT_TRUE(eventually([&] { return (t = timeline(file)).video.size() >= size_t(s.fps) && !t.audio.empty(); }))
-        << t.video.size() << " frames";
-    const double period = 1.0 / double(s.fps);
-    EXPECT_LT(t.video.front(), 0.1);
-    int missing = 0;
-    double widest = 0;
-    for (size_t i = 1; i < t.video.size(); ++i) {
-        const double gap = t.video[i] - t.video[i - 1];
-        missing += std::max(0, int(std::lround(gap / period)) - 1);
-        if (t.video[i - 1] < 1.0)
-            widest = std::max(widest, gap);
-    }
-    // The burst this guards against left 0.17 s and more of the first second
-    // out of the file.
-    EXPECT_LE(quint64(missing), lost) << "the widest gap of the first second is " << widest << " s";
-    // One AAC frame is 21.3 ms: the first one starts within it, or within
-    // the pictures the encoder was behind by.
-    EXPECT_LT(t.audio.front(), t.video.front() + 0.025 + inHand * period);
 }
 
 TEST_F(LiveNginxTest, RecordsBothVersionsOffAirAndKeysReachNoFile)

@@ -1,6 +1,7 @@
 #pragma once
 
-// Holds every opening on the stream engine's opening thread until let go.
+// Holds every opening on the stream engine's opening thread (or whatever
+// else runs its hook, an encode) until let go.
 // The hook shares the holder's state and the holder lets go when it goes, so
 // a test that gives up leaves no opening waiting on what it has freed.
 

@@ -1,6 +1,7 @@
-// The engine on air in real time against nginx: two destinations (RTMP and
-// RTMPS), both picture formats recorded, and the adaptive bitrate behind a
-// throttled link. Long: about a minute each.
+// The engine on air against nginx: two destinations (RTMP and RTMPS), both
+// picture formats recorded, and the adaptive bitrate behind a throttled link,
+// in real time (long: about a minute each); and the first second on air, with
+// the engine's clock driven by hand.
 
 #include "streaming/StreamEngine.h"
 
@@ -10,6 +11,7 @@
 #include "streaming/StreamLog.h"
 #include "streaming/TestSource.h"
 
+#include "HeldOpening.h"
 #include "MediaCheck.h"
 #include "NoiseSource.h"
 #include "RtmpTestPeer.h"
@@ -23,8 +25,9 @@
 #include <QSslConfiguration>
 
 #include <atomic>
-#include <iostream>
 #include <chrono>
+#include <cmath>
+#include <iostream>
 #include <thread>
 
 using namespace tvx;
@@ -187,6 +190,106 @@ TEST_F(EngineLive, DISABLED_SixtySecondsToTwoDestinationsWhileRecordingBothForma
         EXPECT_GE(p.value("format").toObject().value("duration").toString().toDouble(), 60.0);
         EXPECT_EQ(decodeErrors(k.file), QString());
     }
+}
+
+namespace {
+
+// The packets' times of one recording on the server, in seconds.
+struct Timeline {
+    std::vector<double> video, audio;
+};
+
+Timeline timeline(const QString &file)
+{
+    const ProgramRun r = runProgram(findProgram("ffprobe"), {"-v", "error", "-show_entries", "packet=codec_type,pts_time",
+                                                             "-of", "csv=p=0", file});
+    Timeline t;
+    for (const QByteArray &line : r.out.split('\n')) {
+        const QList<QByteArray> f = line.split(',');
+        if (f.size() >= 2)
+            (f[0] == "video" ? t.video : t.audio).push_back(f[1].toDouble());
+    }
+    return t;
+}
+
+} // namespace
+
+// Going live, the encoder's first picture is the slowest: the ticks behind
+// it come late, in one burst, and the sound runs on meanwhile. The first
+// second the server gets is whole all the same: a picture at every slot the
+// engine ran, and the sound from the first picture on.
+TEST_F(EngineLive, TheFirstSecondOnAirIsWhole)
+{
+    HeldOpening firstEncode; // outlives the engine, whose encoder waits on it
+    ManualClock clock;
+    Renderer renderer{clock, showLayers()};
+    StreamEngine engine(renderer);
+    StreamSettings s;
+    s.width = 160;
+    s.height = 96;
+    s.fps = 30;
+    s.videoKbps = 300;
+    s.burnGraphics = false;
+    s.autoReconnect = false;
+    engine.applySettings(s);
+    QImage picture(s.width, s.height, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(qRgb(40, 90, 200));
+    auto slot = std::make_shared<FrameSlot>();
+    slot->set(picture);
+    engine.setProgram(slot, 0);
+    engine.setBeforeEncode([hook = firstEncode.hook()](StreamEngine::Output output) {
+        if (output == StreamEngine::Output::streamH)
+            hook();
+    });
+
+    std::atomic<bool> publishing{false};
+    const auto endpoint = RTMPEndpoint::parse(QString("rtmp://127.0.0.1:%1/live").arg(nginx.rtmpPort), "primeiro");
+    ASSERT_TRUE(endpoint);
+    engine.startPublisher(QUuid::createUuid(), "Primeiro", *endpoint, StreamFormat::horizontal, s,
+                          [&](const State &state) {
+                              if (state == State::connecting("Conectado — aguardando o primeiro quadro de vídeo…"))
+                                  publishing = true;
+                          });
+    ASSERT_TRUE(waitUntil([&] { return publishing.load(); }, 120)) << nginx.errorLog().toStdString();
+
+    const auto stats = [&] { return engine.outputStats(StreamEngine::Output::streamH); };
+    const auto drained = [&] { return waitUntil([&] { return stats().backlog == 0; }, 120); };
+    const double start = clock.now();
+    engine.resetClock();
+    engine.runVideoTick(0);
+    ASSERT_TRUE(firstEncode.waitEntered(1));
+    // While the first picture encodes, 0.3 s of sound, and one late tick
+    // that brings slots 1 to 8 with it.
+    clock.set(start + 0.3);
+    engine.runAudioTick();
+    engine.runVideoTick(9);
+    firstEncode.release();
+    constexpr qint64 last = 45;
+    for (qint64 n = 10; n <= last; ++n) {
+        ASSERT_TRUE(drained()) << "slot " << n;
+        clock.set(start + double(n) / s.fps);
+        engine.runVideoTick(n);
+        engine.runAudioTick();
+    }
+    ASSERT_TRUE(drained());
+    const StreamEngine::OutputStats produced = stats();
+    EXPECT_EQ(produced.encoded, quint64(last + 1)) << "a picture for every slot";
+    EXPECT_EQ(produced.dropped, 0u);
+    const int sessions = nginx.endedSessions();
+    engine.stopOutputs(QStringLiteral("fim do teste"));
+    ASSERT_TRUE(nginx.waitForEndedSessions(sessions + 1, 120000)) << nginx.errorLog().toStdString();
+
+    const Timeline t = timeline(nginx.recording("primeiro"));
+    ASSERT_EQ(t.video.size(), size_t(produced.encoded)) << "the server has every picture the engine encoded";
+    ASSERT_FALSE(t.audio.empty());
+    std::vector<qint64> sent, grid;
+    for (size_t i = 0; i < t.video.size(); ++i) {
+        sent.push_back(std::llround((t.video[i] - t.video.front()) * 1000));
+        grid.push_back(std::llround(double(i) * 1000 / s.fps));
+    }
+    EXPECT_EQ(sent, grid) << "the pictures' times in milliseconds";
+    // One AAC frame is 21.3 ms: the first one starts within it.
+    EXPECT_LT(t.audio.front(), t.video.front() + 0.025);
 }
 
 namespace {
