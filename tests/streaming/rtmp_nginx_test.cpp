@@ -12,8 +12,10 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -108,17 +110,22 @@ void pace(RTMPPublisher &publisher, const TestMedia &media, const std::function<
     }
 }
 
-// Media of `media`, looped with rising times, in real time until `stop`.
-void paceUntil(RTMPPublisher &publisher, const TestMedia &media, const std::atomic<bool> &stop)
+// Media of `media` in real time, looped with rising times, from `fromMs` of
+// the time line that starts at `t0`, until `stop` says so; returns the time
+// the next packet was due at, where other media can go on without a gap.
+qint64 paceLooped(RTMPPublisher &publisher, const TestMedia &media, Clock::time_point t0, qint64 fromMs,
+                  const std::function<bool()> &stop)
 {
-    const auto t0 = Clock::now();
-    const qint64 length = media.video.back().timestamp + 33;
-    for (qint64 loop = 0; !stop; ++loop) {
+    // A loop lasts until its last sound frame (21.3 ms) has played.
+    const qint64 length = std::max(media.video.back().timestamp + 1000 / media.fps, media.audio.back().first + 21);
+    for (qint64 start = fromMs;; start += length) {
         size_t v = 0, a = 0;
-        while (!stop && (v < media.video.size() || a < media.audio.size())) {
+        while (v < media.video.size() || a < media.audio.size()) {
             const bool video = a >= media.audio.size() ||
                                (v < media.video.size() && media.video[v].timestamp <= media.audio[a].first);
-            const qint64 ts = loop * length + (video ? media.video[v].timestamp : media.audio[a].first);
+            const qint64 ts = start + (video ? media.video[v].timestamp : media.audio[a].first);
+            if (stop())
+                return ts;
             std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ts));
             if (video) {
                 EncodedVideo frame = media.video[v++];
@@ -129,6 +136,12 @@ void paceUntil(RTMPPublisher &publisher, const TestMedia &media, const std::atom
             }
         }
     }
+}
+
+// Media of `media`, looped with rising times, in real time until `stop`.
+void paceUntil(RTMPPublisher &publisher, const TestMedia &media, const std::atomic<bool> &stop)
+{
+    paceLooped(publisher, media, Clock::now(), 0, [&] { return stop.load(); });
 }
 
 // Feeds media in real time, on a thread of its own, for as long as it lives.
@@ -325,55 +338,87 @@ TEST_F(NginxTest, RecoversWhenTheServerRestarts)
 }
 
 
+// While the link is slower than the stream, the send buffer fills and video
+// is dropped while audio goes on; once the link is free, video resumes on a
+// keyframe, in the same session. Each step waits for the one before it, so
+// a busy machine that moves less than the stream's rate still shows the
+// whole course before video has been away long enough to count as stopped.
 TEST_F(NginxTest, SlowLinkDropsVideoBeforeAudioAndResumesOnAKeyframe)
 {
-    // The stream carries far more than the link and the declared rate, so the
-    // send buffer limit (the floor, 1,500,000 bytes) is reached in seconds.
-    const TestMedia media = makeTestMedia(16, 640, 360, 30, 4000, true);
+    // Noise carries far more than the link and the declared rate, so the
+    // send buffer limit (the floor, 1,500,000 bytes) is reached in seconds;
+    // the plain picture's 400 kbit/s any machine carries.
+    const TestMedia heavy = makeTestMedia(4, 640, 360, 30, 4000, true);
+    const TestMedia plain = makeTestMedia(4, 640, 360, 30, 400);
     ThrottleProxy proxy(nginx.rtmpPort);
-    auto p = publisher(QString("rtmp://127.0.0.1:%1/live").arg(proxy.port()), true, &media);
+    auto p = publisher(QString("rtmp://127.0.0.1:%1/live").arg(proxy.port()), true, &heavy);
     p->start();
     ASSERT_TRUE(log.waitFor(isPublished, kEventually));
 
-    std::atomic<bool> throttled{false};
-    std::atomic<bool> done{false};
+    enum Phase { before, throttled, freed, done };
+    std::atomic<int> phase{before};
+    std::atomic<qint64> freedAt{-1}; // the feed's time when the link was freed
     double maxBuffer = 0;
-    quint64 droppedWhileThrottled = 0;
+    std::thread feeder([&] {
+        const auto t0 = Clock::now();
+        qint64 at = paceLooped(*p, plain, t0, 0, [&] { return phase != before; });
+        at = paceLooped(*p, heavy, t0, at, [&] { return phase != throttled; });
+        freedAt = at;
+        paceLooped(*p, plain, t0, at, [&] { return phase == done; });
+    });
     std::thread sampler([&] {
-        while (!done) {
-            const auto s = p->stats();
-            if (throttled) {
-                maxBuffer = std::max(maxBuffer, s.buffer);
-                droppedWhileThrottled = s.dropped;
-            }
+        while (phase != done) {
+            if (phase == throttled)
+                maxBuffer = std::max(maxBuffer, p->stats().buffer);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    pace(*p, media, [&](double second) {
-        if (second == 2) {
-            proxy.setRate(24000);
-            throttled = true;
-        } else if (second == 9) {
-            throttled = false;
-            proxy.setRate(-1);
+    const auto stopFeeding = [&] {
+        phase = done;
+        for (std::thread *t : {&feeder, &sampler})
+            if (t->joinable())
+                t->join();
+    };
+    const auto end = qScopeGuard(stopFeeding);
+    const auto videoFrom = [&](qint64 ms) {
+        for (const auto &m : proxy.seen())
+            if (m.type == rtmp::Video && m.timestamp >= ms)
+                return true;
+        return false;
+    };
+    const auto eventually = [](const std::function<bool()> &done) {
+        for (const auto until = Clock::now() + std::chrono::seconds(int(kEventually)); Clock::now() < until;) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-    });
-    waitUntilSent(*p);
-    done = true;
-    sampler.join();
+        return false;
+    };
+
+    ASSERT_TRUE(waitUntilVideoPassed(proxy));
+    proxy.setRate(24000);
+    phase = throttled;
+    // A second of video dropped: the gap then holds plenty of sound.
+    ASSERT_TRUE(eventually([&] { return p->stats().dropped >= 30; })) << log.text().toStdString();
+    proxy.setRate(-1);
+    phase = freed;
+    ASSERT_TRUE(eventually([&] { return freedAt >= 0 && videoFrom(freedAt + 1000); })) << "video came back";
+    // What the session went through until then: the feed's end leaves video
+    // away as long as a busy machine takes to send the rest, and that is
+    // no part of the course.
+    const auto states = log.snapshot();
+    const quint64 dropped = p->stats().dropped;
+    stopFeeding();
     const int closed = proxy.closedClients();
     p->stop();
     // Everything sent has passed the proxy once it has seen the publisher go.
-    for (const auto end = Clock::now() + std::chrono::seconds(int(kEventually));
-         Clock::now() < end && proxy.closedClients() == closed;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GT(proxy.closedClients(), closed);
+    ASSERT_TRUE(eventually([&] { return proxy.closedClients() > closed; }));
 
     // The limit was reached and video dropped, but audio never reached its
     // own limit of twice as much.
     EXPECT_GE(maxBuffer, 0.95);
     EXPECT_LT(maxBuffer, 2.0);
-    EXPECT_GT(droppedWhileThrottled, 0u);
+    EXPECT_GE(dropped, 30u);
 
     const auto seen = proxy.seen();
     std::vector<ThrottleProxy::Seen> video, audio;
@@ -400,9 +445,8 @@ TEST_F(NginxTest, SlowLinkDropsVideoBeforeAudioAndResumesOnAKeyframe)
         EXPECT_GT(inside, 0);
     }
     EXPECT_GE(gaps, 1);
-    // Video came back after the link did.
-    EXPECT_GT(video.back().timestamp, 13000u);
-    for (const auto &[t, s] : log.snapshot())
+    // In the same session: the link was slow, never lost.
+    for (const auto &[t, s] : states)
         EXPECT_NE(s.kind, State::Retrying) << s.text.toStdString();
 }
 
