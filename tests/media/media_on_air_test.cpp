@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -64,6 +66,56 @@ QStringList makeClips(const QString &folder)
         media::run("ffmpeg", quiet + QStringList{"-f", "lavfi", "-i", "testsrc2=s=1002x750", "-frames:v", "1",
                                                  paths[3]});
     return ok ? paths : QStringList{};
+}
+
+// A recorded frame, scaled to kShapeW x kShapeH grey, by the width of what
+// is not black: '|' the portrait clip (a third of the 16:9 width), '#' a
+// 4:3 picture or wider, '-' black; a null char for a frame between them (a
+// fade's last steps).
+constexpr int kShapeW = 64, kShapeH = 36;
+
+QChar shapeOf(const char *grey)
+{
+    int first = kShapeW, last = -1;
+    for (int x = 0; x < kShapeW; ++x)
+        for (int y = 0; y < kShapeH; ++y)
+            if (quint8(grey[y * kShapeW + x]) > 10) {
+                first = std::min(first, x);
+                last = x;
+                break;
+            }
+    const int width = last - first + 1;
+    if (last < 0)
+        return '-';
+    if (width >= 14 && width <= 28)
+        return '|';
+    if (width >= 40)
+        return '#';
+    return {};
+}
+
+QChar expectedShape(const QString &path)
+{
+    if (path.endsWith("retrato.mp4"))
+        return '|';
+    if (path.endsWith("locucao.m4a"))
+        return '-';
+    return '#';
+}
+
+// Runs of one shape as one; black before the first picture and after the last
+// left out.
+QString collapsed(const QString &shapes)
+{
+    QString out;
+    for (const QChar c : shapes)
+        if (!out.endsWith(c))
+            out += c;
+    while (out.startsWith('-'))
+        out.remove(0, 1);
+    while (out.endsWith('-'))
+        out.chop(1);
+    return out;
 }
 
 QString probe(const QStringList &args)
@@ -124,6 +176,7 @@ TEST_F(MediaOnAir, APlaylistOfEveryShapeRunsRecordedWithoutAFault)
     QElapsedTimer clock;
     clock.start();
     QHash<QUuid, int> starts;
+    std::vector<QUuid> played; // in order, a stop between rounds as a null id
     std::optional<QUuid> playing;
     // The list ends by stopping; it is taken again from the top at once.
     while (clock.elapsed() < seconds * 1000 || starts.size() < int(list.size())) {
@@ -132,10 +185,13 @@ TEST_F(MediaOnAir, APlaylistOfEveryShapeRunsRecordedWithoutAFault)
             ASSERT_EQ(c->media().nowPlaying(), list.front().id) << c->errorMessage().value_or("").toStdString();
         }
         playing = c->media().nowPlaying();
+        played.push_back(*playing);
         if (++starts[*playing] % 50 == 0 && *playing == list.front().id)
             std::cout << clock.elapsed() / 1000 << " s on air, RSS " << residentKiB() << " KiB" << std::endl;
         ASSERT_TRUE(processEventsUntil([&] { return c->media().nowPlaying() != playing; }, kEventually));
         playing = c->media().nowPlaying();
+        if (!playing)
+            played.push_back(QUuid());
         ASSERT_TRUE(c->media().status().isEmpty()) << c->media().status().toStdString();
         ASSERT_FALSE(c->errorMessage()) << c->errorMessage()->toStdString();
         ASSERT_TRUE(c->stream().recording()) << c->stream().recordFailure().toStdString();
@@ -163,21 +219,24 @@ TEST_F(MediaOnAir, APlaylistOfEveryShapeRunsRecordedWithoutAFault)
     EXPECT_TRUE(media::run("ffmpeg", {"-v", "error", "-sseof", "-3", "-i", file, "-f", "null", "-"}, &errors));
     if (const QString keep = qEnvironmentVariable("TVX_ON_AIR_KEEP"); !keep.isEmpty())
         QFile::copy(file, keep + "/" + files[0]);
-    // The clips were on the programme: among the frames recorded (however
-    // few a busy machine kept, and a slow decode shows fewer of the clips'
-    // own), some are lit.
+    // Every picture reached the recording in its own shape, in the order the
+    // media engine played them, however few of its frames a busy machine
+    // kept: the recording holds a picture at least every second.
     QByteArray grey;
-    ASSERT_TRUE(media::run("ffmpeg", {"-v", "error", "-i", file, "-vf", "scale=16:9", "-pix_fmt", "gray",
-                                      "-fps_mode", "passthrough", "-f", "rawvideo", "-"}, &grey));
-    int lit = 0;
-    const qsizetype frames = grey.size() / 144;
-    for (qsizetype at = 0; at + 144 <= grey.size(); at += 144) {
-        int sum = 0;
-        for (qsizetype k = at; k < at + 144; ++k)
-            sum += quint8(grey[k]);
-        lit += sum / 144 > 30;
+    ASSERT_TRUE(media::run("ffmpeg", {"-v", "error", "-i", file, "-vf", QString("scale=%1:%2").arg(kShapeW).arg(kShapeH),
+                                      "-pix_fmt", "gray", "-fps_mode", "passthrough", "-f", "rawvideo", "-"},
+                           &grey));
+    QString recordedShapes;
+    for (qsizetype at = 0; at + kShapeW * kShapeH <= grey.size(); at += kShapeW * kShapeH)
+        if (const QChar shape = shapeOf(grey.constData() + at); !shape.isNull() && !recordedShapes.endsWith(shape))
+            recordedShapes += shape;
+    QString playedShapes;
+    for (const QUuid &id : played) {
+        const auto item = std::find_if(list.begin(), list.end(), [&](const MediaItem &i) { return i.id == id; });
+        playedShapes += id.isNull() ? QChar('-') : item == list.end() ? QChar('?') : expectedShape(item->path);
     }
-    EXPECT_GT(lit, 0) << "frames of the programme that were not black, of " << frames;
+    EXPECT_EQ(collapsed(recordedShapes).toStdString(), collapsed(playedShapes).toStdString())
+        << "| portrait, # 4:3 or wider, - black; played " << playedShapes.toStdString();
     std::cout << "recorded " << files[0].toStdString() << ", " << recorded << " s\n";
 }
 
