@@ -78,7 +78,9 @@ function(tvx_write_layer_map file)
 endfunction()
 
 # Every *_test.cpp in the calling folder becomes its own test program, so one
-# broken test file never stops the others from building.
+# broken test file never stops the others from building; it is named after
+# its path below tests/ (tests/football/views/Squads_test.cpp makes
+# football_views_Squads_test).
 # LIBS names the libraries the folder's tests link: only what they test (a
 # test program needing more adds it with tvx_tests_link). LONG names
 # the programs that run in real time for a minute or more (ctest label "long");
@@ -90,8 +92,8 @@ function(tvx_tests)
     message(FATAL_ERROR "tvx_tests: LIBS names the libraries the tests link")
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  string(REPLACE "-" "_" folder ${folder})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "[-/]" "_" folder ${folder})
   foreach(t ${tests})
     get_filename_component(n ${t} NAME_WE)
     set(exe ${folder}_${n})
@@ -112,20 +114,21 @@ endfunction()
 # a page, the window).
 function(tvx_tests_link)
   cmake_parse_arguments(ARG "" "" "LIBS;TESTS" ${ARGN})
-  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  string(REPLACE "-" "_" folder ${folder})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "[-/]" "_" folder ${folder})
   foreach(n ${ARG_TESTS})
     target_link_libraries(${folder}_${n} PRIVATE ${ARG_LIBS})
   endforeach()
 endfunction()
 
-# Benchmarks: every *.cpp in bench/<folder> becomes bench_<folder>_<name>.
+# Benchmarks: every *.cpp in bench/<folder> becomes bench_<folder>_<name>,
+# a subfolder's path in <folder> (bench/football/views: bench_football_views_).
 # LIBS names the libraries they link.
 function(tvx_benchmarks)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  string(REPLACE "-" "_" folder ${folder})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/bench ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "[-/]" "_" folder ${folder})
   foreach(b ${benches})
     get_filename_component(n ${b} NAME_WE)
     add_executable(bench_${folder}_${n} ${b})

@@ -7,8 +7,8 @@
 #include "church/web/WebSource.h"
 #include "controller/AppController.h"
 #include "controller/StreamController.h"
-#include "live/StreamMonitor.h"
-#include "live/views/SwitcherPanel.h"
+#include "streaming/monitor/StreamMonitor.h"
+#include "streaming/views/SwitcherPanel.h"
 #include "window/MainWindow.h"
 #include "window/ViewSettings.h"
 

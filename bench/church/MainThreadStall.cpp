@@ -8,7 +8,7 @@
 
 #include "BenchApplication.h"
 
-#include "church-screens/VersesTab.h"
+#include "church/views/VersesTab.h"
 #include "controller/AppController.h"
 #include "controller/ChurchController.h"
 

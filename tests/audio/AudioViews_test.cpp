@@ -16,7 +16,7 @@
 #include "audio/views/MixerTab.h"
 #include "audio/views/MonitorStrip.h"
 #include "audio/views/VerticalFader.h"
-#include "live/StreamMonitor.h"
+#include "streaming/monitor/StreamMonitor.h"
 #include "streaming/StreamEngine.h"
 #include "window/AudioPage.h"
 #include "widgets/WheelGuard.h"

@@ -1,4 +1,4 @@
-#include "graphics/fixtures/XlsxWriter.h"
+#include "sheets/fixtures/XlsxWriter.h"
 #include "football/SportsState.h"
 #include "graphics/ltops_support.h"
 

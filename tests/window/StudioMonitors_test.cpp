@@ -6,7 +6,7 @@
 #include "church/ChurchGraphics.h"
 #include "devices/FrameSlot.h"
 #include "graphics/renderer/EditTarget.h"
-#include "live/views/TileButton.h"
+#include "streaming/views/TileButton.h"
 #include "window/EditBanner.h"
 #include "window/EditInPreviewButton.h"
 #include "window/EditMenu.h"

@@ -16,7 +16,7 @@
 #include "graphics/renderer/EditTarget.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/show/ShowLayers.h"
-#include "live/StreamMonitor.h"
+#include "streaming/monitor/StreamMonitor.h"
 #include "media/engine/MediaEngine.h"
 #include "remote/ControlServer.h"
 #include "remote/JsonText.h"

@@ -5,7 +5,7 @@
 #include "controller/StreamController.h"
 
 #include "audio/AudioMixer.h"
-#include "live/StreamMonitor.h"
+#include "streaming/monitor/StreamMonitor.h"
 #include "remote/ControlParams.h"
 #include "remote/JsonText.h"
 #include "streaming/StreamEngine.h"

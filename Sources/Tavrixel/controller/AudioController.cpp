@@ -7,7 +7,7 @@
 #include "audio/AudioRouter.h"
 #include "audio/MonitorOutput.h"
 #include "devices/DeviceCatalog.h"
-#include "live/StreamMonitor.h"
+#include "streaming/monitor/StreamMonitor.h"
 #include "streaming/StreamEngine.h"
 
 #include <QMediaDevices>

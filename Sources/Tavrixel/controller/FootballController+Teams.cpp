@@ -4,10 +4,10 @@
 
 #include "controller/FootballController.h"
 
-#include "graphics/RundownImport.h"
+#include "sheets/RundownImport.h"
 #include "graphics/renderer/Renderer.h"
 
-#include "graphics/SpreadsheetReader.h"
+#include "sheets/SpreadsheetReader.h"
 #include "football/SquadSheet.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 
 #include "controller/LowerThirdsController.h"
 
-#include "graphics/LinkedSheetWatcher.h"
-#include "graphics/RundownImport.h"
+#include "sheets/LinkedSheetWatcher.h"
+#include "sheets/RundownImport.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -8,8 +8,8 @@
 #include "audio/AudioMixer.h"
 #include "audio/MonitorOutput.h"
 #include "graphics/renderer/Renderer.h"
-#include "live/SendStatistics.h"
-#include "live/StreamHealthEvaluation.h"
+#include "streaming/monitor/SendStatistics.h"
+#include "streaming/monitor/StreamHealthEvaluation.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamLog.h"
 

@@ -4,7 +4,7 @@
 #include "core/FileError.h"
 
 #include "graphics/renderer/Renderer.h"
-#include "live/RecordingFiles.h"
+#include "streaming/monitor/RecordingFiles.h"
 #include "streaming/StreamEngine.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // and its entries of the live-state document.
 #include "controller/StreamController.h"
 
-#include "live/StreamMonitor.h"
+#include "streaming/monitor/StreamMonitor.h"
 #include "remote/ControlParams.h"
 #include "remote/JsonText.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/CaptureDeviceInfo.h"
-#include "live/StreamMonitor.h"
+#include "streaming/monitor/StreamMonitor.h"
 #include "core/StreamSettings.h"
 
 #include <QDateTime>

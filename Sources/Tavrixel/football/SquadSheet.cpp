@@ -1,6 +1,6 @@
 #include "football/SquadSheet.h"
 
-#include "graphics/SheetText.h"
+#include "sheets/SheetText.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "football/Match.h"
-#include "graphics/SpreadsheetReader.h"
+#include "sheets/SpreadsheetReader.h"
 
 #include <vector>
 

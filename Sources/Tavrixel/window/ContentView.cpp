@@ -1,9 +1,9 @@
 #include "window/ContentView.h"
 
-#include "church-screens/ChurchOperationView.h"
+#include "church/views/ChurchOperationView.h"
 #include "controller/AppController.h"
 #include "controller/ControlController.h"
-#include "football-screens/FootballCenterView.h"
+#include "football/views/FootballCenterView.h"
 #include "media/views/MediaOperationView.h"
 #include "remote/views/GuessNotice.h"
 #include "window/AudioPage.h"

@@ -2,7 +2,7 @@
 
 #include "audio/views/MixerTab.h"
 #include "controller/StreamController.h"
-#include "live/views/StreamLiveTab.h"
+#include "streaming/views/StreamLiveTab.h"
 #include "widgets/OpCard.h"
 #include "window/ViewSettings.h"
 

@@ -8,7 +8,7 @@
 #include "controller/AudioController.h"
 #include "controller/StreamController.h"
 #include "widgets/ViewStyle.h"
-#include "live/StreamMonitor.h"
+#include "streaming/monitor/StreamMonitor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

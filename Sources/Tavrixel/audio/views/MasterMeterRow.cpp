@@ -1,7 +1,7 @@
 #include "audio/views/MasterMeterRow.h"
 
 #include "audio/views/MeterBar.h"
-#include "live/StreamMonitor.h"
+#include "streaming/monitor/StreamMonitor.h"
 #include "widgets/ViewStyle.h"
 
 #include <QHBoxLayout>

@@ -1,0 +1,42 @@
+#include "streaming/monitor/RecordingFiles.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace tvx {
+
+QString RecordingFiles::folderFor(const StreamSettings &settings)
+{
+    if (settings.recordFolder && !settings.recordFolder->trimmed().isEmpty())
+        return *settings.recordFolder;
+    QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (movies.isEmpty())
+        movies = QDir::homePath();
+    return movies + QStringLiteral("/Tavrixel");
+}
+
+QString RecordingFiles::shownFolder(const StreamSettings &settings)
+{
+    const QString folder = QDir::cleanPath(folderFor(settings));
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (home != QStringLiteral("/") && folder.startsWith(home + u'/'))
+        return QStringLiteral("~") + folder.mid(home.size());
+    return folder;
+}
+
+RecordingFiles RecordingFiles::make(const StreamSettings &settings, const QDateTime &start)
+{
+    RecordingFiles files;
+    files.folder = folderFor(settings);
+    const QString stem = files.folder + QStringLiteral("/Tavrixel ")
+                         + start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    const QString ext = settings.recordContainer == RecordContainer::mp4 ? QStringLiteral("mp4")
+                                                                          : QStringLiteral("mov");
+    if (settings.recordHorizontal)
+        files.horizontal = stem + "." + ext;
+    if (settings.recordVertical)
+        files.vertical = stem + QStringLiteral(" vertical.") + ext;
+    return files;
+}
+
+} // namespace tvx
