@@ -13,6 +13,7 @@
 #include "window/MediaThumbnails.h"
 #include "window/StudioMonitors.h"
 #include "window/StudioPreviewView.h"
+#include "widgets/ElidedLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -476,6 +477,59 @@ TEST_F(Strip, WithNothingSelectedThePreviewSaysSoAndTakeIsOff)
     gc.tile("TIRAR")->click();
     EXPECT_FALSE(c->lowerThirds().onAirID());
     EXPECT_FALSE(gc.tile("TIRAR")->isOn());
+}
+
+// The preview's caption is one line over the picture: a short name whole, a
+// long one (a pasted line break in it) cut with "…" and whole in its tooltip,
+// the accents of its capitals inside the strip.
+TEST_F(Strip, ThePreviewCaptionIsOneLineCutWithAnEllipsisAndItsAccentsWhole)
+{
+    rundownOf(1);
+    StudioMonitors &gc = strip(AppPage::gc);
+    auto captionLabel = [&](const QString &text) -> ElidedLabel * {
+        for (ElidedLabel *l : gc.findChildren<ElidedLabel *>())
+            if (l->fullText() == text && l->isVisible())
+                return l;
+        return nullptr;
+    };
+    // The rows of `shot` with white ink between x0 and x1.
+    auto inkRows = [](const QImage &shot, int x0, int x1) {
+        QList<int> rows;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = x0; x < x1; ++x)
+                if (qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) > 200 && qBlue(shot.pixel(x, y)) > 200) {
+                    rows << y;
+                    break;
+                }
+        return rows;
+    };
+    auto items = c->lowerThirds().rundown();
+    auto show = [&](const QString &title) {
+        items[0].title = title;
+        c->lowerThirds().setRundown(items);
+        QCoreApplication::processEvents();
+        return captionLabel(title);
+    };
+
+    const QString name = QStringLiteral("ÉRICA DOS SANTOS ALBUQUERQUE FIGUEIREDO DE MAGALHÃES\nSECRETÁRIA MUNICIPAL DE "
+                                        "CULTURA, ESPORTE, LAZER E TURISMO");
+    ElidedLabel *label = show(name);
+    ASSERT_NE(label, nullptr);
+    QWidget *caption = label->parentWidget();
+    const QString shown = label->shownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("ÉRICA")) && shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(u'\n'));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->width());
+    EXPECT_LE(label->geometry().right(), caption->width());
+    EXPECT_EQ(label->toolTip(), name);
+    const QList<int> ink = inkRows(caption->grab().toImage(), label->x(), label->x() + label->width());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.front(), label->y()) << "the accents' tops are drawn, not cut at the label's edge";
+    EXPECT_LT(ink.back(), label->y() + label->height() - 1);
+
+    label = show(QStringLiteral("ÂNGELA"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->shownText(), QStringLiteral("ÂNGELA"));
 }
 
 TEST_F(Strip, EachPageStagesItsOwnItemAndNothingForAMissingOne)

@@ -1,5 +1,6 @@
 #include "window/MonitorFrame.h"
 
+#include "widgets/ElidedLabel.h"
 #include "widgets/ViewStyle.h"
 
 #include <QHBoxLayout>
@@ -29,10 +30,11 @@ MonitorFrame::MonitorFrame(QWidget *content, QWidget *parent) : QWidget(parent),
     mono.setWeight(QFont::Black);
     title_->setFont(mono);
     row->addWidget(title_);
-    detail_ = new QLabel;
+    // Its whole width while the strip has room, cut with "…" once it has not.
+    detail_ = new ElidedLabel;
+    detail_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     detail_->setFont(view::captionFont());
     detail_->setStyleSheet(QStringLiteral("color: white;"));
-    detail_->setTextFormat(Qt::PlainText);
     row->addWidget(detail_);
     row->addStretch(1);
 }
@@ -40,7 +42,7 @@ MonitorFrame::MonitorFrame(QWidget *content, QWidget *parent) : QWidget(parent),
 void MonitorFrame::setCaption(const QString &title, const QString &detail, const QColor &tint)
 {
     title_->setText(title);
-    detail_->setText(detail);
+    detail_->setFullText(detail);
     // The strip is refreshed at every change of the show: restyling costs.
     if (tint_ != tint) {
         tint_ = tint;
@@ -50,7 +52,7 @@ void MonitorFrame::setCaption(const QString &title, const QString &detail, const
 }
 
 QString MonitorFrame::title() const { return title_->text(); }
-QString MonitorFrame::detail() const { return detail_->text(); }
+QString MonitorFrame::detail() const { return detail_->fullText(); }
 
 void MonitorFrame::setTopBar(QWidget *bar)
 {

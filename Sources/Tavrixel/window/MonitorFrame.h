@@ -7,6 +7,8 @@ class QLabel;
 
 namespace tvx {
 
+class ElidedLabel;
+
 // The frame of a studio monitor: its picture fitted into 16:9 inside a
 // rounded outline in the tint colour, a caption strip of title and detail
 // over the bottom edge, and an optional bar over the top edge.
@@ -35,7 +37,7 @@ private:
     QWidget *content_;
     QWidget *caption_ = nullptr;
     QLabel *title_ = nullptr;
-    QLabel *detail_ = nullptr;
+    ElidedLabel *detail_ = nullptr;
     QWidget *topBar_ = nullptr;
     QColor tint_;
 };
