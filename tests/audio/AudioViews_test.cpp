@@ -19,10 +19,13 @@
 #include "streaming/monitor/StreamMonitor.h"
 #include "streaming/StreamEngine.h"
 #include "window/AudioPage.h"
+#include "widgets/ElidedLineEdit.h"
 #include "widgets/WheelGuard.h"
 #include "support/WheelInput.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -250,20 +253,29 @@ TEST_F(AudioViews, DoubleClickGivesZeroDecibels)
     }
 }
 
-TEST_F(AudioViews, ANameWiderThanTheStripShowsItsBeginning)
+// Cut with "…" where the strip ends, whole in its tooltip; a pasted line
+// break or tab becomes a space in the stored name.
+TEST_F(AudioViews, ANameWiderThanTheStripShowsItsBeginningCutAndAPasteStaysOnOneLine)
 {
     const QUuid id = addChannel(QStringLiteral("Sine source at 440 Hz")).id;
     ChannelStrip strip(controller->audioController(), id);
     strip.show();
-    auto *name = strip.findChild<QLineEdit *>();
+    auto *name = strip.findChild<ElidedLineEdit *>();
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->cursorPosition(), 0);
 
     StreamSettings s = controller->stream().settings();
-    s.channels.back().name = QStringLiteral("Microfone sem fio do pastor");
+    s.channels.back().name = QStringLiteral("Microfone do púlpito");
     controller->stream().setSettings(s);
-    EXPECT_EQ(name->text(), QStringLiteral("Microfone sem fio do pastor")) << "renamed in the inspector";
-    EXPECT_EQ(name->cursorPosition(), 0);
+    EXPECT_EQ(name->text(), QStringLiteral("Microfone do púlpito")) << "renamed in the inspector";
+    const QString shown = name->shownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Micro")) && shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(shown), name->width());
+    EXPECT_EQ(name->toolTip(), name->text());
+
+    name->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Violão\r\nda\tbanda"));
+    name->paste();
+    EXPECT_EQ(controller->stream().settings().channels.back().name, QStringLiteral("Violão da banda"));
 }
 
 TEST_F(AudioViews, HeadphoneFaderIsHeardAtOnceAndWrittenOnce)

@@ -5,6 +5,7 @@
 #include "graphics/views/CrawlSettings.h"
 #include "graphics/views/GlobalStyleTab.h"
 #include "graphics/views/ItemEditor.h"
+#include "widgets/ElidedLineEdit.h"
 #include "widgets/LabeledSlider.h"
 #include "graphics/views/LogoSettings.h"
 #include "graphics/views/RundownDelegate.h"
@@ -13,8 +14,10 @@
 #include "graphics/views/StyleForm.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -124,6 +127,51 @@ TEST_F(EditorViews, TypingInTheItemEditorWritesEveryKeystrokeAndSavesHalfASecond
     EXPECT_FALSE(saved()) << "saved before the half second";
     advance(0.1);
     EXPECT_TRUE(QTest::qWaitFor(saved, 5000)) << "saved 0.5 s after the last keystroke";
+}
+
+// The name and the role go on one line on air: a paste of a cell or a
+// paragraph turns its tabs and line breaks into spaces, in the field and in
+// the rundown. Once left, a long name shows its beginning cut with "…".
+TEST_F(EditorViews, APasteIntoTheItemEditorStaysOnOneLineAndALongNameShowsItsBeginning)
+{
+    rundownOf(1);
+    ItemEditor editor(c->lowerThirdsController(), idAt(0));
+    editor.resize(300, editor.sizeHint().height());
+    editor.show();
+    struct Case {
+        const char *what;
+        QString pasted;
+    };
+    const Case cases[] = {
+        {"tab", QStringLiteral("Ana\tLúcia")},
+        {"line break", QStringLiteral("Ana\nLúcia")},
+        {"carriage return", QStringLiteral("Ana\rLúcia")},
+        {"Windows line break", QStringLiteral("Ana\r\nLúcia")},
+        {"line separator", QStringLiteral("Ana\u2028Lúcia")},
+        {"paragraph separator", QStringLiteral("Ana\u2029Lúcia")},
+    };
+    for (QLineEdit *field : {editor.titleField(), editor.subtitleField()})
+        for (const Case &k : cases) {
+            field->selectAll();
+            QGuiApplication::clipboard()->setText(k.pasted);
+            field->paste();
+            const LowerThird item = c->lowerThirds().rundown()[0];
+            EXPECT_EQ(field == editor.titleField() ? item.title : item.subtitle, QStringLiteral("Ana Lúcia")) << k.what;
+            EXPECT_EQ(field->text(), QStringLiteral("Ana Lúcia")) << k.what;
+        }
+
+    const QString name = QStringLiteral("Maria da Conceição Albuquerque Figueiredo, Secretária Municipal de Cultura");
+    QLineEdit *title = editor.titleField();
+    title->selectAll();
+    QGuiApplication::clipboard()->setText(name);
+    title->paste();
+    title->clearFocus();
+    auto *cut = qobject_cast<ElidedLineEdit *>(title);
+    ASSERT_NE(cut, nullptr);
+    const QString shown = cut->shownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Maria")) && shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->width());
+    EXPECT_EQ(title->toolTip(), name);
 }
 
 TEST_F(EditorViews, ItemEditorStylePickerAndAMissingItem)

@@ -3,16 +3,50 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QValidator>
+
+#include <algorithm>
 
 namespace tvx {
 
 namespace {
 // Qt's own room around the text inside the field's contents.
 constexpr int horizontalMargin = 2;
+
+bool breaksLine(QChar c)
+{
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// A line edit keeps what is pasted into it as it stands, and the field's
+// value goes on one line on air: each break (a "\r\n" too) becomes one space.
+class OneLine final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        if (std::none_of(input.cbegin(), input.cend(), breaksLine))
+            return Acceptable;
+        QString line;
+        line.reserve(input.size());
+        for (int i = 0; i < input.size(); ++i) {
+            if (input[i] == u'\r' && i + 1 < input.size() && input[i + 1] == u'\n') {
+                if (i < pos)
+                    --pos;
+                continue;
+            }
+            line += breaksLine(input[i]) ? QChar(u' ') : input[i];
+        }
+        input = line;
+        return Acceptable;
+    }
+};
 } // namespace
 
 ElidedLineEdit::ElidedLineEdit(QWidget *parent) : QLineEdit(parent)
 {
+    setValidator(new OneLine(this));
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) { setToolTip(text); });
 }
 

@@ -9,6 +9,7 @@
 #include "audio/views/LiveDB.h"
 #include "audio/views/MeterBar.h"
 #include "audio/views/VerticalFader.h"
+#include "widgets/ElidedLineEdit.h"
 #include "widgets/ViewStyle.h"
 #include "streaming/StreamEngine.h"
 
@@ -46,7 +47,7 @@ ChannelStrip::ChannelStrip(AudioController &c, const QUuid &id, QWidget *parent)
     col->setContentsMargins(8, 8, 8, 8);
     col->setSpacing(6);
 
-    name_ = new QLineEdit;
+    name_ = new ElidedLineEdit;
     name_->setPlaceholderText(QStringLiteral("Nome"));
     name_->setFrame(false);
     name_->setAlignment(Qt::AlignCenter);
@@ -55,8 +56,6 @@ ChannelStrip::ChannelStrip(AudioController &c, const QUuid &id, QWidget *parent)
     name_->setFont(nameFont);
     name_->setStyleSheet(QStringLiteral("background: transparent;"));
     connect(name_, &QLineEdit::textEdited, this, [channel](const QString &t) { bind::field(channel, &AudioChannel::name).write(t); });
-    // A name wider than the strip shows its beginning once it is not being typed.
-    connect(name_, &QLineEdit::editingFinished, name_, [edit = name_] { edit->setCursorPosition(0); });
     col->addWidget(name_);
 
     source_ = new QLabel;
@@ -188,11 +187,8 @@ void ChannelStrip::refresh()
 {
     const std::optional<AudioChannel> found = findChannel(c_.stream(), id_);
     const AudioChannel ch = channelBinding(c_.stream(), id_)();
-    if (name_->text() != ch.name) {
+    if (name_->text() != ch.name)
         name_->setText(ch.name);
-        if (!name_->hasFocus())
-            name_->setCursorPosition(0);
-    }
     source_->setText(c_.audioDeviceName(found ? ch.deviceID : QString()));
     readout_->refresh();
     fader_->update();

@@ -8,7 +8,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSlider;
 class QToolButton;
@@ -17,6 +16,7 @@ namespace tvx {
 
 class AudioController;
 class DBReadout;
+class ElidedLineEdit;
 class LiveDB;
 class MeterBar;
 class VerticalFader;
@@ -54,7 +54,7 @@ private:
     QUuid id_;
     LiveDB *live_ = nullptr;
     std::optional<double> livePan_;
-    QLineEdit *name_ = nullptr;
+    ElidedLineEdit *name_ = nullptr;
     QLabel *source_ = nullptr;
     MeterBar *left_ = nullptr;
     MeterBar *right_ = nullptr;

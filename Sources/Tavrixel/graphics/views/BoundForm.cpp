@@ -2,6 +2,7 @@
 
 #include "controller/LowerThirdsController.h"
 #include "widgets/ColorRow.h"
+#include "widgets/ElidedLineEdit.h"
 #include "widgets/FontPicker.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/PlainTextField.h"
@@ -33,7 +34,7 @@ void BoundForm::follow(LowerThirdsController &c)
 
 QLineEdit *BoundForm::lineEdit(Binding<QString> value, const QString &placeholder)
 {
-    return lineEdit(new QLineEdit(this), std::move(value), placeholder);
+    return lineEdit(new ElidedLineEdit(this), std::move(value), placeholder);
 }
 
 QLineEdit *BoundForm::lineEdit(QLineEdit *edit, Binding<QString> value, const QString &placeholder)
