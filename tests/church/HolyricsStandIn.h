@@ -95,6 +95,10 @@ private:
         }
         if (c.mode == Canned::endless) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n{\"status\":\"ok\",\"x\":\"");
+            // Past the client's size bound at once: sent piece by piece through
+            // this thread, a busy machine would hit its time bound first.
+            socket->write(QByteArray(5 << 20, 'a'));
+            endlessSent += 5 << 20;
             connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
                 if (socket->bytesToWrite() > 1 << 20 || endlessSent >= 50ll << 20)
                     return;
