@@ -458,6 +458,10 @@ void Recorder::fail(const QString &reason)
         error_ = reason;
         onError = onError_;
     }
+    // The pictures still queued would only be encoded to be thrown away, and
+    // whoever releases the recorder would wait for them.
+    if (encoder_)
+        encoder_->invalidate();
     if (onError)
         onError(reason);
 }
