@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <future>
 #include <set>
 
 namespace tvx {
@@ -439,7 +440,6 @@ void StreamEngine::audioTick()
 void StreamEngine::startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &s,
                                   std::function<void(const QString &)> opened)
 {
-    collectFinished();
     quint64 opening;
     {
         std::lock_guard guard(lock_);
@@ -457,17 +457,20 @@ void StreamEngine::startRecording(const QString &horizontal, const QString &vert
         }
         finishing_->changed.notify_all();
     });
+    // After the opening: a recording that is slow to let go never delays the new one.
+    collectFinished();
 }
 
 bool StreamEngine::startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &s,
                                   QString *error)
 {
-    auto reason = std::make_shared<QString>();
-    startRecording(horizontal, vertical, s, [reason](const QString &why) { *reason = why; });
-    opener_->waitIdle();
+    auto reason = std::make_shared<std::promise<QString>>();
+    std::future<QString> told = reason->get_future();
+    startRecording(horizontal, vertical, s, [reason](const QString &why) { reason->set_value(why); });
+    const QString why = told.get();
     if (error)
-        *error = *reason;
-    return reason->isEmpty();
+        *error = why;
+    return why.isEmpty();
 }
 
 void StreamEngine::openRecording(quint64 opening, const QString &horizontal, const QString &vertical,
@@ -614,7 +617,9 @@ void StreamEngine::collectFinished()
         std::lock_guard guard(finishing_->lock);
         done.swap(finishing_->done);
     }
-    done.clear(); // each waits for its writer to close the file
+    // Each waits for its encoder and writer to stop: never on the caller's thread.
+    if (!done.empty())
+        opener_->post([done = std::move(done)]() mutable { done.clear(); });
 }
 
 bool StreamEngine::waitForRecordings(int timeoutMs)

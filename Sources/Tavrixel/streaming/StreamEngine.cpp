@@ -107,6 +107,7 @@ StreamEngine::~StreamEngine()
     h.reset();
     v.reset();
     waitForRecordings(-1);
+    opener_->waitIdle(); // the recorders it releases
 }
 
 double StreamEngine::now() const { return renderer_.clock().now(); }

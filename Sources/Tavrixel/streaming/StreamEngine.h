@@ -237,7 +237,7 @@ private:
         std::mutex lock;
         std::condition_variable changed;
         std::vector<std::shared_ptr<Recorder>> writing;
-        std::vector<std::shared_ptr<Recorder>> done; // released on the controlling thread, never on their own
+        std::vector<std::shared_ptr<Recorder>> done; // released on the opening thread, never on their own
         int opening = 0; // recordings still being opened
 
         void add(const std::shared_ptr<Recorder> &recorder);
