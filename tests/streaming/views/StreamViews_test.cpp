@@ -41,10 +41,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -621,6 +627,147 @@ TEST_F(StreamViews, BothVersionsFailingAreToldOnce)
     EXPECT_EQ(told.count(QStringLiteral("A gravação parou")), 1) << told.toStdString();
     EXPECT_EQ(told.toStdString(), c->stream().recordFailure().toStdString());
     c->streamController().stopStreamPipeline();
+}
+
+// Holds the first encoder that reaches it, on that thread only, and lets its
+// pictures through one at a time; the hook shares the state, so an encoder
+// outliving the test waits on nothing freed.
+class SteppedEncoder {
+public:
+    std::function<void(StreamEngine::Output)> hook() const
+    {
+        return [state = state_](StreamEngine::Output output) {
+            if (output != StreamEngine::Output::recordH)
+                return;
+            std::unique_lock guard(state->lock);
+            if (!state->armed || state->released)
+                return;
+            if (state->held == std::thread::id())
+                state->held = std::this_thread::get_id();
+            if (state->held != std::this_thread::get_id())
+                return;
+            ++state->entered;
+            state->changed.notify_all();
+            state->changed.wait(guard, [&] { return state->released || state->permits > 0; });
+            if (!state->released)
+                --state->permits;
+        };
+    }
+    void arm() { change([](State &s) { s.armed = true; }); }
+    void step() { change([](State &s) { ++s.permits; }); }
+    void release() { change([](State &s) { s.released = true; }); }
+    int entered() const
+    {
+        std::lock_guard guard(state_->lock);
+        return state_->entered;
+    }
+    bool waitEntered(int count) const
+    {
+        std::unique_lock guard(state_->lock);
+        return state_->changed.wait_for(guard, std::chrono::minutes(2), [&] { return state_->entered >= count; });
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::thread::id held;
+        bool armed = false;
+        bool released = false;
+        int permits = 0;
+        int entered = 0;
+    };
+    void change(const std::function<void(State &)> &how)
+    {
+        std::lock_guard guard(state_->lock);
+        how(*state_);
+        state_->changed.notify_all();
+    }
+    const std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// REC pressed again after a failed recording answers at once, however long
+// the failed recording's encoder takes to let go, and the new file plays.
+TEST_F(StreamViews, RecAfterAFailureNeverWaitsForTheFailedRecording)
+{
+    const QString ffprobe = findProgram(QStringLiteral("ffprobe"));
+    if (ffprobe.isEmpty())
+        GTEST_SKIP() << "ffprobe is needed";
+    SteppedEncoder encoder;
+    c->streamEngine().setBeforeEncode(encoder.hook());
+    const QString doomed = freshFolder(QStringLiteral("gravacao-falha"));
+    StreamSettings s = blackRecording(doomed);
+    s.fps = 30;
+    s.keyframeSeconds = 1;
+    c->stream().setSettings(s);
+    c->streamController().startRecording();
+    const auto begun = [](const QString &folder) {
+        return [folder] {
+            const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+            return !files.isEmpty() && files.front().size() > 0;
+        };
+    };
+    ASSERT_TRUE(processEventsUntil(begun(doomed), 120000));
+
+    // The encoder is held with a full queue behind it; it goes a picture at a
+    // time until a keyframe finds the folder gone and the recording fails.
+    encoder.arm();
+    ASSERT_TRUE(encoder.waitEntered(1));
+    ASSERT_TRUE(QDir(doomed).removeRecursively());
+    // Each step waits for a picture queued behind the held one (and the
+    // session's close a failure may have queued), so the encoder is held
+    // again after it, also once the recording has failed.
+    const auto queued = [&] {
+        return !c->stream().recording()
+               || c->streamEngine().outputStats(StreamEngine::Output::recordH).backlog >= 3;
+    };
+    int entered = 1;
+    while (true) {
+        ASSERT_TRUE(processEventsUntil(queued, 120000));
+        if (!c->stream().recording())
+            break;
+        encoder.step();
+        ASSERT_TRUE(encoder.waitEntered(++entered));
+    }
+    ASSERT_TRUE(c->stream().recordFailure().startsWith("A gravação parou: "));
+
+    // The failed recording's encoder is still held: REC answers all the same.
+    // Should it not, the watch lets the encoder go, so a hang ends as a failure.
+    std::promise<void> answered;
+    std::atomic<bool> gaveUp{false};
+    std::thread watch([&, done = answered.get_future()] {
+        if (done.wait_for(std::chrono::minutes(2)) == std::future_status::timeout) {
+            gaveUp = true;
+            encoder.release();
+        }
+    });
+    const QString folder = freshFolder(QStringLiteral("gravacao-seguinte"));
+    s.recordFolder = folder;
+    c->stream().setSettings(s);
+    c->streamController().startRecording();
+    answered.set_value();
+    watch.join();
+    ASSERT_FALSE(gaveUp) << "REC waited for the failed recording to let go";
+    EXPECT_TRUE(c->stream().recording());
+    ASSERT_TRUE(processEventsUntil(begun(folder), 120000));
+    EXPECT_TRUE(c->stream().recording());
+    EXPECT_EQ(encoder.entered(), entered) << "the failed recording is still held";
+
+    encoder.release();
+    c->streamController().stopRecording();
+    ASSERT_TRUE(c->streamEngine().waitForRecordings(120000));
+    c->streamController().stopStreamPipeline();
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QProcess probe;
+    probe.start(ffprobe, {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                          "stream=codec_name,nb_read_frames", "-of", "csv=p=0", files.front().filePath()});
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    const QStringList stream = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(',');
+    ASSERT_EQ(stream.size(), 2) << stream.join(',').toStdString();
+    EXPECT_EQ(stream[0], "h264");
+    EXPECT_GT(stream[1].toInt(), 0);
 }
 
 // Starting a recording answers while its files open on the engine's opening
