@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -91,21 +92,39 @@ TEST(PlayerSound, IsHeardOnTheHeadphoneOutputThroughTheMixer)
     c.streamController().startStreamPipeline();
     c.mediaController().addMedia({tone}, false);
     ASSERT_TRUE(processEventsUntil([&] { return !c.media().reading() && c.media().settings().playlist.size() == 1; }));
-    c.mediaController().playMedia(c.media().settings().playlist[0].id, false);
-    ASSERT_TRUE(c.media().nowPlaying()) << c.errorMessage().value_or("").toStdString();
+    // The headphone stream reaches the server before the clip starts: what
+    // the mixer queues while the device opens is only delay, and is cut.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto inputs = pulse.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        return inputs && !inputs->isEmpty();
+    })) << "the headphone output on the sink";
 
-    // The whole clip in one recording, from before its tone sounds (an
-    // output still opening is silent for a moment) to the player's end.
+    // The whole clip in one recording: the player starts once the sink is
+    // being recorded, and the recording ends on half a second of silence
+    // after the player's end, so the output's queue is heard out too.
+    const auto loud = [](float v) { return std::fabs(v) > 0.05f; };
+    bool played = false;
     std::vector<float> left;
     {
-        const std::vector<float> both = pulse.record(48000 * 45, QStringLiteral("S.monitor"), [&] {
-            QCoreApplication::processEvents();
-            return c.media().nowPlaying().has_value();
-        });
+        const std::vector<float> both =
+            pulse.record(48000 * 45, QStringLiteral("S.monitor"), [&](std::span<const float> sofar) {
+                QCoreApplication::processEvents();
+                if (!played) {
+                    played = true;
+                    c.mediaController().playMedia(c.media().settings().playlist[0].id, false);
+                    return c.media().nowPlaying().has_value();
+                }
+                const size_t tail = 2 * 24000;
+                if (c.media().nowPlaying() || sofar.size() < tail)
+                    return true;
+                return std::any_of(sofar.end() - std::ptrdiff_t(tail), sofar.end(), loud);
+            });
         for (size_t i = 0; i < both.size(); i += 2)
             left.push_back(both[i]);
     }
-    const auto loud = [](float v) { return std::fabs(v) > 0.05f; };
+    ASSERT_TRUE(played) << "the sink recorded";
+    ASSERT_FALSE(c.media().nowPlaying()) << "the player at the clip's end within the recording; "
+                                         << c.errorMessage().value_or("").toStdString();
     const auto first = std::find_if(left.begin(), left.end(), loud);
     ASSERT_NE(first, left.end()) << "the clip's tone in the headphone sink";
     const auto last = std::find_if(left.rbegin(), left.rend(), loud).base();

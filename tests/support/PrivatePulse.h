@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tvx::test {
@@ -59,10 +60,11 @@ public:
 
     // `frames` of what reaches the sink (or another source), interleaved stereo float at 48 kHz.
     // The null sink keeps its own time, so this waits for the content, not a
-    // duration. `meanwhile` runs between reads (the caller's events); the
-    // recording ends early once it returns false.
+    // duration. `meanwhile` runs between reads once the first samples came in
+    // (the caller's events, given what was recorded so far); the recording
+    // ends early once it returns false.
     std::vector<float> record(int frames, const QString &source = QStringLiteral("S.monitor"),
-                              const std::function<bool()> &meanwhile = {}) const
+                              const std::function<bool(std::span<const float>)> &meanwhile = {}) const
     {
         QProcess parec;
         parec.start(findProgram(QStringLiteral("parec")),
@@ -78,7 +80,9 @@ public:
         while (bytes.size() < wanted && t.elapsed() < most && parec.state() == QProcess::Running) {
             parec.waitForReadyRead(100);
             bytes += parec.readAllStandardOutput();
-            if (meanwhile && !meanwhile())
+            const std::span<const float> sofar(reinterpret_cast<const float *>(bytes.constData()),
+                                               size_t(bytes.size()) / 4);
+            if (meanwhile && !sofar.empty() && !meanwhile(sofar))
                 break;
         }
         parec.kill();
