@@ -6,6 +6,7 @@
 //   stop / start  closes / reopens the server on the same port
 //   save-fail on|off  the panels file cannot / can be written again
 //   churn on|off  the home score changes every 100 ms
+//   skips on|off  the player tells of two items it skipped / forgets them
 //   quit
 // Its first line on stdout is {"port":N}.
 // Usage: WebPanelHost [--pin PIN] [--large] [--items N] [--network]
@@ -185,6 +186,10 @@ public:
             saveFails(on);
         else if (verb == "churn")
             on ? churn_.start() : churn_.stop();
+        else if (verb == "skips")
+            c_.media().setStatus(on ? QStringLiteral("Item pulado. Não consegui reproduzir cortado: arquivo incompleto.\n"
+                                                     "Item pulado. Não consegui reproduzir vazio: arquivo vazio.")
+                                    : QString());
         else if (verb == "quit")
             return QCoreApplication::quit();
         say({{"ok", true}});

@@ -417,6 +417,20 @@ test('buttons stay the same elements across ten polls that change the page', asy
   assert.deepEqual(kept, { count, marked: count, same: true });
 });
 
+test('the player tells each item it skipped, one per line, until they are forgotten', async () => {
+  await showTab('midia');
+  const player = section(page, 'Player');
+  const lines = player.locator('.warn');
+  await host.send('skips on');
+  await lines.nth(1).waitFor();
+  assert.deepEqual(await lines.allTextContents(), [
+    'Item pulado. Não consegui reproduzir cortado: arquivo incompleto.',
+    'Item pulado. Não consegui reproduzir vazio: arquivo vazio.']);
+  await host.send('skips off');
+  await lines.first().waitFor({ state: 'detached' });
+  assert.equal(await lines.count(), 0);
+});
+
 // An action answers the whole state, a poll only what changed: the page
 // follows both, in either order, and keeps following polls after an action.
 test('an action\'s whole state and the polls around it both reach the page', async () => {
