@@ -4,13 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include "../../tests/sheets/fixtures/XlsxWriter.h"
+#include "../../tests/support/PeakMemory.h"
 #include "sheets/SpreadsheetReader.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <fstream>
-#include <string>
 
 namespace xlsx = tvx::test::xlsx;
 using tvx::SpreadsheetReader;
@@ -89,37 +88,22 @@ const QString &pastTheLastRow()
     return path;
 }
 
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
 void readLarge(benchmark::State &state)
 {
     const QString path = largeWorkbook();
     size_t rows = 0;
-    resetPeak();
+    tvx::test::resetPeakMemory();
     for (auto _ : state)
         rows = SpreadsheetReader::rows(path).size();
     state.counters["rows"] = double(rows);
-    state.counters["peak_MB"] = peakMB();
+    state.counters["peak_MB"] = tvx::test::peakMemoryMB();
 }
 BENCHMARK(readLarge)->Unit(benchmark::kMillisecond);
 
 void refuse(benchmark::State &state, const QString &(*file)())
 {
     const QString path = file();
-    resetPeak();
+    tvx::test::resetPeakMemory();
     bool refused = false;
     for (auto _ : state) {
         try {
@@ -130,7 +114,7 @@ void refuse(benchmark::State &state, const QString &(*file)())
     }
     if (!refused)
         state.SkipWithError("not refused");
-    state.counters["peak_MB"] = peakMB();
+    state.counters["peak_MB"] = tvx::test::peakMemoryMB();
 }
 BENCHMARK_CAPTURE(refuse, zipBomb1GB, zipBomb)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(refuse, lyingBomb256MB, lyingBomb)->Unit(benchmark::kMillisecond);

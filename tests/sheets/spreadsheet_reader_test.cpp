@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/PeakMemory.h"
 #include "support/TestSupport.h"
 #include "fixtures/XlsxWriter.h"
 #include "sheets/SpreadsheetReader.h"
@@ -8,8 +9,6 @@
 #include <QFile>
 
 #include <ctime>
-#include <fstream>
-#include <string>
 
 using tvx::SheetRows;
 using tvx::SpreadsheetReader;
@@ -61,22 +60,6 @@ QString workbookFile(const QByteArray &sheetData, const std::optional<QStringLis
     const QString path = tvx::test::freshFolder("sheet") + "/" + name;
     EXPECT_TRUE(xlsx::writeWorkbook(path, sheetData, shared));
     return path;
-}
-
-// Peak resident memory of this process since the last reset, in MB.
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMemoryMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
 }
 
 } // namespace
@@ -223,14 +206,14 @@ TEST(SpreadsheetReader, HostileWorkbooksFailFastWithinBoundedMemory)
         {entries, tooLarge},
     };
     for (const auto &c : cases) {
-        resetPeakMemory();
-        const double before = peakMemoryMB();
+        tvx::test::resetPeakMemory();
+        const double before = tvx::test::peakMemoryMB();
         const double cpuBefore = threadCpuSeconds();
         EXPECT_EQ(failure(c.path), unreadable(c.detail)) << c.path.toStdString();
         // Loose bounds on the work done, which a busy machine leaves alone
         // where it stretches the wall clock: the benchmark measures the real figures.
         EXPECT_LT(threadCpuSeconds() - cpuBefore, 5) << c.path.toStdString();
-        EXPECT_LT(peakMemoryMB() - before, 300) << c.path.toStdString();
+        EXPECT_LT(tvx::test::peakMemoryMB() - before, 300) << c.path.toStdString();
     }
     // A row number too large to read is no row: the cell falls back to the current row.
     EXPECT_EQ(SpreadsheetReader::rows(hugeRow), (SheetRows{{"1"}}));

@@ -655,6 +655,18 @@ struct HeldWriter {
     }
 };
 
+// A 320×180 recorder whose writer `writer` holds, with room for eight writes.
+std::unique_ptr<Recorder> heldRecorder(const QString &path, RecordContainer container, const HeldWriter &writer)
+{
+    RecorderOptions options = fastOptions();
+    options.maxQueuedWrites = 8;
+    options.beforeWrite = writer.hook();
+    QString error;
+    auto recorder = Recorder::create(path, container, 320, 180, kFps, 800, &error, options);
+    EXPECT_TRUE(recorder) << error.toStdString();
+    return recorder;
+}
+
 // A writer held up (a disk busy with other work) fills the queue; the file
 // resumes at the first picture the writer has room for once it moves again,
 // not at the next keyframe seconds later.
@@ -665,12 +677,8 @@ TEST(Recorder, AHeldWriterResumesAtTheNextPicture)
         GTEST_SKIP() << "ffprobe not installed";
     const QString path = freshFolder("retido") + "/r.mp4";
     const HeldWriter writer;
-    RecorderOptions options = fastOptions();
-    options.maxQueuedWrites = 8;
-    options.beforeWrite = writer.hook();
-    QString error;
-    auto recorder = Recorder::create(path, RecordContainer::mp4, 320, 180, kFps, 800, &error, options);
-    ASSERT_TRUE(recorder) << error.toStdString();
+    const auto recorder = heldRecorder(path, RecordContainer::mp4, writer);
+    ASSERT_TRUE(recorder);
     Feed f = makeFeed(320, 180, 4);
     const auto frameMs = [](int i) { return qint64(i) * 1000 / kFps; };
     // The test feeds faster than real time: one at a time, unless the writer is held.
@@ -716,12 +724,8 @@ TEST(Recorder, AWriterBehindKeepsTheFewPicturesBesideTheSound)
         GTEST_SKIP() << "ffprobe not installed";
     const QString path = freshFolder("esparsas") + "/r.mov";
     const HeldWriter writer;
-    RecorderOptions options = fastOptions();
-    options.maxQueuedWrites = 8;
-    options.beforeWrite = writer.hook();
-    QString error;
-    auto recorder = Recorder::create(path, RecordContainer::mov, 320, 180, kFps, 800, &error, options);
-    ASSERT_TRUE(recorder) << error.toStdString();
+    const auto recorder = heldRecorder(path, RecordContainer::mov, writer);
+    ASSERT_TRUE(recorder);
     Feed f = makeFeed(320, 180, 4);
     recorder->appendVideo(f.pictures[0], 0);
     recorder->waitIdle();
