@@ -149,7 +149,7 @@ void BM_FootballGoalFramePrepared(benchmark::State &state)
     const GraphicsState s = goalFrame();
     run(state, s, 3.4, 0.99, [&](Renderer &renderer) {
         Renderer::layerCache().clear();
-        std::thread([&] { prepareGoalAnimation(renderer, s.part<SportsState>()->match, Side::home, QSize(1920, 1080)); }).join();
+        std::thread([&] { prepareGoalAnimation(renderer, *s.part<SportsState>().match, Side::home, QSize(1920, 1080)); }).join();
     });
 }
 BENCHMARK(BM_FootballGoalFramePrepared)->Iterations(600)->Unit(benchmark::kMillisecond);

@@ -169,7 +169,7 @@ void firstFrame(benchmark::State &state, SportsPanel kind, bool prepared)
     for (auto _ : state) {
         Renderer::layerCache().clear();
         if (prepared)
-            prepareSportsPanel(renderer, s.part<SportsState>()->match, kind, frame.size());
+            prepareSportsPanel(renderer, *s.part<SportsState>().match, kind, frame.size());
         onPoolThread([&] {
             Renderer::lineCache().clear();
             all.push_back(drawMs(renderer, frame, s, 100));

@@ -63,9 +63,9 @@ void StudioPreviewTick(benchmark::State &state)
     benchApplication();
     tvx::Renderer renderer{tvx::MediaClock::system(), tvx::showLayers()};
     renderer.write([](tvx::GraphicsState &s) {
-        s.edit<ChurchGraphics>().verse = tvx::Fade{1, 1, 0, 0};
-        s.edit<ChurchGraphics>().verseReference = QStringLiteral("João 3:16");
-        s.edit<ChurchGraphics>().verseText = QStringLiteral("Porque Deus amou o mundo de tal maneira que deu o seu Filho unigênito");
+        s.edit<tvx::ChurchGraphics>().verse = tvx::Fade{1, 1, 0, 0};
+        s.edit<tvx::ChurchGraphics>().verseReference = QStringLiteral("João 3:16");
+        s.edit<tvx::ChurchGraphics>().verseText = QStringLiteral("Porque Deus amou o mundo de tal maneira que deu o seu Filho unigênito");
     });
     tvx::StudioPreviewDriver driver(renderer);
     auto slot = std::make_shared<tvx::FrameSlot>();
