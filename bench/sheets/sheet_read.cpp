@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-
 namespace xlsx = tvx::test::xlsx;
 using tvx::SpreadsheetReader;
 

@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <span>
 #include <cmath>
 #include <iostream>
+#include <span>
 #include <vector>
 
 using namespace tvx;
