@@ -1,5 +1,7 @@
 #include "widgets/ElidedLineEdit.h"
 
+#include "widgets/CutNotice.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -20,12 +22,23 @@ bool breaksLine(QChar c)
 
 // A line edit keeps what is pasted into it as it stands, and the field's
 // value goes on one line on air: each break (a "\r\n" too) becomes one space.
+// A text past the room is cut to it, and the cut is remembered until the
+// field has told it.
 class OneLine final : public QValidator {
 public:
     using QValidator::QValidator;
 
+    int room = TextRoom::line;
+    mutable bool cut = false;
+
     State validate(QString &input, int &pos) const override
     {
+        if (input.size() > room) {
+            // Never half a character outside the basic plane.
+            input.truncate(input[room - 1].isHighSurrogate() ? room - 1 : room);
+            pos = std::min(pos, int(input.size()));
+            cut = true;
+        }
         if (std::none_of(input.cbegin(), input.cend(), breaksLine))
             return Acceptable;
         QString line;
@@ -46,8 +59,26 @@ public:
 
 ElidedLineEdit::ElidedLineEdit(QWidget *parent) : QLineEdit(parent)
 {
-    setValidator(new OneLine(this));
-    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) { setToolTip(text); });
+    auto *oneLine = new OneLine(this);
+    setValidator(oneLine);
+    // Told only for the operator's own edit (textEdited comes before
+    // textChanged); a value set from the show is shown cut, unannounced.
+    connect(this, &QLineEdit::textEdited, this, [this, oneLine] {
+        if (oneLine->cut)
+            CutNotice::show(this, room_);
+    });
+    connect(this, &QLineEdit::textChanged, this, [this, oneLine](const QString &text) {
+        oneLine->cut = false;
+        setToolTip(text);
+    });
+}
+
+void ElidedLineEdit::setRoom(int characters)
+{
+    room_ = std::max(characters, 1);
+    static_cast<OneLine *>(const_cast<QValidator *>(validator()))->room = room_;
+    if (text().size() > room_)
+        setText(text());
 }
 
 QRect ElidedLineEdit::textRoom() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TextRoom.h"
+
 #include <QLineEdit>
 
 namespace tvx {
@@ -8,11 +10,15 @@ namespace tvx {
 // text too long for it is drawn cut with "…" (not scrolled to its end), and
 // the whole text is its tooltip. `text()` stays the whole text. It holds one
 // line: tabs and line breaks pasted or set into it become spaces (through its
-// validator, which a caller must not replace).
+// validator, which a caller must not replace). It holds at most `room()`
+// characters: a paste past that is cut, and a note under the field says so.
 class ElidedLineEdit final : public QLineEdit {
     Q_OBJECT
 public:
     explicit ElidedLineEdit(QWidget *parent = nullptr);
+
+    int room() const { return room_; }
+    void setRoom(int characters);
 
     // The text as drawn at the current width.
     QString shownText() const;
@@ -22,6 +28,8 @@ protected:
 
 private:
     QRect textRoom() const;
+
+    int room_ = TextRoom::line;
 };
 
 } // namespace tvx

@@ -8,6 +8,7 @@ RowList::RowList(bool reorder, QWidget *parent) : DropMove<QListWidget>(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (reorder) {
         setDragDropMode(QAbstractItemView::InternalMove);
         setDefaultDropAction(Qt::MoveAction);
@@ -34,7 +35,9 @@ void RowList::setRows(std::vector<Row> rows)
         auto *item = new QListWidgetItem(this);
         item->setData(Qt::UserRole, r.key);
         QWidget *w = r.make();
-        item->setSizeHint(w->sizeHint());
+        // As wide as the list, whatever the row holds: a long name is cut
+        // in the row, the list never scrolls sideways.
+        item->setSizeHint(QSize(0, w->sizeHint().height()));
         setItemWidget(item, w);
     }
     filling_ = false;

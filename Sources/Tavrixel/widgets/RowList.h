@@ -10,8 +10,9 @@
 
 namespace tvx {
 
-// A list whose rows are widgets made from the controller's lists. A drop
-// never moves rows inside the list (see DropMove). Rows are made again only
+// A list whose rows are widgets made from the controller's lists, each as
+// wide as the list (its texts cut there), so it never scrolls sideways. A
+// drop never moves rows inside the list (see DropMove). Rows are made again only
 // when what they show changes, so a selection or a scroll position survives
 // every other change.
 class RowList : public DropMove<QListWidget> {
