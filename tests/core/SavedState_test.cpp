@@ -291,6 +291,55 @@ TEST(SavedState, ABadListElementIsDroppedAlone)
     EXPECT_GE(issues.reasons.size(), 7);
 }
 
+// Ids are read only in the form the files hold them; any other form (braces
+// included, which Qt's own reading takes) is reported and replaced, as a
+// rundown item's and an official's bad ids are.
+TEST(SavedState, IdsInAnyOtherFormAreReportedAndReplaced)
+{
+    const QString id = "21782D66-7F92-49E5-B6D9-D2BD62D69E14";
+    struct Case {
+        QString text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {id, true},
+        {id.toLower(), true},
+        {"{" + id + "}", false},
+        {"(" + id + ")", false},
+        {QString(id).remove('-'), false},
+        {id + " ", false},
+        {"x", false},
+    };
+    for (const auto &c : cases) {
+        const QJsonObject item{{"id", c.text}, {"title", "Ana"}, {"subtitle", "Repórter"}};
+        const QJsonObject official{{"id", c.text}, {"role", "Árbitro"}, {"name", "Rita"}};
+        const QJsonObject doc{{"rundown", QJsonArray{item}},
+                              {"match", QJsonObject{{"officials", QJsonArray{official}}}}};
+        json::Issues issues;
+        const auto read = SavedState::decode(QJsonDocument(doc).toJson(), &issues);
+        ASSERT_TRUE(read) << c.text.toStdString();
+        ASSERT_EQ(read->rundown.size(), 1u);
+        ASSERT_EQ(read->match.officials.size(), 1u);
+        const QString all = issues.reasons.join('\n');
+        const QUuid itemId = read->rundown[0].id;
+        const QUuid officialId = read->match.officials[0].id;
+        if (c.valid) {
+            EXPECT_TRUE(issues.empty()) << all.toStdString();
+            EXPECT_EQ(json::uuidString(itemId), id);
+            EXPECT_EQ(json::uuidString(officialId), id);
+            continue;
+        }
+        EXPECT_EQ(all.count("identificador inválido"), 2) << c.text.toStdString() << " → " << all.toStdString();
+        EXPECT_TRUE(all.contains("estado.rundown[0].id")) << all.toStdString();
+        EXPECT_TRUE(all.contains("officials[0].id")) << all.toStdString();
+        for (const QUuid &read : {itemId, officialId}) {
+            EXPECT_FALSE(read.isNull());
+            EXPECT_TRUE(json::uuidString(read) != id) << c.text.toStdString();
+        }
+        EXPECT_EQ(read->match.officials[0].name, "Rita");
+    }
+}
+
 TEST(SavedState, EmptyListsAndEdgeValues)
 {
     const auto read = SavedState::decode(

@@ -96,10 +96,10 @@ QString decode(const QJsonValue &v, QUuid &out, const Rule &, const Place &)
 {
     if (!v.isString())
         return QStringLiteral("não é um texto");
-    const QUuid id = QUuid::fromString(v.toString());
-    if (id.isNull())
+    const std::optional<QUuid> id = json::uuidFromString(v.toString());
+    if (!id)
         return QStringLiteral("identificador inválido");
-    out = id;
+    out = *id;
     return {};
 }
 

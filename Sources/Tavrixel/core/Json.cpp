@@ -101,6 +101,21 @@ QString uuidString(const QUuid &id)
     return QString::fromLatin1(id.toByteArray(QUuid::WithoutBraces).toUpper());
 }
 
+std::optional<QUuid> uuidFromString(const QString &text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char16_t c = text[i].unicode();
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (hyphen ? c != u'-' : !hex)
+            return std::nullopt;
+    }
+    const QUuid id = QUuid::fromString(text);
+    return id.isNull() ? std::nullopt : std::optional<QUuid>(id);
+}
+
 double dateToJson(const QDateTime &date)
 {
     return double(kReferenceDate.msecsTo(date)) / 1000.0;
@@ -195,10 +210,10 @@ bool Reader::read(const QString &key, QUuid &out)
     QString text;
     if (!read(key, text))
         return false;
-    const QUuid id = QUuid::fromString(text);
-    if (id.isNull())
+    const std::optional<QUuid> id = uuidFromString(text);
+    if (!id)
         return fail(key, QStringLiteral("identificador inválido"));
-    out = id;
+    out = *id;
     return true;
 }
 

@@ -37,6 +37,9 @@ QString displayNumber(double value);
 
 // UUIDs are written in upper case, as the original files have them.
 QString uuidString(const QUuid &id);
+// A UUID in the form the files hold: 36 characters, hex digits of either case
+// in groups of 8-4-4-4-12 joined by hyphens. No braces, no other form.
+std::optional<QUuid> uuidFromString(const QString &text);
 // Dates are seconds since 2001-01-01 00:00:00 UTC.
 double dateToJson(const QDateTime &date);
 QDateTime dateFromJson(double seconds);
