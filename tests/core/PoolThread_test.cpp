@@ -8,7 +8,9 @@
 #include "core/SerialWorker.h"
 #include "core/SteadyTicker.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QProcess>
 #include <QThreadPool>
 
 #include <pthread.h>
@@ -17,8 +19,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace tvx;
 using namespace std::chrono_literals;
@@ -96,4 +101,50 @@ TEST(PoolThread, ATickerOnQtsPoolTicksThereUntilStopped)
         EXPECT_EQ(ticks.load(), stoppedAt);
     }
     EXPECT_EQ(offPool.load(), 0);
+}
+
+namespace {
+
+std::atomic<bool> staticGone{false};
+
+// A static object a tick uses, made (as the renderer's caches are) by the
+// first tick, after the ticker started.
+struct Used {
+    ~Used() { staticGone = true; }
+};
+
+} // namespace
+
+// Qt calls exit() when the X server goes, from the main thread, with the
+// drawing loops running: they stop before any static object dies, and the
+// exit then ends (Qt's pool waits for its threads as it goes).
+TEST(PoolThread, ExitStopsThePoolLoopsBeforeStaticObjectsDie)
+{
+    if (qEnvironmentVariableIsSet("TVX_POOL_EXIT_CHILD")) {
+        auto *ticker = new SteadyTicker(QStringLiteral("tavrixel.teste"), SerialWorker::Home::qtPool);
+        std::atomic<bool> ticked{false};
+        ticker->start(0ms, 1ms, [&ticked](long long) {
+            static Used used;
+            (void)used;
+            if (staticGone) {
+                static const char said[] = "a tick ran after a static object died\n";
+                [[maybe_unused]] const auto n = ::write(2, said, sizeof said - 1);
+                ::_exit(3);
+            }
+            ticked = true;
+        });
+        while (!ticked)
+            std::this_thread::sleep_for(1ms);
+        std::exit(0); // the ticker is left running, as the window leaves its own
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TVX_POOL_EXIT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PoolThread.ExitStopsThePoolLoopsBeforeStaticObjectsDie")});
+    ASSERT_TRUE(child.waitForFinished(120'000)) << "the exit never ended";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }

@@ -39,8 +39,9 @@ private:
 
 inline MediaClock &MediaClock::system()
 {
-    static SystemMediaClock clock;
-    return clock;
+    // Never destroyed: threads that are not stopped at exit still read it.
+    static auto *clock = new SystemMediaClock;
+    return *clock;
 }
 
 // The media-clock time now (CACurrentMediaTime's counterpart).

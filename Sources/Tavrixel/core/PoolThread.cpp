@@ -7,7 +7,13 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
 #include <pthread.h>
+#include <unistd.h>
 
 namespace tvx {
 
@@ -35,8 +41,75 @@ void startOnPool(QThreadPool &pool, std::function<void()> work, bool reserved)
         pool.start(runnable);
 }
 
-void runOnPoolThread(const char *name, std::function<void()> loop)
+namespace {
+
+// The loops running on pool threads and how to stop each. It never dies: a
+// loop may still return after exit stopped waiting for it.
+class PoolLoops final {
+public:
+    static PoolLoops &all()
+    {
+        static auto *loops = new PoolLoops;
+        return *loops;
+    }
+
+    PoolTicket add(std::function<void()> stop)
+    {
+        std::lock_guard guard(lock_);
+        stops_.emplace(++last_, std::move(stop));
+        ++running_;
+        return last_;
+    }
+    void returned()
+    {
+        std::lock_guard guard(lock_);
+        --running_;
+        changed_.notify_all();
+    }
+    void release(PoolTicket ticket)
+    {
+        std::lock_guard guard(lock_);
+        stops_.erase(ticket);
+    }
+    // Under the lock, so no owner goes while its stop runs.
+    void stopAll()
+    {
+        std::unique_lock guard(lock_);
+        for (auto &[ticket, stop] : stops_)
+            stop();
+        stops_.clear();
+        changed_.wait_for(guard, std::chrono::milliseconds(exitWaitMs), [this] { return running_ == 0; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::map<PoolTicket, std::function<void()>> stops_; // guarded by lock_
+    PoolTicket last_ = 0;                               // guarded by lock_
+    int running_ = 0;                                   // guarded by lock_: loops not returned
+};
+
+// Lives on the main thread: its end comes first when that thread calls exit
+// (the objects of a thread end before any static one), and after main's own
+// objects when main returns.
+struct StopLoopsAtExit {
+    ~StopLoopsAtExit() { PoolLoops::all().stopAll(); }
+};
+
+void stopLoopsAtExit()
 {
+    if (gettid() != getpid())
+        return;
+    static thread_local StopLoopsAtExit stop;
+    (void)&stop;
+}
+
+} // namespace
+
+PoolTicket runOnPoolThread(const char *name, std::function<void()> loop, std::function<void()> stopForExit)
+{
+    stopLoopsAtExit();
+    const PoolTicket ticket = PoolLoops::all().add(std::move(stopForExit));
     QThreadPool *pool = QThreadPool::globalInstance();
     pool->setMaxThreadCount(pool->maxThreadCount() + 1);
     // A reserved start runs whatever the pool's limit and current load.
@@ -49,12 +122,15 @@ void runOnPoolThread(const char *name, std::function<void()> loop)
             pthread_setname_np(pthread_self(), name.constData());
             loop();
             pthread_setname_np(pthread_self(), previous);
+            PoolLoops::all().returned();
         },
         true);
+    return ticket;
 }
 
-void releasePoolThread()
+void releasePoolThread(PoolTicket ticket)
 {
+    PoolLoops::all().release(ticket);
     QThreadPool *pool = QThreadPool::globalInstance();
     pool->setMaxThreadCount(pool->maxThreadCount() - 1);
 }

@@ -20,9 +20,18 @@ void startOnPool(QThreadPool &pool, std::function<void()> work, bool reserved = 
 // thread) and raise the pool's limit by that thread, so Qt's own parallel
 // work started elsewhere (a large picture converted) still finds threads:
 // on a one-core machine the reserved one was the pool's only thread.
-void runOnPoolThread(const char *name, std::function<void()> loop);
+//
+// These loops draw, and drawing reads objects that die with the program
+// (caches, the media clock, Qt's own). When the program ends through exit()
+// (Qt calls it when the X server goes), `stopForExit` is called on the
+// thread that called exit, before any such object dies: it makes the loop
+// return soon, leaving what is queued; exit waits up to `exitWaitMs` for
+// every loop to return. It is never called after `releasePoolThread`.
+using PoolTicket = unsigned long long;
+inline constexpr int exitWaitMs = 3000;
+PoolTicket runOnPoolThread(const char *name, std::function<void()> loop, std::function<void()> stopForExit);
 // Lowers the limit again, once the loop has returned.
-void releasePoolThread();
+void releasePoolThread(PoolTicket ticket);
 // True on a thread of Qt's global pool.
 bool onPoolThread();
 

@@ -9,7 +9,7 @@ namespace tvx {
 SerialWorker::SerialWorker(QString name, Home home) : name_(std::move(name)), home_(home)
 {
     if (home_ == Home::qtPool) {
-        runOnPoolThread(name_.toUtf8().constData(), [this] { run(); });
+        poolTicket_ = runOnPoolThread(name_.toUtf8().constData(), [this] { run(); }, [this] { abandon(); });
         return;
     }
     thread_ = std::thread([this] {
@@ -33,7 +33,17 @@ SerialWorker::~SerialWorker()
     std::unique_lock guard(lock_);
     idle_.wait(guard, [this] { return ended_; });
     guard.unlock();
-    releasePoolThread();
+    releasePoolThread(poolTicket_);
+}
+
+void SerialWorker::abandon()
+{
+    {
+        std::lock_guard guard(lock_);
+        abandoned_ = true;
+    }
+    wake_.notify_all();
+    idle_.notify_all();
 }
 
 void SerialWorker::post(Job job)
@@ -71,7 +81,7 @@ void SerialWorker::waitIdle()
     // and would never be seen idle.
     const unsigned long long alarmsBefore = alarmsStarted_;
     idle_.wait(guard, [this, alarmsBefore] {
-        return jobs_.empty() && (running_ == 0 || alarmRunning_) && alarmsEnded_ >= alarmsBefore;
+        return abandoned_ || (jobs_.empty() && (running_ == 0 || alarmRunning_) && alarmsEnded_ >= alarmsBefore);
     });
 }
 
@@ -119,6 +129,11 @@ void SerialWorker::run()
     id_ = std::this_thread::get_id();
     std::unique_lock guard(lock_);
     for (;;) {
+        if (abandoned_) { // the program is ending: nothing more runs
+            ended_ = true;
+            idle_.notify_all();
+            return;
+        }
         if (!jobs_.empty()) {
             Job job = std::move(jobs_.front());
             jobs_.pop_front();

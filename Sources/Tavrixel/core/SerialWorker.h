@@ -50,6 +50,9 @@ public:
 
 private:
     void run();
+    // At the program's exit: the loop returns after the job in progress,
+    // leaving the rest; waiters stop waiting.
+    void abandon();
     void runUnlocked(Job &job, std::unique_lock<std::mutex> &guard, bool alarm);
 
     const QString name_;
@@ -65,9 +68,11 @@ private:
     unsigned long long alarmsEnded_ = 0;   // guarded by lock_
     bool stopping_ = false;    // guarded by lock_
     bool ended_ = false;       // guarded by lock_: the loop has returned
+    bool abandoned_ = false;   // guarded by lock_
     std::atomic<std::thread::id> id_{};
     const Home home_;
     std::thread thread_;       // only with Home::ownThread
+    unsigned long long poolTicket_ = 0; // only with Home::qtPool
 };
 
 } // namespace tvx

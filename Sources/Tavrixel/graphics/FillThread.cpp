@@ -6,7 +6,7 @@ namespace tvx {
 
 FillThread::FillThread()
 {
-    runOnPoolThread("tavrixel.fill", [this] { loop(); });
+    ticket_ = runOnPoolThread("tavrixel.fill", [this] { loop(); }, [this] { abandon(); });
 }
 
 FillThread::~FillThread()
@@ -17,7 +17,14 @@ FillThread::~FillThread()
         changed_.notify_all();
         changed_.wait(guard, [&] { return ended_; });
     }
-    releasePoolThread();
+    releasePoolThread(ticket_);
+}
+
+void FillThread::abandon()
+{
+    std::lock_guard guard(lock_);
+    abandoned_ = true;
+    changed_.notify_all();
 }
 
 void FillThread::run(const std::function<void()> &work)
@@ -27,19 +34,21 @@ void FillThread::run(const std::function<void()> &work)
         return;
     }
     std::unique_lock guard(lock_);
-    changed_.wait(guard, [&] { return work_ == nullptr; });
+    changed_.wait(guard, [&] { return work_ == nullptr || ended_; });
+    if (ended_)
+        return; // the program is ending: nothing more is drawn
     work_ = &work;
     const auto ticket = ++asked_;
     changed_.notify_all();
-    changed_.wait(guard, [&] { return done_ >= ticket; });
+    changed_.wait(guard, [&] { return done_ >= ticket || ended_; });
 }
 
 void FillThread::loop()
 {
     std::unique_lock guard(lock_);
     for (;;) {
-        changed_.wait(guard, [&] { return quit_ || work_; });
-        if (!work_)
+        changed_.wait(guard, [&] { return quit_ || abandoned_ || work_; });
+        if (!work_ || abandoned_)
             break;
         const std::function<void()> *work = work_;
         guard.unlock();

@@ -26,6 +26,8 @@ public:
 
 private:
     void loop();
+    // At the program's exit: no draw starts after the one in progress.
+    void abandon();
 
     std::mutex lock_;
     std::condition_variable changed_;
@@ -33,7 +35,9 @@ private:
     const std::function<void()> *work_ = nullptr;
     unsigned long long asked_ = 0, done_ = 0;
     bool quit_ = false;
+    bool abandoned_ = false;
     bool ended_ = false;
+    unsigned long long ticket_ = 0; // its pool thread's
 };
 
 } // namespace tvx
