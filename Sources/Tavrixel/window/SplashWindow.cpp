@@ -4,6 +4,7 @@
 #include "window/AppCredits.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -138,6 +139,10 @@ void SplashWindow::paintEvent(QPaintEvent *)
 
     // The text column: name and version above the middle, the step below.
     const int left = 44;
+    // The application's icon, above the name.
+    const QIcon icon = QGuiApplication::windowIcon();
+    if (!icon.isNull())
+        icon.paint(&p, QRect(left, 40, 48, 48));
     p.setPen(Qt::white);
     p.setFont(systemFont(52, QFont::Black));
     p.drawText(QRect(left, 96, 420, 64), Qt::AlignLeft | Qt::AlignBottom, QString::fromUtf8(tvx::version::displayName));

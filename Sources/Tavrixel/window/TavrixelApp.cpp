@@ -6,6 +6,7 @@
 #include "widgets/FontPicker.h"
 #include "widgets/WheelGuard.h"
 #include "streaming/StreamLog.h"
+#include "window/AppIcon.h"
 #include "window/DialogKeeper.h"
 #include "window/EditingKeys.h"
 #include "window/MainMenus.h"
@@ -92,6 +93,7 @@ void TavrixelApp::launch()
     CachedStyle::installOnApplication();
     WheelGuard::guardApplication();
     EditingKeys::install();
+    appicon::install();
     SplashWindow::show();
     // What the first picture does not need waits until it is on screen.
     services_.devicesLater = true;

@@ -1,0 +1,163 @@
+// The program as `cmake --install` lays it out in a prefix of the test's own:
+// every file in place, the menu entry, the project type and the AppStream
+// entry taken by the desktop's own validators, and the program started from
+// there finds its icon beside itself (its window carries it on the X server),
+// with no icon theme to fall back on.
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <csignal>
+
+using namespace tvx::test;
+
+namespace {
+
+const QString appId = QStringLiteral("br.com.tavrixel.Tavrixel");
+
+struct Ran {
+    int code = -1;
+    QString output;
+};
+
+Ran run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    Ran ran;
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+    } else if (p.exitStatus() == QProcess::NormalExit) {
+        ran.code = p.exitCode();
+    }
+    ran.output = QString::fromUtf8(p.readAll());
+    return ran;
+}
+
+// The build, installed once for the whole program.
+const QString &installed()
+{
+    static const QString prefix = [] {
+        const QString folder = freshFolder(QStringLiteral("prefixo"));
+        const Ran ran = run(QStringLiteral(TVX_CMAKE_COMMAND),
+                            {QStringLiteral("--install"), QStringLiteral(TVX_BUILD_DIR), QStringLiteral("--prefix"), folder});
+        EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
+        return folder;
+    }();
+    return prefix;
+}
+
+} // namespace
+
+TEST(InstalledProgram, PutsEveryFileInPlace)
+{
+    const QString prefix = installed();
+    for (const QString &file :
+         {QStringLiteral("bin/tavrixel"), "share/applications/" + appId + ".desktop",
+          "share/metainfo/" + appId + ".metainfo.xml", QStringLiteral("share/mime/packages/tavrixel.xml"),
+          QStringLiteral("share/icons/hicolor/scalable/apps/tavrixel.svg"), QStringLiteral("share/man/man1/tavrixel.1.gz"),
+          QStringLiteral("share/doc/tavrixel/copyright"), QStringLiteral("share/doc/tavrixel/changelog.gz")})
+        EXPECT_TRUE(QFileInfo::exists(prefix + "/" + file)) << file.toStdString();
+    EXPECT_TRUE(QFileInfo(prefix + "/bin/tavrixel").isExecutable());
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        const QImage png(prefix + QStringLiteral("/share/icons/hicolor/%1x%1/apps/tavrixel.png").arg(size));
+        EXPECT_EQ(png.size(), QSize(size, size)) << "the hicolor picture of " << size;
+    }
+}
+
+TEST(InstalledProgram, TheDesktopsValidatorsTakeItsEntries)
+{
+    const QString prefix = installed();
+    const QString validate = findProgram(QStringLiteral("desktop-file-validate"));
+    const QString appstream = findProgram(QStringLiteral("appstreamcli"));
+    const QString mimeDatabase = findProgram(QStringLiteral("update-mime-database"));
+    if (validate.isEmpty() || appstream.isEmpty() || mimeDatabase.isEmpty())
+        GTEST_SKIP() << "needs desktop-file-validate, appstreamcli and update-mime-database";
+
+    const Ran entry = run(validate, {prefix + "/share/applications/" + appId + ".desktop"});
+    EXPECT_EQ(entry.code, 0) << entry.output.toStdString();
+    EXPECT_EQ(entry.output, QString()) << "not even a hint";
+    const Ran metainfo = run(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                         prefix + "/share/metainfo/" + appId + ".metainfo.xml"});
+    EXPECT_EQ(metainfo.code, 0) << metainfo.output.toStdString();
+
+    // The project type, read by the shared MIME database, is the one the
+    // menu entry opens.
+    const Ran mime = run(mimeDatabase, {prefix + "/share/mime"});
+    EXPECT_EQ(mime.code, 0) << mime.output.toStdString();
+    QFile globs(prefix + "/share/mime/globs2");
+    ASSERT_TRUE(globs.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(globs.readAll().contains(":application/x-tavrixel:*.tavrixel"));
+    QFile desktop(prefix + "/share/applications/" + appId + ".desktop");
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(desktop.readAll().contains("\nMimeType=application/x-tavrixel;\n"));
+}
+
+// Its window on the X server of the test carries an icon: the program found
+// the pictures in the prefix, the only place they are.
+TEST(InstalledProgram, FindsItsIconBesideItself)
+{
+    const QString xdotool = findProgram(QStringLiteral("xdotool"));
+    const QString xprop = findProgram(QStringLiteral("xprop"));
+    if (xdotool.isEmpty() || xprop.isEmpty() || qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs xdotool, xprop and an X display";
+    const QString prefix = installed();
+
+    const QString home = freshFolder(QStringLiteral("casa"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *sub : {"data", "config", "state", "cache"}) {
+        QDir().mkpath(home + "/" + sub);
+        env.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(sub).toUpper()), home + "/" + sub);
+    }
+    // No icon theme or data folder but the empty one.
+    QDir().mkpath(home + "/nada");
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), home + "/nada");
+    QDir().mkpath(home + "/config/Tavrixel");
+    QFile conf(home + "/config/Tavrixel/Tavrixel.conf");
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("[General]\ncontrol.enabled=false\n");
+    conf.close();
+
+    QProcess tavrixel;
+    tavrixel.setProcessEnvironment(env);
+    tavrixel.setProcessChannelMode(QProcess::ForwardedChannels);
+    tavrixel.start(prefix + "/bin/tavrixel", {});
+    ASSERT_TRUE(tavrixel.waitForStarted());
+    const auto cleanup = qScopeGuard([&tavrixel] {
+        ::kill(pid_t(tavrixel.processId()), SIGTERM);
+        if (!tavrixel.waitForFinished(120000)) {
+            tavrixel.kill();
+            tavrixel.waitForFinished();
+        }
+    });
+
+    QString icon;
+    QElapsedTimer waited;
+    waited.start();
+    while (icon.isEmpty() && tavrixel.state() == QProcess::Running && waited.elapsed() < 120000) {
+        const QString windows = run(xdotool, {QStringLiteral("search"), QStringLiteral("--name"),
+                                              QStringLiteral("^Tavrixel — ")}).output;
+        const QString id = windows.section('\n', 0, 0).trimmed();
+        if (!id.isEmpty())
+            icon = run(xprop, {QStringLiteral("-len"), QStringLiteral("4000000"), QStringLiteral("-id"), id,
+                               QStringLiteral("_NET_WM_ICON")}).output;
+        if (icon.isEmpty())
+            QThread::msleep(200);
+    }
+    EXPECT_TRUE(icon.contains(QStringLiteral("_NET_WM_ICON(CARDINAL)"))) << icon.toStdString();
+    // Every size, up to the largest.
+    EXPECT_TRUE(icon.contains(QStringLiteral("Icon (16 x 16)")) && icon.contains(QStringLiteral("Icon (512 x 512)")))
+        << icon.left(200).toStdString();
+}
