@@ -1,9 +1,11 @@
 #include "core/InstanceLock.h"
 #include "core/SafeFile.h"
+#include "window/RunningInstance.h"
 #include "window/TavrixelApp.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -43,17 +45,27 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Tavrixel"));
     QApplication::setApplicationName(QStringLiteral("Tavrixel"));
 
+    const QString project = tvx::RunningInstance::projectArgument(QCoreApplication::arguments().mid(1));
+
     // Before anything reads or writes the data folder.
+    const QString dataFolder = tvx::safefile::appDataFolder();
     QString why;
-    const std::unique_ptr<tvx::InstanceLock> lock = tvx::InstanceLock::acquire(tvx::safefile::appDataFolder(), &why);
+    const std::unique_ptr<tvx::InstanceLock> lock = tvx::InstanceLock::acquire(dataFolder, &why);
     if (!lock) {
+        // The program already running takes the project and comes forward.
+        if (tvx::RunningInstance::handOver(dataFolder, project))
+            return 0;
         QMessageBox::warning(nullptr, QStringLiteral("Tavrixel"), why);
         return 1;
     }
+    tvx::RunningInstance door(dataFolder);
 
     tvx::TavrixelApp::quitOnTerminationSignals();
     tvx::TavrixelApp tavrixel;
+    QObject::connect(&door, &tvx::RunningInstance::handedOver, &tavrixel, &tvx::TavrixelApp::openFromOutside);
     tavrixel.launch();
+    if (!project.isEmpty())
+        QTimer::singleShot(0, &tavrixel, [&tavrixel, project] { tavrixel.openFromOutside(project); });
     const int code = app.exec();
     tavrixel.terminate();
     return code;

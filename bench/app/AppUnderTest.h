@@ -89,15 +89,17 @@ public:
         return named.isEmpty() ? QCoreApplication::applicationDirPath() + "/../bin/tavrixel" : named;
     }
 
-    // Starts the application and waits until its control server answers;
-    // under a profiler the start takes minutes.
-    bool start()
+    // Starts the application, with `arguments` after its name, and waits
+    // until its control server answers; under a profiler the start takes
+    // minutes.
+    bool start(const QStringList &arguments = {})
     {
         const int timeoutMs = qEnvironmentVariableIsEmpty("TVX_APP_WRAPPER") ? 120000 : 900000;
         process_.setProcessEnvironment(home_.environment());
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setStandardOutputFile(QProcess::nullDevice());
-        QStringList command = qEnvironmentVariable("TVX_APP_WRAPPER").split(' ', Qt::SkipEmptyParts) << program();
+        QStringList command = qEnvironmentVariable("TVX_APP_WRAPPER").split(' ', Qt::SkipEmptyParts) << program()
+                                                                                                  << arguments;
         process_.start(command.takeFirst(), command);
         if (!process_.waitForStarted(10000))
             return false;

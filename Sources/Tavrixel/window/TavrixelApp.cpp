@@ -23,6 +23,7 @@
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <csignal>
@@ -162,6 +163,18 @@ void TavrixelApp::terminate()
     // The window is gone; a state file that could not be written is still told.
     if (const std::optional<QString> problem = controller_->errorMessage())
         QMessageBox::warning(nullptr, QStringLiteral("Atenção"), *problem);
+}
+
+void TavrixelApp::openFromOutside(const QString &project)
+{
+    if (!window_ || terminated_)
+        return;
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    if (!project.isEmpty())
+        controller_->projectController().openProject(QUrl::fromLocalFile(project), true);
 }
 
 namespace {

@@ -27,6 +27,10 @@ public:
     bool shouldTerminate();
     // The last work of the process: the controller's shut-down.
     void terminate();
+    // A project named on the command line, or handed over by a later start:
+    // the window comes forward and the project opens as "Abrir projeto…"
+    // opens it. Empty only brings the window forward.
+    void openFromOutside(const QString &project);
     // SIGTERM and SIGINT (a logout, Ctrl+C in a terminal) end the event loop
     // without the quit questions, so the shut-down still runs and the state
     // is written.
