@@ -12,6 +12,7 @@
 #include "football/drawing/TextBoxes.h"
 #include "football_drawing.h"
 #include "graphics/golden_support.h"
+#include "graphics/text_box_checks.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/show/ShowLayers.h"
 
@@ -23,63 +24,6 @@ using namespace tvx;
 using namespace tvx::test;
 
 namespace {
-
-Player named(int number, const QString &name, bool starter = true)
-{
-    Player p;
-    p.number = number;
-    p.name = name;
-    p.starter = starter;
-    return p;
-}
-
-MatchEvent event(EventKind kind, Side side, const QString &player, const QString &minute)
-{
-    MatchEvent e;
-    e.kind = kind;
-    e.side = side;
-    e.playerName = player;
-    e.minute = minute;
-    return e;
-}
-
-// The default colours, long accented names, four 14-letter names on one line.
-Match longNames()
-{
-    Match m;
-    m.competition = QStringLiteral("Campeonato Brasileiro Série A");
-    m.home.name = QStringLiteral("Associação Atlética Paraíso");
-    m.home.short_ = QStringLiteral("ÁGU");
-    m.home.coach = QStringLiteral("Sebastião Conceição");
-    m.away.name = QStringLiteral("Clube Atlético Êxodo de Alcântara");
-    m.away.short_ = QStringLiteral("ÊXO");
-    m.away.coach = QStringLiteral("Maximiliano Guilherme de Alcântara Albuquerque");
-    const QString line[] = {"Albuquerquinho", "Vasconcelários", "Nascimentinhos", "Magalhãesinhos"};
-    for (Team *t : {&m.home, &m.away}) {
-        t->formation = QStringLiteral("4-4-2");
-        t->players.push_back(named(1, QStringLiteral("Ângelo Gonçalves")));
-        t->players.back().position = QStringLiteral("GOL");
-        for (int i = 0; i < 4; ++i)
-            t->players.push_back(named(2 + i, line[i]));
-        for (int i = 0; i < 4; ++i)
-            t->players.push_back(named(6 + i, line[3 - i]));
-        t->players.push_back(named(10, QStringLiteral("Maximiliano Guilherme de Alcântara Albuquerque")));
-        t->players.push_back(named(11, QStringLiteral("Ênio")));
-        for (int i = 12; i <= 20; ++i)
-            t->players.push_back(named(i, QStringLiteral("Reserva Ávila Conceição %1").arg(i), false));
-    }
-    m.events = {event(EventKind::goal, Side::home, "Maximiliano Guilherme de Alcântara Albuquerque", "12'"),
-                event(EventKind::ownGoal, Side::away, "Ênio", "44'"),
-                event(EventKind::penaltyGoal, Side::home, "Ângelo Gonçalves", "90+3' 2T"),
-                event(EventKind::red, Side::home, "Ênio", "50'"), event(EventKind::red, Side::away, "Ênio", "51'")};
-    m.homeScore = 12;
-    m.awayScore = 10;
-    m.homePens = {true, false, true};
-    m.awayPens = {true, true, false};
-    m.officials = {Official{QUuid::createUuid(), "Árbitro", "Wilton Pereira Sampaio de Alcântara Júnior"}};
-    m.crew = {Official{QUuid::createUuid(), "Narração", "Galvão Conceição"}};
-    return m;
-}
 
 GraphicsState panelOnAir(const Match &m, SportsPanel kind, double panel, double scorebug = 1)
 {
@@ -94,12 +38,6 @@ struct PanelLayout : ::testing::Test {
     Renderer renderer{MediaClock::system(), showLayers()};
     QImage frame(const GraphicsState &s, int w, int h) { return renderFrame(renderer, s, w, h, 10); }
 };
-
-std::string describe(const TextBox &b)
-{
-    return b.text.toStdString() + " " + std::to_string(int(b.box.left())) + "," + std::to_string(int(b.box.top()))
-        + " " + std::to_string(int(b.box.width())) + "x" + std::to_string(int(b.box.height()));
-}
 
 } // namespace
 
@@ -119,22 +57,6 @@ TEST(Readable, TextOnATeamColourKeepsItsColourOnlyWhereItReads)
     };
     for (const Case &c : cases)
         EXPECT_EQ(readableOn(c.ground, c.preferred), c.expected) << c.what;
-}
-
-// Whether two noted lines run into each other: their boxes share more than a
-// pixel each way; or a line's ink runs under a band it is not drawn on.
-bool collide(const TextBox &a, const TextBox &b)
-{
-    if (a.band && b.band)
-        return false;
-    const auto meet = [](const QRectF &one, const QRectF &other) {
-        const QRectF both = one.intersected(other);
-        return both.width() > 1 && both.height() > 1;
-    };
-    if (!a.band && !b.band)
-        return meet(a.box, b.box);
-    const TextBox &band = a.band ? a : b, &line = a.band ? b : a;
-    return meet(band.box, line.ink) && !band.box.adjusted(-1, -1, 1, 1).contains(line.ink);
 }
 
 // Every line of every panel over a standing scorebug, of the scorebug alone,

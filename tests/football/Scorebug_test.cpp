@@ -262,3 +262,26 @@ TEST_F(Scorebug, TheGoalWordShrinksToItsHalf)
         EXPECT_NEAR((left + right) / 2.0, c.x0 + half / 2, 12 * c.u) << k.word.toStdString();
     }
 }
+
+// Leaving to the right, the away word goes out at the card's edge: the
+// period box beside the card is the same as without a pass.
+TEST_F(Scorebug, TheAwayWordNeverCrossesThePeriodBox)
+{
+    Match longer = probeMatch();
+    longer.home.short_ = QStringLiteral("ÁGUIA DOURADA");
+    longer.away.short_ = QStringLiteral("ÊXODO DE ALCÂNTARA");
+    const Card c = cardFor(1920, 1080);
+    const QRect periodBox(c.at(411, -6), c.at(720, 66));
+    for (const Match &names : {probeMatch(), longer}) {
+        Match m = names;
+        m.theme.goalStyle = GoalAnimStyle::scorebug;
+        m.theme.goalText = QStringLiteral("Golaço");
+        const GraphicsState idle = bugAt(1, m);
+        GraphicsState pass = idle;
+        pass.edit<SportsState>().goalAnimStart = 10;
+        pass.edit<SportsState>().goalAnimSide = Side::away;
+        for (double e : {1.0, 1.75, 1.85, 1.95, 2.05})
+            EXPECT_TRUE(sameIn(frame(pass, 1920, 1080, 10 + e), frame(idle, 1920, 1080, 10 + e), periodBox))
+                << names.away.short_.toStdString() << " at " << e << " s";
+    }
+}

@@ -7,6 +7,8 @@
 #include "graphics/drawing_support.h"
 #include "graphics/renderer/GraphicsState.h"
 
+#include <QUuid>
+
 #include <memory>
 
 namespace tvx::test {
@@ -65,6 +67,63 @@ inline std::pair<int, int> differingColumns(const QImage &a, const QImage &b, co
                 right = std::max(right, x);
             }
     return {left, right};
+}
+
+inline Player named(int number, const QString &name, bool starter = true)
+{
+    Player p;
+    p.number = number;
+    p.name = name;
+    p.starter = starter;
+    return p;
+}
+
+inline MatchEvent event(EventKind kind, Side side, const QString &player, const QString &minute)
+{
+    MatchEvent e;
+    e.kind = kind;
+    e.side = side;
+    e.playerName = player;
+    e.minute = minute;
+    return e;
+}
+
+// The default colours, long accented names, four 14-letter names on one line.
+inline Match longNames()
+{
+    Match m;
+    m.competition = QStringLiteral("Campeonato Brasileiro Série A");
+    m.home.name = QStringLiteral("Associação Atlética Paraíso");
+    m.home.short_ = QStringLiteral("ÁGU");
+    m.home.coach = QStringLiteral("Sebastião Conceição");
+    m.away.name = QStringLiteral("Clube Atlético Êxodo de Alcântara");
+    m.away.short_ = QStringLiteral("ÊXO");
+    m.away.coach = QStringLiteral("Maximiliano Guilherme de Alcântara Albuquerque");
+    const QString line[] = {"Albuquerquinho", "Vasconcelários", "Nascimentinhos", "Magalhãesinhos"};
+    for (Team *t : {&m.home, &m.away}) {
+        t->formation = QStringLiteral("4-4-2");
+        t->players.push_back(named(1, QStringLiteral("Ângelo Gonçalves")));
+        t->players.back().position = QStringLiteral("GOL");
+        for (int i = 0; i < 4; ++i)
+            t->players.push_back(named(2 + i, line[i]));
+        for (int i = 0; i < 4; ++i)
+            t->players.push_back(named(6 + i, line[3 - i]));
+        t->players.push_back(named(10, QStringLiteral("Maximiliano Guilherme de Alcântara Albuquerque")));
+        t->players.push_back(named(11, QStringLiteral("Ênio")));
+        for (int i = 12; i <= 20; ++i)
+            t->players.push_back(named(i, QStringLiteral("Reserva Ávila Conceição %1").arg(i), false));
+    }
+    m.events = {event(EventKind::goal, Side::home, "Maximiliano Guilherme de Alcântara Albuquerque", "12'"),
+                event(EventKind::ownGoal, Side::away, "Ênio", "44'"),
+                event(EventKind::penaltyGoal, Side::home, "Ângelo Gonçalves", "90+3' 2T"),
+                event(EventKind::red, Side::home, "Ênio", "50'"), event(EventKind::red, Side::away, "Ênio", "51'")};
+    m.homeScore = 12;
+    m.awayScore = 10;
+    m.homePens = {true, false, true};
+    m.awayPens = {true, true, false};
+    m.officials = {Official{QUuid::createUuid(), "Árbitro", "Wilton Pereira Sampaio de Alcântara Júnior"}};
+    m.crew = {Official{QUuid::createUuid(), "Narração", "Galvão Conceição"}};
+    return m;
 }
 
 } // namespace tvx::test

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include "graphics/renderer/LowerThirdDrawing.h"
+#include "graphics/renderer/TextBoxes.h"
 #include "graphics/renderer/TextLines.h"
 
 #include <QDir>
@@ -233,6 +234,37 @@ TEST_F(LowerThirdDrawing, NothingWithoutTextsOrBelowTheThreshold)
     EXPECT_TRUE(isTransparent(renderFrame(renderer, s, 480, 270)));
     s.lower = held(0.0011);
     EXPECT_TRUE(lowerThirdScene(renderer, s, W, H, 0).visible);
+}
+
+// A name and a role of 300 characters: in every layout both are cut with
+// "…", every bar ends inside the safe area (the band's own bar excepted) and
+// the classic title bar is no wider than the room left of that edge.
+TEST_F(LowerThirdDrawing, LongTextsAreCutInsideTheSafeArea)
+{
+    for (LTTemplate layout : {LTTemplate::classic, LTTemplate::box, LTTemplate::minimal, LTTemplate::band,
+                              LTTemplate::tags})
+        for (const QSize size : {QSize(W, H), QSize(1080, 1920)}) {
+            GraphicsState s = stateWith(layout);
+            s.lowerTitle = QStringLiteral("Maria Aparecida Conceição ").repeated(12).left(300);
+            s.lowerSubtitle = QStringLiteral("Coordenadora do ministério de louvor ").repeated(9).left(300);
+            const QRectF safe(0.06 * size.width(), 0.06 * size.height(), 0.88 * size.width(), 0.88 * size.height());
+            const std::string at = std::to_string(int(layout)) + " at " + std::to_string(size.height()) + "p";
+            TextBoxLog log;
+            const QImage frame = renderFrame(renderer, s, size.width(), size.height());
+            const std::vector<TextBox> lines = log.take();
+            ASSERT_EQ(lines.size(), 2u) << at;
+            for (const TextBox &line : lines) {
+                EXPECT_TRUE(line.text.endsWith(QStringLiteral("…"))) << at;
+                EXPECT_LE(line.box.right(), safe.right() + 1) << at;
+            }
+            if (layout != LTTemplate::band) {
+                EXPECT_LE(paintedBox(frame, 128).right(), safe.right() + 1) << at;
+            }
+            if (layout == LTTemplate::classic) {
+                const LowerThirdScene scene = lowerThirdScene(renderer, s, size.width(), size.height(), 0);
+                EXPECT_LE(scene.body[1].rect.right(), safe.right() + 1e-6) << at;
+            }
+        }
 }
 
 TEST_F(LowerThirdDrawing, BoxWithoutAccentHasNoPill)

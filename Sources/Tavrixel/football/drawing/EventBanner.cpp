@@ -8,6 +8,7 @@
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 
+#include "graphics/renderer/SafeArea.h"
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -295,6 +296,8 @@ void drawSportsBanner(DrawContext &dc, const GraphicsState &state)
     const double rows = double(std::max<size_t>(data.subs.size(), 1));
     const double cardH = (data.kind == EventKind::substitution ? 100 + 46 * rows : 156) * k;
     const double e = outCubic(v / 0.4);
+    // Settled, the card stands whole inside the safe area.
+    keepPlacedInside(p, QRectF(-cardW / 2, -cardH / 2, cardW, cardH), safeArea(state, dc.width, dc.height, dc.time));
     Banner b{dc, data, match.team(data.side), theme, QRectF(-cardW / 2, -cardH / 2, cardW, cardH), v,
              std::min(2.5 * v, 1.0), k};
     p.translate(0, 50 * k * (1 - e));

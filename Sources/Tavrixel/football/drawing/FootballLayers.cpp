@@ -6,6 +6,7 @@
 #include "graphics/Placement.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/SafeArea.h"
 
 #include <QPainter>
 
@@ -21,7 +22,10 @@ void drawSportsPanel(DrawContext &dc, const GraphicsState &state)
         return;
     const Fade &f = sports.panel;
     const double stagger = f.to >= 1 ? (dc.time - f.start - 0.75 * f.duration) / 1.1 : -1;
-    drawPlacedPanel(dc, *sports.match, sports.panelKind, a, stagger);
+    DrawContext placed = dc;
+    placed.safeArea = safeArea(state, dc.width, dc.height, dc.time);
+    placed.clearArea = clearPicture(state, dc.width, dc.height, dc.time);
+    drawPlacedPanel(placed, *sports.match, sports.panelKind, a, stagger);
 }
 
 } // namespace

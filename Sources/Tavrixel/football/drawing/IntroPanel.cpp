@@ -7,6 +7,7 @@
 #include "football/drawing/PanelFrame.h"
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
 
@@ -86,8 +87,10 @@ void drawIntro(DrawContext &dc, const Match &m, double a, double stagger)
     if (!line.isEmpty() && b > 0.001) {
         p.save();
         p.setOpacity(p.opacity() * b);
-        drawLine(dc, line, theme.regularFont, 28 * k, withAlpha(theme.textColor, 0.8), r.center().x(),
-                 r.bottom() - 40 * k, TextAlign::center, 1200 * k);
+        // Shrunk to stay readable, then cut with "…".
+        const FittedLine shown = fittedLine(dc.renderer, line, theme.regularFont, 28 * k, 1200 * k);
+        drawLine(dc, shown.text, theme.regularFont, shown.size, withAlpha(theme.textColor, 0.8), r.center().x(),
+                 r.bottom() - 40 * k, TextAlign::center);
         p.restore();
     }
 }

@@ -10,6 +10,7 @@
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
+#include "graphics/renderer/SafeArea.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -344,6 +345,8 @@ void drawLineup(DrawContext &dc, const Match &match, Side side, double f)
     const double k = dc.k;
     const Team &team = side == Side::home ? match.home : match.away;
     Lineup l{dc, match, team, k, (dc.width - 1920 * k) / 2 / k, f, contentAlpha(f)};
+    // Made for the whole frame: it shrinks below a crawl at the top.
+    keepPlacedInside(dc.painter, QRectF((dc.width - 1920 * k) / 2, 0, 1920 * k, 1080 * k), dc.clearArea);
     drawCrestAndGlow(l);
     drawTitleTag(l);
     drawBench(l, drawCoach(l));

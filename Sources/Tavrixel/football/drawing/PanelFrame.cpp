@@ -5,7 +5,9 @@
 #include "football/drawing/FootballPaint.h"
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextLines.h"
 
 #include <QLinearGradient>
@@ -98,8 +100,11 @@ QRectF glassFrame(DrawContext &dc, const Match &match, double a, double stagger,
     const SportsTheme &theme = match.theme;
     const FrameEntry entry = FrameEntry::at(a);
     const double v = entry.opacity;
-    const QRectF r((dc.width - width) / 2, (dc.height - height) / 2 + 30 * k * (1 - entry.rise), width, height);
     QPainter &p = dc.painter;
+    // Kept whole where it has settled, its tag 26 units above it included.
+    const QRectF settled((dc.width - width) / 2, (dc.height - height) / 2, width, height);
+    keepPlacedInside(p, settled.adjusted(0, -26 * k, 0, 0), dc.safeArea);
+    const QRectF r = settled.translated(0, 30 * k * (1 - entry.rise));
 
     if (r.width() > 1 && r.height() > 1 && v > 0.001) {
         p.save();
@@ -120,16 +125,18 @@ QRectF glassFrame(DrawContext &dc, const Match &match, double a, double stagger,
     if (stagger > 0 && stagger < 1 && v > 0.001)
         drawSheen(p, r, k, v, stagger);
 
-    if (!title.isEmpty()) {
+    // The tag ends 36 units inside the card's right edge: a long title is cut.
+    const QString shown = elidedText(dc.renderer, title, theme.boldFont, 34 * k, width - 152 * k);
+    if (!shown.isEmpty()) {
         const double u = entry.tag;
-        const double tw = textWidth(dc.renderer, title, theme.boldFont, 34 * k) + 80 * k;
+        const double tw = textWidth(dc.renderer, shown, theme.boldFont, 34 * k) + 80 * k;
         const QRectF tag(r.left() + 36 * k - 50 * k * (1 - u), r.top() - 26 * k, tw, 56 * k);
         const double q = v * u;
         if (q > 0.001) {
             drawTagGround(dc, tag, tagColor, q);
             p.save();
             p.setOpacity(p.opacity() * q);
-            drawLine(dc, title, theme.boldFont, 34 * k, textColorOn(tagColor), tag.center().x(), tag.center().y(),
+            drawLine(dc, shown, theme.boldFont, 34 * k, textColorOn(tagColor), tag.center().x(), tag.center().y(),
                      TextAlign::center, 0, true);
             p.restore();
         }
@@ -228,8 +235,8 @@ QSizeF panelRoom(const DrawContext &dc)
 {
     bool invertible = false;
     const QTransform back = dc.painter.worldTransform().inverted(&invertible);
-    const QRectF seen = invertible ? back.mapRect(QRectF(0, 0, dc.width, dc.height))
-                                   : QRectF(0, 0, dc.width, dc.height);
+    const QRectF picture = dc.safeArea.isEmpty() ? QRectF(0, 0, dc.width, dc.height) : dc.safeArea;
+    const QRectF seen = invertible ? back.mapRect(picture) : picture;
     const double cx = dc.width / 2, cy = dc.height / 2;
     const double halfW = std::min(cx - seen.left(), seen.right() - cx);
     const double halfH = std::min(cy - seen.top(), seen.bottom() - cy);

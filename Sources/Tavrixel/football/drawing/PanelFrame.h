@@ -70,8 +70,9 @@ void drawGlow(DrawContext &dc, QPointF centre, double radius, const RGBA &color,
 void drawPicture(QPainter &painter, QPointF topLeft, const QImage &image);
 
 // The design-unit extent, centred on the canvas centre, that stays inside
-// the output once the panel's placement is applied, less 40 units on every
-// side (room for the tag above and the shadow below).
+// the output (its safe area, when given) once the panel's placement is
+// applied, less 40 units on every side (room for the tag above and the
+// shadow below).
 QSizeF panelRoom(const DrawContext &dc);
 
 } // namespace tvx

@@ -10,6 +10,7 @@
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 
+#include "graphics/renderer/SafeArea.h"
 #include <QPainter>
 #include <QPainterPath>
 
@@ -170,12 +171,31 @@ ClockTexts clockTexts(const Match &match, const QDateTime &wall)
 }
 
 void drawClockBoxes(DrawContext &dc, const Match &match, const QRectF &card, double u, const Phases &ph)
+double clockLabelWidth(DrawContext &dc, const Match &match, const ClockTexts &texts, double u)
+{
+    return texts.label.isEmpty() ? 0 : textWidth(dc.renderer, texts.label, match.theme.boldFont, 24 * u) + 12 * u;
+}
+
+double clockBoxWidth(DrawContext &dc, const Match &match, const ClockTexts &texts, double u)
+{
+    const double mainW = textWidth(dc.renderer, texts.main, match.theme.boldFont, 32 * u);
+    return std::max(130 * u, mainW + clockLabelWidth(dc, match, texts, u) + 40 * u);
+}
+
+// The card's unit, made smaller when the card with its clock and stoppage
+// boxes would pass the right edge of the safe area.
+double scorebugUnit(DrawContext &dc, const Match &match, const QRectF &safe)
+{
+    const double u = dc.k * match.theme.scorebugScale;
+    const double reach = (410 + 10 + 6 + 58) * u + clockBoxWidth(dc, match, clockTexts(match, dc.wallTime), u);
+    return reach > safe.width() && safe.width() > 0 ? u * safe.width() / reach : u;
+}
+
 {
     const SportsTheme &theme = match.theme;
     const ClockTexts texts = clockTexts(match, dc.wallTime);
-    const double labelW = texts.label.isEmpty() ? 0 : textWidth(dc.renderer, texts.label, theme.boldFont, 24 * u) + 12 * u;
-    const double mainW = textWidth(dc.renderer, texts.main, theme.boldFont, 32 * u);
-    const double boxW = std::max(130 * u, mainW + labelW + 40 * u);
+    const double labelW = clockLabelWidth(dc, match, texts, u);
+    const double boxW = clockBoxWidth(dc, match, texts, u);
     const double boxH = 0.78 * card.height();
     const QRectF box(card.right() + 10 * u - 0.6 * boxW * (1 - ph.e3), card.center().y() - boxH / 2, boxW, boxH);
     const double alpha = ph.alpha * ph.e3;
@@ -214,8 +234,10 @@ void drawScorebug(DrawContext &dc, const GraphicsState &state)
         return;
     const Match &match = *sports.match;
     const Phases ph = phases(v);
-    const double u = dc.k * match.theme.scorebugScale;
-    const QRectF card(dc.width * state.global.margin, dc.height * state.global.margin, 410 * u, 60 * u);
+    // In the safe area's top-left corner: below a crawl at the top.
+    const QRectF safe = safeArea(state, dc.width, dc.height, dc.time);
+    const double u = scorebugUnit(dc, match, safe);
+    const QRectF card(safe.left(), safe.top(), 410 * u, 60 * u);
     const double half = 201 * u;
     QPainter &p = dc.painter;
     p.save();

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <algorithm>
 #include <vector>
 
 namespace tvx {
@@ -114,12 +115,16 @@ void drawScorebugGoal(DrawContext &dc, const QRectF &cap, double half, double h,
     if (!(wordAlpha > 0.01))
         return;
     const double q = clamp01((e - 1.65) / 0.4);
-    const double mid = halfRect.center().x();
-    double x = mid - wordW / 2 - 0.9 * half * (1 - outCubic((e - 0.12) / 0.48)) + 1.3 * half * q * q;
+    // A word wider than its half rests inside the card's right edge, clear
+    // of the clock box beside it.
+    const double rest = std::min(halfRect.center().x() - wordW / 2, cap.right() - wordW);
+    double x = rest - 0.9 * half * (1 - outCubic((e - 0.12) / 0.48)) + 1.3 * half * q * q;
     QPainter &p = dc.painter;
     p.save();
     p.setOpacity(p.opacity() * wordAlpha);
     const QRectF bounds(x - size, halfRect.top() - size, wordW + 2 * size, halfRect.height() + 2 * size);
+    // It leaves at the card's right edge, never over the clock box.
+    p.setClipRect(QRectF(0, 0, cap.right(), dc.height), Qt::IntersectClip);
     drawWithShadow(p, bounds, Shadow{0, 2 * u, 6 * u, RGBA{0, 0, 0, 0.6}}, [&](QPainter &target) {
         double cx = x;
         for (qsizetype i = 0; i < letters.size(); ++i) {

@@ -4,6 +4,8 @@
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/LogoDrawing.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
+#include "graphics/renderer/TextBoxes.h"
 
 #include <QPainter>
 
@@ -61,7 +63,9 @@ void drawClock(DrawContext &dc, const GraphicsState &state)
     const GlobalStyle &g = state.global;
     const QDateTime now = dc.wallTime.isValid() ? dc.wallTime : QDateTime::currentDateTime();
     const QString text = clockText(now, state.clockSeconds, g.clockShowDate);
-    const QRectF box = clockBox(dc.renderer, g, text, state.clockSeconds, dc.width, dc.height);
+    // A top corner moves below a crawl at the top.
+    const QRectF box = keptInside(clockBox(dc.renderer, g, text, state.clockSeconds, dc.width, dc.height),
+                                  safeArea(state, dc.width, dc.height, dc.time));
     const auto line = dc.renderer.line(text, dc.renderer.font(g.clockFont, dc.k * g.clockSize), g.clockTextColor);
 
     QPainter &p = dc.painter;
@@ -69,6 +73,7 @@ void drawClock(DrawContext &dc, const GraphicsState &state)
     p.setOpacity(p.opacity() * a);
     Renderer::fill(p, box, g.clockBarColor, dc.k * g.clockRadius);
     line->drawCentered(p, box.center().x() - line->width / 2, box.center().y());
+    noteLine(dc, text, g.clockFont, dc.k * g.clockSize, box.center().x(), box.center().y(), TextAlign::center, false);
     p.restore();
 }
 

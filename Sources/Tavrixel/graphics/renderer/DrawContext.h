@@ -24,6 +24,7 @@
 //   renderer.glass(...)                  the glass card
 
 #include <QDateTime>
+#include <QRectF>
 
 class QPainter;
 
@@ -40,6 +41,11 @@ struct DrawContext {
     double time = 0;    // media-clock seconds of this frame
     QDateTime wallTime; // wall-clock moment the clock layer shows (local time)
     Renderer &renderer;
+    // Where a placed panel keeps itself, in output pixels (graphics/renderer/SafeArea.h):
+    // its cards inside `safeArea`, a full-frame composition inside
+    // `clearArea`. Empty when the caller gives none (a scratch drawing).
+    QRectF safeArea = {};
+    QRectF clearArea = {};
 };
 
 } // namespace tvx

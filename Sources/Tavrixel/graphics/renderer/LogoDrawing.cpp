@@ -3,6 +3,7 @@
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
 
 #include <QPainter>
 
@@ -47,7 +48,9 @@ void drawLogo(DrawContext &dc, const GraphicsState &state)
     // Follows the output height directly, not the design scale.
     const double h = dc.height * g.logoHeight;
     const double w = h * image.width() / image.height();
-    const QRectF box = cornerBox(g.logoCorner, dc.width, dc.height, g.margin, w, h);
+    // A top corner moves below a crawl at the top.
+    const QRectF box = keptInside(cornerBox(g.logoCorner, dc.width, dc.height, g.margin, w, h),
+                                  safeArea(state, dc.width, dc.height, dc.time));
     if (!(box.width() > 0) || !(box.height() > 0))
         return;
 

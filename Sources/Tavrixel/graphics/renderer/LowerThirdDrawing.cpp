@@ -2,9 +2,12 @@
 
 #include "graphics/Blur.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/LogoDrawing.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
+#include "graphics/renderer/TextBoxes.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -90,6 +93,19 @@ void paintShadow(QPainter &p, const LowerThirdPiece &piece, double k)
     p.drawImage(QRectF(origin + QPointF(0, shadowOffset(k)), QSizeF(shade.width() / scale, shade.height() / scale)),
                 shade);
     p.restore();
+}
+
+// Notes the texts, where they land, in the live log of lines.
+void noteTexts(QPainter &p, const std::vector<LowerThirdPiece> &pieces)
+{
+    if (!notingLines() || !(p.opacity() > Fade::shownThreshold))
+        return;
+    const QTransform to = p.combinedTransform();
+    for (const LowerThirdPiece &piece : pieces)
+        if (piece.kind == LowerThirdPiece::Kind::text && piece.line) {
+            const QRectF ink = inkOf(*piece.line).translated(piece.rect.left(), piece.baseline);
+            noteBox({piece.text, to.mapRect(piece.rect.united(ink)), to.mapRect(ink)});
+        }
 }
 
 void paintPieces(QPainter &p, const std::vector<LowerThirdPiece> &pieces, bool shadow, double k)
@@ -207,19 +223,8 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
     s.k = k;
     s.shadow = st.shadow;
 
-    const QString T = st.uppercaseTitle ? upperPtBR(state.lowerTitle) : state.lowerTitle;
-    const QString S = st.uppercaseSubtitle ? upperPtBR(state.lowerSubtitle) : state.lowerSubtitle;
-    std::shared_ptr<const TypesetLine> titleLine, subtitleLine;
-    const QString titleKey = st.titleFont + '|' + keyOf(k * st.titleSize) + '|' + T;
-    const QString subtitleKey = st.subtitleFont + '|' + keyOf(k * st.subtitleSize) + '|' + S;
-    if (!T.isEmpty()) {
-        titleLine = renderer.line(T, renderer.font(st.titleFont, k * st.titleSize), st.titleColor);
-        s.tW = titleLine->width;
-    }
-    if (!S.isEmpty()) {
-        subtitleLine = renderer.line(S, renderer.font(st.subtitleFont, k * st.subtitleSize), st.subtitleColor);
-        s.sW = subtitleLine->width;
-    }
+    QString T = st.uppercaseTitle ? upperPtBR(state.lowerTitle) : state.lowerTitle;
+    QString S = st.uppercaseSubtitle ? upperPtBR(state.lowerSubtitle) : state.lowerSubtitle;
 
     s.tHraw = k * st.titleSize * st.heightFactor;
     s.sHraw = k * st.subtitleSize * st.heightFactor;
@@ -250,13 +255,41 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
         LowerThirdPiece piece;
         piece.rect = rect;
         piece.color = color;
+    // Every bar ends at the safe area's right edge at the latest: a text too
+    // long for its bar is cut with "…".
+    const double g = 4 * k;
+    const double o = 26 * k;
+    const double room = safeArea(state, width, height, time).right() - s.textX;
+    double titleRoom = room - 2 * s.pad, subtitleRoom = titleRoom;
+    switch (st.template_) {
+    case LTTemplate::classic: titleRoom = subtitleRoom = room - s.acc - 2 * s.pad; break;
+    case LTTemplate::box: break;
+    case LTTemplate::minimal: titleRoom = subtitleRoom = room - s.acc - s.pad; break;
+    case LTTemplate::band: titleRoom = subtitleRoom = room - s.pad; break;
+    case LTTemplate::tags: subtitleRoom = room - o - 2 * s.pad; break;
+    }
+    T = elidedText(renderer, T, st.titleFont, k * st.titleSize, std::max(titleRoom, 0.0));
+    S = elidedText(renderer, S, st.subtitleFont, k * st.subtitleSize, std::max(subtitleRoom, 0.0));
+    s.kMin = std::min(s.kMin, std::max(room - (st.template_ == LTTemplate::classic ? s.acc : 0), 0.0));
+    std::shared_ptr<const TypesetLine> titleLine, subtitleLine;
+    const QString titleKey = st.titleFont + '|' + keyOf(k * st.titleSize) + '|' + T;
+    const QString subtitleKey = st.subtitleFont + '|' + keyOf(k * st.subtitleSize) + '|' + S;
+    if (!T.isEmpty()) {
+        titleLine = renderer.line(T, renderer.font(st.titleFont, k * st.titleSize), st.titleColor);
+        s.tW = titleLine->width;
+    }
+    if (!S.isEmpty()) {
+        subtitleLine = renderer.line(S, renderer.font(st.subtitleFont, k * st.subtitleSize), st.subtitleColor);
+        s.sW = subtitleLine->width;
+    }
+
         piece.radius = radius;
         piece.shadowed = shadowed;
         return piece;
     };
     // A line centred vertically in its band.
-    auto text = [](const std::shared_ptr<const TypesetLine> &line, const QString &textKey, double x,
-                   double bandTop, double bandH, bool shadowed) {
+    auto text = [](const std::shared_ptr<const TypesetLine> &line, const QString &shown, const QString &textKey,
+                   double x, double bandTop, double bandH, bool shadowed) {
         LowerThirdPiece piece;
         piece.kind = LowerThirdPiece::Kind::text;
         piece.line = line;
@@ -264,6 +297,7 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
         piece.color = RGBA::fromColor(line->color);
         piece.baseline = bandTop + bandH / 2 + (line->ascent - line->descent) / 2;
         piece.rect = QRectF(x, piece.baseline - line->ascent, line->width, line->ascent + line->descent);
+        piece.text = shown;
         piece.shadowed = shadowed;
         return piece;
     };
@@ -271,9 +305,9 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
     auto addTexts = [&](std::vector<LowerThirdPiece> &into, double titleX, double subtitleX, double gap,
                         bool shadowed) {
         if (titleLine)
-            into.push_back(text(titleLine, titleKey, titleX, topY, s.tHraw, shadowed));
+            into.push_back(text(titleLine, T, titleKey, titleX, topY, s.tHraw, shadowed));
         if (subtitleLine)
-            into.push_back(text(subtitleLine, subtitleKey, subtitleX, topY + s.tH + gap, s.sHraw, shadowed));
+            into.push_back(text(subtitleLine, S, subtitleKey, subtitleX, topY + s.tH + gap, s.sHraw, shadowed));
     };
 
     switch (st.template_) {
@@ -322,8 +356,6 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
     case LTTemplate::tags: {
         const double TT = s.tW + 2 * s.pad;
         const double ST = s.sW + 2 * s.pad;
-        const double g = 4 * k;
-        const double o = 26 * k;
         s.motionRect = QRectF(textX, topY, std::max(titleLine ? TT : 0.0, o + (subtitleLine ? ST : 0.0)),
                               s.barH + g);
         if (titleLine) {
@@ -398,6 +430,7 @@ void drawLowerThird(DrawContext &dc, const GraphicsState &state)
         p.restore();
     }
     if (!s.logo.isNull() && s.logoAlpha > Fade::shownThreshold)
+        noteTexts(p, s.body);
         paintLogoBox(dc, s, state.lowerStyle);
 }
 

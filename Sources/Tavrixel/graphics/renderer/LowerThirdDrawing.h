@@ -30,6 +30,7 @@ struct LowerThirdPiece {
     double radius = 0;
     std::shared_ptr<const TypesetLine> line;
     double baseline = 0;
+    QString text;     // text: as drawn
     QString textKey;  // text: font, size and text, for the picture cache
     bool shadowed = false;  // drawn with the style's drop shadow (when the style has one)
 };

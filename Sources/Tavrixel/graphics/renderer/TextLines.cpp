@@ -3,6 +3,7 @@
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/Renderer.h"
 
+#include "graphics/renderer/TextBoxes.h"
 #include <QPainter>
 #include <QTransform>
 
@@ -113,7 +114,11 @@ double drawText(Renderer &renderer, QPainter &painter, const QString &text, cons
 double drawText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
                 double x, double centerY, TextAlign align, double maxWidth, bool italic)
 {
-    return drawText(dc.renderer, dc.painter, text, fontName, size, color, x, centerY, align, maxWidth, italic);
+    const double w = drawText(dc.renderer, dc.painter, text, fontName, size, color, x, centerY, align, maxWidth, italic);
+    if (w > 0 && notingLines())
+        noteLine(dc, text, fontName, fittedTextSize(size, textWidth(dc.renderer, text, fontName, size), maxWidth), x,
+                 centerY, align, italic);
+    return w;
 }
 
 QString numbered(int number, const QString &name)

@@ -1,4 +1,4 @@
-#include "football/drawing/TextBoxes.h"
+#include "graphics/renderer/TextBoxes.h"
 
 #include "graphics/TypesetLine.h"
 #include "graphics/renderer/DrawContext.h"
@@ -15,6 +15,13 @@ namespace tvx {
 namespace {
 
 std::atomic<TextBoxLog *> liveLog{nullptr};
+thread_local int unnoted = 0;
+
+// The log to note in, when lines are noted on this thread now.
+TextBoxLog *noting()
+{
+    return unnoted > 0 ? nullptr : liveLog.load();
+}
 
 } // namespace
 
@@ -53,18 +60,28 @@ void TextBoxLog::note(TextBox box)
     boxes_.push_back(std::move(box));
 }
 
-bool notingLines() { return liveLog != nullptr; }
+bool notingLines() { return noting() != nullptr; }
+
+UnnotedLines::UnnotedLines()
+{
+    ++unnoted;
+}
+
+UnnotedLines::~UnnotedLines()
+{
+    --unnoted;
+}
 
 void noteBox(TextBox box)
 {
-    if (TextBoxLog *log = liveLog)
+    if (TextBoxLog *log = noting())
         log->note(std::move(box));
 }
 
 void noteLine(DrawContext &dc, const QString &text, const QString &fontName, double size, double x, double centerY,
               TextAlign align, bool italic)
 {
-    TextBoxLog *log = liveLog;
+    TextBoxLog *log = noting();
     if (!log || text.isEmpty() || !(size > 0) || !(dc.painter.opacity() > 0.001))
         return;
     log->note(lineBox(dc, text, fontName, size, x, centerY, align, italic));
@@ -92,21 +109,11 @@ TextBox lineBox(DrawContext &dc, const QString &text, const QString &fontName, d
 
 void noteBand(DrawContext &dc, const QString &text, const QRectF &box)
 {
-    TextBoxLog *log = liveLog;
+    TextBoxLog *log = noting();
     if (!log || box.isEmpty() || !(dc.painter.opacity() > 0.001))
         return;
     const QRectF on = dc.painter.combinedTransform().mapRect(box);
     log->note({text, on, on, true});
-}
-
-double drawLine(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
-                double x, double centerY, TextAlign align, double maxWidth, bool italic)
-{
-    const double w = drawText(dc, text, fontName, size, color, x, centerY, align, maxWidth, italic);
-    if (w > 0 && liveLog)
-        noteLine(dc, text, fontName, fittedTextSize(size, textWidth(dc.renderer, text, fontName, size), maxWidth), x,
-                 centerY, align, italic);
-    return w;
 }
 
 } // namespace tvx
