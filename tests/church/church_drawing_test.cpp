@@ -7,6 +7,7 @@
 #include "church/drawing/LyricsDrawing.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextBoxes.h"
 #include "graphics/renderer/TextLines.h"
 #include "graphics/show/ShowLayers.h"
 #include "support/TestSupport.h"
@@ -357,6 +358,41 @@ TEST_F(ChurchDrawing, CountdownBarIsMeasuredOnATemplateAndNarrowsAtTheEnd)
         const Span bar = rowSpan(render(s, 1920, 1080), row, opaque);
         EXPECT_NEAR(bar.last + 1 - bar.first, width, 2) << left;
     }
+}
+
+// A label of 200 characters: the bar stays inside the safe area with the
+// time on its right and the label cut with "…", at every size and scale.
+TEST_F(ChurchDrawing, ALongCountdownLabelIsCutAndTheTimeAlwaysShows)
+{
+    GraphicsState s;
+    ChurchGraphics &c = s.edit<ChurchGraphics>();
+    c.countdown = on;
+    c.countdownSettings.title = QStringLiteral("Culto de celebração e louvor da família ").repeated(5);
+    c.countdownEnd = double(wall.toSecsSinceEpoch()) + 299;
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1080, 1920)})
+        for (const double scale : {0.8, 1.0, 1.6}) {
+            c.countdownSettings.placement.scale = scale;
+            const std::string at = std::to_string(size.height()) + "p, scale " + std::to_string(scale);
+            const QRectF safe(0.06 * size.width(), 0.06 * size.height(), 0.88 * size.width(), 0.88 * size.height());
+            TextBoxLog log;
+            const QImage image = render(s, size.width(), size.height());
+            const std::vector<TextBox> lines = log.take();
+            const auto time = std::find_if(lines.begin(), lines.end(), [](const TextBox &b) { return b.text == "04:59"; });
+            ASSERT_NE(time, lines.end()) << at;
+            EXPECT_TRUE(safe.contains(time->box)) << at;
+            ASSERT_EQ(lines.size(), 2u) << at;
+            const TextBox &label = lines[0].text == "04:59" ? lines[1] : lines[0];
+            EXPECT_TRUE(label.text.endsWith(QStringLiteral("…"))) << at;
+            EXPECT_TRUE(safe.contains(label.box)) << at;
+            Span across;
+            for (int y = 0; y < image.height(); ++y)
+                if (const Span row = rowSpan(image, y, opaque); row.first >= 0) {
+                    across.first = across.first < 0 ? row.first : std::min(across.first, row.first);
+                    across.last = std::max(across.last, row.last);
+                }
+            EXPECT_GE(across.first, safe.left() - 1) << at;
+            EXPECT_LE(across.last, safe.right() + 1) << at;
+        }
 }
 
 TEST_F(ChurchDrawing, FullFrameCountdownShrinksItsBarInTheLastMinute)

@@ -5,9 +5,12 @@
 #include "church/drawing/ChurchLayers.h"
 #include "church/drawing/TextWrap.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
+#include "graphics/renderer/SafeArea.h"
+#include "graphics/renderer/TextBoxes.h"
 
 #include <QPainter>
 
@@ -179,6 +182,11 @@ void drawBlock(const LyricsFrame &f, const LyricsLayout &l, const QRectF &box, d
 }
 
 void drawTitleTag(const LyricsFrame &f, const QRectF &box)
+    if (notingLines())
+        for (qsizetype i = 0; i < l.lines.size(); ++i)
+            noteLine(dc, l.lines[i], f.font,
+                     fittedTextSize(l.fontSize, textWidth(renderer, l.lines[i], f.font, l.fontSize), 0.96 * dc.width),
+                     x + e + inner / 2, y + e + l.lineHeight * (double(i) + 0.5), TextAlign::center, false);
 {
     const ChurchGraphics &c = f.c;
     if (!(c.lyricsStyle.showTitle || c.lyricsIsVerse) || c.lyricsTitle.isEmpty() || c.lyricsIsReference)
@@ -186,16 +194,17 @@ void drawTitleTag(const LyricsFrame &f, const QRectF &box)
     DrawContext &dc = f.dc;
     const double k = dc.k;
     const QString text = (c.lyricsIsVerse ? QString() : QStringLiteral("♪  ")) + church::upper(c.lyricsTitle);
-    const double size = 20 * k;
-    const double tw = std::min(textWidth(dc.renderer, text, c.theme.boldFont, size), 0.6 * dc.width);
+    // Shrunk to stay readable, then cut with "…".
+    const FittedLine shown = fittedLine(dc.renderer, text, c.theme.boldFont, 20 * k, 0.6 * dc.width);
+    const double tw = textWidth(dc.renderer, shown.text, c.theme.boldFont, shown.size);
     const double left = c.lyricsStyle.box == LyricsBox::band ? 0.08 * dc.width : box.left() + 18 * k;
     const double top = c.lyricsStyle.position == LyricsPosition::top ? box.bottom() + 8 * k : box.top() - 44 * k;
     const QRectF tag(left, top, tw + 34 * k, 36 * k);
     dc.painter.save();
     dc.painter.setOpacity(0.95 * f.a);
     Renderer::fill(dc.painter, tag, c.theme.accentColor, 18 * k);
-    drawText(dc, text, c.theme.boldFont, size, church::tagTextColor(c.theme.accentColor), tag.center().x(),
-             tag.center().y(), TextAlign::center, tw);
+    drawText(dc, shown.text, c.theme.boldFont, shown.size, church::tagTextColor(c.theme.accentColor),
+             tag.center().x(), tag.center().y(), TextAlign::center);
     dc.painter.restore();
 }
 
@@ -237,7 +246,9 @@ void drawLyrics(DrawContext &dc, const GraphicsState &state)
     const double k = dc.k;
     const double w = dc.width;
     const double h = dc.height;
-    const double maxW = w * style.maxWidth - 92 * k;
+    // The box is never wider than the safe area.
+    const double widest = std::min(w * style.maxWidth, safeArea(state, w, h, dc.time).width());
+    const double maxW = widest - 92 * k;
     const double margin = h * style.margin;
     // A text too long for the frame keeps what fits: the box, its tag and the margins stay inside.
     const double room = h - 2 * std::max(margin, 0.0) - 52 * k - 44 * k;
@@ -267,7 +278,7 @@ void drawLyrics(DrawContext &dc, const GraphicsState &state)
     if (style.position == LyricsPosition::center)
         y = (h - boxH) / 2 + d;
     else if (style.position == LyricsPosition::top)
-        y = margin - d;
+        y = std::max(margin, crawlClearance(state, h, dc.time)) - d;
     const QRectF box(x, y, drawnW, boxH);
 
     drawBackground(f, box, boxW);

@@ -7,9 +7,11 @@
 #include "church/drawing/ChurchLayers.h"
 #include "church/drawing/TextWrap.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
+#include "graphics/renderer/SafeArea.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -126,11 +128,10 @@ double popProgress(double v)
     return 1 + 2.70158 * d * d * d + 1.70158 * d * d;
 }
 
-void drawCard(const OfferingFrame &f)
+void drawCard(const OfferingFrame &f, const QRectF &safe)
 {
     DrawContext &dc = f.dc;
     const ChurchTheme &theme = f.c.theme;
-    const double u = church::placementUnit(dc.k, f.o.placement.scale);
     const bool hasQR = !f.qr.isNull();
     const double Q = hasQR ? 236 * u : 0;
     const FittedLines message = fittedWrap(dc.renderer, f.message, theme.font, 26 * u, 18 * u, 3, 780 * u);
@@ -139,8 +140,9 @@ void drawCard(const OfferingFrame &f)
     const double columnH = 50 * u + nm * 1.3 * message.size + (nr > 0 ? 14 * u : 0) + nr * 1.55 * 27 * u;
     const double H = 60 * u + std::max(columnH, Q);
     const double W = 60 * u + (hasQR ? Q + 32 * u : 0) + 780 * u;
-    const QRectF card(dc.width * f.o.placement.x - W / 2,
-                      dc.height * f.o.placement.y - H / 2 + (1 - f.slide) * 30 * u, W, H);
+    const QRectF card =
+        keptInside(QRectF(dc.width * f.o.placement.x - W / 2, dc.height * f.o.placement.y - H / 2, W, H), safe)
+            .translated(0, (1 - f.slide) * 30 * u);
     if (W > 1 && H > 1)
         dc.renderer.glass(dc.painter, card, 24 * u, theme.panelColor, u, f.v, true);
     church::lightSweep(dc.painter, card, 24 * u, (f.v - 0.2) / 0.8, f.v * 0.5);
@@ -153,12 +155,16 @@ void drawCard(const OfferingFrame &f)
     QPainter &p = dc.painter;
     p.save();
     p.setOpacity(f.v * f.text);
-    drawText(dc, f.title, theme.boldFont, 40 * u, theme.accentColor, xc, yt + 22 * u, TextAlign::left, 780 * u, true);
+    const FittedLine title = fittedLine(dc.renderer, f.title, theme.boldFont, 40 * u, 780 * u);
+    drawText(dc, title.text, theme.boldFont, title.size, theme.accentColor, xc, yt + 22 * u, TextAlign::left, 0, true);
     double y = yt + 50 * u;
     for (const QString &line : message.lines) {
         drawText(dc, line, theme.font, message.size, theme.textColor, xc, y + 0.65 * message.size, TextAlign::left,
                  780 * u);
         y += 1.3 * message.size;
+    // No wider than the safe area, at a smaller unit when it must.
+    double u = church::placementUnit(dc.k, f.o.placement.scale);
+    u = std::min(u, safe.width() / (60 + (hasQR ? 236 + 32 : 0) + 780));
     }
     if (!f.rows.empty())
         drawInfoLines(dc.renderer, p, f.rows, theme, xc, y + 14 * u, 780 * u, 27 * u, false);
@@ -186,7 +192,7 @@ void drawOffering(DrawContext &dc, const GraphicsState &state)
                           popProgress(v),
                           church::clamp01((v - 0.4) / 0.6)};
     switch (o.layout) {
-    case OfferingLayout::card: drawCard(f); break;
+    case OfferingLayout::card: drawCard(f, safeArea(state, dc.width, dc.height, dc.time)); break;
     case OfferingLayout::side: drawOfferingSide(f, state.global.margin); break;
     case OfferingLayout::fullscreen: drawOfferingFullscreen(f); break;
     }

@@ -9,6 +9,7 @@
 #include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextLines.h"
 
 #include <QPainter>
@@ -43,8 +44,7 @@ VerseLines fitVerse(Renderer &renderer, const QString &text, const QString &font
 // card is wider.
 double safeWidth(const DrawContext &dc, const GraphicsState &state)
 {
-    const double m = std::isfinite(state.global.margin) ? std::clamp(state.global.margin, 0.0, 0.45) : 0.0;
-    return dc.width * (1 - 2 * m);
+    return safeArea(state, dc.width, dc.height, dc.time).width();
 }
 
 double lineProgress(double textProgress, qsizetype index, qsizetype count)
@@ -125,8 +125,13 @@ void drawVerse(DrawContext &dc, const GraphicsState &state)
     const double cardH = 60 * u + double(n) * lh;
     const double dy = 30 * u * std::pow(1 - church::clamp01(a / 0.7), 3);
     const double ta = church::clamp01((a - 0.35) / 0.65);
-    const QRectF card(dc.width * c.versePlacement.x - cardW / 2,
-                      dc.height * c.versePlacement.y - cardH / 2 + dy, cardW, cardH);
+    // Kept whole inside the safe area, its tag above it included.
+    const double tagRise = 0.55 * 46 * u;
+    const QRectF card = keptInside(QRectF(dc.width * c.versePlacement.x - cardW / 2,
+                                          dc.height * c.versePlacement.y - cardH / 2 - tagRise, cardW, cardH + tagRise),
+                                   safeArea(state, dc.width, dc.height, dc.time))
+                            .adjusted(0, tagRise, 0, 0)
+                            .translated(0, dy);
 
     if (card.width() > 1 && card.height() > 1)
         renderer.glass(dc.painter, card, 20 * u, theme.panelColor, u, a, true);

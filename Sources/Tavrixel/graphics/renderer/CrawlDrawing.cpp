@@ -1,8 +1,10 @@
 #include "graphics/renderer/CrawlDrawing.h"
 
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextBoxes.h"
 
 #include <QPainter>
 
@@ -46,8 +48,10 @@ void drawCrawl(DrawContext &dc, const GraphicsState &state)
     Renderer::fill(p, QRectF(0, top, dc.width, barH), g.crawlBarColor, 0);
 
     double labelW = 0;
-    if (!g.crawlLabel.isEmpty()) {
-        const auto label = r.line(g.crawlLabel, r.font(g.crawlLabelFont, f), g.crawlTextColor);
+    // The label takes at most 40 % of the width; a longer one is cut with "…".
+    const QString labelText = elidedText(r, g.crawlLabel, g.crawlLabelFont, f, 0.4 * dc.width);
+    if (!labelText.isEmpty()) {
+        const auto label = r.line(labelText, r.font(g.crawlLabelFont, f), g.crawlTextColor);
         labelW = 0.05 * dc.width + label->width + 48 * dc.k;
         Renderer::fill(p, QRectF(0, top, labelW, barH), g.crawlLabelColor, 0);
         label->drawCentered(p, 0.05 * dc.width + 24 * dc.k, centerY);
@@ -66,3 +70,4 @@ void drawCrawl(DrawContext &dc, const GraphicsState &state)
 }
 
 } // namespace tvx
+        noteLine(dc, labelText, g.crawlLabelFont, f, 0.05 * dc.width + 24 * dc.k, centerY, TextAlign::left, false);

@@ -7,6 +7,7 @@
 #include "football/SportsState.h"
 #include "graphics/FadedCopy.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
@@ -231,9 +232,13 @@ void drawLFrame(DrawContext &dc, const GraphicsState &state)
             if (bottomAlpha > Fade::shownThreshold)
                 Renderer::drawImage(p, bottom, g.bottom);
         } else if (!l.bottomText.isEmpty() && bottomAlpha > Fade::shownThreshold) {
-            drawText(dc, l.bottomText.toUpper(), theme.boldFont, std::min(64 * k, 0.55 * g.bottom.height()),
-                     theme.textColor, g.bottom.center().x(), g.bottom.center().y(), TextAlign::center,
-                     g.bottom.width(), true);
+            // Inside the safe width too, cut with "…" rather than shrunk past reading.
+            const double m = std::isfinite(state.global.margin) ? std::clamp(state.global.margin, 0.0, 0.45) : 0;
+            const FittedLine line = fittedLine(dc.renderer, l.bottomText.toUpper(), theme.boldFont,
+                                               std::min(64 * k, 0.55 * g.bottom.height()),
+                                               std::min(g.bottom.width(), w * (1 - 2 * m)) - 0.2 * 64 * k);
+            drawText(dc, line.text, theme.boldFont, line.size, theme.textColor, g.bottom.center().x(),
+                     g.bottom.center().y(), TextAlign::center, 0, true);
         }
         p.restore();
     }

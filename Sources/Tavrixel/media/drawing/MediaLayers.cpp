@@ -7,8 +7,10 @@
 #include "graphics/FadedCopy.h"
 #include "graphics/MediaFrameSource.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextBoxes.h"
 #include "graphics/renderer/TextLines.h"
 #include "media/MediaGraphics.h"
 #include "media/drawing/LFrameDrawing.h"
@@ -121,10 +123,24 @@ QString adCountdownText(double remaining)
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+QString adCountdownLabel(Renderer &renderer, const GraphicsState &state, double w, double k)
+{
+    const QString &font = state.part<SportsState>().match->theme.boldFont;
+    const double tw = textWidth(renderer, QStringLiteral("00:00"), font, 38 * k);
+    const double margin = std::isfinite(state.global.margin) ? std::clamp(state.global.margin, 0.0, 0.45) : 0;
+    // The box is at most the safe width: a longer label is cut with "…".
+    return elidedText(renderer, state.part<MediaGraphics>().countdownText.toUpper(), font, 24 * k,
+                      std::max(w * (1 - 2 * margin) - 70 * k - tw, 0.0));
+}
+
+} // namespace
+
 QRectF adCountdownBox(Renderer &renderer, const GraphicsState &state, double w, double h, double k)
 {
     const QString &font = state.part<SportsState>().match->theme.boldFont;
-    const double lw = textWidth(renderer, state.part<MediaGraphics>().countdownText.toUpper(), font, 24 * k);
+    const double lw = textWidth(renderer, adCountdownLabel(renderer, state, w, k), font, 24 * k);
     const double tw = textWidth(renderer, QStringLiteral("00:00"), font, 38 * k);
     const double bw = 70 * k + lw + tw;
     const double bh = 64 * k;
@@ -177,7 +193,7 @@ void drawAdCountdown(DrawContext &dc, const GraphicsState &state)
         return;
     const double k = dc.k;
     const SportsTheme &theme = state.part<SportsState>().match->theme;
-    const QString label = m.countdownText.toUpper();
+    const QString label = adCountdownLabel(dc.renderer, state, dc.width, k);
     const QString time = adCountdownText(remaining);
     const QRectF box = adCountdownBox(dc.renderer, state, dc.width, dc.height, k);
     if (f >= 1) {
@@ -192,10 +208,16 @@ void drawAdCountdown(DrawContext &dc, const GraphicsState &state)
             dc.renderer.layerImage(adBoxKey(theme, label, time, box, origin, k), size, [&](QPainter &bp) {
                 bp.translate(-origin);
                 DrawContext inPicture{bp, dc.width, dc.height, k, dc.time, dc.wallTime, dc.renderer};
+                const UnnotedLines inItsOwnPlace;
                 paintAdBox(inPicture, theme, label, time, box, 1);
             });
         if (!picture.isNull()) {
             drawUnscaled(dc.painter, origin, picture);
+            if (notingLines()) {
+                const double middle = box.center().y();
+                noteLine(dc, label, theme.boldFont, 24 * k, box.left() + 24 * k, middle, TextAlign::left, true);
+                noteLine(dc, time, theme.boldFont, 38 * k, box.right() - 24 * k, middle, TextAlign::right, false);
+            }
             return;
         }
     }

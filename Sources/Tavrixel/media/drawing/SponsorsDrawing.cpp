@@ -7,8 +7,11 @@
 #include "graphics/Blur.h"
 #include "graphics/FadedCopy.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
+#include "graphics/renderer/TextBoxes.h"
 #include "graphics/renderer/TextLines.h"
 #include "media/MediaGraphics.h"
 #include "media/drawing/ImageRotation.h"
@@ -83,12 +86,15 @@ void drawLabelPicture(DrawContext &dc, const QString &label, const SportsTheme &
     const QImage picture = dc.renderer.layerImage(key, area.size(), [&](QPainter &lp) {
         lp.translate(-area.topLeft());
         DrawContext inPicture{lp, dc.width, dc.height, k, dc.time, dc.wallTime, dc.renderer};
+        const UnnotedLines inItsOwnPlace;
         drawLabel(inPicture, label, theme, b);
     });
-    if (!picture.isNull())
+    if (!picture.isNull()) {
         drawUnscaled(dc.painter, area.topLeft(), picture);
-    else
+        noteLine(dc, label, theme.boldFont, 20 * k, 0, b.box.top() + 22 * k, TextAlign::center, true);
+    } else {
         drawLabel(dc, label, theme, b);
+    }
 }
 
 } // namespace
@@ -125,12 +131,14 @@ void drawSponsors(DrawContext &dc, const GraphicsState &state)
     if (!(pop > 0.001))
         return;
     QPainter &p = dc.painter;
+    const double k = dc.k;
+    const SponsorBox b = SponsorBox::of(m, k);
     p.translate(dc.width * place.x, dc.height * place.y);
     p.scale(place.scale, place.scale);
+    // Settled, the box stands whole inside the safe area, below a crawl at the top.
+    keepPlacedInside(p, b.box, safeArea(state, dc.width, dc.height, dc.time));
     p.scale(pop, pop);
-    const double k = dc.k;
     const double a = std::min(2 * f, 1.0);
-    const SponsorBox b = SponsorBox::of(m, k);
     if (!(a > Fade::shownThreshold))
         return;
 
@@ -152,12 +160,14 @@ void drawSponsors(DrawContext &dc, const GraphicsState &state)
     // only scale one picture.
     dc.renderer.glass(p, b.box, 20 * k, theme.panelColor, k, a, true);
     if (!m.sponsorLabel.isEmpty()) {
+        // Cut with "…" rather than shrunk past reading.
+        const QString label = elidedText(dc.renderer, m.sponsorLabel.toUpper(), theme.boldFont, 20 * k, 300 * k);
         p.save();
         p.setOpacity(p.opacity() * a);
         if (popping)
-            drawLabelPicture(dc, m.sponsorLabel.toUpper(), theme, b);
+            drawLabelPicture(dc, label, theme, b);
         else
-            drawLabel(dc, m.sponsorLabel.toUpper(), theme, b);
+            drawLabel(dc, label, theme, b);
         p.restore();
     }
     drawRotation(dc, m.sponsorPaths, m.sponsorSeconds, m.sponsorStart, a, b.logos, popping);
