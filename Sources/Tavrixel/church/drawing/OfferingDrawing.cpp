@@ -133,6 +133,9 @@ void drawCard(const OfferingFrame &f, const QRectF &safe)
     DrawContext &dc = f.dc;
     const ChurchTheme &theme = f.c.theme;
     const bool hasQR = !f.qr.isNull();
+    // No wider than the safe area, at a smaller unit when it must.
+    double u = church::placementUnit(dc.k, f.o.placement.scale);
+    u = std::min(u, safe.width() / (60 + (hasQR ? 236 + 32 : 0) + 780));
     const double Q = hasQR ? 236 * u : 0;
     const FittedLines message = fittedWrap(dc.renderer, f.message, theme.font, 26 * u, 18 * u, 3, 780 * u);
     const double nm = double(message.lines.size());
@@ -162,9 +165,6 @@ void drawCard(const OfferingFrame &f, const QRectF &safe)
         drawText(dc, line, theme.font, message.size, theme.textColor, xc, y + 0.65 * message.size, TextAlign::left,
                  780 * u);
         y += 1.3 * message.size;
-    // No wider than the safe area, at a smaller unit when it must.
-    double u = church::placementUnit(dc.k, f.o.placement.scale);
-    u = std::min(u, safe.width() / (60 + (hasQR ? 236 + 32 : 0) + 780));
     }
     if (!f.rows.empty())
         drawInfoLines(dc.renderer, p, f.rows, theme, xc, y + 14 * u, 780 * u, 27 * u, false);

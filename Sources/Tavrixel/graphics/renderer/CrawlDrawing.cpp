@@ -55,6 +55,7 @@ void drawCrawl(DrawContext &dc, const GraphicsState &state)
         labelW = 0.05 * dc.width + label->width + 48 * dc.k;
         Renderer::fill(p, QRectF(0, top, labelW, barH), g.crawlLabelColor, 0);
         label->drawCentered(p, 0.05 * dc.width + 24 * dc.k, centerY);
+        noteLine(dc, labelText, g.crawlLabelFont, f, 0.05 * dc.width + 24 * dc.k, centerY, TextAlign::left, false);
     }
 
     const auto copy = r.line(crawlCopy(state.crawlText), r.font(g.crawlFont, f), g.crawlTextColor);
@@ -70,4 +71,3 @@ void drawCrawl(DrawContext &dc, const GraphicsState &state)
 }
 
 } // namespace tvx
-        noteLine(dc, labelText, g.crawlLabelFont, f, 0.05 * dc.width + 24 * dc.k, centerY, TextAlign::left, false);
