@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QHostInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QNetworkInterface>
 #include <QRegularExpression>
@@ -137,11 +139,19 @@ TEST(ControlAccess, GuessingFromManyAddressesTakesDaysAndTellsTheWait)
             const QString fresh = address(looked + 1);
             const double wait = access.waitFor(fresh);
             ASSERT_GT(wait, 0);
-            EXPECT_EQ(access.pinRefusal(fresh), QByteArray(R"({"ok":false,"pin":true,"wait":)")
-                                                    + QByteArray::number(qint64(std::ceil(wait))) + "}");
+            const QString seconds = QString::number(qint64(std::ceil(wait)));
+            EXPECT_EQ(QJsonDocument::fromJson(access.pinRefusal(fresh)).object(),
+                      (QJsonObject{{"ok", false},
+                                   {"pin", true},
+                                   {"wait", seconds.toInt()},
+                                   {"reason", "Muitas tentativas de PIN: aguarde " + seconds + " s."}}));
             EXPECT_FALSE(access.pinAccepted(pin, {{"_pin", pin}}, fresh));
             EXPECT_TRUE(access.pinAccepted(pin, {{"_pin", pin}}, operatorPhone));
-            EXPECT_EQ(access.pinRefusal(operatorPhone), R"({"ok":false,"pin":true})");
+            EXPECT_EQ(QJsonDocument::fromJson(access.pinRefusal(operatorPhone)).object(),
+                      (QJsonObject{{"ok", false},
+                                   {"pin", true},
+                                   {"reason", "PIN ausente ou incorreto: envie-o no cabeçalho X-TVX-PIN ou no "
+                                              "parâmetro pin."}}));
         }
         EXPECT_GT(now - started, 24 * 3600.0);
         // Once the attack stops, anyone gets in after the longest wait.
@@ -223,8 +233,11 @@ TEST(ControlAccess, PagesOfOtherSitesAreRefusedBeforeAnyRoute)
         {"a page on a rebound name", foreignName, 403},
         {"a foreign Origin", foreignOrigin, 403},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(ControlAccess::screen(c.request), c.status) << c.what;
+    for (const Case &c : cases) {
+        const ControlAccess::Refusal refusal = ControlAccess::screen(c.request);
+        EXPECT_EQ(refusal.status, c.status) << c.what;
+        EXPECT_EQ(refusal.reason.isEmpty(), c.status == 0) << c.what;
+    }
 }
 
 TEST(ControlAccess, AddressesToTypeIntoAPhoneLeaveOutLoopbackAndLinkLocal)

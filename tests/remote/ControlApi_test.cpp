@@ -65,6 +65,13 @@ Answer call(AppController &c, const QString &path, QHash<QString, QString> param
 
 const QByteArray apiType = "application/json; charset=utf-8";
 
+// {"ok":false} with the reason, in the operator's words.
+bool refusedWithReason(const QByteArray &body)
+{
+    const QJsonObject answer = QJsonDocument::fromJson(body).object();
+    return answer["ok"] == false && !answer["reason"].toString().isEmpty();
+}
+
 // One request on its own connection from `from` (a loopback address), as a
 // phone sends it: the status of the answer, or 0 when the connection closed
 // without one.
@@ -171,7 +178,7 @@ TEST_F(Api, RoutesWithoutAPin)
         EXPECT_EQ(a.status, k.status);
         EXPECT_EQ(a.type, k.type);
         if (k.status == 404) {
-            EXPECT_EQ(a.body, R"({"ok":false})");
+            EXPECT_TRUE(refusedWithReason(a.body)) << a.body.toStdString();
         }
     }
     const QJsonArray actions = call(*c, "/api/actions").json().toArray();
@@ -233,7 +240,6 @@ TEST_F(Api, ThePageIsTheWholePanelAndLoadsNothingFromOutside)
 TEST_F(Api, PinGuardsEveryApiRouteButNotThePage)
 {
     QSettings().setValue(QStringLiteral("control.pin"), QStringLiteral(" 4821\t"));
-    const QByteArray refused = R"({"ok":false,"pin":true})";
     struct Case {
         QString path;
         QHash<QString, QString> params;
@@ -255,7 +261,8 @@ TEST_F(Api, PinGuardsEveryApiRouteButNotThePage)
         const Answer a = call(*c, k.path, k.params);
         EXPECT_EQ(a.status, k.status);
         if (k.status == 401) {
-            EXPECT_EQ(a.body, refused);
+            EXPECT_EQ(QJsonDocument::fromJson(a.body)["pin"], true);
+            EXPECT_TRUE(refusedWithReason(a.body)) << a.body.toStdString();
             EXPECT_EQ(a.type, apiType);
         }
     }
@@ -267,7 +274,7 @@ TEST_F(Api, APageElsewhereInTheBrowserChangesNothing)
     for (const QString &origin : {QStringLiteral("http://evil.example"), QStringLiteral("null")}) {
         const Answer a = call(*c, "/api/panels", {{"data", posted}}, "POST", origin);
         EXPECT_EQ(a.status, 403);
-        EXPECT_EQ(a.body, R"({"ok":false})");
+        EXPECT_TRUE(refusedWithReason(a.body)) << a.body.toStdString();
     }
     EXPECT_FALSE(QFile::exists(ControlController::panelsPath()));
     EXPECT_EQ(call(*c, "/api/panels", {{"data", posted}}, "POST", "http://10.0.0.2:8765", true).status, 200);
@@ -349,18 +356,28 @@ TEST_F(Api, PanelsAreStoredByteForByteAndAFailedWriteIsNotOk)
         QHash<QString, QString> params;
         int status;
     };
+    // A browser's JSON reader refuses a control character inside a string,
+    // which would leave every phone without its panels.
     const std::vector<Case> refused{
         {{}, 400},
         {{{"dados", "[]"}}, 400},
         {{{"data", R"({"a":1})"}}, 400},
         {{{"data", "[1,"}}, 400},
+        {{{"data", "[{\"name\":\"a\tb\"}]"}}, 400},
+        {{{"data", "[{\"name\":\"a\nb\"}]"}}, 400},
+        {{{"data", QStringLiteral("[{\"name\":\"a\\\\\u0001\"}]")}}, 400},
     };
     for (const Case &k : refused) {
+        SCOPED_TRACE(k.params.value("data").toStdString());
         const Answer a = call(*c, "/api/panels", k.params, "POST");
         EXPECT_EQ(a.status, k.status);
-        EXPECT_EQ(a.body, R"({"ok":false})");
+        EXPECT_TRUE(refusedWithReason(a.body)) << a.body.toStdString();
         EXPECT_FALSE(QFile::exists(ControlController::panelsPath()));
     }
+    const QString escaped = "[\t{\"name\":\"a\\tb \\\"\\u0001\"}\r\n]";
+    EXPECT_EQ(call(*c, "/api/panels", {{"data", escaped}}, "POST").status, 200);
+    EXPECT_EQ(call(*c, "/api/panels").body, escaped.toUtf8());
+    QFile::remove(ControlController::panelsPath());
     const QString posted = QStringLiteral("[ {\"nome\": \"Culto\",  \"b\":[1, 2.50]} ]");
     const Answer stored = call(*c, "/api/panels", {{"data", posted}}, "POST");
     EXPECT_EQ(stored.status, 200);
@@ -417,11 +434,12 @@ TEST_F(Api, AnActionAnswersWhetherItRanWithTheStateAndWhatWasAsked)
         QString reason;
     };
     const QString bad = "Parâmetro \"db\" ausente ou inválido.";
+    const QString unknown = "Ação \"%1\" desconhecida: os nomes estão em /api/actions, em minúsculas.";
     const std::vector<Case> cases{
-        {"/api/action/no_such_action", {}, "no_such_action", 404, {}},
-        {"/api/action/no_such_action/extra", {}, "no_such_action", 404, {}},
-        {"/api/action", {{"id", "no_such_action"}}, "no_such_action", 404, {}},
-        {"/api/action", {}, "", 404, {}},
+        {"/api/action/no_such_action", {}, "no_such_action", 404, unknown.arg("no_such_action")},
+        {"/api/action/LOGO_TOGGLE/extra", {}, "LOGO_TOGGLE", 404, unknown.arg("LOGO_TOGGLE")},
+        {"/api/action", {{"id", "no_such_action"}}, "no_such_action", 404, unknown.arg("no_such_action")},
+        {"/api/action", {}, "", 404, unknown.arg("")},
         {"/api/action/master_set", {{"db", "NaN"}}, "master_set", 400, bad},
         {"/api/action/master_set", {{"db", "inf"}}, "master_set", 400, bad},
         {"/api/action/master_set", {{"db", "muito"}}, "master_set", 400, bad},
@@ -444,7 +462,7 @@ TEST_F(Api, AnActionAnswersWhetherItRanWithTheStateAndWhatWasAsked)
         EXPECT_EQ(state["ok"], k.status == 200);
         EXPECT_EQ(state["action"], k.id);
         EXPECT_EQ(state["reason"].toString(), k.reason);
-        EXPECT_TRUE(state.contains("live")) << "the whole state comes with it";
+        EXPECT_EQ(state.contains("live"), k.status != 404) << "the whole state comes with a known action only";
         if (k.status != 200) {
             EXPECT_EQ(c->stream().settings().masterDB, masterBefore);
         }
@@ -539,15 +557,19 @@ TEST_F(Api, OneKeyOfTheStateAsPlainText)
         {"home_score", 200, "0"},
         {"fade_seconds", 200, "1.5"},
         {"sources", 200, QJsonDocument(state["sources"].toArray()).toJson(QJsonDocument::Compact)},
-        {"no_such_key", 404, R"({"ok":false})"},
-        {"LIVE", 404, R"({"ok":false})"},
+        {"no_such_key", 404, {}},
+        {"LIVE", 404, {}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.key.toStdString());
         const Answer a = call(*c, "/api/state/" + k.key);
         EXPECT_EQ(a.status, k.status);
         EXPECT_EQ(a.type, k.status == 200 ? QByteArray("text/plain; charset=utf-8") : apiType);
-        EXPECT_EQ(a.body, k.body);
+        if (k.status == 200) {
+            EXPECT_EQ(a.body, k.body);
+        } else {
+            EXPECT_TRUE(refusedWithReason(a.body)) << a.body.toStdString();
+        }
     }
     QSettings().setValue(QStringLiteral("control.pin"), QStringLiteral("4821"));
     EXPECT_EQ(call(*c, "/api/state/live").status, 401) << "the PIN guards it like the rest";
@@ -594,14 +616,14 @@ TEST_F(Api, TheRunningServerAnswersCurlAndTellsWhatItListensOn)
         QByteArray body;
     };
     const std::vector<Case> cases{
-        {{base + "/api/state"}, "HTTP/1.1 401 Unauthorized", R"({"ok":false,"pin":true})"},
+        {{base + "/api/state"}, "HTTP/1.1 401 Unauthorized", R"({"ok":false,"pin":true,"reason":"PIN ausente)"},
         {{"-H", "X-TVX-PIN:   4821  ", base + "/api/state"}, "HTTP/1.1 200 OK", {}},
         {{base + "/api/state?pin=4821"}, "HTTP/1.1 200 OK", {}},
         {{base + "/"}, "HTTP/1.1 200 OK", {}},
-        {{base + "/INDEX.HTML"}, "HTTP/1.1 404 Not Found", R"({"ok":false})"},
+        {{base + "/INDEX.HTML"}, "HTTP/1.1 404 Not Found", R"({"ok":false,"reason":"Endereço desconhecido)"},
         {{"-X", "OPTIONS", base + "/api/action/lt_take"}, "HTTP/1.1 204 No Content", {}},
         {{"-H", "Origin: http://evil.example", base + "/api/state?pin=4821"}, "HTTP/1.1 403 Forbidden",
-         R"({"ok":false})"},
+         R"({"ok":false,"reason":"Pedido de outro site)"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.args.join(' ').toStdString());
@@ -610,8 +632,10 @@ TEST_F(Api, TheRunningServerAnswersCurlAndTellsWhatItListensOn)
         EXPECT_TRUE(r.out.startsWith(k.statusLine + "\r\n")) << r.out.left(200).toStdString();
         EXPECT_TRUE(r.out.contains("Cache-Control: no-store\r\n"));
         EXPECT_TRUE(r.out.contains("Connection: close\r\n"));
+        EXPECT_TRUE(r.out.contains("Content-Security-Policy: frame-ancestors 'none'\r\n"));
+        EXPECT_TRUE(r.out.contains("X-Frame-Options: DENY\r\n"));
         if (!k.body.isEmpty()) {
-            EXPECT_TRUE(r.out.endsWith("\r\n\r\n" + k.body));
+            EXPECT_TRUE(r.out.contains("\r\n\r\n" + k.body)) << r.out.toStdString();
         }
     }
 

@@ -2,12 +2,14 @@
 // into, the fixed answer headers, and the limits that protect it.
 #include "remote/ControlServer.h"
 
+#include "remote/ControlAccess.h"
 #include "support/SocketFlood.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -136,9 +138,9 @@ TEST(ControlServer, RequestBecomesMethodPathAndOneParameterTable)
          "PUT",
          "/api/x",
          {{"d", "3"}, {"k", "q"}, {"p", " x+y"}}},
-        // ...but JSON, as Companion sends it: numbers as written, true as 1, null left out.
-        {"POST /api/x?index=1&k=q HTTP/1.1\r\nContent-Type: Application/JSON; charset=utf-8\r\nContent-Length: 61\r\n\r\n"
-         R"({"index":3,"db":-1.5,"side":"a b","on":true,"x":null,"l":[1]})",
+        // ...but JSON, as Companion sends it: numbers as written, true as 1.
+        {"POST /api/x?index=1&k=q HTTP/1.1\r\nContent-Type: Application/JSON; charset=utf-8\r\nContent-Length: 52\r\n\r\n"
+         R"({"index":3,"db":-1.5,"side":"a b","on":true,"l":[1]})",
          "POST",
          "/api/x",
          {{"index", "3"}, {"db", "-1.5"}, {"side", "a b"}, {"on", "1"}, {"l", "[1]"}, {"k", "q"}}},
@@ -152,7 +154,9 @@ TEST(ControlServer, RequestBecomesMethodPathAndOneParameterTable)
          "POST",
          "/api",
          {{"_pin", "12 34"}}},
+        // A target that cannot be read, outside /api, is the page.
         {"GET /%zz?x=1 HTTP/1.1\r\n\r\n", "GET", "/", {}},
+        {"GET /index.html?x=%ZZ HTTP/1.1\r\n\r\n", "GET", "/", {}},
     };
     Served s;
     ASSERT_TRUE(s.server.listening());
@@ -181,6 +185,8 @@ TEST(ControlServer, EveryAnswerCarriesTheFixedHeadersAndOptionsNeverReachesTheHa
     EXPECT_EQ(headerOf(ok, "Connection"), "close");
     EXPECT_TRUE(ok.endsWith("\r\n\r\n{\"ok\":true}"));
     EXPECT_EQ(headerOf(ok, "Access-Control-Allow-Origin"), "");
+    EXPECT_EQ(headerOf(ok, "Content-Security-Policy"), "frame-ancestors 'none'");
+    EXPECT_EQ(headerOf(ok, "X-Frame-Options"), "DENY");
     EXPECT_EQ(s.seen.back().origin, QStringLiteral("http://localhost:1"));
 
     const size_t before = s.count();
@@ -312,6 +318,81 @@ TEST(ControlServer, ATargetOverTheLimitIsAnswered414)
     EXPECT_TRUE(exchange(s.server.port(), "GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
+namespace {
+
+// An answer as a client reads it: well formed, with the reason of a refusal.
+struct Parsed {
+    int status = 0;
+    QByteArray head, body;
+    QJsonObject json;
+};
+
+Parsed parse(const QByteArray &answer)
+{
+    Parsed p;
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    p.head = answer.left(end);
+    p.body = end < 0 ? QByteArray() : answer.mid(end + 4);
+    p.status = answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+    p.json = QJsonDocument::fromJson(p.body).object();
+    EXPECT_EQ(headerOf(answer, "Content-Length"), QByteArray::number(p.body.size())) << answer.toStdString();
+    return p;
+}
+
+} // namespace
+
+// What the library would refuse with an English page of its own, sometimes
+// malformed, is answered by the server in the client's terms; so is a
+// target under /api that cannot be read, which would otherwise be the page.
+TEST(ControlServer, EveryRefusalIsAWellFormedAnswerWithItsReason)
+{
+    const auto items = [](int n) {
+        QByteArray query = "/api/action/lt_take?";
+        for (int i = 0; i < n; ++i)
+            query += (i ? "&" : "") + QByteArray::number(i) + "=";
+        return query;
+    };
+    const QByteArray post = "POST /api/action/lt_take HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    struct Case {
+        const char *what;
+        QByteArray request;
+        int status;
+        QString reason;  // how it begins
+    };
+    const std::vector<Case> cases{
+        {"a bad escape in an action's query", "GET /api/action/goal?side=%ZZ HTTP/1.1\r\n\r\n", 400,
+         "Endereço do pedido ilegível"},
+        {"a bad escape after good items", "POST /api/action/goal?side=home&x=%4 HTTP/1.1\r\n\r\n", 400,
+         "Endereço do pedido ilegível"},
+        {"a bad escape in the path", "GET /api/act%zzion/cut HTTP/1.1\r\n\r\n", 400, "Endereço do pedido ilegível"},
+        {"a negative length", post + "Content-Length: -5\r\n\r\n", 400, "Content-Length inválido"},
+        {"a length that is no number", post + "Content-Length: abc\r\n\r\n", 400, "Content-Length inválido"},
+        {"two lengths", post + "Content-Length: 3\r\ncontent-length: 4\r\n\r\na=12", 400,
+         "O pedido traz dois Content-Length diferentes"},
+        {"a 40 KB cookie", post + "Cookie: a=" + QByteArray(40'000, 'c') + "\r\n\r\n", 431, "Cookies grandes demais"},
+        {"1,001 query items", "GET " + items(1001) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 414,
+         "Endereço do pedido longo demais"},
+        {"900 query items and 150 header lines",
+         "GET " + items(900) + " HTTP/1.1\r\n" + QByteArray("X: y\r\n").repeated(150) + "\r\n", 414,
+         "Endereço do pedido longo demais"},
+    };
+    Served s;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray answer = exchange(s.server.port(), c.request);
+        const Parsed p = parse(answer);
+        EXPECT_EQ(p.status, c.status) << answer.left(300).toStdString();
+        EXPECT_EQ(headerOf(answer, "Content-Type"), "application/json; charset=utf-8");
+        EXPECT_EQ(headerOf(answer, "X-Frame-Options"), "DENY");
+        EXPECT_EQ(p.json["ok"], false);
+        EXPECT_TRUE(p.json["reason"].toString().startsWith(c.reason)) << p.body.left(300).toStdString();
+    }
+    EXPECT_EQ(s.count(), 0u);
+    // The same length twice is one length.
+    EXPECT_EQ(parse(exchange(s.server.port(), post + "Content-Length: 4\r\nContent-Length: 4\r\n\r\na=12")).status, 200);
+    EXPECT_EQ(s.seen.back().params.value("a"), "12");
+}
+
 TEST(ControlServer, ConnectionsLiveTenSecondsFromAcceptanceWhateverTheyDo)
 {
     EXPECT_EQ(ControlServer::Limits{}.lifetime, 10s);
@@ -418,7 +499,9 @@ TEST(ControlServer, BodiesThatYieldNoParameterAreRefusedWithTheReasonAndRunNothi
         {post("application/json", R"({"index": 3)"), unreadable},
         {post({}, "{index:3}"), unreadable},
         {post("application/json", "[3]"), "O corpo JSON deve ser um objeto"},
-        {post("application/json", R"({"index":null})"), "O corpo JSON não traz nenhum parâmetro"},
+        // A parameter sent as null would run the action with its default.
+        {post("application/json", R"({"index":null})"), "Parâmetro \"index\" sem valor (null)"},
+        {post("application/json", R"({"scored":"1","side":null})"), "Parâmetro \"side\" sem valor (null)"},
         {post("application/json", R"({"index":")" + QByteArray(1 << 20, '3') + R"("})"),
          "Corpo do pedido grande demais (máximo de 64 KiB)."},
         {post("application/x-www-form-urlencoded", "&&&"), "Corpo do pedido ilegível"},
@@ -435,22 +518,102 @@ TEST(ControlServer, BodiesThatYieldNoParameterAreRefusedWithTheReasonAndRunNothi
     EXPECT_EQ(s.count(), 0u);
 }
 
+// Refused with the reason, whatever the body: the screen comes before it is read.
 TEST(ControlServer, ForeignPagesAndForeignNamesAreRefusedBeforeTheHandler)
 {
     Served s;
+    const QByteArray formFromElsewhere = "POST /api/action/cut HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://evil.example\r\n";
     const std::vector<QByteArray> refused{
         "GET /api/action/rec_toggle HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-Fetch-Site: cross-site\r\n"
         "Sec-Fetch-Mode: no-cors\r\n\r\n",
         "GET /api/state?pin=1111 HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-Fetch-Site: same-site\r\n\r\n",
-        "GET / HTTP/1.1\r\nHost: rebound.example:8765\r\n\r\n",
+        formFromElsewhere + "Content-Type: text/plain\r\nContent-Length: 11\r\n\r\n{not json\r\n",
+        formFromElsewhere + "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 47\r\n\r\n"
+                            "--b\r\nContent-Disposition: form-data; name=a\r\n\r\n",
+        formFromElsewhere + "Content-Type: application/json\r\nContent-Length: 100000\r\n\r\n"
+            + QByteArray(100'000, '{'),
     };
     for (const QByteArray &request : refused) {
-        SCOPED_TRACE(request.toStdString());
-        EXPECT_TRUE(exchange(s.server.port(), request).startsWith("HTTP/1.1 403 "));
+        SCOPED_TRACE(request.left(200).toStdString());
+        const Parsed p = parse(exchange(s.server.port(), request));
+        EXPECT_EQ(p.status, 403);
+        EXPECT_EQ(p.json["ok"], false);
+        EXPECT_FALSE(p.json["reason"].toString().isEmpty()) << p.body.toStdString();
     }
+    EXPECT_TRUE(exchange(s.server.port(), "GET / HTTP/1.1\r\nHost: rebound.example:8765\r\n\r\n")
+                    .startsWith("HTTP/1.1 403 "));
     EXPECT_EQ(s.count(), 0u);
     EXPECT_TRUE(exchange(s.server.port(), "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-Fetch-Site: same-origin\r\n\r\n")
                     .startsWith("HTTP/1.1 200 "));
+}
+
+// A phone that reaches the computer by the name the venue's router gives it
+// gets in; a name of the local network that is another machine's, or any
+// public name, is told which addresses to use. Names are looked up off the
+// server's threads: a slow lookup holds up no other client.
+TEST(ControlServer, NamesOfTheLocalNetworkForThisMachineAreLetIn)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    QStringList asked;
+    bool slowGoesOn = false;
+    ControlAccess::setResolver([&](const QString &name) -> QList<QHostAddress> {
+        std::unique_lock guard(lock);
+        asked << name;
+        changed.notify_all();
+        if (name == "lento.lan")
+            changed.wait(guard, [&] { return slowGoesOn; });
+        return {QHostAddress(name == "outro.lan" ? "203.0.113.9" : "127.0.0.1")};
+    });
+    struct Restore {
+        ~Restore() { ControlAccess::setResolver({}); }
+    } restore;
+    Served s;
+    const QByteArray port = QByteArray::number(s.server.port());
+    const auto ask = [&](const QByteArray &host, const QByteArray &path = "/") {
+        return parse(exchange(s.server.port(), "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n"));
+    };
+    EXPECT_EQ(ask("estudio.lan:" + port).status, 200);
+    EXPECT_EQ(ask("Estudio.LAN.:" + port).status, 200);
+    EXPECT_EQ(ask("placar.home").status, 200);
+    EXPECT_EQ(ask("tavrixel").status, 200);
+    EXPECT_EQ(s.count(), 4u);
+
+    const Parsed page = ask("outro.lan:" + port);
+    EXPECT_EQ(page.status, 403);
+    EXPECT_TRUE(page.head.contains("Content-Type: text/html; charset=utf-8"));
+    EXPECT_TRUE(page.body.contains("Abra o painel por outro endereço"));
+    EXPECT_TRUE(page.body.contains(".local:" + port + "/")) << page.body.toStdString();
+    const Parsed api = ask("outro.lan:" + port, "/api/state");
+    EXPECT_EQ(api.status, 403);
+    EXPECT_TRUE(api.json["reason"].toString().startsWith("Este computador não atende pelo nome \"outro.lan:"));
+    EXPECT_FALSE(api.json["addresses"].toArray().isEmpty());
+    // A public name is never looked up: its owner could point it here.
+    EXPECT_EQ(ask("rebound.example:" + port).status, 403);
+    EXPECT_EQ(ask("10.0.0.7.nip.io").status, 403);
+    const Parsed markup = ask("<b>x</b>");
+    EXPECT_EQ(markup.status, 403);
+    EXPECT_FALSE(markup.body.contains("<b>x")) << markup.body.toStdString();
+    EXPECT_EQ(s.count(), 4u);
+
+    auto slow = connectTo(s.server.port());
+    slow->write("GET /lento HTTP/1.1\r\nHost: lento.lan\r\n\r\n");
+    slow->flush();
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, 60s, [&] { return asked.contains("lento.lan"); }));
+    }
+    EXPECT_EQ(ask("127.0.0.1:" + port).status, 200) << "answered while a lookup waits";
+    {
+        std::lock_guard guard(lock);
+        slowGoesOn = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(readToClose(*slow).startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(s.seen.back().path, "/lento");
+    std::lock_guard guard(lock);
+    EXPECT_FALSE(asked.contains("rebound.example") || asked.contains("10.0.0.7.nip.io"));
+    EXPECT_EQ(asked.count("estudio.lan"), 1) << "kept for a while";
 }
 
 namespace {

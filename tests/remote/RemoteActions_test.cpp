@@ -198,10 +198,7 @@ struct Ran {
 TEST_F(Remote, EveryActionRunsItsOperation)
 {
     const std::vector<Ran> rows = {
-        // Transmissão
-        // No destination has its key: the start says so.
-        {"live_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->errorMessage()); }},
-        {"live_start", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->errorMessage()); }},
+        // Transmissão (going live: ActionsThatCannotRunSayWhyAndOpenNoBox)
         {"live_stop", {}, [](Remote &t) { t.setLive(); t.c->control().setLiveArmedUntil(t.wall.addSecs(2)); },
          [](Remote &t) {
              EXPECT_FALSE(t.c->stream().live());
@@ -256,10 +253,6 @@ TEST_F(Remote, EveryActionRunsItsOperation)
          }},
         {"page", {{"name", "football"}}, {},
          [](Remote &t) { EXPECT_EQ(t.c->controlController().shownPage(), "football"); }},
-        {"sdi_toggle", {}, {}, [](Remote &t) {
-             EXPECT_FALSE(t.c->sdi().running());
-             EXPECT_TRUE(t.c->errorMessage()) << "no device: the start says why";
-         }},
         {"hdmi_toggle", {}, [](Remote &t) { t.c->screen().setRunning(true); },
          [](Remote &t) {
              EXPECT_FALSE(t.c->screen().running());
@@ -381,9 +374,6 @@ TEST_F(Remote, EveryActionRunsItsOperation)
          [](Remote &t) { EXPECT_TRUE(t.c->media().paused()); }},
         {"media_next", {}, [](Remote &t) { t.c->mediaController().playMedia(t.media(0), false); },
          [](Remote &t) { EXPECT_EQ(t.c->media().nowPlaying(), t.media(1)); }},
-        {"ad_break", {}, {}, [](Remote &t) {
-             EXPECT_EQ(t.c->errorMessage(), "Adicione vídeos ou imagens na lista de comerciais.");
-         }},
         {"sponsors_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->media().sponsorsOn()); }},
         {"lframe_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->media().lframeOn()); }},
         {"media_clear", {}, [](Remote &t) { t.c->mediaController().playMedia(t.media(0), false); t.c->mediaController().toggleSponsors(); },
@@ -452,8 +442,61 @@ TEST_F(Remote, EveryActionRunsItsOperation)
         if (row.check)
             row.check(*this);
     }
+    // Here without a device, a key or a commercial, they tell why they cannot run.
+    covered += QSet<QString>{"live_toggle", "live_start", "sdi_toggle", "ad_break"};
     for (const ControlAction &action : c->controlController().catalog())
         EXPECT_TRUE(covered.contains(action.id)) << action.id.toStdString();
+}
+
+// An action whose operation cannot do its work answers 409 with the words
+// the operation would have put in a box on the operator's window, which a
+// phone could otherwise keep there; nothing changes. At the computer the
+// same operation still tells the operator.
+TEST_F(Remote, ActionsThatCannotRunSayWhyAndOpenNoBox)
+{
+    const QString stranger = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const struct {
+        const char *id;
+        Params params;
+        QString reason;
+    } cases[] = {
+        {"live_toggle", {}, "Confira o endereço e a chave de: "},
+        {"live_start", {}, "Confira o endereço e a chave de: "},
+        {"sdi_toggle", {}, "Escolha o dispositivo e o formato de vídeo."},
+        {"hdmi_toggle", {}, "Escolha a tela de saída."},
+        {"ad_break", {}, "Adicione vídeos ou imagens na lista de comerciais."},
+        {"sub", {{"side", "away"}, {"in", stranger}}, "Escolha pelo menos um jogador que entra."},
+    };
+    ControlController &control = c->controlController();
+    ScreenSettings screen = c->screen().settings();
+    screen.fillScreenName.reset();
+    c->screen().setSettings(screen);
+    c->flushSave();
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.id);
+        const QByteArray before = everything();
+        const ControlController::Outcome outcome = control.dispatch(k.id, k.params);
+        EXPECT_EQ(outcome.status, 409);
+        EXPECT_TRUE(outcome.reason.startsWith(k.reason)) << outcome.reason.toStdString();
+        EXPECT_FALSE(c->errorMessage()) << c->errorMessage()->toStdString();
+        EXPECT_EQ(everything(), before);
+    }
+    c->mediaController().startAdBreak();
+    EXPECT_EQ(c->errorMessage(), "Adicione vídeos ou imagens na lista de comerciais.");
+}
+
+// A time a remote adds or seeks to stays a finite time within its range,
+// however large the number sent.
+TEST_F(Remote, TimesStayFiniteAndInRange)
+{
+    c->churchController().startCountdown();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(run("countdown_add", {{"seconds", "1e308"}}));
+    const double now = double(c->wallNow());
+    EXPECT_DOUBLE_EQ(c->church().countdownEnd(), now + ChurchController::longestCountdown);
+    run("countdown_add", {{"seconds", "-1e308"}});
+    EXPECT_DOUBLE_EQ(c->church().countdownEnd(), now);
+    EXPECT_TRUE(c->church().countdownOn());
 }
 
 // A refused action answers false and leaves the show, the live state, the
@@ -571,11 +614,13 @@ TEST_F(Remote, SecondTapWithinThreeSecondsStops)
 
 TEST_F(Remote, StartingClearsAnArmingAndLiveStopAlwaysDoes)
 {
+    // Not live: a start, which here finds no destination with its key.
+    ControlController &control = c->controlController();
     c->control().setLiveArmedUntil(wall.addSecs(2));
-    EXPECT_TRUE(run("live_toggle"));  // not live: a start, which asks for a destination
+    EXPECT_EQ(control.dispatch("live_toggle", {}).status, 409);
     EXPECT_FALSE(c->control().liveArmedUntil());
     c->control().setLiveArmedUntil(wall.addSecs(2));
-    EXPECT_TRUE(run("live_start"));
+    EXPECT_EQ(control.dispatch("live_start", {}).status, 409);
     EXPECT_TRUE(c->control().liveArmedUntil()) << "live_start leaves the arming";
     EXPECT_TRUE(run("live_stop"));
     EXPECT_FALSE(c->control().liveArmedUntil());
@@ -656,7 +701,8 @@ TEST_F(Remote, UnreadableParametersAreRefusedBeforeTheActionRuns)
                 for (const RemoteParam &other : action.params)
                     params.insert(other.name, readable(other));
                 params.insert(param.name, name);
-                EXPECT_EQ(control.dispatch(entry.id, params).status, 200);
+                // Read: the players of "sub" here are nobody, which it says (409).
+                EXPECT_NE(control.dispatch(entry.id, params).status, 400);
             }
         }
     }

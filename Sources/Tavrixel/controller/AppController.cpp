@@ -293,8 +293,15 @@ DomainServices AppController::domainServices()
     services.scheduler = scheduler_;
     services.save = [this] { save(); };
     services.loading = [this] { return loading_; };
-    services.tellOperator = [this](const QString &message) { tellOperator(message); };
-    services.setErrorMessage = [this](const std::optional<QString> &message) { setErrorMessage(message); };
+    // What an operation started from a phone could not do is told to the phone.
+    services.tellOperator = [this](const QString &message) {
+        if (!control_ || !control_->holdNotice(message))
+            tellOperator(message);
+    };
+    services.setErrorMessage = [this](const std::optional<QString> &message) {
+        if (!message || !control_ || !control_->holdNotice(*message))
+            setErrorMessage(message);
+    };
     services.confirm = [this](const QString &title, const QString &message) { return confirm(title, message); };
     services.mediaNow = [this] { return mediaNow(); };
     services.wallNow = [this] { return wallNow(); };

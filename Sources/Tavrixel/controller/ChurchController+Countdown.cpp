@@ -47,8 +47,10 @@ void ChurchController::addCountdownTime(double seconds)
     if (!state_.countdownOn() || !std::isfinite(seconds))
         return;
     countdownGeneration_.voidAll();
-    // A countdown already at zero restarts from now.
-    const double end = seconds + std::max(wallNow(), state_.countdownEnd());
+    // A countdown already at zero restarts from now; it never runs below
+    // zero or past what the texts can show.
+    const double now = wallNow();
+    const double end = std::clamp(seconds + std::max(now, state_.countdownEnd()), now, now + longestCountdown);
     state_.setCountdownEnd(end);
     writes_.write([=](GraphicsState &g) { g.edit<ChurchGraphics>().countdownEnd = end; });
     scheduleCountdownHide();

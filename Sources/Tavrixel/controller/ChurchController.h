@@ -126,6 +126,8 @@ public:
     // ---- countdown and announcements (ChurchController+Countdown.cpp) --------
     void startCountdown();
     void stopCountdown();
+    // The longest a countdown may have left, in seconds.
+    static constexpr double longestCountdown = 100 * 3600.0;
     void addCountdownTime(double seconds);
     void chooseCountdownBackground();
     QUuid addAnnouncement();

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace tvx {
 
 using ControlParams::Params;
@@ -49,7 +51,20 @@ ControlController::Outcome ControlController::dispatch(const QString &id, const 
     if (action->blocked)
         if (const std::optional<QString> why = action->blocked())
             return {409, *why};
-    return action->run(params) ? Outcome{} : Outcome{400, RemoteActions::nothingThere(*action, params)};
+    std::optional<QStringList> outer = std::exchange(heldNotices_, QStringList{});
+    const bool ran = action->run(params);
+    const QStringList told = *std::exchange(heldNotices_, std::move(outer));
+    if (!told.isEmpty())
+        return {409, told.join(u' ')};
+    return ran ? Outcome{} : Outcome{400, RemoteActions::nothingThere(*action, params)};
+}
+
+bool ControlController::holdNotice(const QString &message)
+{
+    if (!heldNotices_)
+        return false;
+    heldNotices_->append(message);
+    return true;
 }
 
 RemoteActionTable ControlController::makeOwnActions()

@@ -24,7 +24,22 @@ namespace {
 
 const QByteArray jsonType = "application/json; charset=utf-8";
 const QByteArray textType = "text/plain; charset=utf-8";
-const QByteArray notFound = R"({"ok":false})";
+
+// A refusal with its reason, in the operator's words.
+QByteArray refusal(const QString &reason, const QJsonObject &more = {})
+{
+    QJsonObject answer = more;
+    answer.insert(QStringLiteral("ok"), false);
+    answer.insert(QStringLiteral("reason"), reason);
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+QByteArray notFound(const QString &path)
+{
+    return refusal(QStringLiteral("Endereço desconhecido: %1. O painel fica em / e os comandos em /api/action/<ação> "
+                                  "(a lista em /api/actions).")
+                       .arg(path));
+}
 const QByteArray browserRefused =
     QJsonDocument(QJsonObject{{QStringLiteral("ok"), false},
                               {QStringLiteral("reason"),
@@ -180,18 +195,48 @@ void ControlController::stopControl()
 
 namespace {
 
-// The panels the web page stores: a JSON array kept byte for byte. A write
-// that fails is told to the page, which would otherwise think it safe.
+// Where a character a browser's JSON reader refuses (a control character,
+// which must travel escaped) stands inside a string of valid JSON; -1 where none does.
+qsizetype rawControlCharacter(const QByteArray &json)
+{
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (!inString) {
+            inString = c == '"';
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            inString = false;
+        } else if (uchar(c) < 0x20) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The panels the web page stores: a JSON array kept byte for byte, which
+// every phone's browser must be able to read back. A write that fails is
+// told to the page, which would otherwise think it safe.
 void storePanels(const ControlRequest &request, const ControlReply &reply)
 {
     const auto data = request.params.constFind(QStringLiteral("data"));
     if (data == request.params.constEnd())
-        return reply(400, jsonType, notFound);
+        return reply(400, jsonType, refusal(QStringLiteral("Faltam os painéis: envie-os no parâmetro \"data\".")));
     const QByteArray bytes = data->toUtf8();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return reply(400, jsonType, notFound);
+    if (error.error != QJsonParseError::NoError)
+        return reply(400, jsonType,
+                     refusal(QStringLiteral("Painéis ilegíveis: o JSON tem um erro no caractere %1.").arg(error.offset + 1)));
+    if (!document.isArray())
+        return reply(400, jsonType, refusal(QStringLiteral("Os painéis devem ser uma lista JSON, como [ ].")));
+    if (const qsizetype at = rawControlCharacter(bytes); at >= 0)
+        return reply(400, jsonType,
+                     refusal(QStringLiteral("Os painéis têm um caractere de controle dentro de um texto (byte %1): "
+                                            "escreva-o como \\u%2.")
+                                 .arg(at + 1)
+                                 .arg(uint(uchar(bytes[at])), 4, 16, QChar(u'0'))));
     QString why;
     if (!safefile::write(ControlController::panelsPath(), bytes, safefile::Privacy::Normal, &why)) {
         const QJsonObject answer{{QStringLiteral("ok"), false},
@@ -228,12 +273,13 @@ void ControlController::handleControl(const ControlRequest &request, const Contr
 {
     // A page elsewhere in the operator's browser must not drive the show.
     if (ControlAccess::foreignOrigin(request.origin, request.host))
-        return reply(403, jsonType, notFound);
+        return reply(403, jsonType, refusal(QStringLiteral("Pedido de outro site recusado: abra o painel do Tavrixel "
+                                                           "pelo endereço dele.")));
     QStringList segments = request.path.split(u'/', Qt::SkipEmptyParts);
     if (segments.isEmpty() || segments == QStringList{QStringLiteral("index.html")})
         return reply(200, "text/html; charset=utf-8", webPanelPage());
     if (segments.first() != QStringLiteral("api"))
-        return reply(404, jsonType, notFound);
+        return reply(404, jsonType, notFound(request.path));
     segments.removeFirst();
     const QString pin = controlPIN();
     if (!pin.isEmpty() && !access_->pinAccepted(pin, request.params, request.peer))
@@ -259,18 +305,27 @@ void ControlController::handleControl(const ControlRequest &request, const Contr
     // A control surface reads one value, with no JSON to take apart.
     if (route == QStringLiteral("state") && segments.size() == 2) {
         const std::optional<QByteArray> value = controlStateValue(segments[1]);
-        return value ? reply(200, textType, *value) : reply(404, jsonType, notFound);
+        return value ? reply(200, textType, *value)
+                     : reply(404, jsonType,
+                             refusal(QStringLiteral("O estado não tem o item \"%1\" (veja /api/state).").arg(segments[1])));
     }
     if (route == QStringLiteral("actions"))
         return reply(200, jsonType, actionsJSON(catalog()));
     if (route == QStringLiteral("action"))
         return answerAction(segments.size() > 1 ? segments[1] : request.params.value(QStringLiteral("id")),
                             request, reply);
-    reply(404, jsonType, notFound);
+    reply(404, jsonType, notFound(request.path));
 }
 
 void ControlController::answerAction(const QString &id, const ControlRequest &request, const ControlReply &reply)
 {
+    // An unknown id ran nothing; the state would only hide why.
+    if (!findAction(id))
+        return reply(404, jsonType,
+                     refusal(QStringLiteral("Ação \"%1\" desconhecida: os nomes estão em /api/actions, em "
+                                            "minúsculas.")
+                                 .arg(id),
+                             QJsonObject{{QStringLiteral("action"), id}}));
     const Outcome outcome = dispatch(id, request.params);
     // Without a PIN, whoever drives the show is the operator.
     if (outcome.ran())

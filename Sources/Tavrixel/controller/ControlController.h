@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -77,8 +78,13 @@ public:
         QString reason;    // for 409: why, in the operator's words
         bool ran() const { return status == 200; }
     };
-    // Checks the parameters, then runs the action; nothing changed unless it ran.
+    // Checks the parameters, then runs the action; nothing changed unless it
+    // ran. An action that could not do its work tells why in the answer
+    // (409), never in a box on the operator's window.
     Outcome dispatch(const QString &id, const QHash<QString, QString> &params);
+    // While an action runs, keeps what its operation would tell the operator
+    // in the "Atenção" box, as the answer's reason; false at any other time.
+    bool holdNotice(const QString &message);
     bool runControl(const QString &id, const QHash<QString, QString> &params) { return dispatch(id, params).ran(); }
 
     // ---- the live-state document ----------------------------------------
@@ -153,6 +159,7 @@ private:
     RemoteActionTable general_;
     RemoteActionTable actions_;
     QHash<QString, size_t> byId_;
+    std::optional<QStringList> heldNotices_;  // while an action runs
     std::vector<LiveStateWriter> writers_;
     // Shared with the server's threads, which answer polls from them.
     std::shared_ptr<LiveStateRevisions> revisions_ = std::make_shared<LiveStateRevisions>();

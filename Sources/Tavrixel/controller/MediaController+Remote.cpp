@@ -12,6 +12,13 @@ namespace tvx {
 using ControlParams::listIndex;
 using ControlParams::Params;
 
+namespace {
+
+// A position a remote asks for, within what any item may last.
+double seekable(double seconds) { return ControlParams::clampNumber(seconds, 0, 1.0e7); }
+
+} // namespace
+
 RemoteActionTable MediaController::makeActions()
 {
     using namespace RemoteActions;
@@ -57,7 +64,7 @@ RemoteActionTable MediaController::makeActions()
          {optional("seconds", K::number)},
          [this](const Params &params) {
              const double seconds = ControlParams::doubleParam(params, QStringLiteral("seconds"), 5);
-             engine_.seek(engine_.position().current + seconds);
+             engine_.seek(seekable(engine_.position().current + seconds));
              return true;
          }},
         {entry("media_seek_to", "Cursor da mídia para (s ou %)", ""),
@@ -78,7 +85,7 @@ bool MediaController::seekTo(const Params &params)
         engine_.seek(std::clamp(*percent, 0.0, 100.0) * position.duration / 100);
         return true;
     }
-    engine_.seek(ControlParams::doubleParam(params, QStringLiteral("seconds"), 0));
+    engine_.seek(seekable(ControlParams::doubleParam(params, QStringLiteral("seconds"), 0)));
     return true;
 }
 

@@ -1,18 +1,26 @@
 #include "remote/ControlAccess.h"
 
 #include "core/SafeFile.h"
+#include "remote/ControlCatalog+Addresses.h"
 
 #include <QDateTime>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkInterface>
 #include <QUrl>
+
+#include <pthread.h>
 
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tvx {
 
@@ -79,6 +87,90 @@ Machine &machine()
     return one;
 }
 
+// Names of the local network the DNS is asked about: a venue's router
+// answers for its own names, which no site elsewhere can point anywhere.
+bool localName(const QString &name)
+{
+    static const QStringList local{QStringLiteral(".lan"),      QStringLiteral(".home"),
+                                   QStringLiteral(".home.arpa"), QStringLiteral(".local"),
+                                   QStringLiteral(".internal"),  QStringLiteral(".localdomain"),
+                                   QStringLiteral(".intranet")};
+    if (!name.contains(u'.'))
+        return true;
+    for (const QString &suffix : local)
+        if (name.endsWith(suffix))
+            return true;
+    const QString domain = QHostInfo::localDomainName().toLower();
+    return !domain.isEmpty() && name.endsWith(u'.' + domain);
+}
+
+// What the DNS said of each local name lately, and the lookups under way.
+// Never destroyed: a lookup may still end while the program exits.
+struct Lookups {
+    static constexpr int inFlight = 8;        // lookups at once; past it a name is foreign
+    static constexpr int remembered = 256;
+    static constexpr qint64 keptFor = 60'000;  // ms
+    std::mutex lock;
+    struct Verdict {
+        bool own = false;
+        qint64 until = 0;
+    };
+    QHash<QString, Verdict> done;                                // guarded by lock
+    QHash<QString, std::vector<std::function<void()>>> asking;  // guarded by lock
+    ControlAccess::Resolver resolver;                            // guarded by lock
+
+    static Lookups &all()
+    {
+        static Lookups *one = new Lookups;
+        return *one;
+    }
+
+    ControlAccess::Name verdict(const QString &name, std::function<void()> known)
+    {
+        std::lock_guard guard(lock);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (const auto it = done.constFind(name); it != done.constEnd() && it->until > now)
+            return it->own ? ControlAccess::Name::own : ControlAccess::Name::foreign;
+        if (const auto it = asking.find(name); it != asking.end()) {
+            if (known)
+                it->push_back(std::move(known));
+            return ControlAccess::Name::asking;
+        }
+        if (asking.size() >= inFlight)
+            return ControlAccess::Name::foreign;
+        std::vector<std::function<void()>> waiting;
+        if (known)
+            waiting.push_back(std::move(known));
+        asking.insert(name, std::move(waiting));
+        std::thread([this, name, resolve = resolver] {
+            pthread_setname_np(pthread_self(), "tavrixel.nome");
+            answer(name, resolve);
+        }).detach();
+        return ControlAccess::Name::asking;
+    }
+
+    void answer(const QString &name, const ControlAccess::Resolver &resolve)
+    {
+        const QList<QHostAddress> addresses = resolve ? resolve(name) : QHostInfo::fromName(name).addresses();
+        bool own = false;
+        for (const QHostAddress &address : addresses)
+            own = own || address.isLoopback() || machine().knows(name, &address);
+        std::vector<std::function<void()>> waiting;
+        {
+            std::lock_guard guard(lock);
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (done.size() >= remembered)
+                for (auto it = done.begin(); it != done.end();)
+                    it = it->until <= now ? done.erase(it) : std::next(it);
+            if (done.size() < remembered)
+                done.insert(name, {own, now + keptFor});
+            waiting = asking.take(name);
+        }
+        for (const auto &known : waiting)
+            known();
+    }
+};
+
 bool isAction(const QStringList &segments) { return segments.value(1) == QStringLiteral("action"); }
 
 // The tokens' parts: a random nonce, and the key's signature of it and the PIN.
@@ -121,36 +213,59 @@ bool ControlAccess::foreignOrigin(const QString &origin, const QString &host)
            || url.port(80) != own.port(80) || !url.path().isEmpty();
 }
 
-bool ControlAccess::ownHost(const QString &host)
+ControlAccess::Name ControlAccess::hostName(const QString &host, std::function<void()> known)
 {
     if (host.isEmpty())
-        return true;
+        return Name::own;
     const QUrl url(QStringLiteral("http://") + host, QUrl::StrictMode);
     if (!url.isValid() || !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery()
         || url.hasFragment())
-        return false;
+        return Name::foreign;
     QString name = url.host().toLower();
     if (name.endsWith(u'.'))
         name.chop(1);
     QHostAddress address;
     if (address.setAddress(name))
-        return address.isLoopback() || machine().knows(name, &address);
+        return address.isLoopback() || machine().knows(name, &address) ? Name::own : Name::foreign;
     if (name == QStringLiteral("localhost") || name.endsWith(QStringLiteral(".localhost")))
-        return true;
-    return !name.isEmpty() && machine().knows(name, nullptr);
+        return Name::own;
+    if (name.isEmpty())
+        return Name::foreign;
+    if (machine().knows(name, nullptr))
+        return Name::own;
+    return localName(name) ? Lookups::all().verdict(name, std::move(known)) : Name::foreign;
 }
 
-int ControlAccess::screen(const ControlRequest &request)
+void ControlAccess::setResolver(Resolver resolver)
 {
-    if (!ownHost(request.host) || foreignOrigin(request.origin, request.host))
-        return 403;
+    Lookups &lookups = Lookups::all();
+    std::lock_guard guard(lookups.lock);
+    lookups.resolver = std::move(resolver);
+    lookups.done.clear();
+}
+
+ControlAccess::Refusal ControlAccess::screen(const ControlRequest &request)
+{
+    if (hostName(request.host) != Name::own)
+        return {403, QStringLiteral("Este computador não atende pelo nome \"%1\": abra o painel pelo endereço dele.")
+                         .arg(request.host)};
+    return crossSite(request);
+}
+
+ControlAccess::Refusal ControlAccess::crossSite(const ControlRequest &request)
+{
+    const Refusal otherSite{403, QStringLiteral("Pedido de outro site recusado: abra o painel do Tavrixel pelo "
+                                                "endereço dele.")};
+    if (foreignOrigin(request.origin, request.host))
+        return otherSite;
     const QStringList segments = request.path.split(u'/', Qt::SkipEmptyParts);
     if (segments.value(0) != QStringLiteral("api"))
-        return 0;
+        return {};
     if (request.fetchSite == QStringLiteral("cross-site") || request.fetchSite == QStringLiteral("same-site"))
-        return 403;
+        return otherSite;
     if (isAction(segments) && request.fetchMode == QStringLiteral("no-cors"))
-        return 403;
+        return {403, QStringLiteral("Ação pedida como imagem ou script de uma página recusada: use o painel do "
+                                    "Tavrixel.")};
     if (!request.referer.isEmpty()) {
         // Sec-Fetch is sent to loopback and secure origins only; on the
         // network a page's Referer is all there is to tell.
@@ -160,9 +275,44 @@ int ControlAccess::screen(const ControlRequest &request)
                                                        .toString()
                                                  : QStringLiteral("null");
         if (foreignOrigin(origin, request.host))
-            return 403;
+            return otherSite;
     }
-    return 0;
+    return {};
+}
+
+QByteArray ControlAccess::foreignNameAnswer(const QString &host, const QString &path, QByteArray *contentType)
+{
+    const QUrl url(QStringLiteral("http://") + host);
+    const int port = url.isValid() ? url.port(80) : 80;
+    const QString suffix = port == 80 ? QStringLiteral("/") : QStringLiteral(":%1/").arg(port);
+    QStringList addresses;
+    for (const QString &line : ControlCatalog::localAddresses())
+        addresses << QStringLiteral("http://") + line.section(u' ', 0, 0) + suffix;
+    addresses << QStringLiteral("http://") + QHostInfo::localHostName().toLower() + QStringLiteral(".local") + suffix;
+    const QString why = QStringLiteral("Este computador não atende pelo nome \"%1\".").arg(host);
+    if (path.split(u'/', Qt::SkipEmptyParts).value(0) == QStringLiteral("api")) {
+        *contentType = "application/json; charset=utf-8";
+        const QString reason = why + QStringLiteral(" Use um destes endereços: ") + addresses.join(QStringLiteral(", "))
+                               + u'.';
+        return QJsonDocument(QJsonObject{{QStringLiteral("ok"), false},
+                                         {QStringLiteral("reason"), reason},
+                                         {QStringLiteral("addresses"), QJsonArray::fromStringList(addresses)}})
+            .toJson(QJsonDocument::Compact);
+    }
+    *contentType = "text/html; charset=utf-8";
+    QString items;
+    for (const QString &address : addresses)
+        items += QStringLiteral("<li><a href=\"%1\">%1</a></li>").arg(address.toHtmlEscaped());
+    return QStringLiteral("<!doctype html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
+                          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+                          "<title>Tavrixel · outro endereço</title></head>"
+                          "<body style=\"font:17px/1.45 system-ui,sans-serif;background:#0c0e11;color:#eceff3;"
+                          "margin:0;padding:20px;overflow-wrap:anywhere\">"
+                          "<h1 style=\"font-size:21px\">Abra o painel por outro endereço</h1><p>%1 Para não "
+                          "deixar páginas de outros sites comandarem o programa, ele só responde pelo próprio "
+                          "endereço. Use um destes:</p><ul>%2</ul></body></html>")
+        .arg(why.toHtmlEscaped(), items)
+        .toUtf8();
 }
 
 bool ControlAccess::unmarkedBrowser(const ControlRequest &request)
@@ -364,8 +514,10 @@ QByteArray ControlAccess::pinRefusal(const QString &peer) const
 {
     const double wait = waitFor(peer);
     if (wait <= 0)
-        return R"({"ok":false,"pin":true})";
-    return R"({"ok":false,"pin":true,"wait":)" + QByteArray::number(qint64(std::ceil(wait))) + '}';
+        return R"({"ok":false,"pin":true,"reason":"PIN ausente ou incorreto: envie-o no cabeçalho X-TVX-PIN ou no parâmetro pin."})";
+    const QByteArray seconds = QByteArray::number(qint64(std::ceil(wait)));
+    return R"({"ok":false,"pin":true,"reason":"Muitas tentativas de PIN: aguarde )" + seconds + R"( s.","wait":)" + seconds
+           + '}';
 }
 
 void ControlAccess::forgetOld(double now)

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -41,18 +43,41 @@ public:
     // A request whose Origin names another site than the one it was sent to
     // (a browser page elsewhere); no Origin at all is a control surface or curl.
     static bool foreignOrigin(const QString &origin, const QString &host);
+
     // Whether a Host header names this machine: a loopback name or address,
-    // its own name, or one of its addresses, with or without a port. A page
-    // whose DNS name was pointed at this machine's address sends its own name.
-    // No Host at all is a plain client.
-    static bool ownHost(const QString &host);
-    // The status a request is refused with before any route sees it, or 0:
-    // sent to another name than this machine's, or from a page of another
-    // site, by its Origin, its Referer or the browser's Sec-Fetch headers
-    // (for anything under /api), or an action loaded as an image, a script
-    // or the like (Sec-Fetch-Mode no-cors). It never reaches the PIN, so it
+    // its own name, or one of its addresses, with or without a port; or a
+    // name of the local network (one label, or under .lan, .home, .local,
+    // the machine's own domain…) that the network's DNS resolves to one of
+    // its addresses, as a venue's router names it. A page whose public DNS
+    // name was pointed at this machine's address sends its own name, which
+    // is never looked up. No Host at all is a plain client.
+    enum class Name { own, foreign, asking };
+    // `asking` while a lookup of the name is under way, which never waits:
+    // `known` is called, on the lookup's thread, once its answer is kept.
+    static Name hostName(const QString &host, std::function<void()> known = {});
+    static bool ownHost(const QString &host) { return hostName(host) == Name::own; }
+    // Looks a name up in the DNS; blocking. Tests replace it.
+    using Resolver = std::function<QList<QHostAddress>(const QString &name)>;
+    static void setResolver(Resolver resolver);
+
+    // Why a request is refused before any route sees it; status 0 when it is not.
+    struct Refusal {
+        int status = 0;
+        QString reason;
+    };
+    // Sent to another name than this machine's (see hostName; a name still
+    // being looked up counts as another), or from a page of another site,
+    // by its Origin, its Referer or the browser's Sec-Fetch headers (for
+    // anything under /api), or an action loaded as an image, a script or
+    // the like (Sec-Fetch-Mode no-cors). It never reaches the PIN, so it
     // counts as no guess.
-    static int screen(const ControlRequest &request);
+    static Refusal screen(const ControlRequest &request);
+    // The same but for the name, which the server asks separately so that
+    // it can wait for a lookup: what its headers alone tell.
+    static Refusal crossSite(const ControlRequest &request);
+    // The answer to a request sent to another name: a short page (JSON
+    // under /api) saying which addresses to open the panel at.
+    static QByteArray foreignNameAnswer(const QString &host, const QString &path, QByteArray *contentType);
     // A request a browser sent (its user agent, or a header only browsers
     // send) without the mark of our own page. On a plain-http network
     // address a browser sends no Origin, Referer or Sec-Fetch with a page's
@@ -73,8 +98,8 @@ public:
     bool pinAccepted(const QString &pin, const QHash<QString, QString> &params, const QString &peer);
     // Seconds `peer` must still wait before its next guess is looked at.
     double waitFor(const QString &peer) const;
-    // The body of a 401 to `peer`: {"ok":false,"pin":true}, with "wait", the
-    // whole seconds still to wait, while it has to.
+    // The body of a 401 to `peer`: {"ok":false,"pin":true} with the reason,
+    // and "wait", the whole seconds still to wait, while it has to.
     QByteArray pinRefusal(const QString &peer) const;
 
     // A new token for a client that gave `pin`: random, and void once the

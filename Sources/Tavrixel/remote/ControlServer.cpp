@@ -26,7 +26,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -55,15 +57,30 @@ constexpr qsizetype quickItems = 100;
 // library's, which the full daemon's memory must have room for.
 constexpr qsizetype fullItems = 1000;
 constexpr size_t fullMemory = size_t(ControlServer::headLimit) + 16 * 1024 + size_t(fullItems) * 64;
+// The library copies the cookies into the connection's memory.
+constexpr size_t cookieLimit = 8 * 1024;
 
 const QByteArray jsonType = "application/json; charset=utf-8";
-const QByteArray refused = R"({"ok":false})";
 
 // A refusal with its reason for the operator.
 QByteArray refusedFor(const QString &reason)
 {
     return QJsonDocument(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("reason"), reason}})
         .toJson(QJsonDocument::Compact);
+}
+
+// No page elsewhere may show ours in a frame, where a decoy over it would
+// take the operator's taps.
+constexpr const char *frameRule = "frame-ancestors 'none'";
+
+// A whole answer the gate writes itself, with the headers of every other.
+QByteArray gateAnswer(int status, const char *phrase, const QString &reason)
+{
+    const QByteArray body = refusedFor(reason);
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + phrase + "\r\nContent-Type: " + jsonType
+           + "\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\nCache-Control: no-store\r\nConnection: close\r\nContent-Security-Policy: " + frameRule
+           + "\r\nX-Frame-Options: DENY\r\n\r\n" + body;
 }
 
 // Any fixed, valid host: targets and bodies are parsed as parts of a URL.
@@ -111,8 +128,12 @@ struct Exchange {
     QByteArray target;  // as sent, "+" intact
     QByteArray body;
     bool bodyCut = false;  // more came than the limit keeps
-    QByteArray refusal;    // the answer to a body that could not be read
     bool headSeen = false;
+    ControlRequest request;  // from the head; the body's items join it at the end
+    int refused = 0;         // the status of a request refused, with its answer:
+    QByteArray refusalType;
+    QByteArray refusal;
+    std::shared_ptr<Answer> lookup;  // while the name it was sent to is looked up
     std::shared_ptr<Answer> answer;  // once handed to the handler
 };
 
@@ -132,15 +153,15 @@ QString trimmed(const char *value)
     return text.mid(begin, end - begin);
 }
 
-// Each item of a form or query text; a later name wins. Nothing when the text
-// is not a valid URL part.
-void addItems(const QString &url, QHash<QString, QString> &params, QString *path = nullptr)
+// Each item of a form or query text; a later name wins. Nothing, and false,
+// when the text is not a valid URL part.
+bool addItems(const QString &url, QHash<QString, QString> &params, QString *path = nullptr)
 {
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid()) {
         if (path)
             *path = QStringLiteral("/");
-        return;
+        return false;
     }
     if (path)
         *path = parsed.path(QUrl::FullyDecoded);
@@ -148,6 +169,7 @@ void addItems(const QString &url, QHash<QString, QString> &params, QString *path
     const QUrlQuery query(parsed.query(QUrl::FullyEncoded));
     for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded))
         params.insert(name, value);
+    return true;
 }
 
 // Whose share of the connections a client takes: its IPv4 address, or the
@@ -194,6 +216,63 @@ QString describe(int error)
     default:
         return QStringLiteral("erro do sistema %1").arg(error);
     }
+}
+
+const QByteArray &tooLong()
+{
+    static const QByteArray answer =
+        gateAnswer(414, "URI Too Long",
+                   QStringLiteral("Endereço do pedido longo demais (máximo de %1 KiB ou %2 parâmetros).")
+                       .arg(ControlServer::headLimit / 1024)
+                       .arg(fullItems));
+    return answer;
+}
+
+std::string_view trimmedView(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The answer to a whole head the library would refuse with an English page
+// of its own, sometimes malformed; none when it may go on.
+std::optional<QByteArray> refusedHead(std::string_view head)
+{
+    std::optional<quint64> length;
+    size_t cookies = 0;
+    for (size_t at = head.find('\n'); at != std::string_view::npos;) {
+        const size_t next = head.find('\n', at + 1);
+        const std::string_view line = head.substr(at + 1, next == std::string_view::npos ? head.npos : next - at - 1);
+        at = next;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        const QByteArray name = QByteArray(line.data(), qsizetype(colon)).toLower();
+        const std::string_view value = trimmedView(line.substr(colon + 1));
+        if (name == "cookie")
+            cookies += value.size();
+        if (name != "content-length")
+            continue;
+        quint64 number = 0;
+        const bool digits = !value.empty() && value.size() <= 18
+                            && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (digits)
+            std::from_chars(value.data(), value.data() + value.size(), number);
+        if (!digits)
+            return gateAnswer(400, "Bad Request",
+                              QStringLiteral("Content-Length inválido: deve ser o tamanho do corpo em bytes."));
+        if (length && *length != number)
+            return gateAnswer(400, "Bad Request", QStringLiteral("O pedido traz dois Content-Length diferentes."));
+        length = number;
+    }
+    if (cookies > cookieLimit)
+        return gateAnswer(431, "Request Header Fields Too Large",
+                          QStringLiteral("Cookies grandes demais (máximo de %1 KiB): o Tavrixel não usa cookies.")
+                              .arg(cookieLimit / 1024));
+    return std::nullopt;
 }
 
 } // namespace
@@ -259,7 +338,7 @@ struct ServerDaemon {
     void runGate();
     void onReady(int fd, uint32_t events, std::map<int, Unread> &unread);
     Look examine(int socket, Unread &entry, bool ended);
-    Look refuseTarget(int socket, Unread &entry);
+    Look refuse(int socket, Unread &entry, const QByteArray &answer);
     Look discard(int socket, Unread &entry);
     void handTo(MHD_Daemon *mhd, int socket, const Unread &unread);
     bool acceptAll(std::map<int, Unread> &unread);
@@ -401,6 +480,8 @@ MHD_Result queue(MHD_Connection *connection, int status, const QByteArray &conte
     MHD_add_response_header(response, "Content-Type", contentType.constData());
     MHD_add_response_header(response, "Cache-Control", "no-store");
     MHD_add_response_header(response, "Connection", "close");
+    MHD_add_response_header(response, "Content-Security-Policy", frameRule);
+    MHD_add_response_header(response, "X-Frame-Options", "DENY");
     const MHD_Result result = MHD_queue_response(connection, unsigned(status), response);
     MHD_destroy_response(response);
     return result;
@@ -437,9 +518,10 @@ std::optional<QString> formText(const QJsonValue &value)
 
 // Adds the body's items to `params`: a JSON object when the Content-Type says
 // JSON or the body begins with "{" (Companion sends JSON by default), else a
-// form. Why not, when a body was sent and nothing could be read from it, so a
-// request is never run without the parameters it was sent with. An empty
-// body, or an empty JSON object, says there is none.
+// form. Why not, when a body was sent and nothing could be read from it, or
+// when it names a parameter without a value (null), so a request is never run
+// without the parameters it was sent with. An empty body, or an empty JSON
+// object, says there is none.
 std::optional<QString> addBody(const QByteArray &body, const QString &contentType, QHash<QString, QString> &params)
 {
     const QByteArray text = body.trimmed();
@@ -454,15 +536,14 @@ std::optional<QString> addBody(const QByteArray &body, const QString &contentTyp
         if (!document.isObject())
             return QStringLiteral("O corpo JSON deve ser um objeto com os parâmetros, como {\"index\": 3}.");
         const QJsonObject object = document.object();
-        qsizetype added = 0;
-        for (auto it = object.begin(); it != object.end(); ++it)
-            if (const std::optional<QString> value = formText(it.value())) {
-                params.insert(it.key(), *value);
-                ++added;
-            }
-        if (added > 0 || object.isEmpty())
-            return std::nullopt;
-        return QStringLiteral("O corpo JSON não traz nenhum parâmetro com valor (null não vale).");
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const std::optional<QString> value = formText(it.value());
+            if (!value)
+                return QStringLiteral("Parâmetro \"%1\" sem valor (null): envie um valor ou deixe-o de fora.")
+                    .arg(it.key());
+            params.insert(it.key(), *value);
+        }
+        return std::nullopt;
     }
     QHash<QString, QString> items;
     addItems(urlPrefix + QStringLiteral("/?") + QString::fromUtf8(body), items);
@@ -476,26 +557,52 @@ std::optional<QString> addBody(const QByteArray &body, const QString &contentTyp
     return QStringLiteral("Corpo do pedido ilegível: use JSON ou nome=valor.");
 }
 
-// The request, or none with the answer kept in `exchange` when its body
-// could not be read.
-std::optional<ControlRequest> requestOf(MHD_Connection *connection, const char *method, Exchange &exchange)
+// Every "%" followed by two hexadecimal digits, which the URL parser does
+// not check everywhere.
+bool wellEscaped(const QByteArray &text)
 {
-    ControlRequest request;
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (qsizetype i = text.indexOf('%'); i >= 0; i = text.indexOf('%', i + 1))
+        if (i + 2 >= text.size() || !hex(text[i + 1]) || !hex(text[i + 2]))
+            return false;
+    return true;
+}
+
+// Whether a target that cannot be read is one under /api, which must be told
+// why rather than shown the page.
+bool underApi(const QByteArray &target)
+{
+    qsizetype end = target.size();
+    for (const char stop : {'?', '#'})
+        if (const qsizetype at = target.indexOf(stop); at >= 0)
+            end = std::min(end, at);
+    for (const QByteArray &segment : target.left(end).split('/'))
+        if (!segment.isEmpty())
+            return QByteArray::fromPercentEncoding(segment) == "api";
+    return false;
+}
+
+void refuse(Exchange &exchange, int status, const QByteArray &body, const QByteArray &type = jsonType)
+{
+    exchange.refused = status;
+    exchange.refusal = body;
+    exchange.refusalType = type;
+}
+
+// The request as its head tells it: the target's path and items, and the
+// headers read here. A target under /api that cannot be read is refused.
+void readHead(MHD_Connection *connection, const char *method, Exchange &exchange)
+{
+    ControlRequest &request = exchange.request;
     request.method = QString::fromUtf8(method).toUpper();
-    addItems(urlPrefix + QString::fromUtf8(exchange.target), request.params, &request.path);
-    if (exchange.bodyCut) {
-        exchange.refusal = refusedFor(QStringLiteral("Corpo do pedido grande demais (máximo de %1 KiB).")
-                                          .arg(ControlServer::bodyLimit / 1024));
-        return std::nullopt;
+    const bool readable = addItems(urlPrefix + QString::fromUtf8(exchange.target), request.params, &request.path)
+                          && wellEscaped(exchange.target);
+    if (!readable && underApi(exchange.target)) {
+        request.path = QStringLiteral("/api");
+        refuse(exchange, 400,
+               refusedFor(QStringLiteral("Endereço do pedido ilegível: confira os escapes com %, como %20 para "
+                                         "um espaço.")));
     }
-    if (const std::optional<QString> why = addBody(exchange.body, header(connection, "Content-Type"), request.params)) {
-        exchange.refusal = refusedFor(*why);
-        return std::nullopt;
-    }
-    if (const char *pin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-TVX-PIN"))
-        request.params.insert(QStringLiteral("_pin"), trimmed(pin));
-    if (const char *token = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-TVX-TOKEN"))
-        request.params.insert(QStringLiteral("_token"), trimmed(token));
     request.origin = header(connection, "Origin");
     request.host = header(connection, "Host");
     request.referer = header(connection, "Referer");
@@ -504,11 +611,81 @@ std::optional<ControlRequest> requestOf(MHD_Connection *connection, const char *
     request.userAgent = header(connection, "User-Agent");
     request.panelMark = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-TVX-Painel") != nullptr;
     request.peer = peerOf(connection);
-    return request;
 }
 
-// Runs on the connection's own thread, so waiting for the answer holds up
-// no other client.
+// Adds the body's items and the headers that win over them; false, with
+// the answer kept in `exchange`, when the body could not be read.
+bool readBody(MHD_Connection *connection, Exchange &exchange)
+{
+    ControlRequest &request = exchange.request;
+    if (exchange.bodyCut) {
+        refuse(exchange, 400,
+               refusedFor(QStringLiteral("Corpo do pedido grande demais (máximo de %1 KiB).")
+                              .arg(ControlServer::bodyLimit / 1024)));
+        return false;
+    }
+    if (const std::optional<QString> why = addBody(exchange.body, header(connection, "Content-Type"), request.params)) {
+        refuse(exchange, 400, refusedFor(*why));
+        return false;
+    }
+    if (const char *pin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-TVX-PIN"))
+        request.params.insert(QStringLiteral("_pin"), trimmed(pin));
+    if (const char *token = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-TVX-TOKEN"))
+        request.params.insert(QStringLiteral("_token"), trimmed(token));
+    return true;
+}
+
+// Makes the reaper end the wait for `answer` with the connection's lifetime.
+void watch(ServerDaemon *daemon, MHD_Connection *connection, const std::shared_ptr<Answer> &answer)
+{
+    answer->connection = connection;
+    if (const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
+        if (auto *entry = static_cast<Connection *>(info->socket_context)) {
+            std::lock_guard daemonGuard(daemon->lock);
+            entry->waiting = answer;
+        }
+}
+
+// Suspends the connection until `answer` is done, unless it is already;
+// false when it is.
+bool suspendFor(MHD_Connection *connection, Answer &answer)
+{
+    std::unique_lock guard(answer.lock);
+    if (answer.done)
+        return false;
+    // Wait holding no thread: the answer or the reaper resumes the connection.
+    answer.suspended = true;
+    MHD_suspend_connection(connection);
+    return true;
+}
+
+// Whether the request's name is this machine's; none while it is looked up,
+// the connection then suspended until the answer (or its lifetime) comes.
+std::optional<bool> ownName(ServerDaemon *daemon, MHD_Connection *connection, Exchange &exchange)
+{
+    const QString &host = exchange.request.host;
+    if (exchange.lookup) {
+        exchange.lookup.reset();
+        return ControlAccess::hostName(host) == ControlAccess::Name::own;
+    }
+    ControlAccess::Name name = ControlAccess::hostName(host);
+    if (name == ControlAccess::Name::asking) {
+        auto lookup = std::make_shared<Answer>();
+        name = ControlAccess::hostName(host, [lookup] { lookup->finish([] {}); });
+        if (name == ControlAccess::Name::asking) {
+            exchange.lookup = lookup;
+            watch(daemon, connection, lookup);
+            if (suspendFor(connection, *lookup))
+                return std::nullopt;
+            exchange.lookup.reset();
+            name = ControlAccess::hostName(host);
+        }
+    }
+    return name == ControlAccess::Name::own;
+}
+
+// Runs on the daemon's polling thread, shared by its connections: nothing
+// here waits, for an answer or a lookup, but with the connection suspended.
 MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const char *method, const char *,
                      const char *upload, size_t *uploadSize, void **context)
 {
@@ -518,16 +695,23 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
         return MHD_NO;
     if (!exchange->headSeen && QByteArray(method).toUpper() == "OPTIONS")
         return queue(connection, 204, "text/plain", QByteArray());
-    if (*uploadSize > 0) {
-        const qsizetype room = ControlServer::bodyLimit - exchange->body.size();
-        exchange->body.append(upload, std::min<qsizetype>(room, qsizetype(*uploadSize)));
-        exchange->bodyCut = exchange->bodyCut || qsizetype(*uploadSize) > room;
-        *uploadSize = 0;
-        return MHD_YES;
-    }
     if (!exchange->headSeen) {
         // The first call only announces the head; the body, if any, follows.
+        // A page of another site is refused before its body is read.
         exchange->headSeen = true;
+        readHead(connection, method, *exchange);
+        if (!exchange->refused)
+            if (const ControlAccess::Refusal refusal = ControlAccess::crossSite(exchange->request); refusal.status)
+                refuse(*exchange, refusal.status, refusedFor(refusal.reason));
+        return MHD_YES;
+    }
+    if (*uploadSize > 0) {
+        if (!exchange->refused) {
+            const qsizetype room = ControlServer::bodyLimit - exchange->body.size();
+            exchange->body.append(upload, std::min<qsizetype>(room, qsizetype(*uploadSize)));
+            exchange->bodyCut = exchange->bodyCut || qsizetype(*uploadSize) > room;
+        }
+        *uploadSize = 0;
         return MHD_YES;
     }
     if (exchange->answer) {
@@ -535,21 +719,26 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
         const Answer &answer = *exchange->answer;
         return answer.expired ? MHD_NO : queue(connection, answer.status, answer.contentType, answer.body);
     }
-    std::optional<ControlRequest> request = requestOf(connection, method, *exchange);
-    if (!request)
-        return queue(connection, 400, jsonType, exchange->refusal);
-    if (const int status = ControlAccess::screen(*request))
-        return queue(connection, status, jsonType, refused);
+    if (exchange->lookup && exchange->lookup->expired)
+        return MHD_NO;
+    if (!exchange->refused) {
+        const std::optional<bool> own = ownName(daemon, connection, *exchange);
+        if (!own)
+            return MHD_YES;
+        if (!*own) {
+            QByteArray type;
+            const QByteArray body =
+                ControlAccess::foreignNameAnswer(exchange->request.host, exchange->request.path, &type);
+            refuse(*exchange, 403, body, type);
+        }
+    }
+    if (exchange->refused || !readBody(connection, *exchange))
+        return queue(connection, exchange->refused, exchange->refusalType, exchange->refusal);
     auto answer = std::make_shared<Answer>();
-    answer->connection = connection;
     exchange->answer = answer;
     // From here the reaper may expire the wait.
-    if (const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
-        if (auto *entry = static_cast<Connection *>(info->socket_context)) {
-            std::lock_guard daemonGuard(daemon->lock);
-            entry->waiting = answer;
-        }
-    daemon->handler(*request,
+    watch(daemon, connection, answer);
+    daemon->handler(exchange->request,
                     [answer](int status, const QByteArray &contentType, const QByteArray &body) {
                         answer->finish([&] {
                             answer->status = status;
@@ -557,13 +746,9 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
                             answer->body = body;
                         });
                     });
-    std::unique_lock guard(answer->lock);
-    if (answer->done)
-        return answer->expired ? MHD_NO : queue(connection, answer->status, answer->contentType, answer->body);
-    // Wait holding no thread: the answer or the reaper resumes the connection.
-    answer->suspended = true;
-    MHD_suspend_connection(connection);
-    return MHD_YES;
+    if (suspendFor(connection, *answer))
+        return MHD_YES;
+    return answer->expired ? MHD_NO : queue(connection, answer->status, answer->contentType, answer->body);
 }
 
 } // namespace
@@ -779,11 +964,14 @@ Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
         end = view.find("\r\n\r\n");
     }
     // A target too long to take is told so; any other head too long is cut.
+    // Of a head with too many items, the target is to blame when it holds
+    // more of them than the header lines.
     const std::string_view line = view.substr(0, view.find('\n'));
-    const bool longTarget = line.size() == view.size() || std::count(line.begin(), line.end(), '&') > fullItems;
+    const auto targetItems = std::count(line.begin(), line.end(), '&');
+    const bool longTarget = line.size() == view.size() || targetItems > fullItems;
     if (end == std::string_view::npos) {
         if (view.size() > size_t(ControlServer::headLimit) && longTarget)
-            return refuseTarget(socket, entry);
+            return refuse(socket, entry, tooLong());
         if (ended || view.size() > size_t(ControlServer::headLimit)) {
             drop(socket, entry);
             return Look::dropped;
@@ -792,31 +980,26 @@ Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
         return Look::waiting;
     }
     const std::string_view head = view.substr(0, end);
-    const auto items = std::count(head.begin(), head.end(), '\n') + std::count(head.begin(), head.end(), '&');
+    const auto lines = std::count(head.begin(), head.end(), '\n');
+    const auto items = lines + std::count(head.begin(), head.end(), '&');
     if (head.size() > size_t(ControlServer::headLimit) || items > fullItems) {
-        if (longTarget)
-            return refuseTarget(socket, entry);
+        if (longTarget || targetItems > lines)
+            return refuse(socket, entry, tooLong());
         drop(socket, entry);
         return Look::dropped;
     }
+    if (const std::optional<QByteArray> answer = refusedHead(head))
+        return refuse(socket, entry, *answer);
     epoll_ctl(poll, EPOLL_CTL_DEL, socket, nullptr);
     handTo(head.size() <= size_t(quickHead) && items <= quickItems ? quick : full, socket, entry);
     return Look::handed;
 }
 
-// Answers 414 and keeps the socket, counted, reading and dropping the rest
-// of the request until the client closes or its time ends: closed with
+// Sends `answer` and keeps the socket, counted, reading and dropping the
+// rest of the request until the client closes or its time ends: closed with
 // bytes unread, the socket would reset and the client lose the answer.
-Look ServerDaemon::refuseTarget(int socket, Unread &entry)
+Look ServerDaemon::refuse(int socket, Unread &entry, const QByteArray &answer)
 {
-    static const QByteArray answer = [] {
-        const QByteArray body =
-            refusedFor(QStringLiteral("Endereço do pedido longo demais (máximo de %1 KiB ou %2 parâmetros).")
-                           .arg(ControlServer::headLimit / 1024)
-                           .arg(fullItems));
-        return "HTTP/1.1 414 URI Too Long\r\nContent-Type: " + jsonType + "\r\nContent-Length: "
-               + QByteArray::number(body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
-    }();
     // A fresh socket's send buffer takes the few hundred bytes at once.
     if (::send(socket, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL) != answer.size()) {
         drop(socket, entry);

@@ -39,9 +39,11 @@ using ControlHandler = std::function<void(const ControlRequest &request, Control
 // every connection, and must not block it: it hands the request on and calls
 // the reply when the answer is ready; the connection waits for it, holding no
 // thread, until its lifetime ends, then closes without an answer. Knows
-// nothing of routes, PINs or documents; requests ControlAccess::screen
-// refuses, and bodies that yield no parameter, are answered without the
-// handler.
+// nothing of routes, PINs or documents; requests ControlAccess refuses (a
+// page of another site, from the head alone, before the body is read; a
+// name that is not this machine's, once it is looked up), heads and bodies
+// that cannot be read, and targets under /api that cannot, are answered
+// without the handler, with the reason. Every answer forbids framing.
 class ControlServer final {
 public:
     struct Limits {
