@@ -628,6 +628,96 @@ test('pages of another site or of a rebound name run nothing and cost the operat
   assert.ok(await page.locator('#pinbox').isHidden());
 });
 
+test('a page of another site cannot frame the panel: it does not load, and taps over it run nothing', async () => {
+  // Without a PIN, as the panel is most often left: taps that reached it would run.
+  const open = await startHost(process.argv[2]);
+  const context = await browser.newContext({ viewport: { width: 1024, height: 1366 } });
+  context.setDefaultTimeout(120000);
+  const decoy = createServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.end(
+      request.url === '/fim'
+        ? ''
+        : '<!doctype html><body style="margin:0"><p>Toque para ganhar um prêmio</p>' +
+            `<iframe src="${open.base}/" style="position:absolute;left:0;top:0;width:1024px;height:1366px;` +
+            'border:0;opacity:0.01"></iframe></body>',
+    );
+  });
+  try {
+    await context.addInitScript(() => localStorage.setItem('tvx.tab', 'gc'));
+    // Where "Logo" and "Letreiro" stand on the panel at this size.
+    const real = await context.newPage();
+    await real.goto(`${open.base}/`);
+    await real.waitForSelector('body[data-booted]');
+    const spots = [];
+    for (const label of ['Logo', 'Letreiro']) {
+      const box = await button(section(real, 'Camadas'), label).boundingBox();
+      spots.push([box.x + box.width / 2, box.y + box.height / 2]);
+    }
+    await real.close();
+    await open.take();
+
+    await new Promise((resolve) => decoy.listen(0, '127.0.0.2', resolve));
+    const foreign = await context.newPage();
+    const actions = [];
+    foreign.on('request', (r) => r.url().startsWith(`${open.base}/api/`) && actions.push(r));
+    await foreign.goto(`http://127.0.0.2:${decoy.address().port}/`); // the frame's load with it
+    const frame = foreign.frames().find((f) => f !== foreign.mainFrame());
+    assert.ok(!frame.url().startsWith(open.base), `the panel loaded in the frame: ${frame.url()}`);
+    for (const [x, y] of spots) await foreign.mouse.click(x, y);
+    await foreign.evaluate(() => fetch('/fim'));
+    await Promise.all(actions.map((r) => r.response()));
+    assert.deepEqual(actions.map((r) => r.url()), []);
+    assert.deepEqual(await open.take(), [], 'nothing reached the controller');
+  } finally {
+    decoy.close();
+    await context.close();
+    await open.quit();
+  }
+});
+
+test('panels the browser cannot read leave the page started, asking once', async () => {
+  const context = await browser.newContext();
+  context.setDefaultTimeout(120000);
+  await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), PIN);
+  const phone = await context.newPage();
+  // A raw tab inside a name: Qt's reader takes it, a browser's does not.
+  await phone.route(
+    (u) => u.pathname === '/api/panels',
+    (r) => r.fulfill({ contentType: 'application/json', body: '[{"name":"a\tb","widgets":["clock"],"buttons":[]}]' }),
+  );
+  const asked = [];
+  phone.on('request', (r) => asked.push(new URL(r.url()).pathname));
+  const polls = async (n) => {
+    for (let i = 0; i < n; ++i) await phone.waitForResponse((r) => new URL(r.url()).pathname === '/api/state');
+  };
+  await phone.goto(`${host.base}/`);
+  await phone.waitForResponse((r) => new URL(r.url()).pathname === '/api/panels');
+  await polls(3);
+  assert.equal(await phone.locator('body[data-booted]').count(), 1, 'the page started without the panels');
+  assert.deepEqual(asked.filter((p) => p === '/api/panels' || p === '/api/actions'), ['/api/actions', '/api/panels']);
+  await phone.locator('section', { hasText: 'Monte um painel só com o que você usa' }).waitFor();
+  await context.close();
+});
+
+test('an action that did not run says why, and the page keeps its state', async () => {
+  await showTab('gc');
+  await host.take();
+  const refused = page.locator('#refused');
+  for (const [id, why] of [
+    ['sdi_toggle', 'Escolha o dispositivo e o formato de vídeo.'],
+    ['LOGO_TOGGLE', 'Ação "LOGO_TOGGLE" desconhecida: os nomes estão em /api/actions, em minúsculas.'],
+  ]) {
+    const answered = page.waitForResponse((r) => r.url().includes(`/api/action/${id}`));
+    await page.evaluate((id) => act(id), id);
+    assert.ok([404, 409].includes((await answered).status()));
+    await refused.filter({ hasText: why }).waitFor();
+    assert.ok((await section(page, 'Camadas').count()) === 1, 'the tab is still drawn');
+  }
+  assert.equal(await page.locator('main section').count() > 2, true);
+  assert.deepEqual(dialogs.filter((d) => d.message.includes('Escolha o dispositivo')), []);
+});
+
 test('a custom button posts its action with what was typed, trimmed, empty fields left out', async () => {
   await showTab('meu');
   await button(page, '✎ Editar').click();
