@@ -8,9 +8,9 @@
 #include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
-#include "graphics/renderer/TextLines.h"
 #include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextBoxes.h"
+#include "graphics/renderer/TextLines.h"
 
 #include <QPainter>
 
@@ -178,15 +178,15 @@ void drawBlock(const LyricsFrame &f, const LyricsLayout &l, const QRectF &box, d
     dc.painter.save();
     dc.painter.setOpacity(alpha);
     dc.painter.drawImage(QPointF(x, y), image);
-    dc.painter.restore();
-}
-
-void drawTitleTag(const LyricsFrame &f, const QRectF &box)
     if (notingLines())
         for (qsizetype i = 0; i < l.lines.size(); ++i)
             noteLine(dc, l.lines[i], f.font,
                      fittedTextSize(l.fontSize, textWidth(renderer, l.lines[i], f.font, l.fontSize), 0.96 * dc.width),
                      x + e + inner / 2, y + e + l.lineHeight * (double(i) + 0.5), TextAlign::center, false);
+    dc.painter.restore();
+}
+
+void drawTitleTag(const LyricsFrame &f, const QRectF &box)
 {
     const ChurchGraphics &c = f.c;
     if (!(c.lyricsStyle.showTitle || c.lyricsIsVerse) || c.lyricsTitle.isEmpty() || c.lyricsIsReference)

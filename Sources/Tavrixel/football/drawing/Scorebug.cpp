@@ -9,8 +9,8 @@
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
-
 #include "graphics/renderer/SafeArea.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -170,7 +170,6 @@ ClockTexts clockTexts(const Match &match, const QDateTime &wall)
     return {};
 }
 
-void drawClockBoxes(DrawContext &dc, const Match &match, const QRectF &card, double u, const Phases &ph)
 double clockLabelWidth(DrawContext &dc, const Match &match, const ClockTexts &texts, double u)
 {
     return texts.label.isEmpty() ? 0 : textWidth(dc.renderer, texts.label, match.theme.boldFont, 24 * u) + 12 * u;
@@ -191,6 +190,7 @@ double scorebugUnit(DrawContext &dc, const Match &match, const QRectF &safe)
     return reach > safe.width() && safe.width() > 0 ? u * safe.width() / reach : u;
 }
 
+void drawClockBoxes(DrawContext &dc, const Match &match, const QRectF &card, double u, const Phases &ph)
 {
     const SportsTheme &theme = match.theme;
     const ClockTexts texts = clockTexts(match, dc.wallTime);

@@ -251,10 +251,6 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
     s.topY = height * st.y - s.barH;
     s.logoBox = s.logo.isNull() ? QRectF() : QRectF(s.leftX, s.topY, s.barH, s.barH);
 
-    auto fill = [](const QRectF &rect, const RGBA &color, double radius, bool shadowed) {
-        LowerThirdPiece piece;
-        piece.rect = rect;
-        piece.color = color;
     // Every bar ends at the safe area's right edge at the latest: a text too
     // long for its bar is cut with "…".
     const double g = 4 * k;
@@ -283,6 +279,10 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
         s.sW = subtitleLine->width;
     }
 
+    auto fill = [](const QRectF &rect, const RGBA &color, double radius, bool shadowed) {
+        LowerThirdPiece piece;
+        piece.rect = rect;
+        piece.color = color;
         piece.radius = radius;
         piece.shadowed = shadowed;
         return piece;
@@ -293,11 +293,11 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
         LowerThirdPiece piece;
         piece.kind = LowerThirdPiece::Kind::text;
         piece.line = line;
+        piece.text = shown;
         piece.textKey = textKey;
         piece.color = RGBA::fromColor(line->color);
         piece.baseline = bandTop + bandH / 2 + (line->ascent - line->descent) / 2;
         piece.rect = QRectF(x, piece.baseline - line->ascent, line->width, line->ascent + line->descent);
-        piece.text = shown;
         piece.shadowed = shadowed;
         return piece;
     };
@@ -426,11 +426,11 @@ void drawLowerThird(DrawContext &dc, const GraphicsState &state)
         else
             paintPieces(p, s.under, s.shadow, s.k);
         paintCached(dc, s, s.body);
+        noteTexts(p, s.body);
         paintPieces(p, s.over, s.shadow, s.k);
         p.restore();
     }
     if (!s.logo.isNull() && s.logoAlpha > Fade::shownThreshold)
-        noteTexts(p, s.body);
         paintLogoBox(dc, s, state.lowerStyle);
 }
 
