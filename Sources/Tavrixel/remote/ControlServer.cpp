@@ -241,6 +241,17 @@ std::string_view trimmedView(std::string_view text)
 // of its own, sometimes malformed; none when it may go on.
 std::optional<QByteArray> refusedHead(std::string_view head)
 {
+    const std::string_view requestLine = trimmedView(head.substr(0, head.find('\n')));
+    const size_t space = requestLine.rfind(' ');
+    if (space != std::string_view::npos && requestLine.find(' ') != space) {
+        const std::string_view version = requestLine.substr(space + 1);
+        if (version.substr(0, 5) != "HTTP/")
+            return gateAnswer(400, "Bad Request",
+                              QStringLiteral("Linha do pedido ilegível: use MÉTODO /endereço HTTP/1.1."));
+        if (version.substr(0, 7) != "HTTP/1.")
+            return gateAnswer(505, "HTTP Version Not Supported",
+                              QStringLiteral("Versão do HTTP não suportada: use HTTP/1.1."));
+    }
     std::optional<quint64> length;
     size_t cookies = 0;
     for (size_t at = head.find('\n'); at != std::string_view::npos;) {
@@ -248,8 +259,11 @@ std::optional<QByteArray> refusedHead(std::string_view head)
         const std::string_view line = head.substr(at + 1, next == std::string_view::npos ? head.npos : next - at - 1);
         at = next;
         const size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
+        if (colon == std::string_view::npos) {
+            if (!trimmedView(line).empty() && line.front() != ' ' && line.front() != '\t')
+                return gateAnswer(400, "Bad Request", QStringLiteral("Cabeçalho ilegível: uma linha sem dois-pontos."));
             continue;
+        }
         const QByteArray name = QByteArray(line.data(), qsizetype(colon)).toLower();
         const std::string_view value = trimmedView(line.substr(colon + 1));
         if (name == "cookie")
