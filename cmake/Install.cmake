@@ -110,9 +110,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "grafismo e transmissão ao vivo para espaços pequenos")
-# The first line is the synopsis; CPack indents the rest.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "grafismo e transmissão ao vivo para espaços pequenos
-O Tavrixel é um programa de produção ao vivo para um campo de futebol, uma
+# The synopsis is the summary above; CPack indents these lines below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "O Tavrixel é um programa de produção ao vivo para um campo de futebol, uma
 igreja, um salão de eventos ou uma emissora local. Um só operador põe no ar
 tarjas, letreiro, placar e versículos, corta o programa entre câmeras,
 mistura o áudio, transmite para vários destinos RTMP e RTMPS e grava, e pode
