@@ -268,7 +268,9 @@ namespace {
 bool isKeeperWord(const QString &position)
 {
     static const QStringList words{"gol", "gk", "g", "goleiro", "goalkeeper"};
-    return words.contains(foldedName(position).trimmed());
+    // Drawn on every frame: a long text is no such word, and is not folded.
+    const QStringView word = QStringView(position).trimmed();
+    return word.size() <= 32 && words.contains(foldedName(word.toString()).trimmed());
 }
 
 // Line sizes of a formation text such as "4-4-2"; numbers too large to be a
@@ -317,7 +319,8 @@ Team::FieldLayout Team::fieldLayout() const
     eleven.erase(keeper);
 
     const qint64 n = qint64(eleven.size());
-    std::vector<qint64> sizes = formationSizes(formation);
+    // Its numbers come first; a pasted text is not read to its end on every frame.
+    std::vector<qint64> sizes = formationSizes(formation.left(100));
     qint64 sum = 0;
     for (qint64 k : sizes)
         sum += k;

@@ -6,6 +6,8 @@
 #include "church/drawing/ChurchLayers.h"
 #include "church/drawing/TextWrap.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
@@ -55,7 +57,42 @@ void drawPicture(const AnnounceFrame &f, const Announcement &item, const QRectF 
     p.restore();
 }
 
-void drawItem(const AnnounceFrame &f, const Announcement &item, double alpha, double dx)
+// One card's texts as laid out for a text width: the title in capitals at
+// its size, cut with "…" when even the smallest does not hold it, and at
+// most three lines of the body, the last cut with "…" when more follows.
+struct AnnounceText {
+    QString title;
+    double titleSize = 0;
+    QStringList lines;
+    double bodySize = 0;
+};
+
+constexpr double titleFloor = 0.6;
+// The body shrinks in steps of 0.92 while it needs more than three lines
+// and is above 20 K: five steps at most.
+constexpr double smallestBody = 30 * 0.92 * 0.92 * 0.92 * 0.92 * 0.92;
+
+AnnounceText layOut(Renderer &renderer, const QString &title, const QString &body, const QString &titleFont,
+                    const QString &font, double K, double tw)
+{
+    AnnounceText t;
+    // Shrunk to fit, but never below a size that reads; then cut.
+    const FittedLine fitted = fittedLine(renderer, church::upper(title), titleFont, 40 * K, tw, titleFloor);
+    t.title = fitted.text;
+    t.titleSize = fitted.size;
+    double s = 30 * K;
+    QStringList lines = wrap(renderer, body, font, s, tw, 3);
+    while (lines.size() > 3 && s > 20 * K) {
+        s *= 0.92;
+        lines = wrap(renderer, body, font, s, tw, 3);
+    }
+    // What does not fit three lines ends in an ellipsis instead of vanishing.
+    t.lines = church::keepLines(renderer, lines, 3, font, s, tw);
+    t.bodySize = s;
+    return t;
+}
+
+void drawItem(const AnnounceFrame &f, qsizetype index, const Announcement &item, double alpha, double dx)
 {
     if (!(alpha > Fade::shownThreshold))
         return;
@@ -72,21 +109,26 @@ void drawItem(const AnnounceFrame &f, const Announcement &item, double alpha, do
         x0 = column.right() + 30 * K;
     }
     const double tw = card.right() - 30 * K - x0;
-    drawText(dc, church::upper(item.title), f.theme.boldFont, 40 * K, f.theme.accentColor, x0, card.top() + 52 * K,
-             TextAlign::left, tw, true);
-    double s = 30 * K;
-    QStringList lines = wrap(dc.renderer, item.body, f.theme.font, s, tw);
-    if (lines.size() >= 4) {
-        while (lines.size() > 3 && s > 20 * K) {
-            s *= 0.92;
-            lines = wrap(dc.renderer, item.body, f.theme.font, s, tw);
-        }
+    // Only what the card can show is laid out, off the output's thread.
+    const QString title = shownText(item.title, shownCharacters(titleFloor * 40 * K, tw));
+    const QString body = wrapShown(item.body, 3, smallestBody * K, tw);
+    const QString &titleFont = f.theme.boldFont;
+    const QString &font = f.theme.font;
+    const QString key = "ann|" + titleFont + '|' + font + '|' + QString::number(qint64(K * 1000)) + '|' +
+                        QString::number(qint64(tw)) + '|' + QString::number(title.size()) + '|' + title + body;
+    Renderer &renderer = dc.renderer;
+    const auto text = renderer.textLayout<AnnounceText>(
+        "ann|" + QString::number(index), key, [&renderer, title, body, titleFont, font, K, tw] {
+            return layOut(renderer, title, body, titleFont, font, K, tw);
+        });
+    if (text) {
+        drawText(dc, text->title, titleFont, text->titleSize, f.theme.accentColor, x0, card.top() + 52 * K,
+                 TextAlign::left, tw, true);
+        const double s = text->bodySize;
+        for (qsizetype n = 0; n < text->lines.size(); ++n)
+            drawText(dc, text->lines[n], font, s, f.theme.textColor, x0, card.top() + 100 * K + 1.28 * s * double(n),
+                     TextAlign::left, tw);
     }
-    // What does not fit three lines ends in an ellipsis instead of vanishing.
-    lines = church::keepLines(dc.renderer, lines, 3, f.theme.font, s, tw);
-    for (qsizetype n = 0; n < lines.size(); ++n)
-        drawText(dc, lines[n], f.theme.font, s, f.theme.textColor, x0, card.top() + 100 * K + 1.28 * s * double(n),
-                 TextAlign::left, tw);
     p.restore();
 }
 
@@ -133,11 +175,12 @@ void drawAnnouncements(DrawContext &dc, const GraphicsState &state)
     p.setClipPath(outline, Qt::IntersectClip);
     const AnnounceFrame f{dc, c.theme, card, K, a, hasImages};
     if (count == 1 || phase <= period - crossFade) {
-        drawItem(f, items[size_t(index)], 1, 0);
+        drawItem(f, index, items[size_t(index)], 1, 0);
     } else {
         const double e = church::easeOut((phase - (period - crossFade)) / crossFade);
-        drawItem(f, items[size_t(index)], 1 - e, -40 * K * e);
-        drawItem(f, items[size_t((index + 1) % count)], e, 40 * K * (1 - e));
+        const qsizetype next = (index + 1) % count;
+        drawItem(f, index, items[size_t(index)], 1 - e, -40 * K * e);
+        drawItem(f, next, items[size_t(next)], e, 40 * K * (1 - e));
     }
     p.restore();
 }

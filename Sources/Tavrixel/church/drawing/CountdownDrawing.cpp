@@ -172,8 +172,8 @@ void drawCountdown(DrawContext &dc, const GraphicsState &state)
                            a,
                            remaining,
                            remaining > 0 ? countdownString(remaining) : QString(),
-                           church::upper(c.countdownSettings.title),
-                           church::upper(c.countdownSettings.endText),
+                           church::upper(shownLine(c.countdownSettings.title)),
+                           church::upper(shownLine(c.countdownSettings.endText)),
                            safeArea(state, dc.width, dc.height, dc.time)};
     if (c.countdownSettings.fullscreen)
         drawFullFrame(f);

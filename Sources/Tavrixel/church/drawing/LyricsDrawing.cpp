@@ -5,6 +5,7 @@
 #include "church/drawing/ChurchLayers.h"
 #include "church/drawing/TextWrap.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
@@ -77,20 +78,22 @@ qint64 truncated(double value)
 } // namespace
 
 LyricsLayout lyricsLayoutUncached(Renderer &renderer, const QString &text, const LyricsStyle &style,
-                                  const QString &font, double k, double maxW)
+                                  const QString &font, double k, double maxW, int most)
 {
     QStringList lines = sourceLines(text, style.uppercase);
     double size = k * style.fontSize;
     const double wide = widest(renderer, lines, font, size);
     if (wide > 1.25 * maxW) {
         const QString source = lines.join(u'\n');
-        lines = wrap(renderer, source, font, size, maxW);
+        lines = wrap(renderer, source, font, size, maxW, 4);
         if (lines.size() >= 5) {
             const double s0 = size;
             while (lines.size() > 4 && size > 0.6 * s0) {
                 size *= 0.92;
-                lines = wrap(renderer, source, font, size, maxW);
+                lines = wrap(renderer, source, font, size, maxW, 4);
             }
+            if (lines.size() > 4)
+                lines = wrap(renderer, source, font, size, maxW, most);
         }
     } else {
         if (wide > maxW && wide > 0)
@@ -102,17 +105,18 @@ LyricsLayout lyricsLayoutUncached(Renderer &renderer, const QString &text, const
 }
 
 LyricsLayout lyricsLayout(Renderer &renderer, const QString &text, const LyricsStyle &style, const QString &font,
-                          double k, double maxW, double frameWidth)
+                          double k, double maxW, double frameWidth, int most)
 {
     const QString key = font + u'|' + shortest(style.fontSize) + u'|' +
                         (style.uppercase ? QStringLiteral("true") : QStringLiteral("false")) + u'|' +
                         QString::number(truncated(frameWidth)) + u'|' + QString::number(truncated(k * 1000)) +
-                        u'|' + QString::number(truncated(maxW)) + u'|' + text;
+                        u'|' + QString::number(truncated(maxW)) + u'|' +
+                        (most == allLines ? QString() : QString::number(most) + u'#') + text;
     if (auto hit = layoutCache().find(key)) {
         const LinesBox &box = **hit;
         return {box.lines, box.size, box.width, box.size * lineFactor};
     }
-    LyricsLayout layout = lyricsLayoutUncached(renderer, text, style, font, k, maxW);
+    LyricsLayout layout = lyricsLayoutUncached(renderer, text, style, font, k, maxW, most);
     layoutCache().insert(key, std::make_shared<const LinesBox>(LinesBox{layout.lines, layout.fontSize, layout.width}));
     return layout;
 }
@@ -193,7 +197,8 @@ void drawTitleTag(const LyricsFrame &f, const QRectF &box)
         return;
     DrawContext &dc = f.dc;
     const double k = dc.k;
-    const QString text = (c.lyricsIsVerse ? QString() : QStringLiteral("♪  ")) + church::upper(c.lyricsTitle);
+    const QString title = shownText(c.lyricsTitle, shownCharacters(6, 0.6 * dc.width));
+    const QString text = (c.lyricsIsVerse ? QString() : QStringLiteral("♪  ")) + church::upper(title);
     // Shrunk to stay readable, then cut with "…".
     const FittedLine shown = fittedLine(dc.renderer, text, c.theme.boldFont, 20 * k, 0.6 * dc.width);
     const double tw = textWidth(dc.renderer, shown.text, c.theme.boldFont, shown.size);
@@ -252,14 +257,33 @@ void drawLyrics(DrawContext &dc, const GraphicsState &state)
     const double margin = h * style.margin;
     // A text too long for the frame keeps what fits: the box, its tag and the margins stay inside.
     const double room = h - 2 * std::max(margin, 0.0) - 52 * k - 44 * k;
-    auto layoutOf = [&](const QString &text) {
-        return fitFrame(dc.renderer, lyricsLayout(dc.renderer, text, style, f.font, k, maxW, w), f.font, room,
-                        0.96 * w);
+    // Only what the box can show is laid out, off the output's thread: lines
+    // as narrow as 6 k (a shrunk fit), or wrapped down to 0.55 of the size.
+    const double s0 = k * style.fontSize;
+    const int most = std::clamp(int(room / (lineFactor * std::min(6 * k, 0.55 * s0))), 1, 400);
+    const qsizetype characters = std::max(qsizetype(most + 1) * shownCharacters(s0, 1.25 * maxW),
+                                          qsizetype(most + 1) * shownCharacters(0.55 * s0, maxW));
+    Renderer &renderer = dc.renderer;
+    auto layoutOf = [&](const QString &whole, const QString &slot) -> std::optional<LyricsLayout> {
+        const QString text = shownStart(whole, characters);
+        const QString &font = f.font;
+        const QString key = "lyrics|" + QString::number(room) + '|' + QString::number(w) + '|' + font + '|' +
+                            QString::number(style.fontSize) + '|' + (style.uppercase ? "1|" : "0|") +
+                            QString::number(k) + '|' + QString::number(maxW) + '|' + text;
+        const auto laid =
+            renderer.textLayout<LyricsLayout>(slot, key, [&renderer, text, style, font, k, maxW, w, room, most] {
+                return fitFrame(renderer, lyricsLayout(renderer, text, style, font, k, maxW, w, most), font, room,
+                                maxW);
+            });
+        return laid ? std::optional<LyricsLayout>(*laid) : std::nullopt;
     };
-    const LyricsLayout cur = layoutOf(c.lyricsText);
+    const std::optional<LyricsLayout> laid = layoutOf(c.lyricsText, QStringLiteral("lyrics"));
+    if (!laid)
+        return;
+    const LyricsLayout &cur = *laid;
     std::optional<LyricsLayout> prev;
     if (!c.lyricsPrev.isEmpty())
-        prev = layoutOf(c.lyricsPrev);
+        prev = layoutOf(c.lyricsPrev, QStringLiteral("lyrics|prev"));
 
     const double q = dc.time > c.lyricsChanged ? church::clamp01((dc.time - c.lyricsChanged) / changeSeconds) : 0;
     const double p = church::easeOut(q);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "church/ChurchSettings.h"
+#include "church/drawing/TextWrap.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,11 +19,12 @@ struct LyricsLayout {
 };
 
 // Source lines shrunk to fit `maxW`, or wrapped and shrunk towards four
-// lines when they are far too wide.
+// lines when they are far too wide; a wrap keeps `most` lines at most (and
+// one more, to tell that more follows).
 LyricsLayout lyricsLayoutUncached(Renderer &renderer, const QString &text, const LyricsStyle &style,
-                                  const QString &font, double k, double maxW);
+                                  const QString &font, double k, double maxW, int most = allLines);
 // The same through the process-wide layout cache.
 LyricsLayout lyricsLayout(Renderer &renderer, const QString &text, const LyricsStyle &style, const QString &font,
-                          double k, double maxW, double frameWidth);
+                          double k, double maxW, double frameWidth, int most = allLines);
 
 } // namespace tvx

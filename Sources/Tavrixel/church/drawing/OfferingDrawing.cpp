@@ -7,11 +7,12 @@
 #include "church/drawing/ChurchLayers.h"
 #include "church/drawing/TextWrap.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
-#include "graphics/renderer/TextLines.h"
 #include "graphics/renderer/SafeArea.h"
+#include "graphics/renderer/TextLines.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -21,15 +22,41 @@
 
 namespace tvx {
 
-FittedLines fittedWrap(Renderer &renderer, const QString &text, const QString &font, double start,
-                       double smallest, int maxLines, double maxWidth)
+namespace {
+
+FittedLines fitLines(Renderer &renderer, const QString &text, const QString &font, double start, double smallest,
+                     int maxLines, int most, double maxWidth)
 {
-    FittedLines f{wrap(renderer, text, font, start, maxWidth), start};
+    FittedLines f{wrap(renderer, text, font, start, maxWidth, maxLines), start};
     while (f.lines.size() > maxLines && f.size > smallest) {
         f.size *= 0.92;
-        f.lines = wrap(renderer, text, font, f.size, maxWidth);
+        f.lines = wrap(renderer, text, font, f.size, maxWidth, maxLines);
     }
+    if (f.lines.size() > maxLines)
+        f.lines = church::keepLines(renderer, wrap(renderer, text, font, f.size, maxWidth, most), most, font, f.size,
+                                    maxWidth);
     return f;
+}
+
+} // namespace
+
+FittedLines fittedWrap(DrawContext &dc, const QString &slot, const QString &text, const QString &font, double start,
+                       double smallest, int maxLines, double maxWidth)
+{
+    // The size is tested before each step, so it may end one step below the smallest.
+    const double last = 0.92 * smallest;
+    const int most = std::clamp(int(dc.height / (1.15 * last)), std::max(maxLines, 1), 400);
+    // Only what can show is laid out, off the output's thread.
+    const QString shown = wrapShown(text, most, last, maxWidth);
+    const QString key = "fit|" + font + '|' + QString::number(start) + '|' + QString::number(smallest) + '|' +
+                        QString::number(maxLines) + '|' + QString::number(most) + '|' + QString::number(maxWidth) +
+                        '|' + shown;
+    Renderer &renderer = dc.renderer;
+    const auto laid = renderer.textLayout<FittedLines>(
+        slot, key, [&renderer, shown, font, start, smallest, maxLines, most, maxWidth] {
+            return fitLines(renderer, shown, font, start, smallest, maxLines, most, maxWidth);
+        });
+    return laid ? *laid : FittedLines{{}, start};
 }
 
 void drawQR(Renderer &renderer, QPainter &painter, const QImage &image, const QRectF &rect, double k, double alpha)
@@ -137,7 +164,8 @@ void drawCard(const OfferingFrame &f, const QRectF &safe)
     double u = church::placementUnit(dc.k, f.o.placement.scale);
     u = std::min(u, safe.width() / (60 + (hasQR ? 236 + 32 : 0) + 780));
     const double Q = hasQR ? 236 * u : 0;
-    const FittedLines message = fittedWrap(dc.renderer, f.message, theme.font, 26 * u, 18 * u, 3, 780 * u);
+    const FittedLines message =
+        fittedWrap(dc, QStringLiteral("offering|message"), f.message, theme.font, 26 * u, 18 * u, 3, 780 * u);
     const double nm = double(message.lines.size());
     const double nr = double(f.rows.size());
     const double columnH = 50 * u + nm * 1.3 * message.size + (nr > 0 ? 14 * u : 0) + nr * 1.55 * 27 * u;
@@ -173,8 +201,24 @@ void drawCard(const OfferingFrame &f, const QRectF &safe)
 
 } // namespace
 
+namespace {
+
+// The bank-detail rows of the settings as far as a line shows them.
+std::vector<std::pair<QString, QString>> shownRows(OfferingSettings o)
+{
+    for (QString *field : {&o.pixKey, &o.bank, &o.agency, &o.account, &o.holder, &o.document})
+        *field = shownLine(*field);
+    return o.infoLines();
+}
+
+} // namespace
+
 void drawOffering(DrawContext &dc, const GraphicsState &state)
 {
+    // Far more than any layout shows (fittedWrap cuts what it lays out), so
+    // that no frame works through a pasted book.
+    constexpr qsizetype titleCharacters = 4000;
+    constexpr qsizetype messageCharacters = 40000;
     const ChurchGraphics &c = state.part<ChurchGraphics>();
     const double v = c.offering.value(dc.time);
     if (!(v > Fade::shownThreshold))
@@ -185,9 +229,9 @@ void drawOffering(DrawContext &dc, const GraphicsState &state)
                           o,
                           v,
                           qrImageOf(dc.renderer, c),
-                          church::upper(o.title),
-                          o.message.trimmed(),
-                          o.infoLines(),
+                          church::upper(shownStart(o.title, titleCharacters)),
+                          shownStart(o.message, messageCharacters).trimmed(),
+                          shownRows(o),
                           v > 0 ? church::easeOut(v / 0.8) : 0,
                           popProgress(v),
                           church::clamp01((v - 0.4) / 0.6)};

@@ -20,12 +20,15 @@ struct DrawContext;
 struct GraphicsState;
 
 // Lines of a text wrapped at `start`, shrunk by 0.92 while more than
-// `maxLines` are needed and the size is above `smallest`.
+// `maxLines` are needed and the size is above `smallest`; a text that still
+// needs more keeps the lines that fit the frame's height, the last cut with
+// "…". Laid out through the renderer's text layouts under `slot`: none yet
+// (no lines) while a live output waits for the first.
 struct FittedLines {
     QStringList lines;
     double size = 0;
 };
-FittedLines fittedWrap(Renderer &renderer, const QString &text, const QString &font, double start,
+FittedLines fittedWrap(DrawContext &dc, const QString &slot, const QString &text, const QString &font, double start,
                        double smallest, int maxLines, double maxWidth);
 
 // The white plate with its shadow and the QR inside it, modules kept sharp.

@@ -22,8 +22,10 @@ void drawOfferingSide(const OfferingFrame &f, double margin)
     const double u = church::placementUnit(dc.k, f.o.placement.scale);
     const bool hasQR = !f.qr.isNull();
     const double inner = 492 * u;
-    const FittedLines title = fittedWrap(dc.renderer, f.title, theme.boldFont, 40 * u, 26 * u, 2, inner);
-    const FittedLines message = fittedWrap(dc.renderer, f.message, theme.font, 24 * u, 17 * u, 5, inner);
+    const FittedLines title =
+        fittedWrap(dc, QStringLiteral("offering|title"), f.title, theme.boldFont, 40 * u, 26 * u, 2, inner);
+    const FittedLines message =
+        fittedWrap(dc, QStringLiteral("offering|message"), f.message, theme.font, 24 * u, 17 * u, 5, inner);
     const double nt = double(title.lines.size());
     const double nr = double(f.rows.size());
     const double nm = double(message.lines.size());
@@ -144,8 +146,10 @@ void drawOfferingFullscreen(const OfferingFrame &f)
     }
     const double left = hasQR ? 0.5 * w : 0.12 * w;
     const double column = hasQR ? 0.42 * w : 0.76 * w;
-    const FittedLines title = fittedWrap(dc.renderer, f.title, theme.boldFont, 70 * u, 40 * u, 2, column);
-    const FittedLines message = fittedWrap(dc.renderer, f.message, theme.font, 34 * u, 22 * u, 5, column);
+    const FittedLines title =
+        fittedWrap(dc, QStringLiteral("offering|title"), f.title, theme.boldFont, 70 * u, 40 * u, 2, column);
+    const FittedLines message =
+        fittedWrap(dc, QStringLiteral("offering|message"), f.message, theme.font, 34 * u, 22 * u, 5, column);
     const double nt = double(title.lines.size());
     const double nm = double(message.lines.size());
     const double nr = double(f.rows.size());

@@ -22,19 +22,37 @@ namespace tvx {
 
 namespace {
 
-struct VerseLines {
+// The card's texts as laid out: the verse's lines at their size, each cut
+// with "…" to the card's room, the widest of them, and the reference.
+struct VerseText {
     QStringList lines;
     double size = 0;
+    double widest = 0;
+    QString ref;
+    double rw = 0;
 };
 
-// Shrinks in steps of 0.92 while the text needs six or more lines.
-VerseLines fitVerse(Renderer &renderer, const QString &text, const QString &font, double u, double wrapWidth)
+// Shrinks in steps of 0.92 while the text needs six or more lines (eight
+// steps at most), then keeps the lines that fit `room`.
+VerseText layOutVerse(Renderer &renderer, const QString &text, const QString &reference, const ChurchTheme &theme,
+                      double u, double wrapWidth, double contentRoom, double room)
 {
-    VerseLines v{wrap(renderer, text, font, 40 * u, wrapWidth), 40 * u};
+    VerseText v{wrap(renderer, text, theme.font, 40 * u, wrapWidth, 5), 40 * u};
     while (v.lines.size() >= 6 && v.size > 22 * u) {
         v.size *= 0.92;
-        v.lines = wrap(renderer, text, font, v.size, wrapWidth);
+        v.lines = wrap(renderer, text, theme.font, v.size, wrapWidth, 5);
     }
+    // A passage too long for the frame keeps the lines that fit.
+    const double lh = 1.3 * v.size;
+    const int fits = lh > 0 ? std::max(int(room / lh), 1) : 1;
+    v.lines = church::keepLines(renderer, wrap(renderer, text, theme.font, v.size, wrapWidth, fits), fits, theme.font,
+                                v.size, wrapWidth);
+    for (QString &line : v.lines) {
+        line = elidedText(renderer, line, theme.font, v.size, contentRoom);
+        v.widest = std::max(v.widest, textWidth(renderer, line, theme.font, v.size));
+    }
+    v.ref = elidedText(renderer, church::upper(reference), theme.boldFont, 26 * u, std::max(contentRoom - 40 * u, 1.0));
+    v.rw = textWidth(renderer, v.ref, theme.boldFont, 26 * u);
     return v;
 }
 
@@ -101,25 +119,32 @@ void drawVerse(DrawContext &dc, const GraphicsState &state)
     // reference wider than that is cut with "…".
     const double contentRoom = std::max(safeWidth(dc, state) - 80 * u, 1.0);
     const double wrapWidth = std::min(1180 * u, contentRoom);
-    VerseLines v = fitVerse(renderer, c.verseText, theme.font, u, wrapWidth);
-    const double lh = 1.3 * v.size;
     // A passage too long for the frame keeps the lines that fit around the
     // card's centre, its tag included, inside 3 % of the frame's edges.
     const double cy = dc.height * c.versePlacement.y;
     const double half = std::min(cy - 0.03 * dc.height - 0.55 * 46 * u, 0.97 * dc.height - cy);
     const double room = 2 * half - 60 * u;
-    if (lh > 0 && v.lines.size() > std::max(int(room / lh), 1))
-        v.lines = church::keepLines(renderer, v.lines, int(room / lh), theme.font, v.size, wrapWidth);
+    // Only what the card can show is laid out, off the output's thread.
+    const double smallest = 40 * std::pow(0.92, 8) * u;
+    const int most = std::clamp(int(room / (1.3 * smallest)), 6, 200);
+    const QString text = wrapShown(c.verseText, most, smallest, wrapWidth);
+    const QString reference = shownText(c.verseReference, shownCharacters(26 * u, contentRoom));
+    const QString key = "verse|" + theme.font + '|' + theme.boldFont + '|' + QString::number(qint64(u * 1000)) + '|' +
+                        QString::number(qint64(wrapWidth)) + '|' + QString::number(qint64(contentRoom)) + '|' +
+                        QString::number(qint64(room)) + '|' + QString::number(reference.size()) + '|' + reference +
+                        text;
+    const auto laid = renderer.textLayout<VerseText>(
+        QStringLiteral("verse"), key, [&renderer, text, reference, theme, u, wrapWidth, contentRoom, room] {
+            return layOutVerse(renderer, text, reference, theme, u, wrapWidth, contentRoom, room);
+        });
+    if (!laid)
+        return;
+    const VerseText &v = *laid;
+    const double lh = 1.3 * v.size;
     const qsizetype n = v.lines.size();
-    double widest = 0;
-    for (QString &line : v.lines) {
-        line = elidedText(renderer, line, theme.font, v.size, contentRoom);
-        widest = std::max(widest, textWidth(renderer, line, theme.font, v.size));
-    }
-
-    const QString ref = elidedText(renderer, church::upper(c.verseReference), theme.boldFont, 26 * u,
-                                   std::max(contentRoom - 40 * u, 1.0));
-    const double rw = textWidth(renderer, ref, theme.boldFont, 26 * u);
+    const double widest = v.widest;
+    const QString &ref = v.ref;
+    const double rw = v.rw;
     const double contentW = std::max({widest, rw + 40 * u, std::min(520 * u, contentRoom)});
     const double cardW = contentW + 80 * u;
     const double cardH = 60 * u + double(n) * lh;

@@ -18,9 +18,11 @@ namespace {
 // The first character as the reader sees it (an accent or emoji whole).
 QString initial(const QString &text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    // One character is a few code units at most: a long name is not read whole.
+    const QString start = text.left(64);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, start);
     const qsizetype end = finder.toNextBoundary();
-    return end > 0 ? text.left(end).toUpper() : QString();
+    return end > 0 ? start.left(end).toUpper() : QString();
 }
 
 void paintMonogram(Renderer &renderer, QPainter &p, const Team &team, const QRectF &square)

@@ -5,10 +5,11 @@
 #include "football/drawing/Easing.h"
 #include "football/drawing/FootballPaint.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
-
 #include "graphics/renderer/SafeArea.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -218,7 +219,7 @@ void drawRightColumn(Banner &b)
     p.setOpacity(p.opacity() * b.alpha);
     drawBoxedText(b.dc, b.data.minute, b.theme.boldFont, 56 * k, b.theme.accentColor, column.center().x(),
                   b.card.top() + 62 * k, TextAlign::center, 190 * k);
-    const QString label = isGoal(b.data.kind) ? b.data.scoreline : b.team.short_.toUpper();
+    const QString label = isGoal(b.data.kind) ? b.data.scoreline : shownLine(b.team.short_).toUpper();
     const double pillW = std::min(textWidth(b.dc.renderer, label, b.theme.boldFont, 24 * k) + 30 * k, 190 * k);
     const QRectF pill(column.center().x() - pillW / 2, b.card.top() + 100 * k, pillW, 34 * k);
     Renderer::fill(p, pill, RGBA{1, 1, 1, 0.12}, 17 * k);
@@ -295,9 +296,9 @@ void drawSportsBanner(DrawContext &dc, const GraphicsState &state)
     const double cardW = std::min(0.86 * dc.width, 1400 * k);
     const double rows = double(std::max<size_t>(data.subs.size(), 1));
     const double cardH = (data.kind == EventKind::substitution ? 100 + 46 * rows : 156) * k;
-    const double e = outCubic(v / 0.4);
     // Settled, the card stands whole inside the safe area.
     keepPlacedInside(p, QRectF(-cardW / 2, -cardH / 2, cardW, cardH), safeArea(state, dc.width, dc.height, dc.time));
+    const double e = outCubic(v / 0.4);
     Banner b{dc, data, match.team(data.side), theme, QRectF(-cardW / 2, -cardH / 2, cardW, cardH), v,
              std::min(2.5 * v, 1.0), k};
     p.translate(0, 50 * k * (1 - e));

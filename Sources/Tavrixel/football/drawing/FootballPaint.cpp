@@ -3,6 +3,7 @@
 
 #include "graphics/Blur.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/Renderer.h"
 
 #include <QPainter>
@@ -78,6 +79,11 @@ QStringList characters(const QString &text)
         from = at;
     }
     return out;
+}
+
+QString goalWord(const QString &text)
+{
+    return shownText(text, 40).toUpper();
 }
 
 double drawBoxedText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,

@@ -47,6 +47,10 @@ double drawBoxedText(DrawContext &dc, const QString &text, const QString &fontNa
 // an emoji is one.
 QStringList characters(const QString &text);
 
+// The goal word in capitals, at most 40 letters drawn one by one: a longer
+// one ends in "…".
+QString goalWord(const QString &text);
+
 struct Shadow {
     double dx = 0;  // output pixels
     double dy = 0;

@@ -6,6 +6,7 @@
 #include "football/drawing/FootballPaint.h"
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 
@@ -568,7 +569,7 @@ Word drawWord(Goal &g)
 {
     const double k = g.dc.k, W = g.dc.width;
     const QStringList letters =
-        characters(g.theme.goalText.isEmpty() ? QStringLiteral("GOL") : g.theme.goalText.toUpper());
+        characters(g.theme.goalText.isEmpty() ? QStringLiteral("GOL") : goalWord(g.theme.goalText));
     const qsizetype n = letters.size();
     const double z = std::min(1.125 * W / double(std::max<qsizetype>(n, 1)), 300 * k);
     std::vector<double> widths;
@@ -612,7 +613,7 @@ void drawNameBar(Goal &g, const Word &word)
     const double alpha = (1 - g.out) * b;
     if (!(alpha > 0.001))
         return;
-    const QString name = g.team.name.toUpper();
+    const QString name = shownLine(g.team.name).toUpper();
     const double w = textWidth(g.dc.renderer, name, g.theme.boldFont, 54 * k);
     const double barW = std::min(w + 90 * k, 0.7 * W);
     // Below the word's lowest ink, so a cedilla or a descender stays whole.

@@ -7,6 +7,7 @@
 #include "football/drawing/PanelFrame.h"
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
@@ -24,7 +25,7 @@ QString bottomLine(const Match &m)
     QStringList parts;
     for (const QString &part : {m.venue, m.dateText})
         if (!part.isEmpty())
-            parts << part;
+            parts << shownLine(part);
     return parts.join(QStringLiteral("   •   ")).toUpper();
 }
 
@@ -36,7 +37,7 @@ void drawIntro(DrawContext &dc, const Match &m, double a, double stagger)
     const double k = dc.k;
     const SportsTheme &theme = m.theme;
     QPainter &p = dc.painter;
-    const QRectF r = glassFrame(dc, m, a, stagger, 1280 * k, 560 * k, m.competition.toUpper(), theme.accentColor);
+    const QRectF r = glassFrame(dc, m, a, stagger, 1280 * k, 560 * k, shownLine(m.competition).toUpper(), theme.accentColor);
     const double v = contentAlpha(a);
     const double crestY = r.top() + 185 * k;
 
@@ -58,7 +59,7 @@ void drawIntro(DrawContext &dc, const Match &m, double a, double stagger)
         if (v * n > 0.001) {
             p.save();
             p.setOpacity(p.opacity() * v * n);
-            drawLine(dc, team.name.toUpper(), theme.boldFont, 50 * k, theme.textColor, centre.x(),
+            drawLine(dc, shownLine(team.name).toUpper(), theme.boldFont, 50 * k, theme.textColor, centre.x(),
                      r.top() + 356 * k + 20 * k * (1 - n), TextAlign::center, 520 * k, true);
             p.restore();
         }

@@ -8,9 +8,10 @@
 #include "football/drawing/SportsLayers.h"
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/Renderer.h"
-#include "graphics/renderer/TextLines.h"
 #include "graphics/renderer/SafeArea.h"
+#include "graphics/renderer/TextLines.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -100,7 +101,7 @@ double drawCoach(Lineup &l)
                  514 * l.k, TextAlign::left, 0, true);
         const QRectF box = l.rect(70 - 60 * (1 - e), 534, 440, 54);
         l.dc.renderer.glass(p, box, 8 * l.k, withAlpha(l.team.primary, 0.55), l.k, 1, false);
-        drawBoxedText(l.dc, l.team.coach.toUpper(), theme.boldFont, 32 * l.k,
+        drawBoxedText(l.dc, shownLine(l.team.coach).toUpper(), theme.boldFont, 32 * l.k,
                       readableOn(l.team.primary, theme.textColor), box.left() + 24 * l.k, box.center().y(),
                       TextAlign::left, box.width() - 40 * l.k, false, 20 * l.k);
     });
@@ -138,7 +139,7 @@ void drawBench(Lineup &l, double top)
             drawLine(l.dc, player.number >= 1 ? QString::number(player.number) : QStringLiteral("–"), theme.boldFont,
                      0.6 * rh * k, readableOn(l.team.primary, l.team.tertiary), r.left() + 29 * k, r.center().y(),
                      TextAlign::center, 0, true);
-            drawBoxedText(l.dc, player.name.toUpper(), theme.boldFont, 0.62 * rh * k, theme.textColor,
+            drawBoxedText(l.dc, shownLine(player.name).toUpper(), theme.boldFont, 0.62 * rh * k, theme.textColor,
                           r.left() + 76 * k, r.center().y(), TextAlign::left, r.width() - 90 * k, false,
                           0.6 * 0.62 * rh * k);
         });
@@ -149,7 +150,7 @@ void drawTeamName(Lineup &l)
 {
     const double e = easing::outCubic((l.f - 0.1) / 0.3);
     const SportsTheme &theme = l.match.theme;
-    const QString name = l.team.name.toUpper();
+    const QString name = shownLine(l.team.name).toUpper();
     atAlpha(l.dc.painter, l.A * e, [&] {
         const double size = fittedTextSize(120 * l.k, textWidth(l.dc.renderer, name, theme.boldFont, 120 * l.k),
                                            1180 * l.k);
@@ -279,7 +280,7 @@ void drawPlayers(Lineup &l)
         }
         const double q = outCubic((l.f - (0.45 + 0.04 * double(i))) / 0.25);
         atAlpha(p, l.A * q, [&] {
-            const QString name = spot.player.name.toUpper();
+            const QString name = shownLine(spot.player.name).toUpper();
             const double fs = 24 * sigma;
             const double tw = textWidth(l.dc.renderer, name, theme.boldFont, fs * k) / k;
             const double pw = std::min(std::max(tw + 26, 0.9 * sw), widest[i]);
@@ -344,9 +345,9 @@ void drawLineup(DrawContext &dc, const Match &match, Side side, double f)
 {
     const double k = dc.k;
     const Team &team = side == Side::home ? match.home : match.away;
-    Lineup l{dc, match, team, k, (dc.width - 1920 * k) / 2 / k, f, contentAlpha(f)};
     // Made for the whole frame: it shrinks below a crawl at the top.
     keepPlacedInside(dc.painter, QRectF((dc.width - 1920 * k) / 2, 0, 1920 * k, 1080 * k), dc.clearArea);
+    Lineup l{dc, match, team, k, (dc.width - 1920 * k) / 2 / k, f, contentAlpha(f)};
     drawCrestAndGlow(l);
     drawTitleTag(l);
     drawBench(l, drawCoach(l));

@@ -5,6 +5,7 @@
 #include "football/drawing/PanelFrame.h"
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
 
@@ -67,9 +68,9 @@ void drawList(DrawContext &dc, const Match &m, double a, double stagger, const Q
                      r.left() + 360 * k + shift, cy, TextAlign::left);
         } else {
             const Official &o = *shown[size_t(i)];
-            drawLine(dc, o.role.toUpper(), theme.boldFont, 24 * k * sc, theme.accentColor, r.left() + 50 * k + shift,
+            drawLine(dc, shownLine(o.role).toUpper(), theme.boldFont, 24 * k * sc, theme.accentColor, r.left() + 50 * k + shift,
                      cy, TextAlign::left, 300 * k, true);
-            drawLine(dc, o.name.toUpper(), theme.boldFont, 40 * k * sc, theme.textColor, r.left() + 360 * k + shift,
+            drawLine(dc, shownLine(o.name).toUpper(), theme.boldFont, 40 * k * sc, theme.textColor, r.left() + 360 * k + shift,
                      cy, TextAlign::left, 590 * k);
         }
         p.restore();

@@ -7,6 +7,7 @@
 #include "football/drawing/PanelFrame.h"
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
 
@@ -109,7 +110,7 @@ void drawPenalties(DrawContext &dc, const Match &m, double a, double stagger)
             drawCrest(dc, team, QRectF(r.left() + 46 * k, cy - 32 * k, 64 * k, 64 * k), k, rowAlpha);
             p.save();
             p.setOpacity(p.opacity() * rowAlpha);
-            drawLine(dc, team.short_.toUpper(), theme.boldFont, 40 * k, theme.textColor, r.left() + 126 * k, cy,
+            drawLine(dc, shownLine(team.short_).toUpper(), theme.boldFont, 40 * k, theme.textColor, r.left() + 126 * k, cy,
                      TextAlign::left, 170 * k, true);
             p.restore();
         }

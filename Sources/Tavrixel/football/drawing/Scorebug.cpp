@@ -7,6 +7,7 @@
 #include "football/drawing/ScorebugGoal.h"
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/SafeArea.h"
@@ -90,7 +91,7 @@ void drawSide(DrawContext &dc, const SportsState &sports, const QRectF &card, do
     p.setOpacity(p.opacity() * ph.alpha * ph.e2);
     const double drop = 8 * u * (1 - ph.e2);
     const double nameX = x0 + at.nameCentreX * u;
-    drawBoxedText(dc, team.short_.toUpper(), theme.boldFont, 32 * u, theme.textColor, nameX,
+    drawBoxedText(dc, shownLine(team.short_).toUpper(), theme.boldFont, 32 * u, theme.textColor, nameX,
                   card.center().y() + drop, TextAlign::center, 80 * u);
 
     // The marks stand in the strip above the name, clear of the accent of

@@ -4,14 +4,15 @@
 #include "football/drawing/Easing.h"
 #include "football/drawing/FootballPaint.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tvx {
@@ -100,7 +101,7 @@ void drawScorebugGoal(DrawContext &dc, const QRectF &cap, double half, double h,
     drawPanel(dc, cap, halfRect, side, team, u, e, alpha);
 
     const QStringList letters =
-        characters((theme.goalText.isEmpty() ? QStringLiteral("GOOOL") : theme.goalText).toUpper());
+        characters(theme.goalText.isEmpty() ? QStringLiteral("GOOOL") : goalWord(theme.goalText));
     double size = 0.8 * h;
     const double spacing = 2 * u;
     std::vector<double> slotWidths = widths(dc.renderer, letters, theme.boldFont, size);
@@ -122,9 +123,9 @@ void drawScorebugGoal(DrawContext &dc, const QRectF &cap, double half, double h,
     QPainter &p = dc.painter;
     p.save();
     p.setOpacity(p.opacity() * wordAlpha);
-    const QRectF bounds(x - size, halfRect.top() - size, wordW + 2 * size, halfRect.height() + 2 * size);
     // It leaves at the card's right edge, never over the clock box.
     p.setClipRect(QRectF(0, 0, cap.right(), dc.height), Qt::IntersectClip);
+    const QRectF bounds(x - size, halfRect.top() - size, wordW + 2 * size, halfRect.height() + 2 * size);
     drawWithShadow(p, bounds, Shadow{0, 2 * u, 6 * u, RGBA{0, 0, 0, 0.6}}, [&](QPainter &target) {
         double cx = x;
         for (qsizetype i = 0; i < letters.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "football/drawing/PanelFrame.h"
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
 
@@ -58,7 +59,7 @@ void drawHeader(DrawContext &dc, const Match &m, const QRectF &r, int i, double 
     if (n > 0.001) {
         p.save();
         p.setOpacity(p.opacity() * n);
-        drawLine(dc, team.short_.toUpper(), m.theme.boldFont, 44 * k, m.theme.textColor,
+        drawLine(dc, shownLine(team.short_).toUpper(), m.theme.boldFont, 44 * k, m.theme.textColor,
                  i == 0 ? box.right() + 20 * k : box.left() - 20 * k, cy, i == 0 ? TextAlign::left : TextAlign::right,
                  0, true);
         p.restore();
@@ -72,7 +73,7 @@ void drawRow(DrawContext &dc, const Match &m, const QRectF &r, double y, double 
     QPainter &p = dc.painter;
     const double rh = 74 * sc;
     const double mid = r.center().x();
-    drawLine(dc, row.label.toUpper(), theme.boldFont, 24 * k * sc, withAlpha(theme.textColor, 0.85), mid,
+    drawLine(dc, shownLine(row.label).toUpper(), theme.boldFont, 24 * k * sc, withAlpha(theme.textColor, 0.85), mid,
              y + 0.3 * rh * k, TextAlign::center);
     const Shown v = shownValues(row);
     drawLine(dc, valueText(v.home, row.isPercent), theme.boldFont, 40 * k * sc, theme.textColor, r.left() + 60 * k,

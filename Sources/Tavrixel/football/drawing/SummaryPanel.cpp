@@ -7,6 +7,7 @@
 #include "football/drawing/PanelFrame.h"
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
 
@@ -21,7 +22,7 @@ namespace tvx {
 
 QString goalLabel(const MatchEvent &e)
 {
-    QString label = QStringLiteral("⚽︎  ") + e.playerName + ' ' + e.minute;
+    QString label = QStringLiteral("⚽︎  ") + shownLine(e.playerName) + ' ' + shownLine(e.minute);
     if (e.kind == EventKind::ownGoal)
         label += QStringLiteral(" (contra)");
     else if (e.kind == EventKind::penaltyGoal)
@@ -70,7 +71,7 @@ void drawTeamBlock(DrawContext &dc, const Match &m, const QRectF &r, int i, doub
         p.setOpacity(p.opacity() * n);
         const double x = i == 0 ? box.right() + 30 * k : box.left() - 30 * k;
         const double room = std::min(290 * k, std::abs(r.center().x() - x) - scoreHalf - 24 * k);
-        drawBoxedText(dc, team.name.toUpper(), m.theme.boldFont, 44 * k, m.theme.textColor, x, box.center().y(),
+        drawBoxedText(dc, shownLine(team.name).toUpper(), m.theme.boldFont, 44 * k, m.theme.textColor, x, box.center().y(),
                       i == 0 ? TextAlign::left : TextAlign::right, std::max(room, 1.0), true, 26 * k);
         p.restore();
     }
@@ -99,7 +100,7 @@ void drawSummary(DrawContext &dc, const Match &m, double a, double stagger)
     if (comp > 0.001) {
         p.save();
         p.setOpacity(p.opacity() * comp);
-        drawLine(dc, m.competition.toUpper(), theme.regularFont, 24 * k, withAlpha(theme.textColor, 0.7),
+        drawLine(dc, shownLine(m.competition).toUpper(), theme.regularFont, 24 * k, withAlpha(theme.textColor, 0.7),
                  r.right() - 40 * k, r.top() + 34 * k, TextAlign::right, 640 * k);
         p.restore();
     }

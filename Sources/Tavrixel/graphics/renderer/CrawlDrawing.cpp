@@ -5,13 +5,54 @@
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextBoxes.h"
+#include "graphics/renderer/TextLines.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tvx {
+
+namespace {
+
+// The crawl runs at most so many characters, about three quarters of an
+// hour at its usual speed; a longer text ends in "…".
+constexpr qsizetype crawlCharacters = 20000;
+// A piece of the copy ends after a blank within this many characters, or
+// here when it has none.
+constexpr qsizetype pieceCharacters = 160;
+
+// The copy in pieces, each typeset on its own, and where each starts: a
+// frame draws only the pieces on screen.
+struct CrawlPieces {
+    QStringList pieces;
+    std::vector<double> starts;
+    double width = 0;
+};
+
+CrawlPieces crawlPieces(Renderer &renderer, const QString &copy, const QString &font, double size)
+{
+    CrawlPieces c;
+    for (qsizetype at = 0; at < copy.size();) {
+        qsizetype end = std::min(at + pieceCharacters, copy.size());
+        if (end < copy.size()) {
+            const qsizetype blank = copy.lastIndexOf(u' ', end - 1);
+            if (blank >= at)
+                end = blank + 1;
+            else if (copy.at(end).isLowSurrogate())
+                --end;
+        }
+        c.pieces << copy.mid(at, end - at);
+        c.starts.push_back(c.width);
+        c.width += textWidth(renderer, c.pieces.back(), font, size);
+        at = end;
+    }
+    return c;
+}
+
+} // namespace
 
 QString crawlCopy(const QString &text)
 {
@@ -58,14 +99,24 @@ void drawCrawl(DrawContext &dc, const GraphicsState &state)
         noteLine(dc, labelText, g.crawlLabelFont, f, 0.05 * dc.width + 24 * dc.k, centerY, TextAlign::left, false);
     }
 
-    const auto copy = r.line(crawlCopy(state.crawlText), r.font(g.crawlFont, f), g.crawlTextColor);
-    const double copyW = copy->width;
+    const QString font = g.crawlFont;
+    const QString copy = crawlCopy(shownText(state.crawlText, crawlCharacters));
+    const auto pieces = r.textLayout<CrawlPieces>(QStringLiteral("crawl"),
+                                                  "crawl|" + font + '|' + QString::number(f) + '|' + copy,
+                                                  [&r, copy, font, f] { return crawlPieces(r, copy, font, f); });
+    const double copyW = pieces ? pieces->width : 0;
     if (copyW > 1) {
         // The text passes behind the label box.
         p.setClipRect(QRectF(labelW, top, dc.width - labelW, barH), Qt::IntersectClip);
         double x = crawlTextX(dc.width, dc.k, state.crawlSpeed, state.crawlStart, dc.time, labelW, copyW);
-        for (; x < dc.width; x += copyW)
-            copy->drawCentered(p, x, centerY);
+        const QFont shown = r.font(font, f);
+        for (; x < dc.width; x += copyW) {
+            // Only the pieces on screen are typeset and drawn.
+            const auto &starts = pieces->starts;
+            size_t i = size_t(std::upper_bound(starts.begin(), starts.end(), labelW - x) - starts.begin());
+            for (i = i > 0 ? i - 1 : 0; i < starts.size() && x + starts[i] < dc.width; ++i)
+                r.line(pieces->pieces[qsizetype(i)], shown, g.crawlTextColor)->drawCentered(p, x + starts[i], centerY);
+        }
     }
     p.restore();
 }

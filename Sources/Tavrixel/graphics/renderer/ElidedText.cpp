@@ -4,13 +4,43 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tvx {
 
-QString elidedText(Renderer &renderer, const QString &text, const QString &fontName, double size, double maxWidth)
+qsizetype shownCharacters(double size, double room)
 {
-    if (textWidth(renderer, text, fontName, size) <= maxWidth)
+    const double narrowest = 0.2 * (std::isfinite(size) ? std::max(size, 6.0) : 6.0);
+    const double fits = std::isfinite(room) ? std::clamp(room, 0.0, 1e6) / narrowest : 0;
+    return qsizetype(std::ceil(fits)) + 1;
+}
+
+QString shownText(const QString &text, qsizetype most)
+{
+    most = std::max<qsizetype>(most, 2);
+    if (text.size() <= most)
+        return text;
+    qsizetype cut = most - 1;
+    // Never between the halves of a character outside the basic plane, nor
+    // before a mark that belongs to the letter kept.
+    while (cut > 1 && (text.at(cut).isLowSurrogate() || text.at(cut).isMark()))
+        --cut;
+    return text.left(cut) + QStringLiteral("…");
+}
+
+QString shownLine(const QString &text)
+{
+    return shownText(text, shownCharacters(6));
+}
+
+QString elidedText(Renderer &renderer, const QString &whole, const QString &fontName, double size, double maxWidth)
+{
+    // A text with more characters than the width holds is cut without
+    // measuring it whole, and only as far as the width could show.
+    const QString text = shownText(whole, shownCharacters(size, maxWidth) + 1);
+    if (text.size() == whole.size() && textWidth(renderer, text, fontName, size) <= maxWidth)
         return text;
     // Cut between whole characters, so an emoji or an accented letter is
     // never split into a broken glyph.

@@ -10,4 +10,17 @@ class Renderer;
 // at most `maxWidth`; the text itself when it fits.
 QString elidedText(Renderer &renderer, const QString &text, const QString &fontName, double size, double maxWidth);
 
+// The most characters one line at `size` pixels can show across `room`
+// pixels (the widest picture drawn by default): no character is narrower
+// than a fifth of the size, and no line is drawn below 6 pixels.
+qsizetype shownCharacters(double size, double room = 8192);
+
+// `text` as far as a line of it can show: past `most` characters it is cut
+// between whole characters and ends in "…". What cannot show is never
+// measured, so a pasted book costs what a line does.
+QString shownText(const QString &text, qsizetype most);
+// `text` as far as any line of it can show, at the smallest size drawn in
+// the widest picture: for what a layer reworks on every frame (capitals).
+QString shownLine(const QString &text);
+
 } // namespace tvx

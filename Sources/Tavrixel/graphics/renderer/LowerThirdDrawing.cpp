@@ -223,8 +223,12 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
     s.k = k;
     s.shadow = st.shadow;
 
-    QString T = st.uppercaseTitle ? upperPtBR(state.lowerTitle) : state.lowerTitle;
-    QString S = st.uppercaseSubtitle ? upperPtBR(state.lowerSubtitle) : state.lowerSubtitle;
+    // Only as much as a line shows is reworked on each frame.
+    QString T = shownLine(state.lowerTitle), S = shownLine(state.lowerSubtitle);
+    if (st.uppercaseTitle)
+        T = upperPtBR(T);
+    if (st.uppercaseSubtitle)
+        S = upperPtBR(S);
 
     s.tHraw = k * st.titleSize * st.heightFactor;
     s.sHraw = k * st.subtitleSize * st.heightFactor;

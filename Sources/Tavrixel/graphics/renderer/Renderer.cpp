@@ -2,6 +2,7 @@
 
 #include "core/FileError.h"
 #include "core/PoolThread.h"
+#include "core/SerialWorker.h"
 #include "graphics/Blur.h"
 #include "graphics/FadedCopy.h"
 #include "graphics/FillThread.h"
@@ -10,6 +11,7 @@
 #include "graphics/OutputConversion.h"
 #include "graphics/PictureStore.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsBus.h"
 
 #include <QColorSpace>
@@ -171,15 +173,105 @@ void drawGlassCard(QPainter &p, const QRectF &card, double radius, const RGBA &t
 
 } // namespace
 
+struct Renderer::TextLayouts {
+    struct Request {
+        QString key;
+        std::function<AnyLayout()> make;
+    };
+    std::mutex lock;
+    LruCache<AnyLayout> made{256, std::numeric_limits<qint64>::max()};  // its own lock
+    QHash<QString, AnyLayout> lastBySlot;  // guarded by lock
+    QHash<QString, Request> waiting;       // by slot, guarded by lock
+    QSet<QString> asked;                   // keys waiting or being made, guarded by lock
+    std::unique_ptr<SerialWorker> worker;  // made on the first request, guarded by lock
+
+    ~TextLayouts()
+    {
+        std::unique_ptr<SerialWorker> ending;
+        {
+            std::lock_guard guard(lock);
+            waiting.clear();
+            ending = std::move(worker);
+        }
+    }
+};
+
 Renderer::Renderer(MediaClock &clock, GraphicsLayers layers, qint64 imageCacheBytes)
     : clock_(clock), layers_(byOrder(std::move(layers))), fills_(std::make_unique<FillThread>()),
       images_(std::numeric_limits<qsizetype>::max(), imageCacheBytes),
-      bus_(std::make_unique<GraphicsBus>(*this, clock))
+      bus_(std::make_unique<GraphicsBus>(*this, clock)), layouts_(std::make_unique<TextLayouts>())
 {
     decoder_.setMaxThreadCount(1);
 }
 
 Renderer::~Renderer() = default;
+
+// --- text layouts ------------------------------------------------------------
+
+Renderer::AnyLayout Renderer::anyTextLayout(const QString &slot, const QString &key, std::function<AnyLayout()> make)
+{
+    TextLayouts &t = *layouts_;
+    if (std::optional<AnyLayout> found = t.made.find(key)) {
+        std::lock_guard guard(t.lock);
+        t.lastBySlot.insert(slot, *found);
+        return *found;
+    }
+    if (!decodesInBackgroundHere()) {
+        AnyLayout made = make();
+        t.made.insert(key, made);
+        std::lock_guard guard(t.lock);
+        t.lastBySlot.insert(slot, made);
+        return made;
+    }
+    layOutLater(slot, key, std::move(make));
+    std::lock_guard guard(t.lock);
+    return t.lastBySlot.value(slot);
+}
+
+void Renderer::layOutLater(const QString &slot, const QString &key, std::function<AnyLayout()> make)
+{
+    TextLayouts &t = *layouts_;
+    std::lock_guard guard(t.lock);
+    if (t.asked.contains(key))
+        return;
+    if (auto it = t.waiting.find(slot); it != t.waiting.end())
+        t.asked.remove(it->key);
+    t.waiting.insert(slot, TextLayouts::Request{key, std::move(make)});
+    t.asked.insert(key);
+    if (!t.worker)
+        t.worker = std::make_unique<SerialWorker>(QStringLiteral("tavrixel.texto"));
+    t.worker->post([this, &t, slot] {
+        std::optional<TextLayouts::Request> request;
+        {
+            std::lock_guard guard(t.lock);
+            if (auto it = t.waiting.find(slot); it != t.waiting.end()) {
+                request = std::move(*it);
+                t.waiting.erase(it);
+            }
+        }
+        if (!request)
+            return;
+        AnyLayout made = request->make();
+        t.made.insert(request->key, std::move(made));
+        {
+            std::lock_guard guard(t.lock);
+            t.asked.remove(request->key);
+        }
+        // The previews draw again with it.
+        ++revision_;
+    });
+}
+
+void Renderer::waitForTextLayouts()
+{
+    SerialWorker *worker = nullptr;
+    {
+        std::lock_guard guard(layouts_->lock);
+        worker = layouts_->worker.get();
+    }
+    if (worker)
+        worker->waitIdle();
+}
 
 GraphicsState Renderer::snapshot(quint64 *revision) const
 {
@@ -292,8 +384,10 @@ std::shared_ptr<const TypesetLine> Renderer::line(const QString &text, const QFo
     return line(text, font, color(rgba));
 }
 
-std::shared_ptr<const TypesetLine> Renderer::line(const QString &text, const QFont &font, const QColor &color)
+std::shared_ptr<const TypesetLine> Renderer::line(const QString &whole, const QFont &font, const QColor &color)
 {
+    // A text longer than any picture shows is laid out only as far as it can show.
+    const QString text = shownText(whole, shownCharacters(font.pointSizeF()));
     float r, g, b, a;
     color.getRgbF(&r, &g, &b, &a);
     const QString key = font.family() + '-' + QString::number(font.weight()) + (font.italic() ? "i" : "") + '|'

@@ -150,7 +150,9 @@ public:
     // --- shared routines ------------------------------------------------------
     // A font for a stored name at a size in output pixels; cached, never evicted.
     QFont font(const QString &name, double size);
-    // A typeset line of text in a font and colour; cached process-wide.
+    // A typeset line of text in a font and colour; cached process-wide. A
+    // text longer than a line can show in any picture is laid out only so
+    // far, ending in "…" (ElidedText.h's shownText).
     std::shared_ptr<const TypesetLine> line(const QString &text, const QFont &font, const RGBA &color);
     std::shared_ptr<const TypesetLine> line(const QString &text, const QFont &font, const QColor &color);
 
@@ -184,6 +186,27 @@ public:
     // on a transparent w x h image (sizes rounded up); null when a side is out
     // of 1...8192.
     QImage layerImage(const QString &key, QSizeF size, const std::function<void(QPainter &)> &draw);
+
+    // --- text layouts --------------------------------------------------------
+    // What a layer made of its texts (lines, sizes, widths: plain values, never
+    // a typeset line, which belongs to the thread that shaped it), kept by
+    // `key`, which names the layer and everything the layout depends on (256
+    // kept). A live output's draw (a DecodeInBackground on its thread) never
+    // makes one: on a miss `make` runs on the layout thread ("tavrixel.texto"),
+    // outside every drawing lock, and the draw gets the layout last handed out
+    // for `slot` until it is ready (none before the first); a newer request
+    // for a slot replaces one not yet started. Any other draw makes it at once.
+    // `make` runs on another thread: it holds copies, never the draw's state.
+    template <typename Layout, typename Make>
+    std::shared_ptr<const Layout> textLayout(const QString &slot, const QString &key, Make make)
+    {
+        return std::static_pointer_cast<const Layout>(
+            anyTextLayout(slot, key, [make = std::move(make)]() -> std::shared_ptr<const void> {
+                return std::make_shared<const Layout>(make());
+            }));
+    }
+    // Waits for the layouts asked of the layout thread so far.
+    void waitForTextLayouts();
 
     // The glass card the football and church graphics stand on; nothing
     // for a card 1 pixel or less wide or high, or at alpha 0.001 or less.
@@ -237,6 +260,11 @@ public:
     static quint64 glassRenders();
 
 private:
+    using AnyLayout = std::shared_ptr<const void>;
+    AnyLayout anyTextLayout(const QString &slot, const QString &key, std::function<AnyLayout()> make);
+    void layOutLater(const QString &slot, const QString &key, std::function<AnyLayout()> make);
+    struct TextLayouts;
+
     void drawLayers(DrawContext &dc, const GraphicsState &state);
     void reportImageProblem(const QString &path, const QString &reason);
     struct Unreadable {
@@ -285,6 +313,8 @@ private:
     std::unique_ptr<GraphicsBus> bus_;
     // Last: it finishes its decodes before anything they touch goes.
     QThreadPool decoder_;
+    // Later still: its thread ends first, its layouts using the fonts and caches above.
+    std::unique_ptr<TextLayouts> layouts_;
 };
 
 } // namespace tvx

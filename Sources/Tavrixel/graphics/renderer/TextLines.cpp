@@ -1,12 +1,14 @@
 #include "graphics/renderer/TextLines.h"
 
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/Renderer.h"
-
 #include "graphics/renderer/TextBoxes.h"
+
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tvx {
@@ -53,6 +55,18 @@ bool drawLinePicture(Renderer &renderer, QPainter &painter, const TypesetLine &l
     return true;
 }
 
+// The width of the painter's device in the painter's units: no line drawn
+// shows more of itself.
+double deviceRoom(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    const QTransform &t = painter.worldTransform();
+    const double scale = std::hypot(t.m11(), t.m12());
+    if (!device || !(scale > 1e-3))
+        return 8192;
+    return device->width() / scale;
+}
+
 } // namespace
 
 double textWidth(Renderer &renderer, const QString &text, const QString &fontName, double size)
@@ -72,12 +86,15 @@ double fittedTextSize(double size, double width, double maxWidth)
     return fitted <= minimumFittedSize ? minimumFittedSize : fitted;
 }
 
-double drawText(Renderer &renderer, QPainter &painter, const QString &text, const QString &fontName,
+double drawText(Renderer &renderer, QPainter &painter, const QString &whole, const QString &fontName,
                 double size, const RGBA &color, double x, double centerY, TextAlign align, double maxWidth,
                 bool italic)
 {
-    if (text.isEmpty() || !(size > 0))
+    if (whole.isEmpty() || !(size > 0))
         return 0;
+    // What passes the painter's device cannot show, even at the smallest size a fit draws.
+    const double smallest = maxWidth > 0 ? std::min(size, minimumFittedSize) : size;
+    const QString text = shownText(whole, shownCharacters(smallest, deviceRoom(painter)));
     auto line = renderer.line(text, renderer.font(fontName, size), color);
     const double fitted = fittedTextSize(size, line->width, maxWidth);
     if (fitted != size)
@@ -123,7 +140,7 @@ double drawText(DrawContext &dc, const QString &text, const QString &fontName, d
 
 QString numbered(int number, const QString &name)
 {
-    const QString upper = name.toUpper();
+    const QString upper = shownLine(name).toUpper();
     return number >= 1 ? QString::number(number) + QStringLiteral("  ") + upper : upper;
 }
 

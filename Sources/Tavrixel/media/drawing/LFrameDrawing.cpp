@@ -7,6 +7,7 @@
 #include "football/SportsState.h"
 #include "graphics/FadedCopy.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
@@ -234,7 +235,7 @@ void drawLFrame(DrawContext &dc, const GraphicsState &state)
         } else if (!l.bottomText.isEmpty() && bottomAlpha > Fade::shownThreshold) {
             // Inside the safe width too, cut with "…" rather than shrunk past reading.
             const double m = std::isfinite(state.global.margin) ? std::clamp(state.global.margin, 0.0, 0.45) : 0;
-            const FittedLine line = fittedLine(dc.renderer, l.bottomText.toUpper(), theme.boldFont,
+            const FittedLine line = fittedLine(dc.renderer, shownLine(l.bottomText).toUpper(), theme.boldFont,
                                                std::min(64 * k, 0.55 * g.bottom.height()),
                                                std::min(g.bottom.width(), w * (1 - 2 * m)) - 0.2 * 64 * k);
             drawText(dc, line.text, theme.boldFont, line.size, theme.textColor, g.bottom.center().x(),

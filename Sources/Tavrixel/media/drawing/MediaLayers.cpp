@@ -131,7 +131,7 @@ QString adCountdownLabel(Renderer &renderer, const GraphicsState &state, double 
     const double tw = textWidth(renderer, QStringLiteral("00:00"), font, 38 * k);
     const double margin = std::isfinite(state.global.margin) ? std::clamp(state.global.margin, 0.0, 0.45) : 0;
     // The box is at most the safe width: a longer label is cut with "…".
-    return elidedText(renderer, state.part<MediaGraphics>().countdownText.toUpper(), font, 24 * k,
+    return elidedText(renderer, shownLine(state.part<MediaGraphics>().countdownText).toUpper(), font, 24 * k,
                       std::max(w * (1 - 2 * margin) - 70 * k - tw, 0.0));
 }
 

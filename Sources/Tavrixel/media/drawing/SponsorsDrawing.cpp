@@ -161,7 +161,7 @@ void drawSponsors(DrawContext &dc, const GraphicsState &state)
     dc.renderer.glass(p, b.box, 20 * k, theme.panelColor, k, a, true);
     if (!m.sponsorLabel.isEmpty()) {
         // Cut with "…" rather than shrunk past reading.
-        const QString label = elidedText(dc.renderer, m.sponsorLabel.toUpper(), theme.boldFont, 20 * k, 300 * k);
+        const QString label = elidedText(dc.renderer, shownLine(m.sponsorLabel).toUpper(), theme.boldFont, 20 * k, 300 * k);
         p.save();
         p.setOpacity(p.opacity() * a);
         if (popping)
