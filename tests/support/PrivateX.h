@@ -18,9 +18,11 @@ public:
         const QString xvfb = findProgram(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return false;
+        // Without -noreset the server starts afresh each time its last
+        // client leaves, and refuses the next one meanwhile.
         server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1920x1080x24")});
+                             QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1920x1080x24")});
         if (!server_.waitForStarted(20000))
             return false;
         // The number comes once the server takes connections.

@@ -4,6 +4,7 @@
 #include "church/web/WebSource.h"
 #include "widgets/CachedStyle.h"
 #include "widgets/FontPicker.h"
+#include "widgets/PasteGuard.h"
 #include "widgets/WheelGuard.h"
 #include "streaming/StreamLog.h"
 #include "window/AppIcon.h"
@@ -94,6 +95,7 @@ void TavrixelApp::launch()
     CachedStyle::installOnApplication();
     WheelGuard::guardApplication();
     EditingKeys::install();
+    PasteGuard::guardApplication();
     appicon::install();
     SplashWindow::show();
     // What the first picture does not need waits until it is on screen.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+namespace tvx {
+
+// Reads the text of the X clipboard (or of the primary selection) on a
+// connection of its own, giving up on an owner that stays silent. Qt's own
+// reading waits up to 5 s on the window's thread for each thing it asks, and
+// asks up to three times: a program that took the clipboard and never
+// answers froze the window for 15 s. This one blocks only its caller, a
+// thread of its own.
+class X11Clipboard final {
+public:
+    enum class Selection { clipboard, primary };
+    enum class Outcome {
+        text,   // the owner gave its text (possibly empty)
+        none,   // no owner, or one with no text to give
+        silent, // the owner did not answer, or went away in the middle
+    };
+    struct Reading {
+        Outcome outcome = Outcome::none;
+        QString text;
+    };
+
+    // Blocks until the text came or the owner was silent for `quiet` (in a
+    // long text sent in pieces, between two pieces). `display` as DISPLAY
+    // names it. No X server to reach counts as silent.
+    static Reading read(const QByteArray &display, Selection selection, std::chrono::milliseconds quiet);
+
+    // The most this reads; a field takes far less.
+    static constexpr qsizetype mostBytes = qsizetype(64) << 20;
+};
+
+} // namespace tvx
