@@ -280,6 +280,39 @@ TEST_P(RecorderFile, AFullDiskLeavesFilesThatPlayToTheirLastFragment)
     }
 }
 
+// The disk fills before the first fragment is out: the header alone plays
+// in no player, so no file is left, and the reason says nothing was recorded.
+TEST_P(RecorderFile, ADiskFullWithinTheFirstFragmentLeavesNoFile)
+{
+    SmallDisk disk("2m");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString path = disk.path(GetParam() == RecordContainer::mov ? "curto.mov" : "curto.mp4");
+    QString error;
+    auto recorder = Recorder::create(path, GetParam(), 160, 90, kFps, 150, &error, fastOptions());
+    ASSERT_TRUE(recorder) << error.toStdString();
+    std::atomic<int> told{0};
+    recorder->setOnError([&](const QString &) { ++told; });
+    Feed f = makeFeed(160, 90, 4);
+    int at = 0;
+    for (; at < 30 * kFps && QFileInfo(path).size() == 0; at += 5) {
+        feed(*recorder, f, at, at + 5, 0);
+        recorder->waitIdle();
+    }
+    ASSERT_GT(QFileInfo(path).size(), 0) << "the header is on disk";
+    ASSERT_TRUE(disk.fill());
+    for (const int end = at + 30 * kFps; at < end && !recorder->failed(); at += kFps) {
+        feed(*recorder, f, at, at + kFps, 0);
+        recorder->waitIdle();
+    }
+    ASSERT_TRUE(recorder->failed());
+    EXPECT_EQ(finishAndWait(*recorder), QStringLiteral("disco cheio; nada foi gravado"));
+    EXPECT_TRUE(recorder->recordedNothing());
+    recorder.reset();
+    EXPECT_EQ(told.load(), 1);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 INSTANTIATE_TEST_SUITE_P(Containers, RecorderFile, ::testing::Values(RecordContainer::mov, RecordContainer::mp4),
                          [](const auto &info) { return rawName(info.param).toStdString(); });
 
@@ -349,7 +382,7 @@ TEST(Recorder, DiskFullIsKnownAtOnce)
     feed(*recorder, f, 0, 10, 0);
     recorder->waitIdle();
     EXPECT_TRUE(recorder->failed()) << "known before finish";
-    EXPECT_EQ(reported, QStringLiteral("disco cheio"));
+    EXPECT_EQ(reported, QStringLiteral("disco cheio; nada foi gravado"));
     // finish reports the same failure at once, on the calling thread.
     bool called = false;
     recorder->finish([&](const QString &p, const QString &e) {
@@ -360,6 +393,26 @@ TEST(Recorder, DiskFullIsKnownAtOnce)
     EXPECT_TRUE(called);
     recorder.reset();
     EXPECT_TRUE(QFileInfo(path).isSymLink()) << "nothing but its own empty file is ever removed";
+}
+
+// Stopped before its first picture came: no failure, no file, and the
+// recorder knows nothing was recorded.
+TEST(Recorder, StoppedBeforeItsFirstPictureLeavesNoFileAndNoFailure)
+{
+    const QString path = freshFolder("cedo") + "/cedo.mov";
+    QString error;
+    auto recorder = Recorder::create(path, RecordContainer::mov, 320, 180, kFps, 1000, &error, fastOptions());
+    ASSERT_TRUE(recorder) << error.toStdString();
+    std::atomic<int> told{0};
+    recorder->setOnError([&](const QString &) { ++told; });
+    Feed f = makeFeed(320, 180, 1);
+    feedAudio(*recorder, f, 300); // sound before any picture is not recorded
+    EXPECT_EQ(finishAndWait(*recorder), QString());
+    EXPECT_TRUE(recorder->recordedNothing());
+    EXPECT_FALSE(recorder->failed());
+    recorder.reset();
+    EXPECT_EQ(told.load(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST(Recorder, RemovedFolderIsKnownAtOnce)

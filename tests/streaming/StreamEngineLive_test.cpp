@@ -134,7 +134,7 @@ TEST_F(EngineLive, DISABLED_SixtySecondsToTwoDestinationsWhileRecordingBothForma
     const auto recordH = engine.outputStats(Output::recordH), recordV = engine.outputStats(Output::recordV);
     const auto streamH = engine.outputStats(Output::streamH), streamV = engine.outputStats(Output::streamV);
     std::atomic<int> finished{0};
-    engine.stopRecording([&](const QString &path, const QString &e) {
+    engine.stopRecording([&](const QString &path, const QString &e, bool) {
         EXPECT_TRUE(e.isEmpty()) << path.toStdString() << ": " << e.toStdString();
         ++finished;
     });

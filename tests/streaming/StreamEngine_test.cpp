@@ -518,7 +518,7 @@ TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStil
     test::processEventsUntil([&] { return QFileInfo(folder + "/h.mp4").size() > 0 && QFileInfo(folder + "/v.mp4").size() > 0; },
                     120000);
     std::atomic<int> completed{0};
-    engine.stopRecording([&](const QString &, const QString &e) {
+    engine.stopRecording([&](const QString &, const QString &e, bool) {
         EXPECT_TRUE(e.isEmpty()) << e.toStdString();
         ++completed;
     });

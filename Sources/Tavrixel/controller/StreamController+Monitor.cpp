@@ -130,6 +130,7 @@ void StreamController::evaluateHealth(const QMap<QUuid, double> &buffer, bool dr
     in.monitorFps = monitor_.fps();
     in.horizontal = bitrateFigures(engine(), StreamFormat::horizontal);
     in.vertical = bitrateFigures(engine(), StreamFormat::vertical);
+    in.live = state_.live();
     in.recording = state_.recording();
     in.recordLost = monitor_.recordDropped();
     if (!healthEvaluation_)

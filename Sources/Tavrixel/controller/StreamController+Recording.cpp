@@ -103,18 +103,21 @@ void StreamController::recordingFailed(const QString &path, const QString &reaso
 }
 
 // Closes the files being recorded and tells how each ended. After a failure
-// its reason is already told, so a file that cannot close adds nothing.
+// its reason is already told, so a file that cannot close adds nothing. One
+// stopped before its first picture is no failure: the status says so.
 void StreamController::finishFiles(bool afterFailure)
 {
     QPointer<StreamController> self(this);
-    engine().stopRecording([self, afterFailure](const QString &path, const QString &error) {
+    engine().stopRecording([self, afterFailure](const QString &path, const QString &error, bool kept) {
         QMetaObject::invokeMethod(
             qApp,
-            [self, path, error, afterFailure] {
+            [self, path, error, afterFailure, kept] {
                 if (!self)
                     return;
                 if (error.isEmpty())
-                    self->state().setMessage(QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName());
+                    self->state().setMessage(
+                        kept ? QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName()
+                             : QStringLiteral("Nada foi gravado: a gravação parou antes da primeira imagem."));
                 else if (!afterFailure)
                     self->services_.tellOperator(QStringLiteral("Erro ao finalizar a gravação: ") + error);
             },

@@ -108,9 +108,13 @@ QString lightWord(DestLight light)
 
 QString StreamController::healthName() const
 {
-    if (!state_.live())
-        return state_.pipelineOn() ? QStringLiteral("ready") : QStringLiteral("off");
-    return healthWord(monitor_.health());
+    if (state_.live())
+        return healthWord(monitor_.health());
+    if (!state_.pipelineOn())
+        return QStringLiteral("off");
+    // Off air, what a recording loses is the health; nothing else is.
+    return state_.recording() && monitor_.health() == StreamHealth::warning ? QStringLiteral("warning")
+                                                                             : QStringLiteral("ready");
 }
 
 // Written straight as text: a panel asks for it several times a second.
@@ -125,7 +129,7 @@ void StreamController::addLiveState(JsonEntries &d, const QDateTime &now) const
     d.insert("rec", state_.recording());
     d.insert("pipeline", state_.pipelineOn());
     d.insert("health", healthName());
-    d.insert("health_text", state_.live() ? monitor_.healthText() : QString());
+    d.insert("health_text", state_.live() || state_.recording() ? monitor_.healthText() : QString());
     d.insert("network_up", state_.networkUp());
     d.insert("live_time", state_.startedAt() ? hms(secondsBetween(*state_.startedAt(), now)) : QString());
     d.insert("rec_time",

@@ -46,13 +46,17 @@ bool statFile(const QString &path, unsigned long long id[2])
 
 } // namespace
 
-void Recorder::removeIfEmpty()
+bool Recorder::holdsNothing() const { return !headerWritten_ || wholeBytes_ <= headerBytes_; }
+
+void Recorder::removeIfNothing()
 {
-    // Only the empty regular file this recorder made; never anything else at that path.
+    if (!holdsNothing())
+        return;
+    // Only the regular file this recorder made; never anything else at that path.
     struct stat st {};
     const QByteArray file = QFile::encodeName(path_);
-    if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0
-        && st.st_dev == fileId_[0] && st.st_ino == fileId_[1])
+    if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == fileId_[0]
+        && st.st_ino == fileId_[1])
         ::unlink(file.constData());
 }
 
@@ -326,16 +330,16 @@ bool Recorder::writeHeader(const QByteArray &avcC)
     const int written = avformat_write_header(fmt_, &opts);
     av_dict_free(&opts);
     if (written < 0) {
-        fail(describe(written));
+        failWriting(written);
         return false;
     }
     headerWritten_ = true;
     avio_flush(fmt_->pb);
     if (fmt_->pb->error < 0) {
-        fail(describe(fmt_->pb->error));
+        failWriting(fmt_->pb->error);
         return false;
     }
-    wholeBytes_ = avio_tell(fmt_->pb);
+    headerBytes_ = wholeBytes_ = avio_tell(fmt_->pb);
     return true;
 }
 
@@ -355,7 +359,7 @@ void Recorder::writePacket(AVPacket *packet)
     if (written == AVERROR(EINVAL) && fmt_->pb->error >= 0)
         fail(QStringLiteral("o gravador recusou um pacote inválido de som ou imagem"));
     else if (written < 0 || fmt_->pb->error < 0)
-        fail(describe(written < 0 ? written : fmt_->pb->error));
+        failWriting(written < 0 ? written : fmt_->pb->error);
 }
 
 void Recorder::checkFileStillThere()
@@ -466,6 +470,25 @@ void Recorder::fail(const QString &reason)
         onError(reason);
 }
 
+// Once a write failed nothing more reaches the file, which keeps only its
+// whole fragments: with none, no picture of the recording is left.
+void Recorder::failWriting(int averror)
+{
+    if (!holdsNothing())
+        return fail(describe(averror));
+    {
+        std::lock_guard guard(lock_);
+        recordedNothing_ = true;
+    }
+    fail(describe(averror) + QStringLiteral("; nada foi gravado"));
+}
+
+bool Recorder::recordedNothing() const
+{
+    std::lock_guard guard(lock_);
+    return recordedNothing_;
+}
+
 void Recorder::finish(Completion completion)
 {
     bool wasFailed;
@@ -496,17 +519,22 @@ void Recorder::finalize(const Completion &completion)
 {
     bool writeFailed = false;
     if (fmt_ && fmt_->pb) {
+        // A recording stopped before its first picture is no failure: it
+        // leaves nothing, and says so.
         if (headerWritten_)
             writeTrailer();
-        else
-            fail(QStringLiteral("nenhuma imagem foi gravada"));
         checkFileStillThere();
         writeFailed = avio_closep(&fmt_->pb) < 0;
     }
     closed_ = true;
     if (writeFailed)
         cutToWholeFragments();
-    removeIfEmpty();
+    // A header alone plays in no player.
+    removeIfNothing();
+    {
+        std::lock_guard guard(lock_);
+        recordedNothing_ = recordedNothing_ || holdsNothing();
+    }
     if (completion)
         completion(path_, error());
 }
@@ -521,8 +549,11 @@ void Recorder::writeTrailer()
             writeAudio(p);
         }
     const int done = av_write_trailer(fmt_);
+    avio_flush(fmt_->pb);
     if (done < 0 || fmt_->pb->error < 0)
-        fail(describe(done < 0 ? done : fmt_->pb->error));
+        failWriting(done < 0 ? done : fmt_->pb->error);
+    else
+        wholeBytes_ = avio_tell(fmt_->pb);
 }
 
 void Recorder::waitIdle()

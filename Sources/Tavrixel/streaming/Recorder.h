@@ -76,7 +76,8 @@ public:
     Recorder &operator=(const Recorder &) = delete;
 
     // Called once, on the writer's thread, the moment writing fails (disk
-    // full, folder removed); everything after that is ignored.
+    // full, folder removed); everything after that is ignored. A failure
+    // that leaves no picture says so ("…; nada foi gravado").
     void setOnError(std::function<void(const QString &reason)> onError);
     bool failed() const;
     QString error() const;
@@ -94,7 +95,12 @@ public:
     void appendAudio(const float *left, const float *right, int frames, qint64 ms);
     // Closes the file; `completion` runs on the writer's thread once it is
     // complete (at once when writing had already failed), with an empty error for a good file.
+    // A file with no whole fragment (stopped before its first picture, or a
+    // disk that filled within the first) plays nowhere and is removed.
     void finish(Completion completion);
+    // No picture of the recording is in a file: known once it is finished,
+    // or from a failure that wrote nothing more.
+    bool recordedNothing() const;
 
     QString path() const { return path_; }
     // A picture the recording gives up so the streams keep theirs: the
@@ -131,9 +137,11 @@ private:
     void writeAudio(const AACEncoder::Packet &packet);
     void writePacket(struct AVPacket *packet);
     void checkFileStillThere();
-    void removeIfEmpty();
+    bool holdsNothing() const;
+    void removeIfNothing();
     void cutToWholeFragments();
     void fail(const QString &reason);
+    void failWriting(int averror);
     void finalize(const Completion &completion);
     void writeTrailer();
 
@@ -157,12 +165,14 @@ private:
     qint64 lastAudioPts_ = std::numeric_limits<qint64>::min();
     unsigned long long fileId_[2] = {0, 0}; // device and inode of the file we write
     qint64 wholeBytes_ = 0; // the file's length up to its last whole fragment
+    qint64 headerBytes_ = 0; // the length of its header, which plays nothing
     bool closed_ = false; // the file is closed: late writes go nowhere
 
     mutable std::mutex lock_;
     std::optional<qint64> startMs_;
     bool finished_ = false;
     bool failed_ = false;
+    bool recordedNothing_ = false;
     bool videoGap_ = false;      // a frame was dropped: wait for a keyframe
     int silenceOwed_ = 0;        // sound frames dropped, written as silence
     int queuedFrames_ = 0;       // frames waiting for the writer or being written

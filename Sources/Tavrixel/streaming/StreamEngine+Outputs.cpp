@@ -587,7 +587,7 @@ void StreamEngine::stopRecording(RecordingCompletion completion)
                                .arg(raw->encodedPictures())
                                .arg(raw->droppedPictures()));
             if (completion)
-                completion(path, error);
+                completion(path, error, !raw->recordedNothing());
             f->closed(raw);
         });
     }

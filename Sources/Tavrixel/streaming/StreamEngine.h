@@ -96,8 +96,9 @@ public:
         int target = 0;
     };
 
-    // path, error (empty for a good file)
-    using RecordingCompletion = std::function<void(const QString &path, const QString &error)>;
+    // path, error (empty for a good file), and whether a picture of the
+    // recording is left in it (none: the file is gone, or goes once closed)
+    using RecordingCompletion = std::function<void(const QString &path, const QString &error, bool kept)>;
 
     explicit StreamEngine(Renderer &renderer);
     ~StreamEngine();

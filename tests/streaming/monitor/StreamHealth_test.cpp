@@ -197,6 +197,32 @@ TEST_F(HealthFixture, TheRecordingsLostPicturesAreToldAndWarnWhileTheyGrow)
     EXPECT_EQ(at(46).text, "Transmitindo, mas o computador está lento: 20 de 30 quadros/s · gravação: 2 imagens perdidas");
 }
 
+// Recording off air, the destinations say nothing: the recording's losses
+// are the whole of the health.
+TEST_F(HealthFixture, OffAirOnlyTheRecordingsLossesAreTold)
+{
+    in.live = false;
+    in.recording = true;
+    in.destState = {{a, DestLight::error}};
+    struct Step {
+        double seconds;
+        quint64 lost;
+        const char *text;
+        StreamHealth health;
+    };
+    const Step steps[] = {
+        {0, 0, "", StreamHealth::ready},
+        {1, 538, "Gravando, mas a gravação está perdendo imagens: 538 perdidas", StreamHealth::warning},
+        {11.001, 538, "Gravação: 538 imagens perdidas", StreamHealth::ready},
+    };
+    for (const Step &step : steps) {
+        in.recordLost = step.lost;
+        const HealthVerdict v = at(step.seconds);
+        EXPECT_EQ(v.text, step.text) << step.seconds;
+        EXPECT_EQ(v.health, step.health) << step.seconds;
+    }
+}
+
 TEST_F(HealthFixture, DisabledDestinationsTakeNoPart)
 {
     settings.destinations[1].enabled = false;

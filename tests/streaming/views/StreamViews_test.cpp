@@ -1,6 +1,7 @@
 // The stream dock, the switcher panel, the programme monitor on a real engine
 // and the stream page, offscreen, against a controller on a private state file.
 #include "../../core/ControllerFixture.h"
+#include "controller/ControlController.h"
 #include "controller/StreamController.h"
 #include "PixelProbe.h"
 
@@ -818,6 +819,36 @@ TEST_F(StreamViews, ARecordingAnswersAtOnceWhileItsFilesOpen)
     EXPECT_FALSE(dock.messageLabel()->text().contains("Gravando em"));
     EXPECT_EQ(dock.recordButton()->text(), "REC");
     EXPECT_FALSE(c->streamEngine().recording());
+    c->streamController().stopStreamPipeline();
+}
+
+// Stopped before its first picture came (the engine's ticks stand still
+// here): the operator stopped it, so no "Atenção" box, nothing in the
+// state's error, no failure on the dock and no file; at most a status line.
+TEST_F(StreamViews, ARecordingStoppedBeforeItsFirstPictureIsNoFailure)
+{
+    StreamDock dock(c->streamController());
+    dock.show();
+    const QString folder = freshFolder(QStringLiteral("gravacao-curta"));
+    StreamSettings s = blackRecording(folder);
+    s.recordVertical = true;
+    s.vertical.width = 180;
+    s.vertical.height = 320;
+    c->stream().setSettings(s);
+    c->streamController().startStreamPipeline();
+    c->streamEngine().stopTimers();
+    c->streamController().startRecording();
+    ASSERT_TRUE(processEventsUntil([&] { return QDir(folder).entryList(QDir::Files).size() == 2; }, 120000));
+    c->streamController().stopRecording();
+    ASSERT_TRUE(c->streamEngine().waitForRecordings(120000));
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(c->errorMessage().has_value()) << c->errorMessage().value_or("").toStdString();
+    EXPECT_EQ(c->controlController().controlState().value("error").toString(), QString());
+    EXPECT_TRUE(c->stream().recordFailure().isEmpty());
+    EXPECT_EQ(dock.recordButton()->text(), "REC");
+    EXPECT_FALSE(dock.messageLabel()->text().contains("salva")) << dock.messageLabel()->text().toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "nothing was recorded";
     c->streamController().stopStreamPipeline();
 }
 

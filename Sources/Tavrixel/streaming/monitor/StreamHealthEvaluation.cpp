@@ -77,9 +77,17 @@ HealthVerdict StreamHealthEvaluation::withRecordingLosses(HealthVerdict v, bool 
     if (lost > recordLostSeen_ || (lost < recordLostSeen_ && lost > 0))
         recordLostAt_ = now;
     recordLostSeen_ = lost;
+    const bool losing = lost > 0 && recordLostAt_ && !olderThan(*recordLostAt_, now, 10);
+    if (!in.live) {
+        if (lost == 0)
+            return {StreamHealth::ready, QString()};
+        if (losing)
+            return {StreamHealth::warning,
+                    QStringLiteral("Gravando, mas a gravação está perdendo imagens: %1 perdidas").arg(lost)};
+        return {StreamHealth::ready, QStringLiteral("Gravação: %1 imagens perdidas").arg(lost)};
+    }
     if (lost == 0)
         return v;
-    const bool losing = recordLostAt_ && !olderThan(*recordLostAt_, now, 10);
     if (losing && normal)
         return {StreamHealth::warning,
                 QStringLiteral("Transmitindo, mas a gravação está perdendo imagens: %1 perdidas").arg(lost)};

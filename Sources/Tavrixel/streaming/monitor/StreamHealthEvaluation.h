@@ -28,6 +28,7 @@ struct HealthInputs {
     double monitorFps = 0;
     BitrateFigures horizontal;
     BitrateFigures vertical;
+    bool live = true;       // off air, only a recording's losses are told
     bool recording = false;
     quint64 recordLost = 0; // pictures the running recordings lost since they started
 };
@@ -41,7 +42,8 @@ struct HealthVerdict {
 // one sentence; the first condition that holds, in a fixed order, wins. It
 // remembers since when each destination has been shaky and since when the
 // frame rate has been low. Pictures the recording lost are told after the
-// sentence, and while it keeps losing them the state is a warning at least.
+// sentence, and while it keeps losing them the state is a warning at least;
+// off air they are the whole of it (ready, or a warning while they grow).
 class StreamHealthEvaluation final {
 public:
     HealthVerdict evaluate(const HealthInputs &in, const StreamSettings &settings,
