@@ -826,6 +826,58 @@ test('on a phone every control is at least 44 px on its smaller side, lists read
   await context.close();
 });
 
+test('on a 390 px phone the health is cut with "…" and read whole on a tap, and nothing scrolls sideways', async () => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+  context.setDefaultTimeout(120000);
+  await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), PIN);
+  const phone = await context.newPage();
+  phone.on('dialog', (d) => d.dismiss());
+  // The host's own state, told the health a slow computer and a recording losing pictures give.
+  const long = 'Transmitindo, mas o computador está lento: 17 de 30 quadros/s · gravação: 538 imagens perdidas';
+  let told = { live: true, live_time: '00:12:34', rec: true, rec_time: '00:12:30', health: 'warning', health_text: long };
+  await phone.route('**/api/state*', async (route) => {
+    const answer = await route.fetch();
+    await route.fulfill({ response: answer, json: { ...(await answer.json()), ...told } });
+  });
+  await phone.goto(`${host.base}/`);
+  await phone.waitForSelector('body[data-booted]');
+  const pill = phone.locator('#pill-health');
+  await pill.filter({ hasText: long }).waitFor();
+
+  const sideways = () =>
+    phone.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+  const looks = () =>
+    pill.evaluate((el) => {
+      const r = el.getBoundingClientRect();
+      return {
+        inside: r.left >= 0 && r.right <= document.documentElement.clientWidth,
+        cut: el.scrollWidth > el.clientWidth && getComputedStyle(el).textOverflow === 'ellipsis',
+      };
+    });
+  for (const key of ['meu', 'gc', 'fut', 'midia', 'igreja', 'audio', 'tx']) {
+    await phone.locator(`[data-tab="${key}"]`).click();
+    await phone.waitForSelector(`[data-tab="${key}"].on`);
+    assert.equal(await sideways(), 0, `the ${key} tab scrolls sideways`);
+  }
+  const cut = await looks();
+  assert.ok(cut.inside && cut.cut, `cut with "…" inside the screen: ${JSON.stringify(cut)}`);
+
+  await pill.tap();
+  await phone.waitForSelector('#pill-health.whole');
+  const whole = await looks();
+  assert.ok(whole.inside && !whole.cut, `whole on a tap: ${JSON.stringify(whole)}`);
+  assert.equal(await sideways(), 0);
+  await pill.tap();
+  await phone.waitForSelector('#pill-health:not(.whole)');
+
+  // Recording off air, the pictures the recording loses are told all the same.
+  const losing = 'Gravando, mas a gravação está perdendo imagens: 538 perdidas';
+  told = { live: false, live_time: '', rec: true, rec_time: '00:01:00', health: 'warning', health_text: losing };
+  await pill.filter({ hasText: losing }).waitFor();
+  assert.equal(await sideways(), 0);
+  await context.close();
+});
+
 test('the page says when the application stops answering, and recovers', async () => {
   await showTab('gc');
   const notice = page.locator('#offline');
