@@ -474,8 +474,9 @@ TEST_F(Api, AnActionAnswersWhetherItRanWithTheStateAndWhatWasAsked)
 }
 
 // The phone reads what the window shows: pictures the recording loses turn
-// the health into a warning and are told in its text. The recording's encode
-// stands still here, so after a second of pictures in hand it gives way.
+// the health into a warning and are told in its text, live or not. The
+// recording's encode stands still here, so after a second of pictures in
+// hand it gives way.
 TEST_F(Api, TheHealthTellsThePicturesTheRecordingLoses)
 {
     StreamSettings s = c->stream().settings();
@@ -496,42 +497,49 @@ TEST_F(Api, TheHealthTellsThePicturesTheRecordingLoses)
             changed.notify_all();
         }
     };
-    const auto hold = std::make_shared<Hold>();
-    engine.setBeforeEncode([hold](StreamEngine::Output output) {
-        std::unique_lock guard(hold->lock);
-        hold->changed.wait(guard, [&] { return !hold->held || output != StreamEngine::Output::recordH; });
-    });
-    struct Release {
-        Hold &hold;
-        ~Release() { hold.release(); }
-    } release{*hold};
     c->streamController().startStreamPipeline();
-    QString error;
-    ASSERT_TRUE(engine.startRecording(freshFolder("perdas") + "/h.mov", {}, s, &error)) << error.toStdString();
-    c->stream().setRecording(true);
-    c->stream().setLive(true);
-    c->stream().setStartedAt(QDateTime::currentDateTime());
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live" : "off air");
+        const auto hold = std::make_shared<Hold>();
+        engine.setBeforeEncode([hold](StreamEngine::Output output) {
+            std::unique_lock guard(hold->lock);
+            hold->changed.wait(guard, [&] { return !hold->held || output != StreamEngine::Output::recordH; });
+        });
+        struct Release {
+            Hold &hold;
+            ~Release() { hold.release(); }
+        } release{*hold};
+        QString error;
+        ASSERT_TRUE(engine.startRecording(freshFolder("perdas") + "/h.mov", {}, s, &error)) << error.toStdString();
+        c->stream().setRecording(true);
+        c->stream().setLive(live);
+        c->stream().setStartedAt(live ? std::optional(QDateTime::currentDateTime()) : std::nullopt);
 
-    const QRegularExpression told(QStringLiteral("gravação.*(perdendo imagens|imagens perdidas)"));
-    QJsonObject state;
-    for (QElapsedTimer t; !t.isValid() || t.elapsed() < 60000;) {
-        if (!t.isValid())
-            t.start();
-        f.advance(1.0); // one health evaluation
-        state = call(*c, "/api/state").json().toObject();
-        if (state["health"] == "warning" && told.match(state["health_text"].toString()).hasMatch())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const QRegularExpression told(QStringLiteral("gravação.*(perdendo imagens|imagens perdidas)"));
+        QJsonObject state;
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 60000;) {
+            if (!t.isValid())
+                t.start();
+            f.advance(1.0); // one health evaluation
+            state = call(*c, "/api/state").json().toObject();
+            if (state["health"] == "warning" && told.match(state["health_text"].toString()).hasMatch())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(state["health"], "warning");
+        EXPECT_TRUE(told.match(state["health_text"].toString()).hasMatch())
+            << state["health_text"].toString().toStdString();
+        EXPECT_GT(c->streamMonitor().recordDropped(), 0u);
+
+        hold->release();
+        engine.stopRecording(nullptr);
+        EXPECT_TRUE(engine.waitForRecordings(120'000));
+        c->stream().setRecording(false);
+        c->stream().setLive(false);
+        c->stream().setStartedAt(std::nullopt);
+        f.advance(1.0);
+        EXPECT_EQ(call(*c, "/api/state").json().toObject()["health_text"], "") << "nothing records";
     }
-    EXPECT_EQ(state["health"], "warning");
-    EXPECT_TRUE(told.match(state["health_text"].toString()).hasMatch()) << state["health_text"].toString().toStdString();
-    EXPECT_GT(c->streamMonitor().recordDropped(), 0u);
-
-    hold->release();
-    engine.stopRecording(nullptr);
-    EXPECT_TRUE(engine.waitForRecordings(120'000));
-    c->stream().setRecording(false);
-    c->stream().setLive(false);
 }
 
 // One value of the live state as plain text, for a control surface that
@@ -717,6 +725,43 @@ TEST_F(Api, AStatePollIsAnsweredWhileTheMainThreadIsBusy)
     EXPECT_EQ(askWhileBusy(poll), 401);
 }
 
+// A client that polls seldom (a control surface's feedback, a script) is
+// never answered with the document published at its previous poll: one
+// older than a second waits for the next, which the main thread publishes.
+TEST_F(Api, ASeldomPollReadsTheStateOfNowNotOfItsPreviousPoll)
+{
+    const quint16 port = listen();
+    ASSERT_NE(port, 0);
+    QByteArray first;
+    ASSERT_EQ(whileRunningEvents([&] {
+                  return askOnce(port, "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &first);
+              }),
+              200);
+    const QJsonObject before = QJsonDocument::fromJson(first).object();
+    ASSERT_EQ(before.value("page"), "gc");
+    const QString rev = before.value("rev").toString();
+    // Changed with nothing published, and the document left to age.
+    c->controlController().setShownPage(QStringLiteral("media"));
+    for (QElapsedTimer aged; !aged.isValid() || aged.elapsed() <= ControlController::freshFor.count() + 50;) {
+        if (!aged.isValid())
+            aged.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    for (const QString &since : {QString(), rev}) {
+        SCOPED_TRACE(since.toStdString());
+        QByteArray body;
+        ASSERT_EQ(whileRunningEvents([&] {
+                      return askOnce(port, "GET /api/state?since=" + since.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                                     &body);
+                  }),
+                  200);
+        const QJsonObject now = QJsonDocument::fromJson(body).object();
+        EXPECT_EQ(now.value("page"), "media");
+        EXPECT_NE(now.value("rev"), before.value("rev"));
+        EXPECT_EQ(now.contains("app"), since.isEmpty()) << "with a revision held, only what changed";
+    }
+}
+
 // 200 clients polling as fast as they can, each from its own address, with
 // the usual desktop limit of open files: the connections a crowd of
 // strangers may take leave room for the operator, let in by the action it
@@ -762,6 +807,44 @@ TEST_F(Api, ACrowdOfPollersFromManyAddressesLeavesTheOperatorServed)
     std::printf("%s", story.c_str());
     EXPECT_GT(answered, 0) << "the crowd is served too";
     std::printf("crowd: %ld answered, %ld closed unanswered\n", answered, closed);
+}
+
+// From 16 addresses, 64 connections each send a whole head and then a body
+// that comes a byte every 2 s, reopened as the server closes them: a
+// brand-new client is answered all the same, and, with a PIN, a new phone
+// with it. A client closed unanswered asks once more, as a phone would.
+TEST_F(Api, SlowBodiesFromManyAddressesLeaveRoomForANewClient)
+{
+    const tvx::test::DescriptorLimit limit(1024);
+    for (const QString &pin : {QStringLiteral("4821"), QString()}) {
+        SCOPED_TRACE(pin.toStdString());
+        const quint16 port = listen(pin);
+        ASSERT_NE(port, 0);
+        tvx::test::SlowBodies flood(port, 16, 64);
+        ASSERT_TRUE(whileRunningEvents([&] { return flood.started(); }));
+        const QByteArray ask = pin.isEmpty()
+                                   ? "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                                   : "POST /api/token HTTP/1.1\r\nHost: 127.0.0.1\r\nX-TVX-PIN: 4821\r\n\r\n";
+        std::string story;
+        const int answered = whileRunningEvents([&] {
+            int got = 0;
+            for (int i = 0; i < 10; ++i) {
+                const QByteArray from = "127.0.5." + QByteArray::number((pin.isEmpty() ? 10 : 110) + i);
+                int status = 0;
+                for (int attempt = 0; attempt < 2 && status != 200; ++attempt) {
+                    QElapsedTimer took;
+                    took.start();
+                    status = askOnce(port, ask, nullptr, from.constData());
+                    if (status != 200)
+                        story += from.toStdString() + ": status " + std::to_string(status) + " after "
+                                 + std::to_string(took.elapsed()) + " ms\n";
+                }
+                got += status == 200 ? 1 : 0;
+            }
+            return got;
+        });
+        EXPECT_EQ(answered, 10) << story;
+    }
 }
 
 // A nonstop spray of PIN guesses from 300 loopback addresses: the phone let

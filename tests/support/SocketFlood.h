@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -204,6 +205,84 @@ private:
                     told = ::write(ready, "r", 1) == 1;
                 }
             }
+        }
+    }
+
+    ChildClients child_;
+};
+
+// A child process of `addresses` × `each` connections, from 127.0.2.1,
+// 127.0.2.2, …, each sending the whole head of a POST whose body never
+// ends, a byte every 2 s, and opening a new connection in place of each one
+// the server closes, until the test is done with it. It says once the
+// server has closed half as many as it keeps (its share is full).
+class SlowBodies final {
+public:
+    SlowBodies(quint16 port, int addresses, int each)
+        : child_([port, addresses, each](int ready, int stop) { run(port, addresses, each, ready, stop); })
+    {
+    }
+    bool started() { return child_.started(); }
+
+private:
+    // After a fork from a process with threads: system calls only.
+    [[noreturn]] static void run(quint16 port, int addresses, int each, int ready, int stop)
+    {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        static constexpr char head[] = "POST /api/panels HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                       "Content-Type: application/x-www-form-urlencoded\r\n"
+                                       "Content-Length: 60000\r\n\r\n";
+        static pollfd fds[1 + 4096];
+        static timespec next[4096];  // when the next byte of its body goes
+        const int count = std::min(addresses * each, 4096);
+        const auto now = [] {
+            timespec t{};
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            return t;
+        };
+        const auto due = [](const timespec &at, const timespec &t) {
+            return t.tv_sec > at.tv_sec || (t.tv_sec == at.tv_sec && t.tv_nsec >= at.tv_nsec);
+        };
+        const auto begin = [&](int i) {
+            fds[1 + i] = pollfd{connectFrom(port, 0x7f000201u + uint32_t(i % addresses)), POLLOUT, 0};
+        };
+        fds[0] = pollfd{stop, POLLIN, 0};
+        for (int i = 0; i < count; ++i)
+            begin(i);
+        long closed = 0;
+        bool told = false;
+        const timespec start = now();
+        for (;;) {
+            poll(fds, nfds_t(1 + count), 200);
+            if (fds[0].revents)
+                _exit(0);
+            const timespec t = now();
+            for (int i = 0; i < count; ++i) {
+                pollfd &p = fds[1 + i];
+                bool ended = false;
+                if (p.events == POLLOUT && p.revents) {
+                    ended = ::send(p.fd, head, sizeof head - 1, MSG_NOSIGNAL) != ssize_t(sizeof head - 1);
+                    p.events = POLLIN;
+                    next[i] = timespec{t.tv_sec + 2, t.tv_nsec};
+                } else if (p.revents) {
+                    char buffer[4096];
+                    ended = ::read(p.fd, buffer, sizeof buffer) <= 0;
+                } else if (p.events == POLLIN && due(next[i], t)) {
+                    ended = ::send(p.fd, "d", 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1;
+                    next[i].tv_sec += 2;
+                }
+                if (!ended)
+                    continue;
+                ++closed;
+                ::close(p.fd);
+                begin(i);
+            }
+            // Or, should the server never turn one away, after a minute.
+            if (!told && (closed >= count / 2 || t.tv_sec - start.tv_sec > 60))
+                told = ::write(ready, "r", 1) == 1;
         }
     }
 

@@ -4,10 +4,12 @@
 // client that names the revision it holds, only the entries changed since.
 #include "controller/ControlController.h"
 
+#include "core/HandOff.h"
 #include "remote/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThreadPool>
 
 namespace tvx {
 
@@ -46,7 +48,16 @@ void ControlController::publishState()
 {
     JsonEntries d;
     writeState(d);
-    revisions_->publish(d.sorted());
+    LiveStateRevisions::Awaited awaited = revisions_->publish(d.sorted());
+    if (awaited.empty())
+        return;
+    // Each waiting poll's answer is composed off the main thread.
+    const void *place = revisions_.get();
+    handoff::give(place);
+    QThreadPool::globalInstance()->start([awaited = std::move(awaited), place] {
+        handoff::take(place);
+        awaited.answer();
+    });
 }
 
 QJsonObject ControlController::controlState() const

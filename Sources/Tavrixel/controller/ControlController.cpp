@@ -112,25 +112,26 @@ ControlHandler ControlController::serverHandler()
             return reply(503, "text/plain", {});
         if (isStatePoll(request)) {
             // A crowd of pollers must not queue up behind the main thread,
-            // holding their connections all the while.
+            // holding their connections all the while: one that finds the
+            // document old waits, holding no thread, for the next.
+            const QString pin = storedPIN();
+            if (!pin.isEmpty() && !access->pinAccepted(pin, request.params, request.peer))
+                return reply(401, jsonType, access->pinRefusal(request.peer));
             const std::optional<QByteArray> answer =
-                revisions->answerPublished(request.params.value(QStringLiteral("since")).toLatin1(), publishedFor);
-            if (answer) {
-                const QString pin = storedPIN();
-                if (!pin.isEmpty() && !access->pinAccepted(pin, request.params, request.peer))
-                    return reply(401, jsonType, access->pinRefusal(request.peer));
+                revisions->answerPublished(request.params.value(QStringLiteral("since")).toLatin1(), freshFor,
+                                           [reply](const QByteArray &later) { reply(200, jsonType, later); });
+            if (answer)
                 reply(200, jsonType, *answer);
-                if (revisions->publishedAge() > republishAfter && !asked->exchange(true))
-                    QMetaObject::invokeMethod(
-                        app,
-                        [guard, asked] {
-                            *asked = false;
-                            if (guard)
-                                guard->publishState();
-                        },
-                        Qt::QueuedConnection);
-                return;
-            }
+            if ((!answer || revisions->publishedAge() > republishAfter) && !asked->exchange(true))
+                QMetaObject::invokeMethod(
+                    app,
+                    [guard, asked] {
+                        *asked = false;
+                        if (guard)
+                            guard->publishState();
+                    },
+                    Qt::QueuedConnection);
+            return;
         }
         QMetaObject::invokeMethod(
             app,

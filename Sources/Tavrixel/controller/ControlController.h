@@ -99,12 +99,13 @@ public:
     // One entry as plain text: a text as itself, anything else as its JSON;
     // none for a key the document does not hold.
     std::optional<QByteArray> controlStateValue(const QString &key) const;
-    // Builds the document and publishes it for the polls answered at once.
+    // Builds the document and publishes it for the polls answered at once;
+    // the polls that waited for it are answered on a thread of Qt's pool.
     void publishState();
-    // The oldest published document a poll is answered with; past it (no
-    // poll for that long) the main thread answers. Long, so a main thread
-    // held up for seconds still holds up no poll.
-    static constexpr std::chrono::milliseconds publishedFor{60'000};
+    // The oldest published document a poll is answered with: one published
+    // before waits for the next, which it asks the main thread for, so a
+    // client polling seldom never reads a state long gone.
+    static constexpr std::chrono::milliseconds freshFor{1'000};
     // A poll answered from a document older than this asks for a new one.
     static constexpr std::chrono::milliseconds republishAfter{100};
 
@@ -127,9 +128,10 @@ public:
     static QString panelsPath();
     // Answers one request on the main thread; calls `reply` once before it returns.
     void handleControl(const ControlRequest &request, const ControlReply &reply);
-    // The server's handler: a state poll is answered at once, on the
-    // server's thread, from the document last published; every other
-    // request is handed to the main thread's handleControl.
+    // The server's handler: a state poll is answered on the server's thread
+    // from the document last published, or from the next one when that is
+    // over freshFor old; every other request is handed to the main thread's
+    // handleControl.
     ControlHandler serverHandler();
 
     // ---- the page the window shows ------------------------------------------

@@ -121,6 +121,8 @@ struct Connection {
     std::shared_ptr<Answer> waiting;
     std::string group;  // whose share of the connections it takes
     bool stranger = true;  // counted in the strangers' share
+    bool whole = false;    // its request has come, body and all
+    bool cut = false;      // cut to make room for a newcomer: no longer counted
 };
 
 // One request while the library reads it.
@@ -317,9 +319,12 @@ enum class Look { waiting, handed, dropped };
 // descriptor limit, one for all and one per address, from its acceptance to
 // its close, whether it has sent anything or not. Strangers (clients not let
 // in lately) together may hold all but a kept share of the total. A newcomer
-// over a cap takes the place of the longest-waiting socket whose head has not
-// come (of its own address, or a stranger's, when it is that share that is
-// full); with none, it is closed.
+// over a cap takes the place of the connection whose body has trickled in
+// longest, or else of the longest-waiting socket whose head has not come: of
+// its own address when that is full, else of the address holding the most
+// (a stranger's, when it is that share that is full; see displaced); with
+// none, it is closed. A request counts as slow until its body is whole,
+// within the same lifetime as its head.
 struct ServerDaemon {
     ControlHandler handler;
     ControlServer::Limits limits;
@@ -358,11 +363,19 @@ struct ServerDaemon {
     bool acceptAll(std::map<int, Unread> &unread);
     bool admit(const Unread &newcomer, std::map<int, Unread> &unread);
     bool evictOldest(std::map<int, Unread> &unread, const std::string *group, bool strangersOnly = false);
+    bool cutSlowBody(const std::string *group, bool strangersOnly);
+    std::optional<std::string> displaced(const Unread &newcomer, const std::map<int, Unread> &unread,
+                                         bool strangersOnly);
     void drop(int socket, const Unread &entry);
 
     void release(const std::string &group, bool stranger)
     {
         std::lock_guard guard(lock);
+        releaseLocked(group, stranger);
+    }
+
+    void releaseLocked(const std::string &group, bool stranger)
+    {
         --open;
         strangers -= stranger ? 1 : 0;
         if (const auto it = openBy.find(group); it != openBy.end() && --it->second <= 0)
@@ -472,15 +485,29 @@ void onConnection(void *cls, MHD_Connection *connection, void **context, MHD_Con
     auto *entry = static_cast<Connection *>(*context);
     if (!entry)
         return;
+    bool counted = true;
     {
         std::lock_guard guard(daemon->lock);
         daemon->connections.erase(entry);
+        counted = !entry->cut;
     }
-    daemon->release(entry->group, entry->stranger);
+    if (counted)
+        daemon->release(entry->group, entry->stranger);
     if (entry->socket >= 0)
         ::close(entry->socket);
     delete entry;
     *context = nullptr;
+}
+
+// The request has come whole: its connection no longer holds a place the
+// way a slow client does, so no newcomer takes it.
+void markWhole(ServerDaemon *daemon, MHD_Connection *connection)
+{
+    if (const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
+        if (auto *entry = static_cast<Connection *>(info->socket_context)) {
+            std::lock_guard guard(daemon->lock);
+            entry->whole = true;
+        }
 }
 
 // `body` must outlive the request: the answer's is held by its exchange until
@@ -728,6 +755,7 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
         *uploadSize = 0;
         return MHD_YES;
     }
+    markWhole(daemon, connection);
     if (exchange->answer) {
         // Resumed: the answer came, or the connection's time ran out.
         const Answer &answer = *exchange->answer;
@@ -915,7 +943,12 @@ bool ServerDaemon::admit(const Unread &newcomer, std::map<int, Unread> &unread)
                 return true;
             }
         }
-        if (!evictOldest(unread, ownFull ? &newcomer.group : nullptr, !ownFull && strangersFull))
+        const bool strangersOnly = !ownFull && strangersFull;
+        const std::optional<std::string> other = ownFull ? std::nullopt : displaced(newcomer, unread, strangersOnly);
+        const std::string &group = other ? *other : newcomer.group;
+        // Its own address's bodies a newcomer cuts only past that address's
+        // cap: a crowd that cut its own would go round as fast as it connects.
+        if (!((ownFull || other) && cutSlowBody(&group, strangersOnly)) && !evictOldest(unread, &group, strangersOnly))
             return false;
     }
 }
@@ -944,6 +977,57 @@ bool ServerDaemon::evictOldest(std::map<int, Unread> &unread, const std::string 
             drop(socket, entry);
         return true;
     }
+}
+
+// Whose place a newcomer takes when a shared cap is full: of the addresses
+// holding a connection that may go (a stranger's, when asked), the one
+// holding the most, when that is more than the newcomer's own address
+// holds; none else (its own). A crowd from a few addresses then makes room
+// only within its own share, and a new client, holding nothing, is let in.
+std::optional<std::string> ServerDaemon::displaced(const Unread &newcomer, const std::map<int, Unread> &unread,
+                                                   bool strangersOnly)
+{
+    std::set<std::string> candidates;
+    for (const auto &[socket, entry] : unread)
+        if (!strangersOnly || entry.stranger)
+            candidates.insert(entry.group);
+    std::lock_guard guard(lock);
+    for (const Connection *entry : connections)
+        if (!entry->whole && !entry->cut && entry->socket >= 0 && (!strangersOnly || entry->stranger))
+            candidates.insert(entry->group);
+    const auto held = [this](const std::string &group) {
+        const auto it = openBy.find(group);
+        return it == openBy.end() ? 0 : it->second;
+    };
+    std::optional<std::string> most;
+    int mostHeld = held(newcomer.group);
+    for (const std::string &group : candidates)
+        if (held(group) > mostHeld) {
+            most = group;
+            mostHeld = held(group);
+        }
+    return most;
+}
+
+// Cuts the connection whose body has trickled in longest (of `group` only,
+// or of a stranger only, when asked): it holds its place as a slow head
+// would, and goes before any head, which may be a newcomer's still on its
+// way. False when there is none.
+bool ServerDaemon::cutSlowBody(const std::string *group, bool strangersOnly)
+{
+    std::lock_guard guard(lock);
+    Connection *oldest = nullptr;
+    for (Connection *entry : connections)
+        if (!entry->whole && !entry->cut && entry->socket >= 0 && (!group || entry->group == *group)
+            && (!strangersOnly || entry->stranger) && (!oldest || entry->deadline < oldest->deadline))
+            oldest = entry;
+    if (!oldest)
+        return false;
+    // The library sees the end and closes it; its place is free at once.
+    ::shutdown(oldest->socket, SHUT_RDWR);
+    oldest->cut = true;
+    releaseLocked(oldest->group, oldest->stranger);
+    return true;
 }
 
 void ServerDaemon::drop(int socket, const Unread &entry)

@@ -50,11 +50,27 @@ std::shared_ptr<const LiveStateRevisions::Revision> LiveStateRevisions::record(c
     return made;
 }
 
-void LiveStateRevisions::publish(const JsonEntries::Texts &entries)
+LiveStateRevisions::Awaited LiveStateRevisions::publish(const JsonEntries::Texts &entries)
 {
     auto published = std::make_shared<const Published>(Published{entries, record(entries), std::chrono::steady_clock::now()});
+    Awaited awaited;
+    awaited.document_ = published;
+    // In one turn of the lock: a poll either reads this document or waits for it.
     std::lock_guard guard(lock_);
     published_.swap(published);
+    awaited.waiting_.swap(waiting_);
+    return awaited;
+}
+
+void LiveStateRevisions::Awaited::answer() const
+{
+    QHash<QByteArray, QByteArray> composed;
+    for (const Waiting &w : waiting_) {
+        auto it = composed.constFind(w.since);
+        if (it == composed.constEnd())
+            it = composed.insert(w.since, compose(*document_, w.before.get(), w.since, {}));
+        w.answer(*it);
+    }
 }
 
 QByteArray LiveStateRevisions::answer(const JsonEntries::Texts &entries, const QByteArray &since,
@@ -62,25 +78,29 @@ QByteArray LiveStateRevisions::answer(const JsonEntries::Texts &entries, const Q
 {
     // Found before recording, which may drop it from a full ring.
     const std::shared_ptr<const Revision> before = find(since);
-    publish(entries);
-    std::shared_ptr<const Published> now;
+    // The polls waiting stay for the document they asked for.
+    std::shared_ptr<const Published> now =
+        std::make_shared<const Published>(Published{entries, record(entries), std::chrono::steady_clock::now()});
     {
         std::lock_guard guard(lock_);
-        now = published_;
+        published_ = now;
     }
     return compose(*now, before.get(), since, extra);
 }
 
 std::optional<QByteArray> LiveStateRevisions::answerPublished(const QByteArray &since,
-                                                              std::chrono::milliseconds maxAge) const
+                                                              std::chrono::milliseconds maxAge, Later later)
 {
-    const std::shared_ptr<const Revision> before = find(since);
+    std::shared_ptr<const Revision> before = find(since);
     std::shared_ptr<const Published> now;
     {
         std::lock_guard guard(lock_);
-        now = published_;
+        if (published_ && std::chrono::steady_clock::now() - published_->at <= maxAge)
+            now = published_;
+        else if (later)
+            waiting_.push_back(Waiting{std::move(before), since, std::move(later)});
     }
-    if (!now || std::chrono::steady_clock::now() - now->at > maxAge)
+    if (!now)
         return std::nullopt;
     return compose(*now, before.get(), since, {});
 }

@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tvx {
 
@@ -33,11 +35,16 @@ public:
     // publishes `entries`; called on one thread only, the writer's.
     QByteArray answer(const JsonEntries::Texts &entries, const QByteArray &since,
                       const JsonEntries::Texts &extra = {});
-    // On the writer's thread: records and publishes `entries`.
-    void publish(const JsonEntries::Texts &entries);
+    using Later = std::function<void(const QByteArray &answer)>;
+    class Awaited;
+    // On the writer's thread: records and publishes `entries`; the polls
+    // that waited for a new document, to be answered from this one.
+    Awaited publish(const JsonEntries::Texts &entries);
     // On any thread: the answer to `since` from the document last published,
-    // none when there is none or it is older than `maxAge`.
-    std::optional<QByteArray> answerPublished(const QByteArray &since, std::chrono::milliseconds maxAge) const;
+    // none when there is none or it is older than `maxAge`; `later`, when
+    // given, is then called with the answer from the next one published.
+    std::optional<QByteArray> answerPublished(const QByteArray &since, std::chrono::milliseconds maxAge,
+                                              Later later = {});
     // How long ago the last document was published; max() for never.
     std::chrono::steady_clock::duration publishedAge() const;
 
@@ -54,6 +61,28 @@ private:
         std::shared_ptr<const Revision> revision;
         std::chrono::steady_clock::time_point at;
     };
+    struct Waiting {
+        std::shared_ptr<const Revision> before;
+        QByteArray since;
+        Later answer;
+    };
+
+public:
+    // Polls that waited for a newer document, and the one published for them.
+    class Awaited final {
+    public:
+        bool empty() const { return waiting_.empty(); }
+        // Composes and hands over each answer, on any thread: those of one
+        // revision share one composition.
+        void answer() const;
+
+    private:
+        friend class LiveStateRevisions;
+        std::shared_ptr<const Published> document_;
+        std::vector<Waiting> waiting_;
+    };
+
+private:
     std::shared_ptr<const Revision> record(const JsonEntries::Texts &entries);
     std::shared_ptr<const Revision> find(const QByteArray &token) const;
     static QByteArray compose(const Published &now, const Revision *before, const QByteArray &since,
@@ -70,6 +99,7 @@ private:
     mutable std::mutex lock_;
     std::deque<std::shared_ptr<const Revision>> revisions_;  // guarded by lock_; newest last
     std::shared_ptr<const Published> published_;             // guarded by lock_
+    std::vector<Waiting> waiting_;                           // guarded by lock_: for the next one published
 };
 
 } // namespace tvx
