@@ -169,7 +169,6 @@ TEST(LongTexts, AListRowIsAsWideAsItsList)
 {
     const QString name = QStringLiteral("logo-").repeated(23);
     RowList list(true);
-    list.resize(300, 200);
     list.setRows({{name, {}, [name] {
                        auto *row = new QWidget;
                        auto *h = new QHBoxLayout(row);
@@ -179,14 +178,19 @@ TEST(LongTexts, AListRowIsAsWideAsItsList)
                        return row;
                    }}});
     list.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
-    QWidget *row = list.rowWidget(0);
-    ASSERT_NE(row, nullptr);
-    EXPECT_LE(row->width(), list.viewport()->width());
-    auto *label = row->findChild<ElidedLabel *>();
-    EXPECT_TRUE(label->shownText().endsWith(u'…')) << label->shownText().toStdString();
-    EXPECT_EQ(label->toolTip(), name);
+    // Made at one width, then narrowed, as a panel settles after it opens.
+    for (const int width : {300, 240}) {
+        SCOPED_TRACE(width);
+        list.resize(width, 200);
+        QTest::qWait(150);
+        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+        QWidget *row = list.rowWidget(0);
+        ASSERT_NE(row, nullptr);
+        EXPECT_LE(row->geometry().right(), list.viewport()->width() - 1);
+        auto *label = row->findChild<ElidedLabel *>();
+        EXPECT_TRUE(label->shownText().endsWith(u'…')) << label->shownText().toStdString();
+        EXPECT_EQ(label->toolTip(), name);
+    }
 }
 
 // A tooltip with no blank to break at (a long reference, a path) is shown in

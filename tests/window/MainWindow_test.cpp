@@ -20,12 +20,15 @@
 #include "streaming/views/MuteButton.h"
 #include "streaming/views/StreamDock.h"
 #include "streaming/views/SwitcherPanel.h"
+#include "streaming/views/TileButton.h"
 #include "streaming/views/StreamLiveTab.h"
 #include "support/TestSupport.h"
 #include "widgets/ActionButton.h"
+#include "widgets/ElidedButton.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ElidedLineEdit.h"
 #include "widgets/NamePicker.h"
+#include "widgets/PlainTextField.h"
 #include "widgets/WrappingCheckBox.h"
 #include "window/AboutWindow.h"
 #include "window/ContentView.h"
@@ -77,6 +80,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QWindow>
 #include <QPushButton>
 #include <QSettings>
@@ -1509,14 +1513,24 @@ QStringList cutOffUnder(QWidget *root, QWidget *window)
         if (auto *wrapping = qobject_cast<WrappingCheckBox *>(w))
             if (wrapping->heightForWidth(wrapping->width()) > wrapping->height() + 1)
                 problems << QStringLiteral("%1 loses lines").arg(what);
-        if (auto *b = qobject_cast<QAbstractButton *>(w);
-            b && !qobject_cast<WrappingCheckBox *>(w) && b->width() < b->sizeHint().width() - 1)
+        if (auto *cut = qobject_cast<ElidedButton *>(w)) {
+            if (cut->shownText() != cut->text() && (!cut->shownText().endsWith(u'…') || cut->toolTip() != cut->text()))
+                problems << QStringLiteral("%1 cut without \"…\" and its tooltip").arg(what);
+        } else if (auto *tile = qobject_cast<TileButton *>(w)) {
+            const QString shown = tile->labelLayout().text;
+            if (shown != tile->text() && (!shown.endsWith(u'…') || tile->toolTip() != tile->text()))
+                problems << QStringLiteral("%1 cut without \"…\" and its tooltip").arg(what);
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w);
+                   b && !qobject_cast<WrappingCheckBox *>(w) && b->width() < b->sizeHint().width() - 1) {
             problems << QStringLiteral("%1 squeezed %2 < %3").arg(what).arg(b->width()).arg(b->sizeHint().width());
+        }
         if (auto *l = qobject_cast<QLabel *>(w); l && l->wordWrap() && l->heightForWidth(l->width()) > l->height() + 1)
             problems << QStringLiteral("%1 loses lines").arg(what);
         if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap() && !l->text().isEmpty()) {
             if (auto *cut = qobject_cast<ElidedLabel *>(l)) {
-                if (cut->shownText() != l->text() && (!cut->shownText().endsWith(u'…') || l->toolTip() != l->text()))
+                // A tooltip may tell more than the line (a card's whole text).
+                if (cut->shownText() != l->text()
+                    && (!cut->shownText().endsWith(u'…') || !l->toolTip().startsWith(l->text().left(ElidedLabel::tooltipRoom))))
                     problems << QStringLiteral("%1 cut without \"…\" and its tooltip").arg(what);
             } else if (l->width() < l->sizeHint().width() - 1 && !(l->text().endsWith(u'…') && !l->toolTip().isEmpty())) {
                 problems << QStringLiteral("%1 cut %2 < %3").arg(what).arg(l->width()).arg(l->sizeHint().width());
@@ -1782,3 +1796,175 @@ INSTANTIATE_TEST_SUITE_P(DesktopText, FootballPage, ::testing::Values(0.0, 11.0)
 
 } // namespace
 
+
+namespace {
+
+// What under a scroll area asks for the most width, for a failure: the
+// innermost visible widget whose minimum reaches furthest right.
+QString widestIn(QAbstractScrollArea *scroll)
+{
+    QWidget *widest = nullptr;
+    int reach = 0;
+    for (QWidget *w : scroll->viewport()->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        const int right = w->mapTo(scroll->viewport(), QPoint()).x() + w->minimumSizeHint().width();
+        if (right >= reach) {
+            reach = right;
+            widest = w;
+        }
+    }
+    if (!widest)
+        return QStringLiteral("nothing");
+    auto *b = qobject_cast<QAbstractButton *>(widest);
+    auto *l = qobject_cast<QLabel *>(widest);
+    return QStringLiteral("%1 \"%2\" (minimum %3, reaching %4 of %5)")
+        .arg(QString::fromLatin1(widest->metaObject()->className()),
+             (b ? b->text() : l ? l->text() : widest->toolTip()).left(60))
+        .arg(widest->minimumSizeHint().width()).arg(reach).arg(scroll->viewport()->width());
+}
+
+// A text as an operator pastes it by mistake: names and words, then a run
+// with no blank to break at.
+QString pastedText()
+{
+    return QStringLiteral("Associação Beneficente Evangélica Assembleia de Deus Ministério Madureira ")
+           + QStringLiteral("https://www.exemplo.com.br/transmissao/").repeated(8);
+}
+
+// Every text field of every page and of the settings panel, each list with
+// an entry chosen so that its editor shows, a long text pasted into each;
+// then the show opened again: at the window's own size with the panel open
+// and at full HD, on every page and on both football tabs, no panel or page
+// column scrolls sideways and no control is wider than its column; a text
+// cut shows "…".
+TEST_F(Window, ALongTextInEveryFieldWidensNoColumnAtBothSizes)
+{
+    StreamController &stream = controller().streamController();
+    stream.addDestination(StreamPlatform::youtube);
+    MediaSettings media = controller().media().settings();
+    media.sponsors << QStringLiteral("/srv/logos/") + QStringLiteral("patrocinador-oficial-").repeated(5)
+                          + QStringLiteral("2026.png");
+    controller().media().setSettings(media);
+    view().setShowInspector(true);
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
+    QWidget *central = window().centralWidget();
+    QWidget *inspector = window().findChild<QWidget *>(QStringLiteral("inspector"));
+    ASSERT_NE(inspector, nullptr);
+    const char *raws[] = {"gc", "football", "media", "church", "audio", "stream", "settings"};
+    auto *football = static_cast<FootballCenterView *>(nullptr);
+
+    // Each page shown, its sections open, a row chosen in each list, and
+    // every field filled; what a field writes refreshes others (the style's
+    // name in "Editando", a source's in the Holyrics picker, the clubs'
+    // names on the desk), so the filling goes on until nothing is left.
+    const auto showPage = [&](int i) {
+        QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + i), Qt::AltModifier);
+        QCoreApplication::processEvents();
+        for (auto *section : inspector->findChildren<InspectorSection *>())
+            if (section->isVisible())
+                section->setOpen(true);
+        QCoreApplication::processEvents();
+    };
+    QSet<QWidget *> filled;
+    const auto fillVisible = [&] {
+        for (int round = 0; round < 3; ++round) {
+            for (QWidget *root : {central, inspector})
+                for (auto *list : root->findChildren<QAbstractItemView *>())
+                    if (list->isVisible() && list->model() && list->model()->rowCount() > 0
+                        && !list->currentIndex().isValid())
+                        list->setCurrentIndex(list->model()->index(0, 0));
+            QCoreApplication::processEvents();
+            for (QWidget *root : {central, inspector}) {
+                for (auto *line : root->findChildren<QLineEdit *>()) {
+                    // A web page's address would be loaded; of the plain
+                    // fields (numbers, keys, times) only the names.
+                    if (!line->isVisible() || filled.contains(line) || line->placeholderText().startsWith("http")
+                        || (!qobject_cast<ElidedLineEdit *>(line) && line->placeholderText() != QStringLiteral("Nome")))
+                        continue;
+                    filled.insert(line);
+                    line->selectAll();
+                    line->insert(pastedText());
+                }
+                for (auto *text : root->findChildren<PlainTextField *>()) {
+                    if (!text->isVisible() || filled.contains(text) || text->isReadOnly())
+                        continue;
+                    filled.insert(text);
+                    text->selectAll();
+                    text->insertPlainText(pastedText().repeated(20));
+                }
+            }
+            QCoreApplication::processEvents();
+        }
+    };
+    for (int i = 0; i < 7; ++i) {
+        showPage(i);
+        if (QString::fromLatin1(raws[i]) == QStringLiteral("football")) {
+            football = window().findChild<FootballCenterView *>();
+            ASSERT_NE(football, nullptr);
+            for (int tab : {1, 0}) {
+                football->setTab(tab);
+                QCoreApplication::processEvents();
+                fillVisible();
+            }
+            continue;
+        }
+        fillVisible();
+    }
+    EXPECT_GT(filled.size(), 50) << "fields found and filled";
+    EXPECT_TRUE(controller().football().match().home.name.startsWith(QStringLiteral("Associação")))
+        << "the clubs' names were pasted";
+
+    // As the show opens the next day: a control sized as it is first shown
+    // (a pop-up) meets the long names at once.
+    app->terminate();
+    AppController::Services services;
+    services.stateFile = statePath;
+    app = std::make_unique<TavrixelApp>(services);
+    app->launch();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window(), settle));
+    EXPECT_TRUE(controller().football().match().home.name.startsWith(QStringLiteral("Associação")));
+    controller().setErrorMessage(std::nullopt);
+    view().setShowInspector(true);
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), settle));
+    central = window().centralWidget();
+    inspector = window().findChild<QWidget *>(QStringLiteral("inspector"));
+    ASSERT_NE(inspector, nullptr);
+
+    for (const QSize size : {QSize(1440, 860), QSize(1920, 1080)}) {
+        window().resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, settle));
+        for (int i = 0; i < 7; ++i) {
+            showPage(i);
+            const QString raw = QString::fromLatin1(raws[i]);
+            for (int tab : raw == QStringLiteral("football") ? std::vector{0, 1} : std::vector{-1}) {
+                if (tab >= 0) {
+                    football = window().findChild<FootballCenterView *>();
+                    ASSERT_NE(football, nullptr);
+                    football->setTab(tab);
+                    QCoreApplication::processEvents();
+                }
+                SCOPED_TRACE(QStringLiteral("%1%2 %3x%4").arg(raw, tab > 0 ? QStringLiteral(" elenco") : QString())
+                                 .arg(size.width()).arg(size.height()).toStdString());
+                QWidget *page = window().findChild<QWidget *>(QStringLiteral("page.") + raw);
+                ASSERT_NE(page, nullptr);
+                for (QWidget *root : {page, inspector}) {
+                    for (auto *scroll : root->findChildren<QAbstractScrollArea *>())
+                        if (scroll->isVisible())
+                            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+                                << scroll->metaObject()->className() << " scrolls sideways, widened by "
+                                << widestIn(scroll).toStdString();
+                    EXPECT_EQ(cutOffUnder(root, central).join("\n").toStdString(), "");
+                }
+                shootScreen(window(), QStringLiteral("%1x%2-textos-longos-%3%4.png")
+                                          .arg(size.width()).arg(size.height()).arg(raw)
+                                          .arg(tab > 0 ? QStringLiteral("-elenco") : QString()));
+            }
+        }
+    }
+    window().findChild<FootballCenterView *>()->setTab(0);
+}
+
+} // namespace

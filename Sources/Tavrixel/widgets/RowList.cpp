@@ -1,5 +1,6 @@
 #include "widgets/RowList.h"
 
+#include <QResizeEvent>
 #include <QScrollBar>
 
 namespace tvx {
@@ -58,6 +59,15 @@ void RowList::select(const QVariant &key)
     else if (!wanted->isSelected() || currentItem() != wanted)
         setCurrentItem(wanted, QItemSelectionModel::ClearAndSelect);
     filling_ = was;
+}
+
+// Qt lays rows out again only when a list grows taller: a narrower list
+// would keep rows as wide as it was.
+void RowList::resizeEvent(QResizeEvent *e)
+{
+    DropMove<QListWidget>::resizeEvent(e);
+    if (e->size().width() != e->oldSize().width())
+        scheduleDelayedItemsLayout();
 }
 
 QVariant RowList::selectedKey() const

@@ -36,6 +36,9 @@ public:
 
     std::function<void(const QVariant &)> onSelect;
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
     std::vector<QString> signatures_;
     bool filling_ = false;

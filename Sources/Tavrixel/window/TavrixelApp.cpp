@@ -6,6 +6,7 @@
 #include "widgets/FontPicker.h"
 #include "widgets/PasteGuard.h"
 #include "widgets/WheelGuard.h"
+#include "widgets/WrappedTips.h"
 #include "streaming/StreamLog.h"
 #include "window/AppIcon.h"
 #include "window/DialogKeeper.h"
@@ -94,6 +95,7 @@ void TavrixelApp::launch()
     installPortuguese();
     CachedStyle::installOnApplication();
     WheelGuard::guardApplication();
+    WrappedTips::guardApplication();
     EditingKeys::install();
     PasteGuard::guardApplication();
     appicon::install();

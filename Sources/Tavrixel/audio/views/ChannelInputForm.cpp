@@ -3,8 +3,10 @@
 #include "controller/AudioController.h"
 #include "controller/StreamController.h"
 #include "audio/views/ChannelBinding.h"
+#include "core/TextRoom.h"
 #include "devices/CaptureHub.h"
 #include "streaming/StreamEngine.h"
+#include "widgets/ElidedLineEdit.h"
 #include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
@@ -77,7 +79,9 @@ ChannelInputForm::ChannelInputForm(AudioController &c, const QUuid &id, bool sho
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     if (showName) {
-        name_ = new QLineEdit;
+        auto *name = new ElidedLineEdit;
+        name->setRoom(TextRoom::name);
+        name_ = name;
         name_->setPlaceholderText(QStringLiteral("Nome"));
         connect(name_, &QLineEdit::textEdited, this, [channel](const QString &t) { bind::field(channel, &AudioChannel::name).write(t); });
         rows->addWidget(name_);

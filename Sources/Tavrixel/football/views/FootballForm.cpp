@@ -1,6 +1,7 @@
 #include "football/views/FootballForm.h"
 
 #include "controller/FootballController.h"
+#include "widgets/ElidedButton.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
@@ -59,16 +60,14 @@ FootballForm::FootballForm(FootballController &c, QWidget *parent) : BoundForm(p
 
 QWidget *FootballForm::sidePicker(Binding<Side> value)
 {
-    QWidget *row = segmented(value, {{Side::home, QString()}, {Side::away, QString()}});
-    const auto buttons = row->findChildren<QPushButton *>();
+    // A club's official name would widen the desk past its column.
+    QWidget *row = segmented(value, {{Side::home, QString()}, {Side::away, QString()}},
+                             [](QWidget *parent) { return new ElidedButton(parent); });
+    const auto buttons = row->findChildren<ElidedButton *>();
     FootballController *c = &c_;
     onRefresh([buttons, c] {
-        for (QPushButton *b : buttons) {
-            // A club's official name would widen the desk past its column.
-            const QString name = fbtext::teamName(c->state().match(), Side(b->property("segment").toInt()));
-            b->setText(b->fontMetrics().elidedText(name, Qt::ElideRight, teamNameRoom));
-            b->setToolTip(b->text() == name ? QString() : name);
-        }
+        for (ElidedButton *b : buttons)
+            b->setFullText(fbtext::teamName(c->state().match(), Side(b->property("segment").toInt())));
     });
     return row;
 }

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -56,9 +57,11 @@ public:
 protected:
     FootballController &c_;
 
-    // A row of exclusive buttons bound to an enumeration.
+    // A row of exclusive buttons bound to an enumeration, made by `make`
+    // (plain push buttons without it).
     template <class E>
-    QWidget *segmented(Binding<E> value, const std::vector<std::pair<E, QString>> &entries)
+    QWidget *segmented(Binding<E> value, const std::vector<std::pair<E, QString>> &entries,
+                       const std::function<QPushButton *(QWidget *)> &make = {})
     {
         auto *row = new QWidget(this);
         auto *h = new QHBoxLayout(row);
@@ -66,7 +69,8 @@ protected:
         h->setSpacing(0);
         auto *group = new QButtonGroup(row);
         for (const auto &[v, text] : entries) {
-            auto *b = new QPushButton(text, row);
+            QPushButton *b = make ? make(row) : new QPushButton(row);
+            b->setText(text);
             b->setCheckable(true);
             b->setProperty("segment", int(v));
             group->addButton(b, int(v));
@@ -80,10 +84,9 @@ protected:
         return row;
     }
     // Like `segmented`, with the two teams' names read again on every
-    // refresh; a name longer than `teamNameRoom` is cut with "…" and told
-    // whole in its tooltip.
+    // refresh; a name wider than its half of the row is cut with "…" and
+    // told whole in its tooltip.
     QWidget *sidePicker(Binding<Side> value);
-    static constexpr int teamNameRoom = 200;
 
     // A whole-number stepper over a closed range; what it writes is kept inside it.
     QSpinBox *stepper(Binding<qint64> value, qint64 lo, qint64 hi, const QString &prefix, const QString &suffix);

@@ -1,5 +1,7 @@
 #include "football/views/OfficialsEditor.h"
 
+#include "core/TextRoom.h"
+#include "widgets/ElidedLineEdit.h"
 #include "widgets/Symbols.h"
 
 #include <QHBoxLayout>
@@ -89,8 +91,10 @@ void OfficialsEditor::rebuild()
         auto *row = new QWidget(this);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
+        // A long name shows its start, cut with "…", while not typed in.
         const auto edit = [this, row](Binding<QString> value, const QString &placeholder) {
-            auto *e = new QLineEdit(row);
+            auto *e = new ElidedLineEdit(row);
+            e->setRoom(TextRoom::name);
             e->setPlaceholderText(placeholder);
             connect(e, &QLineEdit::textEdited, this, [value](const QString &t) { value.write(t); });
             refreshers_.push_back([e, value] {

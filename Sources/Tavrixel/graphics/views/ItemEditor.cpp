@@ -3,6 +3,7 @@
 #include "controller/LowerThirdsController.h"
 #include "graphics/views/ControllerBindings.h"
 #include "widgets/ViewStyle.h"
+#include "widgets/NamePicker.h"
 #include "widgets/WheelGuard.h"
 
 #include <QComboBox>
@@ -29,7 +30,7 @@ ItemEditor::ItemEditor(LowerThirdsController &controller, const QUuid &id, QWidg
     stack->addWidget(subtitle_);
 
     // "Padrão" stands for no style id; then every style by name.
-    style_ = new QComboBox(this);
+    style_ = new NamePicker(12, this);
     WheelGuard::guard(style_);
     const Binding<std::optional<QUuid>> styleID = bind::field(item, &LowerThird::styleID);
     connect(style_, &QComboBox::activated, this, [this, styleID](int index) {

@@ -3,6 +3,7 @@
 #include "controller/LowerThirdsController.h"
 #include "graphics/views/StyleForm.h"
 #include "widgets/Symbols.h"
+#include "widgets/NamePicker.h"
 #include "widgets/WheelGuard.h"
 
 #include <QComboBox>
@@ -23,7 +24,7 @@ StyleEditorTab::StyleEditorTab(LowerThirdsController &controller, QWidget *paren
 
     auto *header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("Editando"), this));
-    editing_ = new QComboBox(this);
+    editing_ = new NamePicker(12, this);
     WheelGuard::guard(editing_);
     header->addWidget(editing_, 1);
     add_ = new QPushButton(symbol(QStringLiteral("plus")), QString(), this);

@@ -1,9 +1,11 @@
 #include "graphics/views/StyleForm.h"
 
+#include "core/TextRoom.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/views/ControllerBindings.h"
 #include "graphics/views/LogoSettings.h"
 #include "widgets/ColorRow.h"
+#include "widgets/ElidedLineEdit.h"
 #include "widgets/FontPicker.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/Symbols.h"
@@ -55,7 +57,9 @@ StyleForm::StyleForm(LowerThirdsController &controller, const QUuid &id, QWidget
 
     {
         auto [box, g] = group(QStringLiteral("Geral"));
-        g->addWidget(labelled(QStringLiteral("Nome do estilo"), lineEdit(f(&LTStyle::name))));
+        auto *name = new ElidedLineEdit;
+        name->setRoom(TextRoom::name);
+        g->addWidget(labelled(QStringLiteral("Nome do estilo"), lineEdit(name, f(&LTStyle::name))));
         g->addWidget(labelled(QStringLiteral("Modelo"), picker(f(&LTStyle::template_), templateEntries())));
         g->addWidget(labelled(QStringLiteral("Animação"), picker(f(&LTStyle::motion), motionEntries())));
         g->addWidget(toggle(QStringLiteral("Estilo padrão das tarjas"), bind::isDefaultStyle(controller, id)));

@@ -4,6 +4,7 @@
 #include "graphics/views/LayerButton.h"
 #include "media/views/MediaBindings.h"
 #include "media/views/MediaControls.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/FlowRow.h"
 #include "widgets/RowList.h"
 #include "widgets/RowMove.h"
@@ -40,9 +41,11 @@ QWidget *logoRow(const QString &path)
         thumb->setPixmap(QPixmap::fromImage(image.scaled(60, 30, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         h->addWidget(thumb);
     }
-    auto *name = new QLabel(QFileInfo(path).completeBaseName());
+    // A long file name is cut with "…" at the list's edge, whole in its tooltip.
+    auto *name = new ElidedLabel;
     name->setObjectName(QStringLiteral("name"));
-    name->setToolTip(path);
+    name->setFullText(QFileInfo(path).completeBaseName());
+    row->setToolTip(path);
     h->addWidget(name, 1);
     return row;
 }

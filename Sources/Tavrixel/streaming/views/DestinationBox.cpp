@@ -1,7 +1,9 @@
 #include "streaming/views/DestinationBox.h"
 
 #include "controller/StreamController.h"
+#include "core/TextRoom.h"
 #include "widgets/Binding.h"
+#include "widgets/ElidedLineEdit.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
@@ -45,9 +47,11 @@ Binding<Field> destinationField(StreamController &c, QUuid id, Field StreamDesti
             }};
 }
 
-QLineEdit *boundLine(Binding<QString> value, const QString &placeholder, QWidget *parent)
+// Cut with "…" while not typed in, as the inspector's column is narrow.
+QLineEdit *boundLine(Binding<QString> value, const QString &placeholder, int room, QWidget *parent)
 {
-    auto *edit = new QLineEdit(parent);
+    auto *edit = new ElidedLineEdit(parent);
+    edit->setRoom(room);
     edit->setPlaceholderText(placeholder);
     QObject::connect(edit, &QLineEdit::textEdited, edit, [value](const QString &text) { value.write(text); });
     return edit;
@@ -85,7 +89,8 @@ DestinationBox::DestinationBox(StreamController &c, DestinationsTab &tab, QUuid 
         c_.setDestinationEnabled(id_, on);
         refresh();
     });
-    name_ = boundLine(destinationField(c, id, &StreamDestination::name, QString()), QStringLiteral("Nome"), this);
+    name_ = boundLine(destinationField(c, id, &StreamDestination::name, QString()), QStringLiteral("Nome"),
+                      TextRoom::name, this);
     remove_ = new QToolButton(this);
     remove_->setAutoRaise(true);
     remove_->setIcon(symbol(QStringLiteral("trash")));
@@ -118,7 +123,7 @@ DestinationBox::DestinationBox(StreamController &c, DestinationsTab &tab, QUuid 
 
     auto *server = new QHBoxLayout;
     url_ = boundLine(destinationField(c, id, &StreamDestination::url, QString()),
-                     QStringLiteral("rtmp://… ou rtmps://…"), this);
+                     QStringLiteral("rtmp://… ou rtmps://…"), TextRoom::line, this);
     server->addWidget(fixedLabel(QStringLiteral("Servidor"), this));
     server->addWidget(url_, 1);
     rows->addLayout(server);

@@ -17,6 +17,9 @@ namespace tvx {
 
 namespace {
 
+// The most a destination's name takes of its row.
+constexpr int nameWidth = 160;
+
 QColor lightColor(const QWidget *w, std::optional<DestLight> light)
 {
     switch (light.value_or(DestLight::idle)) {
@@ -57,7 +60,10 @@ public:
         });
         light_ = new StatusDot(9, this);
         light_->setObjectName(QStringLiteral("luz"));
-        name_ = new QLabel(this);
+        // A long name is cut with "…" and leaves the status its room.
+        name_ = new ElidedLabel(this);
+        name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        name_->setMaximumWidth(nameWidth);
         name_->setObjectName(QStringLiteral("nome"));
         QFont callout = view::calloutFont();
         callout.setWeight(QFont::DemiBold);
@@ -98,7 +104,7 @@ public:
         enabled_->setChecked(d->enabled);
         const auto state = c_.state().destState().find(id_);
         light_->setColor(lightColor(this, state == c_.state().destState().end() ? std::nullopt : std::optional(*state)));
-        name_->setText(d->name);
+        name_->setFullText(d->name);
         format_->setText(d->format == StreamFormat::vertical ? QStringLiteral("9:16") : QStringLiteral("16:9"));
         const QColor badge = secondaryLabel(this, 0.15);
         format_->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: 6px;")
@@ -125,7 +131,7 @@ private:
     QUuid id_;
     QCheckBox *enabled_ = nullptr;
     StatusDot *light_ = nullptr;
-    QLabel *name_ = nullptr;
+    ElidedLabel *name_ = nullptr;
     QLabel *format_ = nullptr;
     ElidedLabel *status_ = nullptr;
     QLabel *kbps_ = nullptr;

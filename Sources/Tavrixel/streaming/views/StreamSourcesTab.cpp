@@ -3,6 +3,9 @@
 #include "audio/views/ChannelBinding.h"
 #include "controller/ChurchState.h"
 #include "controller/StreamController.h"
+#include "core/TextRoom.h"
+#include "widgets/ElidedLineEdit.h"
+#include "widgets/NamePicker.h"
 #include "widgets/SectionTitle.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -40,7 +43,8 @@ public:
         icon_ = new QLabel(this);
         icon_->setFixedWidth(22);
         icon_->setAlignment(Qt::AlignCenter);
-        name_ = new QLineEdit(this);
+        name_ = new ElidedLineEdit(this);
+        name_->setRoom(TextRoom::name);
         name_->setPlaceholderText(QStringLiteral("Nome"));
         connect(name_, &QLineEdit::textEdited, this, [this](const QString &text) { rename(text); });
         detail_ = new QLabel(this);
@@ -96,7 +100,7 @@ private:
     StreamController &c_;
     QUuid id_;
     QLabel *icon_ = nullptr;
-    QLineEdit *name_ = nullptr;
+    ElidedLineEdit *name_ = nullptr;
     QLabel *detail_ = nullptr;
 };
 
@@ -262,7 +266,7 @@ void StreamSourcesTab::buildNdiBox(QVBoxLayout *col)
     auto *question = new QLabel(QStringLiteral("Quando o Holyrics tocar um vídeo, pôr no ar"), box);
     question->setWordWrap(true);
     pick->addWidget(question);
-    holyrics_ = new QComboBox(box);
+    holyrics_ = new NamePicker(12, box);
     WheelGuard::guard(holyrics_);
     connect(holyrics_, &QComboBox::activated, this, [this](int i) {
         const QVariant v = holyrics_->itemData(i);
