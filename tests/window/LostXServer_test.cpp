@@ -7,16 +7,14 @@
 // sanitizer report.
 
 #include "support/PrivateX.h"
+#include "support/ProgramHome.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTcpSocket>
@@ -53,15 +51,8 @@ QJsonObject liveState(quint16 port)
 // The application's own XDG folders and its control server on `port`.
 QProcessEnvironment appHome(const QString &display, quint16 port)
 {
-    const QString home = freshFolder(QStringLiteral("aplicativo"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *sub : {"data", "config", "state", "cache"}) {
-        QDir().mkpath(home + "/" + sub);
-        env.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(sub).toUpper()), home + "/" + sub);
-    }
-    QDir().mkpath(home + "/runtime");
-    QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + "/runtime");
+    QString home;
+    QProcessEnvironment env = programHome(&home);
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QSettings settings(home + "/config/Tavrixel/Tavrixel.conf", QSettings::IniFormat);

@@ -5,6 +5,7 @@
 // served here on loopback.
 
 #include "core/show/SavedState.h"
+#include "support/ProgramHome.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,15 +76,8 @@ QString xdotool(const QStringList &args)
 // remote control off (it would take a fixed port).
 QProcessEnvironment appHome(const QString &url)
 {
-    const QString home = freshFolder(QStringLiteral("aplicativo"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *sub : {"data", "config", "state", "cache"}) {
-        QDir().mkpath(home + "/" + sub);
-        env.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(sub).toUpper()), home + "/" + sub);
-    }
-    QDir().mkpath(home + "/runtime");
-    QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + "/runtime");
+    QString home;
+    QProcessEnvironment env = programHome(&home);
 
     SavedState state;
     state.church.web.url = url;
