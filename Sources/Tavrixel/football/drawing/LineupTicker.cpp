@@ -5,6 +5,7 @@
 #include "football/drawing/FootballPaint.h"
 #include "football/drawing/SportsLayers.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 
@@ -33,24 +34,31 @@ namespace {
 
 const QString tickerLabel = QStringLiteral("ESCALAÇÃO");
 
+// A run as far as the picture's width shows it; a longer one ends in "…".
+QString shownRun(const DrawContext &dc, const TickerSegment &segment)
+{
+    return shownText(segment.text, shownCharacters((segment.tag ? 22 : 28) * dc.k, dc.width));
+}
+
 double segmentWidth(DrawContext &dc, const TickerSegment &segment, const SportsTheme &theme)
 {
     if (segment.tag)
-        return textWidth(dc.renderer, segment.text, theme.boldFont, 22 * dc.k) + 28 * dc.k;
-    return textWidth(dc.renderer, segment.text, theme.regularFont, 28 * dc.k);
+        return textWidth(dc.renderer, shownRun(dc, segment), theme.boldFont, 22 * dc.k) + 28 * dc.k;
+    return textWidth(dc.renderer, shownRun(dc, segment), theme.regularFont, 28 * dc.k);
 }
 
 void drawSegment(DrawContext &dc, const TickerSegment &segment, const SportsTheme &theme, double x, double width,
                  double middle)
 {
     const double k = dc.k;
+    const QString text = shownRun(dc, segment);
     if (!segment.tag) {
-        drawText(dc, segment.text, theme.regularFont, 28 * k, theme.textColor, x, middle);
+        drawText(dc, text, theme.regularFont, 28 * k, theme.textColor, x, middle);
         return;
     }
     const QRectF pill(x, middle - 19 * k, width, 38 * k);
     Renderer::fill(dc.painter, pill, *segment.tag, 8 * k);
-    drawText(dc, segment.text, theme.boldFont, 22 * k, textColorOn(*segment.tag), pill.center().x(), middle,
+    drawText(dc, text, theme.boldFont, 22 * k, textColorOn(*segment.tag), pill.center().x(), middle,
              TextAlign::center);
 }
 
