@@ -99,6 +99,13 @@ function(tvx_tests)
     set(exe ${folder}_${n})
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE tvx_testsupport ${ARG_LIBS} ${TVX_EXTERNAL_LIBS} Qt6::Test GTest::gtest GTest::gmock)
+    # Nearly no test declares a QObject: the others skip the moc step, a
+    # process and an empty compile each (cmake runs again when a test file
+    # is added; one that gains a Q_OBJECT later needs it run by hand).
+    file(STRINGS ${t} moc REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"" LIMIT_COUNT 1)
+    if(NOT moc)
+      set_target_properties(${exe} PROPERTIES AUTOMOC OFF)
+    endif()
     if(n IN_LIST ARG_LONG)
       gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 600
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS long TIMEOUT 400 COST 1000)
