@@ -494,8 +494,9 @@ TEST_F(Remote, TimesStayFiniteAndInRange)
         EXPECT_TRUE(run("countdown_add", {{"seconds", "1e308"}}));
     const double now = double(c->wallNow());
     EXPECT_DOUBLE_EQ(c->church().countdownEnd(), now + ChurchController::longestCountdown);
+    // Taking time off may end it in the past, as at the computer, but never endlessly far.
     run("countdown_add", {{"seconds", "-1e308"}});
-    EXPECT_DOUBLE_EQ(c->church().countdownEnd(), now);
+    EXPECT_DOUBLE_EQ(c->church().countdownEnd(), now - ChurchController::longestCountdown);
     EXPECT_TRUE(c->church().countdownOn());
 }
 

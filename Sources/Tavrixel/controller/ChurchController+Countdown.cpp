@@ -48,9 +48,10 @@ void ChurchController::addCountdownTime(double seconds)
         return;
     countdownGeneration_.voidAll();
     // A countdown already at zero restarts from now; it never runs below
-    // zero or past what the texts can show.
+    // zero or past what the texts can show; below zero it ends in the past.
     const double now = wallNow();
-    const double end = std::clamp(seconds + std::max(now, state_.countdownEnd()), now, now + longestCountdown);
+    const double end = std::clamp(seconds + std::max(now, state_.countdownEnd()), now - longestCountdown,
+                                  now + longestCountdown);
     state_.setCountdownEnd(end);
     writes_.write([=](GraphicsState &g) { g.edit<ChurchGraphics>().countdownEnd = end; });
     scheduleCountdownHide();
