@@ -67,6 +67,16 @@ protected:
         return driver.shownFrame();
     }
 
+    // A new text is laid out off the drawing thread and shows from the
+    // picture after its layout is ready.
+    QImage settledFrameOf(StudioPreviewDriver::Input input)
+    {
+        frameOf(std::move(input));
+        renderer.waitForTextLayouts();
+        driver.tick();
+        return driver.shownFrame();
+    }
+
     ManualClock clock{500};
     Renderer renderer{clock, showLayers()};
     StudioPreviewDriver driver{renderer};
@@ -89,7 +99,7 @@ TEST_F(Preview, StagedItemsAreDrawnOverTheCameraWithoutTouchingTheProgramme)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage frame = frameOf({cameraSlot(), c.stage, {}});
+        const QImage frame = settledFrameOf({cameraSlot(), c.stage, {}});
         ASSERT_EQ(frame.size(), QSize(960, 540));
         if (c.drawsSomething)
             EXPECT_GT(differing(frame, whole, camera), 500);
@@ -97,7 +107,7 @@ TEST_F(Preview, StagedItemsAreDrawnOverTheCameraWithoutTouchingTheProgramme)
             EXPECT_EQ(differing(frame, whole, camera), 0);
     }
     // The lower third stands in the lower part of the picture, the camera above it.
-    const QImage lower = frameOf({cameraSlot(), StagedLowerThird{"Mariana", "Repórter", style}, {}});
+    const QImage lower = settledFrameOf({cameraSlot(), StagedLowerThird{"Mariana", "Repórter", style}, {}});
     EXPECT_EQ(differing(lower, topPart, camera), 0);
     EXPECT_GT(differing(lower, QRect(0, 300, 960, 240), camera), 500);
 

@@ -6,6 +6,7 @@
 #include "church/views/AnnouncementsTab.h"
 #include "church/views/LyricsTab.h"
 #include "church/church_support.h"
+#include "core/TextRoom.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -157,7 +158,8 @@ TEST_F(Paste, OnlyPlainTextComesInAndAFailedPasteKeepsTheField)
         for (QPlainTextEdit *field : {manual, body}) {
             Owner owner;
             k.hold(owner);
-            EXPECT_EQ(pasteInto(field), "antes " + k.pasted)
+            // A paste longer than the field's room is cut at it.
+            EXPECT_EQ(pasteInto(field), QString("antes " + k.pasted).left(TextRoom::text))
                 << k.owner << (field == manual ? ", manual lyrics" : ", announcement");
         }
     }
