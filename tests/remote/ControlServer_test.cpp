@@ -77,9 +77,11 @@ struct Served {
 
 // A minute's bound: a flood fills the listen queue, and a busy machine's
 // gate empties it late, so the client's SYN is sent again and again.
-std::unique_ptr<QTcpSocket> connectTo(quint16 port)
+std::unique_ptr<QTcpSocket> connectTo(quint16 port, const QString &from = {})
 {
     auto socket = std::make_unique<QTcpSocket>();
+    if (!from.isEmpty())
+        EXPECT_TRUE(socket->bind(QHostAddress(from)));
     socket->connectToHost(QStringLiteral("127.0.0.1"), port);
     EXPECT_TRUE(socket->waitForConnected(60'000)) << socket->errorString().toStdString();
     return socket;
@@ -99,9 +101,9 @@ QByteArray readToClose(QTcpSocket &socket, int ms = 60'000)
     return all + socket.readAll();
 }
 
-QByteArray exchange(quint16 port, const QByteArray &request)
+QByteArray exchange(quint16 port, const QByteArray &request, const QString &from = {})
 {
-    auto socket = connectTo(port);
+    auto socket = connectTo(port, from);
     socket->write(request);
     socket->waitForBytesWritten(5000);
     return readToClose(*socket);
@@ -655,17 +657,18 @@ TEST(ControlServer, AFloodOfIdleConnectionsLeavesRoomForANormalClient)
         Served s;
         const int base = openDescriptors();
         const qint64 memoryBefore = liveHeapKiB();
-        // A client that has not spoken yet when the flood from its own
-        // address has filled that address's share is closed; on a loaded
-        // machine that may be the normal client, which asks again, as the
-        // phone's next poll would.
+        // The normal client is another device, as a phone is: a client from
+        // the flood's own address is one of the flood. On a loaded machine
+        // it may still be closed once, and asks again, as the phone's next
+        // poll would.
         int unanswered = 0;
         const auto request = [&] {
             QElapsedTimer timer;
             timer.start();
             QByteArray answer;
             for (int attempt = 0; attempt < 3 && answer.isEmpty(); ++attempt) {
-                answer = exchange(s.server.port(), "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                answer = exchange(s.server.port(), "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                                  QStringLiteral("127.0.0.2"));
                 unanswered += answer.isEmpty() ? 1 : 0;
             }
             EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.toStdString();
