@@ -117,34 +117,46 @@ struct Used {
 
 // Qt calls exit() when the X server goes, from the main thread, with the
 // drawing loops running: they stop before any static object dies, and the
-// exit then ends (Qt's pool waits for its threads as it goes).
+// exit then ends (Qt's pool waits for its threads as it goes). A loop still
+// in a long piece of work when the wait ends (a loaded machine, a panel
+// drawn under the sanitizer) never sees a static object die either: the
+// program ends there, with status 1.
 TEST(PoolThread, ExitStopsThePoolLoopsBeforeStaticObjectsDie)
 {
     if (qEnvironmentVariableIsSet("TVX_POOL_EXIT_CHILD")) {
+        const bool longTick = qEnvironmentVariable("TVX_POOL_EXIT_CHILD") == "long";
         auto *ticker = new SteadyTicker(QStringLiteral("tavrixel.teste"), SerialWorker::Home::qtPool);
         std::atomic<bool> ticked{false};
-        ticker->start(0ms, 1ms, [&ticked](long long) {
+        ticker->start(0ms, 1ms, [&ticked, longTick](long long) {
             static Used used;
             (void)used;
+            ticked = true;
+            // The long tick outlasts the exit's wait by far, unless a static
+            // object dies first.
+            for (auto until = std::chrono::steady_clock::now() + (longTick ? 60s : 0s);
+                 !staticGone && std::chrono::steady_clock::now() < until;)
+                std::this_thread::sleep_for(1ms);
             if (staticGone) {
                 static const char said[] = "a tick ran after a static object died\n";
                 [[maybe_unused]] const auto n = ::write(2, said, sizeof said - 1);
                 ::_exit(3);
             }
-            ticked = true;
         });
         while (!ticked)
             std::this_thread::sleep_for(1ms);
         std::exit(0); // the ticker is left running, as the window leaves its own
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TVX_POOL_EXIT_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=PoolThread.ExitStopsThePoolLoopsBeforeStaticObjectsDie")});
-    ASSERT_TRUE(child.waitForFinished(120'000)) << "the exit never ended";
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    for (const auto &[kind, code] : {std::pair{"short", 0}, std::pair{"long", 1}}) {
+        SCOPED_TRACE(kind);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TVX_POOL_EXIT_CHILD"), QString::fromLatin1(kind));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PoolThread.ExitStopsThePoolLoopsBeforeStaticObjectsDie")});
+        ASSERT_TRUE(child.waitForFinished(120'000)) << "the exit never ended";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), code) << child.readAll().toStdString();
+    }
 }

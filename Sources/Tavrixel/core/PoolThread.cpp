@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -71,14 +72,15 @@ public:
         std::lock_guard guard(lock_);
         stops_.erase(ticket);
     }
-    // Under the lock, so no owner goes while its stop runs.
-    void stopAll()
+    // Under the lock, so no owner goes while its stop runs. False when a
+    // loop is still in its work after the wait.
+    bool stopAll()
     {
         std::unique_lock guard(lock_);
         for (auto &[ticket, stop] : stops_)
             stop();
         stops_.clear();
-        changed_.wait_for(guard, std::chrono::milliseconds(exitWaitMs), [this] { return running_ == 0; });
+        return changed_.wait_for(guard, std::chrono::milliseconds(exitWaitMs), [this] { return running_ == 0; });
     }
 
 private:
@@ -92,8 +94,19 @@ private:
 // Lives on the main thread: its end comes first when that thread calls exit
 // (the objects of a thread end before any static one), and after main's own
 // objects when main returns.
+// A loop still drawing when the wait ends (a slow machine, a long job) would
+// read the static objects exit is about to destroy; the program ends there
+// instead, as exit would have ended it, only without those destructors.
 struct StopLoopsAtExit {
-    ~StopLoopsAtExit() { PoolLoops::all().stopAll(); }
+    ~StopLoopsAtExit()
+    {
+        if (PoolLoops::all().stopAll())
+            return;
+        static const char said[] = "tavrixel: um desenho ainda em curso na saída; encerrado sem esperar por ele\n";
+        [[maybe_unused]] const auto n = ::write(2, said, sizeof said - 1);
+        std::fflush(nullptr);
+        ::_exit(1);
+    }
 };
 
 void stopLoopsAtExit()

@@ -26,7 +26,9 @@ void startOnPool(QThreadPool &pool, std::function<void()> work, bool reserved = 
 // (Qt calls it when the X server goes), `stopForExit` is called on the
 // thread that called exit, before any such object dies: it makes the loop
 // return soon, leaving what is queued; exit waits up to `exitWaitMs` for
-// every loop to return. It is never called after `releasePoolThread`.
+// every loop to return, and ends the program there, with status 1 and no
+// static object destroyed, when one has not. It is never called after
+// `releasePoolThread`.
 using PoolTicket = unsigned long long;
 inline constexpr int exitWaitMs = 3000;
 PoolTicket runOnPoolThread(const char *name, std::function<void()> loop, std::function<void()> stopForExit);
