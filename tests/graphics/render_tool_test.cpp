@@ -1,3 +1,4 @@
+#include "support/ProgramHome.h"
 #include "support/TestSupport.h"
 
 #include "drawing_support.h"
@@ -24,16 +25,9 @@
 
 using namespace tvx;
 using test::transparentImage;
+using test::writtenFile;
 
 namespace {
-
-QString writeText(const QString &folder, const QString &name, const QByteArray &bytes)
-{
-    QFile f(folder + "/" + name);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return f.fileName();
-}
 
 // A show whose first item names a style, whose second names a missing one.
 SavedState sampleShow()
@@ -139,8 +133,8 @@ TEST(StillRender, TakesItemsFromASavedShow)
 TEST(StillRender, CommandLine)
 {
     const QString folder = test::freshFolder("still");
-    const QString saved = writeText(folder, "estado.json", sampleShow().encodeCompact());
-    const QString state = writeText(folder, "grafismo.json",
+    const QString saved = writtenFile(folder, "estado.json", sampleShow().encodeCompact());
+    const QString state = writtenFile(folder, "grafismo.json",
                                     R"({"crawl": 1, "crawlText": "Olá", "lowerTitle": "Nome", "lower": )"
                                     R"({"from": 0, "to": 1, "start": 2, "duration": 1}, "crawlSpeed": 200})");
     QString error;
@@ -255,7 +249,7 @@ TEST(StillRender, TakesEachChurchLayerFromASavedShow)
 TEST(StillRender, ChurchCommandLine)
 {
     const QString folder = test::freshFolder("still-church");
-    const QString saved = writeText(folder, "estado.json", churchShow().encodeCompact());
+    const QString saved = writtenFile(folder, "estado.json", churchShow().encodeCompact());
     QString error;
     auto request = stillRequest({"--saved", saved, "--lyrics", "um\\ndois", "--lyrics-title", "Hino", "--countdown",
                                  "30", "--wall", "2026-03-03T09:05:07", "--announce", "--offering", "-o", "x.png"},
@@ -333,7 +327,7 @@ TEST(StillRender, ToolWritesAPng)
     if (!QFileInfo(tool).isExecutable())
         GTEST_SKIP() << "tavrixel-render not built";
     const QString folder = test::freshFolder("tool");
-    const QString saved = writeText(folder, "estado.json", sampleShow().encodeCompact());
+    const QString saved = writtenFile(folder, "estado.json", sampleShow().encodeCompact());
     QProcess process;
     process.start(tool, {"--saved", saved, "--take", "1", "--crawl", "--size", "480x270", "-o", folder + "/o.png"});
     ASSERT_TRUE(process.waitForFinished(60000));

@@ -2,9 +2,13 @@
 
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 
 namespace tvx::test {
 
@@ -25,6 +29,27 @@ inline QProcessEnvironment programHome(QString *home = nullptr)
     if (home)
         *home = root;
     return env;
+}
+
+// A file named `name` in `folder` holding `bytes`, for a program the test
+// starts to read; its path.
+inline QString writtenFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    QFile file(folder + "/" + name);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+}
+
+// Ends a program the test started when the test leaves, however it leaves.
+[[nodiscard]] inline auto killedAtExit(QProcess &program)
+{
+    return qScopeGuard([&program] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    });
 }
 
 } // namespace tvx::test

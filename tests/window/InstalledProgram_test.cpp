@@ -4,6 +4,7 @@
 // there finds its icon beside itself (its window carries it on the X server),
 // with no icon theme to fall back on.
 
+#include "support/ProgramHome.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -115,20 +116,13 @@ TEST(InstalledProgram, FindsItsIconBesideItself)
         GTEST_SKIP() << "needs xdotool, xprop and an X display";
     const QString prefix = installed();
 
-    const QString home = freshFolder(QStringLiteral("casa"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *sub : {"data", "config", "state", "cache"}) {
-        QDir().mkpath(home + "/" + sub);
-        env.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(sub).toUpper()), home + "/" + sub);
-    }
+    QString home;
+    QProcessEnvironment env = programHome(&home);
     // No icon theme or data folder but the empty one.
     QDir().mkpath(home + "/nada");
     env.insert(QStringLiteral("XDG_DATA_DIRS"), home + "/nada");
     QDir().mkpath(home + "/config/Tavrixel");
-    QFile conf(home + "/config/Tavrixel/Tavrixel.conf");
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write("[General]\ncontrol.enabled=false\n");
-    conf.close();
+    writtenFile(home + "/config/Tavrixel", QStringLiteral("Tavrixel.conf"), "[General]\ncontrol.enabled=false\n");
 
     QProcess tavrixel;
     tavrixel.setProcessEnvironment(env);
@@ -143,20 +137,31 @@ TEST(InstalledProgram, FindsItsIconBesideItself)
         }
     });
 
+    // A window that goes while xdotool walks the tree makes it print an X
+    // error among the ids, so only lines that are ids are asked for the icon.
     QString icon;
+    QString last;
     QElapsedTimer waited;
     waited.start();
     while (icon.isEmpty() && tavrixel.state() == QProcess::Running && waited.elapsed() < 120000) {
         const QString windows = run(xdotool, {QStringLiteral("search"), QStringLiteral("--name"),
                                               QStringLiteral("^Tavrixel — ")}).output;
-        const QString id = windows.section('\n', 0, 0).trimmed();
-        if (!id.isEmpty())
-            icon = run(xprop, {QStringLiteral("-len"), QStringLiteral("4000000"), QStringLiteral("-id"), id,
-                               QStringLiteral("_NET_WM_ICON")}).output;
+        for (const QString &line : windows.split('\n')) {
+            bool isId = false;
+            line.trimmed().toULong(&isId);
+            if (!isId)
+                continue;
+            last = run(xprop, {QStringLiteral("-len"), QStringLiteral("4000000"), QStringLiteral("-id"),
+                               line.trimmed(), QStringLiteral("_NET_WM_ICON")}).output;
+            if (last.contains(QStringLiteral("_NET_WM_ICON(CARDINAL)"))) {
+                icon = last;
+                break;
+            }
+        }
         if (icon.isEmpty())
             QThread::msleep(200);
     }
-    EXPECT_TRUE(icon.contains(QStringLiteral("_NET_WM_ICON(CARDINAL)"))) << icon.toStdString();
+    EXPECT_TRUE(icon.contains(QStringLiteral("_NET_WM_ICON(CARDINAL)"))) << last.left(200).toStdString();
     // Every size, up to the largest.
     EXPECT_TRUE(icon.contains(QStringLiteral("Icon (16 x 16)")) && icon.contains(QStringLiteral("Icon (512 x 512)")))
         << icon.left(200).toStdString();

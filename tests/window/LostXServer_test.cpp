@@ -15,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
@@ -76,12 +75,7 @@ TEST(LostXServer, EndsTheApplicationInOrderWhileGraphicsDraw)
     tavrixel.setProcessEnvironment(appHome(x.display(), port));
     tavrixel.start(app, {});
     ASSERT_TRUE(tavrixel.waitForStarted());
-    const auto cleanup = qScopeGuard([&tavrixel] {
-        if (tavrixel.state() != QProcess::NotRunning) {
-            tavrixel.kill();
-            tavrixel.waitForFinished();
-        }
-    });
+    const auto cleanup = killedAtExit(tavrixel);
     QByteArray errors;
     QObject::connect(&tavrixel, &QProcess::readyReadStandardError, [&] { errors += tavrixel.readAllStandardError(); });
 

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -109,12 +108,7 @@ TEST(QuitWithAWebPage, EndsTheProcess)
     tavrixel.setProcessChannelMode(QProcess::ForwardedChannels);
     tavrixel.start(app, {});
     ASSERT_TRUE(tavrixel.waitForStarted());
-    const auto cleanup = qScopeGuard([&tavrixel] {
-        if (tavrixel.state() != QProcess::NotRunning) {
-            tavrixel.kill();
-            tavrixel.waitForFinished();
-        }
-    });
+    const auto cleanup = killedAtExit(tavrixel);
 
     // The main window once shown, focused for the keys. A busy machine may
     // take minutes to start the application under the sanitizer: looked for

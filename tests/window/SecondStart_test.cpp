@@ -7,6 +7,7 @@
 
 #include "app/AppUnderTest.h"
 #include "core/show/SavedState.h"
+#include "support/ProgramHome.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,6 @@ using namespace tvx;
 using namespace tvx::test;
 
 namespace {
-
-QString writeFile(const QString &folder, const QString &name, const QByteArray &bytes)
-{
-    QFile file(folder + "/" + name);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return file.fileName();
-}
 
 // What the running program remembers as the project it last opened.
 QString lastProject(const bench::AppHome &home)
@@ -61,9 +54,9 @@ TEST(SecondStart, HandsItsProjectToTheRunningProgram)
     if (qEnvironmentVariableIsEmpty("TVX_APP"))
         qputenv("TVX_APP", TVX_APP_PATH);
     const QString folder = freshFolder(QStringLiteral("projetos"));
-    const QString first = writeFile(folder, QStringLiteral("culto de domingo.tavrixel"), SavedState().encodePretty());
-    writeFile(folder, QStringLiteral("culto da noite.tavrixel"), SavedState().encodePretty());
-    writeFile(folder, QStringLiteral("anotações.tavrixel"), "isto não é um projeto");
+    const QString first = writtenFile(folder, QStringLiteral("culto de domingo.tavrixel"), SavedState().encodePretty());
+    writtenFile(folder, QStringLiteral("culto da noite.tavrixel"), SavedState().encodePretty());
+    writtenFile(folder, QStringLiteral("anotações.tavrixel"), "isto não é um projeto");
 
     const bench::AppHome home(freshFolder(QStringLiteral("aplicativo")));
     bench::AppUnderTest app(home);
