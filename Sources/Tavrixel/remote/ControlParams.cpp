@@ -1,5 +1,7 @@
 #include "remote/ControlParams.h"
 
+#include "core/Json.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -111,16 +113,7 @@ std::optional<double> number(const QString &text, bool trim)
 
 std::optional<QUuid> uuid(const QString &text)
 {
-    if (text.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < 36; ++i) {
-        const QChar c = text[i];
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (hyphen ? c != u'-' : !hex)
-            return std::nullopt;
-    }
-    return QUuid::fromString(text);
+    return json::uuidFromString(text);
 }
 
 std::optional<qint64> intParam(const Params &params, const QString &name)
