@@ -355,6 +355,7 @@ TEST(ControlServer, EveryRefusalIsAWellFormedAnswerWithItsReason)
         return query;
     };
     const QByteArray post = "POST /api/action/lt_take HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QByteArray nul(1, '\0');
     struct Case {
         const char *what;
         QByteArray request;
@@ -381,6 +382,35 @@ TEST(ControlServer, EveryRefusalIsAWellFormedAnswerWithItsReason)
         {"900 query items and 150 header lines",
          "GET " + items(900) + " HTTP/1.1\r\n" + QByteArray("X: y\r\n").repeated(150) + "\r\n", 414,
          "Endereço do pedido longo demais"},
+        // Framing the library finds fault with only while it reads the body,
+        // or that would leave it waiting for a body that never comes.
+        {"a malformed chunked body", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n", 411,
+         "Corpo em partes (chunked) não aceito"},
+        {"a chunk size past any length", post + "Transfer-Encoding: chunked\r\n\r\nfffffffffffffffff\r\nabc\r\n", 411,
+         "Corpo em partes (chunked) não aceito"},
+        {"a chunked body after its length", post + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n",
+         400, "O pedido traz Transfer-Encoding e Content-Length"},
+        {"gzip alone", post + "Transfer-Encoding: gzip\r\n\r\nabc", 400, "Transfer-Encoding sem chunked ao final"},
+        {"gzip, then chunked", post + "Transfer-Encoding: gzip\r\ntransfer-encoding: chunked\r\n\r\n0\r\n\r\n",
+         501, "Codificação de transferência não suportada (gzip)"},
+        {"a body one byte over the limit", post + "Content-Length: 65537\r\n\r\n" + QByteArray(65'537, 'a'), 413,
+         "Corpo do pedido grande demais (máximo de 64 KiB)"},
+        {"a 14-digit length", post + "Content-Length: 10000000000000\r\n\r\na=1", 413, "Corpo do pedido grande demais"},
+        {"a length past 64 bits", post + "Content-Length: 123456789012345678901234567890\r\n\r\n", 413,
+         "Corpo do pedido grande demais"},
+        {"a head of bare LF", "GET /api/state HTTP/1.1\nHost: 127.0.0.1\n\n", 400, "Cabeçalho ilegível: cada linha"},
+        {"one bare LF among CR LF", "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\nX: y\r\n\r\n", 400,
+         "Cabeçalho ilegível: cada linha"},
+        {"a bare LF ending the head", "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\n", 400,
+         "Cabeçalho ilegível: cada linha"},
+        {"a NUL in a header's name", "GET /api/state HTTP/1.1\r\nA" + nul + "B: c\r\n\r\n", 400,
+         "Cabeçalho ilegível: traz um caractere nulo"},
+        {"a NUL in a header's value", "GET /api/state HTTP/1.1\r\nA: " + nul + "\r\n\r\n", 400,
+         "Cabeçalho ilegível: traz um caractere nulo"},
+        {"a blank after the version", "GET /api/state HTTP/1.1 \r\n\r\n", 400, "Linha do pedido ilegível"},
+        {"a blank before the method", " GET /api/state HTTP/1.1\r\n\r\n", 400, "Linha do pedido ilegível"},
+        {"no version", "GET /api/state\r\n\r\n", 400, "Linha do pedido ilegível"},
+        {"a minor version of two digits", "GET /api/state HTTP/1.10\r\n\r\n", 400, "Linha do pedido ilegível"},
     };
     Served s;
     for (const Case &c : cases) {
@@ -392,6 +422,7 @@ TEST(ControlServer, EveryRefusalIsAWellFormedAnswerWithItsReason)
         EXPECT_EQ(headerOf(answer, "X-Frame-Options"), "DENY");
         EXPECT_EQ(p.json["ok"], false);
         EXPECT_TRUE(p.json["reason"].toString().startsWith(c.reason)) << p.body.left(300).toStdString();
+        EXPECT_FALSE(answer.contains("<html")) << answer.left(300).toStdString();
     }
     EXPECT_EQ(s.count(), 0u);
     // The same length twice is one length.
@@ -508,8 +539,6 @@ TEST(ControlServer, BodiesThatYieldNoParameterAreRefusedWithTheReasonAndRunNothi
         // A parameter sent as null would run the action with its default.
         {post("application/json", R"({"index":null})"), "Parâmetro \"index\" sem valor (null)"},
         {post("application/json", R"({"scored":"1","side":null})"), "Parâmetro \"side\" sem valor (null)"},
-        {post("application/json", R"({"index":")" + QByteArray(1 << 20, '3') + R"("})"),
-         "Corpo do pedido grande demais (máximo de 64 KiB)."},
         {post("application/x-www-form-urlencoded", "&&&"), "Corpo do pedido ilegível"},
         {post("application/x-www-form-urlencoded", "%zz=3"), "Corpo do pedido ilegível"},
     };
@@ -536,8 +565,8 @@ TEST(ControlServer, ForeignPagesAndForeignNamesAreRefusedBeforeTheHandler)
         formFromElsewhere + "Content-Type: text/plain\r\nContent-Length: 11\r\n\r\n{not json\r\n",
         formFromElsewhere + "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 47\r\n\r\n"
                             "--b\r\nContent-Disposition: form-data; name=a\r\n\r\n",
-        formFromElsewhere + "Content-Type: application/json\r\nContent-Length: 100000\r\n\r\n"
-            + QByteArray(100'000, '{'),
+        formFromElsewhere + "Content-Type: application/json\r\nContent-Length: 60000\r\n\r\n"
+            + QByteArray(60'000, '{'),
     };
     for (const QByteArray &request : refused) {
         SCOPED_TRACE(request.left(200).toStdString());

@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -239,22 +240,84 @@ std::string_view trimmedView(std::string_view text)
     return text;
 }
 
-// The answer to a whole head the library would refuse with an English page
-// of its own, sometimes malformed; none when it may go on.
+// Where the body begins: past the first empty line, whether the lines end
+// in CR LF or in a bare LF; npos while the head has not come whole.
+size_t bodyStart(std::string_view bytes)
+{
+    for (size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
+        if (at + 1 < bytes.size() && bytes[at + 1] == '\n')
+            return at + 2;
+        if (at + 2 < bytes.size() && bytes[at + 1] == '\r' && bytes[at + 2] == '\n')
+            return at + 3;
+    }
+    return std::string_view::npos;
+}
+
+QString bodyTooLarge()
+{
+    return QStringLiteral("Corpo do pedido grande demais (máximo de %1 KiB).").arg(ControlServer::bodyLimit / 1024);
+}
+
+// The answer to a body framed with Transfer-Encoding, given its codings in
+// order. The phone and Companion send a Content-Length; a chunked body the
+// library would judge only while reading it, answering in English.
+QByteArray refusedCoding(const std::vector<std::string_view> &codings, bool length)
+{
+    const auto chunked = [](std::string_view coding) {
+        return QByteArray(coding.data(), qsizetype(coding.size())).toLower() == "chunked";
+    };
+    if (length)
+        return gateAnswer(400, "Bad Request",
+                          QStringLiteral("O pedido traz Transfer-Encoding e Content-Length: envie só Content-Length."));
+    if (codings.empty() || !chunked(codings.back()))
+        return gateAnswer(400, "Bad Request",
+                          QStringLiteral("Transfer-Encoding sem chunked ao final: o tamanho do corpo não se sabe. "
+                                         "Envie o corpo com Content-Length."));
+    for (const std::string_view coding : codings)
+        if (!chunked(coding)) {
+            // Short enough that the answer goes in one send.
+            QString name = QString::fromUtf8(coding.data(), qsizetype(std::min<size_t>(coding.size(), 40)));
+            if (coding.size() > 40)
+                name += u'…';
+            return gateAnswer(501, "Not Implemented",
+                              QStringLiteral("Codificação de transferência não suportada (%1): envie o corpo com "
+                                             "Content-Length.")
+                                  .arg(name));
+        }
+    return gateAnswer(411, "Length Required",
+                      QStringLiteral("Corpo em partes (chunked) não aceito: envie o corpo com Content-Length."));
+}
+
+// The answer to a whole head, up to its empty line, the library would
+// refuse with an English page of its own, sometimes malformed, or take with
+// a body it would refuse so, or wait for past any limit; none when it may go on.
 std::optional<QByteArray> refusedHead(std::string_view head)
 {
-    const std::string_view requestLine = trimmedView(head.substr(0, head.find('\n')));
-    const size_t space = requestLine.rfind(' ');
-    if (space != std::string_view::npos && requestLine.find(' ') != space) {
+    for (size_t at = head.find('\n'); at != std::string_view::npos; at = head.find('\n', at + 1))
+        if (at == 0 || head[at - 1] != '\r')
+            return gateAnswer(400, "Bad Request",
+                              QStringLiteral("Cabeçalho ilegível: cada linha deve terminar em CR LF."));
+    if (head.find('\0') != std::string_view::npos)
+        return gateAnswer(400, "Bad Request", QStringLiteral("Cabeçalho ilegível: traz um caractere nulo."));
+    std::string_view requestLine = head.substr(0, head.find('\n'));
+    requestLine.remove_suffix(requestLine.ends_with('\r') ? 1 : 0);
+    // A line of one word, or none, is closed unanswered; the library takes
+    // only HTTP/<digit>.<digit>, last, after one space.
+    if (const size_t space = requestLine.rfind(' '); space != std::string_view::npos) {
         const std::string_view version = requestLine.substr(space + 1);
-        if (version.substr(0, 5) != "HTTP/")
+        const auto digit = [&version](size_t at) { return std::isdigit(static_cast<unsigned char>(version[at])) != 0; };
+        const bool numbered = version.size() == 8 && version.starts_with("HTTP/") && digit(5) && version[6] == '.'
+                              && digit(7);
+        if (!numbered || requestLine.find(' ') == space || requestLine.front() == ' ')
             return gateAnswer(400, "Bad Request",
                               QStringLiteral("Linha do pedido ilegível: use MÉTODO /endereço HTTP/1.1."));
-        if (version.substr(0, 7) != "HTTP/1.")
+        if (version[5] != '1')
             return gateAnswer(505, "HTTP Version Not Supported",
                               QStringLiteral("Versão do HTTP não suportada: use HTTP/1.1."));
     }
     std::optional<quint64> length;
+    std::vector<std::string_view> codings;
+    bool coded = false;
     size_t cookies = 0;
     for (size_t at = head.find('\n'); at != std::string_view::npos;) {
         const size_t next = head.find('\n', at + 1);
@@ -270,16 +333,26 @@ std::optional<QByteArray> refusedHead(std::string_view head)
         const std::string_view value = trimmedView(line.substr(colon + 1));
         if (name == "cookie")
             cookies += value.size();
+        if (name == "transfer-encoding") {
+            coded = true;
+            for (size_t begin = 0; begin <= value.size();) {
+                const size_t comma = std::min(value.find(',', begin), value.size());
+                if (const std::string_view coding = trimmedView(value.substr(begin, comma - begin)); !coding.empty())
+                    codings.push_back(coding);
+                begin = comma + 1;
+            }
+        }
         if (name != "content-length")
             continue;
         quint64 number = 0;
-        const bool digits = !value.empty() && value.size() <= 18
+        const bool digits = !value.empty()
                             && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (digits)
-            std::from_chars(value.data(), value.data() + value.size(), number);
         if (!digits)
             return gateAnswer(400, "Bad Request",
                               QStringLiteral("Content-Length inválido: deve ser o tamanho do corpo em bytes."));
+        // Past 64 bits, a length as far over the limit as any.
+        if (std::from_chars(value.data(), value.data() + value.size(), number).ec != std::errc())
+            number = std::numeric_limits<quint64>::max();
         if (length && *length != number)
             return gateAnswer(400, "Bad Request", QStringLiteral("O pedido traz dois Content-Length diferentes."));
         length = number;
@@ -288,6 +361,10 @@ std::optional<QByteArray> refusedHead(std::string_view head)
         return gateAnswer(431, "Request Header Fields Too Large",
                           QStringLiteral("Cookies grandes demais (máximo de %1 KiB): o Tavrixel não usa cookies.")
                               .arg(cookieLimit / 1024));
+    if (coded)
+        return refusedCoding(codings, length.has_value());
+    if (length && *length > quint64(ControlServer::bodyLimit))
+        return gateAnswer(413, "Content Too Large", bodyTooLarge());
     return std::nullopt;
 }
 
@@ -660,9 +737,7 @@ bool readBody(MHD_Connection *connection, Exchange &exchange)
 {
     ControlRequest &request = exchange.request;
     if (exchange.bodyCut) {
-        refuse(exchange, 400,
-               refusedFor(QStringLiteral("Corpo do pedido grande demais (máximo de %1 KiB).")
-                              .arg(ControlServer::bodyLimit / 1024)));
+        refuse(exchange, 413, refusedFor(bodyTooLarge()));
         return false;
     }
     if (const std::optional<QString> why = addBody(exchange.body, header(connection, "Content-Type"), request.params)) {
@@ -1054,12 +1129,12 @@ Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
         return Look::dropped;
     }
     std::string_view view(first, size_t(seen));
-    size_t end = view.find("\r\n\r\n");
+    size_t end = bodyStart(view);
     if (end == std::string_view::npos && seen == ssize_t(sizeof first)) {
         longHead.resize(size_t(ControlServer::headLimit) + 4);
         seen = ::recv(socket, longHead.data(), longHead.size(), MSG_PEEK | MSG_DONTWAIT);
         view = std::string_view(longHead.data(), size_t(std::max<ssize_t>(seen, 0)));
-        end = view.find("\r\n\r\n");
+        end = bodyStart(view);
     }
     // A target too long to take is told so; any other head too long is cut.
     // Of a head with too many items, the target is to blame when it holds
@@ -1077,7 +1152,11 @@ Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
         entry.seen = view.size();
         return Look::waiting;
     }
-    const std::string_view head = view.substr(0, end);
+    // Its lines, without the empty one that ends it.
+    const std::string_view whole = view.substr(0, end);
+    std::string_view head = whole.substr(0, whole.rfind('\n', whole.size() - 2));
+    if (head.ends_with('\r'))
+        head.remove_suffix(1);
     const auto lines = std::count(head.begin(), head.end(), '\n');
     const auto items = lines + std::count(head.begin(), head.end(), '&');
     if (head.size() > size_t(ControlServer::headLimit) || items > fullItems) {
@@ -1086,7 +1165,7 @@ Look ServerDaemon::examine(int socket, Unread &entry, bool ended)
         drop(socket, entry);
         return Look::dropped;
     }
-    if (const std::optional<QByteArray> answer = refusedHead(head))
+    if (const std::optional<QByteArray> answer = refusedHead(whole))
         return refuse(socket, entry, *answer);
     epoll_ctl(poll, EPOLL_CTL_DEL, socket, nullptr);
     handTo(head.size() <= size_t(quickHead) && items <= quickItems ? quick : full, socket, entry);

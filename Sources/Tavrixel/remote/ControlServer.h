@@ -42,8 +42,10 @@ using ControlHandler = std::function<void(const ControlRequest &request, Control
 // nothing of routes, PINs or documents; requests ControlAccess refuses (a
 // page of another site, from the head alone, before the body is read; a
 // name that is not this machine's, once it is looked up), heads and bodies
-// that cannot be read, and targets under /api that cannot, are answered
-// without the handler, with the reason. Every answer forbids framing.
+// that cannot be read, bodies sent otherwise than with a Content-Length
+// within the limit (refused from the head), and targets under /api that
+// cannot be read, are answered without the handler, with the reason. Every
+// answer forbids framing.
 class ControlServer final {
 public:
     struct Limits {
