@@ -1,5 +1,6 @@
 #include "window/InspectorSection.h"
 
+#include "widgets/ElidedLabel.h"
 #include "widgets/Hairline.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
@@ -58,7 +59,10 @@ InspectorSection::InspectorSection(Setup setup, QColor tint, ViewSettings &setti
     auto *icon = new QLabel;
     icon->setPixmap(badge(setup_.icon, tint_));
     row->addWidget(icon);
-    auto *title = new QLabel(setup_.title);
+    // Beside the edit button a desktop's larger text may not fit the title: it is cut with "…".
+    auto *title = new ElidedLabel;
+    title->setFullText(setup_.title);
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     title_ = title;
     QFont tf = title->font();
     tf.setWeight(QFont::DemiBold);
@@ -72,7 +76,7 @@ InspectorSection::InspectorSection(Setup setup, QColor tint, ViewSettings &setti
     titleLine_->addWidget(summary_);
     titleLine_->addStretch(1);
     row->addLayout(titleLine_, 1);
-    for (QLabel *label : {chevron_, icon, title, summary_})
+    for (QLabel *label : {chevron_, icon, title_, summary_})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     header_->setMinimumHeight(row->sizeHint().height());
     header_->installEventFilter(this);

@@ -7,6 +7,7 @@
 #include "devices/CaptureHub.h"
 #include "streaming/StreamEngine.h"
 #include "widgets/ElidedLineEdit.h"
+#include "widgets/NamePicker.h"
 #include "widgets/ViewStyle.h"
 
 #include <QCheckBox>
@@ -88,9 +89,8 @@ ChannelInputForm::ChannelInputForm(AudioController &c, const QUuid &id, bool sho
     }
     auto *pickerRow = new QHBoxLayout;
     pickerRow->addWidget(new QLabel(QStringLiteral("Entrada")));
-    picker_ = new QComboBox;
-    picker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    picker_->setMinimumContentsLength(16);
+    // A device's long name is cut with "…" and told whole in the tooltip.
+    picker_ = new NamePicker(16);
     connect(picker_, &QComboBox::activated, this, [this, channel](int index) {
         bind::field(channel, &AudioChannel::deviceID).write(picker_->itemData(index).toString());
     });

@@ -3,6 +3,7 @@
 #include "church/ChurchSettings.h"
 #include "graphics/views/BoundForm.h"
 #include "graphics/views/FieldBindings.h"
+#include "widgets/FlowRow.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -70,13 +71,13 @@ protected:
                 }};
     }
 
-    // A row of exclusive buttons bound to an enumeration, one per entry.
+    // A row of exclusive buttons bound to an enumeration, one per entry; in
+    // a narrow column the last ones go on under the first.
     template <class E>
     QWidget *segmented(Binding<E> value, const std::vector<std::pair<E, QString>> &entries)
     {
         auto *row = new QWidget(this);
-        auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
+        auto *h = new FlowRow(row);
         h->setSpacing(0);
         std::vector<QPushButton *> buttons;
         for (const auto &[v, text] : entries) {
@@ -90,7 +91,6 @@ protected:
                 b->setChecked(value() == v);
             });
         }
-        h->addStretch(1);
         onRefresh([buttons, entries, value] {
             const E now = value();
             for (size_t i = 0; i < buttons.size(); ++i)

@@ -142,19 +142,23 @@ VersesTab::VersesTab(ChurchController &c, QWidget *parent) : ChurchForm(c, paren
     bible->addWidget(feedback_);
     stack->addWidget(bibleBox);
 
-    // The cards.
-    auto *header = new QHBoxLayout;
-    header->setSpacing(6);
+    // The cards. In the page's narrow column the buttons go under the title.
+    auto *header = new FlowRow;
     header->addWidget(new SectionTitle(QStringLiteral("Versículos do culto"), this));
-    header->addStretch(1);
+    auto *buttons = new QWidget(this);
+    auto *pair = new QHBoxLayout(buttons);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(6);
     auto *add = new QPushButton(symbol(QStringLiteral("plus")), QStringLiteral("Novo"), this);
     add->setObjectName(add->text());
     auto *remove = new QToolButton(this);
     remove->setObjectName(QStringLiteral("minus"));
     remove->setIcon(symbol(QStringLiteral("minus")));
     remove->setToolTip(QStringLiteral("Remover o versículo escolhido"));
-    header->addWidget(add);
-    header->addWidget(remove);
+    pair->addWidget(add);
+    pair->addWidget(remove);
+    header->addWidget(buttons);
+    header->setAlignment(buttons, Qt::AlignRight);
     stack->addLayout(header);
     connect(add, &QPushButton::clicked, this, [this] { select(c_.addVerse()); });
     connect(remove, &QToolButton::clicked, this, [this] {

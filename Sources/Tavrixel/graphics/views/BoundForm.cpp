@@ -6,6 +6,7 @@
 #include "widgets/FontPicker.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/PlainTextField.h"
+#include "widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -52,7 +53,8 @@ QLineEdit *BoundForm::lineEdit(QLineEdit *edit, Binding<QString> value, const QS
 
 QCheckBox *BoundForm::toggle(const QString &label, Binding<bool> value)
 {
-    return toggle(new QCheckBox(label, this), std::move(value));
+    // Its label wraps in a narrow column (a desktop's larger text) rather than widen it.
+    return toggle(new WrappingCheckBox(label, this), std::move(value));
 }
 
 QCheckBox *BoundForm::toggle(QCheckBox *box, Binding<bool> value)

@@ -56,7 +56,13 @@ protected:
     template <class E>
     QComboBox *picker(Binding<E> value, const std::vector<std::pair<E, QString>> &entries)
     {
-        auto *box = new QComboBox(this);
+        return picker(new QComboBox(this), std::move(value), entries);
+    }
+    // The same binding on a pop-up made by the caller (a `NamePicker` for long entries).
+    template <class E>
+    QComboBox *picker(QComboBox *box, Binding<E> value, const std::vector<std::pair<E, QString>> &entries)
+    {
+        box->setParent(this);
         WheelGuard::guard(box);
         for (const auto &[v, text] : entries)
             box->addItem(text, int(v));

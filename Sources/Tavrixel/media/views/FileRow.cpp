@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace tvx {
 
 namespace {
@@ -42,7 +44,8 @@ FileRow::FileRow(const QString &title, std::function<std::optional<QString>()> p
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     auto *label = new QLabel(title, this);
-    label->setFixedWidth(120);
+    // Titles line up at 120 px; a desktop's larger text widens one rather than cut it.
+    label->setFixedWidth(std::max(120, label->sizeHint().width()));
     row->addWidget(label);
     auto *name = new MiddleCut;
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

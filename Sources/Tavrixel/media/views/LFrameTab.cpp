@@ -59,6 +59,7 @@ QWidget *LFrameTab::mixerBox()
     QFont digits = mixer_->font();
     digits.setStyleHint(QFont::Monospace);
     mixer_->setFont(digits);
+    mixer_->setWordWrap(true);
     mixer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     rows->addWidget(mixer_);
     rows->addWidget(mediaview::helpText(QStringLiteral(

@@ -18,10 +18,14 @@ ShortcutList::ShortcutList(std::vector<Item> items, QWidget *parent) : QWidget(p
     mono.setPointSizeF(view::captionFont().pointSizeF());
     for (const auto &[label, keys] : items_) {
         auto *row = new QHBoxLayout;
+        // Both wrap between words where the panel is narrower than the row.
         auto *name = new QLabel(label);
         name->setFont(view::captionFont());
+        name->setWordWrap(true);
         auto *combination = new QLabel(keys);
         combination->setFont(mono);
+        combination->setWordWrap(true);
+        combination->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         view::setSecondary(combination);
         row->addWidget(name);
         row->addStretch(1);

@@ -4,6 +4,7 @@
 #include "core/TextRoom.h"
 #include "widgets/Binding.h"
 #include "widgets/ElidedLineEdit.h"
+#include "widgets/NamePicker.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
@@ -65,10 +66,15 @@ void showText(QLineEdit *edit, const QString &text)
 
 const QColor errorRed(220, 38, 38);
 
+// The server's and the key's titles, one width so their fields line up; a
+// desktop's larger text widens both rather than cut one.
 QLabel *fixedLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFixedWidth(60);
+    int widest = 60;
+    for (const QString &title : {QStringLiteral("Servidor"), QStringLiteral("Chave")})
+        widest = std::max(widest, label->fontMetrics().boundingRect(title).width() + 2);
+    label->setFixedWidth(widest);
     return label;
 }
 
@@ -102,7 +108,8 @@ DestinationBox::DestinationBox(StreamController &c, DestinationsTab &tab, QUuid 
     rows->addLayout(top);
 
     auto *pickers = new QHBoxLayout;
-    platform_ = new QComboBox(this);
+    // Beside the format, a long platform name is cut with "…" rather than widen the panel.
+    platform_ = new NamePicker(8, this);
     WheelGuard::guard(platform_);
     for (const auto &[p, raw] : streamPlatformNames())
         platform_->addItem(DestinationsTab::platformLabel(p), int(p));

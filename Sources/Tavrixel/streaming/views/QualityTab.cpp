@@ -3,6 +3,7 @@
 #include "audio/views/ChannelBinding.h"
 #include "controller/StreamController.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/NamePicker.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
 #include "streaming/monitor/RecordingFiles.h"
@@ -39,7 +40,10 @@ QString modeHelpText(BitrateMode mode)
 QHBoxLayout *titledRow(const QString &title, QWidget *control)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(title));
+    // A long title wraps beside its control rather than widen the panel.
+    auto *label = new QLabel(title);
+    label->setWordWrap(true);
+    row->addWidget(label);
     row->addWidget(control, 1);
     return row;
 }
@@ -169,7 +173,7 @@ void QualityTab::buildRecording(QVBoxLayout *col)
     rows->addWidget(
         toggle(QStringLiteral("Gravar a versão horizontal"), streamField(c_, &StreamSettings::recordHorizontal)));
     rows->addWidget(toggle(QStringLiteral("Gravar a versão vertical"), streamField(c_, &StreamSettings::recordVertical)));
-    auto *container = picker(streamField(c_, &StreamSettings::recordContainer),
+    auto *container = picker(new NamePicker(12, this), streamField(c_, &StreamSettings::recordContainer),
                              {{RecordContainer::mov, QStringLiteral("MOV (mais seguro se o computador travar)")},
                               {RecordContainer::mp4, QStringLiteral("MP4")}});
     // Its names are long: the title goes above, so the box fits the inspector.

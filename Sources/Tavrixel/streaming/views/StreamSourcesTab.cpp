@@ -10,6 +10,7 @@
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
+#include "widgets/WrappingCheckBox.h"
 #include "streaming/views/StreamTabSupport.h"
 
 #include <QCheckBox>
@@ -330,8 +331,7 @@ void StreamSourcesTab::buildGraphicsBox(QVBoxLayout *col)
     auto *rows = new QVBoxLayout(box);
     rows->setSpacing(6);
     rows->setContentsMargins(4, 4, 4, 4);
-    // On two lines: a check box never wraps its text by itself.
-    burn_ = new QCheckBox(QStringLiteral("Colocar os grafismos do Tavrixel por cima\ndo vídeo da transmissão"), box);
+    burn_ = new WrappingCheckBox(QStringLiteral("Colocar os grafismos do Tavrixel por cima do vídeo da transmissão"), box);
     connect(burn_, &QCheckBox::clicked, this,
             [this](bool on) { streamField(c_, &StreamSettings::burnGraphics).write(on); });
     rows->addWidget(burn_);

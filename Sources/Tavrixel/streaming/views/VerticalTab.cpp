@@ -3,6 +3,7 @@
 #include "audio/views/ChannelBinding.h"
 #include "controller/StreamController.h"
 #include "widgets/ColorRow.h"
+#include "widgets/ElidedLabel.h"
 #include "graphics/views/ControllerBindings.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/ViewStyle.h"
@@ -73,25 +74,29 @@ QWidget *VerticalTab::fileRow(const QString &title, std::optional<QString> Verti
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     auto *label = new QLabel(title, row);
-    name = new QLabel(row);
+    // Under its title, so the buttons beside leave it room; cut in the
+    // middle, the start of the name and its extension both show.
+    auto *cut = new ElidedLabel(Qt::ElideMiddle, row);
+    name = cut;
     view::setSecondary(name);
     chooseButton = new QPushButton(QStringLiteral("Escolher…"), row);
     clearButton = new QPushButton(QStringLiteral("Tirar"), row);
     connect(chooseButton, &QPushButton::clicked, &c_, choose);
     connect(clearButton, &QPushButton::clicked, this,
             [this, path] { streamtab::verticalField(c_, path).write(std::nullopt); });
-    h->addWidget(label);
-    h->addWidget(name, 1);
+    auto *titled = new QVBoxLayout;
+    titled->setSpacing(0);
+    titled->addWidget(label);
+    titled->addWidget(name);
+    h->addLayout(titled, 1);
     h->addWidget(chooseButton);
     h->addWidget(clearButton);
-    QLabel *shown = name;
     QPushButton *clear = clearButton;
-    onRefresh([this, path, shown, clear] {
+    onRefresh([this, path, cut, clear] {
         const std::optional<QString> &file = c_.state().settings().vertical.*path;
         // The name only: the row does not check that the file is still there.
-        const QString text = file ? QFileInfo(*file).fileName() : QStringLiteral("Nenhuma");
-        shown->setText(shown->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(shown->width(), 120)));
-        shown->setToolTip(file.value_or(QString()));
+        cut->setFullText(file ? QFileInfo(*file).fileName() : QStringLiteral("Nenhuma"));
+        cut->setToolTip(file.value_or(QString()));
         clear->setEnabled(file.has_value());
     });
     return row;
