@@ -48,13 +48,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <functional>
 #include <iostream>
 #include <csignal>
 #include <sys/time.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDir>
 #include <QAction>
@@ -84,6 +87,7 @@
 #include <QWindow>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -1536,6 +1540,19 @@ QStringList cutOffUnder(QWidget *root, QWidget *window)
                 problems << QStringLiteral("%1 cut %2 < %3").arg(what).arg(l->width()).arg(l->sizeHint().width());
             }
         }
+        if (auto *box = qobject_cast<QComboBox *>(w); box && !box->isEditable() && !box->currentText().isEmpty()) {
+            if (auto *names = qobject_cast<NamePicker *>(box)) {
+                if (names->shownText() != box->currentText() && !names->shownText().endsWith(u'…'))
+                    problems << QStringLiteral("%1 cut without \"…\"").arg(what);
+            } else {
+                QStyleOptionComboBox option;
+                option.initFrom(box);
+                const QRect field =
+                    box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+                if (box->fontMetrics().horizontalAdvance(box->currentText()) > field.width() - 2)
+                    problems << QStringLiteral("QComboBox \"%1\" cut").arg(box->currentText());
+            }
+        }
         if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->hasFocus() && !e->text().isEmpty()) {
             if (auto *cut = qobject_cast<ElidedLineEdit *>(e)) {
                 if (cut->shownText() != e->text() && (!cut->shownText().endsWith(u'…') || e->toolTip() != e->text()))
@@ -1616,7 +1633,7 @@ TEST_F(Window, EditBannerAudioCardAndALongRefusalAreWholeAtBothSizes)
 
 // The window on a desktop whose text is Qt's own size (0) or the points
 // given: a desktop's 10 or 11 pt text widens every control against Qt's 9.
-class FootballPage : public Window, public ::testing::WithParamInterface<double> {
+class WindowAtDesktopText : public Window, public ::testing::WithParamInterface<double> {
 protected:
     void SetUp() override
     {
@@ -1637,6 +1654,8 @@ protected:
 private:
     QFont desktop_;
 };
+
+class FootballPage : public WindowAtDesktopText {};
 
 // The Futebol page with a match typed in full (the clubs' official names, an
 // abbreviation as long as a name, long player names, a log and a shoot-out),
@@ -1799,29 +1818,47 @@ INSTANTIATE_TEST_SUITE_P(DesktopText, FootballPage, ::testing::Values(0.0, 11.0)
 
 namespace {
 
-// What under a scroll area asks for the most width, for a failure: the
-// innermost visible widget whose minimum reaches furthest right.
+// What under a scroll area asks for more width than it shows, for a failure:
+// going down the stacks, the innermost widgets whose minimum passes the room
+// their column leaves them.
 QString widestIn(QAbstractScrollArea *scroll)
 {
-    QWidget *widest = nullptr;
-    int reach = 0;
-    for (QWidget *w : scroll->viewport()->findChildren<QWidget *>()) {
-        if (!w->isVisible())
-            continue;
-        const int right = w->mapTo(scroll->viewport(), QPoint()).x() + w->minimumSizeHint().width();
-        if (right >= reach) {
-            reach = right;
-            widest = w;
+    auto *area = qobject_cast<QScrollArea *>(scroll);
+    if (!area || !area->widget())
+        return QStringLiteral("a list");
+    const auto least = [](QWidget *w) { return std::max(w->minimumWidth(), w->minimumSizeHint().width()); };
+    QStringList found;
+    std::function<void(QWidget *, int)> descend = [&](QWidget *w, int room) {
+        QList<QWidget *> shown;
+        int widest = 0;
+        for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(w) && !c->isWindow()) {
+                shown << c;
+                widest = std::max(widest, least(c));
+            }
+        // A stack adds its margins around its widest child; a row is the culprit itself.
+        const int inner = room - (least(w) - widest);
+        QList<QWidget *> wide;
+        for (QWidget *c : shown)
+            if (least(c) > inner)
+                wide << c;
+        auto *box = qobject_cast<QBoxLayout *>(w->layout());
+        const bool row = box && (box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft);
+        if (wide.isEmpty() || row) {
+            auto *b = qobject_cast<QAbstractButton *>(w);
+            auto *l = qobject_cast<QLabel *>(w);
+            found << QStringLiteral("%1 \"%2\" in %3 (minimum %4 in %5)")
+                         .arg(QString::fromLatin1(w->metaObject()->className()),
+                              (b ? b->text() : l ? l->text() : w->objectName()).left(60),
+                              QString::fromLatin1(w->parentWidget()->metaObject()->className()))
+                         .arg(least(w)).arg(room);
+            return;
         }
-    }
-    if (!widest)
-        return QStringLiteral("nothing");
-    auto *b = qobject_cast<QAbstractButton *>(widest);
-    auto *l = qobject_cast<QLabel *>(widest);
-    return QStringLiteral("%1 \"%2\" (minimum %3, reaching %4 of %5)")
-        .arg(QString::fromLatin1(widest->metaObject()->className()),
-             (b ? b->text() : l ? l->text() : widest->toolTip()).left(60))
-        .arg(widest->minimumSizeHint().width()).arg(reach).arg(scroll->viewport()->width());
+        for (QWidget *c : wide)
+            descend(c, inner);
+    };
+    descend(area->widget(), scroll->viewport()->width());
+    return found.join(QStringLiteral("; "));
 }
 
 // A text as an operator pastes it by mistake: names and words, then a run
@@ -1838,7 +1875,7 @@ QString pastedText()
 // and at full HD, on every page and on both football tabs, no panel or page
 // column scrolls sideways and no control is wider than its column; a text
 // cut shows "…".
-TEST_F(Window, ALongTextInEveryFieldWidensNoColumnAtBothSizes)
+TEST_P(WindowAtDesktopText, ALongTextInEveryFieldWidensNoColumnAtBothSizes)
 {
     StreamController &stream = controller().streamController();
     stream.addDestination(StreamPlatform::youtube);
@@ -1958,13 +1995,16 @@ TEST_F(Window, ALongTextInEveryFieldWidensNoColumnAtBothSizes)
                                 << widestIn(scroll).toStdString();
                     EXPECT_EQ(cutOffUnder(root, central).join("\n").toStdString(), "");
                 }
-                shootScreen(window(), QStringLiteral("%1x%2-textos-longos-%3%4.png")
-                                          .arg(size.width()).arg(size.height()).arg(raw)
+                shootScreen(window(), QStringLiteral("%1x%2-%3pt-textos-longos-%4%5.png")
+                                          .arg(size.width()).arg(size.height())
+                                          .arg(QApplication::font().pointSizeF()).arg(raw)
                                           .arg(tab > 0 ? QStringLiteral("-elenco") : QString()));
             }
         }
     }
     window().findChild<FootballCenterView *>()->setTab(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(DesktopText, WindowAtDesktopText, ::testing::Values(0.0, 11.0));
 
 } // namespace
