@@ -23,7 +23,7 @@ QByteArray jsonBible(const QString &name, int books, int verses)
         QJsonArray chapter;
         for (int v = 1; v <= verses; ++v)
             chapter.append(QStringLiteral("verso %1 %2").arg(b).arg(v));
-        list.append(QJsonObject{{"chapters", QJsonArray{chapter}}});
+        list.append(QJsonObject{{"chapters", QJsonArray{QJsonValue(chapter)}}});
     }
     return QJsonDocument(QJsonObject{{"name", name}, {"books", list}}).toJson();
 }

@@ -26,8 +26,10 @@ const Bible &ok(const Bible::LoadResult &r)
     return r.bible ? *r.bible : empty;
 }
 
-// A chapter object holding only "chapters": one chapter of one verse.
-QJsonObject chaptersOnly() { return {{"chapters", QJsonArray{QJsonArray{"texto"}}}}; }
+// A chapter object holding only "chapters": one chapter of one verse. An
+// array braced around one array is a copy of it for clang, so the inner one
+// is a QJsonValue.
+QJsonObject chaptersOnly() { return {{"chapters", QJsonArray{QJsonValue(QJsonArray{"texto"})}}}; }
 
 QByteArray json(const QJsonValue &v)
 {
@@ -55,8 +57,8 @@ TEST(BibleReader, BareJsonArrayTakesCodesAndPortugueseNamesByPosition)
 
 TEST(BibleReader, JsonBookWithABadChapterIsSkippedAndTheOthersKeepTheirPlaces)
 {
-    QJsonObject bad{{"chapters", QJsonArray{QJsonArray{"a", 3}}}};
-    QJsonObject john{{"id", "JHN"}, {"chapters", QJsonArray{QJsonArray{" com  espaços "}}}};
+    QJsonObject bad{{"chapters", QJsonArray{QJsonValue(QJsonArray{"a", 3})}}};
+    QJsonObject john{{"id", "JHN"}, {"chapters", QJsonArray{QJsonValue(QJsonArray{" com  espaços "})}}};
     const QJsonObject top{{"name", "Teste"}, {"books", QJsonArray{bad, chaptersOnly(), john, "nada"}}};
     const Bible::LoadResult loaded1 = read(json(top));
     const Bible &b = ok(loaded1);

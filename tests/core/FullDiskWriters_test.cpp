@@ -48,7 +48,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QByteArray bibleJson(const QString &name)
 {
-    return QJsonDocument(QJsonObject{{"name", name}, {"books", QJsonArray{QJsonObject{{"chapters", QJsonArray{QJsonArray{"No princípio"}}}}}}})
+    return QJsonDocument(QJsonObject{{"name", name}, {"books", QJsonArray{QJsonObject{{"chapters", QJsonArray{QJsonValue(QJsonArray{"No princípio"})}}}}}})
         .toJson();
 }
 

@@ -95,7 +95,7 @@ std::vector<Layer> layers()
                                                            {"minimal", LTTemplate::minimal},
                                                            {"tags", LTTemplate::tags}};
     for (const auto &[name, layout] : layouts)
-        all.push_back({std::string("lower third ") + name, [layout](double) { return lowerThird(layout); }});
+        all.push_back({std::string("lower third ") + name, [layout = layout](double) { return lowerThird(layout); }});
     all.push_back({"lower third band", [](double) { return lowerThird(LTTemplate::band); }, true});
     for (bool top : {false, true})
         all.push_back({top ? "crawl at the top" : "crawl", [top](double) {

@@ -17,7 +17,16 @@
 
 #include <gtest/gtest.h>
 
+// GCC names AddressSanitizer by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define TVX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TVX_ASAN 1
+#endif
+#endif
+
+#if defined(TVX_ASAN)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -662,7 +671,7 @@ int openDescriptors()
 // what the allocator (or AddressSanitizer's quarantine) keeps of freed ones.
 qint64 liveHeapKiB()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TVX_ASAN)
     return qint64(__sanitizer_get_current_allocated_bytes() / 1024);
 #else
     return qint64(mallinfo2().uordblks / 1024);

@@ -1,6 +1,15 @@
 #pragma once
 
+// GCC names ThreadSanitizer by a macro, clang by a feature.
 #if defined(__SANITIZE_THREAD__)
+#define TVX_HANDOFF_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TVX_HANDOFF_TSAN 1
+#endif
+#endif
+
+#if defined(TVX_HANDOFF_TSAN)
 #include <sanitizer/tsan_interface.h>
 #endif
 
@@ -14,14 +23,14 @@ namespace tvx::handoff {
 
 inline void give([[maybe_unused]] const void *place)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(TVX_HANDOFF_TSAN)
     __tsan_release(const_cast<void *>(place));
 #endif
 }
 
 inline void take([[maybe_unused]] const void *place)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(TVX_HANDOFF_TSAN)
     __tsan_acquire(const_cast<void *>(place));
 #endif
 }

@@ -330,17 +330,17 @@ bool StreamEngine::stopPublisher(const QUuid &id)
     return true;
 }
 
-void StreamEngine::stopOutputs(const QString &reason, std::source_location where)
+void StreamEngine::stopOutputs(const QString &reason, CallSite where)
 {
     calltrace::note(QStringLiteral("streamEngine.stopOutputs"));
     stopAllPublishers(reason, where);
 }
 
-void StreamEngine::stopAllPublishers(const QString &reason, const std::source_location &where)
+void StreamEngine::stopAllPublishers(const QString &reason, CallSite where)
 {
     StreamLog::log(QStringLiteral("stopOutputs — %1 (%2:%3)")
-                       .arg(reason, QFileInfo(QString::fromUtf8(where.file_name())).fileName())
-                       .arg(where.line()));
+                       .arg(reason, QFileInfo(QString::fromUtf8(where.file)).fileName())
+                       .arg(where.line));
     std::map<QUuid, Publisher> taken;
     {
         std::lock_guard guard(lock_);

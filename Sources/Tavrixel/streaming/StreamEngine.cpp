@@ -88,7 +88,7 @@ StreamEngine::StreamEngine(Renderer &renderer)
 StreamEngine::~StreamEngine()
 {
     // An opening still under way finds its destination gone and makes nothing.
-    stopAllPublishers({}, std::source_location::current());
+    stopAllPublishers({}, CallSite::here());
     opener_->waitIdle();
     hub_->stopAll();
     videoTicker_->stop();
@@ -184,7 +184,7 @@ void StreamEngine::restartVideoTimer()
 
 void StreamEngine::stop()
 {
-    stopAllPublishers({}, std::source_location::current());
+    stopAllPublishers({}, CallSite::here());
     videoTicker_->stop();
     audioTicker_->stop();
     adaptTicker_->stop();

@@ -6,6 +6,7 @@
 #include "streaming/PictureScaler.h"
 #include "streaming/RTMPEndpoint.h"
 #include "streaming/RTMPSession.h"
+#include "core/CallSite.h"
 #include "core/StreamSettings.h"
 
 #include <QDateTime>
@@ -20,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <vector>
 
 // The programme engine: composes one programme frame per video period from
@@ -152,7 +152,7 @@ public:
     // publisher needs any more; false when it had none.
     bool stopPublisher(const QUuid &id);
     // Stops and forgets every publisher; a stream-log line says why and where.
-    void stopOutputs(const QString &reason = {}, std::source_location where = std::source_location::current());
+    void stopOutputs(const QString &reason = {}, CallSite where = CallSite::here());
     std::map<QUuid, PublisherStats> publisherStats();
     void releaseIdleEncoders();
 
@@ -287,7 +287,7 @@ private:
     void logDrops(double now);
     void keyframeSoon(StreamFormat format);
     void collectFinished();
-    void stopAllPublishers(const QString &reason, const std::source_location &where);
+    void stopAllPublishers(const QString &reason, CallSite where);
     void retire(std::vector<std::shared_ptr<RTMPPublisher>> stopped);
     void dropEncoders(std::vector<std::shared_ptr<H264Encoder>> encoders);
     double now() const;
