@@ -12,14 +12,6 @@ using namespace tvx;
 
 namespace {
 
-QJsonObject parse(const char *text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return doc.object();
-}
-
 // A match with every record filled in and nothing at its default.
 Match fullMatch(int playersPerSide = 3, int events = 4)
 {

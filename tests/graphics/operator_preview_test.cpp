@@ -53,7 +53,7 @@ TEST_F(OperatorPreviewTest, FillAndKeyAreTheCompositeOverBlackAndItsOpacity)
     const QImage fill = frameIn(PreviewMode::fill);
     const QImage key = frameIn(PreviewMode::key);
     ASSERT_EQ(composite.size(), QSize(640, 360));
-    int partial = 0, opaque = 0;
+    int partial = 0;
     for (int y = 0; y < 360; ++y) {
         const auto *c = reinterpret_cast<const quint32 *>(composite.constScanLine(y));
         const auto *f = reinterpret_cast<const quint32 *>(fill.constScanLine(y));
@@ -63,7 +63,6 @@ TEST_F(OperatorPreviewTest, FillAndKeyAreTheCompositeOverBlackAndItsOpacity)
             ASSERT_EQ(k[x], 0xFF000000u | a * 0x010101u) << x << "," << y;
             ASSERT_EQ(f[x], c[x] | 0xFF000000u) << x << "," << y; // premultiplied over black
             partial += a > 0 && a < 255;
-            opaque += a == 255;
         }
     }
     EXPECT_GT(partial, 1000) << "the translucent box shows through";

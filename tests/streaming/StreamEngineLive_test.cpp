@@ -389,7 +389,7 @@ TEST_F(EngineLive, BitrateFollowsAThrottledLinkByMode)
     // filling, and auto rightly stays down.
     const size_t lowFrom = size_t(std::find(automatic.begin(), automatic.end(), autoLow) - automatic.begin());
     int calm = 0, longestCalm = 0;
-    for (size_t i = lowFrom; i < runs[1].fills.size(); ++i) {
+    for (size_t i = lowFrom; i < size_t(runs[1].fills.size()); ++i) {
         bool known = false;
         const double fill = runs[1].fills[qsizetype(i)].toDouble(&known);
         calm = known && fill < 0.08 ? calm + 1 : 0;

@@ -32,7 +32,7 @@ public:
         bool openByDefault = false;
         std::function<QString()> summary; // none or empty: no summary
         std::function<QWidget *()> content;
-        std::optional<EditTarget> edit; // the graphic its header edits live
+        std::optional<EditTarget> edit = {}; // the graphic its header edits live
     };
 
     InspectorSection(Setup setup, QColor tint, ViewSettings &settings, QWidget *parent = nullptr);

@@ -90,7 +90,7 @@ private:
         qint64 still = 0;
         QSize displaySize;
         quint64 revision = 0;  // the renderer's, and the stage: only with graphics drawn
-        StudioStage stage;
+        StudioStage stage = {};
         bool operator==(const Still &) const = default;
     };
 

@@ -28,7 +28,7 @@ struct VerseText {
     QStringList lines;
     double size = 0;
     double widest = 0;
-    QString ref;
+    QString ref = {};
     double rw = 0;
 };
 
