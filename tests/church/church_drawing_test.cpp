@@ -231,6 +231,29 @@ TEST_F(ChurchDrawing, TheQrReadsBackFromEveryLayoutAtEverySize)
     EXPECT_GE(236 * (720 / 1080.0) * 0.88 / modules, 2.0);
 }
 
+// A pasted link in the title, the message and a bank row: each shows cut
+// with "…" at a size that reads, never shrunk to fit its line whole.
+TEST_F(ChurchDrawing, AnOfferingWordLongerThanItsLineIsCutNotShrunk)
+{
+    const QString link = QStringLiteral("https://igreja.exemplo.org.br/") + QString(300, u'x');
+    for (OfferingLayout layout : {OfferingLayout::card, OfferingLayout::side, OfferingLayout::fullscreen}) {
+        GraphicsState s = offeringState(layout);
+        OfferingSettings &o = s.edit<ChurchGraphics>().offeringSettings;
+        o.title = o.message = o.bank = link;
+        TextBoxLog log;
+        render(s, 1920, 1080);
+        int shown = 0;
+        for (const TextBox &line : log.take()) {
+            if (!line.text.startsWith(QStringLiteral("https"), Qt::CaseInsensitive))
+                continue;
+            ++shown;
+            EXPECT_TRUE(line.text.endsWith(QStringLiteral("…"))) << int(layout);
+            EXPECT_GT(line.box.height(), 12) << int(layout) << " " << line.text.left(40).toStdString();
+        }
+        EXPECT_EQ(shown, 3) << int(layout);
+    }
+}
+
 TEST_F(ChurchDrawing, LyricsBoxEasesFromThePreviousSizeToTheNew)
 {
     GraphicsState s;

@@ -45,14 +45,17 @@ QString picture(const QString &name, QSize size, QColor color)
     return path;
 }
 
-// A layer's state at a placement scale; `whole` when it is made for the
-// whole frame (a band across it, a full-screen composition).
+// How far a layer reaches: a card, all of it inside the safe area; a ground
+// across the frame (a band, a page) under lines inside the safe area; or a
+// composition made for the whole frame, its lines inside the picture.
+enum class Reach { card, ground, frame };
+
+// A layer's state at a placement scale.
 struct Layer {
     std::string name;
     std::function<GraphicsState(double scale)> state;
-    bool whole = false;
-    bool lines = true;     // draws some text
-    bool portrait = true;  // checked in 9:16 too
+    Reach reach = Reach::card;
+    bool lines = true;  // draws some text
 };
 
 GraphicsState lowerThird(LTTemplate layout)
@@ -96,7 +99,7 @@ std::vector<Layer> layers()
                                                            {"tags", LTTemplate::tags}};
     for (const auto &[name, layout] : layouts)
         all.push_back({std::string("lower third ") + name, [layout = layout](double) { return lowerThird(layout); }});
-    all.push_back({"lower third band", [](double) { return lowerThird(LTTemplate::band); }, true});
+    all.push_back({"lower third band", [](double) { return lowerThird(LTTemplate::band); }, Reach::ground});
     for (bool top : {false, true})
         all.push_back({top ? "crawl at the top" : "crawl", [top](double) {
                            GraphicsState s;
@@ -106,7 +109,7 @@ std::vector<Layer> layers()
                            s.global.crawlAtTop = top;
                            return s;
                        },
-                       true});
+                       Reach::frame});
     all.push_back({"clock", [](double) {
                        GraphicsState s;
                        s.clock = held(1);
@@ -123,7 +126,7 @@ std::vector<Layer> layers()
                        s.logoPath = logo;
                        return s;
                    },
-                   false, false});
+                   Reach::card, false});
 
     for (LyricsPosition at : {LyricsPosition::bottom, LyricsPosition::top})
         all.push_back({"lyrics", [at](double) {
@@ -151,8 +154,7 @@ std::vector<Layer> layers()
                            a.body = longText(QStringLiteral("Inscrições com a secretaria da igreja até sexta "), 1200);
                            c.announcements = {a};
                        });
-                   },
-                   false, true, false});
+                   }});
     for (bool full : {false, true})
         for (double left : {299.0, -1.0})
             all.push_back({full ? "countdown full frame" : "countdown", [full, left](double scale) {
@@ -165,14 +167,28 @@ std::vector<Layer> layers()
                                    c.countdownEnd = double(wall.toSecsSinceEpoch()) + left;
                                });
                            },
-                           full});
+                           full ? Reach::ground : Reach::card});
     QImage qr(300, 300, QImage::Format_ARGB32);
     qr.fill(Qt::black);
-    all.push_back({"offering card", [qr](double scale) {
+    struct Offering {
+        const char *name;
+        OfferingLayout layout;
+        OfferingQRSource source;
+        Reach reach;
+    };
+    const Offering offerings[] = {
+        {"offering card", OfferingLayout::card, OfferingQRSource::pix, Reach::card},
+        {"offering side panel", OfferingLayout::side, OfferingQRSource::pix, Reach::card},
+        {"offering full screen", OfferingLayout::fullscreen, OfferingQRSource::pix, Reach::ground},
+        // Its text column is wider and further left.
+        {"offering full screen without a QR", OfferingLayout::fullscreen, OfferingQRSource::none, Reach::ground}};
+    for (const Offering &offering : offerings)
+        all.push_back({offering.name, [qr, offering](double scale) {
                            return church([=](ChurchGraphics &c) {
                                c.offering = held(1);
                                OfferingSettings &o = c.offeringSettings;
-                               o.layout = OfferingLayout::card;
+                               o.layout = offering.layout;
+                               o.qrSource = offering.source;
                                o.placement.scale = scale;
                                o.title = longText(QStringLiteral("Dízimos e ofertas da comunidade "));
                                o.message = longText(QStringLiteral("Cada um contribua segundo propôs no coração "), 900);
@@ -181,7 +197,8 @@ std::vector<Layer> layers()
                                o.holder = longText(QStringLiteral("Igreja Batista Central de São Paulo "), 120);
                                c.offeringQR = qr;
                            });
-                       }});
+                       },
+                       offering.reach});
 
     all.push_back({"scorebug", [](double scale) {
                        Match m = longNames();
@@ -197,7 +214,7 @@ std::vector<Layer> layers()
         all.push_back({"panel " + storedValue(kind).toStdString(), [kind](double scale) { return football(kind, scale); }});
     for (SportsPanel kind : {SportsPanel::lineupHome, SportsPanel::lineupAway})
         all.push_back({"panel " + storedValue(kind).toStdString(), [kind](double scale) { return football(kind, scale); },
-                       true});
+                       Reach::frame});
     all.push_back({"banner", [](double scale) {
                        Match m = longNames();
                        Placement p = m.theme.placement(PlaceTarget::banner);
@@ -236,7 +253,7 @@ std::vector<Layer> layers()
                        m.l.bottomText = longText(QStringLiteral("Promoção da semana no mercado do bairro "));
                        return s;
                    },
-                   true});
+                   Reach::ground});
     return all;
 }
 
@@ -254,8 +271,6 @@ TEST(OnAirBounds, EveryLayerKeepsItsLinesApartAndInsideTheSafeArea)
     for (const Layer &layer : layers())
         for (QSize size : sizes)
             for (double scale : {0.6, 1.0, 1.5}) {
-                if (!layer.portrait && size.height() > size.width())
-                    continue;
                 const std::string at = layer.name + " at " + std::to_string(size.width()) + "x"
                     + std::to_string(size.height()) + ", scale " + std::to_string(scale);
                 const GraphicsState state = layer.state(scale);
@@ -263,7 +278,7 @@ TEST(OnAirBounds, EveryLayerKeepsItsLinesApartAndInsideTheSafeArea)
                 TextBoxLog log;
                 const QImage frame = renderFrame(renderer, state, size.width(), size.height(), now, wall);
                 const std::vector<TextBox> lines = log.take();
-                const QRectF area = layer.whole ? QRectF(QPointF(0, 0), size) : safeOf(size);
+                const QRectF area = layer.reach == Reach::frame ? QRectF(QPointF(0, 0), size) : safeOf(size);
                 const QRectF within = area.adjusted(-1, -1, 1, 1);
                 EXPECT_EQ(lines.empty(), !layer.lines) << at;
                 for (size_t i = 0; i < lines.size(); ++i) {
@@ -275,7 +290,7 @@ TEST(OnAirBounds, EveryLayerKeepsItsLinesApartAndInsideTheSafeArea)
                             << at << ": " << describe(lines[i]) << " / " << describe(lines[j]);
                     }
                 }
-                if (!layer.whole) {
+                if (layer.reach == Reach::card) {
                     const QRect painted = paintedBox(frame, 128);
                     EXPECT_TRUE(area.adjusted(-2, -2, 2, 2).contains(QRectF(painted))) << at << ": card " << painted.x() << ","
                                                                   << painted.y() << " " << painted.width() << "x"

@@ -10,6 +10,7 @@
 #include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextLines.h"
 
 #include <QPainter>
@@ -141,7 +142,12 @@ void drawAnnouncements(DrawContext &dc, const GraphicsState &state)
     const auto &items = c.announcements;
     if (!(a > Fade::shownThreshold) || items.empty())
         return;
-    const double K = church::placementUnit(dc.k, c.announcePlacement.scale);
+    const QRectF safe = safeArea(state, dc.width, dc.height, dc.time);
+    // No larger than the safe area (a 9:16 picture is narrower than the card):
+    // at a smaller unit when it must.
+    double K = church::placementUnit(dc.k, c.announcePlacement.scale);
+    if (!safe.isEmpty())
+        K = std::min({K, safe.width() / 1120, safe.height() / 200});
     const double period = std::max(c.announceSeconds, 2.0);
     const double t = std::max(dc.time - c.announceStart, 0.0);
     const double cycles = std::floor(t / period);
@@ -153,8 +159,10 @@ void drawAnnouncements(DrawContext &dc, const GraphicsState &state)
         std::any_of(items.begin(), items.end(), [](const Announcement &i) { return i.imagePath.has_value(); });
 
     const double dy = 30 * K * std::pow(1 - church::clamp01(a / 0.8), 3);
-    const QRectF card(dc.width * c.announcePlacement.x - 560 * K, dc.height * c.announcePlacement.y - 100 * K + dy,
-                      1120 * K, 200 * K);
+    const QRectF card = keptInside(QRectF(dc.width * c.announcePlacement.x - 560 * K,
+                                          dc.height * c.announcePlacement.y - 100 * K, 1120 * K, 200 * K),
+                                   safe)
+                            .translated(0, dy);
     QPainter &p = dc.painter;
     if (card.width() > 1 && card.height() > 1)
         dc.renderer.glass(p, card, 22 * K, c.theme.panelColor, K, a, true);

@@ -24,17 +24,23 @@ namespace tvx {
 
 namespace {
 
+// No text shrinks below this share of its set size, so it stays readable.
+constexpr double readable = 0.6;
+
 FittedLines fitLines(Renderer &renderer, const QString &text, const QString &font, double start, double smallest,
                      int maxLines, int most, double maxWidth)
 {
     FittedLines f{wrap(renderer, text, font, start, maxWidth, maxLines), start};
-    while (f.lines.size() > maxLines && f.size > smallest) {
+    while (f.lines.size() > maxLines && f.size > smallest && 0.92 * f.size >= readable * start) {
         f.size *= 0.92;
         f.lines = wrap(renderer, text, font, f.size, maxWidth, maxLines);
     }
     if (f.lines.size() > maxLines)
         f.lines = church::keepLines(renderer, wrap(renderer, text, font, f.size, maxWidth, most), most, font, f.size,
                                     maxWidth);
+    // A word wider than the line (a pasted link) is cut, never shrunk past reading.
+    for (QString &line : f.lines)
+        line = elidedText(renderer, line, font, f.size, maxWidth);
     return f;
 }
 
@@ -57,6 +63,69 @@ FittedLines fittedWrap(DrawContext &dc, const QString &slot, const QString &text
             return fitLines(renderer, shown, font, start, smallest, maxLines, most, maxWidth);
         });
     return laid ? *laid : FittedLines{{}, start};
+}
+
+namespace {
+
+double lowestSize(const TextFit &fit)
+{
+    return std::max(0.92 * fit.smallest, readable * fit.start);
+}
+
+double textWidthAt(const OfferingBlock &block, double u)
+{
+    return block.width > 0 ? block.width * u : block.column;
+}
+
+OfferingTexts textsAt(Renderer &renderer, const QString &title, const QString &message, const QString &titleFont,
+                      const QString &font, const OfferingBlock &b, double u)
+{
+    OfferingTexts t{u, {}, {}, textWidthAt(b, u), 0};
+    const auto fit = [&](const QString &text, const QString &face, const TextFit &f) {
+        return fitLines(renderer, text, face, f.start * u, f.smallest * u, f.lines, f.lines, t.textWidth);
+    };
+    t.title = fit(title, titleFont, b.title);
+    t.message = fit(message, font, b.message);
+    const double nt = double(t.title.lines.size());
+    const double nm = double(t.message.lines.size());
+    t.height = b.fixed * u + nt * b.title.lead * t.title.size +
+               (nm > 0 ? b.messageGap * u + nm * b.message.lead * t.message.size : 0);
+    return t;
+}
+
+} // namespace
+
+std::shared_ptr<const OfferingTexts> fittedTexts(const OfferingFrame &f, const QString &slot,
+                                                 const OfferingBlock &block, double u, double room)
+{
+    const QString &titleFont = f.c.theme.boldFont;
+    const QString &font = f.c.theme.font;
+    room = std::isfinite(room) ? std::floor(room) : 0;
+    // At this unit even every line at its start size fits: no smaller one is needed.
+    const double tallest = block.fixed + block.title.lines * block.title.lead * block.title.start +
+                           block.messageGap + block.message.lines * block.message.lead * block.message.start;
+    const double least = room > 0 ? std::min(u, room / tallest) : u;
+    // Only what can show is laid out, off the output's thread.
+    const double width = textWidthAt(block, least);
+    const QString shownTitle = wrapShown(f.title, block.title.lines, lowestSize(block.title) * least, width);
+    const QString shownMessage = wrapShown(f.message, block.message.lines, lowestSize(block.message) * least, width);
+    QString key = "texts|" + titleFont + '|' + font + '|' + QString::number(u) + '|' + QString::number(room);
+    for (double n : {block.title.start, block.title.smallest, double(block.title.lines), block.title.lead,
+                     block.message.start, block.message.smallest, double(block.message.lines), block.message.lead,
+                     block.fixed, block.messageGap, block.width, block.column})
+        key += '|' + QString::number(n);
+    key += '|' + QString::number(shownTitle.size()) + '|' + shownTitle + shownMessage;
+    Renderer &renderer = f.dc.renderer;
+    return renderer.textLayout<OfferingTexts>(
+        slot, key, [&renderer, shownTitle, shownMessage, titleFont, font, block, u, room, least] {
+            OfferingTexts t = textsAt(renderer, shownTitle, shownMessage, titleFont, font, block, u);
+            if (!(room > 0) || t.height <= room)
+                return t;
+            // Lines break alike at a proportionally smaller unit, so this
+            // mostly fits; the least unit always does.
+            t = textsAt(renderer, shownTitle, shownMessage, titleFont, font, block, u * room / t.height);
+            return t.height <= room ? t : textsAt(renderer, shownTitle, shownMessage, titleFont, font, block, least);
+        });
 }
 
 void drawQR(Renderer &renderer, QPainter &painter, const QImage &image, const QRectF &rect, double k, double alpha)
@@ -102,23 +171,23 @@ void drawQR(Renderer &renderer, QPainter &painter, const QImage &image, const QR
     painter.restore();
 }
 
-double drawInfoLines(Renderer &renderer, QPainter &painter, const std::vector<std::pair<QString, QString>> &rows,
-                     const ChurchTheme &theme, double x, double top, double width, double size, bool center)
+double drawInfoLines(DrawContext &dc, const std::vector<std::pair<QString, QString>> &rows, const ChurchTheme &theme,
+                     double x, double top, double width, double size, bool center)
 {
+    Renderer &renderer = dc.renderer;
     const double rowH = 1.55 * size;
     const double labelSize = 0.72 * size;
     for (size_t i = 0; i < rows.size(); ++i) {
         const QString label = church::upper(rows[i].first);
-        const QString &value = rows[i].second;
         const double lw = textWidth(renderer, label, theme.boldFont, labelSize);
-        const double vw = textWidth(renderer, value, theme.boldFont, size);
+        const double free = std::max(width - lw - 0.5 * size, 10.0);
+        const FittedLine value = fittedLine(renderer, rows[i].second, theme.boldFont, size, free, readable);
+        const double fv = std::min(free, textWidth(renderer, value.text, theme.boldFont, value.size));
         const double yc = top + rowH * (double(i) + 0.5);
-        const double free = width - lw - 0.5 * size;
-        const double fv = std::min(free, vw);
         const double x0 = center ? x + (free - fv) / 2 : x;
-        drawText(renderer, painter, label, theme.boldFont, labelSize, theme.accentColor, x0, yc);
-        drawText(renderer, painter, value, theme.boldFont, size, theme.textColor, x0 + lw + 0.5 * size, yc,
-                 TextAlign::left, std::max(fv, 10.0));
+        drawText(dc, label, theme.boldFont, labelSize, theme.accentColor, x0, yc);
+        drawText(dc, value.text, theme.boldFont, value.size, theme.textColor, x0 + lw + 0.5 * size, yc,
+                 TextAlign::left, free);
     }
     return rowH * double(rows.size());
 }
@@ -195,7 +264,7 @@ void drawCard(const OfferingFrame &f, const QRectF &safe)
         y += 1.3 * message.size;
     }
     if (!f.rows.empty())
-        drawInfoLines(dc.renderer, p, f.rows, theme, xc, y + 14 * u, 780 * u, 27 * u, false);
+        drawInfoLines(dc, f.rows, theme, xc, y + 14 * u, 780 * u, 27 * u, false);
     p.restore();
 }
 
@@ -235,10 +304,11 @@ void drawOffering(DrawContext &dc, const GraphicsState &state)
                           v > 0 ? church::easeOut(v / 0.8) : 0,
                           popProgress(v),
                           church::clamp01((v - 0.4) / 0.6)};
+    const QRectF safe = safeArea(state, dc.width, dc.height, dc.time);
     switch (o.layout) {
-    case OfferingLayout::card: drawCard(f, safeArea(state, dc.width, dc.height, dc.time)); break;
-    case OfferingLayout::side: drawOfferingSide(f, state.global.margin); break;
-    case OfferingLayout::fullscreen: drawOfferingFullscreen(f); break;
+    case OfferingLayout::card: drawCard(f, safe); break;
+    case OfferingLayout::side: drawOfferingSide(f, safe); break;
+    case OfferingLayout::fullscreen: drawOfferingFullscreen(f, safe); break;
     }
 }
 

@@ -4,8 +4,10 @@
 #include "church/drawing/ChurchDrawing.h"
 #include "church/drawing/OfferingDrawing.h"
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextLines.h"
 
 #include <QPainter>
@@ -15,25 +17,29 @@
 
 namespace tvx {
 
-void drawOfferingSide(const OfferingFrame &f, double margin)
+void drawOfferingSide(const OfferingFrame &f, const QRectF &safe)
 {
     DrawContext &dc = f.dc;
     const ChurchTheme &theme = f.c.theme;
-    const double u = church::placementUnit(dc.k, f.o.placement.scale);
     const bool hasQR = !f.qr.isNull();
-    const double inner = 492 * u;
-    const FittedLines title =
-        fittedWrap(dc, QStringLiteral("offering|title"), f.title, theme.boldFont, 40 * u, 26 * u, 2, inner);
-    const FittedLines message =
-        fittedWrap(dc, QStringLiteral("offering|message"), f.message, theme.font, 24 * u, 17 * u, 5, inner);
-    const double nt = double(title.lines.size());
     const double nr = double(f.rows.size());
-    const double nm = double(message.lines.size());
-    const double H = 34 * u + nt * 1.15 * title.size + 20 * u + (hasQR ? 380 * u + 24 * u : 0) +
-                     nr * 1.55 * 24 * u + (nm > 0 ? 16 * u + nm * 1.3 * message.size : 0) + 34 * u;
+    // No wider than the safe area, and no taller: at a smaller unit when it must.
+    double unit = church::placementUnit(dc.k, f.o.placement.scale);
+    if (safe.width() > 0)
+        unit = std::min(unit, safe.width() / 560);
+    const OfferingBlock block{{40, 26, 2, 1.15}, {24, 17, 5, 1.3}, 34 + 20 + (hasQR ? 404 : 0) + nr * 1.55 * 24 + 34,
+                              16, 492, 0};
+    const auto texts = fittedTexts(f, QStringLiteral("offering|side"), block, unit, safe.height());
+    if (!texts)
+        return;
+    const double u = texts->u;
+    const FittedLines &title = texts->title;
+    const FittedLines &message = texts->message;
+    const double inner = texts->textWidth;
+    const double H = texts->height;
     const double W = 560 * u;
-    const double left = dc.width - dc.width * margin - W + (1 - f.slide) * 60 * u;
-    const double top = std::min(0.97 * dc.height - H, std::max(dc.height * f.o.placement.y - H / 2, 0.03 * dc.height));
+    const double left = safe.right() - W + (1 - f.slide) * 60 * u;
+    const double top = keptInside(QRectF(left, dc.height * f.o.placement.y - H / 2, W, H), safe).top();
     const QRectF panel(left, top, W, H);
     if (W > 1 && H > 1)
         dc.renderer.glass(dc.painter, panel, 26 * u, theme.panelColor, u, f.v, true);
@@ -57,7 +63,7 @@ void drawOfferingSide(const OfferingFrame &f, double margin)
     }
     p.save();
     p.setOpacity(f.v * f.text);
-    const double rowsH = drawInfoLines(dc.renderer, p, f.rows, theme, left + 34 * u, y, inner, 24 * u, true);
+    const double rowsH = drawInfoLines(dc, f.rows, theme, left + 34 * u, y, inner, 24 * u, true);
     if (!message.lines.isEmpty()) {
         y += rowsH + 16 * u;
         for (const QString &line : message.lines) {
@@ -120,11 +126,11 @@ void drawPageBackground(const OfferingFrame &f)
 
 } // namespace
 
-void drawOfferingFullscreen(const OfferingFrame &f)
+void drawOfferingFullscreen(const OfferingFrame &f, const QRectF &safe)
 {
     DrawContext &dc = f.dc;
     const ChurchTheme &theme = f.c.theme;
-    const double u = dc.k;
+    const double k = dc.k;
     const double w = dc.width;
     const double h = dc.height;
     QPainter &p = dc.painter;
@@ -134,34 +140,44 @@ void drawOfferingFullscreen(const OfferingFrame &f)
     p.restore();
 
     const bool hasQR = !f.qr.isNull();
+    // The text column, inside the safe width.
+    const double left = std::max(hasQR ? 0.5 * w : 0.12 * w, safe.left());
+    const double column = std::min(hasQR ? 0.92 * w : 0.88 * w, safe.right()) - left;
     if (hasQR) {
         const double side = std::min(0.34 * w, 0.56 * h);
         const QRectF qr(0.27 * w - side / 2, 0.5 * h - side / 2, side, side);
-        drawPoppedQR(f, qr, u);
-        p.save();
-        p.setOpacity(f.v * f.text);
-        drawText(dc, QStringLiteral("Aponte a câmera do celular"), theme.font, 26 * u, theme.textColor,
-                 qr.center().x(), qr.bottom() + 40 * u, TextAlign::center);
-        p.restore();
+        drawPoppedQR(f, qr, k);
+        // Centred under the code, clear of the safe edge and of the text column.
+        const double room = 2 * std::min(qr.center().x() - safe.left(), left - 20 * k - qr.center().x());
+        if (room > 0) {
+            const FittedLine caption =
+                fittedLine(dc.renderer, QStringLiteral("Aponte a câmera do celular"), theme.font, 26 * k, room);
+            p.save();
+            p.setOpacity(f.v * f.text);
+            drawText(dc, caption.text, theme.font, caption.size, theme.textColor, qr.center().x(),
+                     qr.bottom() + 40 * k, TextAlign::center);
+            p.restore();
+        }
     }
-    const double left = hasQR ? 0.5 * w : 0.12 * w;
-    const double column = hasQR ? 0.42 * w : 0.76 * w;
-    const FittedLines title =
-        fittedWrap(dc, QStringLiteral("offering|title"), f.title, theme.boldFont, 70 * u, 40 * u, 2, column);
-    const FittedLines message =
-        fittedWrap(dc, QStringLiteral("offering|message"), f.message, theme.font, 34 * u, 22 * u, 5, column);
-    const double nt = double(title.lines.size());
-    const double nm = double(message.lines.size());
     const double nr = double(f.rows.size());
-    const double block = nt * 1.12 * title.size + 30 * u + nm * 1.32 * message.size + (nr > 0 ? 30 * u : 0) +
-                         nr * 1.55 * 34 * u;
-    double y = 0.5 * h - block / 2;
+    // The title's lines as far apart as the side panel's: at 1.12 an accent
+    // on a capital meets the line above.
+    const OfferingBlock block{{70, 40, 2, 1.15}, {34, 22, 5, 1.32}, 30 + (nr > 0 ? 30 : 0) + nr * 1.55 * 34, 0, 0,
+                              column};
+    const auto texts = fittedTexts(f, QStringLiteral("offering|page"), block, k, safe.height());
+    if (!texts)
+        return;
+    const double u = texts->u;
+    const FittedLines &title = texts->title;
+    const FittedLines &message = texts->message;
+    // Centred on the frame, moved inside the safe area when it must.
+    double y = keptInside(QRectF(left, 0.5 * h - texts->height / 2, column, texts->height), safe).top();
     p.save();
     p.setOpacity(f.v * f.text);
     for (const QString &line : title.lines) {
-        drawText(dc, line, theme.boldFont, title.size, theme.accentColor, left, y + 0.56 * title.size,
+        drawText(dc, line, theme.boldFont, title.size, theme.accentColor, left, y + 0.575 * title.size,
                  TextAlign::left, column, true);
-        y += 1.12 * title.size;
+        y += block.title.lead * title.size;
     }
     y += 30 * u;
     for (const QString &line : message.lines) {
@@ -170,7 +186,7 @@ void drawOfferingFullscreen(const OfferingFrame &f)
         y += 1.32 * message.size;
     }
     if (!f.rows.empty())
-        drawInfoLines(dc.renderer, p, f.rows, theme, left, y + 30 * u, column, 34 * u, false);
+        drawInfoLines(dc, f.rows, theme, left, y + 30 * u, column, 34 * u, false);
     p.restore();
 }
 
