@@ -1532,9 +1532,11 @@ QStringList cutOffUnder(QWidget *root, QWidget *window)
             problems << QStringLiteral("%1 loses lines").arg(what);
         if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap() && !l->text().isEmpty()) {
             if (auto *cut = qobject_cast<ElidedLabel *>(l)) {
-                // A tooltip may tell more than the line (a card's whole text).
-                if (cut->shownText() != l->text()
-                    && (!cut->shownText().endsWith(u'…') || !l->toolTip().startsWith(l->text().left(ElidedLabel::tooltipRoom))))
+                // A tooltip may tell more than the line (a card's whole text);
+                // a text on more lines is wrapped, not cut.
+                const QString shown = cut->shownText();
+                if (QString(shown).replace(u'\n', u' ') != l->text().simplified()
+                    && (!shown.endsWith(u'…') || !l->toolTip().startsWith(l->text().left(ElidedLabel::tooltipRoom))))
                     problems << QStringLiteral("%1 cut without \"…\" and its tooltip").arg(what);
             } else if (l->width() < l->sizeHint().width() - 1 && !(l->text().endsWith(u'…') && !l->toolTip().isEmpty())) {
                 problems << QStringLiteral("%1 cut %2 < %3").arg(what).arg(l->width()).arg(l->sizeHint().width());

@@ -37,7 +37,10 @@ QStringList ElidedLabel::linesAt(int width) const
     const bool cutBefore = rest.size() < whole.size();
     QStringList lines;
     const QFontMetrics metrics = fontMetrics();
-    while (int(lines.size()) + 1 < maxLines_ && metrics.horizontalAdvance(rest) > room) {
+    // Measured unrounded, as the cut below is: a line a fraction too wide
+    // goes on to the next one rather than lose its end.
+    const QFontMetricsF exact(font());
+    while (int(lines.size()) + 1 < maxLines_ && exact.horizontalAdvance(rest) > room) {
         QTextLayout layout(rest, font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

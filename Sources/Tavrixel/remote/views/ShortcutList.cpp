@@ -1,5 +1,6 @@
 #include "remote/views/ShortcutList.h"
 
+#include "widgets/ElidedLabel.h"
 #include "widgets/ViewStyle.h"
 
 #include <QFontDatabase>
@@ -8,6 +9,17 @@
 #include <QVBoxLayout>
 
 namespace tvx {
+
+namespace {
+ElidedLabel *wrapped(const QString &text, int lines)
+{
+    auto *label = new ElidedLabel;
+    label->setFullText(text);
+    label->setMaxLines(lines);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    return label;
+}
+} // namespace
 
 ShortcutList::ShortcutList(std::vector<Item> items, QWidget *parent) : QWidget(parent), items_(std::move(items))
 {
@@ -18,13 +30,12 @@ ShortcutList::ShortcutList(std::vector<Item> items, QWidget *parent) : QWidget(p
     mono.setPointSizeF(view::captionFont().pointSizeF());
     for (const auto &[label, keys] : items_) {
         auto *row = new QHBoxLayout;
-        // Both wrap between words where the panel is narrower than the row.
-        auto *name = new QLabel(label);
+        // One line each where the panel has room; in a narrow one both go
+        // on under themselves, between words.
+        auto *name = wrapped(label, 2);
         name->setFont(view::captionFont());
-        name->setWordWrap(true);
-        auto *combination = new QLabel(keys);
+        auto *combination = wrapped(keys, 3);
         combination->setFont(mono);
-        combination->setWordWrap(true);
         combination->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         view::setSecondary(combination);
         row->addWidget(name);

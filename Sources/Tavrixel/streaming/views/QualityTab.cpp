@@ -40,9 +40,12 @@ QString modeHelpText(BitrateMode mode)
 QHBoxLayout *titledRow(const QString &title, QWidget *control)
 {
     auto *row = new QHBoxLayout;
-    // A long title wraps beside its control rather than widen the panel.
-    auto *label = new QLabel(title);
-    label->setWordWrap(true);
+    // One line where the panel has room; a long title goes on under itself
+    // beside its control rather than widen the panel.
+    auto *label = new ElidedLabel;
+    label->setFullText(title);
+    label->setMaxLines(3);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(label);
     row->addWidget(control, 1);
     return row;
