@@ -20,6 +20,30 @@ else()
   set(TVX_LIBRARY_KIND STATIC)
 endif()
 set(TVX_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/Sources/Tavrixel)
+
+# Parsing the standard and Qt headers is most of a file's compile. Clang
+# loads a precompiled header lazily, and it cuts a file's time by two
+# thirds; GCC maps the whole of its own into every compile, which cost more
+# than it saved.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(tvx_pch_default ON)
+else()
+  set(tvx_pch_default OFF)
+endif()
+option(TVX_PRECOMPILED_HEADERS "Precompile the common standard and Qt headers" ${tvx_pch_default})
+
+# Gives a target the precompiled header, built for it or, with REUSE_FROM,
+# taken from another target compiled with the same options. The header keeps
+# no time stamps, so a compiler cache may store it.
+function(tvx_precompiled_headers target)
+  if(NOT TVX_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  target_precompile_headers(${target} ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+  endif()
+endfunction()
 set_property(GLOBAL PROPERTY TVX_LIBRARIES "")
 
 function(tvx_library name)
@@ -43,6 +67,12 @@ function(tvx_library name)
   target_link_libraries(tvx_${name} PUBLIC ${ARG_LINKS} ${ARG_HEADERS_USE}
                         PRIVATE ${ARG_USES} Threads::Threads ${CMAKE_DL_LIBS})
   set_property(GLOBAL APPEND PROPERTY TVX_LIBRARIES tvx_${name})
+  # A header of its own costs a library of one or two files more than it saves.
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  list(LENGTH srcs files)
+  if(files GREATER 2)
+    tvx_precompiled_headers(tvx_${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/Precompiled.h)
+  endif()
 endfunction()
 
 # Writes every project library's files, one "library<TAB>path" a line, for
@@ -99,6 +129,7 @@ function(tvx_tests)
     set(exe ${folder}_${n})
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE tvx_testsupport ${ARG_LIBS} ${TVX_EXTERNAL_LIBS} Qt6::Test GTest::gtest GTest::gmock)
+    tvx_precompiled_headers(${exe} REUSE_FROM tvx_test_pch)
     # Nearly no test declares a QObject: the others skip the moc step, a
     # process and an empty compile each (cmake runs again when a test file
     # is added; one that gains a Q_OBJECT later needs it run by hand).
