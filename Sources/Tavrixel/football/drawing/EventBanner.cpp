@@ -219,7 +219,8 @@ void drawRightColumn(Banner &b)
     p.setOpacity(p.opacity() * b.alpha);
     drawBoxedText(b.dc, b.data.minute, b.theme.boldFont, 56 * k, b.theme.accentColor, column.center().x(),
                   b.card.top() + 62 * k, TextAlign::center, 190 * k);
-    const QString label = isGoal(b.data.kind) ? b.data.scoreline : shownLine(b.team.short_).toUpper();
+    const QString label = shownWithin(isGoal(b.data.kind) ? b.data.scoreline : shownLine(b.team.short_).toUpper(),
+                                      6, 190 * k);
     const double pillW = std::min(textWidth(b.dc.renderer, label, b.theme.boldFont, 24 * k) + 30 * k, 190 * k);
     const QRectF pill(column.center().x() - pillW / 2, b.card.top() + 100 * k, pillW, 34 * k);
     Renderer::fill(p, pill, RGBA{1, 1, 1, 0.12}, 17 * k);

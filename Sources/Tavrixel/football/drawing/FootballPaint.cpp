@@ -92,12 +92,15 @@ double drawBoxedText(DrawContext &dc, const QString &text, const QString &fontNa
     if (text.isEmpty() || !(size > 0))
         return 0;
     if (maxWidth > 0) {
-        const double natural = textWidth(dc.renderer, text, fontName, size);
+        // What passes the box even at the smallest size is never measured.
+        const QString shown = shownWithin(text, std::min(smallest, size), maxWidth);
+        const double natural = textWidth(dc.renderer, shown, fontName, size);
         const double fitted = std::max(fittedTextSize(size, natural, maxWidth), std::min(smallest, size));
-        if (fitted != size && textWidth(dc.renderer, text, fontName, fitted) > maxWidth) {
-            const QString cut = elidedText(dc.renderer, text, fontName, fitted, maxWidth);
+        if (fitted != size && textWidth(dc.renderer, shown, fontName, fitted) > maxWidth) {
+            const QString cut = elidedText(dc.renderer, shown, fontName, fitted, maxWidth);
             return drawLine(dc, cut, fontName, fitted, color, x, centerY, align, 0, italic);
         }
+        return drawLine(dc, shown, fontName, size, color, x, centerY, align, maxWidth, italic);
     }
     return drawLine(dc, text, fontName, size, color, x, centerY, align, maxWidth, italic);
 }

@@ -9,6 +9,7 @@
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/ElidedText.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextLines.h"
@@ -150,11 +151,11 @@ void drawTeamName(Lineup &l)
 {
     const double e = easing::outCubic((l.f - 0.1) / 0.3);
     const SportsTheme &theme = l.match.theme;
-    const QString name = shownLine(l.team.name).toUpper();
     atAlpha(l.dc.painter, l.A * e, [&] {
-        const double size = fittedTextSize(120 * l.k, textWidth(l.dc.renderer, name, theme.boldFont, 120 * l.k),
-                                           1180 * l.k);
-        drawShadowedText(l.dc, name, theme.boldFont, size, theme.textColor, l.at(1240 + 200 * (1 - e), 120),
+        // Shrunk to fit; a name that passes the width even at the smallest size is cut with "…".
+        const FittedLine name =
+            fittedLine(l.dc.renderer, shownLine(l.team.name).toUpper(), theme.boldFont, 120 * l.k, 1180 * l.k, 0);
+        drawShadowedText(l.dc, name.text, theme.boldFont, name.size, theme.textColor, l.at(1240 + 200 * (1 - e), 120),
                          Shadow{0, 6 * l.k, 18 * l.k, RGBA{0, 0, 0, 0.6}});
     });
 }
@@ -280,8 +281,9 @@ void drawPlayers(Lineup &l)
         }
         const double q = outCubic((l.f - (0.45 + 0.04 * double(i))) / 0.25);
         atAlpha(p, l.A * q, [&] {
-            const QString name = shownLine(spot.player.name).toUpper();
             const double fs = 24 * sigma;
+            // Measured only as far as the widest plate shows it at the smallest size.
+            const QString name = shownWithin(shownLine(spot.player.name).toUpper(), 0.6 * fs * k, widest[i] * k);
             const double tw = textWidth(l.dc.renderer, name, theme.boldFont, fs * k) / k;
             const double pw = std::min(std::max(tw + 26, 0.9 * sw), widest[i]);
             const QRectF plate((pt.x() - pw / 2) * k, (pt.y() - 30 * sigma + sw / 2 + 2 + 12 * (1 - q)) * k, pw * k,

@@ -35,11 +35,16 @@ QString shownLine(const QString &text)
     return shownText(text, shownCharacters(6));
 }
 
+QString shownWithin(const QString &text, double size, double room)
+{
+    return shownText(text, shownCharacters(size, room) + 1);
+}
+
 QString elidedText(Renderer &renderer, const QString &whole, const QString &fontName, double size, double maxWidth)
 {
     // A text with more characters than the width holds is cut without
     // measuring it whole, and only as far as the width could show.
-    const QString text = shownText(whole, shownCharacters(size, maxWidth) + 1);
+    const QString text = shownWithin(whole, size, maxWidth);
     if (text.size() == whole.size() && textWidth(renderer, text, fontName, size) <= maxWidth)
         return text;
     // Cut between whole characters, so an emoji or an accented letter is

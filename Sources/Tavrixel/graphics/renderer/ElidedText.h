@@ -22,5 +22,9 @@ QString shownText(const QString &text, qsizetype most);
 // `text` as far as any line of it can show, at the smallest size drawn in
 // the widest picture: for what a layer reworks on every frame (capitals).
 QString shownLine(const QString &text);
+// `text` as far as a line at `size` (the smallest it is drawn at) can show
+// across `room` pixels, and a character more: what a fit or a cut needs to
+// measure, whatever the text's length.
+QString shownWithin(const QString &text, double size, double room);
 
 } // namespace tvx
