@@ -1,12 +1,15 @@
 // A megabyte pasted into any text on air costs the programme no picture: the
-// engine runs on its own timer while each layer goes on air with such texts,
-// and its own counters must show every tick on time.
+// engine runs on its own timer while each layer goes on air with such texts;
+// its pictures keep coming, and their draws lay out no more text than one
+// picture can show, however long the texts (a count, not a clock: a loaded
+// machine draws slower, never more).
 
 #include "streaming/StreamEngine.h"
 
 #include "church/ChurchGraphics.h"
 #include "devices/FrameSlot.h"
 #include "football/SportsState.h"
+#include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/show/ShowLayers.h"
 #include "media/MediaGraphics.h"
@@ -19,12 +22,13 @@
 #include <QImage>
 
 #include <functional>
+#include <string>
 
 using namespace tvx;
 
 namespace {
 
-constexpr int fps = 2;
+constexpr int fps = 5;
 const Fade on{1, 1, 0, 0};
 
 // About a megabyte of prose in lines of a few words; `n` makes each text
@@ -85,7 +89,7 @@ Match megaMatch(Texts &t)
 using Put = std::function<void(GraphicsState &, Texts &, double now)>;
 
 struct Case {
-    const char *what;
+    std::string what;
     Put put;
 };
 
@@ -170,8 +174,17 @@ std::vector<Case> cases(const QString &logo)
              sports.tickerStart = now;
          }},
     };
+    for (const SportsPanel kind : {SportsPanel::intro, SportsPanel::lineupHome, SportsPanel::lineupAway,
+                                   SportsPanel::officials, SportsPanel::crew, SportsPanel::summary,
+                                   SportsPanel::penalties, SportsPanel::stats})
+        all.push_back({"football panel " + storedValue(kind).toStdString(), [kind](GraphicsState &s, Texts &t, double) {
+                           SportsState &sports = s.edit<SportsState>();
+                           sports.match = std::make_shared<const Match>(megaMatch(t));
+                           sports.panelKind = kind;
+                           sports.panel = on;
+                       }});
     for (const OfferingLayout layout : {OfferingLayout::card, OfferingLayout::side, OfferingLayout::fullscreen})
-        all.push_back({"offering", [layout](GraphicsState &s, Texts &t, double) {
+        all.push_back({"offering " + storedValue(layout).toStdString(), [layout](GraphicsState &s, Texts &t, double) {
                            ChurchGraphics &c = s.edit<ChurchGraphics>();
                            c.offering = on;
                            OfferingSettings &o = c.offeringSettings;
@@ -232,9 +245,14 @@ TEST(LongTextsOnAir, AMegabyteInEveryTextOfEveryLayerCostsTheProgrammeNoPicture)
         const char *name;
         QString (*make)(int);
     };
+    // One picture filled with lines of the smallest size drawn (6 px high, no
+    // character narrower than a fifth of that): a line laid out whole, or cut
+    // and measured again, passes it many times over.
+    const quint64 pictureOfText = quint64(shownCharacters(6, config.width)) * quint64(config.height / 6);
+    int made = 0;  // counts on across cases: no case finds the texts of another
     for (const Kind &kind : {Kind{"prose", prose}, Kind{"one word", word}}) {
         for (const Case &c : cases(logo)) {
-            SCOPED_TRACE(std::string(c.what) + ", " + kind.name);
+            SCOPED_TRACE(c.what + ", " + kind.name);
             // Made outside the renderer's lock, as an operation makes what it
             // writes; the texts it replaces are let go here too, after the write.
             GraphicsState previous = renderer.snapshot();
@@ -244,16 +262,16 @@ TEST(LongTextsOnAir, AMegabyteInEveryTextOfEveryLayerCostsTheProgrammeNoPicture)
             c.put(next, shortOnes, renderer.clock().now());
             renderer.write([&](GraphicsState &s) { s = next; });
             ASSERT_TRUE(waitForPictures(2));
-            engine.takeVideoStats();
-            const qint64 before = engine.renderedFrames();
-            Texts t{kind.make};
+            Texts t{kind.make, made};
             previous = next;
             c.put(next, t, renderer.clock().now());
+            made = t.next;
+            engine.takeVideoStats();
+            const quint64 laidOut = renderer.charactersLaidOutInDraws();
             renderer.write([&](GraphicsState &s) { s = next; });
-            ASSERT_TRUE(waitForPictures(fps)) << "the programme stood still";
-            const StreamEngine::VideoStats stats = engine.takeVideoStats();
-            EXPECT_EQ(stats.late, 0) << "longest picture " << stats.maxMs << " ms";
-            EXPECT_GE(engine.renderedFrames() - before, fps);
+            ASSERT_TRUE(waitForPictures(3)) << "the programme stood still";
+            EXPECT_LE(renderer.charactersLaidOutInDraws() - laidOut, pictureOfText)
+                << "longest picture " << engine.takeVideoStats().maxMs << " ms";
         }
     }
     engine.stop();

@@ -56,6 +56,8 @@ QString imageReadProblem(const QString &path, QImageReader::ImageReaderError err
 constexpr int maxImageSide = 3840;
 
 std::atomic<quint64> glassRenderCount{0};
+// Characters laid out into typeset lines on this thread.
+thread_local quint64 charactersLaidOutHere = 0;
 constexpr int maxLayerSide = 8192;
 
 // Text is laid out for a 72-dpi device, so a font's point size is its size in
@@ -296,7 +298,9 @@ void Renderer::draw(QPainter &painter, double width, double height, const Graphi
         prepare(painter);
         DrawContext dc{painter, width, height, height / 1080.0, time,
                        wallTime.isValid() ? wallTime : QDateTime::currentDateTime(), *this};
+        const quint64 laidOutBefore = charactersLaidOutHere;
         drawLayers(dc, state);
+        drawnCharacters_ += charactersLaidOutHere - laidOutBefore;
         painter.restore();
     });
 }
@@ -397,6 +401,7 @@ std::shared_ptr<const TypesetLine> Renderer::line(const QString &whole, const QF
     if (auto found = lineCache().find(key))
         return *found;
 
+    charactersLaidOutHere += quint64(text.size());
     auto made = std::make_shared<TypesetLine>();
     made->color = color;
     // Glyphs are laid out at a whole pixel size (the font engine rounds the

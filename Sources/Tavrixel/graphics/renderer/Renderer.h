@@ -258,6 +258,9 @@ public:
     static ImageCache &layerCache();
     // Glass cards drawn afresh (blurred) so far, process-wide.
     static quint64 glassRenders();
+    // Characters this renderer's draws have laid out afresh (typeset lines
+    // not found in their cache) so far: what new texts cost the pictures.
+    quint64 charactersLaidOutInDraws() const { return drawnCharacters_; }
 
 private:
     using AnyLayout = std::shared_ptr<const void>;
@@ -286,6 +289,7 @@ private:
     std::atomic<quint64> revision_{0};
 
     std::mutex drawLock_;
+    std::atomic<quint64> drawnCharacters_{0};
     // Every draw runs on it, under the draw lock: Qt keeps its fills there.
     std::unique_ptr<FillThread> fills_;
 
