@@ -8,11 +8,14 @@
 #include "football_drawing.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextBoxes.h"
 #include "graphics/show/ShowLayers.h"
 #include "graphics/show/StillRender.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -235,4 +238,36 @@ TEST_F(GoalAnimation, APreparedGoalsFramesRenderNoCachedPiece)
     for (double e = 0; e < 3.4; e += 0.1)
         at(e, GoalAnimStyle::fullscreen, QSize(1280, 720));
     EXPECT_EQ(Renderer::layerCache().misses(), before);
+}
+
+// A goal word at its longest has all its letters standing before the fade:
+// whole where it fits, shrunk in a narrower frame, cut with "…" past the
+// smallest size.
+TEST_F(GoalAnimation, ALongWordStandsWholeOrCutBeforeTheFade)
+{
+    Match m = probeMatch();
+    m.theme.goalStyle = GoalAnimStyle::fullscreen;
+    m.theme.goalText = QStringLiteral("GOLAÇO DE PLACA DO CAMISA DEZ NO ÂNGULO!");
+    ASSERT_EQ(m.theme.goalText.size(), 40);
+    GraphicsState s = onAir(m);
+    s.edit<SportsState>().goalAnimStart = 100;
+    s.edit<SportsState>().goalAnimSide = Side::home;
+    const struct {
+        QSize size;
+        bool whole;
+    } cases[] = {{QSize(1920, 1080), true}, {QSize(1280, 720), true}, {QSize(1080, 1920), false}};
+    for (const auto &c : cases) {
+        TextBoxLog log;
+        renderFrame(renderer, s, c.size.width(), c.size.height(), 102.7);
+        const std::vector<TextBox> lines = log.take();
+        const auto word = std::find_if(lines.begin(), lines.end(), [](const TextBox &b) { return b.text.startsWith("GOL"); });
+        ASSERT_NE(word, lines.end()) << c.size.height();
+        if (c.whole)
+            EXPECT_EQ(word->text.toStdString(), m.theme.goalText.toStdString()) << c.size.height();
+        else
+            EXPECT_TRUE(word->text.endsWith(QStringLiteral("…")) && word->text.size() > 20)
+                << word->text.toStdString();
+        EXPECT_GE(word->box.left(), 0.06 * c.size.width() - 1) << c.size.height();
+        EXPECT_LE(word->box.right(), 0.94 * c.size.width() + 1) << c.size.height();
+    }
 }

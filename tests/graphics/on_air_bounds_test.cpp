@@ -215,6 +215,27 @@ std::vector<Layer> layers()
     for (SportsPanel kind : {SportsPanel::lineupHome, SportsPanel::lineupAway})
         all.push_back({"panel " + storedValue(kind).toStdString(), [kind](double scale) { return football(kind, scale); },
                        Reach::frame});
+    all.push_back({"goal animation", [](double) {
+                       Match m = longNames();
+                       m.theme.goalStyle = GoalAnimStyle::fullscreen;
+                       m.theme.goalText = longText(QStringLiteral("GOLAÇO DE PLACA "), 60);
+                       GraphicsState s = onAir(m);
+                       // Past every letter's entrance, before the fade.
+                       s.edit<SportsState>().goalAnimStart = now - 2.6;
+                       s.edit<SportsState>().goalAnimSide = Side::away;
+                       return s;
+                   },
+                   Reach::ground});
+    all.push_back({"line-up ticker",
+                   [](double) {
+                       const Match m = longNames();
+                       GraphicsState s = onAir(m);
+                       s.edit<SportsState>().ticker = standing(1);
+                       s.edit<SportsState>().tickerSegments = lineupTickerSegments(m);
+                       s.edit<SportsState>().tickerStart = now - 7;
+                       return s;
+                   },
+                   Reach::ground});
     all.push_back({"banner", [](double scale) {
                        Match m = longNames();
                        Placement p = m.theme.placement(PlaceTarget::banner);

@@ -565,20 +565,72 @@ struct Word {
     double below = 0;
 };
 
+// The word's letters at the size they stand at, their widths, the gap
+// between them and the width of them all.
+struct Fitted {
+    QStringList letters;
+    double z = 0, gap = 0, total = 0;
+    std::vector<double> widths;
+};
+
+Fitted measured(Goal &g, QStringList letters, double z, double gap)
+{
+    Fitted f{std::move(letters), z, gap, 0, {}};
+    for (const QString &c : f.letters) {
+        f.widths.push_back(textWidth(g.dc.renderer, c, g.theme.boldFont, z));
+        f.total += f.widths.back();
+    }
+    f.total += gap * double(std::max<qsizetype>(f.letters.size() - 1, 0));
+    return f;
+}
+
+// How wide the word reaches: its letters' slant and ink pass their advances.
+double reach(const Fitted &f)
+{
+    return f.total + 0.4 * f.z;
+}
+
+// A word wider than the safe area shrinks, down to a floor, and past it
+// is cut with "…".
+Fitted fittedWord(Goal &g)
+{
+    const double k = g.dc.k, room = 0.88 * g.dc.width;
+    const QStringList letters =
+        characters(g.theme.goalText.isEmpty() ? QStringLiteral("GOL") : goalWord(g.theme.goalText));
+    const double z = std::min(1.125 * g.dc.width / double(std::max<qsizetype>(letters.size(), 1)), 300 * k);
+    // In a tall frame a long word's letters are small beside the gap.
+    const double gap = std::min(10 * k, z / 3);
+    Fitted f = measured(g, letters, z, gap);
+    // Widths scale with the size only nearly: each step aims a little short.
+    const double floor = std::min(24 * k, z);
+    for (int step = 0; step < 3 && reach(f) > room && f.z > floor; ++step) {
+        const double smaller = std::max(f.z * 0.99 * room / reach(f), floor);
+        f = measured(g, letters, smaller, gap * smaller / z);
+    }
+    if (reach(f) <= room)
+        return f;
+    qsizetype kept = 0;
+    double width = textWidth(g.dc.renderer, QStringLiteral("…"), g.theme.boldFont, f.z) + 0.4 * f.z;
+    while (kept < letters.size() && width + f.widths[size_t(kept)] + f.gap <= room)
+        width += f.widths[size_t(kept++)] + f.gap;
+    while (kept > 1 && letters[kept - 1].trimmed().isEmpty())
+        --kept;
+    return measured(g, letters.first(std::max<qsizetype>(kept, 1)) << QStringLiteral("…"), f.z, f.gap);
+}
+
 Word drawWord(Goal &g)
 {
     const double k = g.dc.k, W = g.dc.width;
-    const QStringList letters =
-        characters(g.theme.goalText.isEmpty() ? QStringLiteral("GOL") : goalWord(g.theme.goalText));
+    const Fitted fitted = fittedWord(g);
+    const QStringList &letters = fitted.letters;
     const qsizetype n = letters.size();
-    const double z = std::min(1.125 * W / double(std::max<qsizetype>(n, 1)), 300 * k);
-    std::vector<double> widths;
-    double total = 10 * k * double(std::max<qsizetype>(n - 1, 0));
+    const double z = fitted.z, gap = fitted.gap, total = fitted.total;
+    const std::vector<double> &widths = fitted.widths;
+    // A long word's letters enter closer together, all of them standing before the fade.
+    const double step = std::min(0.09, 1.25 / double(std::max<qsizetype>(n - 1, 1)));
     double below = 0;
     const QFont font = g.dc.renderer.font(g.theme.boldFont, z);
     for (const QString &c : letters) {
-        widths.push_back(textWidth(g.dc.renderer, c, g.theme.boldFont, z));
-        total += widths.back();
         const auto line = g.dc.renderer.line(c, font, g.theme.textColor);
         below = std::max(below, (line->ascent - line->descent) / 2 + inkOf(*line).bottom());
     }
@@ -590,9 +642,9 @@ Word drawWord(Goal &g)
     TextBox *noted = notingLines() ? &word : nullptr;
     for (qsizetype i = 0; i < n; ++i) {
         const double w = widths[size_t(i)];
-        const double s = easing::outBack((g.e - 0.35 - 0.09 * double(i)) / 0.45);
+        const double s = easing::outBack((g.e - 0.35 - step * double(i)) / 0.45);
         const QPointF centre(x + w / 2, y);
-        x += w + 10 * k;
+        x += w + gap;
         if (!(s > 0.001))
             continue;
         const double scale = std::max((1 + 0.5 * g.out) * (2.6 - 1.6 * std::min(s, 1.2)), 0.01);

@@ -8,6 +8,7 @@
 #include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextBoxes.h"
 
 #include <QPainter>
 
@@ -84,6 +85,10 @@ void drawRuns(DrawContext &dc, const SportsState &sports, const QRectF &area, do
     p.save();
     p.setClipRect(area, Qt::IntersectClip);
     p.setOpacity(p.opacity() * v);
+    // The runs pass the frame's edges and behind the tag by design: the
+    // ground they scroll on is noted, not each run.
+    noteBand(dc, sports.tickerSegments.front().text, area);
+    const UnnotedLines scrolling;
     const double middle = area.center().y();
     for (; start < area.right(); start += cycle) {
         double x = start;
