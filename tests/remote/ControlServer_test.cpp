@@ -38,6 +38,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace tvx;
@@ -493,6 +494,53 @@ TEST(ControlServer, ServerGoneWhileAnAnswerIsAwaitedClosesTheConnection)
     EXPECT_EQ(readToClose(*waiting), QByteArray());
     EXPECT_NE(waiting->state(), QAbstractSocket::ConnectedState);
     late(200, "text/plain", "late");  // goes nowhere
+}
+
+// A crowd of pollers whose answers come from another thread, so that at
+// any moment some connections wait suspended and others are about to: the
+// listener replaced and the server stopped under it never abort.
+TEST(ControlServer, StoppingUnderACrowdWaitingForAnswersEndsCleanly)
+{
+    std::mutex lock;
+    std::condition_variable queued;
+    std::vector<ControlReply> replies;
+    bool done = false;
+    std::thread answering([&] {
+        std::unique_lock guard(lock);
+        while (!done) {
+            queued.wait(guard, [&] { return done || !replies.empty(); });
+            std::vector<ControlReply> now;
+            now.swap(replies);
+            guard.unlock();
+            for (auto &reply : now)
+                reply(200, "application/json; charset=utf-8", "{\"ok\":true}");
+            guard.lock();
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto server = std::make_unique<ControlServer>(
+            [&](const ControlRequest &, ControlReply reply) {
+                std::lock_guard guard(lock);
+                replies.push_back(std::move(reply));
+                queued.notify_all();
+            },
+            ControlServer::Limits{10s, true});
+        server->start(0);
+        ASSERT_TRUE(server->listening());
+        tvx::test::Pollers crowd(server->port(), 200);
+        ASSERT_TRUE(crowd.started());
+        if (round % 2)
+            server->start(0);  // as a port change does: the old listener ends with its last connection
+        server.reset();
+        EXPECT_GT(crowd.stop().first, 0) << "the crowd was served before the stop";
+    }
+    {
+        std::lock_guard guard(lock);
+        done = true;
+    }
+    queued.notify_all();
+    answering.join();
 }
 
 TEST(ControlServer, StoppingKeepsAcceptedConnectionsAndATakenPortIsReported)

@@ -100,6 +100,12 @@ struct Answer {
     QByteArray contentType;
     QByteArray body;
 
+    bool hasExpired()
+    {
+        std::lock_guard guard(lock);
+        return expired;
+    }
+
     // Ends the wait, once.
     void finish(const std::function<void()> &fill)
     {
@@ -489,15 +495,17 @@ struct ServerDaemon {
 
     ~ServerDaemon()
     {
+        {
+            std::lock_guard guard(lock);
+            stopping = true;
+        }
         if (gate.joinable()) {
-            {
-                std::lock_guard guard(lock);
-                stopping = true;
-            }
             signal();
             gate.join();
         }
-        // The library may not stop with a connection still suspended.
+        // The library may not stop with a connection still suspended: with
+        // `stopping` set none suspends any more, and those that wait are
+        // resumed here, which its stop completes.
         for (const auto &answer : overdue(Clock::time_point::max()))
             expire(*answer);
         for (MHD_Daemon *mhd : {quick, full})
@@ -751,15 +759,22 @@ bool readBody(MHD_Connection *connection, Exchange &exchange)
     return true;
 }
 
-// Makes the reaper end the wait for `answer` with the connection's lifetime.
-void watch(ServerDaemon *daemon, MHD_Connection *connection, const std::shared_ptr<Answer> &answer)
+// Makes the reaper end the wait for `answer` with the connection's lifetime;
+// false, with the wait ended, once the listener is stopping: the library
+// may not stop with a connection suspended, so nothing new waits then.
+bool watch(ServerDaemon *daemon, MHD_Connection *connection, const std::shared_ptr<Answer> &answer)
 {
     answer->connection = connection;
     if (const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
         if (auto *entry = static_cast<Connection *>(info->socket_context)) {
             std::lock_guard daemonGuard(daemon->lock);
-            entry->waiting = answer;
+            if (!daemon->stopping) {
+                entry->waiting = answer;
+                return true;
+            }
         }
+    expire(*answer);
+    return false;
 }
 
 // Suspends the connection until `answer` is done, unless it is already;
@@ -790,8 +805,7 @@ std::optional<bool> ownName(ServerDaemon *daemon, MHD_Connection *connection, Ex
         name = ControlAccess::hostName(host, [lookup] { lookup->finish([] {}); });
         if (name == ControlAccess::Name::asking) {
             exchange.lookup = lookup;
-            watch(daemon, connection, lookup);
-            if (suspendFor(connection, *lookup))
+            if (!watch(daemon, connection, lookup) || suspendFor(connection, *lookup))
                 return std::nullopt;
             exchange.lookup.reset();
             name = ControlAccess::hostName(host);
@@ -841,7 +855,7 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
     if (!exchange->refused) {
         const std::optional<bool> own = ownName(daemon, connection, *exchange);
         if (!own)
-            return MHD_YES;
+            return exchange->lookup->hasExpired() ? MHD_NO : MHD_YES;
         if (!*own) {
             QByteArray type;
             const QByteArray body =
@@ -854,7 +868,8 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
     auto answer = std::make_shared<Answer>();
     exchange->answer = answer;
     // From here the reaper may expire the wait.
-    watch(daemon, connection, answer);
+    if (!watch(daemon, connection, answer))
+        return MHD_NO;
     daemon->handler(exchange->request,
                     [answer](int status, const QByteArray &contentType, const QByteArray &body) {
                         answer->finish([&] {
