@@ -71,7 +71,7 @@ TEST(ConnectionGate, EachHeadGoesWhereTheLibraryCanReadIt)
 
 TEST(ConnectionGate, AHeadHandedOnIsReadAsTheLibraryReadsIt)
 {
-    const QByteArray bytes = "POST /api/action/goal?x=1 HTTP/1.1\r\nHost: a\r\ncontent-length:  9 \r\n\r\nside=away";
+    const QByteArray bytes = "POST /api/action/goal?x=1 HTTP/1.1\r\nHost: a\r\ncontent-length: \t9\r\n\r\nside=away";
     const Reading reading = ConnectionGate::judge(std::string_view(bytes.constData(), size_t(bytes.size())), false);
     ASSERT_EQ(reading.kind, Reading::quick);
     EXPECT_EQ(reading.method, "POST");

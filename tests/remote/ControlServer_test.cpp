@@ -242,6 +242,12 @@ TEST(ControlServer, HeadsOfEveryShapeUpToTheLimitAreServed)
             text += "X-" + QByteArray::number(i) + ": " + QByteArray(size, 'h') + "\r\n";
         return text;
     };
+    const auto cookies = [](int count) {
+        QByteArray text = "Cookie: ";
+        for (int i = 0; i < count; ++i)
+            text += (i ? "; " : "") + QByteArray::number(i) + "=1";
+        return text + "\r\n";
+    };
     struct Case {
         const char *what;
         QByteArray request;
@@ -259,6 +265,9 @@ TEST(ControlServer, HeadsOfEveryShapeUpToTheLimitAreServed)
         {"a short head with many more items", "GET " + query(400) + " HTTP/1.1\r\n\r\n", 400},
         {"a 16 KiB head", "GET " + query(3) + " HTTP/1.1\r\n" + headers(33, 480) + "\r\n", 3},
         {"a 60,000-byte head", "GET " + query(3) + " HTTP/1.1\r\n" + headers(1, 60'000) + "\r\n", 3},
+        // Each cookie takes an entry of the library's, as an item does.
+        {"200 small cookies in a 2 KB head", "GET " + query(2) + " HTTP/1.1\r\n" + cookies(200) + "\r\n", 2},
+        {"99 query items and 120 cookies", "GET " + query(99) + " HTTP/1.1\r\n" + cookies(120) + "\r\n", 99},
     };
     Served s;
     for (const Case &c : cases) {
@@ -280,11 +289,8 @@ TEST(ControlServer, RequestsThatCannotBeReadAreClosedWithoutAnAnswer)
         QByteArray bytes;
     };
     const std::vector<Case> cases{
-        {"a long header line", "GET / HTTP/1.1\r\nX-Long: " + QByteArray(70'000, 'b')},
         {"nothing at all", {}},
         {"half a head", "GET /api/state HTTP/1.1\r\nHost: x\r\n"},
-        {"a whole head just over the limit", "GET / HTTP/1.1\r\nX-Long: " + QByteArray(65'600, 'c') + "\r\n\r\n"},
-        {"a short head of too many lines", "GET / HTTP/1.1\r\n" + QByteArray("A: b\r\n").repeated(1100) + "\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -365,6 +371,7 @@ TEST(ControlServer, EveryRefusalIsAWellFormedAnswerWithItsReason)
         return query;
     };
     const QByteArray post = "POST /api/action/lt_take HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QByteArray goal = "POST /api/action/goal HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     const QByteArray nul(1, '\0');
     struct Case {
         const char *what;
@@ -383,6 +390,15 @@ TEST(ControlServer, EveryRefusalIsAWellFormedAnswerWithItsReason)
         {"two lengths", post + "Content-Length: 3\r\ncontent-length: 4\r\n\r\na=12", 400,
          "O pedido traz dois Content-Length diferentes"},
         {"a 40 KB cookie", post + "Cookie: a=" + QByteArray(40'000, 'c') + "\r\n\r\n", 431, "Cookies grandes demais"},
+        // Past what the library keeps: told so, not reset or closed.
+        {"a 70 KB header line, still coming", "GET / HTTP/1.1\r\nX-Long: " + QByteArray(70'000, 'b'), 431,
+         "Cabeçalho do pedido grande demais"},
+        {"a whole head just over the limit", "GET / HTTP/1.1\r\nX-Long: " + QByteArray(65'600, 'c') + "\r\n\r\n",
+         431, "Cabeçalho do pedido grande demais"},
+        {"a head of 1,500 lines", "GET / HTTP/1.1\r\n" + QByteArray("A: b\r\n").repeated(1500) + "\r\n", 431,
+         "Cabeçalho do pedido grande demais"},
+        {"1,100 cookies", "GET /api/state HTTP/1.1\r\nCookie: " + QByteArray("c=1; ").repeated(1100) + "\r\n\r\n",
+         431, "Cabeçalho do pedido grande demais"},
         {"HTTP/2.0", "GET /api/state HTTP/2.0\r\n\r\n", 505, "Versão do HTTP não suportada"},
         {"no protocol", "GET /api/state FOO\r\n\r\n", 400, "Linha do pedido ilegível"},
         {"a header line with no colon", "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nBogus\r\n\r\n", 400,
@@ -421,6 +437,31 @@ TEST(ControlServer, EveryRefusalIsAWellFormedAnswerWithItsReason)
         {"a blank before the method", " GET /api/state HTTP/1.1\r\n\r\n", 400, "Linha do pedido ilegível"},
         {"no version", "GET /api/state\r\n\r\n", 400, "Linha do pedido ilegível"},
         {"a minor version of two digits", "GET /api/state HTTP/1.10\r\n\r\n", 400, "Linha do pedido ilegível"},
+        // Heads the library reads otherwise than the gate: a body it would
+        // not see, and an action run on its defaults.
+        {"a blank before a colon", goal + "Content-Length : 9\r\n\r\nside=away", 400,
+         "Cabeçalho ilegível: espaço antes dos dois-pontos"},
+        {"a tab before a colon", goal + "Content-Length\t: 9\r\n\r\nside=away", 400,
+         "Cabeçalho ilegível: espaço antes dos dois-pontos"},
+        {"a length folded onto a next line", goal + "Content-Length: 9\r\n 0\r\n\r\nside=away", 400,
+         "Cabeçalho ilegível: uma linha continua a anterior"},
+        {"a folded line with a tab", goal + "X-A: b\r\n\tContent-Length: 9\r\n\r\nside=away", 400,
+         "Cabeçalho ilegível: uma linha continua a anterior"},
+        {"a bare CR before a length", goal + "X-A: b\rContent-Length: 9\r\n\r\nside=away", 400,
+         "Cabeçalho ilegível: um CR sem LF"},
+        {"a bare CR in the request line", "POST /api/action/goal\rX HTTP/1.1\r\nContent-Length: 9\r\n\r\nside=away",
+         400, "Cabeçalho ilegível: um CR sem LF"},
+        {"a blank inside a field's name", goal + "Content Length: 9\r\n\r\nside=away", 400,
+         "Cabeçalho ilegível: um nome de campo com caracteres inválidos"},
+        {"a field with no name", goal + ": 9\r\n\r\n", 400, "Cabeçalho ilegível: um campo sem nome"},
+        {"a control character in a value", goal + "X-A: b\x01c\r\n\r\n", 400,
+         "Cabeçalho ilegível: um caractere de controle"},
+        {"a tab in the request line", "GET\t/api/state HTTP/1.1\r\n\r\n", 400, "Linha do pedido ilegível"},
+        {"two blanks in the request line", "GET  /api/state HTTP/1.1\r\n\r\n", 400, "Linha do pedido ilegível"},
+        {"a request line of one word", "GET\r\n\r\n", 400, "Linha do pedido ilegível"},
+        {"a length followed by a blank", goal + "Content-Length: 9 \r\n\r\nside=away", 400, "Content-Length inválido"},
+        {"a length followed by a tab", goal + "Content-Length:\t9\t\r\n\r\nside=away", 400, "Content-Length inválido"},
+        {"a method that is no token", "GE(T /api/state HTTP/1.1\r\n\r\n", 400, "Linha do pedido ilegível"},
     };
     Served s;
     for (const Case &c : cases) {
@@ -593,6 +634,13 @@ TEST(ControlServer, BodiesThatYieldNoParameterAreRefusedWithTheReasonAndRunNothi
         {post("application/json", R"({"index": 3)"), unreadable},
         {post({}, "{index:3}"), unreadable},
         {post("application/json", "[3]"), "O corpo JSON deve ser um objeto"},
+        // JSON, but not an object: told so, not as unreadable.
+        {post("application/json", "null"), "O corpo JSON deve ser um objeto"},
+        {post("application/json", "\"away\""), "O corpo JSON deve ser um objeto"},
+        {post("application/json", "1e308"), "O corpo JSON deve ser um objeto"},
+        {post("application/json", " true "), "O corpo JSON deve ser um objeto"},
+        {post("application/json", "1,2"), unreadable},
+        {post("application/json", "]["), unreadable},
         // A parameter sent as null would run the action with its default.
         {post("application/json", R"({"index":null})"), "Parâmetro \"index\" sem valor (null)"},
         {post("application/json", R"({"scored":"1","side":null})"), "Parâmetro \"side\" sem valor (null)"},
@@ -701,11 +749,73 @@ TEST(ControlServer, NamesOfTheLocalNetworkForThisMachineAreLetIn)
         slowGoesOn = true;
     }
     changed.notify_all();
-    EXPECT_TRUE(readToClose(*slow).startsWith("HTTP/1.1 200 OK\r\n"));
-    EXPECT_EQ(s.seen.back().path, "/lento");
+    // Answered once the lookup comes, or, on a machine slow enough that it
+    // came past the bound of a lookup's wait, told which addresses to use.
+    const QByteArray slowAnswer = readToClose(*slow);
+    EXPECT_TRUE(slowAnswer.startsWith("HTTP/1.1 200 OK\r\n") || slowAnswer.contains("Abra o painel por outro endereço"))
+        << slowAnswer.toStdString();
+    // Kept once its thread has stored it, just after the answer came.
+    int status = 0;
+    for (int i = 0; i < 1000 && status != 200; ++i)
+        status = ask("lento.lan").status;
+    EXPECT_EQ(status, 200) << "its lookup kept";
+    EXPECT_EQ(s.seen.back().path, "/");
     std::lock_guard guard(lock);
     EXPECT_FALSE(asked.contains("rebound.example") || asked.contains("10.0.0.7.nip.io"));
     EXPECT_EQ(asked.count("estudio.lan"), 1) << "kept for a while";
+}
+
+// A DNS that never answers: a request sent to a local name waits for its
+// lookup a bounded time, then is told which addresses to use; while it
+// waits, a newcomer may take its place as it takes a slow body's.
+TEST(ControlServer, ALookupThatNeverAnswersHoldsNeitherAClientNorItsPlace)
+{
+    struct Dns {
+        std::mutex lock;
+        std::condition_variable changed;
+        int asked = 0;
+        bool answer = false;
+    };
+    const auto dns = std::make_shared<Dns>();
+    ControlAccess::setResolver([dns](const QString &) -> QList<QHostAddress> {
+        std::unique_lock guard(dns->lock);
+        ++dns->asked;
+        dns->changed.notify_all();
+        dns->changed.wait(guard, [&] { return dns->answer; });
+        return {};
+    });
+    struct Restore {
+        std::shared_ptr<Dns> dns;
+        ~Restore()
+        {
+            {
+                std::lock_guard guard(dns->lock);
+                dns->answer = true;
+            }
+            dns->changed.notify_all();
+            ControlAccess::setResolver({});
+        }
+    } restore{dns};
+    Served s(ControlServer::Limits{10s, true, 4, 4});
+    std::vector<std::unique_ptr<QTcpSocket>> waiting;
+    for (int i = 0; i < 4; ++i) {
+        waiting.push_back(connectTo(s.server.port(), QStringLiteral("127.0.7.%1").arg(i + 1)));
+        waiting.back()->write("GET / HTTP/1.1\r\nHost: morto.lan\r\n\r\n");
+        waiting.back()->flush();
+    }
+    {
+        std::unique_lock guard(dns->lock);
+        ASSERT_TRUE(dns->changed.wait_for(guard, 60s, [&] { return dns->asked > 0; }));
+    }
+    const QByteArray newcomer =
+        exchange(s.server.port(), "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", QStringLiteral("127.0.7.9"));
+    EXPECT_TRUE(newcomer.startsWith("HTTP/1.1 200 OK\r\n")) << newcomer.toStdString();
+    int told = 0;
+    for (auto &socket : waiting)
+        told += readToClose(*socket).contains("Abra o painel por outro endereço") ? 1 : 0;
+    EXPECT_GE(told, 3) << "one may have made room for the newcomer";
+    std::lock_guard guard(dns->lock);
+    EXPECT_EQ(dns->asked, 1) << "one lookup for the name, however many wait for it";
 }
 
 namespace {

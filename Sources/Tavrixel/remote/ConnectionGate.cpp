@@ -28,6 +28,7 @@ struct ConnectionGate::Held {
     Clock::time_point deadline;
     int socket = -1;
     std::function<void()> end;
+    Clock::time_point until = Clock::time_point::max();  // when `end` is called at the latest
     std::string group;      // whose share of the connections it takes
     bool stranger = true;   // counted in the strangers' share
     bool whole = false;     // its request has come, body and all
@@ -77,6 +78,18 @@ const QByteArray &tooLong()
                                QStringLiteral("Endereço do pedido longo demais (máximo de %1 KiB ou %2 parâmetros).")
                                    .arg(ConnectionGate::headLimit / 1024)
                                    .arg(ConnectionGate::mostItems));
+    return answer;
+}
+
+// A head the library would refuse with an English page of its own, or
+// that the gate would have to close unread.
+const QByteArray &tooBig()
+{
+    static const QByteArray answer = ConnectionGate::answer(
+        431, "Request Header Fields Too Large",
+        QStringLiteral("Cabeçalho do pedido grande demais (máximo de %1 KiB, com até %2 linhas, parâmetros ou cookies).")
+            .arg(ConnectionGate::headLimit / 1024)
+            .arg(ConnectionGate::mostItems));
     return answer;
 }
 
@@ -139,57 +152,119 @@ QByteArray refusedCoding(const std::vector<std::string_view> &codings, bool leng
         QStringLiteral("Corpo em partes (chunked) não aceito: envie o corpo com Content-Length."));
 }
 
-// The answer to a whole head, up to its empty line, the library would
-// refuse with an English page of its own, sometimes malformed, or take with
-// a body it would refuse so, or wait for past any limit; none when it may
-// go on, with what the library reads of it in `reading`.
+// A character of a token (RFC 9110): of a method or a field's name.
+bool tokenChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c))
+           || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// A control character other than a tab, which no field value holds.
+bool controlChar(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+}
+
+QByteArray unreadable(const QString &why)
+{
+    return ConnectionGate::answer(400, "Bad Request", QStringLiteral("Cabeçalho ilegível: %1").arg(why));
+}
+
+QByteArray badRequestLine()
+{
+    return ConnectionGate::answer(400, "Bad Request",
+                                  QStringLiteral("Linha do pedido ilegível: use MÉTODO /endereço HTTP/1.1."));
+}
+
+// The request line, as RFC 9112 has it: a method, one space, a target of
+// visible characters, one space, HTTP/<digit>.<digit>. The library is
+// laxer (tabs, several spaces, a missing version), and what it would
+// take then is not what the gate read.
+std::optional<QByteArray> refusedRequestLine(std::string_view line, ConnectionGate::Reading &reading)
+{
+    const size_t first = line.find(' ');
+    const size_t last = line.rfind(' ');
+    if (first == std::string_view::npos || first == last || first == 0)
+        return badRequestLine();
+    const std::string_view method = line.substr(0, first);
+    const std::string_view target = line.substr(first + 1, last - first - 1);
+    const std::string_view version = line.substr(last + 1);
+    const auto visible = [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f; };
+    if (!std::all_of(method.begin(), method.end(), tokenChar) || target.empty()
+        || !std::all_of(target.begin(), target.end(), visible))
+        return badRequestLine();
+    const auto digit = [&version](size_t at) { return std::isdigit(static_cast<unsigned char>(version[at])) != 0; };
+    if (version.size() != 8 || !version.starts_with("HTTP/") || !digit(5) || version[6] != '.' || !digit(7))
+        return badRequestLine();
+    if (version[5] != '1')
+        return ConnectionGate::answer(505, "HTTP Version Not Supported",
+                                      QStringLiteral("Versão do HTTP não suportada: use HTTP/1.1."));
+    reading.method = method;
+    reading.target = target;
+    return std::nullopt;
+}
+
+// A field line, as RFC 9112 has it: a name of token characters, right
+// before its colon, and a value of no control character but tabs. A line
+// folded onto the one before, a blank before the colon or a lone CR the
+// library reads otherwise (another name, another value, another line).
+std::optional<QByteArray> refusedFieldLine(std::string_view line, std::string_view &name, std::string_view &value)
+{
+    if (line.front() == ' ' || line.front() == '\t')
+        return unreadable(QStringLiteral("uma linha continua a anterior (linha dobrada); envie cada campo numa só linha."));
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return unreadable(QStringLiteral("uma linha sem dois-pontos."));
+    name = line.substr(0, colon);
+    if (name.empty())
+        return unreadable(QStringLiteral("um campo sem nome."));
+    if (name.back() == ' ' || name.back() == '\t')
+        return unreadable(QStringLiteral("espaço antes dos dois-pontos."));
+    if (!std::all_of(name.begin(), name.end(), tokenChar))
+        return unreadable(QStringLiteral("um nome de campo com caracteres inválidos."));
+    value = trimmedView(line.substr(colon + 1));
+    if (std::any_of(value.begin(), value.end(), controlChar))
+        return unreadable(QStringLiteral("um caractere de controle no valor de um campo."));
+    return std::nullopt;
+}
+
+// The answer to a whole head, up to its empty line, that the library would
+// refuse with an English page of its own, sometimes malformed, or read
+// otherwise than the gate does, or take with a body it would refuse so, or
+// wait for past any limit; none when it may go on, with what the library
+// reads of it in `reading`.
 std::optional<QByteArray> refusedHead(std::string_view head, ConnectionGate::Reading &reading)
 {
     for (size_t at = head.find('\n'); at != std::string_view::npos; at = head.find('\n', at + 1))
         if (at == 0 || head[at - 1] != '\r')
-            return ConnectionGate::answer(400, "Bad Request",
-                                          QStringLiteral("Cabeçalho ilegível: cada linha deve terminar em CR LF."));
+            return unreadable(QStringLiteral("cada linha deve terminar em CR LF."));
     if (head.find('\0') != std::string_view::npos)
-        return ConnectionGate::answer(400, "Bad Request",
-                                      QStringLiteral("Cabeçalho ilegível: traz um caractere nulo."));
-    std::string_view requestLine = head.substr(0, head.find('\n'));
-    requestLine.remove_suffix(requestLine.ends_with('\r') ? 1 : 0);
-    // A line of one word, or none, is closed unanswered; the library takes
-    // only HTTP/<digit>.<digit>, last, after one space.
-    if (const size_t space = requestLine.rfind(' '); space != std::string_view::npos) {
-        const std::string_view version = requestLine.substr(space + 1);
-        const auto digit = [&version](size_t at) { return std::isdigit(static_cast<unsigned char>(version[at])) != 0; };
-        const bool numbered = version.size() == 8 && version.starts_with("HTTP/") && digit(5) && version[6] == '.'
-                              && digit(7);
-        if (!numbered || requestLine.find(' ') == space || requestLine.front() == ' ')
-            return ConnectionGate::answer(400, "Bad Request",
-                                          QStringLiteral("Linha do pedido ilegível: use MÉTODO /endereço HTTP/1.1."));
-        if (version[5] != '1')
-            return ConnectionGate::answer(505, "HTTP Version Not Supported",
-                                          QStringLiteral("Versão do HTTP não suportada: use HTTP/1.1."));
-        const size_t first = requestLine.find(' ');
-        reading.method = requestLine.substr(0, first);
-        reading.target = requestLine.substr(first + 1, space - first - 1);
-    }
+        return unreadable(QStringLiteral("traz um caractere nulo."));
+    for (size_t at = head.find('\r'); at != std::string_view::npos; at = head.find('\r', at + 1))
+        if (at + 1 == head.size() || head[at + 1] != '\n')
+            return unreadable(QStringLiteral("um CR sem LF no meio de uma linha."));
+    // Without its last CR LF and the empty line.
+    const std::string_view lines = head.substr(0, head.size() >= 4 ? head.size() - 4 : 0);
+    if (std::optional<QByteArray> refused = refusedRequestLine(lines.substr(0, lines.find("\r\n")), reading))
+        return refused;
     std::optional<quint64> length;
     std::vector<std::string_view> codings;
     bool coded = false;
     size_t cookies = 0;
-    for (size_t at = head.find('\n'); at != std::string_view::npos;) {
-        const size_t next = head.find('\n', at + 1);
-        const std::string_view line = head.substr(at + 1, next == std::string_view::npos ? head.npos : next - at - 1);
+    for (size_t at = lines.find("\r\n"); at != std::string_view::npos;) {
+        const size_t next = lines.find("\r\n", at + 2);
+        const std::string_view line = lines.substr(at + 2, next == std::string_view::npos ? lines.npos : next - at - 2);
         at = next;
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos) {
-            if (!trimmedView(line).empty() && line.front() != ' ' && line.front() != '\t')
-                return ConnectionGate::answer(400, "Bad Request",
-                                              QStringLiteral("Cabeçalho ilegível: uma linha sem dois-pontos."));
-            continue;
-        }
-        const QByteArray name = QByteArray(line.data(), qsizetype(colon)).toLower();
-        const std::string_view value = trimmedView(line.substr(colon + 1));
-        if (name == "cookie")
+        std::string_view field, value;
+        if (std::optional<QByteArray> refused = refusedFieldLine(line, field, value))
+            return refused;
+        const QByteArray name = QByteArray(field.data(), qsizetype(field.size())).toLower();
+        if (name == "cookie") {
             cookies += value.size();
+            // The library keeps an entry for each.
+            reading.items += 1 + std::count(value.begin(), value.end(), ';') + std::count(value.begin(), value.end(), ',');
+        }
         if (name == "transfer-encoding") {
             coded = true;
             for (size_t begin = 0; begin <= value.size();) {
@@ -202,7 +277,8 @@ std::optional<QByteArray> refusedHead(std::string_view head, ConnectionGate::Rea
         if (name != "content-length")
             continue;
         quint64 number = 0;
-        const bool digits = !value.empty()
+        // The library reads no length followed by blanks.
+        const bool digits = !value.empty() && value.data() + value.size() == line.data() + line.size()
                             && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits)
             return ConnectionGate::answer(
@@ -245,23 +321,27 @@ QByteArray ConnectionGate::answer(int status, const char *phrase, const QString 
            + "\r\nX-Frame-Options: DENY\r\n\r\n" + body;
 }
 
-// A target too long to take is told so; any other head too long is cut.
-// Of a head with too many items, the target is to blame when it holds more
-// of them than the header lines.
+// A target too long to take is told so (414); any other head too long,
+// or with too many lines or cookies, too (431). Of a head with too many
+// items, the target is to blame when it holds more of them than the header
+// lines.
 ConnectionGate::Reading ConnectionGate::judge(std::string_view bytes, bool ended)
 {
     Reading reading;
+    const auto refused = [&reading](const QByteArray &answer) {
+        reading.kind = Reading::refused;
+        reading.answer = answer;
+        return reading;
+    };
     const size_t end = bodyStart(bytes);
     const std::string_view line = bytes.substr(0, bytes.find('\n'));
     const auto targetItems = std::count(line.begin(), line.end(), '&');
     const bool longTarget = line.size() == bytes.size() || targetItems > mostItems;
     if (end == std::string_view::npos) {
-        if (bytes.size() > size_t(headLimit) && longTarget) {
-            reading.kind = Reading::refused;
-            reading.answer = tooLong();
-        } else if (ended || bytes.size() > size_t(headLimit)) {
+        if (bytes.size() > size_t(headLimit))
+            return refused(longTarget ? tooLong() : tooBig());
+        if (ended)
             reading.kind = Reading::dropped;
-        }
         return reading;
     }
     // Its lines, without the empty one that ends it.
@@ -271,22 +351,15 @@ ConnectionGate::Reading ConnectionGate::judge(std::string_view bytes, bool ended
         head.remove_suffix(1);
     const auto lines = std::count(head.begin(), head.end(), '\n');
     const auto items = lines + std::count(head.begin(), head.end(), '&');
-    if (head.size() > size_t(headLimit) || items > mostItems) {
-        if (longTarget || targetItems > lines) {
-            reading.kind = Reading::refused;
-            reading.answer = tooLong();
-        } else {
-            reading.kind = Reading::dropped;
-        }
-        return reading;
-    }
-    if (std::optional<QByteArray> refused = refusedHead(whole, reading)) {
-        reading.kind = Reading::refused;
-        reading.answer = std::move(*refused);
-        return reading;
-    }
+    if (head.size() > size_t(headLimit) || items > mostItems)
+        return refused(longTarget || targetItems > lines ? tooLong() : tooBig());
+    if (std::optional<QByteArray> answer = refusedHead(whole, reading))
+        return refused(*answer);
+    reading.items += items;
+    if (reading.items > mostItems)
+        return refused(tooBig());
     reading.headSize = end;
-    reading.kind = head.size() <= size_t(quickHead) && items <= quickItems ? Reading::quick : Reading::full;
+    reading.kind = head.size() <= size_t(quickHead) && reading.items <= quickItems ? Reading::quick : Reading::full;
     return reading;
 }
 
@@ -355,7 +428,9 @@ bool ConnectionGate::finished()
 
 ConnectionGate::Held *ConnectionGate::adopt(int socket)
 {
-    auto *held = new Held{Clock::now() + caps_.lifetime, fcntl(socket, F_DUPFD_CLOEXEC, 0), {}, {}, true};
+    auto *held = new Held;
+    held->deadline = Clock::now() + caps_.lifetime;
+    held->socket = fcntl(socket, F_DUPFD_CLOEXEC, 0);
     std::lock_guard guard(lock_);
     // The lifetime counts from the gate's accept.
     if (const auto handed = handed_.find(socket); handed != handed_.end()) {
@@ -387,12 +462,13 @@ void ConnectionGate::markWhole(Held *held)
     held->whole = true;
 }
 
-bool ConnectionGate::await(Held *held, std::function<void()> end)
+bool ConnectionGate::await(Held *held, std::function<void()> end, Clock::time_point until)
 {
     std::lock_guard guard(lock_);
     if (stopping_)
         return false;
     held->end = std::move(end);
+    held->until = until;
     return true;
 }
 
@@ -401,11 +477,13 @@ std::vector<std::function<void()>> ConnectionGate::overdue(Clock::time_point now
     std::vector<std::function<void()>> found;
     std::lock_guard guard(lock_);
     for (Held *held : held_) {
+        if (held->end && held->until <= now)
+            found.push_back(held->end);
         if (held->deadline > now)
             continue;
         if (held->socket >= 0)
             ::shutdown(held->socket, SHUT_RDWR);
-        if (held->end)
+        if (held->end && held->until > now)
             found.push_back(held->end);
     }
     return found;
@@ -650,7 +728,21 @@ std::optional<std::string> ConnectionGate::displaced(const Unread &newcomer, boo
 // way. False when there is none.
 bool ConnectionGate::cutSlowBody(const std::string *group, bool strangersOnly)
 {
-    std::lock_guard guard(lock_);
+    std::function<void()> end;
+    bool cut = false;
+    {
+        std::lock_guard guard(lock_);
+        cut = cutSlowBodyLocked(group, strangersOnly, end);
+    }
+    // One waiting for its name's lookup is suspended: the library sees
+    // the cut only once it is resumed.
+    if (end)
+        end();
+    return cut;
+}
+
+bool ConnectionGate::cutSlowBodyLocked(const std::string *group, bool strangersOnly, std::function<void()> &end)
+{
     Held *oldest = nullptr;
     for (Held *held : held_)
         if (!held->whole && !held->cut && held->socket >= 0 && (!group || held->group == *group)
@@ -661,6 +753,7 @@ bool ConnectionGate::cutSlowBody(const std::string *group, bool strangersOnly)
     // The library sees the end and closes it; its place is free at once.
     ::shutdown(oldest->socket, SHUT_RDWR);
     oldest->cut = true;
+    end = oldest->end;
     releaseLocked(oldest->group, oldest->stranger);
     return true;
 }

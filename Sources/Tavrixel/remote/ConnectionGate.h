@@ -69,6 +69,7 @@ public:
         // Of a head handed on: what the library reads of it.
         std::string_view method, target;
         long long length = -1;  // the Content-Length; -1 without one
+        long long items = 0;    // lines, query items and cookies, each an entry of the library's
         size_t headSize = 0;    // up to and with its empty line
     };
     // `ended`: the client sends nothing more.
@@ -102,11 +103,13 @@ public:
     // Its request has come whole: it no longer holds a place the way a
     // slow client does, so no newcomer takes it.
     void markWhole(Held *held);
-    // It waits for `end`, which the gate calls once its lifetime is over;
-    // false, and nothing kept, once the gate is stopping.
-    bool await(Held *held, std::function<void()> end);
+    // It waits for `end`, which the gate calls once its lifetime is over,
+    // or `until` has come, or, before its request is whole, when it cuts
+    // it to make room; false, and nothing kept, once the gate is stopping.
+    bool await(Held *held, std::function<void()> end, Clock::time_point until = Clock::time_point::max());
     // Shuts the sockets of connections past their lifetime (or all), and
-    // gives what ends each one's wait, to be called with no lock held.
+    // gives what ends each one's wait (theirs, and those past their
+    // `until`), to be called with no lock held.
     std::vector<std::function<void()>> overdue(Clock::time_point now);
 
 private:
@@ -138,6 +141,7 @@ private:
     bool admit(const Unread &newcomer);
     bool evictOldest(const std::string *group, bool strangersOnly = false);
     bool cutSlowBody(const std::string *group, bool strangersOnly);
+    bool cutSlowBodyLocked(const std::string *group, bool strangersOnly, std::function<void()> &end);
     std::optional<std::string> displaced(const Unread &newcomer, bool strangersOnly);
     void drop(int socket, const Unread &entry);
     void release(const std::string &group, bool stranger);

@@ -116,7 +116,11 @@ struct Lookups {
         qint64 until = 0;
     };
     QHash<QString, Verdict> done;                                // guarded by lock
-    QHash<QString, std::vector<std::function<void()>>> asking;  // guarded by lock
+    struct Asking {
+        std::chrono::steady_clock::time_point since;
+        std::vector<std::function<void()>> waiting;
+    };
+    QHash<QString, Asking> asking;  // guarded by lock
     ControlAccess::Resolver resolver;                            // guarded by lock
 
     static Lookups &all()
@@ -132,16 +136,18 @@ struct Lookups {
         if (const auto it = done.constFind(name); it != done.constEnd() && it->until > now)
             return it->own ? ControlAccess::Name::own : ControlAccess::Name::foreign;
         if (const auto it = asking.find(name); it != asking.end()) {
+            if (std::chrono::steady_clock::now() - it->since >= ControlAccess::lookupWait)
+                return ControlAccess::Name::foreign;
             if (known)
-                it->push_back(std::move(known));
+                it->waiting.push_back(std::move(known));
             return ControlAccess::Name::asking;
         }
         if (asking.size() >= inFlight)
             return ControlAccess::Name::foreign;
-        std::vector<std::function<void()>> waiting;
+        Asking lookup{std::chrono::steady_clock::now(), {}};
         if (known)
-            waiting.push_back(std::move(known));
-        asking.insert(name, std::move(waiting));
+            lookup.waiting.push_back(std::move(known));
+        asking.insert(name, std::move(lookup));
         std::thread([this, name, resolve = resolver] {
             pthread_setname_np(pthread_self(), "tavrixel.nome");
             answer(name, resolve);
@@ -164,7 +170,7 @@ struct Lookups {
                     it = it->until <= now ? done.erase(it) : std::next(it);
             if (done.size() < remembered)
                 done.insert(name, {own, now + keptFor});
-            waiting = asking.take(name);
+            waiting = asking.take(name).waiting;
         }
         for (const auto &known : waiting)
             known();

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -53,8 +54,11 @@ public:
     // is never looked up. No Host at all is a plain client.
     enum class Name { own, foreign, asking };
     // `asking` while a lookup of the name is under way, which never waits:
-    // `known` is called, on the lookup's thread, once its answer is kept.
+    // `known` is called, on the lookup's thread, once its answer is kept. A
+    // lookup under way for longer than `lookupWait` (a DNS that does not
+    // answer) is waited for no more: the name counts as another's.
     static Name hostName(const QString &host, std::function<void()> known = {});
+    static constexpr std::chrono::milliseconds lookupWait{1000};
     static bool ownHost(const QString &host) { return hostName(host) == Name::own; }
     // Looks a name up in the DNS; blocking. Tests replace it.
     using Resolver = std::function<QList<QHostAddress>(const QString &name)>;

@@ -308,12 +308,19 @@ std::optional<QString> addBody(const QByteArray &body, const QString &contentTyp
         return std::nullopt;
     const QString type = contentType.section(u';', 0, 0).trimmed().toLower();
     if (type == QStringLiteral("application/json") || type.endsWith(QStringLiteral("+json")) || text.startsWith('{')) {
+        const QString notObject = QStringLiteral("O corpo JSON deve ser um objeto com os parâmetros, como {\"index\": 3}.");
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-        if (error.error != QJsonParseError::NoError)
+        if (error.error != QJsonParseError::NoError) {
+            // Qt reads only an object or an array as a document: a value
+            // alone (null, a text, a number) is JSON all the same.
+            const QJsonDocument alone = QJsonDocument::fromJson('[' + text + ']');
+            if (alone.isArray() && alone.array().size() == 1)
+                return notObject;
             return QStringLiteral("Corpo JSON ilegível (erro no caractere %1).").arg(error.offset + 1);
+        }
         if (!document.isObject())
-            return QStringLiteral("O corpo JSON deve ser um objeto com os parâmetros, como {\"index\": 3}.");
+            return notObject;
         const QJsonObject object = document.object();
         for (auto it = object.begin(); it != object.end(); ++it) {
             const std::optional<QString> value = formText(it.value());
@@ -412,14 +419,16 @@ bool readBody(MHD_Connection *connection, Exchange &exchange)
     return true;
 }
 
-// Makes the reaper end the wait for `answer` with the connection's lifetime;
+// Has the gate end the wait for `answer` with `end`, at the connection's
+// lifetime or at `until`, or when it cuts the connection to make room;
 // false, with the wait ended, once the listener is stopping: the library
 // may not stop with a connection suspended, so nothing new waits then.
-bool watch(ServerDaemon *daemon, MHD_Connection *connection, const std::shared_ptr<Answer> &answer)
+bool watch(ServerDaemon *daemon, MHD_Connection *connection, const std::shared_ptr<Answer> &answer,
+           std::function<void()> end, Clock::time_point until = Clock::time_point::max())
 {
     answer->connection = connection;
     ConnectionGate::Held *held = heldOf(connection);
-    if (held && daemon->gate->await(held, [answer] { expire(*answer); }))
+    if (held && daemon->gate->await(held, std::move(end), until))
         return true;
     expire(*answer);
     return false;
@@ -453,7 +462,11 @@ std::optional<bool> ownName(ServerDaemon *daemon, MHD_Connection *connection, Ex
         name = ControlAccess::hostName(host, [lookup] { lookup->finish([] {}); });
         if (name == ControlAccess::Name::asking) {
             exchange.lookup = lookup;
-            if (!watch(daemon, connection, lookup) || suspendFor(connection, *lookup))
+            // Ended, the wait leaves the name as another's: the client is
+            // told which addresses to use.
+            if (!watch(daemon, connection, lookup, [lookup] { lookup->finish([] {}); },
+                       Clock::now() + ControlAccess::lookupWait)
+                || suspendFor(connection, *lookup))
                 return std::nullopt;
             exchange.lookup.reset();
             name = ControlAccess::hostName(host);
@@ -492,8 +505,6 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
         *uploadSize = 0;
         return MHD_YES;
     }
-    if (ConnectionGate::Held *held = heldOf(connection))
-        daemon->gate->markWhole(held);
     if (exchange->answer) {
         // Resumed: the answer came, or the connection's time ran out.
         const Answer &answer = *exchange->answer;
@@ -514,10 +525,13 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
     }
     if (exchange->refused || !readBody(connection, *exchange))
         return queue(connection, exchange->refused, exchange->refusalType, exchange->refusal);
+    // Past its name's lookup, which a newcomer may cut as it cuts a slow body.
+    if (ConnectionGate::Held *held = heldOf(connection))
+        daemon->gate->markWhole(held);
     auto answer = std::make_shared<Answer>();
     exchange->answer = answer;
     // From here the reaper may expire the wait.
-    if (!watch(daemon, connection, answer))
+    if (!watch(daemon, connection, answer, [answer] { expire(*answer); }))
         return MHD_NO;
     daemon->handler(exchange->request,
                     [answer](int status, const QByteArray &contentType, const QByteArray &body) {
