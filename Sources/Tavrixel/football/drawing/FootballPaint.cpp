@@ -91,18 +91,9 @@ double drawBoxedText(DrawContext &dc, const QString &text, const QString &fontNa
 {
     if (text.isEmpty() || !(size > 0))
         return 0;
-    if (maxWidth > 0) {
-        // What passes the box even at the smallest size is never measured.
-        const QString shown = shownWithin(text, std::min(smallest, size), maxWidth);
-        const double natural = textWidth(dc.renderer, shown, fontName, size);
-        const double fitted = std::max(fittedTextSize(size, natural, maxWidth), std::min(smallest, size));
-        if (fitted != size && textWidth(dc.renderer, shown, fontName, fitted) > maxWidth) {
-            const QString cut = elidedText(dc.renderer, shown, fontName, fitted, maxWidth);
-            return drawLine(dc, cut, fontName, fitted, color, x, centerY, align, 0, italic);
-        }
-        return drawLine(dc, shown, fontName, size, color, x, centerY, align, maxWidth, italic);
-    }
-    return drawLine(dc, text, fontName, size, color, x, centerY, align, maxWidth, italic);
+    // The one rule (FittedLine.h): `smallest` is the floor this text names.
+    const double floorShare = smallest > 0 ? std::min(smallest / size, 1.0) : 0;
+    return drawText(dc, text, fontName, size, color, x, centerY, align, maxWidth, italic, floorShare);
 }
 
 void drawWithShadow(QPainter &painter, const QRectF &bounds, const Shadow &shadow,

@@ -36,9 +36,9 @@ QPainterPath slantedPath(const QRectF &rect, double slant);
 void drawSlantedTag(DrawContext &dc, const QRectF &rect, double slant, const RGBA &ground, const QString &text,
                     const QString &fontName, double size, double maxWidth);
 
-// Like drawText, but a line that still overflows `maxWidth` at the smallest
-// fitted size (or at `smallest`, when given) is cut with an ellipsis, so no
-// name leaves its box.
+// drawText with the floor this text names: a line shrinks to `smallest`
+// (when given; else to the smallest size on air) and what still overflows
+// `maxWidth` is cut with "…", so no name leaves its box.
 double drawBoxedText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
                      double x, double centerY, TextAlign align, double maxWidth, bool italic = false,
                      double smallest = 0);

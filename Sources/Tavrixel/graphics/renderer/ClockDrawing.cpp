@@ -1,6 +1,7 @@
 #include "graphics/renderer/ClockDrawing.h"
 
 #include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/LogoDrawing.h"
 #include "graphics/renderer/Renderer.h"
@@ -43,15 +44,25 @@ QString clockTemplate(bool seconds, bool showDate)
     return showDate ? QStringLiteral("00/00  ") + time : time;
 }
 
+namespace {
+
+// The clock's size in output pixels, never below the smallest on air.
+double clockSize(const GlobalStyle &style, double height)
+{
+    return std::max(height / 1080.0 * style.clockSize, smallestTextSize(height));
+}
+
+} // namespace
+
 QRectF clockBox(Renderer &renderer, const GlobalStyle &style, const QString &text, bool seconds, double width,
                 double height)
 {
     const double k = height / 1080.0;
-    const QFont font = renderer.font(style.clockFont, k * style.clockSize);
+    const QFont font = renderer.font(style.clockFont, clockSize(style, height));
     const double textW = renderer.line(text, font, style.clockTextColor)->width;
     const double templateW = renderer.line(clockTemplate(seconds, style.clockShowDate), font, style.clockTextColor)->width;
     const double boxW = std::max(templateW, textW) + 2 * 22 * k;
-    const double boxH = 1.6 * k * style.clockSize;
+    const double boxH = 1.6 * clockSize(style, height);
     return cornerBox(style.clockCorner, width, height, style.margin, boxW, boxH);
 }
 
@@ -66,14 +77,15 @@ void drawClock(DrawContext &dc, const GraphicsState &state)
     // A top corner moves below a crawl at the top.
     const QRectF box = keptInside(clockBox(dc.renderer, g, text, state.clockSeconds, dc.width, dc.height),
                                   safeArea(state, dc.width, dc.height, dc.time));
-    const auto line = dc.renderer.line(text, dc.renderer.font(g.clockFont, dc.k * g.clockSize), g.clockTextColor);
+    const double size = clockSize(g, dc.height);
+    const auto line = dc.renderer.line(text, dc.renderer.font(g.clockFont, size), g.clockTextColor);
 
     QPainter &p = dc.painter;
     p.save();
     p.setOpacity(p.opacity() * a);
     Renderer::fill(p, box, g.clockBarColor, dc.k * g.clockRadius);
     line->drawCentered(p, box.center().x() - line->width / 2, box.center().y());
-    noteLine(dc, text, g.clockFont, dc.k * g.clockSize, box.center().x(), box.center().y(), TextAlign::center, false);
+    noteLine(dc, text, g.clockFont, size, box.center().x(), box.center().y(), TextAlign::center, false);
     p.restore();
 }
 

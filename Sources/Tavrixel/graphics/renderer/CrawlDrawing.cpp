@@ -4,6 +4,7 @@
 #include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextBoxes.h"
 #include "graphics/renderer/TextLines.h"
 
@@ -71,22 +72,21 @@ double crawlTextX(double width, double k, double speed, double start, double tim
 
 void drawCrawl(DrawContext &dc, const GraphicsState &state)
 {
-    const double q = state.crawl.value(dc.time);
-    if (!(q > Fade::shownThreshold) || state.crawlText.isEmpty())
+    // Its band is the one every other layer keeps out of.
+    const QRectF band = crawlBand(state, dc.width, dc.height, dc.time);
+    if (band.isEmpty())
         return;
     const GlobalStyle &g = state.global;
     Renderer &r = dc.renderer;
-    const double f = dc.k * g.crawlSize;
-    const double barH = 1.7 * f;
-    const double top = g.crawlAtTop ? 0.045 * dc.height : 0.955 * dc.height - barH;
-    const double centerY = top + barH / 2;
+    const double f = band.height() / 1.7;
+    const double barH = band.height();
+    const double top = band.top();
+    const double centerY = band.center().y();
 
     QPainter &p = dc.painter;
     p.save();
-    p.setOpacity(p.opacity() * q);
-    // Slides in from the nearer edge of the frame.
-    p.translate(0, (g.crawlAtTop ? -1 : 1) * (1 - q) * barH);
-    Renderer::fill(p, QRectF(0, top, dc.width, barH), g.crawlBarColor, 0);
+    p.setOpacity(p.opacity() * state.crawl.value(dc.time));
+    Renderer::fill(p, band, g.crawlBarColor, 0);
 
     double labelW = 0;
     // The label takes at most 40 % of the width; a longer one is cut with "…".
@@ -107,7 +107,10 @@ void drawCrawl(DrawContext &dc, const GraphicsState &state)
     const double copyW = pieces ? pieces->width : 0;
     if (copyW > 1) {
         // The text passes behind the label box.
-        p.setClipRect(QRectF(labelW, top, dc.width - labelW, barH), Qt::IntersectClip);
+        const QRectF running(labelW, top, dc.width - labelW, barH);
+        p.setClipRect(running, Qt::IntersectClip);
+        if (notingLines() && running.width() > 0)
+            noteBox({QStringLiteral("letreiro"), running, running, false, f});
         double x = crawlTextX(dc.width, dc.k, state.crawlSpeed, state.crawlStart, dc.time, labelW, copyW);
         const QFont shown = r.font(font, f);
         for (; x < dc.width; x += copyW) {

@@ -41,11 +41,14 @@ struct DrawContext {
     double time = 0;    // media-clock seconds of this frame
     QDateTime wallTime; // wall-clock moment the clock layer shows (local time)
     Renderer &renderer;
-    // Where a placed panel keeps itself, in output pixels (graphics/renderer/SafeArea.h):
+    // Where a layer keeps itself, in output pixels (graphics/renderer/SafeArea.h):
     // its cards inside `safeArea`, a full-frame composition inside
-    // `clearArea`. Empty when the caller gives none (a scratch drawing).
+    // `clearArea`, both clear of the crawl's band (`crawlBand`, empty with no
+    // crawl on air). The draw pass gives them to every layer; empty when the
+    // caller gives none (a scratch drawing).
     QRectF safeArea = {};
     QRectF clearArea = {};
+    QRectF crawlBand = {};
 };
 
 } // namespace tvx

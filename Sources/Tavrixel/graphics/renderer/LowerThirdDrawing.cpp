@@ -3,6 +3,7 @@
 #include "graphics/Blur.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/ElidedText.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/LogoDrawing.h"
 #include "graphics/renderer/Renderer.h"
@@ -104,7 +105,8 @@ void noteTexts(QPainter &p, const std::vector<LowerThirdPiece> &pieces)
     for (const LowerThirdPiece &piece : pieces)
         if (piece.kind == LowerThirdPiece::Kind::text && piece.line) {
             const QRectF ink = inkOf(*piece.line).translated(piece.rect.left(), piece.baseline);
-            noteBox({piece.text, to.mapRect(piece.rect.united(ink)), to.mapRect(ink)});
+            noteBox({piece.text, to.mapRect(piece.rect.united(ink)), to.mapRect(ink), false,
+                     piece.size * std::hypot(to.m11(), to.m12())});
         }
 }
 
@@ -230,8 +232,11 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
     if (st.uppercaseSubtitle)
         S = upperPtBR(S);
 
-    s.tHraw = k * st.titleSize * st.heightFactor;
-    s.sHraw = k * st.subtitleSize * st.heightFactor;
+    // Never below the smallest size on air; a bar grows with its text.
+    const double least = smallestTextSize(height);
+    const double titleSize = std::max(k * st.titleSize, least), subtitleSize = std::max(k * st.subtitleSize, least);
+    s.tHraw = titleSize * st.heightFactor;
+    s.sHraw = subtitleSize * st.heightFactor;
     s.tH = T.isEmpty() ? 0 : s.tHraw;
     s.sH = S.isEmpty() ? 0 : s.sHraw;
     s.barH = s.tH + s.sH;
@@ -252,14 +257,16 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
         s.v = s.V;
     }
     s.textX = s.leftX + s.logoSize;
-    s.topY = height * st.y - s.barH;
+    // The bars stay inside the safe area, clear of a crawl at the bottom.
+    const QRectF safe = safeArea(state, width, height, time);
+    s.topY = std::max(std::min(height * st.y, safe.bottom() - s.acc) - s.barH, safe.top());
     s.logoBox = s.logo.isNull() ? QRectF() : QRectF(s.leftX, s.topY, s.barH, s.barH);
 
     // Every bar ends at the safe area's right edge at the latest: a text too
     // long for its bar is cut with "…".
     const double g = 4 * k;
     const double o = 26 * k;
-    const double room = safeArea(state, width, height, time).right() - s.textX;
+    const double room = safe.right() - s.textX;
     double titleRoom = room - 2 * s.pad, subtitleRoom = titleRoom;
     switch (st.template_) {
     case LTTemplate::classic: titleRoom = subtitleRoom = room - s.acc - 2 * s.pad; break;
@@ -268,18 +275,18 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
     case LTTemplate::band: titleRoom = subtitleRoom = room - s.pad; break;
     case LTTemplate::tags: subtitleRoom = room - o - 2 * s.pad; break;
     }
-    T = elidedText(renderer, T, st.titleFont, k * st.titleSize, std::max(titleRoom, 0.0));
-    S = elidedText(renderer, S, st.subtitleFont, k * st.subtitleSize, std::max(subtitleRoom, 0.0));
+    T = elidedText(renderer, T, st.titleFont, titleSize, std::max(titleRoom, 0.0));
+    S = elidedText(renderer, S, st.subtitleFont, subtitleSize, std::max(subtitleRoom, 0.0));
     s.kMin = std::min(s.kMin, std::max(room - (st.template_ == LTTemplate::classic ? s.acc : 0), 0.0));
     std::shared_ptr<const TypesetLine> titleLine, subtitleLine;
-    const QString titleKey = st.titleFont + '|' + keyOf(k * st.titleSize) + '|' + T;
-    const QString subtitleKey = st.subtitleFont + '|' + keyOf(k * st.subtitleSize) + '|' + S;
+    const QString titleKey = st.titleFont + '|' + keyOf(titleSize) + '|' + T;
+    const QString subtitleKey = st.subtitleFont + '|' + keyOf(subtitleSize) + '|' + S;
     if (!T.isEmpty()) {
-        titleLine = renderer.line(T, renderer.font(st.titleFont, k * st.titleSize), st.titleColor);
+        titleLine = renderer.line(T, renderer.font(st.titleFont, titleSize), st.titleColor);
         s.tW = titleLine->width;
     }
     if (!S.isEmpty()) {
-        subtitleLine = renderer.line(S, renderer.font(st.subtitleFont, k * st.subtitleSize), st.subtitleColor);
+        subtitleLine = renderer.line(S, renderer.font(st.subtitleFont, subtitleSize), st.subtitleColor);
         s.sW = subtitleLine->width;
     }
 
@@ -293,10 +300,11 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
     };
     // A line centred vertically in its band.
     auto text = [](const std::shared_ptr<const TypesetLine> &line, const QString &shown, const QString &textKey,
-                   double x, double bandTop, double bandH, bool shadowed) {
+                   double size, double x, double bandTop, double bandH, bool shadowed) {
         LowerThirdPiece piece;
         piece.kind = LowerThirdPiece::Kind::text;
         piece.line = line;
+        piece.size = size;
         piece.text = shown;
         piece.textKey = textKey;
         piece.color = RGBA::fromColor(line->color);
@@ -309,9 +317,10 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
     auto addTexts = [&](std::vector<LowerThirdPiece> &into, double titleX, double subtitleX, double gap,
                         bool shadowed) {
         if (titleLine)
-            into.push_back(text(titleLine, T, titleKey, titleX, topY, s.tHraw, shadowed));
+            into.push_back(text(titleLine, T, titleKey, titleSize, titleX, topY, s.tHraw, shadowed));
         if (subtitleLine)
-            into.push_back(text(subtitleLine, S, subtitleKey, subtitleX, topY + s.tH + gap, s.sHraw, shadowed));
+            into.push_back(
+                text(subtitleLine, S, subtitleKey, subtitleSize, subtitleX, topY + s.tH + gap, s.sHraw, shadowed));
     };
 
     switch (st.template_) {
@@ -414,6 +423,7 @@ void drawLowerThird(DrawContext &dc, const GraphicsState &state)
     const LowerThirdScene s = lowerThirdScene(dc.renderer, state, dc.width, dc.height, dc.time);
     if (!s.visible)
         return;
+    keepOffCrawl(dc);
     QPainter &p = dc.painter;
     if (s.v > Fade::shownThreshold) {
         const LowerThirdMotion m = lowerThirdMotion(state.lowerStyle.motion, s.motionRect, s.v, dc.width, dc.height);

@@ -32,6 +32,7 @@ struct LowerThirdPiece {
     double baseline = 0;
     QString text;     // text: as drawn
     QString textKey;  // text: font, size and text, for the picture cache
+    double size = 0;  // text: the size drawn at
     bool shadowed = false;  // drawn with the style's drop shadow (when the style has one)
 };
 

@@ -13,6 +13,7 @@
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsBus.h"
+#include "graphics/renderer/SafeArea.h"
 
 #include <QColorSpace>
 #include <QDebug>
@@ -296,8 +297,16 @@ void Renderer::draw(QPainter &painter, double width, double height, const Graphi
             decodeLater.emplace();
         painter.save();
         prepare(painter);
-        DrawContext dc{painter, width, height, height / 1080.0, time,
-                       wallTime.isValid() ? wallTime : QDateTime::currentDateTime(), *this};
+        DrawContext dc{painter,
+                       width,
+                       height,
+                       height / 1080.0,
+                       time,
+                       wallTime.isValid() ? wallTime : QDateTime::currentDateTime(),
+                       *this,
+                       safeArea(state, width, height, time),
+                       clearPicture(state, width, height, time),
+                       crawlBand(state, width, height, time)};
         const quint64 laidOutBefore = charactersLaidOutHere;
         drawLayers(dc, state);
         drawnCharacters_ += charactersLaidOutHere - laidOutBefore;

@@ -1,38 +1,90 @@
 #include "graphics/renderer/SafeArea.h"
 
+#include "graphics/renderer/DrawContext.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tvx {
 
-double crawlClearance(const GraphicsState &state, double height, double time)
+namespace {
+
+// The gap kept between the crawl's band and what stands beside it.
+double crawlGap(double height) { return 10 * height / 1080.0; }
+
+// Where the picture stays clear of the crawl's band and of the edge beyond
+// it: from `top` to `bottom`.
+std::pair<double, double> clearSpan(const GraphicsState &state, double width, double height, double time)
+{
+    const QRectF band = crawlBand(state, width, height, time);
+    if (band.isEmpty())
+        return {0, height};
+    if (state.global.crawlAtTop)
+        return {std::min(band.bottom() + crawlGap(height), height), height};
+    return {0, std::max(band.top() - crawlGap(height), 0.0)};
+}
+
+} // namespace
+
+QRectF crawlBand(const GraphicsState &state, double width, double height, double time)
 {
     const GlobalStyle &g = state.global;
     const double q = state.crawl.value(time);
-    if (!g.crawlAtTop || state.crawlText.isEmpty() || !(q > Fade::shownThreshold))
-        return 0;
+    if (state.crawlText.isEmpty() || !(q > Fade::shownThreshold))
+        return {};
     const double k = height / 1080.0;
-    const double barH = 1.7 * k * (std::isfinite(g.crawlSize) ? std::max(g.crawlSize, 0.0) : 0.0);
-    // The band slides in from above: its bottom edge moves with the fade.
-    return 0.045 * height + std::clamp(q, 0.0, 1.0) * barH + 10 * k;
+    // Its text never below the smallest size on air.
+    const double size = std::max(k * (std::isfinite(g.crawlSize) ? g.crawlSize : 0.0), smallestTextSize(height));
+    const double barH = 1.7 * std::min(size, 0.1 * height);
+    // The band slides in from the nearer edge: its inner edge moves with the fade.
+    const double shown = std::clamp(q, 0.0, 1.0) * barH;
+    const double top = g.crawlAtTop ? 0.045 * height + shown - barH : 0.955 * height - shown;
+    return QRectF(0, top, width, barH);
+}
+
+double crawlClearance(const GraphicsState &state, double height, double time)
+{
+    if (!state.global.crawlAtTop)
+        return 0;
+    return clearSpan(state, 0, height, time).first;
 }
 
 QRectF safeArea(const GraphicsState &state, double width, double height, double time)
 {
     const double m = std::isfinite(state.global.margin) ? std::clamp(state.global.margin, 0.0, 0.45) : 0.0;
-    const double top = std::max(height * m, crawlClearance(state, height, time));
-    const double bottom = height * (1 - m);
+    const auto [clearTop, clearBottom] = clearSpan(state, width, height, time);
+    const double top = std::max(height * m, clearTop);
+    const double bottom = std::min(height * (1 - m), clearBottom);
     return QRectF(width * m, top, width * (1 - 2 * m), std::max(bottom - top, 0.0));
 }
 
 QRectF clearPicture(const GraphicsState &state, double width, double height, double time)
 {
-    const double top = std::min(crawlClearance(state, height, time), height);
-    return QRectF(0, top, width, height - top);
+    const auto [top, bottom] = clearSpan(state, width, height, time);
+    return QRectF(0, top, width, std::max(bottom - top, 0.0));
+}
+
+void keepOffCrawl(DrawContext &dc, bool card)
+{
+    QRectF keep = dc.crawlBand.isEmpty() ? QRectF() : dc.clearArea;
+    if (card && dc.width > 0 && dc.safeArea.left() > 0) {
+        // Half the margin: shadows and glows fade out well before the edge.
+        const double m = 0.5 * dc.safeArea.left() / dc.width;
+        const QRectF inset(m * dc.width, m * dc.height, (1 - 2 * m) * dc.width, (1 - 2 * m) * dc.height);
+        keep = keep.isEmpty() ? inset : keep.intersected(inset);
+    }
+    if (keep.isEmpty())
+        return;
+    // In output pixels, whatever the layer has done to the painter.
+    const QTransform placed = dc.painter.worldTransform();
+    dc.painter.resetTransform();
+    dc.painter.setClipRect(keep, Qt::IntersectClip);
+    dc.painter.setWorldTransform(placed);
 }
 
 QRectF keptInside(const QRectF &rect, const QRectF &area)

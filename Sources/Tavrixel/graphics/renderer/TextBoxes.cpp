@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace tvx {
 
@@ -104,7 +105,7 @@ TextBox lineBox(DrawContext &dc, const QString &text, const QString &fontName, d
     const QRectF inked(left + ink.left() - lean * std::max(ink.bottom(), 0.0), baseline + ink.top(),
                        ink.width() + lean * ink.height(), ink.height());
     const QTransform to = dc.painter.combinedTransform();
-    return {text, to.mapRect(box), to.mapRect(inked)};
+    return {text, to.mapRect(box), to.mapRect(inked), false, size * std::hypot(to.m11(), to.m12())};
 }
 
 void noteBand(DrawContext &dc, const QString &text, const QRectF &box)

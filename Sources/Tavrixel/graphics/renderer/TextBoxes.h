@@ -27,6 +27,7 @@ struct TextBox {
     QRectF box;
     QRectF ink;
     bool band = false;
+    double size = 0;  // the size drawn at, in output pixels; 0 for a band
 };
 
 // While one is alive, every line the layers draw in the process is noted

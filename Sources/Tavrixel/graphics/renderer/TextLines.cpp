@@ -2,6 +2,7 @@
 
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/ElidedText.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextBoxes.h"
 
@@ -128,13 +129,21 @@ double drawText(Renderer &renderer, QPainter &painter, const QString &whole, con
     return w;
 }
 
-double drawText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
-                double x, double centerY, TextAlign align, double maxWidth, bool italic)
+double smallestTextSize(const DrawContext &dc)
 {
-    const double w = drawText(dc.renderer, dc.painter, text, fontName, size, color, x, centerY, align, maxWidth, italic);
+    return smallestTextSize(dc.height);
+}
+
+double drawText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
+                double x, double centerY, TextAlign align, double maxWidth, bool italic, double floorShare)
+{
+    if (text.isEmpty() || !(size > 0))
+        return 0;
+    const FittedLine fit = fittedLine(dc.renderer, text, fontName, size, maxWidth, floorShare, smallestTextSize(dc));
+    const double w =
+        drawText(dc.renderer, dc.painter, fit.text, fontName, fit.size, color, x, centerY, align, 0, italic);
     if (w > 0 && notingLines())
-        noteLine(dc, text, fontName, fittedTextSize(size, textWidth(dc.renderer, text, fontName, size), maxWidth), x,
-                 centerY, align, italic);
+        noteLine(dc, fit.text, fontName, fit.size, x, centerY, align, italic);
     return w;
 }
 

@@ -26,9 +26,17 @@ double textWidth(Renderer &renderer, const QString &text, const QString &fontNam
 double drawText(Renderer &renderer, QPainter &painter, const QString &text, const QString &fontName,
                 double size, const RGBA &color, double x, double centerY, TextAlign align = TextAlign::left,
                 double maxWidth = 0, bool italic = false);
+// A layer's line, fitted by the one rule (FittedLine.h): never below
+// smallestTextSize(dc); with `maxWidth` > 0 shrunk to `floorShare` of
+// `size` at the most (to the smallest size when 0), then cut with "…".
+// Noted in a live TextBoxLog as drawn.
 double drawText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
                 double x, double centerY, TextAlign align = TextAlign::left, double maxWidth = 0,
-                bool italic = false);
+                bool italic = false, double floorShare = 0);
+// The smallest size a line drawn on this context may have, in the painter's
+// units: smallestTextSize of the picture. A layer that scales its painter
+// down names sizes that keep to it after the scale.
+double smallestTextSize(const DrawContext &dc);
 
 // The size a line of natural width `width` is drawn at to fit `maxWidth`.
 double fittedTextSize(double size, double width, double maxWidth);
