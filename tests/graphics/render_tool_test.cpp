@@ -61,21 +61,22 @@ TEST(DrawPass, LayersInTheirFixedOrder)
     s.crawlText = "Letreiro";
     s.global.crawlBarColor = RGBA{0, 0, 1, 1};
     s.global.crawlLabel.clear();
-    s.lower = Fade{1, 1, 0, 0};        // layer 9 lies over the crawl
+    s.lower = Fade{1, 1, 0, 0};        // layer 9, asked to reach down over the crawl bar
     s.lowerTitle = "Título";
     s.lowerSubtitle = "";
     s.lowerStyle.barColor = RGBA{0, 1, 0, 1};
     s.lowerStyle.accentWidth = 0;
-    s.lowerStyle.y = 1.0;  // its bars reach down over the crawl bar
+    s.lowerStyle.y = 1.0;
     QImage image = transparentImage(1920, 1080);
     renderer.draw(image, s, 100);
 
     EXPECT_EQ(image.pixel(1800, 500), qRgba(255, 255, 255, 255));  // web page alone
     // The clock box (top left, margin 0.06) over the page.
     EXPECT_EQ(image.pixel(int(1920 * 0.06) + 4, int(1080 * 0.06) + 4), qRgba(255, 0, 0, 255));
-    // The crawl bar (bottom), and the lower third over it where they meet.
+    // The crawl bar (bottom) keeps its band: the lower third stands above it.
     EXPECT_EQ(image.pixel(1800, 1000), qRgba(0, 0, 255, 255));
-    EXPECT_EQ(image.pixel(int(1920 * 0.075) + 4, 1020), qRgba(0, 255, 0, 255));
+    EXPECT_EQ(image.pixel(int(1920 * 0.075) + 4, 1000), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(image.pixel(int(1920 * 0.075) + 4, 950), qRgba(0, 255, 0, 255));
 }
 
 TEST(DrawPass, MissingImageNeitherFailsNorStallsAFrame)
@@ -318,13 +319,86 @@ TEST(StillRender, GoldenFrame)
     EXPECT_LE(differing, picture.width() * picture.height() / 200);
 }
 
-TEST(StillRender, ToolWritesAPng)
+// Tools are built into <build>/bin, the tests into <build>/tests/graphics.
+static QString renderTool()
 {
-    // Tools are built into <build>/bin, the tests into <build>/tests/graphics.
     QString tool = qEnvironmentVariable("TVX_BINARY_DIR") + "/bin/tavrixel-render";
     if (qEnvironmentVariableIsEmpty("TVX_BINARY_DIR"))
         tool = QCoreApplication::applicationDirPath() + "/../../bin/tavrixel-render";
-    if (!QFileInfo(tool).isExecutable())
+    return QFileInfo(tool).isExecutable() ? tool : QString();
+}
+
+// The tool's picture for `arguments`, written to `out`; null when it fails.
+static QImage toolPicture(const QString &tool, QStringList arguments, const QString &out)
+{
+    QProcess process;
+    process.start(tool, arguments << "-o" << out);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+        ADD_FAILURE() << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QImage(out).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST(StillRender, AnUnbreakableLyricsLineLeavesTheEdgesEmpty)
+{
+    const QString tool = renderTool();
+    if (tool.isEmpty())
+        GTEST_SKIP() << "tavrixel-render not built";
+    const QString folder = test::freshFolder("tool-lyrics");
+    const QString saved = writtenFile(folder, "estado.json", churchShow().encodeCompact());
+    const QString word = QStringLiteral("Aleluia").repeated(20'000 / 7 + 1).left(20'000);
+    for (const QString size : {"1920x1080", "1080x1920"}) {
+        const QImage picture =
+            toolPicture(tool, {"--saved", saved, "--lyrics", word, "--size", size}, folder + "/letras.png");
+        ASSERT_FALSE(picture.isNull());
+        const QRect inner = picture.rect().adjusted(24, 24, -24, -24);
+        int outside = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                outside += !inner.contains(x, y) && qAlpha(picture.pixel(x, y)) > 0;
+        EXPECT_EQ(outside, 0) << size.toStdString();
+        EXPECT_FALSE(test::paintedBox(picture).isNull()) << size.toStdString();
+    }
+}
+
+static bool sameInside(const QImage &a, const QImage &b, const QRect &area)
+{
+    const QRect r = area.intersected(a.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
+TEST(StillRender, LyricsLeaveABottomCrawlsBandAsTheCrawlAloneDrawsIt)
+{
+    const QString tool = renderTool();
+    if (tool.isEmpty())
+        GTEST_SKIP() << "tavrixel-render not built";
+    const QString folder = test::freshFolder("tool-crawl");
+    SavedState show = churchShow();
+    show.crawlText = QStringLiteral("Culto de oração quarta-feira às 20h");
+    const QString saved = writtenFile(folder, "estado.json", show.encodeCompact());
+    const QStringList crawl = {"--saved", saved, "--crawl", "--time", "3"};
+    const QImage alone = toolPicture(tool, crawl, folder + "/letreiro.png");
+    const QString prose = QStringLiteral("Grande é o Senhor e mui digno de louvor ").repeated(40);
+    for (const QString &lyrics : {QStringLiteral("Santo, santo, santo"), prose}) {
+        const QImage both = toolPicture(tool, QStringList(crawl) << "--lyrics" << lyrics, folder + "/ambos.png");
+        ASSERT_FALSE(alone.isNull());
+        ASSERT_FALSE(both.isNull());
+        // The band: 0.955 of the height at the bottom, 1.7 × 34 design pixels high.
+        const QRect band(0, int(0.955 * 1080 - 1.7 * 34), 1920, int(1.7 * 34) + 1);
+        EXPECT_TRUE(sameInside(alone, both, band)) << lyrics.size();
+        EXPECT_FALSE(sameInside(alone, both, alone.rect())) << "the lyrics are on air";
+    }
+}
+
+TEST(StillRender, ToolWritesAPng)
+{
+    const QString tool = renderTool();
+    if (tool.isEmpty())
         GTEST_SKIP() << "tavrixel-render not built";
     const QString folder = test::freshFolder("tool");
     const QString saved = writtenFile(folder, "estado.json", sampleShow().encodeCompact());

@@ -74,21 +74,26 @@ constexpr double titleFloor = 0.6;
 constexpr double smallestBody = 30 * 0.92 * 0.92 * 0.92 * 0.92 * 0.92;
 
 AnnounceText layOut(Renderer &renderer, const QString &title, const QString &body, const QString &titleFont,
-                    const QString &font, double K, double tw)
+                    const QString &font, double K, double tw, double least)
 {
     AnnounceText t;
     // Shrunk to fit, but never below a size that reads; then cut.
-    const FittedLine fitted = fittedLine(renderer, church::upper(title), titleFont, 40 * K, tw, titleFloor);
+    const FittedLine fitted = fittedLine(renderer, church::upper(title), titleFont, 40 * K, tw, titleFloor, least);
     t.title = fitted.text;
     t.titleSize = fitted.size;
-    double s = 30 * K;
+    double s = std::max(30 * K, least);
     QStringList lines = wrap(renderer, body, font, s, tw, 3);
-    while (lines.size() > 3 && s > 20 * K) {
+    while (lines.size() > 3 && s * 0.92 >= std::max(smallestBody * K, least)) {
         s *= 0.92;
         lines = wrap(renderer, body, font, s, tw, 3);
     }
-    // What does not fit three lines ends in an ellipsis instead of vanishing.
+    // What does not fit three lines ends in an ellipsis instead of vanishing;
+    // a word longer than its line is cut, never shrunk.
     t.lines = church::keepLines(renderer, lines, 3, font, s, tw);
+    for (QString &line : t.lines)
+        line = elidedText(renderer, line, font, s, tw);
+    if (lines.size() > 3 && !t.lines.back().endsWith(u'…'))
+        t.lines.back() += u'…';
     t.bodySize = s;
     return t;
 }
@@ -111,16 +116,18 @@ void drawItem(const AnnounceFrame &f, qsizetype index, const Announcement &item,
     }
     const double tw = card.right() - 30 * K - x0;
     // Only what the card can show is laid out, off the output's thread.
-    const QString title = shownText(item.title, shownCharacters(titleFloor * 40 * K, tw));
-    const QString body = wrapShown(item.body, 3, smallestBody * K, tw);
+    const double least = smallestTextSize(dc);
+    const QString title = shownText(item.title, shownCharacters(std::max(titleFloor * 40 * K, least), tw));
+    const QString body = wrapShown(item.body, 3, std::max(smallestBody * K, least), tw);
     const QString &titleFont = f.theme.boldFont;
     const QString &font = f.theme.font;
     const QString key = "ann|" + titleFont + '|' + font + '|' + QString::number(qint64(K * 1000)) + '|' +
-                        QString::number(qint64(tw)) + '|' + QString::number(title.size()) + '|' + title + body;
+                        QString::number(qint64(tw)) + '|' + QString::number(qint64(least * 100)) + '|' +
+                        QString::number(title.size()) + '|' + title + body;
     Renderer &renderer = dc.renderer;
     const auto text = renderer.textLayout<AnnounceText>(
-        "ann|" + QString::number(index), key, [&renderer, title, body, titleFont, font, K, tw] {
-            return layOut(renderer, title, body, titleFont, font, K, tw);
+        "ann|" + QString::number(index), key, [&renderer, title, body, titleFont, font, K, tw, least] {
+            return layOut(renderer, title, body, titleFont, font, K, tw, least);
         });
     if (text) {
         drawText(dc, text->title, titleFont, text->titleSize, f.theme.accentColor, x0, card.top() + 52 * K,
@@ -142,6 +149,7 @@ void drawAnnouncements(DrawContext &dc, const GraphicsState &state)
     const auto &items = c.announcements;
     if (!(a > Fade::shownThreshold) || items.empty())
         return;
+    keepOffCrawl(dc, true);
     const QRectF safe = safeArea(state, dc.width, dc.height, dc.time);
     // No larger than the safe area (a 9:16 picture is narrower than the card):
     // at a smaller unit when it must.

@@ -165,6 +165,7 @@ void drawCountdown(DrawContext &dc, const GraphicsState &state)
     const double a = c.countdown.value(dc.time);
     if (!(a > Fade::shownThreshold))
         return;
+    keepOffCrawl(dc, !c.countdownSettings.fullscreen);
     const double wallNow = double(dc.wallTime.toMSecsSinceEpoch()) / 1000.0;
     const double remaining = c.countdownEnd - wallNow;
     const CountdownFrame f{dc,

@@ -75,32 +75,42 @@ qint64 truncated(double value)
     return std::isfinite(value) && std::abs(value) < 1e15 ? qint64(value) : 0;
 }
 
+// The smallest the lyrics shrink to: 0.6 of their size, and never below
+// the smallest size on air.
+double lyricsFloor(double size, double k)
+{
+    return std::max(0.6 * size, smallestTextSize(1080 * k));
+}
+
 } // namespace
 
 LyricsLayout lyricsLayoutUncached(Renderer &renderer, const QString &text, const LyricsStyle &style,
                                   const QString &font, double k, double maxW, int most)
 {
     QStringList lines = sourceLines(text, style.uppercase);
-    double size = k * style.fontSize;
+    const double s0 = k * style.fontSize;
+    const double floor = lyricsFloor(s0, k);
+    double size = std::max(s0, floor);
     const double wide = widest(renderer, lines, font, size);
     if (wide > 1.25 * maxW) {
         const QString source = lines.join(u'\n');
-        lines = wrap(renderer, source, font, size, maxW, 4);
-        if (lines.size() >= 5) {
-            const double s0 = size;
-            while (lines.size() > 4 && size > 0.6 * s0) {
-                size *= 0.92;
-                lines = wrap(renderer, source, font, size, maxW, 4);
-            }
-            if (lines.size() > 4)
-                lines = wrap(renderer, source, font, size, maxW, most);
+        lines = wrap(renderer, source, font, size, maxW, std::min(4, most));
+        while (lines.size() > 4 && size * 0.92 >= floor) {
+            size *= 0.92;
+            lines = wrap(renderer, source, font, size, maxW, std::min(4, most));
         }
+        if (lines.size() > 4)
+            lines = wrap(renderer, source, font, size, maxW, most);
     } else {
         if (wide > maxW && wide > 0)
-            size = std::max(maxW * size / wide * 0.98, 10 * k);
+            size = maxW * size / wide * 0.98;
         if (lines.size() >= 5)
             size *= std::max(4.0 / double(lines.size()), 0.6);
+        size = std::max(size, floor);
     }
+    // A word or a line longer than the box is cut, never shrunk further.
+    for (QString &line : lines)
+        line = elidedText(renderer, line, font, size, maxW);
     return {lines, size, widest(renderer, lines, font, size), size * lineFactor};
 }
 
@@ -135,13 +145,16 @@ double blockHeight(const LyricsLayout &l)
     return l.lineHeight * std::max<qsizetype>(l.lines.size(), 1);
 }
 
-// A layout cut to the lines that fit the frame, the last one ending in an ellipsis.
+// A layout cut to the lines that fit the card's room, the last one ending in an ellipsis.
 LyricsLayout fitFrame(Renderer &renderer, LyricsLayout l, const QString &font, double room, double maxWidth)
 {
     const int fits = l.lineHeight > 0 ? int(room / l.lineHeight) : 1;
     if (l.lines.size() <= std::max(fits, 1))
         return l;
     l.lines = church::keepLines(renderer, l.lines, fits, font, l.fontSize, maxWidth);
+    l.lines.back() = elidedText(renderer, l.lines.back(), font, l.fontSize, maxWidth);
+    if (!l.lines.back().endsWith(u'…'))
+        l.lines.back() += u'…';
     l.width = widest(renderer, l.lines, font, l.fontSize);
     return l;
 }
@@ -168,7 +181,7 @@ void drawBlock(const LyricsFrame &f, const LyricsLayout &l, const QRectF &box, d
         auto lines = [&](QPainter &q) {
             for (qsizetype i = 0; i < l.lines.size(); ++i)
                 drawText(renderer, q, l.lines[i], f.font, l.fontSize, color, e + inner / 2,
-                         e + l.lineHeight * (double(i) + 0.5), TextAlign::center, 0.96 * dc.width);
+                         e + l.lineHeight * (double(i) + 0.5), TextAlign::center);
         };
         if (shadow)
             church::paintWithShadow(p, 3 * k, 10 * k, 0.9, lines);
@@ -184,25 +197,27 @@ void drawBlock(const LyricsFrame &f, const LyricsLayout &l, const QRectF &box, d
     dc.painter.drawImage(QPointF(x, y), image);
     if (notingLines())
         for (qsizetype i = 0; i < l.lines.size(); ++i)
-            noteLine(dc, l.lines[i], f.font,
-                     fittedTextSize(l.fontSize, textWidth(renderer, l.lines[i], f.font, l.fontSize), 0.96 * dc.width),
-                     x + e + inner / 2, y + e + l.lineHeight * (double(i) + 0.5), TextAlign::center, false);
+            noteLine(dc, l.lines[i], f.font, l.fontSize, x + e + inner / 2, y + e + l.lineHeight * (double(i) + 0.5),
+                     TextAlign::center, false);
     dc.painter.restore();
 }
 
-void drawTitleTag(const LyricsFrame &f, const QRectF &box)
+void drawTitleTag(const LyricsFrame &f, const QRectF &box, const QRectF &safe)
 {
     const ChurchGraphics &c = f.c;
     if (!(c.lyricsStyle.showTitle || c.lyricsIsVerse) || c.lyricsTitle.isEmpty() || c.lyricsIsReference)
         return;
     DrawContext &dc = f.dc;
     const double k = dc.k;
-    const QString title = shownText(c.lyricsTitle, shownCharacters(6, 0.6 * dc.width));
+    const double left =
+        std::max(c.lyricsStyle.box == LyricsBox::band ? 0.08 * dc.width : box.left() + 18 * k, safe.left());
+    const double room = std::min(0.6 * dc.width, safe.right() - left - 34 * k);
+    const QString title = shownText(c.lyricsTitle, shownCharacters(smallestTextSize(dc), room));
     const QString text = (c.lyricsIsVerse ? QString() : QStringLiteral("♪  ")) + church::upper(title);
     // Shrunk to stay readable, then cut with "…".
-    const FittedLine shown = fittedLine(dc.renderer, text, c.theme.boldFont, 20 * k, 0.6 * dc.width);
+    const FittedLine shown =
+        fittedLine(dc.renderer, text, c.theme.boldFont, 20 * k, room, 0.6, smallestTextSize(dc));
     const double tw = textWidth(dc.renderer, shown.text, c.theme.boldFont, shown.size);
-    const double left = c.lyricsStyle.box == LyricsBox::band ? 0.08 * dc.width : box.left() + 18 * k;
     const double top = c.lyricsStyle.position == LyricsPosition::top ? box.bottom() + 8 * k : box.top() - 44 * k;
     const QRectF tag(left, top, tw + 34 * k, 36 * k);
     dc.painter.save();
@@ -248,21 +263,26 @@ void drawLyrics(DrawContext &dc, const GraphicsState &state)
         return;
     const LyricsStyle &style = c.lyricsStyle;
     const LyricsFrame f{dc, c, c.lyricsIsReference ? c.theme.boldFont : c.theme.font, a};
+    keepOffCrawl(dc, style.box != LyricsBox::band);
     const double k = dc.k;
     const double w = dc.width;
     const double h = dc.height;
+    const QRectF safe = safeArea(state, w, h, dc.time);
     // The box is never wider than the safe area.
-    const double widest = std::min(w * style.maxWidth, safeArea(state, w, h, dc.time).width());
+    const double widest = std::min(w * style.maxWidth, safe.width());
     const double maxW = widest - 92 * k;
     const double margin = h * style.margin;
-    // A text too long for the frame keeps what fits: the box, its tag and the margins stay inside.
-    const double room = h - 2 * std::max(margin, 0.0) - 52 * k - 44 * k;
+    // The card, its tag included, takes at most 45 % of the safe area's
+    // height (eight lines at their smallest at 1080 lines): a longer text
+    // keeps the lines that fit, the last cut with "…".
+    const double room = std::max(0.45 * safe.height() - 52 * k - 44 * k, 0.0);
     // Only what the box can show is laid out, off the output's thread: lines
-    // as narrow as 6 k (a shrunk fit), or wrapped down to 0.55 of the size.
+    // as narrow as the smallest size the lyrics shrink to.
     const double s0 = k * style.fontSize;
-    const int most = std::clamp(int(room / (lineFactor * std::min(6 * k, 0.55 * s0))), 1, 400);
-    const qsizetype characters = std::max(qsizetype(most + 1) * shownCharacters(s0, 1.25 * maxW),
-                                          qsizetype(most + 1) * shownCharacters(0.55 * s0, maxW));
+    const double floor = lyricsFloor(s0, k);
+    const int most = std::clamp(int(room / (lineFactor * floor)), 1, 400);
+    const qsizetype characters = std::max(qsizetype(most + 1) * shownCharacters(floor, 1.25 * maxW),
+                                          qsizetype(most + 1) * shownCharacters(floor, maxW));
     Renderer &renderer = dc.renderer;
     auto layoutOf = [&](const QString &whole, const QString &slot) -> std::optional<LyricsLayout> {
         const QString text = shownStart(whole, characters);
@@ -298,15 +318,16 @@ void drawLyrics(DrawContext &dc, const GraphicsState &state)
     const double drawnW = style.box == LyricsBox::band ? w : boxW;
     const double x = (w - drawnW) / 2;
     const double d = 24 * k * std::pow(1 - a, 3);
-    double y = h - margin - boxH + d;
+    // Inside the safe area, clear of the crawl wherever it runs.
+    double y = std::min(h - margin, safe.bottom()) - boxH + d;
     if (style.position == LyricsPosition::center)
         y = (h - boxH) / 2 + d;
     else if (style.position == LyricsPosition::top)
-        y = std::max(margin, crawlClearance(state, h, dc.time)) - d;
+        y = std::max(margin, safe.top()) - d;
     const QRectF box(x, y, drawnW, boxH);
 
     drawBackground(f, box, boxW);
-    drawTitleTag(f, box);
+    drawTitleTag(f, box, safe);
     if (prev && p < 1)
         drawBlock(f, *prev, box, -10 * k * p, a * (1 - p));
     const double fadeIn = prev ? p : 1;

@@ -49,9 +49,12 @@ FittedLines fitLines(Renderer &renderer, const QString &text, const QString &fon
 FittedLines fittedWrap(DrawContext &dc, const QString &slot, const QString &text, const QString &font, double start,
                        double smallest, int maxLines, double maxWidth)
 {
+    // Never below the smallest size on air; at most `maxLines`, the last cut with "…".
+    start = std::max(start, smallestTextSize(dc));
+    smallest = std::max(smallest, smallestTextSize(dc));
     // The size is tested before each step, so it may end one step below the smallest.
-    const double last = 0.92 * smallest;
-    const int most = std::clamp(int(dc.height / (1.15 * last)), std::max(maxLines, 1), 400);
+    const double last = std::max(0.92 * smallest, smallestTextSize(dc));
+    const int most = std::max(maxLines, 1);
     // Only what can show is laid out, off the output's thread.
     const QString shown = wrapShown(text, most, last, maxWidth);
     const QString key = "fit|" + font + '|' + QString::number(start) + '|' + QString::number(smallest) + '|' +
@@ -78,11 +81,12 @@ double textWidthAt(const OfferingBlock &block, double u)
 }
 
 OfferingTexts textsAt(Renderer &renderer, const QString &title, const QString &message, const QString &titleFont,
-                      const QString &font, const OfferingBlock &b, double u)
+                      const QString &font, const OfferingBlock &b, double u, double floor)
 {
     OfferingTexts t{u, {}, {}, textWidthAt(b, u), 0};
     const auto fit = [&](const QString &text, const QString &face, const TextFit &f) {
-        return fitLines(renderer, text, face, f.start * u, f.smallest * u, f.lines, f.lines, t.textWidth);
+        return fitLines(renderer, text, face, std::max(f.start * u, floor), std::max(f.smallest * u, floor), f.lines,
+                        f.lines, t.textWidth);
     };
     t.title = fit(title, titleFont, b.title);
     t.message = fit(message, font, b.message);
@@ -114,17 +118,19 @@ std::shared_ptr<const OfferingTexts> fittedTexts(const OfferingFrame &f, const Q
                      block.message.start, block.message.smallest, double(block.message.lines), block.message.lead,
                      block.fixed, block.messageGap, block.width, block.column})
         key += '|' + QString::number(n);
-    key += '|' + QString::number(shownTitle.size()) + '|' + shownTitle + shownMessage;
+    const double floor = smallestTextSize(f.dc);
+    key += '|' + QString::number(floor) + '|' + QString::number(shownTitle.size()) + '|' + shownTitle + shownMessage;
     Renderer &renderer = f.dc.renderer;
     return renderer.textLayout<OfferingTexts>(
-        slot, key, [&renderer, shownTitle, shownMessage, titleFont, font, block, u, room, least] {
-            OfferingTexts t = textsAt(renderer, shownTitle, shownMessage, titleFont, font, block, u);
+        slot, key, [&renderer, shownTitle, shownMessage, titleFont, font, block, u, room, least, floor] {
+            OfferingTexts t = textsAt(renderer, shownTitle, shownMessage, titleFont, font, block, u, floor);
             if (!(room > 0) || t.height <= room)
                 return t;
             // Lines break alike at a proportionally smaller unit, so this
             // mostly fits; the least unit always does.
-            t = textsAt(renderer, shownTitle, shownMessage, titleFont, font, block, u * room / t.height);
-            return t.height <= room ? t : textsAt(renderer, shownTitle, shownMessage, titleFont, font, block, least);
+            t = textsAt(renderer, shownTitle, shownMessage, titleFont, font, block, u * room / t.height, floor);
+            return t.height <= room ? t
+                                    : textsAt(renderer, shownTitle, shownMessage, titleFont, font, block, least, floor);
         });
 }
 
@@ -175,8 +181,9 @@ double drawInfoLines(DrawContext &dc, const std::vector<std::pair<QString, QStri
                      double x, double top, double width, double size, bool center)
 {
     Renderer &renderer = dc.renderer;
+    size = std::max(size, smallestTextSize(dc));
     const double rowH = 1.55 * size;
-    const double labelSize = 0.72 * size;
+    const double labelSize = std::max(0.72 * size, smallestTextSize(dc));
     for (size_t i = 0; i < rows.size(); ++i) {
         const QString label = church::upper(rows[i].first);
         const double lw = textWidth(renderer, label, theme.boldFont, labelSize);
@@ -237,7 +244,8 @@ void drawCard(const OfferingFrame &f, const QRectF &safe)
         fittedWrap(dc, QStringLiteral("offering|message"), f.message, theme.font, 26 * u, 18 * u, 3, 780 * u);
     const double nm = double(message.lines.size());
     const double nr = double(f.rows.size());
-    const double columnH = 50 * u + nm * 1.3 * message.size + (nr > 0 ? 14 * u : 0) + nr * 1.55 * 27 * u;
+    const double rowSize = std::max(27 * u, smallestTextSize(dc));
+    const double columnH = 50 * u + nm * 1.3 * message.size + (nr > 0 ? 14 * u : 0) + nr * 1.55 * rowSize;
     const double H = 60 * u + std::max(columnH, Q);
     const double W = 60 * u + (hasQR ? Q + 32 * u : 0) + 780 * u;
     const QRectF card =
@@ -255,7 +263,7 @@ void drawCard(const OfferingFrame &f, const QRectF &safe)
     QPainter &p = dc.painter;
     p.save();
     p.setOpacity(f.v * f.text);
-    const FittedLine title = fittedLine(dc.renderer, f.title, theme.boldFont, 40 * u, 780 * u);
+    const FittedLine title = fittedLine(dc.renderer, f.title, theme.boldFont, 40 * u, 780 * u, 0.6, smallestTextSize(dc));
     drawText(dc, title.text, theme.boldFont, title.size, theme.accentColor, xc, yt + 22 * u, TextAlign::left, 0, true);
     double y = yt + 50 * u;
     for (const QString &line : message.lines) {
@@ -264,7 +272,7 @@ void drawCard(const OfferingFrame &f, const QRectF &safe)
         y += 1.3 * message.size;
     }
     if (!f.rows.empty())
-        drawInfoLines(dc, f.rows, theme, xc, y + 14 * u, 780 * u, 27 * u, false);
+        drawInfoLines(dc, f.rows, theme, xc, y + 14 * u, 780 * u, rowSize, false);
     p.restore();
 }
 
@@ -292,6 +300,7 @@ void drawOffering(DrawContext &dc, const GraphicsState &state)
     const double v = c.offering.value(dc.time);
     if (!(v > Fade::shownThreshold))
         return;
+    keepOffCrawl(dc, c.offeringSettings.layout != OfferingLayout::fullscreen);
     const OfferingSettings &o = c.offeringSettings;
     const OfferingFrame f{dc,
                           c,

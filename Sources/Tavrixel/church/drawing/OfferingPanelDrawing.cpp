@@ -27,7 +27,7 @@ void drawOfferingSide(const OfferingFrame &f, const QRectF &safe)
     double unit = church::placementUnit(dc.k, f.o.placement.scale);
     if (safe.width() > 0)
         unit = std::min(unit, safe.width() / 560);
-    const OfferingBlock block{{40, 26, 2, 1.15}, {24, 17, 5, 1.3}, 34 + 20 + (hasQR ? 404 : 0) + nr * 1.55 * 24 + 34,
+    const OfferingBlock block{{40, 26, 2, 1.2}, {24, 17, 5, 1.3}, 34 + 20 + (hasQR ? 404 : 0) + nr * 1.55 * 24 + 34,
                               16, 492, 0};
     const auto texts = fittedTexts(f, QStringLiteral("offering|side"), block, unit, safe.height());
     if (!texts)
@@ -53,7 +53,7 @@ void drawOfferingSide(const OfferingFrame &f, const QRectF &safe)
     for (const QString &line : title.lines) {
         drawText(dc, line, theme.boldFont, title.size, theme.accentColor, mid, y + 0.575 * title.size,
                  TextAlign::center, inner, true);
-        y += 1.15 * title.size;
+        y += 1.2 * title.size;
     }
     p.restore();
     y += 20 * u;

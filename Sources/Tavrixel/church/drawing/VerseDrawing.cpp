@@ -7,6 +7,7 @@
 #include "church/drawing/TextWrap.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/ElidedText.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/SafeArea.h"
@@ -30,15 +31,17 @@ struct VerseText {
     double widest = 0;
     QString ref = {};
     double rw = 0;
+    double refSize = 0;
 };
 
 // Shrinks in steps of 0.92 while the text needs six or more lines (eight
 // steps at most), then keeps the lines that fit `room`.
 VerseText layOutVerse(Renderer &renderer, const QString &text, const QString &reference, const ChurchTheme &theme,
-                      double u, double wrapWidth, double contentRoom, double room)
+                      double u, double wrapWidth, double contentRoom, double room, double least)
 {
-    VerseText v{wrap(renderer, text, theme.font, 40 * u, wrapWidth, 5), 40 * u};
-    while (v.lines.size() >= 6 && v.size > 22 * u) {
+    const double start = std::max(40 * u, least);
+    VerseText v{wrap(renderer, text, theme.font, start, wrapWidth, 5), start};
+    while (v.lines.size() >= 6 && v.size > std::max(22 * u, least) && v.size * 0.92 >= least) {
         v.size *= 0.92;
         v.lines = wrap(renderer, text, theme.font, v.size, wrapWidth, 5);
     }
@@ -51,8 +54,10 @@ VerseText layOutVerse(Renderer &renderer, const QString &text, const QString &re
         line = elidedText(renderer, line, theme.font, v.size, contentRoom);
         v.widest = std::max(v.widest, textWidth(renderer, line, theme.font, v.size));
     }
-    v.ref = elidedText(renderer, church::upper(reference), theme.boldFont, 26 * u, std::max(contentRoom - 40 * u, 1.0));
-    v.rw = textWidth(renderer, v.ref, theme.boldFont, 26 * u);
+    v.refSize = std::max(26 * u, least);
+    v.ref = elidedText(renderer, church::upper(reference), theme.boldFont, v.refSize,
+                       std::max(contentRoom - 40 * u, 1.0));
+    v.rw = textWidth(renderer, v.ref, theme.boldFont, v.refSize);
     return v;
 }
 
@@ -71,10 +76,11 @@ double lineProgress(double textProgress, qsizetype index, qsizetype count)
     return church::easeOut((textProgress - step * double(index)) / 0.6);
 }
 
-void drawReferenceTag(DrawContext &dc, const ChurchGraphics &c, const QString &ref, double rw, const QRectF &card,
-                      double u, double a)
+void drawReferenceTag(DrawContext &dc, const ChurchGraphics &c, const QString &ref, double rw, double size,
+                      const QRectF &card, double u, double a)
 {
-    const QRectF tag(card.left() + 28 * u, card.top() - 0.55 * 46 * u, rw + 44 * u, 46 * u);
+    const double tall = std::max(46 * u, 1.6 * size);
+    const QRectF tag(card.left() + 28 * u, card.top() - 0.55 * tall, rw + 44 * u, tall);
     const double pad = std::ceil(4 * u + 21 * u) + 2;
     const RGBA &accent = c.theme.accentColor;
     const QString key = "vtag|" + QString::number(qRound64(tag.width())) + '|' +
@@ -99,7 +105,7 @@ void drawReferenceTag(DrawContext &dc, const ChurchGraphics &c, const QString &r
     p.setOpacity(a);
     if (!image.isNull())
         p.drawImage(QPointF(std::round(tag.left() - pad), std::round(tag.top() - pad)), image);
-    drawText(dc, ref, c.theme.boldFont, 26 * u, church::tagTextColor(accent), tag.center().x(), tag.center().y(),
+    drawText(dc, ref, c.theme.boldFont, size, church::tagTextColor(accent), tag.center().x(), tag.center().y(),
              TextAlign::center, 0, true);
     p.restore();
 }
@@ -112,6 +118,7 @@ void drawVerse(DrawContext &dc, const GraphicsState &state)
     const double a = c.verse.value(dc.time);
     if (!(a > Fade::shownThreshold) || (c.verseText.isEmpty() && c.verseReference.isEmpty()))
         return;
+    keepOffCrawl(dc, true);
     Renderer &renderer = dc.renderer;
     const ChurchTheme &theme = c.theme;
     const double u = church::placementUnit(dc.k, c.versePlacement.scale);
@@ -119,23 +126,24 @@ void drawVerse(DrawContext &dc, const GraphicsState &state)
     // reference wider than that is cut with "…".
     const double contentRoom = std::max(safeWidth(dc, state) - 80 * u, 1.0);
     const double wrapWidth = std::min(1180 * u, contentRoom);
-    // A passage too long for the frame keeps the lines that fit around the
-    // card's centre, its tag included, inside 3 % of the frame's edges.
-    const double cy = dc.height * c.versePlacement.y;
-    const double half = std::min(cy - 0.03 * dc.height - 0.55 * 46 * u, 0.97 * dc.height - cy);
-    const double room = 2 * half - 60 * u;
+    // A passage too long for the safe area keeps the lines that fit, the
+    // card and its tag inside it (clear of the crawl).
+    const double least = smallestTextSize(dc);
+    const double tagRise = 0.55 * std::max(46 * u, 1.6 * std::max(26 * u, least));
+    const double room = safeArea(state, dc.width, dc.height, dc.time).height() - tagRise - 60 * u;
     // Only what the card can show is laid out, off the output's thread.
-    const double smallest = 40 * std::pow(0.92, 8) * u;
+    const double smallest = std::max(40 * std::pow(0.92, 8) * u, least);
     const int most = std::clamp(int(room / (1.3 * smallest)), 6, 200);
     const QString text = wrapShown(c.verseText, most, smallest, wrapWidth);
-    const QString reference = shownText(c.verseReference, shownCharacters(26 * u, contentRoom));
+    const QString reference = shownText(c.verseReference, shownCharacters(std::max(26 * u, least), contentRoom));
     const QString key = "verse|" + theme.font + '|' + theme.boldFont + '|' + QString::number(qint64(u * 1000)) + '|' +
                         QString::number(qint64(wrapWidth)) + '|' + QString::number(qint64(contentRoom)) + '|' +
-                        QString::number(qint64(room)) + '|' + QString::number(reference.size()) + '|' + reference +
+                        QString::number(qint64(room)) + '|' + QString::number(qint64(least * 100)) + '|' +
+                        QString::number(reference.size()) + '|' + reference +
                         text;
     const auto laid = renderer.textLayout<VerseText>(
-        QStringLiteral("verse"), key, [&renderer, text, reference, theme, u, wrapWidth, contentRoom, room] {
-            return layOutVerse(renderer, text, reference, theme, u, wrapWidth, contentRoom, room);
+        QStringLiteral("verse"), key, [&renderer, text, reference, theme, u, wrapWidth, contentRoom, room, least] {
+            return layOutVerse(renderer, text, reference, theme, u, wrapWidth, contentRoom, room, least);
         });
     if (!laid)
         return;
@@ -151,7 +159,6 @@ void drawVerse(DrawContext &dc, const GraphicsState &state)
     const double dy = 30 * u * std::pow(1 - church::clamp01(a / 0.7), 3);
     const double ta = church::clamp01((a - 0.35) / 0.65);
     // Kept whole inside the safe area, its tag above it included.
-    const double tagRise = 0.55 * 46 * u;
     const QRectF card = keptInside(QRectF(dc.width * c.versePlacement.x - cardW / 2,
                                           dc.height * c.versePlacement.y - cardH / 2 - tagRise, cardW, cardH + tagRise),
                                    safeArea(state, dc.width, dc.height, dc.time))
@@ -162,7 +169,7 @@ void drawVerse(DrawContext &dc, const GraphicsState &state)
         renderer.glass(dc.painter, card, 20 * u, theme.panelColor, u, a, true);
     church::lightSweep(dc.painter, card, 20 * u, (a - 0.2) / 0.8, 0.6 * a);
     if (!ref.isEmpty())
-        drawReferenceTag(dc, c, ref, rw, card, u, a);
+        drawReferenceTag(dc, c, ref, rw, v.refSize, card, u, a);
 
     QPainter &p = dc.painter;
     for (qsizetype i = 0; i < n; ++i) {
