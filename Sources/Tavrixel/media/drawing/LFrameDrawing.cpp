@@ -11,6 +11,7 @@
 #include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextLines.h"
 #include "media/MediaGraphics.h"
 #include "media/drawing/ImageRotation.h"
@@ -233,13 +234,16 @@ void drawLFrame(DrawContext &dc, const GraphicsState &state)
             if (bottomAlpha > Fade::shownThreshold)
                 Renderer::drawImage(p, bottom, g.bottom);
         } else if (!l.bottomText.isEmpty() && bottomAlpha > Fade::shownThreshold) {
-            // Inside the safe width too, cut with "…" rather than shrunk past reading.
-            const double m = std::isfinite(state.global.margin) ? std::clamp(state.global.margin, 0.0, 0.45) : 0;
+            // Inside the safe area too, clear of the crawl, cut with "…"
+            // rather than shrunk past reading.
+            const QRectF safe = dc.safeArea.isEmpty() ? safeArea(state, w, h, dc.time) : dc.safeArea;
+            const QRectF room = g.bottom.intersected(QRectF(safe.left(), safe.top(), safe.width(), safe.height()));
             const FittedLine line = fittedLine(dc.renderer, shownLine(l.bottomText).toUpper(), theme.boldFont,
-                                               std::min(64 * k, 0.55 * g.bottom.height()),
-                                               std::min(g.bottom.width(), w * (1 - 2 * m)) - 0.2 * 64 * k);
-            drawText(dc, line.text, theme.boldFont, line.size, theme.textColor, g.bottom.center().x(),
-                     g.bottom.center().y(), TextAlign::center, 0, true);
+                                               std::min(64 * k, 0.55 * room.height()), room.width() - 0.2 * 64 * k,
+                                               0.6, smallestTextSize(dc));
+            if (!room.isEmpty())
+                drawText(dc, line.text, theme.boldFont, line.size, theme.textColor, room.center().x(),
+                         room.center().y(), TextAlign::center, 0, true);
         }
         p.restore();
     }

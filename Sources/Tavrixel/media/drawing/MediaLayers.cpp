@@ -10,6 +10,7 @@
 #include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextBoxes.h"
 #include "graphics/renderer/TextLines.h"
 #include "media/MediaGraphics.h"
@@ -187,6 +188,7 @@ void drawAdCountdown(DrawContext &dc, const GraphicsState &state)
     const double f = std::min(m.fade.value(dc.time), 1.0);
     if (!(f > 0.01))
         return;
+    keepOffCrawl(dc, true);
     // A paused break holds its time left.
     const double remaining = m.countdownLeft(dc.time);
     if (!(remaining > 0) || !std::isfinite(remaining))

@@ -8,6 +8,7 @@
 #include "graphics/FadedCopy.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/ElidedText.h"
+#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/SafeArea.h"
@@ -91,7 +92,12 @@ void drawLabelPicture(DrawContext &dc, const QString &label, const SportsTheme &
     });
     if (!picture.isNull()) {
         drawUnscaled(dc.painter, area.topLeft(), picture);
-        noteLine(dc, label, theme.boldFont, 20 * k, 0, b.box.top() + 22 * k, TextAlign::center, true);
+        if (notingLines()) {
+            // As drawText fitted it in the picture.
+            const FittedLine fit =
+                fittedLine(dc.renderer, label, theme.boldFont, 20 * k, 300 * k, 0, smallestTextSize(dc.height));
+            noteLine(dc, fit.text, theme.boldFont, fit.size, 0, b.box.top() + 22 * k, TextAlign::center, true);
+        }
     } else {
         drawLabel(dc, label, theme, b);
     }
@@ -124,6 +130,7 @@ void drawSponsors(DrawContext &dc, const GraphicsState &state)
     const double f = m.sponsors.value(dc.time);
     if (!(f > Fade::shownThreshold) || m.sponsorPaths.isEmpty())
         return;
+    keepOffCrawl(dc, true);
     const Placement &place = m.sponsorPlacement;
     if (!std::isfinite(place.x) || !std::isfinite(place.y) || !std::isfinite(place.scale))
         return;
