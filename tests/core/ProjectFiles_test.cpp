@@ -221,6 +221,11 @@ TEST_F(ProjectOnController, OpenFailuresAreReported)
     EXPECT_EQ(c().errorMessage(), "Texto.tavrixel não é um projeto válido do Tavrixel.");
     EXPECT_EQ(c().project().recentProjects(), QStringList{text});
     EXPECT_TRUE(c().project().url().isEmpty());
+    const QString object = makeFile(folder + "/objeto.tavrixel", R"({"foo": 1})");
+    c().projectController().openProject(QUrl::fromLocalFile(object), false);
+    EXPECT_EQ(c().errorMessage(), "Não abri objeto.tavrixel: não tem a marca de projeto do Tavrixel.");
+    EXPECT_TRUE(c().project().url().isEmpty());
+    EXPECT_EQ(c().project().recentProjects(), QStringList{text});
 }
 
 TEST_F(ProjectOnController, MediaThatCannotBeCopiedIsNamedButTheProjectIsSaved)

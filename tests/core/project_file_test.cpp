@@ -186,6 +186,54 @@ TEST(ProjectFile, FailuresAreReported)
               ProjectFile::OpenError::invalid);
 }
 
+// A project names its format and version; files saved before the mark open
+// still; any other JSON is refused with a reason and never written over.
+TEST(ProjectFile, OnlyMarkedProjectsAndEarlierSavesOpen)
+{
+    const QString folder = tvx::test::freshFolder("marca");
+    const QString project = folder + "/Culto.tavrixel";
+    ASSERT_TRUE(ProjectSave(SavedState(), project).run().ok);
+    EXPECT_EQ(onDisk(project).value("format").toString(), "br.com.tavrixel.projeto");
+    EXPECT_EQ(onDisk(project).value("formatVersion").toInt(), 1);
+
+    QJsonObject newer = onDisk(project);
+    newer.insert("formatVersion", 2);
+    QJsonObject otherFormat = onDisk(project);
+    otherFormat.insert("format", "outro.programa");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString why;  // empty: opens
+    } cases[] = {
+        {"objeto", R"({"foo": 1})", "não tem a marca de projeto do Tavrixel"},
+        {"vazio", "{}", "não tem a marca de projeto do Tavrixel"},
+        {"outro", QJsonDocument(otherFormat).toJson(), "não tem a marca de projeto do Tavrixel"},
+        {"novo", QJsonDocument(newer).toJson(), "foi salvo por uma versão mais nova do Tavrixel (formato 2)"},
+        {"marcado", QJsonDocument(onDisk(project)).toJson(), ""},
+        {"anterior", SavedState().encodePretty(), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeFile(folder + "/" + c.name + ".tavrixel", c.bytes);
+        const ProjectFile::Opened opened = ProjectFile::read(path);
+        EXPECT_EQ(opened.why, c.why);
+        EXPECT_EQ(opened.state.has_value(), c.why.isEmpty());
+        EXPECT_EQ(opened.error, c.why.isEmpty() ? ProjectFile::OpenError::none : ProjectFile::OpenError::notAProject);
+
+        const ProjectFile::Written written = ProjectSave(SavedState(), path).run();
+        EXPECT_EQ(written.ok, c.why.isEmpty());
+        if (!c.why.isEmpty()) {
+            EXPECT_EQ(written.error, QString("Não salvei o projeto \"%1\": o arquivo que já existe %2.").arg(c.name, c.why));
+            QFile kept(path);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.bytes);
+        }
+    }
+    const QString text = makeFile(folder + "/notas.tavrixel", "não é json");
+    EXPECT_FALSE(ProjectSave(SavedState(), text).run().ok);
+    EXPECT_FALSE(QFileInfo::exists(ProjectFile::mediaFolder(text)));
+}
+
 TEST(ProjectFile, LargeMediaCopiesOnAWorkerWithProgressWhileTheWindowKeepsRunning)
 {
     const QString video = makeFile(tvx::test::freshFolder("grande") + "/show.mov", QByteArray(48 << 20, 'v'));

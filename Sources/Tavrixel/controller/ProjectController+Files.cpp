@@ -96,6 +96,10 @@ void ProjectController::openProject(const QUrl &url, bool askFirst)
         services_.setErrorMessage(fileName + QStringLiteral(" não é um projeto válido do Tavrixel."));
         return;
     }
+    if (file.error == ProjectFile::OpenError::notAProject) {
+        services_.setErrorMessage(QStringLiteral("Não abri %1: %2.").arg(fileName, file.why));
+        return;
+    }
     show_.apply(*file.state);
     state_.setUrl(url);
     remember(url);

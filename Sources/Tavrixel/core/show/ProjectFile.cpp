@@ -16,6 +16,12 @@ namespace tvx {
 
 const QString ProjectFile::mediaPrefix = QStringLiteral("@midia/");
 const QString ProjectFile::extension = QStringLiteral("tavrixel");
+const QString ProjectFile::format = QStringLiteral("br.com.tavrixel.projeto");
+
+namespace {
+const QString kFormatKey = QStringLiteral("format");
+const QString kVersionKey = QStringLiteral("formatVersion");
+} // namespace
 
 QString ProjectFile::projectName(const QString &projectPath)
 {
@@ -158,6 +164,37 @@ void ProjectFile::mapMedia(QJsonObject &s, const Transform &t)
 
 // MARK: - Opening
 
+QString ProjectFile::notAProject(const QJsonObject &document)
+{
+    if (!document.contains(kFormatKey) && !document.contains(kVersionKey)) {
+        const bool earlierSave = document.value("rundown").isArray() && document.value("styles").isArray()
+                                 && document.value("global").isObject();
+        return earlierSave ? QString() : QStringLiteral("não tem a marca de projeto do Tavrixel");
+    }
+    if (document.value(kFormatKey).toString() != format)
+        return QStringLiteral("não tem a marca de projeto do Tavrixel");
+    const int version = document.value(kVersionKey).toInt(0);
+    if (version < 1)
+        return QStringLiteral("a versão do formato de projeto não é válida");
+    if (version > formatVersion)
+        return QStringLiteral("foi salvo por uma versão mais nova do Tavrixel (formato %1)").arg(version);
+    return QString();
+}
+
+QString ProjectFile::notAProjectFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QString();
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("não pôde ser lido");
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return QStringLiteral("não é um projeto do Tavrixel");
+    return notAProject(document.object());
+}
+
 void ProjectFile::resolveMedia(QJsonObject &document, const QString &projectPath)
 {
     const QString folder = mediaFolder(projectPath);
@@ -187,6 +224,11 @@ ProjectFile::Opened ProjectFile::read(const QString &projectPath)
         return opened;
     }
     QJsonObject object = document.object();
+    opened.why = notAProject(object);
+    if (!opened.why.isEmpty()) {
+        opened.error = OpenError::notAProject;
+        return opened;
+    }
     resolveMedia(object, projectPath);
     opened.state = SavedState::fromJson(object);
     return opened;
@@ -294,6 +336,8 @@ QJsonObject ProjectFile::projectDocument(const SavedState &state)
     // those with records of their own are handled alike.
     QJsonObject document = state.toJson();
     editObject(document, {"church", "holyrics"}, [](QJsonObject &o) { o.insert("token", QString()); });
+    document.insert(kFormatKey, format);
+    document.insert(kVersionKey, formatVersion);
     return document;
 }
 

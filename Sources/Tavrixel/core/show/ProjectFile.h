@@ -12,15 +12,25 @@
 
 namespace tvx {
 
-// A project file: the whole show as pretty JSON with sorted keys, and beside
-// it the folder "<name> - mídias" holding every media file the show uses,
-// referred to as "@midia/<file>" so the two can move together.
+// A project file: the whole show as pretty JSON with sorted keys, marked with
+// its format and version, and beside it the folder "<name> - mídias" holding
+// every media file the show uses, referred to as "@midia/<file>" so the two
+// can move together.
 class ProjectFile {
 public:
     ProjectFile() = delete;
 
     static const QString mediaPrefix;  // "@midia/"
     static const QString extension;    // "tavrixel"
+    static const QString format;       // "format": "br.com.tavrixel.projeto"
+    static constexpr int formatVersion = 1;  // "formatVersion"
+
+    // Why `document` is not a project this program can open, or empty when
+    // it is one. Files saved before the mark carry the sections every save
+    // wrote ("rundown", "styles", "global") and are taken as version 1.
+    static QString notAProject(const QJsonObject &document);
+    // The same for the file at `path`; empty too when there is no file.
+    static QString notAProjectFile(const QString &path);
 
     // The file's name without its extension.
     static QString projectName(const QString &projectPath);
@@ -35,11 +45,11 @@ public:
     static void mapMedia(QJsonObject &document, const Transform &transform);
 
     // ---- opening -------------------------------------------------------
-    enum class OpenError { none, unreadable, invalid };
+    enum class OpenError { none, unreadable, invalid, notAProject };
     struct Opened {
         std::optional<SavedState> state;
         OpenError error = OpenError::none;
-        QString why;  // the reason when unreadable
+        QString why;  // the reason when unreadable or not a project
     };
     // Reads and decodes a project and points its "@midia/" paths at the media
     // folder next to the file, wherever that now is.
@@ -60,8 +70,8 @@ public:
         QString error;           // the operator's message when the file was not written
         QStringList failed;      // "name (reason)" of media files that could not be copied
     };
-    // `state` as a project document, before its media are gathered: the
-    // Holyrics token emptied. Saving is ProjectSave's.
+    // `state` as a project document, before its media are gathered: marked,
+    // the Holyrics token emptied. Saving is ProjectSave's.
     static QJsonObject projectDocument(const SavedState &state);
 
     // One media copy through "<destination>.parcial", renamed when whole;

@@ -128,7 +128,14 @@ struct ProjectSave::Work {
             }
             return found->path;
         });
-        QString why;
+        // Whatever else bears the name is never written over.
+        QString why = ProjectFile::notAProjectFile(projectPath);
+        if (!why.isEmpty()) {
+            undo();
+            written.error = QStringLiteral("Não salvei o projeto \"%1\": o arquivo que já existe %2.")
+                                .arg(ProjectFile::projectName(projectPath), why);
+            return written;
+        }
         const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
         if (!safefile::write(projectPath, bytes, safefile::Privacy::Normal, &why)) {
             written.error = QStringLiteral("Não consegui salvar o projeto \"%1\": %2.")
