@@ -482,6 +482,9 @@ TEST_F(Api, TheHealthTellsThePicturesTheRecordingLoses)
     StreamSettings s = c->stream().settings();
     s.width = 160;
     s.height = 96;
+    // No destination that needs the internet: the verdict is the recording's
+    // on a machine without one too.
+    s.destinations.clear();
     c->stream().setSettings(s);
     StreamEngine &engine = c->streamController().engine();
     struct Hold {

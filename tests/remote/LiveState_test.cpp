@@ -153,6 +153,7 @@ TEST_F(LiveState, FullShowMatchesTheGoldenDocument)
         s.destinations[1].enabled = false;
     });
     c->stream().setDestState({{fixedID(3, 1), DestLight::warning}});
+    c->stream().setNetworkUp(true);  // whatever the network of the machine running the test
     c->stream().setRecordStartedAt(wall.addSecs(-3725));
 
     editMatch([](Match &m) {

@@ -188,6 +188,25 @@ TEST(RTMPEndpointTest, ParsesAddressesAndKeys)
     }
 }
 
+// A server on this machine or the local network needs no internet.
+TEST(RTMPEndpointTest, TellsAServerOnTheLocalNetwork)
+{
+    const struct {
+        const char *url;
+        bool local;
+    } cases[] = {
+        {"rtmp://127.0.0.1:19350/live", true},   {"rtmp://localhost/live", true},
+        {"rtmp://[::1]:1935/live", true},        {"rtmp://192.168.0.20/live", true},
+        {"rtmp://10.1.2.3/live", true},          {"rtmp://172.20.0.9/live", true},
+        {"rtmp://169.254.7.7/live", true},       {"rtmp://[fd00::5]/live", true},
+        {"rtmp://estudio.local/live", true},     {"rtmps://a.rtmp.youtube.com/live2", false},
+        {"rtmp://172.32.0.1/live", false},       {"rtmp://8.8.8.8/live", false},
+        {"rtmp://localhost.example.com/live", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RTMPEndpoint::parse(c.url, "K")->onLocalNetwork(), c.local) << c.url;
+}
+
 TEST_F(SessionTest, HandshakeAndCommandSequence)
 {
     make();

@@ -10,6 +10,7 @@
 #include "graphics/renderer/Renderer.h"
 #include "streaming/monitor/SendStatistics.h"
 #include "streaming/monitor/StreamHealthEvaluation.h"
+#include "streaming/RTMPEndpoint.h"
 #include "streaming/StreamEngine.h"
 #include "streaming/StreamLog.h"
 
@@ -125,6 +126,12 @@ void StreamController::evaluateHealth(const QMap<QUuid, double> &buffer, bool dr
     in.dropping = dropping;
     in.kbps = kbps;
     in.networkUp = state_.networkUp();
+    for (const StreamDestination &d : state_.settings().destinations) {
+        // Only the address matters here, not the key.
+        const std::optional<RTMPEndpoint> endpoint = RTMPEndpoint::parse(d.url, QStringLiteral("-"));
+        if (endpoint && endpoint->onLocalNetwork())
+            in.local.insert(d.id);
+    }
     in.destState = state_.destState();
     in.streamStartedAt = state_.startedAt();
     in.monitorFps = monitor_.fps();

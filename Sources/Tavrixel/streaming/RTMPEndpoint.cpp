@@ -1,5 +1,6 @@
 #include "streaming/RTMPEndpoint.h"
 
+#include <QHostAddress>
 #include <QStringList>
 #include <QUrl>
 
@@ -50,6 +51,25 @@ std::optional<RTMPEndpoint> RTMPEndpoint::parse(const QString &rawUrl, const QSt
     const QString host = e.host.contains(':') ? "[" + e.host + "]" : e.host;
     e.tcUrl = scheme + "://" + host + (explicitPort >= 0 ? ":" + QString::number(explicitPort) : QString()) + "/" + e.app;
     return e;
+}
+
+bool RTMPEndpoint::onLocalNetwork() const
+{
+    const QString name = host.toLower();
+    if (name == QStringLiteral("localhost") || name.endsWith(QStringLiteral(".localhost"))
+        || name.endsWith(QStringLiteral(".local")))
+        return true;
+    const QHostAddress address(name);
+    if (address.isNull())
+        return false;
+    static const char *const localRanges[] = {"10.0.0.0/8",     "172.16.0.0/12", "192.168.0.0/16",
+                                              "169.254.0.0/16", "fc00::/7"};
+    if (address.isLoopback() || address.isLinkLocal())
+        return true;
+    for (const char *range : localRanges)
+        if (address.isInSubnet(QHostAddress::parseSubnet(QString::fromLatin1(range))))
+            return true;
+    return false;
 }
 
 } // namespace tvx

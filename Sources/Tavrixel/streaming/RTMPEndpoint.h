@@ -17,6 +17,10 @@ struct RTMPEndpoint {
 
     // Nothing when the URL and key do not make a usable endpoint.
     static std::optional<RTMPEndpoint> parse(const QString &url, const QString &key);
+    // A server on this machine or its local network (a loopback, private or
+    // link-local address, "localhost", a ".local" name): reaching it needs
+    // no internet.
+    bool onLocalNetwork() const;
 };
 
 } // namespace tvx

@@ -199,13 +199,15 @@ void loadNetworkMonitor()
 RTMPSocketHost::RTMPSocketHost(QObject *context) : context_(context), waits_(new QObject(context))
 {
     // The path monitor is the whole machine's: every change reaches the
-    // current connection of each publisher.
+    // current connection of each publisher. It speaks of the internet: a
+    // server on the local network stays within reach without it.
     if (QNetworkInformation *monitor = QNetworkInformation::instance()) {
         reachability_ = QObject::connect(monitor, &QNetworkInformation::reachabilityChanged, context_,
                          [this](QNetworkInformation::Reachability reachability) {
                              if (session_ && currentId_)
                                  session_->connectionViability(
-                                     currentId_, reachability != QNetworkInformation::Reachability::Disconnected);
+                                     currentId_, currentLocal_
+                                                     || reachability != QNetworkInformation::Reachability::Disconnected);
                          });
     }
 }
@@ -221,6 +223,7 @@ RTMPSocketHost::~RTMPSocketHost()
 std::unique_ptr<RTMPConnection> RTMPSocketHost::open(const RTMPEndpoint &endpoint, quint64 id)
 {
     currentId_ = id;
+    currentLocal_ = endpoint.onLocalNetwork();
     return std::make_unique<RTMPSocketConnection>(*session_, id, endpoint, context_);
 }
 

@@ -64,6 +64,7 @@ private:
     QObject *waits_ = nullptr; // parent of the pending retry timers: they end with the host
     QMetaObject::Connection reachability_;
     quint64 currentId_ = 0;
+    bool currentLocal_ = false;  // the current server is on the local network
 };
 
 // Loads the system's network reachability monitor once, on the calling

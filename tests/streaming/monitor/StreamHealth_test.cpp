@@ -56,6 +56,34 @@ TEST_F(HealthFixture, FirstConditionThatHoldsWins)
     EXPECT_EQ(at(6).text, "Sem internet: cabo ou Wi-Fi desconectado");
 }
 
+// The network monitor speaks of the internet: a destination on the local
+// network is judged by its own light when the internet is gone.
+TEST_F(HealthFixture, WithoutInternetOnlyTheDestinationsThatNeedItAreLost)
+{
+    in.networkUp = false;
+    struct Case {
+        const char *name;
+        QSet<QUuid> local;
+        DestLight instagram;
+        bool instagramOn;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"both on the internet", {}, DestLight::live, true, "Sem internet: cabo ou Wi-Fi desconectado"},
+        {"both local and answering", {a, b}, DestLight::live, true, "Transmitindo normalmente"},
+        {"a local one that does not answer", {a, b}, DestLight::error, true, "Fora do ar: Instagram"},
+        {"one local, one on the internet", {a}, DestLight::live, true, "Sem internet: cabo ou Wi-Fi desconectado"},
+        {"the internet one switched off", {a}, DestLight::idle, false, "Transmitindo normalmente"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        in.local = c.local;
+        in.destState[b] = c.instagram;
+        settings.destinations[1].enabled = c.instagramOn;
+        EXPECT_EQ(StreamHealthEvaluation().evaluate(in, settings, t0).text, c.says);
+    }
+}
+
 TEST_F(HealthFixture, RetryingForMoreThanTwelveSecondsIsOffAir)
 {
     in.destState[b] = DestLight::warning;

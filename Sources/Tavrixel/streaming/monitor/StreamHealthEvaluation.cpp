@@ -102,10 +102,12 @@ HealthVerdict StreamHealthEvaluation::evaluate(const HealthInputs &in, const Str
 {
     std::vector<const StreamDestination *> down, reconnecting, full, silent;
     const bool settled = in.streamStartedAt && olderThan(*in.streamStartedAt, now, 8);
+    bool needsInternet = false;
 
     for (const StreamDestination &d : settings.destinations) {
         if (!d.enabled)
             continue;
+        needsInternet = needsInternet || !in.local.contains(d.id);
         const DestLight light = in.destState.value(d.id, DestLight::idle);
         if (shaky(light)) {
             if (!shakySince_.contains(d.id))
@@ -135,7 +137,7 @@ HealthVerdict StreamHealthEvaluation::evaluate(const HealthInputs &in, const Str
     const std::optional<Reduced> reduced = reducedFormat(in.horizontal, in.vertical);
     HealthVerdict v;
     bool normal = false;
-    if (!in.networkUp) {
+    if (!in.networkUp && needsInternet) {
         v = {StreamHealth::failure, QStringLiteral("Sem internet: cabo ou Wi-Fi desconectado")};
     } else if (!down.empty()) {
         v = {StreamHealth::failure, QStringLiteral("Fora do ar: ") + names(down)};

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -23,6 +24,7 @@ struct HealthInputs {
     bool dropping = false;
     QMap<QUuid, double> kbps;
     bool networkUp = true;
+    QSet<QUuid> local;  // destinations on the local network: they need no internet
     QMap<QUuid, DestLight> destState;
     std::optional<QDateTime> streamStartedAt;
     double monitorFps = 0;
