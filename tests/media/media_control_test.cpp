@@ -23,10 +23,10 @@
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 
-#include <grp.h>
-#include <pwd.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace tvx;
@@ -35,47 +35,50 @@ using namespace tvx::test::media;
 
 namespace {
 
-// The test running now, run again in a program of its own as the user
-// "nobody": root reads a file whatever its permissions say. The child drops
-// to nobody before it runs anything, so every thread it starts is nobody's.
-struct NobodysRun {
+// The test running now, run again in a program of its own as root without
+// the capabilities that let root read a file whatever its permissions say.
+// Still root, the child reaches the build wherever it stands (a clone under
+// /root included). It drops them before it runs anything, so every thread it
+// starts goes without them.
+struct UnprivilegedRun {
     bool ran = false;     // false: the system offers no way to run it, `output` says why
     bool passed = false;  // it ran the test to its end, nothing failed or skipped
     QString output;
 };
 
-NobodysRun runCurrentTestAsNobody()
+UnprivilegedRun runCurrentTestWithoutFileOverride()
 {
-    const passwd *nobody = getpwnam("nobody");
-    if (!nobody)
-        return {false, false, QStringLiteral("no user \"nobody\" on this system")};
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    // Beside the program, which nobody must reach to run it anyway.
-    QTemporaryDir home(QCoreApplication::applicationDirPath() + QStringLiteral("/nobody-XXXXXX"));
-    if (!home.isValid() || ::chown(QFile::encodeName(home.path()).constData(), uid, gid) != 0)
-        return {false, false, QStringLiteral("no folder nobody may write beside the test program")};
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("TMPDIR"), home.path());
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(home.path());
     child.setProcessChannelMode(QProcess::MergedChannels);
     constexpr int kCannotDrop = 125;
-    child.setChildProcessModifier([uid, gid] {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TVX_WITHOUT_FILE_OVERRIDE"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setChildProcessModifier([] {
+        // Out of the bounding set too: root's exec would grant them again.
+        if (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0
+            || ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)
+            ::_exit(kCannotDrop);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            ::_exit(kCannotDrop);
+        const __u32 override = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        data[0].effective &= ~override;
+        data[0].permitted &= ~override;
+        data[0].inheritable &= ~override;
+        if (::syscall(SYS_capset, &header, data) != 0)
             ::_exit(kCannotDrop);
     });
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
     if (!child.waitForStarted(60000))
-        return {false, false, QStringLiteral("nobody may not run the test program: ") + child.errorString()};
+        return {false, false, QStringLiteral("the test program did not start again: ") + child.errorString()};
     child.waitForFinished(-1);
-    NobodysRun run{true, false, QString::fromLocal8Bit(child.readAll())};
+    UnprivilegedRun run{true, false, QString::fromLocal8Bit(child.readAll())};
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == kCannotDrop)
-        return {false, false, QStringLiteral("this system does not let root become nobody")};
+        return {false, false, QStringLiteral("this system does not let root drop its file capabilities")};
     run.passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
                  run.output.contains(QStringLiteral("[       OK ] ")) &&
                  !run.output.contains(QStringLiteral("[  SKIPPED ]"));
@@ -308,7 +311,8 @@ TEST_F(MediaControl, AlertsNameTheItemAndTheCause)
     };
     const QString locked = picture("trancada");
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
-    // Root reads it all the same: that row runs in a run of this test as nobody.
+    // Root reads it all the same: that row runs in a run of this test without
+    // root's file capabilities.
     const bool root = ::geteuid() == 0;
     const bool lockHolds = !QFileInfo(locked).isReadable();
     setLists({still("sumiu", 5, false), item(locked, MediaKind::image, 5),
@@ -338,10 +342,10 @@ TEST_F(MediaControl, AlertsNameTheItemAndTheCause)
     EXPECT_EQ(c->errorMessage(), QString("Não foi possível ler a imagem logo.png: formato de imagem não reconhecido"));
 
     if (root && !lockHolds) {
-        const NobodysRun run = runCurrentTestAsNobody();
-        if (!run.ran)
-            GTEST_SKIP() << "the unreadable file's row needs a user other than root: " << run.output.toStdString();
-        EXPECT_TRUE(run.passed) << "run as nobody:\n" << run.output.toStdString();
+        ASSERT_TRUE(qEnvironmentVariableIsEmpty("TVX_WITHOUT_FILE_OVERRIDE")) << "root still reads the locked file";
+        const UnprivilegedRun run = runCurrentTestWithoutFileOverride();
+        ASSERT_TRUE(run.ran) << run.output.toStdString();
+        EXPECT_TRUE(run.passed) << "run without root's file capabilities:\n" << run.output.toStdString();
     } else if (!lockHolds) {
         GTEST_SKIP() << "this file system lets a file without read permission be read";
     }
