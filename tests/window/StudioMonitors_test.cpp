@@ -205,7 +205,14 @@ TEST_F(Preview, AStillStagedGraphicIsDrawnOnceUntilSomethingChanges)
 {
     const auto slot = cameraSlot();
     const QRect lower(0, 300, 960, 240);
+    // A new text's layout comes from the layout thread a tick or more later
+    // and is drawn once when it has come: the quiet stretch starts after.
     const auto quiet = [&] {
+        for (quint64 drawn = ~quint64(0); drawn != driver.draws();) {
+            drawn = driver.draws();
+            renderer.waitForTextLayouts();
+            driver.tick();
+        }
         const quint64 before = driver.draws();
         for (int i = 0; i < 5; ++i) {
             clock.advance(1);
@@ -218,10 +225,12 @@ TEST_F(Preview, AStillStagedGraphicIsDrawnOnceUntilSomethingChanges)
     EXPECT_EQ(quiet(), 0u);
     const QImage mariana = driver.shownFrame();
 
+    const quint64 beforeJoana = driver.draws();
     driver.setInput({slot, StagedLowerThird{"Joana", "Repórter", LTStyle::presets()[1]}, {}});
     driver.tick();
-    EXPECT_NE(driver.shownFrame().copy(lower), mariana.copy(lower)) << "the new stage";
+    EXPECT_EQ(driver.draws(), beforeJoana + 1) << "the new stage";
     EXPECT_EQ(quiet(), 0u);
+    EXPECT_NE(driver.shownFrame().copy(lower), mariana.copy(lower)) << "the new stage, its text laid out";
 
     renderer.write([](GraphicsState &s) { s.edit<ChurchGraphics>().verse = Fade{1, 1, 0, 0}; });
     renderer.write([](GraphicsState &s) { s.edit<ChurchGraphics>().verseText = "No princípio era o Verbo."; });
