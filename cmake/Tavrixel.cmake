@@ -124,6 +124,7 @@ function(tvx_tests)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "[-/]" "_" folder ${folder})
+  set(TVX_TEMP_WATCHED FIXTURES_REQUIRED tvx_temp ENVIRONMENT_MODIFICATION "TMPDIR=set:${TVX_TEST_TMP}")
   foreach(t ${tests})
     get_filename_component(n ${t} NAME_WE)
     set(exe ${folder}_${n})
@@ -139,13 +140,27 @@ function(tvx_tests)
     endif()
     if(n IN_LIST ARG_LONG)
       gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 600
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS long TIMEOUT 400 COST 1000)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS long TIMEOUT 400 COST 1000 ${TVX_TEMP_WATCHED})
     else()
       gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 600
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${TVX_TEMP_WATCHED})
     endif()
   endforeach()
+  # The folder's other tests, once its whole CMakeLists.txt has added them.
+  cmake_language(DEFER CALL tvx_watch_temp)
 endfunction()
+
+# Gives the calling folder's tests the temporary folder every test runs
+# with, watched by the fixture of tests/CMakeLists.txt.
+macro(tvx_watch_temp)
+  get_property(tvx_folder_tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tvx_folder_tests})
+    if(NOT t MATCHES "^temp_")
+      set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED tvx_temp)
+      set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT_MODIFICATION "TMPDIR=set:${TVX_TEST_TMP}")
+    endif()
+  endforeach()
+endmacro()
 
 # Adds LIBS to the named test programs of the calling folder, for the tests
 # that reach further than the folder's own library (through the controller,

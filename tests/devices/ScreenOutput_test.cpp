@@ -33,6 +33,19 @@ using namespace tvx;
 
 namespace {
 
+// The offscreen platform's screens, read when the application starts; the
+// file goes when the program ends.
+struct ScreensFile {
+    std::string path;
+    ~ScreensFile()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove(path, ignored);
+    }
+};
+ScreensFile screensFile;
+
 // Before the application object exists: four screens, the first the main one.
 const bool screensConfigured = [] {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -41,6 +54,7 @@ const bool screensConfigured = [] {
     const std::string path = (std::filesystem::temp_directory_path()
                               / ("tavrixel-screens-" + std::to_string(getpid()) + ".json"))
                                  .string();
+    screensFile.path = path;
     QFile file(QString::fromStdString(path));
     file.open(QIODevice::WriteOnly);
     // The offscreen platform lists its screens by name: DP-1 comes first.

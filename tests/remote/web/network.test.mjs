@@ -4,7 +4,7 @@
 // while the phone page on the same address drives the show.
 // Everything runs in a network namespace of the test's own, with the
 // addresses on its loopback device: no packet leaves it.
-// Usage (as root): node network.test.mjs <WebPanelHost program>
+// Usage: node network.test.mjs <WebPanelHost program>
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
@@ -17,31 +17,23 @@ if (!inside) {
     console.log(`skipped: ${why}`);
     process.exit(77);
   };
-  if (process.getuid?.() !== 0) skip('needs root for a network namespace of its own');
-  const ip = (...args) => spawnSync('ip', args, { stdio: ['ignore', 'ignore', 'pipe'] });
-  const namespace = `tvx-web-${process.pid}`;
+  // A namespace of this process alone, nothing named under /run/netns; a
+  // user other than root makes it inside a user namespace of its own.
+  const unshare = process.getuid?.() === 0 ? ['-n'] : ['-rn'];
   const net = `10.213.${(process.pid % 250) + 1}`;
-  if (ip('netns', 'add', namespace).status !== 0) skip('ip netns is not available');
-  let code = 1;
-  try {
-    for (const args of [
-      ['link', 'set', 'lo', 'up'],
-      ['addr', 'add', `${net}.1/24`, 'dev', 'lo'],
-      ['addr', 'add', `${net}.2/24`, 'dev', 'lo'],
-    ]) {
-      const r = ip('-n', namespace, ...args);
-      assert.equal(r.status, 0, `ip ${args.join(' ')}: ${r.stderr}`);
-    }
-    const run = spawnSync(
-      'ip',
-      ['netns', 'exec', namespace, process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)],
-      { stdio: 'inherit', env: { ...process.env, TVX_TEST_NET: net } },
-    );
-    code = run.status ?? 1;
-  } finally {
-    ip('netns', 'del', namespace);
-  }
-  process.exit(code);
+  const setUp = [
+    'ip link set lo up',
+    `ip addr add ${net}.1/24 dev lo`,
+    `ip addr add ${net}.2/24 dev lo`,
+    'exec "$@"',
+  ].join(' && ');
+  if (spawnSync('unshare', [...unshare, 'true'], { stdio: 'ignore' }).status !== 0) skip('no network namespace can be made here');
+  const run = spawnSync(
+    'unshare',
+    [...unshare, 'sh', '-c', setUp, 'sh', process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)],
+    { stdio: 'inherit', env: { ...process.env, TVX_TEST_NET: net } },
+  );
+  process.exit(run.status ?? 1);
 }
 
 const { test, before, after } = await import('node:test');
