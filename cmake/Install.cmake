@@ -89,7 +89,8 @@ install(FILES ${TVX_DESKTOP}/copyright ${TVX_SHARE}/doc/tavrixel/changelog.gz DE
 
 # The package: its library dependencies are worked out by dpkg-shlibdeps
 # from the program; Depends names only what no library link shows (the fonts
-# the show's defaults resolve to, Qt's Portuguese texts and image plugins).
+# the show's defaults resolve to, Qt's Portuguese texts and image plugins:
+# the SVG reader comes with libqt6svg6, which the program need not link).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavrixel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -100,7 +101,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-urw-base35, fonts-texgyre, fonts-lato, fonts-dejavu-core, fonts-symbola, qt6-translations-l10n, qt6-image-formats-plugins")
+    "fonts-urw-base35, fonts-texgyre, fonts-lato, fonts-dejavu-core, fonts-symbola, qt6-translations-l10n, qt6-image-formats-plugins, libqt6svg6")
 # Cameras reach Qt Multimedia through GStreamer's video capture.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-good")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)

@@ -4,6 +4,7 @@
 // there finds its icon beside itself (its window carries it on the X server),
 // with no icon theme to fall back on.
 
+#include "media/engine/MediaFiles.h"
 #include "support/ProgramHome.h"
 #include "support/TestSupport.h"
 
@@ -14,7 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -60,7 +67,66 @@ const QString &installed()
     return prefix;
 }
 
+// The Debian package that holds `file`, empty when none does.
+QString packageOf(const QString &file)
+{
+    const Ran owner = run(QStringLiteral("dpkg"), {QStringLiteral("-S"), file});
+    return owner.code == 0 ? owner.output.section(':', 0, 0).trimmed() : QString();
+}
+
+// The file of the image plugin that reads `format`; empty when Qt reads it
+// itself.
+QString imagePluginFor(const QString &format)
+{
+    const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats"));
+    for (const QString &file : plugins.entryList({QStringLiteral("*.so")}, QDir::Files)) {
+        const QJsonArray keys =
+            QPluginLoader(plugins.filePath(file)).metaData().value("MetaData").toObject().value("Keys").toArray();
+        if (keys.contains(format))
+            return plugins.filePath(file);
+    }
+    return QString();
+}
+
+// The package's Depends as CPack writes it: "name (version)" entries.
+QStringList packageDepends()
+{
+    QFile config(QStringLiteral(TVX_BUILD_DIR) + QStringLiteral("/CPackConfig.cmake"));
+    if (!config.open(QIODevice::ReadOnly))
+        return {};
+    const auto found = QRegularExpression(QStringLiteral(R"re(set\(CPACK_DEBIAN_PACKAGE_DEPENDS "([^"]*)"\))re"))
+                           .match(QString::fromUtf8(config.readAll()));
+    QStringList names;
+    for (const QString &entry : found.captured(1).split(',', Qt::SkipEmptyParts))
+        names << entry.trimmed().section(' ', 0, 0);
+    return names;
+}
+
 } // namespace
+
+// Every image type the file panels offer is one this Qt reads, and the
+// package depends on the package of its reader (Qt's own formats come with
+// the Qt GUI library the program links).
+TEST(InstalledProgram, ThePackageCarriesTheReaderOfEveryImageTypeItOffers)
+{
+    if (findProgram(QStringLiteral("dpkg")).isEmpty())
+        GTEST_SKIP() << "needs dpkg";
+    const QStringList depends = packageDepends();
+    ASSERT_FALSE(depends.isEmpty());
+    const QString linked = packageOf(QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Gui.so.6"));
+    ASSERT_FALSE(linked.isEmpty());
+    const QStringList offered = tvx::MediaFiles::imagePatterns();
+    for (const QString &pattern : {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.svg")})
+        EXPECT_TRUE(offered.contains(pattern)) << pattern.toStdString();
+    for (const QString &pattern : offered) {
+        const QString format = pattern.mid(2);
+        SCOPED_TRACE(format.toStdString());
+        EXPECT_TRUE(QImageReader::supportedImageFormats().contains(format.toLatin1()));
+        const QString plugin = imagePluginFor(format);
+        const QString package = plugin.isEmpty() ? linked : packageOf(plugin);
+        EXPECT_TRUE(package == linked || depends.contains(package)) << package.toStdString();
+    }
+}
 
 TEST(InstalledProgram, PutsEveryFileInPlace)
 {
@@ -141,6 +207,7 @@ TEST(InstalledProgram, FindsItsIconBesideItself)
     // error among the ids, so only lines that are ids are asked for the icon.
     QString icon;
     QString last;
+    QString window;
     QElapsedTimer waited;
     waited.start();
     while (icon.isEmpty() && tavrixel.state() == QProcess::Running && waited.elapsed() < 120000) {
@@ -155,6 +222,7 @@ TEST(InstalledProgram, FindsItsIconBesideItself)
                                line.trimmed(), QStringLiteral("_NET_WM_ICON")}).output;
             if (last.contains(QStringLiteral("_NET_WM_ICON(CARDINAL)"))) {
                 icon = last;
+                window = line.trimmed();
                 break;
             }
         }
@@ -162,6 +230,16 @@ TEST(InstalledProgram, FindsItsIconBesideItself)
             QThread::msleep(200);
     }
     EXPECT_TRUE(icon.contains(QStringLiteral("_NET_WM_ICON(CARDINAL)"))) << last.left(200).toStdString();
+    // A dock groups the window under the menu entry that names its class.
+    const QString windowClass = run(xprop, {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")}).output;
+    QFile desktop(prefix + "/share/applications/" + appId + ".desktop");
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    const QString entryClass = QRegularExpression(QStringLiteral("\nStartupWMClass=([^\n]*)\n"))
+                                   .match(QString::fromUtf8(desktop.readAll()))
+                                   .captured(1);
+    EXPECT_FALSE(entryClass.isEmpty());
+    EXPECT_TRUE(windowClass.trimmed().endsWith(QStringLiteral(", \"%1\"").arg(entryClass)))
+        << windowClass.toStdString() << " against " << entryClass.toStdString();
     // Every size, up to the largest.
     EXPECT_TRUE(icon.contains(QStringLiteral("Icon (16 x 16)")) && icon.contains(QStringLiteral("Icon (512 x 512)")))
         << icon.left(200).toStdString();

@@ -16,10 +16,13 @@
 namespace tvx {
 
 namespace {
-const QString imageFilter = QStringLiteral("Imagens (*.png *.jpg *.jpeg *.tif *.tiff *.heic *.gif *.bmp *.webp *.svg)");
-const QString mediaFilter = QStringLiteral(
-    "Vídeos e imagens (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.mpg *.mpeg *.ts *.mxf *.wav *.mp3 *.m4a "
-    "*.png *.jpg *.jpeg *.tif *.tiff *.heic *.gif *.bmp *.webp *.svg)");
+QString imageFilter() { return QStringLiteral("Imagens (%1)").arg(MediaFiles::imagePatterns().join(' ')); }
+QString mediaFilter()
+{
+    return QStringLiteral("Vídeos e imagens (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.mpg *.mpeg *.ts *.mxf *.wav "
+                          "*.mp3 *.m4a %1)")
+        .arg(MediaFiles::imagePatterns().join(' '));
+}
 const QString anyFile = QStringLiteral(";;Todos os arquivos (*)");
 } // namespace
 
@@ -27,7 +30,7 @@ QStringList MediaController::chooseMediaFiles(const QString &message, bool image
 {
     if (mediaChooser)
         return mediaChooser(message, imagesOnly, multiple);
-    const QString filter = (imagesOnly ? imageFilter : mediaFilter) + anyFile;
+    const QString filter = (imagesOnly ? imageFilter() : mediaFilter()) + anyFile;
     if (multiple)
         return QFileDialog::getOpenFileNames(QApplication::activeWindow(), message, QString(), filter);
     const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), message, QString(), filter);

@@ -1,5 +1,7 @@
 #include "window/OperatorDialogs.h"
 
+#include "media/engine/MediaFiles.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -24,7 +26,7 @@ std::optional<QString> askImageFile(const QString &message)
 {
     const QString path = QFileDialog::getOpenFileName(
         QApplication::activeWindow(), message, QString(),
-        QStringLiteral("Imagens (*.png *.tif *.tiff *.jpg *.jpeg *.bmp *.gif *.webp);;Todos os arquivos (*)"));
+        QStringLiteral("Imagens (%1);;Todos os arquivos (*)").arg(MediaFiles::imagePatterns().join(' ')));
     if (path.isEmpty())
         return std::nullopt;
     return path;

@@ -29,6 +29,17 @@ bool MediaFiles::isStill(const QString &path)
     return readable.contains(ext);
 }
 
+QStringList MediaFiles::imagePatterns()
+{
+    static const QStringList offered = {"png", "jpg", "jpeg", "tif", "tiff", "heic", "gif", "bmp", "webp", "svg"};
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QStringList patterns;
+    for (const QString &ext : offered)
+        if (readable.contains(ext.toLatin1()))
+            patterns << "*." + ext;
+    return patterns;
+}
+
 MediaKind MediaFiles::kindForPath(const QString &path)
 {
     return isStill(path) ? MediaKind::image : MediaKind::video;

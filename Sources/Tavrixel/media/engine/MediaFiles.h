@@ -17,6 +17,9 @@ namespace tvx {
 namespace MediaFiles {
 bool isStill(const QString &path);
 MediaKind kindForPath(const QString &path);
+// "*.png", "*.jpg"...: the still types the file panels offer, only those
+// this machine's image reader opens (an SVG needs Qt's SVG plugin).
+QStringList imagePatterns();
 // Why the file at `path` cannot be played as it stands, in the operator's
 // words ("Arquivo não encontrado", "Sem permissão de leitura"...); empty when
 // it can be opened. Asks the file system only.
