@@ -32,6 +32,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -927,4 +928,26 @@ TEST(ControlServer, ConnectionsKeptForKnownClientsAreNotTakenByStrangers)
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.toStdString();
     for (auto &reply : s.held)
         reply(200, "text/plain", "late");
+}
+
+// With every place taken, one each by eight addresses, a newcomer takes the
+// place of the one that has waited longest: a client come lately, such as a
+// phone whose head is on its way, is not the one to go.
+TEST(ControlServer, ANewcomerTakesTheOldestPlaceOfTheAddressesHoldingMost)
+{
+    // A lifetime the test outlasts, so that only the newcomer closes one.
+    Served s(ControlServer::Limits{40s, true, 8, 8});
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    // Taken in by the gate in the order they connect, from the listen queue.
+    for (int i = 8; i >= 1; --i)
+        idle.push_back(connectTo(s.server.port(), QStringLiteral("127.0.8.%1").arg(i)));
+    const QByteArray answer =
+        exchange(s.server.port(), "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", QStringLiteral("127.0.8.20"));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.toStdString();
+    EXPECT_EQ(readToClose(*idle.front(), 20'000), QByteArray());
+    EXPECT_NE(idle.front()->state(), QAbstractSocket::ConnectedState) << "the oldest, from 127.0.8.8, went";
+    char byte = 0;
+    errno = 0;
+    EXPECT_EQ(::recv(int(idle.back()->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, EAGAIN) << "the newest, from 127.0.8.1, stays";
 }

@@ -440,6 +440,8 @@ ConnectionGate::Held *ConnectionGate::adopt(int socket)
         handed_.erase(handed);
     }
     held_.insert(held);
+    if (held->socket >= 0)
+        regroup(held->group, [held](Group &g) { g.bodies[held->stranger].insert({held->deadline, held}); });
     return held;
 }
 
@@ -448,6 +450,7 @@ void ConnectionGate::closed(Held *held)
     {
         std::lock_guard guard(lock_);
         held_.erase(held);
+        unlistBody(held);
         if (!held->cut)
             releaseLocked(held->group, held->stranger);
     }
@@ -459,6 +462,7 @@ void ConnectionGate::closed(Held *held)
 void ConnectionGate::markWhole(Held *held)
 {
     std::lock_guard guard(lock_);
+    unlistBody(held);
     held->whole = true;
 }
 
@@ -499,8 +503,71 @@ void ConnectionGate::releaseLocked(const std::string &group, bool stranger)
 {
     --open_;
     strangers_ -= stranger ? 1 : 0;
-    if (const auto it = openBy_.find(group); it != openBy_.end() && --it->second <= 0)
-        openBy_.erase(it);
+    regroup(group, [](Group &g) { --g.open; });
+}
+
+// Applies `change` to what `group` holds, keeping its rank among those
+// holding a place that may go.
+std::optional<ConnectionGate::Clock::time_point> ConnectionGate::Group::oldest(bool strangersOnly) const
+{
+    std::optional<Clock::time_point> first;
+    const auto consider = [&first](Clock::time_point when) { first = std::min(first.value_or(when), when); };
+    for (const bool stranger : {true, false})
+        if (stranger || !strangersOnly) {
+            if (!heads[stranger].empty())
+                consider(heads[stranger].begin()->first);
+            if (!bodies[stranger].empty())
+                consider(bodies[stranger].begin()->first);
+        }
+    return first;
+}
+
+// Applies `change` to what `group` holds, keeping its rank among those
+// holding a place that may go.
+template <typename Change>
+void ConnectionGate::regroup(const std::string &group, Change change)
+{
+    Group &g = groups_[group];
+    for (const bool strangersOnly : {false, true})
+        if (const auto oldest = g.oldest(strangersOnly))
+            holding_[strangersOnly].erase(Rank{g.open, *oldest, group});
+    change(g);
+    bool kept = g.open > 0;
+    for (const bool strangersOnly : {false, true})
+        if (const auto oldest = g.oldest(strangersOnly)) {
+            holding_[strangersOnly].insert(Rank{g.open, *oldest, group});
+            kept = true;
+        }
+    if (!kept)
+        groups_.erase(group);
+}
+
+int ConnectionGate::openOf(const std::string &group) const
+{
+    const auto it = groups_.find(group);
+    return it == groups_.end() ? 0 : it->second.open;
+}
+
+void ConnectionGate::unlistBody(Held *held)
+{
+    if (!held->whole && !held->cut && held->socket >= 0)
+        regroup(held->group, [held](Group &g) { g.bodies[held->stranger].erase({held->deadline, held}); });
+}
+
+void ConnectionGate::keep(int socket, const Unread &entry)
+{
+    unread_.emplace(socket, entry);
+    std::lock_guard guard(lock_);
+    regroup(entry.group, [&](Group &g) { g.heads[entry.stranger].insert({entry.deadline, socket}); });
+}
+
+std::map<int, ConnectionGate::Unread>::iterator ConnectionGate::forget(std::map<int, Unread>::iterator it)
+{
+    {
+        std::lock_guard guard(lock_);
+        regroup(it->second.group, [it](Group &g) { g.heads[it->second.stranger].erase({it->second.deadline, it->first}); });
+    }
+    return unread_.erase(it);
 }
 
 void ConnectionGate::signal()
@@ -573,7 +640,7 @@ void ConnectionGate::run()
             } else if (entry.repeek <= now) {
                 look = examine(socket, entry, false);
             }
-            it = look == Look::waiting ? std::next(it) : unread_.erase(it);
+            it = look == Look::waiting ? std::next(it) : forget(it);
         }
     }
     std::lock_guard guard(lock_);
@@ -597,7 +664,7 @@ void ConnectionGate::onReady(int fd, uint32_t events)
         return;
     }
     if (examine(fd, entry, ended) != Look::waiting)
-        unread_.erase(it);
+        forget(it);
 }
 
 // False when out of descriptors with no socket of the gate's to close.
@@ -632,7 +699,7 @@ bool ConnectionGate::acceptAll()
         event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
         event.data.fd = socket;
         if (epoll_ctl(poll_, EPOLL_CTL_ADD, socket, &event) == 0)
-            unread_.emplace(socket, entry);
+            keep(socket, entry);
         else
             drop(socket, entry);
     }
@@ -647,12 +714,11 @@ bool ConnectionGate::admit(const Unread &newcomer)
         bool ownFull = false, strangersFull = false;
         {
             std::lock_guard guard(lock_);
-            const auto mine = openBy_.find(newcomer.group);
-            ownFull = mine != openBy_.end() && mine->second >= caps_.perAddress;
+            ownFull = openOf(newcomer.group) >= caps_.perAddress;
             strangersFull = newcomer.stranger && strangers_ >= caps_.total - caps_.kept;
             if (!ownFull && !strangersFull && open_ < caps_.total) {
                 ++open_;
-                ++openBy_[newcomer.group];
+                regroup(newcomer.group, [](Group &g) { ++g.open; });
                 strangers_ += newcomer.stranger ? 1 : 0;
                 return true;
             }
@@ -675,15 +741,29 @@ bool ConnectionGate::evictOldest(const std::string *group, bool strangersOnly)
 {
     for (;;) {
         auto oldest = unread_.end();
-        for (auto it = unread_.begin(); it != unread_.end(); ++it)
-            if ((!group || it->second.group == *group) && (!strangersOnly || it->second.stranger)
-                && (oldest == unread_.end() || it->second.deadline < oldest->second.deadline))
-                oldest = it;
+        if (group) {
+            std::lock_guard guard(lock_);
+            if (const auto g = groups_.find(*group); g != groups_.end()) {
+                std::optional<std::pair<Clock::time_point, int>> first;
+                for (const bool stranger : {true, false})
+                    if ((stranger || !strangersOnly) && !g->second.heads[stranger].empty())
+                        first = std::min(first.value_or(*g->second.heads[stranger].begin()),
+                                         *g->second.heads[stranger].begin());
+                if (first)
+                    oldest = unread_.find(first->second);
+            }
+        } else {
+            // Out of descriptors: rare enough for a look at every socket.
+            for (auto it = unread_.begin(); it != unread_.end(); ++it)
+                if ((!strangersOnly || it->second.stranger)
+                    && (oldest == unread_.end() || it->second.deadline < oldest->second.deadline))
+                    oldest = it;
+        }
         if (oldest == unread_.end())
             return false;
         const int socket = oldest->first;
         Unread entry = oldest->second;
-        unread_.erase(oldest);
+        forget(oldest);
         const Look look = examine(socket, entry, false);
         if (look == Look::handed)
             continue;
@@ -700,26 +780,11 @@ bool ConnectionGate::evictOldest(const std::string *group, bool strangersOnly)
 // only within its own share, and a new client, holding nothing, is let in.
 std::optional<std::string> ConnectionGate::displaced(const Unread &newcomer, bool strangersOnly)
 {
-    std::set<std::string> candidates;
-    for (const auto &[socket, entry] : unread_)
-        if (!strangersOnly || entry.stranger)
-            candidates.insert(entry.group);
     std::lock_guard guard(lock_);
-    for (const Held *held : held_)
-        if (!held->whole && !held->cut && held->socket >= 0 && (!strangersOnly || held->stranger))
-            candidates.insert(held->group);
-    const auto count = [this](const std::string &group) {
-        const auto it = openBy_.find(group);
-        return it == openBy_.end() ? 0 : it->second;
-    };
-    std::optional<std::string> most;
-    int mostHeld = count(newcomer.group);
-    for (const std::string &group : candidates)
-        if (count(group) > mostHeld) {
-            most = group;
-            mostHeld = count(group);
-        }
-    return most;
+    const auto &ranked = holding_[strangersOnly];
+    if (ranked.empty() || ranked.rbegin()->open <= openOf(newcomer.group))
+        return std::nullopt;
+    return ranked.rbegin()->group;
 }
 
 // Cuts the connection whose body has trickled in longest (of `group` only,
@@ -744,14 +809,26 @@ bool ConnectionGate::cutSlowBody(const std::string *group, bool strangersOnly)
 bool ConnectionGate::cutSlowBodyLocked(const std::string *group, bool strangersOnly, std::function<void()> &end)
 {
     Held *oldest = nullptr;
-    for (Held *held : held_)
-        if (!held->whole && !held->cut && held->socket >= 0 && (!group || held->group == *group)
-            && (!strangersOnly || held->stranger) && (!oldest || held->deadline < oldest->deadline))
-            oldest = held;
+    if (group) {
+        const auto g = groups_.find(*group);
+        if (g == groups_.end())
+            return false;
+        std::optional<std::pair<Clock::time_point, Held *>> first;
+        for (const bool stranger : {true, false})
+            if ((stranger || !strangersOnly) && !g->second.bodies[stranger].empty())
+                first = std::min(first.value_or(*g->second.bodies[stranger].begin()), *g->second.bodies[stranger].begin());
+        oldest = first ? first->second : nullptr;
+    } else {
+        for (Held *held : held_)
+            if (!held->whole && !held->cut && held->socket >= 0 && (!strangersOnly || held->stranger)
+                && (!oldest || held->deadline < oldest->deadline))
+                oldest = held;
+    }
     if (!oldest)
         return false;
     // The library sees the end and closes it; its place is free at once.
     ::shutdown(oldest->socket, SHUT_RDWR);
+    unlistBody(oldest);
     oldest->cut = true;
     end = oldest->end;
     releaseLocked(oldest->group, oldest->stranger);

@@ -147,6 +147,12 @@ private:
     void release(const std::string &group, bool stranger);
     void releaseLocked(const std::string &group, bool stranger);
     void signal();
+    template <typename Change>
+    void regroup(const std::string &group, Change change);
+    int openOf(const std::string &group) const;
+    void keep(int socket, const Unread &entry);
+    std::map<int, Unread>::iterator forget(std::map<int, Unread>::iterator it);
+    void unlistBody(Held *held);
 
     const Caps caps_;
     const Known known_;
@@ -162,7 +168,38 @@ private:
     std::set<Held *> held_;              // guarded by lock_
     std::map<int, Handed> handed_;       // guarded by lock_: sockets on their way in
     int open_ = 0;                       // guarded by lock_: counted sockets, in the gate or the library
-    std::map<std::string, int> openBy_;  // guarded by lock_: the same, by address
+    // What each address (IPv6: /64) holds: its counted sockets, and those of
+    // them a newcomer may take the place of, oldest first, a stranger's
+    // apart ([1]): sockets whose head has not come, connections whose
+    // request has not come whole. Each newcomer's choice is then a look-up,
+    // whatever the crowd.
+    struct Group {
+        int open = 0;
+        std::set<std::pair<Clock::time_point, int>> heads[2];
+        std::set<std::pair<Clock::time_point, Held *>> bodies[2];
+        // When the oldest place that may go (a stranger's, when asked) ends;
+        // none when it holds none.
+        std::optional<Clock::time_point> oldest(bool strangersOnly) const;
+    };
+    // An address's rank among those holding a place that may go: by what
+    // it holds, then the oldest first, as the last.
+    struct Rank {
+        int open = 0;
+        Clock::time_point oldest;
+        std::string group;
+        bool operator<(const Rank &other) const
+        {
+            if (open != other.open)
+                return open < other.open;
+            if (oldest != other.oldest)
+                return oldest > other.oldest;
+            return group < other.group;
+        }
+    };
+    std::map<std::string, Group> groups_;  // guarded by lock_
+    // The addresses holding a place that may go, by what they hold: [0] of
+    // anyone, [1] of a stranger.
+    std::set<Rank> holding_[2];  // guarded by lock_
     int strangers_ = 0;                  // guarded by lock_: the same, of strangers
     bool retired_ = false;               // guarded by lock_
     bool gateDone_ = false;              // guarded by lock_: no socket left in the gate
