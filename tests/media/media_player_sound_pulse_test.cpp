@@ -7,6 +7,7 @@
 #include "controller/AppController.h"
 #include "controller/MediaController.h"
 #include "controller/StreamController.h"
+#include "audio/MonitorOutput.h"
 #include "support/PrivatePulse.h"
 
 #include <QCoreApplication>
@@ -100,8 +101,10 @@ TEST(PlayerSound, IsHeardOnTheHeadphoneOutputThroughTheMixer)
     })) << "the headphone output on the sink";
 
     // The whole clip in one recording: the player starts once the sink is
-    // being recorded, and the recording ends on half a second of silence
-    // after the player's end, so the output's queue is heard out too.
+    // being recorded and the headphone output has taken its first block
+    // (what the mixer queued before that is only delay, and is cut), and the
+    // recording ends on half a second of silence after the player's end, so
+    // the output's queue is heard out too.
     const auto loud = [](float v) { return std::fabs(v) > 0.05f; };
     bool played = false;
     std::vector<float> left;
@@ -110,6 +113,8 @@ TEST(PlayerSound, IsHeardOnTheHeadphoneOutputThroughTheMixer)
             pulse.record(48000 * 45, QStringLiteral("S.monitor"), [&](std::span<const float> sofar) {
                 QCoreApplication::processEvents();
                 if (!played) {
+                    if (!c.monitorOutput().pulled())
+                        return true;
                     played = true;
                     c.mediaController().playMedia(c.media().settings().playlist[0].id, false);
                     return c.media().nowPlaying().has_value();
@@ -122,7 +127,7 @@ TEST(PlayerSound, IsHeardOnTheHeadphoneOutputThroughTheMixer)
         for (size_t i = 0; i < both.size(); i += 2)
             left.push_back(both[i]);
     }
-    ASSERT_TRUE(played) << "the sink recorded";
+    ASSERT_TRUE(played) << "the sink recorded while the headphone output played";
     ASSERT_FALSE(c.media().nowPlaying()) << "the player at the clip's end within the recording; "
                                          << c.errorMessage().value_or("").toStdString();
     const auto first = std::find_if(left.begin(), left.end(), loud);

@@ -178,6 +178,12 @@ bool MonitorOutput::primed() const
     return primed_;
 }
 
+bool MonitorOutput::pulled() const
+{
+    std::lock_guard guard(lock_);
+    return primed_ && pulled_;
+}
+
 int MonitorOutput::underruns() const
 {
     std::lock_guard guard(lock_);

@@ -53,6 +53,9 @@ public:
 
     int queued() const;
     bool primed() const;
+    // The device has taken a block from the primed queue: what the mixer
+    // pushes now is heard, nothing queued before is cut any more.
+    bool pulled() const;
     int underruns() const;
 
 private:
