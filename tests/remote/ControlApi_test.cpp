@@ -366,6 +366,12 @@ TEST_F(Api, PanelsAreStoredByteForByteAndAFailedWriteIsNotOk)
         {{{"data", "[{\"name\":\"a\tb\"}]"}}, 400},
         {{{"data", "[{\"name\":\"a\nb\"}]"}}, 400},
         {{{"data", QStringLiteral("[{\"name\":\"a\\\\\u0001\"}]")}}, 400},
+        // Qt's reader takes these; JSON.parse, and so every phone, does not.
+        {{{"data", "[1.]"}}, 400},
+        {{{"data", "[.5]"}}, 400},
+        {{{"data", R"(["\x41"])"}}, 400},
+        {{{"data", "1."}}, 400},
+        {{{"data", QStringLiteral("\uFEFF[]")}}, 400},
     };
     for (const Case &k : refused) {
         SCOPED_TRACE(k.params.value("data").toStdString());

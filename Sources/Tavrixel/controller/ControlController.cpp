@@ -4,6 +4,7 @@
 
 #include "core/SafeFile.h"
 #include "core/Scheduler.h"
+#include "remote/StrictJson.h"
 #include "remote/WebPanelPage.h"
 
 #include <QCoreApplication>
@@ -197,7 +198,7 @@ void ControlController::stopControl()
 namespace {
 
 // Where a character a browser's JSON reader refuses (a control character,
-// which must travel escaped) stands inside a string of valid JSON; -1 where none does.
+// which must travel escaped) stands inside a string; -1 where none does.
 qsizetype rawControlCharacter(const QByteArray &json)
 {
     bool inString = false;
@@ -217,27 +218,28 @@ qsizetype rawControlCharacter(const QByteArray &json)
 }
 
 // The panels the web page stores: a JSON array kept byte for byte, which
-// every phone's browser must be able to read back. A write that fails is
-// told to the page, which would otherwise think it safe.
+// every phone's browser must be able to read back; Qt's reader takes JSON a
+// browser refuses. A write that fails is told to the page, which would
+// otherwise think it safe.
 void storePanels(const ControlRequest &request, const ControlReply &reply)
 {
     const auto data = request.params.constFind(QStringLiteral("data"));
     if (data == request.params.constEnd())
         return reply(400, jsonType, refusal(QStringLiteral("Faltam os painéis: envie-os no parâmetro \"data\".")));
     const QByteArray bytes = data->toUtf8();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
+    if (const std::optional<qsizetype> at = StrictJson::error(bytes)) {
+        const qsizetype raw = rawControlCharacter(bytes);
+        if (raw >= 0)
+            return reply(400, jsonType,
+                         refusal(QStringLiteral("Os painéis têm um caractere de controle dentro de um texto (byte %1): "
+                                                "escreva-o como \\u%2.")
+                                     .arg(raw + 1)
+                                     .arg(uint(uchar(bytes[raw])), 4, 16, QChar(u'0'))));
         return reply(400, jsonType,
-                     refusal(QStringLiteral("Painéis ilegíveis: o JSON tem um erro no caractere %1.").arg(error.offset + 1)));
-    if (!document.isArray())
+                     refusal(QStringLiteral("Painéis ilegíveis: o JSON tem um erro no byte %1.").arg(*at)));
+    }
+    if (!bytes.trimmed().startsWith('['))
         return reply(400, jsonType, refusal(QStringLiteral("Os painéis devem ser uma lista JSON, como [ ].")));
-    if (const qsizetype at = rawControlCharacter(bytes); at >= 0)
-        return reply(400, jsonType,
-                     refusal(QStringLiteral("Os painéis têm um caractere de controle dentro de um texto (byte %1): "
-                                            "escreva-o como \\u%2.")
-                                 .arg(at + 1)
-                                 .arg(uint(uchar(bytes[at])), 4, 16, QChar(u'0'))));
     QString why;
     if (!safefile::write(ControlController::panelsPath(), bytes, safefile::Privacy::Normal, &why)) {
         const QJsonObject answer{{QStringLiteral("ok"), false},

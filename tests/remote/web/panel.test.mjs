@@ -676,28 +676,36 @@ test('a page of another site cannot frame the panel: it does not load, and taps 
   }
 });
 
-test('panels the browser cannot read leave the page started, asking once', async () => {
-  const context = await browser.newContext();
-  context.setDefaultTimeout(120000);
-  await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), PIN);
-  const phone = await context.newPage();
-  // A raw tab inside a name: Qt's reader takes it, a browser's does not.
-  await phone.route(
-    (u) => u.pathname === '/api/panels',
-    (r) => r.fulfill({ contentType: 'application/json', body: '[{"name":"a\tb","widgets":["clock"],"buttons":[]}]' }),
-  );
-  const asked = [];
-  phone.on('request', (r) => asked.push(new URL(r.url()).pathname));
-  const polls = async (n) => {
-    for (let i = 0; i < n; ++i) await phone.waitForResponse((r) => new URL(r.url()).pathname === '/api/state');
-  };
-  await phone.goto(`${host.base}/`);
-  await phone.waitForResponse((r) => new URL(r.url()).pathname === '/api/panels');
-  await polls(3);
-  assert.equal(await phone.locator('body[data-booted]').count(), 1, 'the page started without the panels');
-  assert.deepEqual(asked.filter((p) => p === '/api/panels' || p === '/api/actions'), ['/api/actions', '/api/panels']);
-  await phone.locator('section', { hasText: 'Monte um painel só com o que você usa' }).waitFor();
-  await context.close();
+test('panels the browser cannot read leave the page started, asking once, and are never saved over', async () => {
+  for (const body of ['[{"name":"a\tb","widgets":["clock"],"buttons":[]}]', '{"name":"a"}']) {
+    const context = await browser.newContext();
+    context.setDefaultTimeout(120000);
+    await context.addInitScript((p) => localStorage.setItem('tvx.pin', p), PIN);
+    await context.addInitScript(() => localStorage.setItem('tvx.tab', 'meu'));
+    const phone = await context.newPage();
+    // A raw tab inside a name: Qt's reader takes it, a browser's does not.
+    // An object where the list belongs reads, but is no list of panels.
+    await phone.route(
+      (u) => u.pathname === '/api/panels',
+      (r) => r.fulfill({ contentType: 'application/json', body }),
+    );
+    const asked = [];
+    phone.on('request', (r) => asked.push(`${r.method()} ${new URL(r.url()).pathname}`));
+    const polls = async (n) => {
+      for (let i = 0; i < n; ++i) await phone.waitForResponse((r) => new URL(r.url()).pathname === '/api/state');
+    };
+    await phone.goto(`${host.base}/`);
+    await phone.waitForResponse((r) => new URL(r.url()).pathname === '/api/panels');
+    await polls(3);
+    assert.equal(await phone.locator('body[data-booted]').count(), 1, 'the page started without the panels');
+    await phone.locator('section', { hasText: 'não puderam ser lidos' }).waitFor();
+    assert.equal(await button(phone, '+ Novo painel').count(), 0, 'no new panel over the stored ones');
+    await phone.evaluate(() => { PANELS.push({ name: 'x', widgets: [], buttons: [] }); savePanels(); });
+    await polls(1);
+    assert.deepEqual(asked.filter((p) => p.endsWith('/api/panels') || p.endsWith('/api/actions')),
+      ['GET /api/actions', 'GET /api/panels'], body);
+    await context.close();
+  }
 });
 
 test('an action that did not run says why, and the page keeps its state', async () => {
