@@ -311,7 +311,9 @@ QByteArray ControlAccess::foreignNameAnswer(const QString &host, const QString &
         items += QStringLiteral("<li><a href=\"%1\">%1</a></li>").arg(address.toHtmlEscaped());
     return QStringLiteral("<!doctype html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
                           "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
-                          "<title>Tavrixel · outro endereço</title></head>"
+                          "<title>Tavrixel · outro endereço</title>"
+                          // A browser's own link blue is unreadable on this background.
+                          "<style>a:link,a:visited{color:#8cc4ff}a:hover,a:active{color:#c2e0ff}</style></head>"
                           "<body style=\"font:17px/1.45 system-ui,sans-serif;background:#0c0e11;color:#eceff3;"
                           "margin:0;padding:20px;overflow-wrap:anywhere\">"
                           "<h1 style=\"font-size:21px\">Abra o painel por outro endereço</h1><p>%1 Para não "

@@ -628,6 +628,27 @@ test('pages of another site or of a rebound name run nothing and cost the operat
   assert.ok(await page.locator('#pinbox').isHidden());
 });
 
+test('the page for another address shows its links readable on its background', async () => {
+  const context = await browser.newContext();
+  const other = await context.newPage();
+  assert.equal((await other.goto(`http://rebound.test:${host.port}/`)).status(), 403);
+  const contrasts = await other.$$eval('a', (links) => {
+    const rgb = (css) => css.match(/[\d.]+/g).slice(0, 3).map(Number);
+    const luminance = (c) => {
+      const [r, g, b] = c.map((v) => (v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const ground = luminance(rgb(getComputedStyle(document.body).backgroundColor));
+    return links.map((a) => {
+      const l = luminance(rgb(getComputedStyle(a).color));
+      return (Math.max(l, ground) + 0.05) / (Math.min(l, ground) + 0.05);
+    });
+  });
+  await context.close();
+  assert.ok(contrasts.length >= 1, 'the machine\'s addresses are listed');
+  for (const c of contrasts) assert.ok(c >= 4.5, `contrast ${c.toFixed(2)}:1`);
+});
+
 test('a page of another site cannot frame the panel: it does not load, and taps over it run nothing', async () => {
   // Without a PIN, as the panel is most often left: taps that reached it would run.
   const open = await startHost(process.argv[2]);
