@@ -399,6 +399,38 @@ TEST_F(Api, PanelsAreStoredByteForByteAndAFailedWriteIsNotOk)
     QDir(ControlController::panelsPath()).removeRecursively();
 }
 
+// Over a raw socket, as a phone or a script sends them: the store refuses
+// JSON a browser refuses and keeps what a browser reads; an action that
+// cannot act on a fresh show says what it needs.
+TEST_F(Api, OverTheWireTheStoreIsStrictAndActionsSayWhatTheyNeed)
+{
+    const quint16 port = listen();
+    ASSERT_NE(port, 0);
+    const auto post = [port](const QByteArray &target, const QByteArray &body, QByteArray *answer) {
+        const QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                                   + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        return whileRunningEvents([&] { return askOnce(port, request, answer); });
+    };
+    QByteArray answer;
+    for (const QByteArray data : {"1.", ".5", "%22%5Cx41%22", "%5B1.%5D", "%5B.5%5D", "%5B%22%5Cx41%22%5D"}) {
+        SCOPED_TRACE(data.toStdString());
+        EXPECT_EQ(post("/api/panels", "data=" + data, &answer), 400);
+        EXPECT_TRUE(refusedWithReason(answer)) << answer.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(ControlController::panelsPath()));
+    EXPECT_EQ(post("/api/panels", "data=%5B%7B%22name%22%3A%22a%22%7D%5D", &answer), 200);
+    ASSERT_EQ(whileRunningEvents([&] { return askOnce(port, "GET /api/panels HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &answer); }),
+              200);
+    EXPECT_EQ(answer, R"([{"name":"a"}])");
+
+    for (const char *id : {"media_toggle", "live_stop", "goal_anim"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(post(QByteArray("/api/action/") + id, {}, &answer), 409);
+        EXPECT_TRUE(refusedWithReason(answer)) << answer.toStdString();
+    }
+}
+
 TEST_F(Api, MetersFollowTheChannelsOfTheStreamSettings)
 {
     StreamSettings settings = c->stream().settings();

@@ -25,6 +25,21 @@
 using namespace tvx;
 using Params = QHash<QString, QString>;
 
+namespace tvx::test {
+
+// Everything a refused action must leave as it was, and an action that ran
+// must have changed.
+QByteArray everything(AppController &c)
+{
+    QJsonObject all = c.currentState().toJson();
+    all.insert("~live", QJsonDocument::fromJson(c.controlController().controlStateJSON()).object());
+    all.insert("~page", c.controlController().shownPage());
+    all.insert("~saves", c.saveGeneration());
+    return QJsonDocument(all).toJson(QJsonDocument::Compact);
+}
+
+} // namespace tvx::test
+
 namespace {
 
 // A show with something in every list: four lower thirds, three sources,
@@ -135,15 +150,7 @@ public:
     void setLive() { c->stream().setLive(true); }
     bool run(const char *id, const Params &params = {}) { return c->controlController().runControl(QString::fromLatin1(id), params); }
 
-    // Everything a refused action must leave as it was.
-    QByteArray everything()
-    {
-        QJsonObject all = c->currentState().toJson();
-        all.insert("~live", QJsonDocument::fromJson(c->controlController().controlStateJSON()).object());
-        all.insert("~page", c->controlController().shownPage());
-        all.insert("~saves", c->saveGeneration());
-        return QJsonDocument(all).toJson(QJsonDocument::Compact);
-    }
+    QByteArray everything() { return test::everything(*c); }
 
     // Back to the show as set up, with nothing on air: cheaper than a new
     // controller for every case of a table.
@@ -215,7 +222,6 @@ TEST_F(Remote, EveryActionRunsItsOperation)
              EXPECT_EQ(t.c->streamController().previewSourceID(), t.source(0));
              EXPECT_FALSE(t.c->stream().transitionStartedAt());
          }},
-        {"bitrate_up", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->streamController().engineBuilt()); }},
         {"bitrate_mode", {{"name", "fixed"}}, {},
          [](Remote &t) { EXPECT_EQ(t.c->stream().settings().bitrateMode, BitrateMode::fixed); }},
         {"auto", {}, {}, [](Remote &t) {
@@ -311,7 +317,8 @@ TEST_F(Remote, EveryActionRunsItsOperation)
              EXPECT_EQ(t.match().events.back().kind, EventKind::red);
              EXPECT_EQ(t.match().events.back().side, Side::home);
          }},
-        {"goal_anim", {{"side", "away"}}, {}, [](Remote &t) { EXPECT_EQ(t.onAir().part<SportsState>().goalAnimStart, t.now()); }},
+        {"goal_anim", {{"side", "away"}}, [](Remote &t) { t.c->footballController().toggleScorebug(); },
+         [](Remote &t) { EXPECT_EQ(t.onAir().part<SportsState>().goalAnimStart, t.now()); }},
         {"penalty_goal", {}, {}, [](Remote &t) { EXPECT_EQ(t.match().events.back().kind, EventKind::penaltyGoal); }},
         {"player_pick", {{"side", "away"}}, [](Remote &t) { t.extra["id"] = t.player(Side::away, 12).toString(QUuid::WithoutBraces); },
          [](Remote &t) { EXPECT_EQ(t.picked(Side::away), t.player(Side::away, 12)) << "a bench player can be picked"; }},
@@ -394,9 +401,6 @@ TEST_F(Remote, EveryActionRunsItsOperation)
              EXPECT_EQ(t.c->media().nowPlaying(), t.media(2));
              EXPECT_FALSE(t.c->media().playingFromAds());
          }},
-        // A picture has no position to move: the seek reaches the engine, which keeps 0.
-        {"media_seek", {{"seconds", "-30"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->mediaEngine().position().current, 0); }},
-        {"media_seek_to", {{"seconds", "12"}}, {}, [](Remote &t) { EXPECT_EQ(t.c->mediaEngine().position().current, 0); }},
         // Igreja
         {"countdown_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().countdownOn()); }},
         {"countdown_add", {{"seconds", "-30"}},
@@ -409,8 +413,8 @@ TEST_F(Remote, EveryActionRunsItsOperation)
          }},
         {"web_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().webOn()); }},
         // The page's scroll lives in the browser: these only reach the page.
-        {"web_scroll", {{"px", "-240"}}, {}, {}},
-        {"web_top", {}, {}, {}},
+        {"web_scroll", {{"px", "-240"}}, [](Remote &t) { t.c->churchController().toggleWeb(); }, {}},
+        {"web_top", {}, [](Remote &t) { t.c->churchController().toggleWeb(); }, {}},
         {"announce_toggle", {}, {}, [](Remote &t) { EXPECT_TRUE(t.c->church().announceOn()); }},
         {"announce_next", {},
          [](Remote &t) { t.c->churchController().toggleAnnouncements(); t.start = t.onAir().part<ChurchGraphics>().announceStart; },
@@ -442,8 +446,10 @@ TEST_F(Remote, EveryActionRunsItsOperation)
         if (row.check)
             row.check(*this);
     }
-    // Here without a device, a key or a commercial, they tell why they cannot run.
-    covered += QSet<QString>{"live_toggle", "live_start", "sdi_toggle", "ad_break"};
+    // Here without a device, a key, a commercial, a live stream or a video,
+    // they tell why they cannot run.
+    covered += QSet<QString>{"live_toggle", "live_start", "sdi_toggle", "ad_break", "bitrate_up", "media_seek",
+                             "media_seek_to"};
     for (const ControlAction &action : c->controlController().catalog())
         EXPECT_TRUE(covered.contains(action.id)) << action.id.toStdString();
 }
@@ -465,6 +471,9 @@ TEST_F(Remote, ActionsThatCannotRunSayWhyAndOpenNoBox)
         {"sdi_toggle", {}, "Escolha o dispositivo e o formato de vídeo."},
         {"hdmi_toggle", {}, "Escolha a tela de saída."},
         {"ad_break", {}, "Adicione vídeos ou imagens na lista de comerciais."},
+        {"bitrate_up", {}, "A transmissão não está no ar"},
+        {"media_seek", {}, "Nenhuma mídia no ar."},
+        {"media_seek_to", {{"seconds", "12"}}, "Nenhuma mídia no ar."},
         {"sub", {{"side", "away"}, {"in", stranger}}, "Escolha pelo menos um jogador que entra."},
     };
     ControlController &control = c->controlController();
@@ -613,18 +622,47 @@ TEST_F(Remote, SecondTapWithinThreeSecondsStops)
     EXPECT_FALSE(c->control().liveArmedUntil());
 }
 
-TEST_F(Remote, StartingClearsAnArmingAndLiveStopAlwaysDoes)
+TEST_F(Remote, GoingLiveNeedsAKeyAndStoppingNeedsAStream)
 {
-    // Not live: a start, which here finds no destination with its key.
+    // Not live: a start, which here finds no destination with its key, and
+    // changes nothing.
     ControlController &control = c->controlController();
     c->control().setLiveArmedUntil(wall.addSecs(2));
-    EXPECT_EQ(control.dispatch("live_toggle", {}).status, 409);
-    EXPECT_FALSE(c->control().liveArmedUntil());
-    c->control().setLiveArmedUntil(wall.addSecs(2));
-    EXPECT_EQ(control.dispatch("live_start", {}).status, 409);
-    EXPECT_TRUE(c->control().liveArmedUntil()) << "live_start leaves the arming";
+    const QByteArray before = everything();
+    for (const char *id : {"live_toggle", "live_start"}) {
+        const ControlController::Outcome outcome = control.dispatch(id, {});
+        EXPECT_EQ(outcome.status, 409) << id;
+        EXPECT_TRUE(outcome.reason.startsWith("Confira o endereço e a chave de: ")) << outcome.reason.toStdString();
+    }
+    ControlController::Outcome outcome = control.dispatch("live_stop", {});
+    EXPECT_EQ(outcome.status, 409);
+    EXPECT_EQ(outcome.reason, "A transmissão não está no ar.");
+    EXPECT_EQ(everything(), before);
+
+    // A custom destination alone, its key left empty.
+    StreamSettings s = c->stream().settings();
+    StreamDestination custom = StreamDestination::make(StreamPlatform::custom);
+    custom.name = "Meu servidor";
+    custom.url = "rtmp://127.0.0.1:1/live";
+    for (StreamDestination &d : s.destinations)
+        d.enabled = false;
+    s.destinations.push_back(custom);
+    c->stream().setSettings(s);
+    c->streamController().setStreamKey(custom.id, "");
+    const QByteArray withCustom = everything();
+    outcome = control.dispatch("live_start", {});
+    EXPECT_EQ(outcome.status, 409);
+    EXPECT_EQ(outcome.reason, "Confira o endereço e a chave de: Meu servidor.");
+    EXPECT_EQ(everything(), withCustom);
+    EXPECT_FALSE(c->errorMessage());
+
+    setLive();
+    outcome = control.dispatch("live_start", {});
+    EXPECT_EQ(outcome.status, 409);
+    EXPECT_EQ(outcome.reason, "A transmissão já está no ar.");
     EXPECT_TRUE(run("live_stop"));
     EXPECT_FALSE(c->control().liveArmedUntil());
+    EXPECT_FALSE(c->stream().live());
 }
 
 // Every parameter of every action, given a text that is no number a person
@@ -702,8 +740,9 @@ TEST_F(Remote, UnreadableParametersAreRefusedBeforeTheActionRuns)
                 for (const RemoteParam &other : action.params)
                     params.insert(other.name, readable(other));
                 params.insert(param.name, name);
-                // Read: the players of "sub" here are nobody, which it says (409).
-                EXPECT_NE(control.dispatch(entry.id, params).status, 400);
+                // Read: the players named here are nobody, which "sub" says
+                // (409) and "player_pick" too (400, naming its "id").
+                EXPECT_NE(control.dispatch(entry.id, params).reason, RemoteActions::refusal(param));
             }
         }
     }
@@ -897,7 +936,7 @@ TEST_F(Remote, PeriodsStepInOrderAndStopAtTheEnd)
     EXPECT_EQ(match().period, MatchPeriod::extra1);
     run("period_set", {{"name", "fullTime"}});
     const QByteArray before = everything();
-    EXPECT_TRUE(run("period_next"));
+    EXPECT_EQ(c->controlController().dispatch("period_next", {}).status, 409);
     EXPECT_EQ(match().period, MatchPeriod::fullTime);
     EXPECT_EQ(everything(), before);
 }
@@ -924,6 +963,125 @@ TEST_F(Remote, LowerThirdSelectionMovesWithoutWrapping)
     EXPECT_FALSE(c->lowerThirds().onAirID());
 
     c->lowerThirds().setRundown({});
-    EXPECT_TRUE(run("lt_take"));
-    EXPECT_FALSE(c->lowerThirds().selection());
+    EXPECT_EQ(c->controlController().dispatch("lt_take", {}).reason,
+              "O roteiro de tarjas está vazio: adicione uma tarja na página GC.");
+}
+
+namespace {
+
+// A show as a first start leaves it: one source, the two default channels,
+// the sample rundown, verses and announcements, no playlist, no players, no
+// sting chosen, nothing on air.
+class FreshShow : public test::ControllerFixture {
+public:
+    // A new controller on a new state file.
+    void renew()
+    {
+        c.reset();
+        SetUp();
+        c->wallClock = [] { return QDateTime(QDate(2026, 5, 10), QTime(15, 0), Qt::UTC); };
+        // A recording writes below the test's own home.
+        StreamSettings s = c->stream().settings();
+        s.recordFolder = test::freshFolder("gravacoes");
+        c->stream().setSettings(s);
+    }
+    ControlController::Outcome dispatch(const QString &id, const Params &params = {})
+    {
+        return c->controlController().dispatch(id, params);
+    }
+};
+
+const QString someone = QUuid::createUuid().toString(QUuid::WithoutBraces);
+
+} // namespace
+
+// Every action of the catalogue on a fresh show: one that answers 200 changed
+// the state a client reads (or is marked as acting without such a change);
+// one that cannot act answers 409 with what it needs and changed nothing. An
+// action missing from the table fails.
+TEST_F(FreshShow, EveryActionActsOrSaysWhatItNeeds)
+{
+    const struct Row {
+        const char *id;
+        Params params;
+        int status;
+    } rows[] = {
+        // Answered 200 and changed nothing, once.
+        {"media_toggle", {}, 409}, {"media_pause", {}, 409}, {"media_next", {}, 409}, {"media_take", {}, 409},
+        {"media_select", {}, 409}, {"media_pick", {{"index", "1"}}, 409}, {"media_play", {{"index", "1"}}, 409},
+        {"media_seek", {}, 409}, {"media_seek_to", {{"seconds", "3"}}, 409},
+        {"live_stop", {}, 409},
+        {"player_select", {}, 409}, {"player_clear", {{"side", "away"}}, 409}, {"player_pick", {}, 409},
+        {"goal_anim", {}, 409},
+        {"sound_goal", {}, 409}, {"sound_intro", {}, 409},
+        {"cut", {}, 409}, {"auto", {}, 409},
+        {"bitrate_up", {}, 409},
+        {"live_start", {}, 409},
+        {"countdown_add", {}, 409},
+        // The rest of the catalogue.
+        {"live_toggle", {}, 409}, {"rec_toggle", {}, 200}, {"pipeline_toggle", {}, 200},
+        {"bitrate_mode", {{"name", "fixed"}}, 200}, {"preview", {{"index", "1"}}, 409},
+        {"program", {{"index", "1"}}, 409}, {"fade_time", {{"seconds", "1"}}, 200},
+        {"mute", {{"index", "1"}}, 200}, {"pfl", {{"index", "2"}}, 200}, {"gain_set", {{"index", "1"}, {"db", "-6"}}, 200},
+        {"master_set", {{"db", "-6"}}, 200}, {"gain", {{"index", "2"}}, 200}, {"master_mute", {}, 200},
+        {"master_gain", {}, 200},
+        {"clear_all", {}, 200}, {"page", {{"name", "media"}}, 200}, {"sdi_toggle", {}, 409}, {"hdmi_toggle", {}, 409},
+        {"lt_toggle", {}, 200}, {"lt_take", {}, 200}, {"lt_out", {}, 409}, {"lt_next", {}, 200}, {"lt_prev", {}, 409},
+        {"crawl_toggle", {}, 200}, {"logo_toggle", {}, 200}, {"clock_toggle", {}, 200},
+        {"scorebug_toggle", {}, 200}, {"match_clock", {}, 200}, {"match_clock_adjust", {{"seconds", "30"}}, 200},
+        {"period_next", {}, 200}, {"goal", {}, 200}, {"own_goal", {}, 200}, {"goal_undo", {}, 409}, {"yellow", {}, 200},
+        {"red", {}, 200}, {"penalty_goal", {}, 200}, {"sub", {{"in", someone}}, 409}, {"stoppage_add", {}, 200},
+        {"period_set", {{"name", "halftime"}}, 200}, {"clock_reset", {}, 200}, {"pen_add", {}, 200},
+        {"pen_undo", {}, 409}, {"pen_reset", {}, 200}, {"stat_bump", {{"index", "1"}}, 200},
+        {"stat_set", {{"index", "1"}, {"value", "70"}}, 200}, {"event_show", {{"id", someone}}, 409},
+        {"banner_hide", {}, 409}, {"sound_stop", {}, 409}, {"panel", {{"name", "intro"}}, 200}, {"panel_hide", {}, 409},
+        {"ticker_toggle", {}, 409}, {"sports_hide", {}, 200},
+        {"ad_break", {}, 409}, {"sponsors_toggle", {}, 200}, {"lframe_toggle", {}, 200}, {"media_clear", {}, 200},
+        {"countdown_toggle", {}, 200}, {"lyrics_toggle", {}, 200}, {"holyrics_toggle", {}, 200}, {"web_toggle", {}, 200},
+        {"web_scroll", {}, 409}, {"web_top", {}, 409}, {"announce_toggle", {}, 200}, {"announce_next", {}, 409},
+        {"offering_toggle", {}, 200}, {"verse_toggle", {}, 200}, {"verse_next", {}, 409}, {"verse_prev", {}, 409},
+        {"verse_show", {{"index", "1"}}, 200}, {"church_clear", {}, 200},
+    };
+    QHash<QString, const Row *> byId;
+    for (const Row &row : rows)
+        byId.insert(row.id, &row);
+    for (const ControlAction &entry : c->controlController().catalog()) {
+        SCOPED_TRACE(entry.id.toStdString());
+        const Row *row = byId.value(entry.id);
+        ASSERT_TRUE(row) << "an action the table does not cover";
+        renew();
+        const bool alwaysActs = c->controlController().findAction(entry.id)->alwaysActs;
+        const QByteArray before = test::everything(*c);
+        const ControlController::Outcome outcome = dispatch(entry.id, row->params);
+        EXPECT_EQ(outcome.status, row->status) << outcome.reason.toStdString();
+        if (outcome.status == 409) {
+            EXPECT_FALSE(outcome.reason.isEmpty());
+            EXPECT_EQ(test::everything(*c), before) << "a refusal changed the show: " << outcome.reason.toStdString();
+        } else if (outcome.status == 200 && !alwaysActs) {
+            EXPECT_NE(test::everything(*c), before) << "answered 200 and changed nothing";
+        }
+        EXPECT_FALSE(c->errorMessage()) << "no box on the operator's window";
+    }
+}
+
+// Where the fresh show cannot show it: the end of a list, a step each way.
+TEST_F(FreshShow, TheEndsOfAListAreSaid)
+{
+    rundownOf(2);
+    c->lowerThirds().setSelection(idAt(1));
+    const QByteArray before = test::everything(*c);
+    ControlController::Outcome outcome = dispatch("lt_next");
+    EXPECT_EQ(outcome.status, 409);
+    EXPECT_EQ(outcome.reason, "A tarja escolhida já é a última do roteiro.");
+    EXPECT_EQ(test::everything(*c), before);
+    EXPECT_EQ(dispatch("lt_prev").status, 200);
+    EXPECT_EQ(dispatch("lt_prev").reason, "A tarja escolhida já é a primeira do roteiro.");
+
+    Match m = c->football().match();
+    m.period = MatchPeriod::fullTime;
+    c->football().setMatch(m);
+    EXPECT_EQ(dispatch("period_next").reason, "O jogo já está no último período.");
+
+    // The countdown off is what is missing, not a number.
+    EXPECT_EQ(dispatch("countdown_add", {{"seconds", "30"}}).reason, "A contagem regressiva não está no ar.");
 }

@@ -330,6 +330,7 @@ void AppController::buildControl()
     switches.recording = [&stream] { return stream.state().recording(); };
     switches.pipelineOn = [&stream] { return stream.state().pipelineOn(); };
     switches.goLive = [&stream] { stream.goLive(); };
+    switches.goLiveNeeds = [&stream] { return stream.goLiveNeeds(); };
     switches.stopLive = [&stream] { stream.stopLive(false); };
     switches.startRecording = [&stream] { stream.startRecording(); };
     switches.stopRecording = [&stream] { stream.stopRecording(); };

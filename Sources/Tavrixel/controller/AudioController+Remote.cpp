@@ -60,18 +60,24 @@ RemoteActionTable AudioController::makeRemoteActions()
             return true;
         };
     };
+    const RemoteNeeds channels = RemoteActions::needing([&stream]() -> std::optional<QString> {
+        if (stream.settings().channels.empty())
+            return QStringLiteral("Não há canais de áudio: adicione um na aba Áudio.");
+        return std::nullopt;
+    });
     return {
         {entry("mute", "Mudo do canal n", ""), {required("index", K::integer)},
-         channel([](AudioChannel &ch, const Params &) { ch.muted = !ch.muted; })},
+         channel([](AudioChannel &ch, const Params &) { ch.muted = !ch.muted; }), channels},
         {entry("pfl", "PFL (fones) do canal n", ""), {required("index", K::integer)},
-         channel([](AudioChannel &ch, const Params &) { ch.pfl = !ch.pfl; })},
+         channel([](AudioChannel &ch, const Params &) { ch.pfl = !ch.pfl; }), channels},
         {entry("gain_set", "Fader do canal n em dB (index, db)", ""),
          {required("index", K::integer), required("db", K::number)},
-         channel([](AudioChannel &ch, const Params &params) { ch.gainDB = faderDB(db(params, 0)); })},
+         channel([](AudioChannel &ch, const Params &params) { ch.gainDB = faderDB(db(params, 0)); }), channels},
         {entry("master_set", "Fader do master em dB", ""), {required("db", K::number)},
          master([](StreamSettings &s, const Params &params) { s.masterDB = faderDB(db(params, 0)); })},
         {entry("gain", "Ganho do canal n ±dB (knob)", ""), {required("index", K::integer), optional("db", K::number)},
-         channel([](AudioChannel &ch, const Params &params) { ch.gainDB = faderDB(ch.gainDB + db(params, 1)); })},
+         channel([](AudioChannel &ch, const Params &params) { ch.gainDB = faderDB(ch.gainDB + db(params, 1)); }),
+         channels},
         {entry("master_mute", "Mudo do master", "master_muted"), {},
          master([](StreamSettings &s, const Params &) { s.masterMuted = !s.masterMuted; })},
         {entry("master_gain", "Ganho do master ±dB (knob)", ""), {optional("db", K::number)},

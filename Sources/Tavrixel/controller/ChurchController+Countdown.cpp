@@ -123,6 +123,20 @@ void ChurchController::chooseAnnouncementImage(const QUuid &id)
     storeChurch(s);
 }
 
+std::optional<QString> ChurchController::announceNeeds() const
+{
+    if (!state_.announceOn() && state_.settings().announcements.empty())
+        return QStringLiteral("Não há avisos: adicione-os na página Igreja.");
+    return std::nullopt;
+}
+
+std::optional<QString> ChurchController::nextAnnouncementNeeds() const
+{
+    if (!state_.announceOn())
+        return QStringLiteral("Os avisos não estão no ar.");
+    return std::nullopt;
+}
+
 void ChurchController::nextAnnouncement()
 {
     if (!state_.announceOn())

@@ -15,15 +15,30 @@ RemoteActionTable ChurchController::makeRemoteActions()
 {
     using namespace RemoteActions;
     const Group row{QStringLiteral("Igreja")};
+    using Why = std::optional<QString>;
+    // The page's scroll lives in the browser: nothing a client reads moves.
+    const RemoteNeeds webOn = needing([this]() -> Why {
+        if (!state_.webOn())
+            return QStringLiteral("A fonte web não está no ar.");
+        return std::nullopt;
+    });
+    const RemoteNeeds verses = needing([this]() -> Why {
+        if (!state_.verseOnID() && state_.settings().verses.empty())
+            return QStringLiteral("Não há versículos: adicione-os na página Igreja.");
+        return std::nullopt;
+    });
     return {
         {row("countdown_toggle", "Contagem regressiva", "countdown_on"), {}, always([this] { toggleCountdown(); })},
         {row("countdown_add", "Contagem ±s (knob)", ""), {optional("seconds", K::number)},
          [this](const Params &params) {
-             if (!state_.countdownOn())
-                 return false;
              addCountdownTime(ControlParams::doubleParam(params, QStringLiteral("seconds"), 60));
              return true;
-         }},
+         },
+         needing([this]() -> Why {
+             if (!state_.countdownOn())
+                 return QStringLiteral("A contagem regressiva não está no ar.");
+             return std::nullopt;
+         })},
         {row("lyrics_toggle", "Letras", "lyrics_on"), {}, always([this] { toggleLyrics(); })},
         {row("holyrics_toggle", "Holyrics: conectar", "holyrics_ok"), {}, always([this] { toggleHolyrics(); })},
         {row("web_toggle", "Fonte web", "web_on"), {}, always([this] { toggleWeb(); })},
@@ -31,22 +46,29 @@ RemoteActionTable ChurchController::makeRemoteActions()
          [this](const Params &params) {
              webScroll(ControlParams::doubleParam(params, QStringLiteral("px"), 120));
              return true;
-         }},
-        {row("web_top", "Fonte web: topo", ""), {}, always([this] { web_.scrollToTop(); })},
-        {row("announce_toggle", "Avisos", "announce_on"), {}, always([this] { toggleAnnouncements(); })},
-        {row("announce_next", "Avisos: próximo", ""), {}, always([this] { nextAnnouncement(); })},
+         },
+         webOn, true},
+        {row("web_top", "Fonte web: topo", ""), {}, always([this] { web_.scrollToTop(); }), webOn, true},
+        {row("announce_toggle", "Avisos", "announce_on"), {}, always([this] { toggleAnnouncements(); }),
+         needing([this] { return announceNeeds(); })},
+        // The rotation jumps on the picture; nothing a client reads moves.
+        {row("announce_next", "Avisos: próximo", ""), {}, always([this] { nextAnnouncement(); }),
+         needing([this] { return nextAnnouncementNeeds(); }), true},
         {row("offering_toggle", "Ofertas", "offering_on"), {}, always([this] { toggleOffering(); })},
-        {row("verse_toggle", "Versículo: entra / sai", "verse_on"), {}, always([this] { toggleVerse(); })},
-        {row("verse_next", "Versículo: próximo", ""), {}, always([this] { nextVerse(); })},
-        {row("verse_prev", "Versículo: anterior", ""), {}, always([this] { previousVerse(); })},
+        {row("verse_toggle", "Versículo: entra / sai", "verse_on"), {}, always([this] { toggleVerse(); }), verses},
+        {row("verse_next", "Versículo: próximo", ""), {}, always([this] { nextVerse(); }),
+         needing([this] { return verseStepNeeds(1); })},
+        {row("verse_prev", "Versículo: anterior", ""), {}, always([this] { previousVerse(); }),
+         needing([this] { return verseStepNeeds(-1); })},
         {row("verse_show", "Versículo n: no ar", "verse_on"), {required("index", K::integer)},
          [this](const Params &params) {
              const std::optional<size_t> i = ControlParams::listIndex(params, state_.settings().verses.size());
              if (i)
                  showVerse(state_.settings().verses[*i].id);
              return i.has_value();
-         }},
-        {row("church_clear", "Tirar tudo da igreja", ""), {}, always([this] { clearChurch(); })},
+         },
+         verses},
+        {row("church_clear", "Tirar tudo da igreja", ""), {}, always([this] { clearChurch(); }), {}, true},
     };
 }
 

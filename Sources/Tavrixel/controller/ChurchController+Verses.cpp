@@ -117,6 +117,18 @@ void ChurchController::previousVerse()
         showVerse(state_.settings().verses[*index - 1].id);
 }
 
+std::optional<QString> ChurchController::verseStepNeeds(int step) const
+{
+    if (!state_.verseOnID())
+        return QStringLiteral("Nenhum versículo no ar.");
+    const auto index = indexOf(state_.settings().verses, *state_.verseOnID());
+    if (index && step > 0 && *index + 1 >= state_.settings().verses.size())
+        return QStringLiteral("O versículo no ar já é o último da lista.");
+    if (index && step < 0 && *index == 0)
+        return QStringLiteral("O versículo no ar já é o primeiro da lista.");
+    return std::nullopt;
+}
+
 QUuid ChurchController::addVerse()
 {
     Verse card;

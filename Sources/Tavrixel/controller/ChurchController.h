@@ -118,6 +118,9 @@ public:
     void showVerse(const QUuid &id);
     void nextVerse();
     void previousVerse();
+    // What stepping the verse on air `step` cards on needs: a verse on air
+    // with a card that way; none when it can step.
+    std::optional<QString> verseStepNeeds(int step) const;
     QUuid addVerse();
     void removeVerse(const std::optional<QUuid> &id);
     void hideVerse();
@@ -134,6 +137,9 @@ public:
     void removeAnnouncement(const std::optional<QUuid> &id);
     void chooseAnnouncementImage(const QUuid &id);
     void nextAnnouncement();
+    // What the announcements need: some to show (on), on air (next).
+    std::optional<QString> announceNeeds() const;
+    std::optional<QString> nextAnnouncementNeeds() const;
 
     // ---- offering (ChurchController+Offering.cpp): the ready-made QR
     // picture, the full-screen background, and the PIX text copied to the

@@ -48,8 +48,8 @@ ControlController::Outcome ControlController::dispatch(const QString &id, const 
         return {404, {}};
     if (const RemoteParam *bad = RemoteActions::badParam(*action, params))
         return {400, RemoteActions::refusal(*bad)};
-    if (action->blocked)
-        if (const std::optional<QString> why = action->blocked())
+    if (action->needs)
+        if (const std::optional<QString> why = action->needs(params))
             return {409, *why};
     std::optional<QStringList> outer = std::exchange(heldNotices_, QStringList{});
     const bool ran = action->run(params);
@@ -71,15 +71,27 @@ RemoteActionTable ControlController::makeOwnActions()
 {
     using namespace RemoteActions;
     const Group entry{QStringLiteral("Transmissão")};
+    const auto offAir = [this]() -> std::optional<QString> {
+        if (!switches_.live())
+            return QStringLiteral("A transmissão não está no ar.");
+        return std::nullopt;
+    };
     return {
-        {entry("live_toggle", "NO AR (2 toques p/ encerrar)", "live"), {}, always([this] { twoTapToggle(true); })},
-        {entry("live_start", "Iniciar transmissão", "live"), {}, always([this] { switches_.goLive(); })},
+        {entry("live_toggle", "NO AR (2 toques p/ encerrar)", "live"), {}, always([this] { twoTapToggle(true); }),
+         needing([this] { return switches_.live() ? std::nullopt : switches_.goLiveNeeds(); })},
+        {entry("live_start", "Iniciar transmissão", "live"), {}, always([this] { switches_.goLive(); }),
+         needing([this]() -> std::optional<QString> {
+             if (switches_.live())
+                 return QStringLiteral("A transmissão já está no ar.");
+             return switches_.goLiveNeeds();
+         })},
         {entry("live_stop", "Encerrar transmissão", ""),
          {},
          always([this] {
              state_.setLiveArmedUntil(std::nullopt);
              switches_.stopLive();
-         })},
+         }),
+         needing(offAir)},
         {entry("rec_toggle", "Gravar (2 toques p/ parar)", "rec"), {}, always([this] { twoTapToggle(false); })},
         // Turning the sources off while live or recording asks at the
         // computer; nobody at the phone could answer, so it is refused.
@@ -90,11 +102,11 @@ RemoteActionTable ControlController::makeOwnActions()
              wasOn ? switches_.stopPipeline() : switches_.startPipeline();
              return switches_.pipelineOn() != wasOn;
          },
-         [this]() -> std::optional<QString> {
+         needing([this]() -> std::optional<QString> {
              if (switches_.pipelineOn() && (switches_.live() || switches_.recording()))
                  return QStringLiteral("Encerre a transmissão e a gravação antes de desligar as fontes.");
              return std::nullopt;
-         }},
+         })},
     };
 }
 
@@ -112,7 +124,9 @@ RemoteActionTable ControlController::makeGeneralActions()
              if (clearAll)
                  clearAll();
              return true;
-         }},
+         },
+         {},
+         true},
         {entry("page", "Mostrar página", ""),
          {oneOf("name", pages, true)},
          [this](const Params &params) {

@@ -43,6 +43,7 @@ public:
         std::function<bool()> recording;
         std::function<bool()> pipelineOn;
         std::function<void()> goLive;
+        std::function<std::optional<QString>()> goLiveNeeds;  // none when it can start
         std::function<void()> stopLive;  // without asking
         std::function<void()> startRecording;
         std::function<void()> stopRecording;

@@ -156,6 +156,35 @@ void FootballController::nextPeriod()
         setPeriod(*std::next(it));
 }
 
+namespace {
+
+QString sideName(Side side) { return side == Side::home ? QStringLiteral("da casa") : QStringLiteral("visitante"); }
+
+} // namespace
+
+std::optional<QString> FootballController::goalAnimationNeeds() const
+{
+    if (state_.match().theme.goalStyle == GoalAnimStyle::off)
+        return QStringLiteral("A animação de gol está desligada: escolha um estilo na página Futebol.");
+    return std::nullopt;
+}
+
+std::optional<QString> FootballController::soundNeeds(bool goal) const
+{
+    const std::optional<QString> &path = goal ? state_.match().theme.goalSoundPath : state_.match().theme.introSoundPath;
+    if (!path || path->isEmpty())
+        return goal ? QStringLiteral("Nenhuma vinheta de gol escolhida: escolha-a na página Futebol.")
+                    : QStringLiteral("Nenhuma vinheta de abertura escolhida: escolha-a na página Futebol.");
+    return std::nullopt;
+}
+
+std::optional<QString> FootballController::playersNeeds(Side side) const
+{
+    if (state_.match().team(side).players.empty())
+        return QStringLiteral("O time %1 não tem jogadores: cadastre-os na página Futebol.").arg(sideName(side));
+    return std::nullopt;
+}
+
 // The football group of the remote's catalog, in protocol order. Each row
 // runs as one operation: what it changes on air goes out in one write.
 RemoteActionTable FootballController::makeRemoteActions()
@@ -164,13 +193,27 @@ RemoteActionTable FootballController::makeRemoteActions()
     using namespace RemoteActions;
     const Group entry{QStringLiteral("Futebol")};
     const auto row = [this, &entry](const char *id, const char *label, const char *feedback,
-                                    std::vector<RemoteParam> params, Run run) {
+                                    std::vector<RemoteParam> params, Run run, RemoteNeeds needs = {},
+                                    bool alwaysActs = false) {
         return RemoteAction{entry(id, label, feedback), std::move(params),
                             [this, run = std::move(run)](const Params &p) {
                                 const Batch batch(writes_);
                                 return run(p);
-                            }};
+                            },
+                            std::move(needs), alwaysActs};
     };
+    using Why = std::optional<QString>;
+    const auto bySide = [](std::function<Why(Side)> check) -> RemoteNeeds {
+        return [check = std::move(check)](const Params &p) { return check(sideParam(p)); };
+    };
+    const RemoteNeeds players = bySide([this](Side s) { return playersNeeds(s); });
+    const RemoteNeeds picked = bySide([this](Side s) -> Why {
+        if (const Why why = playersNeeds(s))
+            return why;
+        if (!state_.pickedPlayer().contains(s))
+            return QStringLiteral("Nenhum jogador escolhido do time %1.").arg(sideName(s));
+        return std::nullopt;
+    });
     const auto always = [](std::function<void(Side side, const Params &params)> f) -> Run {
         return [f = std::move(f)](const Params &params) {
             f(sideParam(params), params);
@@ -188,35 +231,65 @@ RemoteActionTable FootballController::makeRemoteActions()
             always([this](Side, const Params &p) {
                 adjustClock(ControlParams::doubleParam(p, QStringLiteral("seconds"), 1));
             })),
-        row("period_next", "Próximo período", "", {}, always([this](Side, const Params &) { nextPeriod(); })),
+        row("period_next", "Próximo período", "", {}, always([this](Side, const Params &) { nextPeriod(); }),
+            needing([this]() -> Why {
+                if (state_.match().period == allCases<MatchPeriod>().back())
+                    return QStringLiteral("O jogo já está no último período.");
+                return std::nullopt;
+            })),
         row("player_select", "Escolher jogador (side, step ±1) (knob)", "", {side, optional("step", K::integer)},
             always([this](Side s, const Params &p) {
                 stepPickedPlayer(s, ControlParams::intParam(p, QStringLiteral("step")).value_or(1));
-            })),
+            }),
+            players),
         row("player_clear", "Limpar jogador escolhido (side)", "", {side}, always([this](Side s, const Params &) {
                 QMap<Side, QUuid> picked = state_.pickedPlayer();
                 picked.remove(s);
                 state_.setPickedPlayer(picked);
-            })),
+            }),
+            picked),
         row("goal", "Gol (side) — usa o jogador escolhido", "", {side},
             always([this](Side s, const Params &) { addGoal(s, takePickedPlayer(s), EventKind::goal); })),
         row("own_goal", "Gol contra (side do jogador)", "", {side},
             always([this](Side s, const Params &) { addGoal(s, takePickedPlayer(s), EventKind::ownGoal); })),
-        row("goal_undo", "Desfazer gol (side)", "", {side}, always([this](Side s, const Params &) { undoGoal(s); })),
+        row("goal_undo", "Desfazer gol (side)", "", {side}, always([this](Side s, const Params &) { undoGoal(s); }),
+            bySide([this](Side s) -> Why {
+                if (state_.match().score(s) == 0)
+                    return QStringLiteral("O time %1 não tem gol para desfazer.").arg(sideName(s));
+                return std::nullopt;
+            })),
         row("yellow", "Cartão amarelo (side) — usa o jogador escolhido", "", {side},
             always([this](Side s, const Params &) { addCard(s, takePickedPlayer(s), false); })),
         row("red", "Cartão vermelho (side) — usa o jogador escolhido", "", {side},
             always([this](Side s, const Params &) { addCard(s, takePickedPlayer(s), true); })),
+        // Not the window's test, which puts the scorebug on air itself.
         row("goal_anim", "Animação de gol (side)", "", {side},
-            always([this](Side s, const Params &) { playGoalAnimation(s); })),
+            always([this](Side s, const Params &) { playGoalAnimation(s); }),
+            needing([this]() -> Why {
+                if (const Why why = goalAnimationNeeds())
+                    return why;
+                if (theme().goalStyle == GoalAnimStyle::scorebug && !state_.scorebugOn())
+                    return QStringLiteral("O placar não está no ar: a animação de gol acontece nele.");
+                return std::nullopt;
+            }),
+            true),
         row("penalty_goal", "Gol de pênalti (side) — usa o jogador escolhido", "", {side},
             always([this](Side s, const Params &) { addGoal(s, takePickedPlayer(s), EventKind::penaltyGoal); })),
         row("player_pick", "Escolher jogador pelo id (side, id)", "", {side, optional("id", K::uuid)},
-            always([this](Side s, const Params &p) { pickPlayer(s, ControlParams::uuidParam(p, QStringLiteral("id"))); })),
+            [this](const Params &p) {
+                const Side s = sideParam(p);
+                const std::optional<QUuid> id = ControlParams::uuidParam(p, QStringLiteral("id"));
+                const auto &squad = state_.match().team(s).players;
+                if (id && std::none_of(squad.begin(), squad.end(), [&](const Player &player) { return player.id == *id; }))
+                    return false;
+                pickPlayer(s, id);
+                return true;
+            },
+            players),
         row("sub", "Substituição (side, out, in, out2, in2, out3, in3)", "",
             {side, optional("out", K::uuid), optional("in", K::uuid), optional("out2", K::uuid),
              optional("in2", K::uuid), optional("out3", K::uuid), optional("in3", K::uuid)},
-            [this](const Params &p) { return substituteFromRemote(p); }),
+            [this](const Params &p) { return substituteFromRemote(p); }, players),
         row("stoppage_add", "Acréscimo ±min", "", {optional("minutes", K::integer)},
             always([this](Side, const Params &p) {
                 const qint64 minutes = ControlParams::intParam(p, QStringLiteral("minutes")).value_or(1);
@@ -230,15 +303,22 @@ RemoteActionTable FootballController::makeRemoteActions()
                 setPeriod(*period);
             return period.has_value();
         }),
-        row("clock_reset", "Zerar relógio do período", "", {}, always([this](Side, const Params &) { resetPeriodClock(); })),
+        row("clock_reset", "Zerar relógio do período", "", {}, always([this](Side, const Params &) { resetPeriodClock(); }),
+            {}, true),
         row("pen_add", "Pênaltis: cobrança (side, scored 1/0)", "",
             {side, oneOf("scored", {QStringLiteral("1"), QStringLiteral("0")}, false)},
             always([this](Side s, const Params &p) {
                 addPenalty(s, p.value(QStringLiteral("scored")) != QLatin1String("0"));
             })),
         row("pen_undo", "Pênaltis: desfazer última (side)", "", {side},
-            always([this](Side s, const Params &) { undoPenalty(s); })),
-        row("pen_reset", "Pênaltis: zerar disputa", "", {}, always([this](Side, const Params &) { resetPenalties(); })),
+            always([this](Side s, const Params &) { undoPenalty(s); }), bySide([this](Side s) -> Why {
+                const Match &m = state_.match();
+                if ((s == Side::home ? m.homePens : m.awayPens).empty())
+                    return QStringLiteral("O time %1 não tem cobrança de pênalti para desfazer.").arg(sideName(s));
+                return std::nullopt;
+            })),
+        row("pen_reset", "Pênaltis: zerar disputa", "", {}, always([this](Side, const Params &) { resetPenalties(); }),
+            {}, true),
         row("stat_bump", "Estatística ±1 (index, side, delta)", "",
             {required("index", K::integer), side, optional("delta", K::integer)}, [this](const Params &p) {
                 const std::optional<size_t> i = statIndex(p, state_.match().stats.size());
@@ -267,21 +347,50 @@ RemoteActionTable FootballController::makeRemoteActions()
                 return false;
             showBanner(banner(*it), 0);
             return true;
-        }),
-        row("banner_hide", "Tirar banner de lance", "banner_on", {}, always([this](Side, const Params &) { hideBanner(); })),
-        row("sound_goal", "Vinheta de gol", "", {}, always([this](Side, const Params &) { playGoalSound(); })),
-        row("sound_intro", "Vinheta de abertura", "", {}, always([this](Side, const Params &) { playIntroSound(); })),
-        row("sound_stop", "Parar vinhetas", "", {}, always([this](Side, const Params &) { stopJingles(); })),
+        },
+            needing([this]() -> Why {
+                if (state_.match().events.empty())
+                    return QStringLiteral("Nenhum lance registrado na partida.");
+                return std::nullopt;
+            })),
+        row("banner_hide", "Tirar banner de lance", "banner_on", {}, always([this](Side, const Params &) { hideBanner(); }),
+            needing([this]() -> Why {
+                if (!state_.sportsBannerOn())
+                    return QStringLiteral("Nenhum banner de lance no ar.");
+                return std::nullopt;
+            })),
+        // Heard, not shown: the state a client reads holds no sound.
+        row("sound_goal", "Vinheta de gol", "", {}, always([this](Side, const Params &) { playGoalSound(); }),
+            needing([this] { return soundNeeds(true); }), true),
+        row("sound_intro", "Vinheta de abertura", "", {}, always([this](Side, const Params &) { playIntroSound(); }),
+            needing([this] { return soundNeeds(false); }), true),
+        row("sound_stop", "Parar vinhetas", "", {}, always([this](Side, const Params &) { stopJingles(); }),
+            needing([this]() -> Why {
+                if (soundBoard_.playing() == 0)
+                    return QStringLiteral("Nenhuma vinheta tocando.");
+                return std::nullopt;
+            }),
+            true),
         row("panel", "Painel (name)", "", {oneOf("name", storedNames<SportsPanel>(), true)}, [this](const Params &p) {
             const std::optional<SportsPanel> panel = namedParam<SportsPanel>(p);
             if (panel)
                 showPanel(*panel);
             return panel.has_value();
         }),
-        row("panel_hide", "Tirar painel", "", {}, always([this](Side, const Params &) { hidePanel(); })),
+        row("panel_hide", "Tirar painel", "", {}, always([this](Side, const Params &) { hidePanel(); }),
+            needing([this]() -> Why {
+                if (!state_.sportsPanelOn())
+                    return QStringLiteral("Nenhum painel no ar.");
+                return std::nullopt;
+            })),
         row("ticker_toggle", "Escalação no rodapé", "ticker_on", {},
-            always([this](Side, const Params &) { toggleLineupTicker(); })),
-        row("sports_hide", "Tirar painéis e banners", "", {}, always([this](Side, const Params &) { hideSportsOverlays(); })),
+            always([this](Side, const Params &) { toggleLineupTicker(); }), needing([this]() -> Why {
+                if (!state_.lineupTickerOn() && playersNeeds(Side::home) && playersNeeds(Side::away))
+                    return QStringLiteral("Nenhum time tem jogadores para a escalação: cadastre-os na página Futebol.");
+                return std::nullopt;
+            })),
+        row("sports_hide", "Tirar painéis e banners", "", {}, always([this](Side, const Params &) { hideSportsOverlays(); }),
+            {}, true),
     };
 }
 

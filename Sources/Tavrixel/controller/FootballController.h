@@ -83,6 +83,11 @@ public:
     void playIntroSound();
     void chooseSound(bool goal);
     void stopJingles();  // every sting playing now
+    // What an operation needs that is missing now, in the operator's words;
+    // none when it can act. The window's buttons and the remote ask the same.
+    std::optional<QString> goalAnimationNeeds() const;  // a goal style
+    std::optional<QString> soundNeeds(bool goal) const;  // the sting's file
+    std::optional<QString> playersNeeds(Side side) const;
     // ---- banner and ticker texts -------------------------------------------------
     SportsBanner banner(const MatchEvent &event) const;
     std::vector<TickerSegment> lineupTickerSegments() const;

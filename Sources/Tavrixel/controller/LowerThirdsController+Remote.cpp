@@ -20,13 +20,17 @@ RemoteActionTable LowerThirdsController::makeRemoteActions()
                  outLowerThird();
              else
                  takeSelection();
-         })},
+         }),
+         needing([this] { return lowerThirds_.onAirID() ? std::nullopt : takeNeeds(); })},
         {entry("lt_take", "Tarja: no ar (selecionada ou n)", "lt_on"),
          {optional("index", K::integer)},
-         [this](const Params &params) { return takeFromRemote(params); }},
-        {entry("lt_out", "Tarja: tirar", ""), {}, always([this] { outLowerThird(); })},
-        {entry("lt_next", "Tarja: selecionar próxima", ""), {}, always([this] { moveLowerThirdSelection(1); })},
-        {entry("lt_prev", "Tarja: selecionar anterior", ""), {}, always([this] { moveLowerThirdSelection(-1); })},
+         [this](const Params &params) { return takeFromRemote(params); }, needing([this] { return takeNeeds(); })},
+        {entry("lt_out", "Tarja: tirar", ""), {}, always([this] { outLowerThird(); }),
+         needing([this] { return outNeeds(); })},
+        {entry("lt_next", "Tarja: selecionar próxima", ""), {}, always([this] { moveLowerThirdSelection(1); }),
+         needing([this] { return moveNeeds(1); })},
+        {entry("lt_prev", "Tarja: selecionar anterior", ""), {}, always([this] { moveLowerThirdSelection(-1); }),
+         needing([this] { return moveNeeds(-1); })},
         {entry("crawl_toggle", "Letreiro", "crawl_on"), {}, always([this] { toggleCrawl(); })},
         {entry("logo_toggle", "Logo / bug", "logo_on"), {}, always([this] { toggleLogo(); })},
         {entry("clock_toggle", "Relógio", "clock_on"), {}, always([this] { toggleClock(); })},
@@ -55,6 +59,32 @@ bool LowerThirdsController::takeFromRemote(const Params &params)
     lowerThirds_.setSelection(lowerThirds_.rundown()[*i].id);
     takeLowerThird();
     return true;
+}
+
+std::optional<QString> LowerThirdsController::takeNeeds() const
+{
+    if (lowerThirds_.rundown().empty())
+        return QStringLiteral("O roteiro de tarjas está vazio: adicione uma tarja na página GC.");
+    return std::nullopt;
+}
+
+std::optional<QString> LowerThirdsController::outNeeds() const
+{
+    if (!lowerThirds_.onAirID())
+        return QStringLiteral("Nenhuma tarja no ar.");
+    return std::nullopt;
+}
+
+std::optional<QString> LowerThirdsController::moveNeeds(qint64 step) const
+{
+    if (const std::optional<QString> why = takeNeeds())
+        return why;
+    const std::optional<int> selected = selectedItemIndex();
+    if (selected && step > 0 && *selected + 1 == int(lowerThirds_.rundown().size()))
+        return QStringLiteral("A tarja escolhida já é a última do roteiro.");
+    if (selected && step < 0 && *selected == 0)
+        return QStringLiteral("A tarja escolhida já é a primeira do roteiro.");
+    return std::nullopt;
 }
 
 void LowerThirdsController::moveLowerThirdSelection(qint64 step)

@@ -63,6 +63,12 @@ public:
     void addLiveState(JsonEntries &document) const;
     // Moves the selection `step` items on, stopping at either end.
     void moveLowerThirdSelection(qint64 step);
+    // What a take needs (a rundown with an item), what an out needs (a lower
+    // third on air), and what a move of the selection needs (an item that
+    // way); none when it can act.
+    std::optional<QString> takeNeeds() const;
+    std::optional<QString> outNeeds() const;
+    std::optional<QString> moveNeeds(qint64 step) const;
 
     // ---- hooks tests replace: the sheet commands' open panel and the rundown
     // export's save panel; none (or an empty path) means cancelled.

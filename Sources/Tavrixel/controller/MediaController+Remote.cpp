@@ -15,7 +15,7 @@ using ControlParams::Params;
 namespace {
 
 // A position a remote asks for, within what any item may last.
-double seekable(double seconds) { return ControlParams::clampNumber(seconds, 0, 1.0e7); }
+double seekablePosition(double seconds) { return ControlParams::clampNumber(seconds, 0, 1.0e7); }
 
 } // namespace
 
@@ -23,24 +23,31 @@ RemoteActionTable MediaController::makeActions()
 {
     using namespace RemoteActions;
     const Group entry{QStringLiteral("Mídia")};
+    const RemoteNeeds playlist = needing([this] { return playlistNeeds(); });
+    const RemoteNeeds onAir = needing([this] { return onAirNeeds(); });
+    const RemoteNeeds seekable = needing([this] { return seekNeeds(); });
     return {
-        {entry("media_toggle", "Mídia: no ar / tirar", "media_on"), {}, always([this] { toggleMediaOnAir(); })},
-        {entry("media_pause", "Mídia: pausar / continuar", "media_paused"), {}, always([this] { toggleMediaPause(); })},
-        {entry("media_next", "Mídia: próxima", ""), {}, always([this] { nextMedia(); })},
-        {entry("ad_break", "Intervalo comercial", "ads_playing"), {}, always([this] { startAdBreak(); })},
+        {entry("media_toggle", "Mídia: no ar / tirar", "media_on"), {}, always([this] { toggleMediaOnAir(); }),
+         needing([this] { return state_.onAir() ? std::nullopt : playlistNeeds(); })},
+        {entry("media_pause", "Mídia: pausar / continuar", "media_paused"), {}, always([this] { toggleMediaPause(); }),
+         onAir},
+        {entry("media_next", "Mídia: próxima", ""), {}, always([this] { nextMedia(); }), onAir},
+        {entry("ad_break", "Intervalo comercial", "ads_playing"), {}, always([this] { startAdBreak(); }),
+         needing([this] { return adBreakNeeds(); })},
         {entry("sponsors_toggle", "Patrocínio", "sponsors_on"), {}, always([this] { toggleSponsors(); })},
         {entry("lframe_toggle", "Tela em L", "lframe_on"), {}, always([this] { toggleLFrame(); })},
-        {entry("media_clear", "Tirar mídia e grafismos", ""), {}, always([this] { clearMediaGraphics(); })},
+        {entry("media_clear", "Tirar mídia e grafismos", ""), {}, always([this] { clearMediaGraphics(); }), {}, true},
         {entry("media_select", "Escolher mídia da playlist (step ±1) (knob)", ""),
          {optional("step", K::integer)},
          [this](const Params &params) {
              const qint64 step = ControlParams::intParam(params, QStringLiteral("step")).value_or(1);
              stepMediaSelection(ControlParams::saturatingInt(step));
              return true;
-         }},
+         },
+         playlist},
         {entry("media_take", "Mídia escolhida: no ar / tirar", "media_on"),
          {},
-         always([this] { takeSelectedMedia(); })},
+         always([this] { takeSelectedMedia(); }), playlist},
         {entry("media_pick", "Escolher mídia da playlist (n)", ""),
          {required("index", K::integer)},
          [this](const Params &params) {
@@ -48,7 +55,8 @@ RemoteActionTable MediaController::makeActions()
              if (i)
                  state_.setSelection(state_.settings().playlist[*i].id);
              return i.has_value();
-         }},
+         },
+         playlist},
         {entry("media_play", "Mídia n da playlist: no ar", "media_on"),
          {required("index", K::integer)},
          [this](const Params &params) {
@@ -59,17 +67,20 @@ RemoteActionTable MediaController::makeActions()
              state_.setSelection(id);
              playMedia(id, false);
              return true;
-         }},
+         },
+         playlist},
+        // The position a client reads moves with the picture, a moment later.
         {entry("media_seek", "Cursor da mídia ±s (knob)", ""),
          {optional("seconds", K::number)},
          [this](const Params &params) {
              const double seconds = ControlParams::doubleParam(params, QStringLiteral("seconds"), 5);
-             engine_.seek(seekable(engine_.position().current + seconds));
+             engine_.seek(seekablePosition(engine_.position().current + seconds));
              return true;
-         }},
+         },
+         seekable, true},
         {entry("media_seek_to", "Cursor da mídia para (s ou %)", ""),
          {optional("seconds", K::number), optional("percent", K::number)},
-         [this](const Params &params) { return seekTo(params); }},
+         [this](const Params &params) { return seekTo(params); }, seekable, true},
     };
 }
 
@@ -85,7 +96,7 @@ bool MediaController::seekTo(const Params &params)
         engine_.seek(std::clamp(*percent, 0.0, 100.0) * position.duration / 100);
         return true;
     }
-    engine_.seek(seekable(ControlParams::doubleParam(params, QStringLiteral("seconds"), 0)));
+    engine_.seek(seekablePosition(ControlParams::doubleParam(params, QStringLiteral("seconds"), 0)));
     return true;
 }
 

@@ -301,12 +301,43 @@ void MediaController::toggleMediaPause()
 
 void MediaController::startAdBreak()
 {
-    const std::vector<MediaItem> &ads = state_.settings().ads;
-    if (ads.empty()) {
-        services_.setErrorMessage(QStringLiteral("Adicione vídeos ou imagens na lista de comerciais."));
+    if (const std::optional<QString> why = adBreakNeeds()) {
+        services_.setErrorMessage(*why);
         return;
     }
-    playMedia(ads.front().id, true);
+    playMedia(state_.settings().ads.front().id, true);
+}
+
+std::optional<QString> MediaController::playlistNeeds() const
+{
+    if (state_.settings().playlist.empty())
+        return QStringLiteral("A playlist está vazia: adicione vídeos ou imagens na página Mídia.");
+    return std::nullopt;
+}
+
+std::optional<QString> MediaController::onAirNeeds() const
+{
+    if (!state_.onAir())
+        return QStringLiteral("Nenhuma mídia no ar.");
+    return std::nullopt;
+}
+
+std::optional<QString> MediaController::seekNeeds() const
+{
+    if (const std::optional<QString> why = onAirNeeds())
+        return why;
+    const std::vector<MediaItem> &list = listOf(state_.settings(), state_.playingFromAds());
+    const std::optional<size_t> i = indexOf(list, state_.nowPlaying());
+    if (i && list[*i].kind == MediaKind::image)
+        return QStringLiteral("A mídia no ar é uma imagem: não há posição para mover.");
+    return std::nullopt;
+}
+
+std::optional<QString> MediaController::adBreakNeeds() const
+{
+    if (state_.settings().ads.empty())
+        return QStringLiteral("Adicione vídeos ou imagens na lista de comerciais.");
+    return std::nullopt;
 }
 
 double MediaController::adBreakTotal() const

@@ -60,6 +60,12 @@ public:
     void toggleMediaPause();
     void startAdBreak();
     double adBreakTotal() const;
+    // What an operation needs that is missing now, in the operator's words;
+    // none when it can act. The window's buttons and the remote ask the same.
+    std::optional<QString> playlistNeeds() const;  // an item in the playlist
+    std::optional<QString> onAirNeeds() const;     // media on air (pause, next)
+    std::optional<QString> seekNeeds() const;      // a video on air
+    std::optional<QString> adBreakNeeds() const;   // a commercial in the list
     // The sponsor box and the L-frame on or off air.
     void toggleSponsors();
     void toggleLFrame();

@@ -18,11 +18,11 @@ RemoteActionTable OutputsController::makeRemoteActions()
         {entry("hdmi_toggle", "Saída HDMI (tela)", "hdmi_on"),
          {},
          always([this] { toggleScreenOutput(); }),
-         [this]() -> std::optional<QString> {
+         needing([this]() -> std::optional<QString> {
              if (!screen_.running() && ScreenOutput::coversApp(screen_.settings()))
                  return QStringLiteral("A saída em tela cobriria o Tavrixel: ligue-a no computador.");
              return std::nullopt;
-         }},
+         })},
     };
 }
 

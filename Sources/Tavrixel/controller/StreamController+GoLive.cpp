@@ -111,18 +111,8 @@ void StreamController::goLive()
                        .arg(bitrateModeLabel(s.bitrateMode),
                             state_.pipelineOn() ? QStringLiteral("ligado") : QStringLiteral("desligado"),
                             StreamLog::appVersion()));
-    const std::vector<StreamDestination> enabled = enabledDestinations(s);
-    if (enabled.empty()) {
-        services_.setErrorMessage(QStringLiteral("Ligue pelo menos um destino na aba Destinos."));
-        return;
-    }
-    QStringList invalid;
-    for (const StreamDestination &d : enabled)
-        if (!RTMPEndpoint::parse(d.url, streamKey(d.id)))
-            invalid << d.name;
-    if (!invalid.isEmpty()) {
-        services_.setErrorMessage(QStringLiteral("Confira o endereço e a chave de: ") + invalid.join(QStringLiteral(", "))
-                        + QLatin1Char('.'));
+    if (const std::optional<QString> why = goLiveNeeds()) {
+        services_.setErrorMessage(*why);
         return;
     }
     state_.setLive(true);
@@ -134,6 +124,20 @@ void StreamController::goLive()
         startStreamPipeline();
         services_.scheduler->after(0.8, this, [this] { connectDestinations(); });
     }
+}
+
+std::optional<QString> StreamController::goLiveNeeds() const
+{
+    const std::vector<StreamDestination> enabled = enabledDestinations(state_.settings());
+    if (enabled.empty())
+        return QStringLiteral("Ligue pelo menos um destino na aba Destinos.");
+    QStringList invalid;
+    for (const StreamDestination &d : enabled)
+        if (!RTMPEndpoint::parse(d.url, streamKey(d.id)))
+            invalid << d.name;
+    if (!invalid.isEmpty())
+        return QStringLiteral("Confira o endereço e a chave de: ") + invalid.join(QStringLiteral(", ")) + QLatin1Char('.');
+    return std::nullopt;
 }
 
 void StreamController::connectDestinations()

@@ -146,6 +146,17 @@ void StreamController::evaluateHealth(const QMap<QUuid, double> &buffer, bool dr
     monitor_.setHealth(v.health, v.text);
 }
 
+std::optional<QString> StreamController::bitrateUpNeeds() const
+{
+    if (!state_.live())
+        return QStringLiteral("A transmissão não está no ar: a qualidade só sobe durante a transmissão.");
+    if (state_.settings().bitrateMode == BitrateMode::fixed)
+        return QStringLiteral("No modo de qualidade fixo a qualidade não muda: escolha estável ou automático.");
+    if (!(monitor_.videoKbpsTarget() > 0 && monitor_.videoKbpsNow() < monitor_.videoKbpsTarget()))
+        return QStringLiteral("A qualidade já está no alvo.");
+    return std::nullopt;
+}
+
 void StreamController::bitrateUp()
 {
     engine().raiseQuality();

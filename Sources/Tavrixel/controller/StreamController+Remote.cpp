@@ -10,6 +10,12 @@ namespace tvx {
 
 using ControlParams::Params;
 
+namespace {
+
+qint64 indexParam(const Params &params) { return ControlParams::intParam(params, QStringLiteral("index")).value_or(0); }
+
+} // namespace
+
 RemoteActionTable StreamController::makeRemoteActions()
 {
     using namespace RemoteActions;
@@ -20,8 +26,11 @@ RemoteActionTable StreamController::makeRemoteActions()
         state_.setSettings(s);
     };
     return {
-        {entry("cut", "CUT", ""), {}, always([this] { swapPreview(TransitionKind::cut); })},
-        {entry("bitrate_up", "Subir qualidade (um degrau)", ""), {}, always([this] { bitrateUp(); })},
+        {entry("cut", "CUT", ""), {}, always([this] { swapPreview(TransitionKind::cut); }),
+         needing([this] { return swapNeeds(); })},
+        // The engine steps up at its next pass: nothing a client reads changes at once.
+        {entry("bitrate_up", "Subir qualidade (um degrau)", ""), {}, always([this] { bitrateUp(); }),
+         needing([this] { return bitrateUpNeeds(); }), true},
         {entry("bitrate_mode", "Modo de qualidade (name: stable, auto, fixed)", ""),
          {oneOf("name", storedNames<BitrateMode>(), true)},
          [edit](const Params &params) {
@@ -33,7 +42,8 @@ RemoteActionTable StreamController::makeRemoteActions()
              edit([&](StreamSettings &s) { s.bitrateMode = *mode; });
              return true;
          }},
-        {entry("auto", "AUTO", "transition"), {}, always([this] { swapPreview(TransitionKind::fade); })},
+        {entry("auto", "AUTO", "transition"), {}, always([this] { swapPreview(TransitionKind::fade); }),
+         needing([this] { return swapNeeds(); })},
         {entry("preview", "Prévia (fonte n)", ""),
          {required("index", K::integer)},
          [this](const Params &params) {
@@ -41,7 +51,8 @@ RemoteActionTable StreamController::makeRemoteActions()
              if (id)
                  selectPreview(*id);
              return id.has_value();
-         }},
+         },
+         [this](const Params &params) { return previewNeeds(indexParam(params)); }},
         {entry("program", "Programa direto (fonte n)", ""),
          {required("index", K::integer)},
          [this](const Params &params) {
@@ -49,7 +60,8 @@ RemoteActionTable StreamController::makeRemoteActions()
              if (id)
                  takeSource(*id, TransitionKind::cut);
              return id.has_value();
-         }},
+         },
+         [this](const Params &params) { return programNeeds(indexParam(params)); }},
         {entry("fade_time", "Tempo da fusão ±s", ""),
          {optional("seconds", K::number)},
          [edit](const Params &params) {

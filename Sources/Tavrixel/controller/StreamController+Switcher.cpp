@@ -82,6 +82,37 @@ void StreamController::swapPreview(TransitionKind kind)
     }
 }
 
+std::optional<QString> StreamController::swapNeeds() const
+{
+    if (!previewSourceID())
+        return QStringLiteral("A prévia é a mesma fonte do programa: adicione outra fonte para trocar.");
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<QString> alreadyOnProgramme(const StreamSettings &s, qint64 index)
+{
+    const std::optional<VideoSource> program = s.program();
+    if (program && index >= 1 && index <= qint64(s.sources.size()) && s.sources[size_t(index - 1)].id == program->id)
+        return QStringLiteral("A fonte %1 (%2) já está no programa.").arg(index).arg(program->name);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> StreamController::previewNeeds(qint64 index) const
+{
+    if (const std::optional<QString> why = alreadyOnProgramme(state_.settings(), index))
+        return *why + QStringLiteral(" Escolha outra para a prévia.");
+    return std::nullopt;
+}
+
+std::optional<QString> StreamController::programNeeds(qint64 index) const
+{
+    return alreadyOnProgramme(state_.settings(), index);
+}
+
 void StreamController::holyricsVideoSwitch(const QString &from, const QString &to)
 {
     const StreamSettings &s = state_.settings();

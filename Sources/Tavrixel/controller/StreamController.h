@@ -82,6 +82,12 @@ public:
     // None: the configured transition.
     void takeSource(QUuid id, std::optional<TransitionKind> transition = std::nullopt);
     void swapPreview(TransitionKind kind);
+    // What CUT and AUTO need: a preview that is not the programme.
+    std::optional<QString> swapNeeds() const;
+    // What putting the source at this 1-based position on the preview, or
+    // on the programme, needs: that it is not the programme already.
+    std::optional<QString> previewNeeds(qint64 index) const;
+    std::optional<QString> programNeeds(qint64 index) const;
     // While Holyrics plays a video the programme switches to the source the
     // settings name for it, and back once it ends.
     void holyricsVideoSwitch(const QString &from, const QString &to);
@@ -93,6 +99,9 @@ public:
 
     // ---- going live and destinations (StreamController+GoLive.cpp) ------------
     void goLive();
+    // What going live needs that is missing: a destination switched on, each
+    // with an address and a key that make a stream.
+    std::optional<QString> goLiveNeeds() const;
     void stopLive(bool ask);
     void startDestination(const StreamDestination &destination);
     void reconnectDestination(QUuid id);
@@ -122,6 +131,9 @@ public:
 
     // ---- stream monitor (StreamController+Monitor.cpp) ------------------------
     void bitrateUp();
+    // What raising the quality a step needs: a live stream below its target
+    // in a quality mode that adapts.
+    std::optional<QString> bitrateUpNeeds() const;
     // One pass of the monitor loop (meters every pass, figures every 15th,
     // the performance line every 450th).
     void monitorPass();

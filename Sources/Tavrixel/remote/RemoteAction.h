@@ -27,6 +27,10 @@ struct RemoteParam {
     QString alias{};                                // read under this name when `name` is absent
 };
 
+// What an action needs that is missing now, in the operator's words (its
+// parameters already read); none when it can act.
+using RemoteNeeds = std::function<std::optional<QString>(const ControlParams::Params &params)>;
+
 // One row of a domain's remote actions: what every client sees of it, the
 // parameters with their checks, and what it does. `run` answers false when
 // its parameters name nothing there is (an index past the list, say); then
@@ -35,10 +39,14 @@ struct RemoteAction {
     ControlAction catalog;
     std::vector<RemoteParam> params;
     std::function<bool(const ControlParams::Params &params)> run;
-    // Why the action cannot run now without someone at the computer
-    // answering a question; none when it can. A remote never waits on a
-    // dialog: it is told why, and nothing runs.
-    std::function<std::optional<QString>()> blocked{};
+    // Its precondition, the one its button in the window shows: an action
+    // that cannot act now (a stop of what is not running, a list that is
+    // empty, a question only someone at the computer could answer) is told
+    // why, and nothing runs. None: it can always act.
+    RemoteNeeds needs{};
+    // Answers without a change in the state a client reads, yet acted: a
+    // clear of what was already clear, a sound, a scroll of a page.
+    bool alwaysActs = false;
 };
 
 using RemoteActionTable = std::vector<RemoteAction>;
@@ -90,6 +98,12 @@ inline std::function<bool(const ControlParams::Params &)> always(std::function<v
         work();
         return true;
     };
+}
+
+// A precondition that reads no parameter.
+inline RemoteNeeds needing(std::function<std::optional<QString>()> check)
+{
+    return [check = std::move(check)](const ControlParams::Params &) { return check(); };
 }
 
 // The first parameter of `action` that is missing though required, or

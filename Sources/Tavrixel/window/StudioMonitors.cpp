@@ -227,6 +227,9 @@ void StudioMonitors::refresh()
     take_->setEnabled(isStaged(stage));
     out_->setOn(studioOnAir(c_, page_));
     switchRow_->setVisible(!c_.stream().settings().sources.empty());
+    const bool swappable = !c_.streamController().swapNeeds();
+    cut_->setEnabled(swappable);
+    auto_->setEnabled(swappable);
     refreshProgram();
 }
 

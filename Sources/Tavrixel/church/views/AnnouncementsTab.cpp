@@ -141,7 +141,7 @@ void AnnouncementsTab::refreshTab()
         selection_.reset();
     list_->setRows(rows, selection_);
     remove_->setEnabled(selection_.has_value());
-    skip_->setEnabled(church.announceOn());
+    skip_->setEnabled(!c_.nextAnnouncementNeeds());
     editor_->setVisible(chosen != nullptr);
     if (chosen) {
         image_->setText(fileNameOr(chosen->imagePath, QStringLiteral("Sem imagem")));

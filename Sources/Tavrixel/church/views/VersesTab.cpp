@@ -215,11 +215,13 @@ VersesTab::VersesTab(ChurchController &c, QWidget *parent) : ChurchForm(c, paren
     stack->addWidget(stepRow_);
     connect(previous, &QPushButton::clicked, this, [this] { c_.previousVerse(); });
     connect(next, &QPushButton::clicked, this, [this] { c_.nextVerse(); });
-    onRefresh([this, show, hide] {
+    onRefresh([this, show, hide, previous, next] {
         const bool onAir = c_.state().verseOnID().has_value();
         show->setEnabled(selection_.has_value());
         hide->setEnabled(onAir);
         stepRow_->setEnabled(onAir);
+        previous->setEnabled(!c_.verseStepNeeds(-1));
+        next->setEnabled(!c_.verseStepNeeds(1));
     });
 
     // The selected card's editor.

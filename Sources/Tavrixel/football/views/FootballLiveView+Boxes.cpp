@@ -160,7 +160,7 @@ QWidget *FootballLiveView::goalBox()
 
     onRefresh([this] {
         const SportsTheme &t = c_.state().match().theme;
-        test_->setEnabled(t.goalStyle != GoalAnimStyle::off);
+        test_->setEnabled(!c_.goalAnimationNeeds());
         goalSound_->setPath(t.goalSoundPath);
         introSound_->setPath(t.introSoundPath);
     });

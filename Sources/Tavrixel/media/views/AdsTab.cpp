@@ -69,7 +69,7 @@ void AdsTab::refresh()
     list_->setRows(MediaRow::rows(m.settings().ads, m.onAir() ? m.nowPlaying() : std::nullopt));
     list_->select(selection_ ? QVariant(*selection_) : QVariant());
     remove_->setEnabled(selection_.has_value());
-    start_->setEnabled(!m.settings().ads.empty());
+    start_->setEnabled(!c_.adBreakNeeds());
 }
 
 void AdsTab::moveRows(const std::vector<int> &rows, int destination)

@@ -104,7 +104,7 @@ void NowPlayingBar::refresh()
     pause_->setIcon(symbol(m.paused() ? QStringLiteral("play.fill") : QStringLiteral("pause.fill")));
     for (QAbstractButton *b : {static_cast<QAbstractButton *>(pause_), static_cast<QAbstractButton *>(next_),
                                static_cast<QAbstractButton *>(stop_)})
-        b->setEnabled(m.onAir());
+        b->setEnabled(!c_.onAirNeeds());
 
     const bool video = item && item->kind == MediaKind::video;
     if (video && !scrubber_) {

@@ -386,7 +386,7 @@ void StreamDock::refreshQuality()
         return;
     qualityText_->setText(
         QStringLiteral("Qualidade: %1 de %2 kbps").arg(m.videoKbpsNow()).arg(m.videoKbpsTarget()));
-    raise_->setVisible(c_.state().settings().bitrateMode != BitrateMode::fixed);
+    raise_->setVisible(!c_.bitrateUpNeeds());
 }
 
 void StreamDock::refreshDestinations()

@@ -131,6 +131,9 @@ void SwitcherPanel::refresh()
 {
     const StreamSettings &s = c_.state().settings();
     fadeMenu_->setText(fadeLabel(s.fadeSeconds));
+    const bool swappable = !c_.swapNeeds();
+    cut_->setEnabled(swappable);
+    auto_->setEnabled(swappable);
     std::vector<std::pair<QUuid, QString>> sources;
     for (const VideoSource &v : s.sources)
         sources.emplace_back(v.id, v.name);
