@@ -155,3 +155,48 @@ TEST_F(PanelLayout, LongAndAccentedNamesLookAsTheyDid)
     compareWithGolden(frame(panelOnAir(m, SportsPanel::summary, 0), 1280, 720).copy(0, 0, 640, 140), "football",
                       QStringLiteral("scorebug-red-cards-accents"));
 }
+
+// A team name of any length on the intro stands on its own half of the card,
+// at the picture's floor at least, and is cut with "…": the outer 24 pixels
+// of the picture stay empty.
+TEST_F(PanelLayout, AnIntroNameOfAnyLengthStaysOnItsHalfOfTheCard)
+{
+    Match m = longNames();
+    m.home.name = QStringLiteral("Paraíso ").repeated(63).left(500);
+    m.away.name = QString(20'000, QChar('W'));
+    for (QSize size : pictureSizes) {
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        TextBoxLog log;
+        const QImage image = frame(panelOnAir(m, SportsPanel::intro, 1, 0), size.width(), size.height());
+        const std::vector<TextBox> lines = log.take();
+        const TextBox *home = lineStarting(lines, "PARAÍSO"), *away = lineStarting(lines, "WWW"),
+                      *badge = lineStarting(lines, "12×10");
+        ASSERT_TRUE(home && away && badge) << at;
+        for (const TextBox *name : {home, away}) {
+            EXPECT_TRUE(name->text.endsWith(QStringLiteral("…"))) << at << ": " << describe(*name);
+            EXPECT_TRUE(atTheFloor(*name, size)) << at << ": " << describe(*name);
+        }
+        EXPECT_LE(home->box.right(), badge->box.left()) << at << ": " << describe(*home);
+        EXPECT_GE(away->box.left(), badge->box.right()) << at << ": " << describe(*away);
+        EXPECT_TRUE(QRect(24, 24, size.width() - 48, size.height() - 48).contains(paintedBox(image))) << at;
+    }
+}
+
+// The team's name over the pitch shrinks to a third of its size at most,
+// never under the picture's floor, and past that is cut with "…".
+TEST_F(PanelLayout, ALineupTeamNameOfAnyLengthIsCutAtItsFloor)
+{
+    Match m = longNames();
+    m.home.name = QString(20'000, QChar('W'));
+    for (QSize size : pictureSizes) {
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        TextBoxLog log;
+        frame(panelOnAir(m, SportsPanel::lineupHome, 1, 0), size.width(), size.height());
+        const std::vector<TextBox> lines = log.take();
+        const TextBox *name = lineStarting(lines, "WWW");
+        ASSERT_TRUE(name) << at;
+        EXPECT_TRUE(name->text.endsWith(QStringLiteral("…"))) << at;
+        EXPECT_TRUE(atTheFloor(*name, size)) << at << ": " << describe(*name);
+        EXPECT_TRUE(QRectF(QPointF(0, 0), size).contains(name->box)) << at << ": " << describe(*name);
+    }
+}

@@ -304,7 +304,8 @@ TEST_F(Panels, BenchRowsShareTheColumnAndEndInAMoreRow)
         bool coach;
         int rows;
         double pitch;
-    } cases[] = {{20, true, 20, 19.5}, {20, false, 20, 25}, {40, true, 21, 390.0 / 21}};
+    // The shirt numbers, at 0.6 of a row, keep rows 25.2 apart at 1080 lines.
+    } cases[] = {{20, true, 15, 26}, {20, false, 19, 500.0 / 19}, {40, true, 15, 26}};
     for (const Case &c : cases) {
         Match m = panelMatch();
         m.home.coach = c.coach ? "Técnico" : "";

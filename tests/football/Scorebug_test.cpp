@@ -7,6 +7,7 @@
 #include "graphics/renderer/TextLines.h"
 #include "graphics/show/ShowLayers.h"
 #include "graphics/show/StillRender.h"
+#include "graphics/text_box_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -231,9 +232,9 @@ TEST_F(Scorebug, StandingFrameAgreesAcrossOutputSizes)
     RecordProperty("psnr", QString::number(psnr, 'f', 2).toStdString());
 }
 
-// The goal word fits its half: a long theme text is shrunk to about 1.25
-// half widths, the default word keeps its size, both resting on the half's
-// middle. Measured against the same pass with an invisible word.
+// The goal word fits its half: a long theme text is shrunk to the half's
+// width, the default word keeps its size, both resting on the half's middle.
+// Measured against the same pass with an invisible word.
 TEST_F(Scorebug, TheGoalWordShrinksToItsHalf)
 {
     const Card c = cardFor(1920, 1080);
@@ -251,7 +252,7 @@ TEST_F(Scorebug, TheGoalWordShrinksToItsHalf)
         QString word;
         double minWidth, maxWidth;
     } cases[] = {
-        {QStringLiteral("golaçooooo de placa!"), 1.2 * half, 1.45 * half},  // 20 characters
+        {QStringLiteral("golaçooooo de placa!"), 0.8 * half, 1.0 * half},  // 20 characters
         {QString(), 0.5 * half, 1.0 * half},                               // GOOOL as it is
     };
     for (const auto &k : cases) {
@@ -284,4 +285,83 @@ TEST_F(Scorebug, TheAwayWordNeverCrossesThePeriodBox)
             EXPECT_TRUE(sameIn(frame(pass, 1920, 1080, 10 + e), frame(idle, 1920, 1080, 10 + e), periodBox))
                 << names.away.short_.toStdString() << " at " << e << " s";
     }
+}
+
+// A goal word of any length rests on the scoring side's half of the card,
+// never under the picture's floor, and past that ends in "…"; its pixels stay
+// on that half all through the pass.
+TEST_F(Scorebug, AGoalWordOfAnyLengthStaysOnItsHalfAtItsFloor)
+{
+    const QString words[] = {QStringLiteral("GOLAÇO DE PLACA DO CAMISA DEZ NO ÂNGULO!"), QString(20'000, u'G'),
+                             QStringLiteral("ÁÉ̃̃̃̃̃̃̃̃")};
+    for (QSize size : pictureSizes)
+        for (const QString &word : words)
+            for (Side side : {Side::home, Side::away}) {
+                const std::string at = word.left(6).toStdString() + (side == Side::home ? " home " : " away ")
+                    + std::to_string(size.width()) + "x" + std::to_string(size.height());
+                Match m = probeMatch();
+                m.theme.goalStyle = GoalAnimStyle::scorebug;
+                m.theme.goalText = word;
+                GraphicsState pass = bugAt(1, m);
+                pass.edit<SportsState>().goalAnimStart = 10;
+                pass.edit<SportsState>().goalAnimSide = side;
+                GraphicsState blank = pass;
+                m.theme.goalText = QStringLiteral(" ");
+                blank.edit<SportsState>().match = std::make_shared<const Match>(m);
+                TextBoxLog log;
+                frame(pass, size.width(), size.height(), 11);
+                const std::vector<TextBox> lines = log.take();
+                // The card's unit, from where the home abbreviation stands (106 units in).
+                const TextBox *home = lineStarting(lines, "CAS");
+                ASSERT_TRUE(home) << at;
+                const double x0 = 0.06 * size.width(), u = (home->box.center().x() - x0) / 106;
+                const double from = side == Side::home ? x0 : x0 + 209 * u, to = from + 201 * u;
+                const TextBox *goal = lineStarting(lines, word.left(1).toUpper());
+                ASSERT_TRUE(goal) << at;
+                EXPECT_TRUE(atTheFloor(*goal, size)) << at << ": " << describe(*goal);
+                EXPECT_GE(goal->box.left(), from - 1) << at;
+                EXPECT_LE(goal->box.right(), to + 1) << at;
+                if (word.size() > 20)
+                    EXPECT_TRUE(goal->text.endsWith(QStringLiteral("…"))) << at;
+                const QRect rows(0, int(0.06 * size.height()), size.width(), int(60 * u));
+                for (double e : {0.3, 1.0, 1.8}) {
+                    const auto [left, right] = differingColumns(frame(pass, size.width(), size.height(), 10 + e),
+                                                                frame(blank, size.width(), size.height(), 10 + e), rows);
+                    if (left > right)
+                        continue;
+                    EXPECT_GE(left, from - 2) << at << " at " << e << " s";
+                    EXPECT_LE(right, to + 2) << at << " at " << e << " s";
+                }
+            }
+}
+
+// An abbreviation of any length stands in its place at the picture's floor
+// at least, cut with "…"; one as long as the team editor takes, in wide
+// capitals, stands whole.
+TEST_F(Scorebug, AnAbbreviationOfAnyLengthIsCutAtItsFloor)
+{
+    const struct {
+        QString name;
+        bool whole;
+    } cases[] = {{QStringLiteral("ABCDEFGHIJKL"), false},
+                 {QString(500, u'W'), false},
+                 {QString(Team::shortRoom, u'M'), true}};
+    for (QSize size : pictureSizes)
+        for (const auto &c : cases) {
+            const std::string at = c.name.left(6).toStdString() + " " + std::to_string(size.width()) + "x"
+                + std::to_string(size.height());
+            Match m = probeMatch();
+            m.home.short_ = c.name;
+            TextBoxLog log;
+            frame(bugAt(1, m), size.width(), size.height());
+            const std::vector<TextBox> lines = log.take();
+            const TextBox *name = lineStarting(lines, c.name.left(3));
+            ASSERT_TRUE(name) << at;
+            EXPECT_TRUE(atTheFloor(*name, size)) << at << ": " << describe(*name);
+            EXPECT_EQ(name->text.endsWith(QStringLiteral("…")), !c.whole) << at << ": " << describe(*name);
+            const TextBox *score = lineStarting(lines, "0");
+            ASSERT_TRUE(score) << at;
+            EXPECT_LE(name->box.right(), score->box.left()) << at << ": " << describe(*name);
+            EXPECT_GE(name->box.left(), 0.06 * size.width()) << at << ": " << describe(*name);
+        }
 }

@@ -6,6 +6,7 @@
 #include "football/SportsState.h"
 #include "graphics/drawing_support.h"
 #include "graphics/renderer/GraphicsState.h"
+#include "graphics/renderer/TextBoxes.h"
 
 #include <QUuid>
 
@@ -124,6 +125,25 @@ inline Match longNames()
     m.officials = {Official{QUuid::createUuid(), "Árbitro", "Wilton Pereira Sampaio de Alcântara Júnior"}};
     m.crew = {Official{QUuid::createUuid(), "Narração", "Galvão Conceição"}};
     return m;
+}
+
+// The picture sizes every text is judged at.
+inline const QSize pictureSizes[] = {QSize(1920, 1080), QSize(1280, 720), QSize(1080, 1920)};
+
+// Whether a noted line stands at the picture's floor (1.4 % of its height)
+// or above: its box, from ascent to descent, is at least that high.
+inline bool atTheFloor(const TextBox &line, QSize picture)
+{
+    return line.box.height() >= 0.014 * picture.height() - 0.5;
+}
+
+// The first noted line that starts with `start`.
+inline const TextBox *lineStarting(const std::vector<TextBox> &lines, const QString &start)
+{
+    for (const TextBox &line : lines)
+        if (line.text.startsWith(start))
+            return &line;
+    return nullptr;
 }
 
 } // namespace tvx::test

@@ -186,6 +186,9 @@ struct Official {
 struct Team {
     QString name = QStringLiteral("Mandante");
     QString short_ = QStringLiteral("MAN");  // "short" is a C++ keyword
+    // The characters of `short_` the scorebug shows whole at its smallest
+    // size: what the team editor takes.
+    static constexpr int shortRoom = 4;
     std::optional<QString> crestPath;
     RGBA primary{0.05, 0.25, 0.65, 1.0};
     RGBA secondary{1.0, 1.0, 1.0, 1.0};

@@ -4,6 +4,7 @@
 #include "football/drawing/Crest.h"
 #include "football/drawing/Easing.h"
 #include "football/drawing/FootballPaint.h"
+#include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
@@ -157,12 +158,12 @@ void drawSubRows(Banner &b, double textX, double maxW)
         slideIn(b, p, [&](double dx) {
             const double x = textX + dx;
             drawTriangle(b.dc.painter, QPointF(x + 12 * b.k, y), b.k, true, RGBA{0.25, 0.85, 0.4, 1});
-            drawBoxedText(b.dc, numbered(int(pair.inNumber), pair.inName), b.theme.boldFont, 34 * b.k,
-                          b.theme.textColor, x + 32 * b.k, y, TextAlign::left, nameMax);
+            drawLine(b.dc, numbered(int(pair.inNumber), pair.inName), b.theme.boldFont, 34 * b.k,
+                     b.theme.textColor, x + 32 * b.k, y, TextAlign::left, nameMax);
             drawTriangle(b.dc.painter, QPointF(x + maxW / 2 + 12 * b.k, y), b.k, false, RGBA{0.95, 0.25, 0.25, 1});
-            drawBoxedText(b.dc, numbered(int(pair.outNumber), pair.outName), b.theme.regularFont, 30 * b.k,
-                          withAlpha(b.theme.textColor, b.theme.textColor.a * 0.8), x + maxW / 2 + 32 * b.k, y,
-                          TextAlign::left, nameMax);
+            drawLine(b.dc, numbered(int(pair.outNumber), pair.outName), b.theme.regularFont, 30 * b.k,
+                     withAlpha(b.theme.textColor, b.theme.textColor.a * 0.8), x + maxW / 2 + 32 * b.k, y,
+                     TextAlign::left, nameMax);
         });
     }
 }
@@ -187,13 +188,13 @@ void drawTextColumn(Banner &b)
         return;
     }
     slideIn(b, outCubic((b.v - 0.4) / 0.35), [&](double dx) {
-        drawBoxedText(b.dc, b.data.line1, b.theme.boldFont, 48 * k, b.theme.textColor, textX + dx,
-                      b.card.top() + 88 * k, TextAlign::left, maxW);
+        drawLine(b.dc, b.data.line1, b.theme.boldFont, 48 * k, b.theme.textColor, textX + dx,
+                 b.card.top() + 88 * k, TextAlign::left, maxW);
     });
     slideIn(b, outCubic((b.v - 0.5) / 0.35), [&](double dx) {
-        drawBoxedText(b.dc, b.data.line2, b.theme.regularFont, 26 * k,
-                      withAlpha(b.theme.textColor, b.theme.textColor.a * 0.75), textX + dx, b.card.top() + 128 * k,
-                      TextAlign::left, maxW);
+        drawLine(b.dc, b.data.line2, b.theme.regularFont, 26 * k,
+                 withAlpha(b.theme.textColor, b.theme.textColor.a * 0.75), textX + dx, b.card.top() + 128 * k,
+                 TextAlign::left, maxW);
     });
 }
 
@@ -217,15 +218,15 @@ void drawRightColumn(Banner &b)
     p.save();
     scaleAbout(p, column.center(), q);
     p.setOpacity(p.opacity() * b.alpha);
-    drawBoxedText(b.dc, b.data.minute, b.theme.boldFont, 56 * k, b.theme.accentColor, column.center().x(),
-                  b.card.top() + 62 * k, TextAlign::center, 190 * k);
+    drawLine(b.dc, b.data.minute, b.theme.boldFont, 56 * k, b.theme.accentColor, column.center().x(),
+             b.card.top() + 62 * k, TextAlign::center, 190 * k);
     const QString label = shownWithin(isGoal(b.data.kind) ? b.data.scoreline : shownLine(b.team.short_).toUpper(),
                                       6, 190 * k);
     const double pillW = std::min(textWidth(b.dc.renderer, label, b.theme.boldFont, 24 * k) + 30 * k, 190 * k);
     const QRectF pill(column.center().x() - pillW / 2, b.card.top() + 100 * k, pillW, 34 * k);
     Renderer::fill(p, pill, RGBA{1, 1, 1, 0.12}, 17 * k);
-    drawBoxedText(b.dc, label, b.theme.boldFont, 24 * k, b.theme.textColor, pill.center().x(), pill.center().y(),
-                  TextAlign::center, pillW - 16 * k);
+    drawLine(b.dc, label, b.theme.boldFont, 24 * k, b.theme.textColor, pill.center().x(), pill.center().y(),
+             TextAlign::center, pillW - 16 * k);
     p.restore();
 }
 

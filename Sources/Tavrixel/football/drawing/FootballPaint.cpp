@@ -65,7 +65,7 @@ void drawSlantedTag(DrawContext &dc, const QRectF &rect, double slant, const RGB
         dc.painter.fillPath(slantedPath(rect, slant), Renderer::color(ground));
         noteBand(dc, text, rect);
     }
-    drawBoxedText(dc, text, fontName, size, textColorOn(ground), rect.center().x(), rect.center().y(),
+    drawLine(dc, text, fontName, size, textColorOn(ground), rect.center().x(), rect.center().y(),
                   TextAlign::center, maxWidth, true);
 }
 
@@ -84,16 +84,6 @@ QStringList characters(const QString &text)
 QString goalWord(const QString &text)
 {
     return shownText(text, 40).toUpper();
-}
-
-double drawBoxedText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
-                     double x, double centerY, TextAlign align, double maxWidth, bool italic, double smallest)
-{
-    if (text.isEmpty() || !(size > 0))
-        return 0;
-    // The one rule (FittedLine.h): `smallest` is the floor this text names.
-    const double floorShare = smallest > 0 ? std::min(smallest / size, 1.0) : 0;
-    return drawText(dc, text, fontName, size, color, x, centerY, align, maxWidth, italic, floorShare);
 }
 
 void drawWithShadow(QPainter &painter, const QRectF &bounds, const Shadow &shadow,

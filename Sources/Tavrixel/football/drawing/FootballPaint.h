@@ -36,13 +36,6 @@ QPainterPath slantedPath(const QRectF &rect, double slant);
 void drawSlantedTag(DrawContext &dc, const QRectF &rect, double slant, const RGBA &ground, const QString &text,
                     const QString &fontName, double size, double maxWidth);
 
-// drawText with the floor this text names: a line shrinks to `smallest`
-// (when given; else to the smallest size on air) and what still overflows
-// `maxWidth` is cut with "…", so no name leaves its box.
-double drawBoxedText(DrawContext &dc, const QString &text, const QString &fontName, double size, const RGBA &color,
-                     double x, double centerY, TextAlign align, double maxWidth, bool italic = false,
-                     double smallest = 0);
-
 // The characters of `text` as the reader sees them: an accented letter or
 // an emoji is one.
 QStringList characters(const QString &text);

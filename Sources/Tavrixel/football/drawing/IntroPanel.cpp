@@ -8,7 +8,6 @@
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/ElidedText.h"
-#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
 
@@ -88,10 +87,8 @@ void drawIntro(DrawContext &dc, const Match &m, double a, double stagger)
     if (!line.isEmpty() && b > 0.001) {
         p.save();
         p.setOpacity(p.opacity() * b);
-        // Shrunk to stay readable, then cut with "…".
-        const FittedLine shown = fittedLine(dc.renderer, line, theme.regularFont, 28 * k, 1200 * k);
-        drawLine(dc, shown.text, theme.regularFont, shown.size, withAlpha(theme.textColor, 0.8), r.center().x(),
-                 r.bottom() - 40 * k, TextAlign::center);
+        drawLine(dc, line, theme.regularFont, 28 * k, withAlpha(theme.textColor, 0.8), r.center().x(),
+                 r.bottom() - 40 * k, TextAlign::center, 1200 * k);
         p.restore();
     }
 }

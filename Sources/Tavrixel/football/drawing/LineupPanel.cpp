@@ -9,7 +9,6 @@
 #include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/ElidedText.h"
-#include "graphics/renderer/FittedLine.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextLines.h"
@@ -89,6 +88,15 @@ void drawTitleTag(Lineup &l)
     });
 }
 
+// A label over the left column whose line ends at `bottom` (design y),
+// however far the picture's floor has raised it.
+void drawLabel(Lineup &l, const QString &text, double size, double x, double bottom)
+{
+    const double drawn = footballLine(l.dc, text, l.match.theme.boldFont, size * l.k, 0).size;
+    drawLine(l.dc, text, l.match.theme.boldFont, drawn, labelColor(l), (l.x0 + x) * l.k, bottom * l.k - 0.6 * drawn,
+             TextAlign::left, 0, true);
+}
+
 // Returns where the bench starts (design y).
 double drawCoach(Lineup &l)
 {
@@ -98,13 +106,12 @@ double drawCoach(Lineup &l)
     const SportsTheme &theme = l.match.theme;
     QPainter &p = l.dc.painter;
     atAlpha(p, l.A * e, [&] {
-        drawLine(l.dc, QStringLiteral("TÉCNICO"), theme.boldFont, 26 * l.k, labelColor(l), (l.x0 + 100) * l.k,
-                 514 * l.k, TextAlign::left, 0, true);
+        drawLabel(l, QStringLiteral("TÉCNICO"), 26, 100, 530);
         const QRectF box = l.rect(70 - 60 * (1 - e), 534, 440, 54);
         l.dc.renderer.glass(p, box, 8 * l.k, withAlpha(l.team.primary, 0.55), l.k, 1, false);
-        drawBoxedText(l.dc, shownLine(l.team.coach).toUpper(), theme.boldFont, 32 * l.k,
-                      readableOn(l.team.primary, theme.textColor), box.left() + 24 * l.k, box.center().y(),
-                      TextAlign::left, box.width() - 40 * l.k, false, 20 * l.k);
+        drawLine(l.dc, shownLine(l.team.coach).toUpper(), theme.boldFont, 32 * l.k,
+                 readableOn(l.team.primary, theme.textColor), box.left() + 24 * l.k, box.center().y(),
+                 TextAlign::left, box.width() - 40 * l.k, false, 20 * l.k);
     });
     return 610;
 }
@@ -118,11 +125,11 @@ void drawBench(Lineup &l, double top)
     QPainter &p = l.dc.painter;
     const double k = l.k;
     atAlpha(p, l.A * easing::outCubic((l.f - 0.25) / 0.2), [&] {
-        drawLine(l.dc, QStringLiteral("BANCO DE RESERVAS"), theme.boldFont, 28 * k, labelColor(l), (l.x0 + 80) * k,
-                 (top + 16) * k, TextAlign::left, 0, true);
+        drawLabel(l, QStringLiteral("BANCO DE RESERVAS"), 28, 80, top + 33);
     });
     const double y0 = top + 40;
-    const ListFit fit = fitList(int(bench.size()), 40, 1040 - y0);
+    // The shirt number, at 0.6 of a row, stays at the picture's floor.
+    const ListFit fit = fitList(int(bench.size()), 40, 1040 - y0, pictureFloor(l.dc) / k / 0.6);
     const double rh = fit.pitch;
     for (int i = 0; i < fit.shown; ++i) {
         const double e = rowP(l.f, i, 0.28);
@@ -139,10 +146,10 @@ void drawBench(Lineup &l, double top)
                        Renderer::color(withAlpha(l.team.primary, 0.9)));
             drawLine(l.dc, player.number >= 1 ? QString::number(player.number) : QStringLiteral("–"), theme.boldFont,
                      0.6 * rh * k, readableOn(l.team.primary, l.team.tertiary), r.left() + 29 * k, r.center().y(),
-                     TextAlign::center, 0, true);
-            drawBoxedText(l.dc, shownLine(player.name).toUpper(), theme.boldFont, 0.62 * rh * k, theme.textColor,
-                          r.left() + 76 * k, r.center().y(), TextAlign::left, r.width() - 90 * k, false,
-                          0.6 * 0.62 * rh * k);
+                     TextAlign::center, 50 * k, true);
+            drawLine(l.dc, shownLine(player.name).toUpper(), theme.boldFont, 0.62 * rh * k, theme.textColor,
+                     r.left() + 76 * k, r.center().y(), TextAlign::left, r.width() - 90 * k, false,
+                     0.6 * 0.62 * rh * k);
         });
     }
 }
@@ -152,9 +159,9 @@ void drawTeamName(Lineup &l)
     const double e = easing::outCubic((l.f - 0.1) / 0.3);
     const SportsTheme &theme = l.match.theme;
     atAlpha(l.dc.painter, l.A * e, [&] {
-        // Shrunk to fit; a name that passes the width even at the smallest size is cut with "…".
+        // Shrunk to a third to fit; past that cut with "…".
         const FittedLine name =
-            fittedLine(l.dc.renderer, shownLine(l.team.name).toUpper(), theme.boldFont, 120 * l.k, 1180 * l.k, 0);
+            footballLine(l.dc, shownLine(l.team.name).toUpper(), theme.boldFont, 120 * l.k, 1180 * l.k, 40 * l.k);
         drawShadowedText(l.dc, name.text, theme.boldFont, name.size, theme.textColor, l.at(1240 + 200 * (1 - e), 120),
                          Shadow{0, 6 * l.k, 18 * l.k, RGBA{0, 0, 0, 0.6}});
     });
@@ -281,17 +288,18 @@ void drawPlayers(Lineup &l)
         }
         const double q = outCubic((l.f - (0.45 + 0.04 * double(i))) / 0.25);
         atAlpha(p, l.A * q, [&] {
-            const double fs = 24 * sigma;
+            // The plate grows with a name the picture's floor raises.
+            const double fs = std::max(24 * sigma, pictureFloor(l.dc) / k);
             // Measured only as far as the widest plate shows it at the smallest size.
             const QString name = shownWithin(shownLine(spot.player.name).toUpper(), 0.6 * fs * k, widest[i] * k);
             const double tw = textWidth(l.dc.renderer, name, theme.boldFont, fs * k) / k;
             const double pw = std::min(std::max(tw + 26, 0.9 * sw), widest[i]);
             const QRectF plate((pt.x() - pw / 2) * k, (pt.y() - 30 * sigma + sw / 2 + 2 + 12 * (1 - q)) * k, pw * k,
-                               34 * sigma * k);
+                               std::max(34 * sigma, 1.4 * fs) * k);
             Renderer::fill(p, plate, RGBA{0.02, 0.02, 0.04, 0.82}, 4 * k);
             Renderer::fill(p, QRectF(plate.left(), plate.bottom() - 3 * k, plate.width(), 3 * k), l.team.tertiary);
-            drawBoxedText(l.dc, name, theme.boldFont, fs * k, theme.textColor, plate.center().x(),
-                          plate.center().y() - 1 * k, TextAlign::center, plate.width() - 12 * k, false, 0.6 * fs * k);
+            drawLine(l.dc, name, theme.boldFont, fs * k, theme.textColor, plate.center().x(),
+                     plate.center().y() - 1 * k, TextAlign::center, plate.width() - 12 * k, false, 0.6 * fs * k);
         });
     }
 }
@@ -304,13 +312,19 @@ void drawFormation(Lineup &l)
     const SportsTheme &theme = l.match.theme;
     QPainter &p = l.dc.painter;
     atAlpha(p, l.A * e, [&] {
-        const QRectF r = l.rect(1620 + 120 * (1 - e), 960, 270, 92);
+        // A label the picture's floor raises grows the tag upwards, and
+        // gives up its spacing.
+        const double labelSize = footballLine(l.dc, QString(), theme.boldFont, 16 * l.k, 0).size;
+        const QString label = labelSize > 16 * l.k ? QStringLiteral("FORMAÇÃO") : QStringLiteral("F O R M A Ç Ã O");
+        const double grow = 1.3 * std::max(labelSize / l.k - 16, 0.0);
+        const QRectF r = l.rect(1620 + 120 * (1 - e), 960 - grow, 270, 92 + grow);
         p.fillPath(slantedPath(r, 26 * l.k), Renderer::color(l.team.tertiary));
         const RGBA ink = readableOn(l.team.tertiary, l.team.primary);
-        drawLine(l.dc, l.team.formation, theme.boldFont, 46 * l.k, ink, r.center().x() + 6 * l.k,
-                 r.top() + 36 * l.k, TextAlign::center, 0, true);
-        drawLine(l.dc, QStringLiteral("F O R M A Ç Ã O"), theme.boldFont, 16 * l.k, ink,
-                 r.center().x() + 6 * l.k, r.top() + 74 * l.k, TextAlign::center);
+        drawLine(l.dc, shownLine(l.team.formation), theme.boldFont, 46 * l.k, ink, r.center().x() + 6 * l.k,
+                 r.top() + 36 * l.k, TextAlign::center, r.width() - 70 * l.k, true, 28 * l.k);
+        drawLine(l.dc, label, theme.boldFont, labelSize, ink, r.center().x() + 6 * l.k,
+                 r.bottom() - 18 * l.k - 0.65 * (labelSize - 16 * l.k), TextAlign::center, r.width() - 70 * l.k,
+                 false, labelSize);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextBoxes.h"
 
 #include <QPainter>
@@ -112,10 +113,10 @@ void drawSportsTicker(DrawContext &dc, const GraphicsState &state)
         return;
     const SportsTheme &theme = sports.match->theme;
     const double k = dc.k;
-    const double m = state.global.margin;
+    // At the foot of the safe area: above a crawl at the bottom.
+    const QRectF safe = safeArea(state, dc.width, dc.height, dc.time);
     const double barH = 62 * k;
-    const QRectF bar(dc.width * m, dc.height - dc.height * m - barH + 30 * k * (1 - easing::outCubic(v)),
-                     dc.width - 2 * dc.width * m, barH);
+    const QRectF bar(safe.left(), safe.bottom() - barH + 30 * k * (1 - easing::outCubic(v)), safe.width(), barH);
     dc.renderer.glass(dc.painter, bar, 14 * k, theme.panelColor, k, v, true);
 
     const double labelW = textWidth(dc.renderer, tickerLabel, theme.boldFont, 26 * k) + 46 * k;

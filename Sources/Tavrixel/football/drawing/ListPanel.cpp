@@ -38,7 +38,9 @@ void drawList(DrawContext &dc, const Match &m, double a, double stagger, const Q
         if (!blank(o.name))
             shown.push_back(&o);
 
-    const ListFit fit = fitList(int(shown.size()), 76, panelRoom(dc).height() - 80);
+    // The role, at 24 of the row's 76 units, stays at the picture's floor.
+    const ListFit fit =
+        fitList(int(shown.size()), 76, panelRoom(dc, 1000).height() - 80, designFloor(dc, 1000) * 76 / 24);
     const double pitch = fit.pitch, sc = fit.scale();
     const QRectF r = glassFrame(dc, m, a, stagger, 1000 * k, (60 + pitch * std::max(fit.shown, 1) + 20) * k, title,
                                 theme.accentColor);

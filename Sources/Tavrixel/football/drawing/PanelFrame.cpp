@@ -126,17 +126,17 @@ QRectF glassFrame(DrawContext &dc, const Match &match, double a, double stagger,
         drawSheen(p, r, k, v, stagger);
 
     // The tag ends 36 units inside the card's right edge: a long title is cut.
-    const QString shown = elidedText(dc.renderer, title, theme.boldFont, 34 * k, width - 152 * k);
-    if (!shown.isEmpty()) {
+    const FittedLine shown = footballLine(dc, title, theme.boldFont, 34 * k, width - 152 * k, 34 * k);
+    if (!shown.text.isEmpty()) {
         const double u = entry.tag;
-        const double tw = textWidth(dc.renderer, shown, theme.boldFont, 34 * k) + 80 * k;
+        const double tw = textWidth(dc.renderer, shown.text, theme.boldFont, shown.size) + 80 * k;
         const QRectF tag(r.left() + 36 * k - 50 * k * (1 - u), r.top() - 26 * k, tw, 56 * k);
         const double q = v * u;
         if (q > 0.001) {
             drawTagGround(dc, tag, tagColor, q);
             p.save();
             p.setOpacity(p.opacity() * q);
-            drawLine(dc, shown, theme.boldFont, 34 * k, textColorOn(tagColor), tag.center().x(), tag.center().y(),
+            drawLine(dc, shown.text, theme.boldFont, shown.size, textColorOn(tagColor), tag.center().x(), tag.center().y(),
                      TextAlign::center, 0, true);
             p.restore();
         }
@@ -144,15 +144,15 @@ QRectF glassFrame(DrawContext &dc, const Match &match, double a, double stagger,
     return r;
 }
 
-ListFit fitList(int count, double naturalPitch, double available)
+ListFit fitList(int count, double naturalPitch, double available, double leastPitch)
 {
     ListFit fit;
     fit.natural = naturalPitch;
-    fit.pitch = naturalPitch;
+    fit.pitch = std::max(naturalPitch, leastPitch);
     fit.shown = std::max(count, 0);
-    if (count <= 0 || count * naturalPitch <= available)
+    if (count <= 0 || count * fit.pitch <= available)
         return fit;
-    const double floorPitch = ListFit::floorShare * naturalPitch;
+    const double floorPitch = std::max(ListFit::floorShare * naturalPitch, leastPitch);
     if (count * floorPitch <= available) {
         fit.pitch = available / count;
         return fit;
@@ -231,7 +231,21 @@ void drawGlow(DrawContext &dc, QPointF centre, double radius, const RGBA &color,
     p.restore();
 }
 
-QSizeF panelRoom(const DrawContext &dc)
+namespace {
+
+// How much a card `width` design units wide is shrunk to the safe area's
+// width once placed: 1 when it fits.
+double widthScale(const DrawContext &dc, double width)
+{
+    const QRectF picture = dc.safeArea.isEmpty() ? QRectF(0, 0, dc.width, dc.height) : dc.safeArea;
+    const QTransform &t = dc.painter.worldTransform();
+    const double onOutput = width * dc.k * std::hypot(t.m11(), t.m12());
+    return onOutput > picture.width() && onOutput > 0 ? picture.width() / onOutput : 1;
+}
+
+} // namespace
+
+QSizeF panelRoom(const DrawContext &dc, double width)
 {
     bool invertible = false;
     const QTransform back = dc.painter.worldTransform().inverted(&invertible);
@@ -240,8 +254,13 @@ QSizeF panelRoom(const DrawContext &dc)
     const double cx = dc.width / 2, cy = dc.height / 2;
     const double halfW = std::min(cx - seen.left(), seen.right() - cx);
     const double halfH = std::min(cy - seen.top(), seen.bottom() - cy);
-    const double k = dc.k > 0 ? dc.k : 1;
+    const double k = (dc.k > 0 ? dc.k : 1) * widthScale(dc, width);
     return QSizeF(std::max(2 * halfW / k - 80, 0.0), std::max(2 * halfH / k - 80, 0.0));
+}
+
+double designFloor(const DrawContext &dc, double width)
+{
+    return pictureFloor(dc) / ((dc.k > 0 ? dc.k : 1) * widthScale(dc, width));
 }
 
 } // namespace tvx

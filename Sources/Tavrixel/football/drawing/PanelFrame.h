@@ -42,9 +42,10 @@ inline double contentAlpha(double a) { return a < 0.4 ? 2.5 * a : 1.0; }
 void scaleAbout(QPainter &painter, QPointF centre, double scale);
 
 // A list that would leave the frame: its rows first shrink evenly, down to
-// a floor of `floorShare` of their natural pitch; past that only the rows
-// that fit at the floor are shown, the last of them standing for the rest
-// as "+N".
+// a floor of `floorShare` of their natural pitch or `leastPitch` (where
+// their smallest line meets the picture's floor), whichever is larger; past
+// that only the rows that fit at the floor are shown, the last of them
+// standing for the rest as "+N". Rows never stand closer than `leastPitch`.
 struct ListFit {
     double pitch = 0;  // design units per row
     int shown = 0;     // rows drawn, the "+N" row included
@@ -54,7 +55,7 @@ struct ListFit {
     int items() const { return hidden > 0 ? shown - 1 : shown; }  // real items drawn
     static constexpr double floorShare = 0.45;
 };
-ListFit fitList(int count, double naturalPitch, double available);
+ListFit fitList(int count, double naturalPitch, double available, double leastPitch = 0);
 QString moreRowsText(int hidden);
 
 // One italic line centred on `centre` under a shadow or glow, kept as one
@@ -71,8 +72,13 @@ void drawPicture(QPainter &painter, QPointF topLeft, const QImage &image);
 
 // The design-unit extent, centred on the canvas centre, that stays inside
 // the output (its safe area, when given) once the panel's placement is
-// applied, less 40 units on every side (room for the tag above and the
-// shadow below).
-QSizeF panelRoom(const DrawContext &dc);
+// applied and a card `width` design units wide is shrunk to the safe area's
+// width, less 40 units on every side (room for the tag above and the shadow
+// below).
+QSizeF panelRoom(const DrawContext &dc, double width = 0);
+
+// The picture's floor in design units on a card `width` design units wide,
+// once it is placed and shrunk to the safe area's width.
+double designFloor(const DrawContext &dc, double width);
 
 } // namespace tvx

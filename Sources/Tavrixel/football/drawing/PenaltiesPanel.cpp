@@ -91,7 +91,9 @@ void drawPenalties(DrawContext &dc, const Match &m, double a, double stagger)
     QPainter &p = dc.painter;
     const double A = contentAlpha(a);
     const int slotCount = int(std::max<size_t>({5, m.homePens.size(), m.awayPens.size()}));
-    const ListFit fit = fitList(slotCount, 58, std::max(panelRoom(dc).width(), 900.0) - 480);
+    // The "+N" slot's count, at 0.45 of a 44-unit disc every 58 units, stays at the picture's floor.
+    const ListFit fit = fitList(slotCount, 58, std::max(panelRoom(dc).width(), 900.0) - 480,
+                                designFloor(dc, 900) * 58 / (0.45 * 44));
     const double pitch = fit.pitch, d = 44 * fit.scale();
     const double width = std::max(900.0, 480 + pitch * fit.shown);
     const QRectF r = glassFrame(dc, m, a, stagger, width * k, 218 * k, QStringLiteral("DISPUTA DE PÊNALTIS"),

@@ -91,8 +91,8 @@ void drawSide(DrawContext &dc, const SportsState &sports, const QRectF &card, do
     p.setOpacity(p.opacity() * ph.alpha * ph.e2);
     const double drop = 8 * u * (1 - ph.e2);
     const double nameX = x0 + at.nameCentreX * u;
-    drawBoxedText(dc, shownLine(team.short_).toUpper(), theme.boldFont, 32 * u, theme.textColor, nameX,
-                  card.center().y() + drop, TextAlign::center, 80 * u);
+    drawLine(dc, shownLine(team.short_).toUpper(), theme.boldFont, 32 * u, theme.textColor, nameX,
+             card.center().y() + drop, TextAlign::center, 80 * u, false, 16 * u);
 
     // The marks stand in the strip above the name, clear of the accent of
     // a capital like Á or Ê.
@@ -183,12 +183,13 @@ double clockBoxWidth(DrawContext &dc, const Match &match, const ClockTexts &text
 }
 
 // The card's unit, made smaller when the card with its clock and stoppage
-// boxes would pass the right edge of the safe area.
+// boxes would pass the right edge of the safe area, but never so small that
+// its smallest line (the period, 24 units) passes under the picture's floor.
 double scorebugUnit(DrawContext &dc, const Match &match, const QRectF &safe)
 {
     const double u = dc.k * match.theme.scorebugScale;
     const double reach = (410 + 10 + 6 + 58) * u + clockBoxWidth(dc, match, clockTexts(match, dc.wallTime), u);
-    return reach > safe.width() && safe.width() > 0 ? u * safe.width() / reach : u;
+    return std::max(reach > safe.width() && safe.width() > 0 ? u * safe.width() / reach : u, pictureFloor(dc) / 24);
 }
 
 void drawClockBoxes(DrawContext &dc, const Match &match, const QRectF &card, double u, const Phases &ph)
@@ -207,8 +208,8 @@ void drawClockBoxes(DrawContext &dc, const Match &match, const QRectF &card, dou
     p.setOpacity(p.opacity() * alpha);
     const double textX = box.left() + 20 * u;
     drawLine(dc, texts.label, theme.boldFont, 24 * u, theme.accentColor, textX, box.center().y());
-    drawBoxedText(dc, texts.main, theme.boldFont, 32 * u, theme.textColor, textX + labelW, box.center().y(),
-                  TextAlign::left, box.right() - (textX + labelW) - 14 * u);
+    drawLine(dc, texts.main, theme.boldFont, 32 * u, theme.textColor, textX + labelW, box.center().y(),
+             TextAlign::left, box.right() - (textX + labelW) - 14 * u);
     p.restore();
 
     if (!isPlaying(match.period) || match.stoppage < 1 || !(ph.pop2 > 0.001))

@@ -3,6 +3,7 @@
 #include "football/SportsState.h"
 #include "football/drawing/Easing.h"
 #include "football/drawing/FootballPaint.h"
+#include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
@@ -83,6 +84,36 @@ void drawBall(QPainter &p, QPointF centre, double slot, const Team &team, double
     p.drawEllipse(QPointF(centre.x() + 0.5 * r * std::cos(theta), centre.y() + 0.5 * r * std::sin(theta)), dot, dot);
 }
 
+// The letters that, with "…", take at most `room`.
+QStringList cutLetters(Renderer &renderer, const QStringList &letters, const QString &font, double size,
+                       double spacing, double room)
+{
+    const QString ellipsis = QStringLiteral("…");
+    double used = textWidth(renderer, ellipsis, font, size);
+    QStringList kept;
+    for (const QString &c : letters) {
+        const double w = (isBall(c) ? 0.62 * size : textWidth(renderer, c, font, size)) + spacing;
+        if (used + w > room)
+            break;
+        used += w;
+        kept << c;
+    }
+    return kept << ellipsis;
+}
+
+// The word as one line where it shows, for a check of what lands where.
+void noteWord(DrawContext &dc, const QString &word, const QString &font, double size, const QRectF &slot,
+              const QRectF &inside)
+{
+    if (!notingLines() || !(dc.painter.opacity() > 0.001))
+        return;
+    TextBox box = lineBox(dc, word, font, size, slot.left(), slot.center().y(), TextAlign::left, true);
+    box.box = QRectF(slot.left(), box.box.top(), slot.width(), box.box.height()).intersected(inside);
+    box.ink = box.ink.intersected(inside);
+    if (!box.box.isEmpty())
+        noteBox(box);
+}
+
 } // namespace
 
 void drawScorebugGoal(DrawContext &dc, const QRectF &cap, double half, double h, double u, const Match &match,
@@ -100,14 +131,23 @@ void drawScorebugGoal(DrawContext &dc, const QRectF &cap, double half, double h,
                                                : QRectF(cap.right() - half, cap.top(), half, h);
     drawPanel(dc, cap, halfRect, side, team, u, e, alpha);
 
-    const QStringList letters =
+    // The word stands on the scoring side's half: shrunk to fit it, to no
+    // less than half its size nor the picture's floor, and past that its
+    // last letters give way to "…".
+    QStringList letters =
         characters(theme.goalText.isEmpty() ? QStringLiteral("GOOOL") : goalWord(theme.goalText));
-    double size = 0.8 * h;
+    const double room = half - 8 * u;
     const double spacing = 2 * u;
+    double size = 0.8 * h;
     std::vector<double> slotWidths = widths(dc.renderer, letters, theme.boldFont, size);
     double wordW = total(slotWidths, spacing);
-    if (wordW > 1.25 * half) {
-        size *= 1.25 * half / wordW;
+    if (wordW > room) {
+        size = std::max(size * room / wordW, std::max(0.4 * h, pictureFloor(dc)));
+        slotWidths = widths(dc.renderer, letters, theme.boldFont, size);
+        wordW = total(slotWidths, spacing);
+    }
+    if (wordW > room) {
+        letters = cutLetters(dc.renderer, letters, theme.boldFont, size, spacing, room);
         slotWidths = widths(dc.renderer, letters, theme.boldFont, size);
         wordW = total(slotWidths, spacing);
     }
@@ -116,15 +156,16 @@ void drawScorebugGoal(DrawContext &dc, const QRectF &cap, double half, double h,
     if (!(wordAlpha > 0.01))
         return;
     const double q = clamp01((e - 1.65) / 0.4);
-    // A word wider than its half rests inside the card's right edge, clear
-    // of the clock box beside it.
-    const double rest = std::min(halfRect.center().x() - wordW / 2, cap.right() - wordW);
+    const double rest = halfRect.center().x() - wordW / 2;
     double x = rest - 0.9 * half * (1 - outCubic((e - 0.12) / 0.48)) + 1.3 * half * q * q;
     QPainter &p = dc.painter;
     p.save();
     p.setOpacity(p.opacity() * wordAlpha);
-    // It leaves at the card's right edge, never over the clock box.
-    p.setClipRect(QRectF(0, 0, cap.right(), dc.height), Qt::IntersectClip);
+    // It comes and goes at its half's edges, never over the other side's
+    // score or the clock box.
+    const QRectF inside(halfRect.left(), 0, halfRect.width(), dc.height);
+    p.setClipRect(inside, Qt::IntersectClip);
+    noteWord(dc, letters.join(QString()), theme.boldFont, size, QRectF(x, halfRect.top(), wordW, h), inside);
     const QRectF bounds(x - size, halfRect.top() - size, wordW + 2 * size, halfRect.height() + 2 * size);
     drawWithShadow(p, bounds, Shadow{0, 2 * u, 6 * u, RGBA{0, 0, 0, 0.6}}, [&](QPainter &target) {
         double cx = x;

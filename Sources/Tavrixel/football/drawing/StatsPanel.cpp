@@ -61,7 +61,7 @@ void drawHeader(DrawContext &dc, const Match &m, const QRectF &r, int i, double 
         p.setOpacity(p.opacity() * n);
         drawLine(dc, shownLine(team.short_).toUpper(), m.theme.boldFont, 44 * k, m.theme.textColor,
                  i == 0 ? box.right() + 20 * k : box.left() - 20 * k, cy, i == 0 ? TextAlign::left : TextAlign::right,
-                 0, true);
+                 r.width() / 2 - 180 * k, true);
         p.restore();
     }
 }
@@ -73,8 +73,9 @@ void drawRow(DrawContext &dc, const Match &m, const QRectF &r, double y, double 
     QPainter &p = dc.painter;
     const double rh = 74 * sc;
     const double mid = r.center().x();
+    // Between the values.
     drawLine(dc, shownLine(row.label).toUpper(), theme.boldFont, 24 * k * sc, withAlpha(theme.textColor, 0.85), mid,
-             y + 0.3 * rh * k, TextAlign::center);
+             y + 0.3 * rh * k, TextAlign::center, r.width() - (120 + 280 * sc) * k);
     const Shown v = shownValues(row);
     drawLine(dc, valueText(v.home, row.isPercent), theme.boldFont, 40 * k * sc, theme.textColor, r.left() + 60 * k,
              y + 0.45 * rh * k, TextAlign::left);
@@ -103,7 +104,9 @@ void drawStats(DrawContext &dc, const Match &m, double a, double stagger)
     const SportsTheme &theme = m.theme;
     QPainter &p = dc.painter;
     const std::vector<StatLine> rows = m.statRows();
-    const ListFit fit = fitList(int(rows.size()), 74, panelRoom(dc).height() - 150);
+    // The label, at 24 of the row's 74 units, stays at the picture's floor.
+    const ListFit fit =
+        fitList(int(rows.size()), 74, panelRoom(dc, 1180).height() - 150, designFloor(dc, 1180) * 74 / 24);
     const QRectF r = glassFrame(dc, m, a, stagger, 1180 * k, (120 + fit.pitch * std::max(fit.shown, 1) + 30) * k,
                                 QStringLiteral("ESTATÍSTICAS"), theme.accentColor);
     drawHeader(dc, m, r, 0, a);

@@ -71,8 +71,8 @@ void drawTeamBlock(DrawContext &dc, const Match &m, const QRectF &r, int i, doub
         p.setOpacity(p.opacity() * n);
         const double x = i == 0 ? box.right() + 30 * k : box.left() - 30 * k;
         const double room = std::min(290 * k, std::abs(r.center().x() - x) - scoreHalf - 24 * k);
-        drawBoxedText(dc, shownLine(team.name).toUpper(), m.theme.boldFont, 44 * k, m.theme.textColor, x, box.center().y(),
-                      i == 0 ? TextAlign::left : TextAlign::right, std::max(room, 1.0), true, 26 * k);
+        drawLine(dc, shownLine(team.name).toUpper(), m.theme.boldFont, 44 * k, m.theme.textColor, x, box.center().y(),
+                 i == 0 ? TextAlign::left : TextAlign::right, std::max(room, 1.0), true, 26 * k);
         p.restore();
     }
 }
@@ -92,7 +92,8 @@ void drawSummary(DrawContext &dc, const Match &m, double a, double stagger)
     const bool shootOut = !m.homePens.empty() || !m.awayPens.empty();
 
     const double fixed = 20 + 290 + (shootOut ? 44 : 0) + (lines > 0 ? 24 : 0);
-    const ListFit fit = fitList(lines, 42, panelRoom(dc).height() - fixed);
+    // A scorer's line, at 30 of the row's 42 units, stays at the picture's floor.
+    const ListFit fit = fitList(lines, 42, panelRoom(dc, 1280).height() - fixed, designFloor(dc, 1280) * 42 / 30);
     const double height = fixed + (lines > 0 ? fit.pitch * fit.shown : 0);
     const QRectF r = glassFrame(dc, m, a, stagger, 1280 * k, height * k, m.autoSummaryTitle(), theme.accentColor);
 
