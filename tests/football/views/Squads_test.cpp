@@ -4,6 +4,7 @@
 #include "football/views/FootballTeamsView.h"
 #include "football/views/PlayerRow.h"
 #include "sheets/fixtures/XlsxWriter.h"
+#include "widgets/CutNotice.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -247,6 +248,14 @@ TEST_F(Squads, TeamFieldsAndTheRememberedTab)
     ASSERT_TRUE(abbrev);
     emit abbrev->textEdited("fla");
     EXPECT_EQ(match().home.short_, "fla") << "stored as typed";
+    // A paste past what the scorebug shows is cut there, and the field says so.
+    abbrev->selectAll();
+    abbrev->insert(QString(500, u'W'));
+    EXPECT_EQ(match().home.short_, QString(Team::shortRoom, u'W'));
+    const CutNotice *notice = CutNotice::over(abbrev->window());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text(), CutNotice::message(Team::shortRoom));
+    emit abbrev->textEdited("fla");
 
     EXPECT_EQ(view->crestName()->text(), "Sem escudo");
     EXPECT_TRUE(view->removeCrestButton()->isHidden());

@@ -55,7 +55,9 @@ FootballTeamsView::FootballTeamsView(FootballController &c, QWidget *parent) : F
     };
     auto *names = new QHBoxLayout;
     names->addWidget(field(&Team::name, QStringLiteral("Nome do time")), 1);
-    QLineEdit *abbrev = field(&Team::short_, QStringLiteral("Sigla"));
+    auto *abbrev = new ElidedLineEdit;
+    abbrev->setRoom(Team::shortRoom);
+    lineEdit(abbrev, bind::field(team, &Team::short_), QStringLiteral("Sigla"));
     abbrev->setFixedWidth(70);
     names->addWidget(abbrev);
     form->addLayout(names);
