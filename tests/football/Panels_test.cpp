@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -384,4 +385,54 @@ TEST_F(Panels, APreparedPanelsFirstFramesRenderNoCachedPiece)
             panel(m, kind, standing(a), 1280, 720);
         EXPECT_EQ(Renderer::layerCache().misses(), before) << int(kind);
     }
+}
+
+// Every football graphic keeps out of the crawl's band, at the bottom as at
+// the top: with the crawl and the graphic on air, the band is pixel for pixel
+// the crawl's alone.
+TEST_F(Panels, EveryGraphicKeepsOutOfTheCrawlsBand)
+{
+    const Match m = longNames();
+    struct Graphic {
+        std::string name;
+        std::function<void(SportsState &)> put;
+    };
+    std::vector<Graphic> graphics = {
+        {"scorebug", [](SportsState &s) { s.scorebug = standing(1); }},
+        {"banner",
+         [&](SportsState &s) {
+             s.banner = standing(1);
+             s.bannerData = eventBanner(m, m.events.front());
+         }},
+        {"ticker",
+         [&](SportsState &s) {
+             s.ticker = standing(1);
+             s.tickerSegments = lineupTickerSegments(m);
+         }},
+    };
+    for (SportsPanel kind : {SportsPanel::intro, SportsPanel::lineupHome, SportsPanel::lineupAway,
+                             SportsPanel::officials, SportsPanel::crew, SportsPanel::summary, SportsPanel::penalties,
+                             SportsPanel::stats})
+        graphics.push_back({storedValue(kind).toStdString(), [kind](SportsState &s) {
+                                s.panelKind = kind;
+                                s.panel = standing(1);
+                            }});
+    for (QSize size : {QSize(1920, 1080), QSize(1080, 1920)})
+        for (bool top : {false, true}) {
+            GraphicsState crawl = onAir(m);
+            crawl.crawl = held(1);
+            crawl.crawlText = QStringLiteral("Letreiro com as notícias da rodada ").repeated(4);
+            crawl.global.crawlAtTop = top;
+            const double k = size.height() / 1080.0, barH = 1.7 * crawl.global.crawlSize * k;
+            const double bandTop = top ? 0.045 * size.height() : 0.955 * size.height() - barH;
+            const QRect band = QRectF(0, bandTop, size.width(), barH).toAlignedRect();
+            const QImage crawlAlone = renderFrame(renderer, crawl, size.width(), size.height(), 5);
+            for (const Graphic &g : graphics) {
+                GraphicsState both = crawl;
+                g.put(both.edit<SportsState>());
+                EXPECT_TRUE(sameIn(renderFrame(renderer, both, size.width(), size.height(), 5), crawlAlone, band))
+                    << g.name << " with the crawl " << (top ? "at the top" : "at the bottom") << ", "
+                    << size.width() << "x" << size.height();
+            }
+        }
 }

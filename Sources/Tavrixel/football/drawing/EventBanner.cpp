@@ -292,6 +292,7 @@ void drawSportsBanner(DrawContext &dc, const GraphicsState &state)
 
     QPainter &p = dc.painter;
     p.save();
+    keepOffCrawl(dc, true);
     p.translate(dc.width * place.x, dc.height * place.y);
     p.scale(place.scale, place.scale);
 

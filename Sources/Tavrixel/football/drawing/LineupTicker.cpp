@@ -117,11 +117,13 @@ void drawSportsTicker(DrawContext &dc, const GraphicsState &state)
     const QRectF safe = safeArea(state, dc.width, dc.height, dc.time);
     const double barH = 62 * k;
     const QRectF bar(safe.left(), safe.bottom() - barH + 30 * k * (1 - easing::outCubic(v)), safe.width(), barH);
-    dc.renderer.glass(dc.painter, bar, 14 * k, theme.panelColor, k, v, true);
+    QPainter &p = dc.painter;
+    p.save();
+    keepOffCrawl(dc);
+    dc.renderer.glass(p, bar, 14 * k, theme.panelColor, k, v, true);
 
     const double labelW = textWidth(dc.renderer, tickerLabel, theme.boldFont, 26 * k) + 46 * k;
     const QRectF tag(bar.left() + 8 * k, bar.top() + 8 * k, labelW, 46 * k);
-    QPainter &p = dc.painter;
     p.save();
     p.setOpacity(p.opacity() * v);
     drawSlantedTag(dc, tag, 12 * k, theme.accentColor, tickerLabel, theme.boldFont, 26 * k, 0);
@@ -130,6 +132,7 @@ void drawSportsTicker(DrawContext &dc, const GraphicsState &state)
     const QRectF area(QPointF(tag.right() + 14 * k, bar.top()), QPointF(bar.right() - 12 * k, bar.bottom()));
     if (area.width() > 10)
         drawRuns(dc, sports, area, v);
+    p.restore();
 }
 
 } // namespace tvx

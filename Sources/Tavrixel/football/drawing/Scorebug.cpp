@@ -243,6 +243,7 @@ void drawScorebug(DrawContext &dc, const GraphicsState &state)
     const double half = 201 * u;
     QPainter &p = dc.painter;
     p.save();
+    keepOffCrawl(dc, true);
     p.setOpacity(p.opacity() * shown);
 
     const double visible = card.width() * ph.reveal;
