@@ -146,7 +146,7 @@ void drawBench(Lineup &l, double top)
                        Renderer::color(withAlpha(l.team.primary, 0.9)));
             drawLine(l.dc, player.number >= 1 ? QString::number(player.number) : QStringLiteral("–"), theme.boldFont,
                      0.6 * rh * k, readableOn(l.team.primary, l.team.tertiary), r.left() + 29 * k, r.center().y(),
-                     TextAlign::center, 50 * k, true);
+                     TextAlign::center, 0, true);
             drawLine(l.dc, shownLine(player.name).toUpper(), theme.boldFont, 0.62 * rh * k, theme.textColor,
                      r.left() + 76 * k, r.center().y(), TextAlign::left, r.width() - 90 * k, false,
                      0.6 * 0.62 * rh * k);
