@@ -30,6 +30,22 @@ QString shownText(const QString &text, qsizetype most)
     return text.left(cut) + QStringLiteral("…");
 }
 
+QString withFewMarks(const QString &text)
+{
+    constexpr int most = 4;
+    QString kept;
+    int marks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        marks = c.isMark() ? marks + 1 : 0;
+        if (marks == most + 1 && kept.isNull())
+            kept = text.left(i);
+        if (!kept.isNull() && marks <= most)
+            kept += c;
+    }
+    return kept.isNull() ? text : kept;
+}
+
 QString shownLine(const QString &text)
 {
     return shownText(text, shownCharacters(6));

@@ -19,6 +19,10 @@ qsizetype shownCharacters(double size, double room = 8192);
 // between whole characters and ends in "…". What cannot show is never
 // measured, so a pasted book costs what a line does.
 QString shownText(const QString &text, qsizetype most);
+// `text` with at most four combining marks on each letter: more stack far
+// past any line's height and over what stands above it.
+QString withFewMarks(const QString &text);
+
 // `text` as far as any line of it can show, at the smallest size drawn in
 // the widest picture: for what a layer reworks on every frame (capitals).
 QString shownLine(const QString &text);

@@ -400,7 +400,7 @@ std::shared_ptr<const TypesetLine> Renderer::line(const QString &text, const QFo
 std::shared_ptr<const TypesetLine> Renderer::line(const QString &whole, const QFont &font, const QColor &color)
 {
     // A text longer than any picture shows is laid out only as far as it can show.
-    const QString text = shownText(whole, shownCharacters(font.pointSizeF()));
+    const QString text = withFewMarks(shownText(whole, shownCharacters(font.pointSizeF())));
     float r, g, b, a;
     color.getRgbF(&r, &g, &b, &a);
     const QString key = font.family() + '-' + QString::number(font.weight()) + (font.italic() ? "i" : "") + '|'
