@@ -1,0 +1,348 @@
+#pragma once
+
+// Every text of every layer on air, as a table: how to put a text into it
+// and how far its layer reaches. The on-air text checks draw each row with
+// texts no box can show whole, at 1080 and 720 lines and in 9:16, with the
+// crawl at the top and at the bottom.
+
+#include "church/ChurchGraphics.h"
+#include "football/SportsState.h"
+#include "football/football_drawing.h"
+#include "graphics/drawing_support.h"
+#include "graphics/renderer/GraphicsState.h"
+#include "media/MediaGraphics.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QImage>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tvx::test::onair {
+
+inline const QDateTime wall = QDateTime::fromSecsSinceEpoch(1'797'000'000);
+inline constexpr double now = 100;
+
+// How far a layer reaches: a card, all of it inside the safe area and off
+// the crawl's band to the pixel; a ground across the frame (a band, a page)
+// whose lines stay inside the safe area; or a composition made for the whole
+// frame, its lines inside the picture.
+enum class Reach { card, ground, frame };
+
+struct TextRow {
+    std::string layer;
+    std::string text;
+    // Puts the layer on air with short texts, and `text` in this row's place.
+    std::function<void(GraphicsState &, const QString &text)> put;
+    Reach reach = Reach::card;
+    bool scrolls = false;  // the crawl: its cut end is seldom in the picture
+    bool fixed = false;    // takes no text of the operator's (the clock)
+};
+
+// Named in a test's output by its layer and text.
+inline void PrintTo(const TextRow &row, std::ostream *os) { *os << row.layer << " / " << row.text; }
+
+inline QString picturePath(const QString &name, QSize size, QColor color)
+{
+    const QString path = freshFolder("texts-" + name) + "/" + name + ".png";
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    image.save(path);
+    return path;
+}
+
+inline Match shortMatch()
+{
+    Match m = probeMatch();
+    m.competition = QStringLiteral("Copa");
+    m.venue = QStringLiteral("Estádio");
+    m.dateText = QStringLiteral("Domingo");
+    m.home.coach = m.away.coach = QStringLiteral("Técnico");
+    for (Team *t : {&m.home, &m.away}) {
+        t->formation = QStringLiteral("4-4-2");
+        for (int i = 1; i <= 11; ++i)
+            t->players.push_back(named(i, QStringLiteral("Jogador %1").arg(i)));
+        t->players.push_back(named(12, QStringLiteral("Reserva"), false));
+    }
+    m.events = {event(EventKind::goal, Side::home, "Jogador 9", "12'")};
+    m.homePens = {true, false};
+    m.awayPens = {true};
+    return m;
+}
+
+inline void putMatch(GraphicsState &s, const Match &m) { s.edit<SportsState>().match = std::make_shared<const Match>(m); }
+
+inline void panelOn(GraphicsState &s, SportsPanel kind)
+{
+    s.edit<SportsState>().panelKind = kind;
+    s.edit<SportsState>().panel = standing(1);
+}
+
+// The football rows: a text of the match in a panel, the scorebug, the goal
+// word, the banner or the ticker.
+inline void footballRows(std::vector<TextRow> &all)
+{
+    using Edit = std::function<void(Match &, const QString &)>;
+    struct Place {
+        const char *text;
+        Edit edit;
+    };
+    const auto row = [&all](const std::string &layer, const Place &place, std::function<void(GraphicsState &)> on,
+                            Reach reach) {
+        all.push_back({layer, place.text,
+                       [edit = place.edit, on](GraphicsState &s, const QString &text) {
+                           Match m = shortMatch();
+                           edit(m, text);
+                           putMatch(s, m);
+                           on(s);
+                       },
+                       reach});
+    };
+    const Place homeName{"home name", [](Match &m, const QString &t) { m.home.name = t; }};
+    const Place awayName{"away name", [](Match &m, const QString &t) { m.away.name = t; }};
+    const Place competition{"competition", [](Match &m, const QString &t) { m.competition = t; }};
+    const Place venue{"venue", [](Match &m, const QString &t) { m.venue = t; }};
+    const Place date{"date", [](Match &m, const QString &t) { m.dateText = t; }};
+    const Place player{"player", [](Match &m, const QString &t) { m.home.players[9].name = t; }};
+    const Place coach{"coach", [](Match &m, const QString &t) { m.home.coach = t; }};
+    const Place official{"official", [](Match &m, const QString &t) { m.officials.front().name = t; }};
+    const Place role{"official's role", [](Match &m, const QString &t) { m.officials.front().role = t; }};
+    const Place crew{"crew", [](Match &m, const QString &t) { m.crew.front().name = t; }};
+    const Place scorer{"scorer", [](Match &m, const QString &t) { m.events.front().playerName = t; }};
+    const Place summaryTitle{"title", [](Match &m, const QString &t) { m.summaryTitle = t; }};
+    const Place stat{"stat label", [](Match &m, const QString &t) { m.stats.front().label = t; }};
+    const Place homeShort{"home abbreviation", [](Match &m, const QString &t) { m.home.short_ = t; }};
+    const Place awayShort{"away abbreviation", [](Match &m, const QString &t) { m.away.short_ = t; }};
+    const Place goalText{"goal word", [](Match &m, const QString &t) { m.theme.goalText = t; }};
+
+    for (const Place &p : {homeShort, awayShort, competition})
+        row("scorebug", p, [](GraphicsState &s) { s.edit<SportsState>().scorebug = standing(1); }, Reach::card);
+    const auto panel = [](SportsPanel kind) { return [kind](GraphicsState &s) { panelOn(s, kind); }; };
+    for (const Place &p : {homeName, awayName, competition, venue, date})
+        row("panel intro", p, panel(SportsPanel::intro), Reach::card);
+    for (const Place &p : {homeName, player, coach})
+        row("panel lineupHome", p, panel(SportsPanel::lineupHome), Reach::frame);
+    for (const Place &p : {official, role})
+        row("panel officials", p, panel(SportsPanel::officials), Reach::card);
+    row("panel crew", crew, panel(SportsPanel::crew), Reach::card);
+    for (const Place &p : {homeName, scorer, summaryTitle})
+        row("panel summary", p, panel(SportsPanel::summary), Reach::card);
+    row("panel penalties", homeName, panel(SportsPanel::penalties), Reach::card);
+    for (const Place &p : {homeName, stat})
+        row("panel stats", p, panel(SportsPanel::stats), Reach::card);
+    for (const Place &p : {scorer, homeName})
+        row("banner", p,
+            [](GraphicsState &s) {
+                const Match &m = *s.part<SportsState>().match;
+                s.edit<SportsState>().banner = standing(1);
+                s.edit<SportsState>().bannerData = eventBanner(m, m.events.front());
+            },
+            Reach::card);
+    for (GoalAnimStyle style : {GoalAnimStyle::fullscreen, GoalAnimStyle::scorebug})
+        row("goal animation " + storedValue(style).toStdString(), goalText,
+            [style](GraphicsState &s) {
+                Match m = *s.part<SportsState>().match;
+                m.theme.goalStyle = style;
+                putMatch(s, m);
+                s.edit<SportsState>().scorebug = standing(1);
+                // Past every letter's entrance, before the fade.
+                s.edit<SportsState>().goalAnimStart = now - 2.6;
+                s.edit<SportsState>().goalAnimSide = Side::home;
+            },
+            style == GoalAnimStyle::fullscreen ? Reach::ground : Reach::card);
+    for (const Place &p : {player, homeName})
+        row("line-up ticker", p,
+            [](GraphicsState &s) {
+                s.edit<SportsState>().ticker = standing(1);
+                s.edit<SportsState>().tickerSegments = lineupTickerSegments(*s.part<SportsState>().match);
+                s.edit<SportsState>().tickerStart = now - 7;
+            },
+            Reach::ground);
+}
+
+inline void churchRows(std::vector<TextRow> &all)
+{
+    using Put = std::function<void(ChurchGraphics &, const QString &)>;
+    const auto row = [&all](const std::string &layer, const std::string &text, const Put &put,
+                            Reach reach = Reach::card) {
+        all.push_back({layer, text, [put](GraphicsState &s, const QString &t) { put(s.edit<ChurchGraphics>(), t); },
+                       reach});
+    };
+    for (LyricsPosition at : {LyricsPosition::bottom, LyricsPosition::top, LyricsPosition::center}) {
+        const std::string layer = "lyrics " + storedValue(at).toStdString();
+        const auto on = [at](ChurchGraphics &c) {
+            c.lyrics = held(1);
+            c.lyricsStyle.position = at;
+            c.lyricsStyle.showTitle = true;
+            c.lyricsTitle = QStringLiteral("Grandioso és tu");
+            c.lyricsText = QStringLiteral("Santo, santo, santo");
+        };
+        row(layer, "text", [on](ChurchGraphics &c, const QString &t) { on(c), c.lyricsText = t; });
+        row(layer, "title", [on](ChurchGraphics &c, const QString &t) { on(c), c.lyricsTitle = t; });
+    }
+    const auto verse = [](ChurchGraphics &c) {
+        c.verse = held(1);
+        c.verseReference = QStringLiteral("Salmos 23:1");
+        c.verseText = QStringLiteral("O Senhor é o meu pastor; nada me faltará.");
+    };
+    row("verse", "text", [verse](ChurchGraphics &c, const QString &t) { verse(c), c.verseText = t; });
+    row("verse", "reference", [verse](ChurchGraphics &c, const QString &t) { verse(c), c.verseReference = t; });
+    const auto announce = [](ChurchGraphics &c, const QString &title, const QString &body) {
+        c.announce = held(1);
+        Announcement a;
+        a.title = title;
+        a.body = body;
+        c.announcements = {a};
+    };
+    row("announcements", "title",
+        [announce](ChurchGraphics &c, const QString &t) { announce(c, t, QStringLiteral("Inscrições na secretaria")); });
+    row("announcements", "body",
+        [announce](ChurchGraphics &c, const QString &t) { announce(c, QStringLiteral("Encontro"), t); });
+    for (bool full : {false, true}) {
+        const std::string layer = full ? "countdown full frame" : "countdown";
+        const auto on = [full](ChurchGraphics &c) {
+            c.countdown = held(1);
+            c.countdownSettings.fullscreen = full;
+            c.countdownSettings.title = QStringLiteral("O culto começa em");
+            c.countdownSettings.endText = QStringLiteral("Bem-vindos");
+            c.countdownEnd = double(wall.toSecsSinceEpoch()) + 299;
+        };
+        const Reach reach = full ? Reach::ground : Reach::card;
+        row(layer, "title", [on](ChurchGraphics &c, const QString &t) { on(c), c.countdownSettings.title = t; }, reach);
+        row(layer, "end text",
+            [on](ChurchGraphics &c, const QString &t) {
+                on(c), c.countdownSettings.endText = t, c.countdownEnd = double(wall.toSecsSinceEpoch()) - 1;
+            },
+            reach);
+    }
+    QImage qr(300, 300, QImage::Format_ARGB32);
+    qr.fill(Qt::black);
+    using Field = QString OfferingSettings::*;
+    const std::pair<const char *, Field> fields[] = {{"title", &OfferingSettings::title},
+                                                     {"message", &OfferingSettings::message},
+                                                     {"PIX key", &OfferingSettings::pixKey},
+                                                     {"bank", &OfferingSettings::bank},
+                                                     {"holder", &OfferingSettings::holder}};
+    for (OfferingLayout layout : {OfferingLayout::card, OfferingLayout::side, OfferingLayout::fullscreen})
+        for (const auto &[name, field] : fields)
+            row("offering " + storedValue(layout).toStdString(), name,
+                [qr, layout, field = field](ChurchGraphics &c, const QString &t) {
+                    c.offering = held(1);
+                    OfferingSettings &o = c.offeringSettings;
+                    o.layout = layout;
+                    o.qrSource = OfferingQRSource::pix;
+                    o.title = QStringLiteral("Dízimos e ofertas");
+                    o.message = QStringLiteral("Contribua");
+                    o.pixKey = QStringLiteral("igreja@exemplo.org");
+                    o.bank = QStringLiteral("Banco");
+                    o.holder = QStringLiteral("Igreja");
+                    o.*field = t;
+                    c.offeringQR = qr;
+                },
+                layout == OfferingLayout::fullscreen ? Reach::ground : Reach::card);
+}
+
+// The lower thirds', the crawl's and the clock's texts.
+inline void showRows(std::vector<TextRow> &all)
+{
+    const std::pair<const char *, LTTemplate> layouts[] = {{"classic", LTTemplate::classic},
+                                                           {"box", LTTemplate::box},
+                                                           {"minimal", LTTemplate::minimal},
+                                                           {"band", LTTemplate::band},
+                                                           {"tags", LTTemplate::tags}};
+    for (const auto &[name, layout] : layouts)
+        for (bool title : {true, false})
+            all.push_back({std::string("lower third ") + name, title ? "title" : "subtitle",
+                           [layout = layout, title](GraphicsState &s, const QString &t) {
+                               s.lower = held(1);
+                               s.lowerStyle.template_ = layout;
+                               s.lowerTitle = title ? t : QStringLiteral("Maria");
+                               s.lowerSubtitle = title ? QStringLiteral("Louvor") : t;
+                           },
+                           layout == LTTemplate::band ? Reach::ground : Reach::card});
+    all.push_back({"crawl", "text",
+                   [](GraphicsState &s, const QString &t) {
+                       s.crawl = held(1);
+                       s.crawlText = t;
+                   },
+                   Reach::frame, true});
+    all.push_back({"crawl", "label",
+                   [](GraphicsState &s, const QString &t) {
+                       s.crawl = held(1);
+                       s.crawlText = QStringLiteral("Letreiro");
+                       s.global.crawlLabel = t;
+                   },
+                   Reach::frame});
+    all.push_back({"clock", "time and date", [](GraphicsState &s, const QString &) {
+                       s.clock = held(1);
+                       s.clockSeconds = true;
+                       s.global.clockShowDate = true;
+                   },
+                   Reach::card, false, true});
+}
+
+inline void mediaRows(std::vector<TextRow> &all)
+{
+    const QString sponsor = picturePath("sponsor", QSize(300, 150), Qt::blue);
+    all.push_back({"sponsors", "label", [sponsor](GraphicsState &s, const QString &t) {
+                       MediaGraphics &m = s.edit<MediaGraphics>();
+                       m.sponsors = held(1);
+                       m.sponsorPaths = {sponsor};
+                       m.sponsorLabel = t;
+                   }});
+    all.push_back({"break countdown", "text", [](GraphicsState &s, const QString &t) {
+                       MediaGraphics &m = s.edit<MediaGraphics>();
+                       m.fade = held(1);
+                       m.countdownOn = true;
+                       m.countdownEnd = now + 95;
+                       m.countdownText = t;
+                   }});
+    all.push_back({"L-frame", "bottom text",
+                   [](GraphicsState &s, const QString &t) {
+                       MediaGraphics &m = s.edit<MediaGraphics>();
+                       m.lframe = held(1);
+                       m.l.bottomText = t;
+                   },
+                   Reach::ground});
+}
+
+// Every row but football's; the layers that draw no text (the media
+// picture, the web source, the logo) are in `pictureRows`.
+inline std::vector<TextRow> textRows()
+{
+    std::vector<TextRow> all;
+    showRows(all);
+    churchRows(all);
+    mediaRows(all);
+    return all;
+}
+
+inline std::vector<TextRow> footballTextRows()
+{
+    std::vector<TextRow> all;
+    footballRows(all);
+    return all;
+}
+
+inline std::vector<TextRow> pictureRows()
+{
+    const QString logo = picturePath("logo", QSize(400, 100), Qt::red);
+    return {{"logo", "", [logo](GraphicsState &s, const QString &) {
+                 s.logo = held(1);
+                 s.logoPath = logo;
+             }}};
+}
+
+// A state for a row: a match on air (the football and media layers read its
+// theme), the row's layer with its text.
+inline GraphicsState rowState(const TextRow &row, const QString &text)
+{
+    GraphicsState s = onAir(shortMatch());
+    row.put(s, text);
+    return s;
+}
+
+} // namespace tvx::test::onair

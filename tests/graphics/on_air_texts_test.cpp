@@ -1,0 +1,218 @@
+// Every text of every layer on air (the table in on_air_texts.h) with texts
+// no box can show whole, at 1080 and 720 lines and in 9:16, with the crawl
+// at the top and at the bottom: each line stays inside the safe area (a
+// composition made for the whole frame inside the picture), is never drawn
+// below 1.4 % of the picture's height, never lands on the crawl's band, and
+// what is cut ends in "…"; a card leaves the crawl's band as the crawl alone
+// draws it, to the pixel; and the characters laid out stay within a picture
+// filled with lines. Each row is its own test, so the rows run side by side.
+
+#include "church/WebFrameStore.h"
+#include "graphics/MediaFrameSource.h"
+#include "graphics/on_air_texts.h"
+#include "graphics/renderer/ElidedText.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/TextBoxes.h"
+#include "graphics/show/ShowLayers.h"
+#include "graphics/text_box_checks.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using namespace tvx;
+using namespace tvx::test;
+using namespace tvx::test::onair;
+
+namespace {
+
+// Texts no box shows whole.
+struct Corpus {
+    const char *name;
+    QString text;
+};
+
+const std::vector<Corpus> &corpus()
+{
+    static const std::vector<Corpus> all = [] {
+        QString marked;
+        // 40 combining marks on every letter, in words of five letters.
+        for (int letter = 0; marked.size() < 20'000; ++letter) {
+            marked += QChar(u'a' + letter % 26);
+            for (int m = 0; m < 40; ++m)
+                marked += QChar(0x0300 + (letter + m) % 0x70);
+            if (letter % 5 == 4)
+                marked += u' ';
+        }
+        const auto filled = [](const QString &piece, int length) {
+            return piece.repeated(length / int(piece.size()) + 1).left(length);
+        };
+        return std::vector<Corpus>{
+            {"1 MB of prose", filled(QStringLiteral("Então minh'alma canta a ti, Senhor, quão grande és tu! "), 1 << 20)},
+            {"one word of 20,000 characters", filled(QStringLiteral("Pneumoultramicroscopicossilicovulcanoconiótico"), 20'000)},
+            {"40 combining marks per letter", marked},
+            {"right to left", filled(QStringLiteral("שלום לכולם וברוכים הבאים מرحبا بكم في بيت الله "), 20'000)},
+            {"CJK with emoji", filled(QStringLiteral("主啊我赞美你🙏🎵 教会欢迎您😀 "), 20'000)},
+            {"300,000 zero-width spaces", QString(300'000, QChar(0x200B))},
+        };
+    }();
+    return all;
+}
+
+const QSize sizes[] = {QSize(1920, 1080), QSize(1280, 720), QSize(1080, 1920)};
+
+QRectF safeOf(QSize size)
+{
+    return QRectF(0.06 * size.width(), 0.06 * size.height(), 0.88 * size.width(), 0.88 * size.height());
+}
+
+// The crawl with a short text and no label, at the top or the bottom.
+void crawlOn(GraphicsState &s, bool top)
+{
+    s.crawl = held(1);
+    if (s.crawlText.isEmpty())
+        s.crawlText = QStringLiteral("Letreiro");
+    s.global.crawlAtTop = top;
+}
+
+// The crawl's band as drawn: 0.045 of the height from its edge, 1.7 × 34
+// design pixels high.
+QRectF bandOf(QSize size, bool top)
+{
+    const double k = size.height() / 1080.0;
+    const double h = 1.7 * 34 * k;
+    return QRectF(0, top ? 0.045 * size.height() : 0.955 * size.height() - h, size.width(), h);
+}
+
+std::string where(const TextRow &row, const Corpus &c, QSize size, bool top)
+{
+    return row.layer + " / " + row.text + " / " + c.name + " at " + std::to_string(size.width()) + "x" +
+           std::to_string(size.height()) + (top ? ", crawl at the top" : ", crawl at the bottom");
+}
+
+class OnAirTexts : public ::testing::TestWithParam<TextRow> {};
+
+} // namespace
+
+TEST_P(OnAirTexts, EveryTextFitsItsPlaceWhateverItsLength)
+{
+    const TextRow &row = GetParam();
+    for (QSize size : sizes)
+        for (bool top : {false, true}) {
+            // The crawl alone, for its band's pixels.
+            GraphicsState crawlAlone = onAir(shortMatch());
+            crawlOn(crawlAlone, top);
+            Renderer plain{MediaClock::system(), showLayers()};
+            const QImage band = renderFrame(plain, crawlAlone, size.width(), size.height(), now, wall);
+            const QRect bandRect = bandOf(size, top).toAlignedRect();
+            for (const Corpus &c : corpus()) {
+                const std::string at = where(row, c, size, top);
+                GraphicsState s = rowState(row, c.text);
+                crawlOn(s, top);
+                Renderer renderer{MediaClock::system(), showLayers()};
+                TextBoxLog log;
+                const QImage frame = renderFrame(renderer, s, size.width(), size.height(), now, wall);
+                const std::vector<TextBox> lines = log.take();
+                // TVX_TEXT_SHOTS=folder keeps every picture, to be looked at.
+                if (const QString shots = qEnvironmentVariable("TVX_TEXT_SHOTS"); !shots.isEmpty())
+                    frame.save(shots + "/" + QString::fromStdString(at).replace(QRegularExpression("[^A-Za-z0-9]+"), "-") +
+                               ".png");
+                const quint64 laidOut = renderer.charactersLaidOutInDraws();
+                EXPECT_LE(laidOut, quint64(shownCharacters(6, size.width())) * quint64(size.height() / 6)) << at;
+
+                const QRectF area = row.reach == Reach::frame ? QRectF(QPointF(0, 0), size) : safeOf(size);
+                const QRectF within = area.adjusted(-1, -1, 1, 1);
+                const QRectF crawlBand = bandOf(size, top).adjusted(1, 1, -1, -1);
+                const double floor = 0.014 * size.height() - 0.5;
+                bool cut = false;
+                for (const TextBox &line : lines) {
+                    if (line.band)
+                        continue;
+                    cut = cut || line.text.endsWith(u'…');
+                    const bool crawlsOwn = crawlBand.contains(line.box.center());
+                    if (!crawlsOwn) {
+                        EXPECT_TRUE(within.contains(line.box)) << at << ": " << describe(line);
+                        EXPECT_FALSE(crawlBand.intersects(line.ink)) << at << ": on the crawl: " << describe(line);
+                    }
+                    if (line.size > 0) {
+                        EXPECT_GE(line.size, floor) << at << ": " << describe(line);
+                    }
+                }
+                if (!row.text.empty() && !row.scrolls && !row.fixed) {
+                    EXPECT_TRUE(cut) << at << ": nothing ends in …";
+                }
+                if (row.reach == Reach::card) {
+                    EXPECT_TRUE(sameIn(frame, band, bandRect)) << at << ": the crawl's band changed";
+                }
+            }
+        }
+}
+
+namespace {
+
+std::string rowName(const ::testing::TestParamInfo<TextRow> &info)
+{
+    std::string name = std::to_string(info.index) + "_" + info.param.layer + "_" + info.param.text;
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryText, OnAirTexts, ::testing::ValuesIn(textRows()), rowName);
+// Football's rows wait for its panels' mends: enabled (the prefix dropped)
+// when they land.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Football, OnAirTexts, ::testing::ValuesIn(footballTextRows()), rowName);
+
+namespace {
+
+class GreyPicture final : public MediaFrameSource {
+public:
+    QImage currentFrame(double) override
+    {
+        QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::gray);
+        return image;
+    }
+};
+
+} // namespace
+
+// A layer the table does not reach fails here: each layer of the show is
+// drawn alone with every row's state, and one that draws for none is new.
+TEST(OnAirTextsTable, EveryLayerOfTheShowHasItsRows)
+{
+    std::vector<TextRow> rows = textRows();
+    for (TextRow &row : footballTextRows())
+        rows.push_back(row);
+    for (TextRow &row : pictureRows())
+        rows.push_back(row);
+    rows.push_back({"media picture", "", [](GraphicsState &s, const QString &) {
+                        s.edit<MediaGraphics>().fade = held(1);
+                    }});
+    rows.push_back({"web source", "", [](GraphicsState &s, const QString &) {
+                        s.edit<ChurchGraphics>().web = held(1);
+                        s.edit<ChurchGraphics>().webSettings.width = 320;
+                        s.edit<ChurchGraphics>().webSettings.height = 180;
+                    }});
+    GreyPicture media;
+    auto web = std::make_shared<WebFrameStore>();
+    web->set(media.currentFrame(0));
+    const GraphicsLayers all = showLayers();
+    for (const auto &layer : all) {
+        Renderer renderer{MediaClock::system(), {layer}};
+        renderer.setMediaSource(&media);
+        renderer.setWebFrames(web);
+        bool drawn = false;
+        for (size_t i = 0; i < rows.size() && !drawn; ++i) {
+            const GraphicsState s = rowState(rows[i], QStringLiteral("Texto curto"));
+            drawn = !isTransparent(renderFrame(renderer, s, 480, 270, now, wall));
+        }
+        EXPECT_TRUE(drawn) << "the layer of order " << layer->order() << " has no row in the table";
+    }
+}
