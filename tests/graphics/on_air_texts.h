@@ -39,7 +39,7 @@ struct TextRow {
     std::function<void(GraphicsState &, const QString &text)> put;
     Reach reach = Reach::card;
     bool scrolls = false;  // the crawl: its cut end is seldom in the picture
-    bool fixed = false;    // takes no text of the operator's (the clock)
+    bool fixed = false;    // no cut to see: no text of the operator's (the clock), or only its abbreviation
 };
 
 // Named in a test's output by its layer and text.
@@ -90,8 +90,10 @@ inline void footballRows(std::vector<TextRow> &all)
         const char *text;
         Edit edit;
     };
+    // `whole`: the place shows the text itself, so a cut one ends in "…"
+    // (a ticker scrolls; some places show only the team's abbreviation).
     const auto row = [&all](const std::string &layer, const Place &place, std::function<void(GraphicsState &)> on,
-                            Reach reach) {
+                            Reach reach, bool whole = true) {
         all.push_back({layer, place.text,
                        [edit = place.edit, on](GraphicsState &s, const QString &text) {
                            Match m = shortMatch();
@@ -99,7 +101,7 @@ inline void footballRows(std::vector<TextRow> &all)
                            putMatch(s, m);
                            on(s);
                        },
-                       reach});
+                       reach, false, !whole});
     };
     const Place homeName{"home name", [](Match &m, const QString &t) { m.home.name = t; }};
     const Place awayName{"away name", [](Match &m, const QString &t) { m.away.name = t; }};
@@ -119,20 +121,21 @@ inline void footballRows(std::vector<TextRow> &all)
     const Place goalText{"goal word", [](Match &m, const QString &t) { m.theme.goalText = t; }};
 
     for (const Place &p : {homeShort, awayShort, competition})
-        row("scorebug", p, [](GraphicsState &s) { s.edit<SportsState>().scorebug = standing(1); }, Reach::card);
+        row("scorebug", p, [](GraphicsState &s) { s.edit<SportsState>().scorebug = standing(1); }, Reach::card,
+            p.text != competition.text);
     const auto panel = [](SportsPanel kind) { return [kind](GraphicsState &s) { panelOn(s, kind); }; };
     for (const Place &p : {homeName, awayName, competition, venue, date})
         row("panel intro", p, panel(SportsPanel::intro), Reach::card);
     for (const Place &p : {homeName, player, coach})
         row("panel lineupHome", p, panel(SportsPanel::lineupHome), Reach::frame);
-    for (const Place &p : {official, role})
-        row("panel officials", p, panel(SportsPanel::officials), Reach::card);
+    row("panel officials", official, panel(SportsPanel::officials), Reach::card);
+    row("panel officials", role, panel(SportsPanel::officials), Reach::card, false);
     row("panel crew", crew, panel(SportsPanel::crew), Reach::card);
     for (const Place &p : {homeName, scorer, summaryTitle})
         row("panel summary", p, panel(SportsPanel::summary), Reach::card);
-    row("panel penalties", homeName, panel(SportsPanel::penalties), Reach::card);
-    for (const Place &p : {homeName, stat})
-        row("panel stats", p, panel(SportsPanel::stats), Reach::card);
+    row("panel penalties", homeName, panel(SportsPanel::penalties), Reach::card, false);
+    row("panel stats", homeName, panel(SportsPanel::stats), Reach::card, false);
+    row("panel stats", stat, panel(SportsPanel::stats), Reach::card);
     for (const Place &p : {scorer, homeName})
         row("banner", p,
             [](GraphicsState &s) {
@@ -152,7 +155,7 @@ inline void footballRows(std::vector<TextRow> &all)
                 s.edit<SportsState>().goalAnimStart = now - 2.6;
                 s.edit<SportsState>().goalAnimSide = Side::home;
             },
-            style == GoalAnimStyle::fullscreen ? Reach::ground : Reach::card);
+            style == GoalAnimStyle::fullscreen ? Reach::ground : Reach::card, style == GoalAnimStyle::fullscreen);
     for (const Place &p : {player, homeName})
         row("line-up ticker", p,
             [](GraphicsState &s) {
@@ -160,7 +163,7 @@ inline void footballRows(std::vector<TextRow> &all)
                 s.edit<SportsState>().tickerSegments = lineupTickerSegments(*s.part<SportsState>().match);
                 s.edit<SportsState>().tickerStart = now - 7;
             },
-            Reach::ground);
+            Reach::ground, false);
 }
 
 inline void churchRows(std::vector<TextRow> &all)

@@ -165,9 +165,7 @@ std::string rowName(const ::testing::TestParamInfo<TextRow> &info)
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(EveryText, OnAirTexts, ::testing::ValuesIn(textRows()), rowName);
-// Football's rows wait for its panels' mends: enabled (the prefix dropped)
-// when they land.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Football, OnAirTexts, ::testing::ValuesIn(footballTextRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Football, OnAirTexts, ::testing::ValuesIn(footballTextRows()), rowName);
 
 namespace {
 
