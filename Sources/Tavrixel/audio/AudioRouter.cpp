@@ -7,10 +7,12 @@
 
 namespace tvx {
 
+// Never destroyed: a sound thread may still render into it while exit
+// destroys the static objects.
 AudioRouter &AudioRouter::shared()
 {
-    static AudioRouter router;
-    return router;
+    static auto *router = new AudioRouter;
+    return *router;
 }
 
 void AudioRouter::setSink(Sink sink)

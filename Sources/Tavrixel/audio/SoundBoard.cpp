@@ -198,7 +198,7 @@ void SoundBoard::render(int n, float *left, float *right)
     }
     finitesamples::zeroNonFinite(left, size_t(n));
     finitesamples::zeroNonFinite(right, size_t(n));
-    AudioRouter::shared().push(sourcekey::jingles, {std::vector<float>(left, left + n), std::vector<float>(right, right + n)},
+    AudioRouter::shared().push(sourcekey::jingles(), {std::vector<float>(left, left + n), std::vector<float>(right, right + n)},
                                48000.0);
 }
 

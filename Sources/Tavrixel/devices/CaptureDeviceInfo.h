@@ -25,10 +25,12 @@ struct CaptureDeviceInfo {
 
 size_t qHash(const CaptureDeviceInfo &info, size_t seed = 0) noexcept;
 
-// Source keys: a prefix and the name exactly as the driver reports it.
+// Source keys: a prefix and the name exactly as the driver reports it. The
+// fixed ones are made where used: a sound thread may use one while exit
+// destroys the static objects.
 namespace sourcekey {
-inline const QString mediaPlayer = QStringLiteral("media:player");
-inline const QString jingles = QStringLiteral("media:vinhetas");
+inline QString mediaPlayer() { return QStringLiteral("media:player"); }
+inline QString jingles() { return QStringLiteral("media:vinhetas"); }
 QString deckLink(const QString &inputName);
 QString ndi(const QString &sourceName);
 } // namespace sourcekey

@@ -19,8 +19,10 @@ constexpr int kPacketFrames = 1024;
 
 const QByteArray &AACEncoder::audioSpecificConfig()
 {
-    static const QByteArray config = QByteArray::fromHex("1190");
-    return config;
+    // Never destroyed: an RTMP thread may still send it while exit destroys
+    // the static objects.
+    static const auto *config = new QByteArray(QByteArray::fromHex("1190"));
+    return *config;
 }
 
 std::unique_ptr<AACEncoder> AACEncoder::create(int bitrate)
