@@ -1095,3 +1095,74 @@ TEST(StreamEnginePublishers, AStoppedDestinationEndsAtOnceWhileATickStillHoldsIt
     stopTicks.dismiss();
     e.engine.stopOutputs();
 }
+
+// Quitting while a recording drains to a slow disk: the engine waits for it
+// up to its limit, then the file is closed as it stands, keeps what reached
+// it and plays; what had not is logged as lost. Once the quit waited for
+// every queued write, however slow the disk (minutes, or for ever).
+TEST(StreamEngineRecording, AQuitWaitsForASlowDiskOnlyUpToItsLimit)
+{
+    const QString ffprobe = test::findProgram("ffprobe");
+    if (ffprobe.isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    test::HeldOpening disk; // outlives the engine, whose writer waits on it
+    disk.release();
+    Engine e;
+    e.engine.configure(plain(160, 96));
+    auto slot = std::make_shared<FrameSlot>();
+    e.engine.setProgram(slot, 0);
+    e.engine.setBeforeWrite(disk.hook());
+    e.engine.setFinishLimit(300, 120000);
+    StreamSettings s;
+    s.width = 160;
+    s.height = 96;
+    s.videoKbps = 400;
+    s.recordContainer = RecordContainer::mp4;
+    const QString file = test::freshFolder("disco-lento") + "/h.mp4";
+    QString error;
+    ASSERT_TRUE(e.engine.startRecording(file, {}, s, &error)) << error.toStdString();
+    e.engine.resetClock();
+    // Each picture encoded before the next, as a machine that keeps up.
+    const auto pictures = [&](int first, int count) {
+        for (int tick = first; tick < first + count; ++tick) {
+            slot->set(TestSource::picture(160, 96, tick));
+            e.engine.runVideoTick();
+            e.clock.advance(1.0 / 30);
+            for (int i = 0; i < 120000 && e.engine.outputStats(Output::recordH).backlog > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return int(e.engine.outputStats(Output::recordH).encoded);
+    };
+
+    // Three seconds reach the disk; then it stops taking writes, and two
+    // more seconds wait for it.
+    const int written = pictures(0, 90);
+    ASSERT_GT(written, 30);
+    ASSERT_TRUE(disk.waitEntered(written));
+    disk.hold();
+    const int waiting = pictures(90, 60) - written;
+    ASSERT_GT(waiting, 30);
+    ASSERT_TRUE(disk.waitEntered(written + 1)) << "the writer waits for the disk";
+
+    // The disk comes back only once the quit has cut the recording short.
+    std::thread diskBack([&] {
+        while (!logText().contains(QStringLiteral("h.mp4 fechada como estava ao sair")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        disk.release();
+    });
+    e.engine.finishRecordings();
+    diskBack.join();
+    EXPECT_TRUE(e.engine.waitForRecordings(0)) << "the file is closed";
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("gravação h.mp4 fechada como estava ao sair, sem esperar pelo disco: "
+                                            "%1 imagens e 0.0 s de som não chegaram ao arquivo")
+                                 .arg(waiting)))
+        << log.toStdString();
+
+    // What reached the disk plays: the three seconds and the write under way.
+    const auto run = test::runProgram(ffprobe, {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                "packet=pts_time", "-of", "csv=p=0", file});
+    const qsizetype packets = run.out.trimmed().split('\n').size();
+    EXPECT_GE(packets, written) << run.err.toStdString();
+    EXPECT_LE(packets, written + 1);
+}

@@ -374,6 +374,8 @@ void Recorder::checkFileStillThere()
 
 void Recorder::muxVideo(const EncodedVideo &frame)
 {
+    if (cut())
+        return;
     if (options_.beforeWrite)
         options_.beforeWrite();
     if (closed_ || failed())
@@ -411,6 +413,8 @@ void Recorder::muxVideo(const EncodedVideo &frame)
 
 void Recorder::muxAudio(std::vector<float> left, std::vector<float> right, qint64 ms, int silenceBefore)
 {
+    if (cut())
+        return;
     if (options_.beforeWrite)
         options_.beforeWrite();
     if (closed_ || failed() || !audioStream_)
@@ -554,6 +558,33 @@ void Recorder::writeTrailer()
         failWriting(done < 0 ? done : fmt_->pb->error);
     else
         wholeBytes_ = avio_tell(fmt_->pb);
+}
+
+bool Recorder::cut() const
+{
+    std::lock_guard guard(lock_);
+    return cut_;
+}
+
+Recorder::CutLoss Recorder::cutShort()
+{
+    CutLoss lost;
+    bool wasFinished;
+    const int encoding = backlog(); // the encoder's lock is never taken inside ours
+    {
+        std::lock_guard guard(lock_);
+        if (cut_)
+            return lost;
+        cut_ = true;
+        wasFinished = std::exchange(finished_, true);
+        lost = {queuedFrames_ + encoding, queuedSound_};
+    }
+    // The pictures waiting would only be encoded to be thrown away.
+    if (encoder_)
+        encoder_->invalidate();
+    if (!wasFinished)
+        worker_.post([this] { finalize(nullptr); });
+    return lost;
 }
 
 void Recorder::waitIdle()

@@ -124,6 +124,16 @@ public:
     // Blocks until everything appended so far is in the file's buffers.
     void waitIdle();
 
+    // What a cut left out of the file.
+    struct CutLoss {
+        int pictures = 0;    // encoded or waiting for the encoder
+        int soundBlocks = 0; // of about 10 ms each
+    };
+    // Closes the file as it stands, after the write in progress: what is
+    // still queued is dropped, and counted. The file keeps what reached it
+    // and plays. For a quit that cannot wait for a slow disk.
+    CutLoss cutShort();
+
 private:
     Recorder(QString path, RecordContainer container, int width, int height, int fps, int kbps,
              RecorderOptions options);
@@ -167,10 +177,12 @@ private:
     qint64 wholeBytes_ = 0; // the file's length up to its last whole fragment
     qint64 headerBytes_ = 0; // the length of its header, which plays nothing
     bool closed_ = false; // the file is closed: late writes go nowhere
+    bool cut() const;
 
     mutable std::mutex lock_;
     std::optional<qint64> startMs_;
     bool finished_ = false;
+    bool cut_ = false; // cutShort: queued writes are dropped
     bool failed_ = false;
     bool recordedNothing_ = false;
     bool videoGap_ = false;      // a frame was dropped: wait for a keyframe

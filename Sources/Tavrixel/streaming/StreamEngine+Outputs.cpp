@@ -478,6 +478,7 @@ void StreamEngine::openRecording(quint64 opening, const QString &horizontal, con
 {
     beforeOpen();
     std::function<void(Output)> hook;
+    std::function<void()> beforeWrite;
     {
         std::lock_guard guard(lock_);
         // Stopped before its turn: nothing is made.
@@ -486,12 +487,14 @@ void StreamEngine::openRecording(quint64 opening, const QString &horizontal, con
             return;
         }
         hook = beforeEncode_;
+        beforeWrite = beforeWrite_;
     }
     QString error;
     auto make = [&](const QString &path, int w, int h, int kbps) -> std::shared_ptr<Recorder> {
         RecorderOptions options;
         // "superfast" is the quickest preset that gives H.264 High.
         options.preset = QStringLiteral("superfast");
+        options.beforeWrite = beforeWrite;
         if (hook)
             options.beforeEncode = [hook, output = path == horizontal ? Output::recordH : Output::recordV] {
                 hook(output);
@@ -717,13 +720,68 @@ void StreamEngine::logDrops(double now)
     droppedUnlogged_.fill(0);
 }
 
-void StreamEngine::finishRecordings(std::function<void()> done)
+void StreamEngine::finishRecordings(std::function<void(int msLeft)> waiting)
 {
     calltrace::note(QStringLiteral("streamEngine.finishRecordings"));
     stopRecording(nullptr);
-    waitForRecordings(5000);
-    if (done)
-        done();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs_.load());
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int ms = int(std::max<qint64>(left.count(), 0));
+        if (waitForRecordings(waiting ? std::min(ms, 100) : ms))
+            return;
+        if (ms == 0)
+            break;
+        if (waiting)
+            waiting(ms);
+    }
+    cutRecordings();
+}
+
+void StreamEngine::cutRecordings()
+{
+    std::vector<std::shared_ptr<Recorder>> writing;
+    {
+        std::lock_guard guard(finishing_->lock);
+        writing = finishing_->writing;
+    }
+    if (writing.empty())
+        return;
+    for (const auto &r : writing) {
+        const Recorder::CutLoss lost = r->cutShort();
+        StreamLog::log(QStringLiteral("gravação %1 fechada como estava ao sair, sem esperar pelo disco: "
+                                      "%2 imagens e %3 s de som não chegaram ao arquivo")
+                           .arg(QFileInfo(r->path()).fileName())
+                           .arg(lost.pictures)
+                           .arg(QString::number(lost.soundBlocks / 100.0, 'f', 1)));
+    }
+    if (!waitForRecordings(graceMs_.load()))
+        leaveStuckRecordings();
+}
+
+// A disk that stalls for good (a stick pulled out) holds its writer in a
+// write from which it may never return: its recorder is kept alive for it,
+// and told nothing more, so the program still ends.
+void StreamEngine::leaveStuckRecordings()
+{
+    std::vector<std::shared_ptr<Recorder>> stuck;
+    {
+        std::lock_guard guard(finishing_->lock);
+        stuck.swap(finishing_->writing);
+        finishing_->changed.notify_all();
+    }
+    for (const auto &r : stuck) {
+        r->setOnError({});
+        StreamLog::log(QStringLiteral("gravação %1: o disco não respondeu; o arquivo fica como o disco o deixar")
+                           .arg(QFileInfo(r->path()).fileName()));
+        new std::shared_ptr<Recorder>(r); // never released: its thread may still write
+    }
+}
+
+void StreamEngine::setBeforeWrite(std::function<void()> hook)
+{
+    std::lock_guard guard(lock_);
+    beforeWrite_ = std::move(hook);
 }
 
 } // namespace tvx

@@ -103,10 +103,12 @@ StreamEngine::~StreamEngine()
         h = std::move(recH_);
         v = std::move(recV_);
     }
-    // Recorders finish their files as they go (never cut).
+    // Recorders finish their files as they go; one still writing after the
+    // limit is closed as it stands.
     h.reset();
     v.reset();
-    waitForRecordings(-1);
+    if (!waitForRecordings(limitMs_.load()))
+        cutRecordings();
     opener_->waitIdle(); // the recorders it releases
 }
 

@@ -206,9 +206,25 @@ public:
     // --- the controller's settings road and shut-down ----------------------------
     // Video configuration and mixer from the stream settings.
     void applySettings(const StreamSettings &settings);
-    // Finishes the attached recordings and waits (at most 5 s) for every
-    // recording still being finished; `done` runs on the calling thread.
-    void finishRecordings(std::function<void()> done);
+    // Finishes the attached recordings and waits for every recording still
+    // being finished, at most `finishLimitMs`; past it each file is closed
+    // as it stands (`cutRecordings`). While it waits, `waiting` runs on the
+    // calling thread every tenth of a second with the time left.
+    void finishRecordings(std::function<void(int msLeft)> waiting = {});
+    // Every recording still writing closes its file as it stands; what had
+    // not reached it is logged as lost. One whose disk does not let its
+    // writer go within `cutGraceMs` is left to it: the caller goes on.
+    void cutRecordings();
+    static constexpr int finishLimitMs = 10000;
+    static constexpr int cutGraceMs = 2000;
+    // Tests shorten the limit, and hold the recordings' writes as a slow
+    // disk would (recordings made after the call).
+    void setFinishLimit(int ms, int graceMs = cutGraceMs)
+    {
+        limitMs_ = ms;
+        graceMs_ = graceMs;
+    }
+    void setBeforeWrite(std::function<void()> hook);
     void stopTimers();
     void closeAllFeeds();
 
@@ -246,6 +262,8 @@ private:
         void closed(const Recorder *recorder);
     };
 
+    // Past `cutGraceMs`: the recordings still writing are never waited for again.
+    void leaveStuckRecordings();
     void restartVideoTimer();
     void gridTick(qint64 slot);
     // The slots a late tick skipped: the recording's last picture again at
@@ -320,6 +338,9 @@ private:
     std::shared_ptr<const Frame> lastV_;
     std::function<void(const QString &, const QString &)> onRecordingFailed_;
     std::function<void(Output)> beforeEncode_;
+    std::function<void()> beforeWrite_;
+    std::atomic<int> limitMs_{finishLimitMs};
+    std::atomic<int> graceMs_{cutGraceMs};
     int statFrames_ = 0;
     double statSumMs_ = 0;
     double statMaxMs_ = 0;
