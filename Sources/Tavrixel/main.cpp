@@ -1,9 +1,11 @@
 #include "core/InstanceLock.h"
 #include "core/SafeFile.h"
+#include "window/FinishingWindow.h"
 #include "window/RunningInstance.h"
 #include "window/TavrixelApp.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -35,6 +37,25 @@ void keepLargeBlocksMapped()
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
+// The program before this one is ending (a recording still reaching its
+// file): this one says so, and takes the data folder once it is let go.
+std::unique_ptr<tvx::InstanceLock> waitForPrevious(const QString &dataFolder)
+{
+    tvx::FinishingWindow window;
+    window.showWaitingForPrevious();
+    std::unique_ptr<tvx::InstanceLock> lock;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        lock = tvx::InstanceLock::acquire(dataFolder, nullptr);
+        if (lock)
+            loop.quit();
+    });
+    poll.start(250);
+    loop.exec();
+    return lock;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -50,13 +71,19 @@ int main(int argc, char **argv)
     // Before anything reads or writes the data folder.
     const QString dataFolder = tvx::safefile::appDataFolder();
     QString why;
-    const std::unique_ptr<tvx::InstanceLock> lock = tvx::InstanceLock::acquire(dataFolder, &why);
+    std::unique_ptr<tvx::InstanceLock> lock = tvx::InstanceLock::acquire(dataFolder, &why);
     if (!lock) {
         // The program already running takes the project and comes forward.
-        if (tvx::RunningInstance::handOver(dataFolder, project))
+        switch (tvx::RunningInstance::handOver(dataFolder, project)) {
+        case tvx::RunningInstance::Answer::taken:
             return 0;
-        QMessageBox::warning(nullptr, QStringLiteral("Tavrixel"), why);
-        return 1;
+        case tvx::RunningInstance::Answer::ending:
+            lock = waitForPrevious(dataFolder);
+            break;
+        case tvx::RunningInstance::Answer::none:
+            QMessageBox::warning(nullptr, QStringLiteral("Tavrixel"), why);
+            return 1;
+        }
     }
     tvx::RunningInstance door(dataFolder);
 
@@ -67,6 +94,7 @@ int main(int argc, char **argv)
     if (!project.isEmpty())
         QTimer::singleShot(0, &tavrixel, [&tavrixel, project] { tavrixel.openFromOutside(project); });
     const int code = app.exec();
+    door.setEnding();
     tavrixel.terminate();
     return code;
 }

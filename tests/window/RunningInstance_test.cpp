@@ -1,6 +1,7 @@
 // The running program's door: each later start's project reaches it once and
 // whole, nothing but an absolute path or nothing is taken, and a stranger's
-// endless line neither stops it nor comes through.
+// endless line neither stops it nor comes through. A program that is ending
+// says so to the later start.
 
 #include "window/RunningInstance.h"
 #include "support/TestSupport.h"
@@ -10,19 +11,37 @@
 #include <QDir>
 #include <QLocalSocket>
 
+#include <future>
+
 using namespace tvx;
 using namespace tvx::test;
+
+namespace {
+
+// A later start, as another process would be: the door answers on this
+// thread's event loop meanwhile.
+RunningInstance::Answer startAgain(const QString &data, const QString &project, int timeoutMs = 5000)
+{
+    std::future<RunningInstance::Answer> answer =
+        std::async(std::launch::async, [&] { return RunningInstance::handOver(data, project, timeoutMs); });
+    processEventsUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return answer.get();
+}
+
+constexpr auto taken = RunningInstance::Answer::taken;
+
+} // namespace
 
 TEST(RunningInstance, TakesEachStartsProjectAndNothingElse)
 {
     const QString data = freshFolder(QStringLiteral("dados"));
     RunningInstance door(data);
     ASSERT_TRUE(door.listening());
-    QStringList taken;
-    QObject::connect(&door, &RunningInstance::handedOver, [&taken](const QString &p) { taken << p; });
+    QStringList projects;
+    QObject::connect(&door, &RunningInstance::handedOver, [&projects](const QString &p) { projects << p; });
 
-    EXPECT_TRUE(RunningInstance::handOver(data, QStringLiteral("/eventos/culto de domingo – manhã.tavrixel")));
-    EXPECT_TRUE(RunningInstance::handOver(data, QString()));
+    EXPECT_EQ(startAgain(data, QStringLiteral("/eventos/culto de domingo – manhã.tavrixel")), taken);
+    EXPECT_EQ(startAgain(data, QString()), taken);
     for (const QByteArray &bytes : {QByteArray("culto.tavrixel\n"), QByteArray(70 * 1024, 'x')}) {
         QLocalSocket stranger;
         stranger.connectToServer(RunningInstance::socketPath(data));
@@ -31,13 +50,18 @@ TEST(RunningInstance, TakesEachStartsProjectAndNothingElse)
         while (stranger.bytesToWrite() > 0 && stranger.waitForBytesWritten(5000)) {
         }
     }
-    EXPECT_TRUE(RunningInstance::handOver(data, QStringLiteral("/fim.tavrixel")));
-    EXPECT_TRUE(processEventsUntil([&taken] { return taken.contains(QStringLiteral("/fim.tavrixel")); }));
-    EXPECT_EQ(taken, QStringList({QStringLiteral("/eventos/culto de domingo – manhã.tavrixel"), QString(),
-                                  QStringLiteral("/fim.tavrixel")}));
+    EXPECT_EQ(startAgain(data, QStringLiteral("/fim.tavrixel")), taken);
+    EXPECT_TRUE(processEventsUntil([&projects] { return projects.contains(QStringLiteral("/fim.tavrixel")); }));
+    EXPECT_EQ(projects, QStringList({QStringLiteral("/eventos/culto de domingo – manhã.tavrixel"), QString(),
+                                     QStringLiteral("/fim.tavrixel")}));
 
-    EXPECT_FALSE(RunningInstance::handOver(freshFolder(QStringLiteral("outros-dados")), QStringLiteral("/x.tavrixel"), 300))
+    EXPECT_EQ(startAgain(freshFolder(QStringLiteral("outros-dados")), QStringLiteral("/x.tavrixel"), 300),
+              RunningInstance::Answer::none)
         << "no program runs with another data folder";
+
+    // Ending, the program says so: the later start waits for it.
+    door.setEnding();
+    EXPECT_EQ(startAgain(data, QStringLiteral("/depois.tavrixel")), RunningInstance::Answer::ending);
 }
 
 TEST(RunningInstance, ReadsTheProjectOffTheCommandLine)

@@ -261,8 +261,10 @@ void AppController::watchScreens()
     connect(qGuiApp, &QGuiApplication::screenAdded, this, watchScreen);
 }
 
-void AppController::shutdown()
+void AppController::shutdown(std::function<void(int msLeft)> whileRecordingsFinish)
 {
+    // The event loop may still turn while a recording finishes.
+    control_->refuseChanges();
     // A project save still copying its media ends here, leaving no copies and
     // the project file as it was; the state file is written below all the same.
     if (projectController_->abandonMediaCopy())
@@ -271,7 +273,7 @@ void AppController::shutdown()
     mediaEngine_->stop();
     churchController_->cancelHolyrics();
     soundBoard_->stop();
-    streamController_->shutdownStream();
+    streamController_->shutdownStream(std::move(whileRecordingsFinish));
     control_->stopControl();
     // The last write: there is no next change to try again, so a failure
     // says what is lost and where the file is, even when told before.

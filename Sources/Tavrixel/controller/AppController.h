@@ -81,8 +81,10 @@ public:
     void finishStartup();
 
     // Stops the outputs, media, Holyrics, streaming and remote control, then
-    // writes the state file synchronously. Called once, when quitting.
-    void shutdown();
+    // writes the state file synchronously. Called once, when quitting; while
+    // a recording still reaches its file (bounded), `whileRecordingsFinish`
+    // runs every tenth of a second with the time left.
+    void shutdown(std::function<void(int msLeft)> whileRecordingsFinish = {});
 
     // ---- the fields, by group ---------------------------------------------
     SdiState &sdi();

@@ -293,6 +293,8 @@ void ControlController::handleControl(const ControlRequest &request, const Contr
                         || (route == QStringLiteral("panels") && request.method == QStringLiteral("POST"));
     if (pin.isEmpty() && writes && ControlAccess::unmarkedBrowser(request))
         return reply(403, jsonType, browserRefused);
+    if (writes && refusingChanges_)
+        return reply(503, jsonType, refusal(QStringLiteral("O Tavrixel está fechando.")));
     // A phone trades the PIN once for a token, which it sends from then on.
     if (route == QStringLiteral("token") && segments.size() == 1)
         return reply(200, jsonType,

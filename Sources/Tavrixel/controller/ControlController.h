@@ -116,6 +116,9 @@ public:
     // (Re)starts listening from the stored settings, 0.3 s later.
     void restartControl();
     void stopControl();
+    // The program is ending: the server still answers (the state) until it
+    // stops, but no request changes the show any more.
+    void refuseChanges() { refusingChanges_ = true; }
     bool controlEnabled() const;
     int controlPort() const;  // as stored; listened on clamped to 1024-65535
     QString controlPIN() const { return storedPIN(); }
@@ -169,6 +172,7 @@ private:
     std::shared_ptr<ControlAccess> access_;
     std::shared_ptr<std::atomic<bool>> republishAsked_ = std::make_shared<std::atomic<bool>>(false);
     std::function<QByteArray()> meters_;
+    bool refusingChanges_ = false;
     std::unique_ptr<ControlServer> server_;
     QTimer guessWatch_;
     QString shownPage_ = QStringLiteral("gc");

@@ -225,14 +225,15 @@ void StreamController::applySaved(const StreamSettings &settings)
     pushStream();
 }
 
-void StreamController::shutdownStream()
+void StreamController::shutdownStream(std::function<void(int msLeft)> whileRecordingsFinish)
 {
     headphones_.stop();
     if (state_.live())
         engine().stopOutputs();
     // Also when no recording runs now: one stopped just before quitting may
-    // still be closing its file, and quitting must not cut it.
-    engine().finishRecordings({});
+    // still be closing its file. A slow disk gets the engine's limit, then
+    // the file is closed as it stands.
+    engine().finishRecordings(std::move(whileRecordingsFinish));
     engine().stopTimers();
     engine().closeAllFeeds();
     stopMonitor();

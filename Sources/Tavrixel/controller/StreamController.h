@@ -56,7 +56,7 @@ public:
     void watchCameras();
     void pushStream();
     void pushMultiview();
-    void shutdownStream();
+    void shutdownStream(std::function<void(int msLeft)> whileRecordingsFinish = {});
     // Turns the sources on (engine timers, capture feeds, monitor loop).
     void startStreamPipeline();
     // Turns them off, asking first while live or recording.

@@ -1,5 +1,6 @@
 #include "core/InstanceLock.h"
 
+#include "core/ExitWork.h"
 #include "core/FileError.h"
 
 #include <QDir>
@@ -50,8 +51,13 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &dataFolder, Q
     return nullptr;
 }
 
-InstanceLock::InstanceLock(std::unique_ptr<QLockFile> file) : file_(std::move(file)) {}
+// A program ended by exit() (its X server gone) never returns from main,
+// where the lock is held: it lets go of the folder on its way out too.
+InstanceLock::InstanceLock(std::unique_ptr<QLockFile> file)
+    : file_(std::move(file)), atExit_(exitwork::add([lock = file_.get()] { lock->unlock(); }))
+{
+}
 
-InstanceLock::~InstanceLock() = default;
+InstanceLock::~InstanceLock() { exitwork::remove(atExit_); }
 
 } // namespace tvx

@@ -27,6 +27,7 @@ public:
 private:
     explicit InstanceLock(std::unique_ptr<QLockFile> file);
     std::unique_ptr<QLockFile> file_;
+    unsigned long long atExit_ = 0;
 };
 
 } // namespace tvx

@@ -1,5 +1,6 @@
 #include "core/PoolThread.h"
 
+#include "core/ExitWork.h"
 #include "core/HandOff.h"
 
 #include <QByteArray>
@@ -91,30 +92,19 @@ private:
     int running_ = 0;                                   // guarded by lock_: loops not returned
 };
 
-// Lives on the main thread: its end comes first when that thread calls exit
-// (the objects of a thread end before any static one), and after main's own
-// objects when main returns.
 // A loop still drawing when the wait ends (a slow machine, a long job) would
 // read the static objects exit is about to destroy; the program ends there
 // instead, as exit would have ended it, only without those destructors.
-struct StopLoopsAtExit {
-    ~StopLoopsAtExit()
-    {
+void stopLoopsAtExit()
+{
+    exitwork::runLast([] {
         if (PoolLoops::all().stopAll())
             return;
         static const char said[] = "tavrixel: um desenho ainda em curso na saída; encerrado sem esperar por ele\n";
         [[maybe_unused]] const auto n = ::write(2, said, sizeof said - 1);
         std::fflush(nullptr);
         ::_exit(1);
-    }
-};
-
-void stopLoopsAtExit()
-{
-    if (gettid() != getpid())
-        return;
-    static thread_local StopLoopsAtExit stop;
-    (void)&stop;
+    });
 }
 
 } // namespace

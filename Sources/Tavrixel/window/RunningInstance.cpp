@@ -1,5 +1,7 @@
 #include "window/RunningInstance.h"
 
+#include "core/ExitWork.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +22,9 @@ namespace {
 constexpr int longestSocketPath = 100;
 // A request is one path and a line break; anything longer is not ours.
 constexpr qint64 longestRequest = 64 * 1024;
+// A running program whose event loop does not turn for this long is taken
+// as ending: the later start waits for the folder, saying so.
+constexpr qint64 longestAnswerWaitMs = 120000;
 
 } // namespace
 
@@ -47,9 +52,11 @@ RunningInstance::RunningInstance(const QString &dataFolder, QObject *parent)
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     server_->listen(path);
     connect(server_, &QLocalServer::newConnection, this, &RunningInstance::take);
+    // A program ended by exit() (its X server gone) leaves no socket behind.
+    atExit_ = exitwork::add([server = server_] { server->close(); });
 }
 
-RunningInstance::~RunningInstance() = default;
+RunningInstance::~RunningInstance() { exitwork::remove(atExit_); }
 
 bool RunningInstance::listening() const { return server_->isListening(); }
 
@@ -63,6 +70,8 @@ void RunningInstance::take()
             if (end < 0 && bytes.size() <= longestRequest && socket->state() == QLocalSocket::ConnectedState)
                 return;
             socket->readAll();
+            if (end >= 0)
+                socket->write(ending_ ? "finalizando\n" : "aberto\n");
             socket->disconnectFromServer();
             if (end < 0)
                 return;
@@ -77,7 +86,7 @@ void RunningInstance::take()
     }
 }
 
-bool RunningInstance::handOver(const QString &dataFolder, const QString &project, int timeoutMs)
+RunningInstance::Answer RunningInstance::handOver(const QString &dataFolder, const QString &project, int timeoutMs)
 {
     const QString path = socketPath(dataFolder);
     QElapsedTimer waited;
@@ -89,17 +98,25 @@ bool RunningInstance::handOver(const QString &dataFolder, const QString &project
         if (socket.waitForConnected(timeoutMs))
             break;
         if (waited.elapsed() >= timeoutMs)
-            return false;
+            return Answer::none;
         QThread::msleep(100);
     }
     socket.write(project.toUtf8() + '\n');
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(timeoutMs)) {
     }
-    const bool sent = socket.bytesToWrite() == 0 && socket.state() == QLocalSocket::ConnectedState;
+    if (socket.bytesToWrite() > 0)
+        return Answer::none;
+    // A busy program answers once its event loop turns again; one that ends
+    // before it reads the request closes the door unanswered, and a later
+    // start then takes the folder it let go.
+    QElapsedTimer answering;
+    answering.start();
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState &&
+           answering.elapsed() < longestAnswerWaitMs)
+        socket.waitForReadyRead(1000);
+    const QByteArray answer = socket.readLine().trimmed();
     socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return sent;
+    return answer == "aberto" ? Answer::taken : Answer::ending;
 }
 
 QString RunningInstance::projectArgument(const QStringList &arguments)

@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "church/web/WebSource.h"
+#include "core/ExitWork.h"
 #include "widgets/CachedStyle.h"
 #include "widgets/FontPicker.h"
 #include "widgets/PasteGuard.h"
@@ -11,6 +12,7 @@
 #include "window/AppIcon.h"
 #include "window/DialogKeeper.h"
 #include "window/EditingKeys.h"
+#include "window/FinishingWindow.h"
 #include "window/MainMenus.h"
 #include "window/MainWindow.h"
 #include "window/OperatorDialogs.h"
@@ -21,7 +23,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImageReader>
-#include <QMessageBox>
+#include <QDebug>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
@@ -85,7 +87,7 @@ private:
 
 } // namespace
 
-TavrixelApp::~TavrixelApp() = default;
+TavrixelApp::~TavrixelApp() { exitwork::remove(atExit_); }
 
 void TavrixelApp::launch()
 {
@@ -104,6 +106,9 @@ void TavrixelApp::launch()
     services_.devicesLater = true;
     controller_ = std::make_unique<AppController>(services_);
     controller_->imageChooser = &askImageFile;
+    // Qt ends the program with exit() when the X server goes: the engines
+    // stop and the state is written then too, before any static object dies.
+    atExit_ = exitwork::add([this] { terminate(true); });
     viewSettings_ = std::make_unique<ViewSettings>();
     connect(viewSettings_.get(), &ViewSettings::saveFailed, controller_.get(), &AppController::tellOperator);
     window_ = std::make_unique<MainWindow>(*controller_, *viewSettings_, [this] {
@@ -154,19 +159,40 @@ bool TavrixelApp::shouldTerminate()
     });
 }
 
-void TavrixelApp::terminate()
+void TavrixelApp::terminate(bool displayGone)
 {
     if (!controller_ || terminated_)
         return;
     terminated_ = true;
+    exitwork::remove(atExit_);
     controller_->setErrorMessage(std::nullopt);
     // The last change of page or panel reaches the file before the window goes.
     if (viewSettings_)
         viewSettings_->save();
-    controller_->shutdown();
-    // The window is gone; a state file that could not be written is still told.
-    if (const std::optional<QString> problem = controller_->errorMessage())
-        QMessageBox::warning(nullptr, QStringLiteral("Atenção"), *problem);
+    // A signal ends the event loop with the window still up.
+    if (window_ && !displayGone)
+        window_->hide();
+    std::unique_ptr<FinishingWindow> finishing;
+    std::function<void(int)> whileRecordingsFinish;
+    if (!displayGone)
+        whileRecordingsFinish = [&finishing](int msLeft) {
+            if (!finishing)
+                finishing = std::make_unique<FinishingWindow>();
+            finishing->showTimeLeft(msLeft);
+            // Paints it and answers a later start at the door; nothing the
+            // operator does reaches the program any more.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+    controller_->shutdown(whileRecordingsFinish);
+    finishing.reset();
+    // Nobody may be there to answer a box (a signal, a logout, a service
+    // stop, a lost display), and a box would hold the exit and the data
+    // folder's lock: what could not be done is in the log.
+    if (const std::optional<QString> problem = controller_->errorMessage()) {
+        qWarning().noquote() << *problem;
+        StreamLog::log(QStringLiteral("ao sair: ") + QString(*problem).replace('\n', ' '));
+    }
+    StreamLog::flush();
 }
 
 void TavrixelApp::openFromOutside(const QString &project)
@@ -209,8 +235,8 @@ void TavrixelApp::quitOnTerminationSignals()
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace tvx
