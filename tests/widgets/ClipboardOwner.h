@@ -5,8 +5,10 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <poll.h>
@@ -18,10 +20,12 @@ namespace tvx::test {
 // - silent: reads every request and answers none;
 // - leavesMidway: answers the list of forms, starts sending the text in
 //   pieces and goes away before the first;
-// - answers: sends `text` in UTF-8, at once or, past 64 KiB, in pieces.
+// - answers: sends `text` in UTF-8, at once or, past 64 KiB, in pieces;
+// - trickles: sends `text` one byte at a time, 0.9 s apart, so it is never
+//   silent for a second.
 class ClipboardOwner {
 public:
-    enum class Kind { silent, leavesMidway, answers };
+    enum class Kind { silent, leavesMidway, answers, trickles };
 
     ClipboardOwner(const QByteArray &display, Kind kind, QByteArray text = {})
         : kind_(kind), text_(std::move(text)), c_(xcb_connect(display.constData(), nullptr))
@@ -69,6 +73,8 @@ public:
     bool owns() const { return owns_; }
     // Requests for the text (not for the list of forms) seen so far.
     int textRequests() const { return textRequests_; }
+    // Bytes of the text sent in pieces so far, to every requestor.
+    int piecesSent() const { return piecesSent_; }
 
 private:
     xcb_atom_t atom(const char *name)
@@ -82,6 +88,8 @@ private:
     void run()
     {
         while (!stop_ && !xcb_connection_has_error(c_)) {
+            if (due_ && std::chrono::steady_clock::now() >= *due_)
+                sendPiece();
             xcb_generic_event_t *event = xcb_poll_for_event(c_);
             if (!event) {
                 pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
@@ -129,7 +137,7 @@ private:
             notify(r, XCB_NONE);
             return;
         }
-        const bool inPieces = kind_ == Kind::leavesMidway || text_.size() > pieceBytes;
+        const bool inPieces = kind_ != Kind::answers || text_.size() > pieceBytes;
         if (!inPieces) {
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, utf8_, 8, uint32_t(text_.size()),
                                 text_.constData());
@@ -157,10 +165,20 @@ private:
     {
         if (e.window != requestor_ || e.atom != property_ || e.state != XCB_PROPERTY_DELETE || sent_ < 0)
             return;
-        const qsizetype n = std::min<qsizetype>(pieceBytes, text_.size() - sent_);
+        if (kind_ == Kind::trickles)
+            due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+        else
+            sendPiece();
+    }
+
+    void sendPiece()
+    {
+        due_.reset();
+        const qsizetype n = std::min<qsizetype>(kind_ == Kind::trickles ? 1 : pieceBytes, text_.size() - sent_);
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor_, property_, utf8_, 8, uint32_t(n),
                             text_.constData() + sent_);
         xcb_flush(c_);
+        piecesSent_ += int(n);
         sent_ = n == 0 ? -1 : sent_ + n; // the empty piece was the last
     }
 
@@ -174,6 +192,8 @@ private:
     bool owns_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<int> textRequests_{0};
+    std::atomic<int> piecesSent_{0};
+    std::optional<std::chrono::steady_clock::time_point> due_;
     bool gone_ = false;
     xcb_window_t requestor_ = XCB_NONE;
     xcb_atom_t property_ = XCB_NONE;

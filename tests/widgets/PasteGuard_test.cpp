@@ -22,7 +22,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <stop_token>
+#include <thread>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -32,6 +36,7 @@ namespace {
 using Owner = ClipboardOwner;
 using Outcome = X11Clipboard::Outcome;
 constexpr auto quiet = std::chrono::milliseconds(PasteGuard::quietMs);
+constexpr auto within = std::chrono::milliseconds(PasteGuard::deadlineMs);
 
 // Long enough to come in pieces, with characters outside Latin-1.
 QString longText()
@@ -55,11 +60,13 @@ TEST(X11Clipboard, ReadsWhatTheOwnerGivesAndGivesUpOnOneThatStaysSilent)
         GTEST_SKIP() << "needs Xvfb";
     const QByteArray display = x.display().toLatin1();
     const QString shortText = QStringLiteral("Olá, São Paulo — ✓");
+    const QByteArray trickled(1000, 'a');
     struct Case {
         const char *what;
         std::optional<Owner::Kind> kind;
         QString text;
         Outcome outcome;
+        bool stoppedAtFirstPiece = false;
     };
     const Case cases[] = {
         {"no owner", std::nullopt, {}, Outcome::none},
@@ -67,6 +74,9 @@ TEST(X11Clipboard, ReadsWhatTheOwnerGivesAndGivesUpOnOneThatStaysSilent)
         {"a long text in pieces", Owner::Kind::answers, longText(), Outcome::text},
         {"an owner that never answers", Owner::Kind::silent, {}, Outcome::silent},
         {"an owner that leaves in the middle", Owner::Kind::leavesMidway, longText(), Outcome::silent},
+        // Never silent for a second: the reading's own end gives it up.
+        {"an owner that sends a byte now and then", Owner::Kind::trickles, trickled, Outcome::silent},
+        {"a reading given up by its caller", Owner::Kind::trickles, trickled, Outcome::cancelled, true},
     };
     for (const Case &c : cases) {
         std::optional<Owner> owner;
@@ -74,13 +84,24 @@ TEST(X11Clipboard, ReadsWhatTheOwnerGivesAndGivesUpOnOneThatStaysSilent)
             owner.emplace(display, *c.kind, c.text.toUtf8());
             ASSERT_TRUE(owner->owns()) << c.what;
         }
-        const X11Clipboard::Reading reading = X11Clipboard::read(display, X11Clipboard::Selection::clipboard, quiet);
+        std::stop_source stop;
+        std::jthread stopper;
+        if (c.stoppedAtFirstPiece)
+            stopper = std::jthread([&](std::stop_token ended) {
+                while (!ended.stop_requested() && owner->piecesSent() < 1)
+                    std::this_thread::yield();
+                stop.request_stop();
+            });
+        const X11Clipboard::Reading reading =
+            X11Clipboard::read(display, X11Clipboard::Selection::clipboard, quiet, within, stop.get_token());
         EXPECT_EQ(reading.outcome, c.outcome) << c.what;
         EXPECT_EQ(reading.text, c.outcome == Outcome::text ? c.text : QString()) << c.what;
+        if (owner && c.kind == Owner::Kind::trickles)
+            EXPECT_LT(owner->piecesSent(), trickled.size()) << c.what << ": given up before the text ended";
     }
     // No X server: nothing to wait for.
     x.stop();
-    EXPECT_EQ(X11Clipboard::read(display, X11Clipboard::Selection::clipboard, quiet).outcome, Outcome::silent);
+    EXPECT_EQ(X11Clipboard::read(display, X11Clipboard::Selection::clipboard, quiet, within).outcome, Outcome::silent);
 }
 
 // Runs the window's cases below in a child on an X server of its own.
@@ -176,12 +197,18 @@ protected:
 
     bool noteShown()
     {
-        return processEventsUntil(
-            [&] {
-                CutNotice *note = CutNotice::over(&window);
-                return note && note->isVisible() && note->QLabel::text() == PasteGuard::notCameText();
-            },
-            20000);
+        return processEventsUntil([&] { return noteUp(); }, 20000);
+    }
+    bool noteUp(QWidget *field = nullptr)
+    {
+        CutNotice *note = CutNotice::over(&window);
+        return note && note->isVisible() && note->QLabel::text() == PasteGuard::notCameText()
+               && (!field || note->field() == field);
+    }
+    void hideNote()
+    {
+        if (CutNotice *note = CutNotice::over(&window))
+            note->hide();
     }
 
     const QByteArray display = qgetenv("DISPLAY");
@@ -248,4 +275,112 @@ TEST_F(PasteInAnXWindow, AnOwnerThatAnswersPastesByKeyAndByMenu)
     pasteByKey(text);
     EXPECT_TRUE(processEventsUntil([&] { return !text->toPlainText().isEmpty(); }, 20000));
     EXPECT_EQ(text->toPlainText(), longText().left(text->room()));
+}
+
+// An owner never silent for a second held every later paste: one paste has
+// one deadline, and a paste elsewhere after it lands.
+TEST_F(PasteInAnXWindow, AnOwnerThatSendsAByteNowAndThenHoldsNoLaterPaste)
+{
+    const QByteArray trickled(1000, 'a');
+    {
+        Owner slow(display, Owner::Kind::trickles, trickled);
+        ASSERT_TRUE(slow.owns());
+        pasteByKey(line);
+        EXPECT_TRUE(noteShown());
+        EXPECT_TRUE(noteUp(line));
+        EXPECT_LT(slow.piecesSent(), trickled.size()) << "given up while the owner still sent";
+        EXPECT_EQ(line->text(), "Texto de antes");
+    }
+    const QString pasted = QStringLiteral("TEXTO NORMAL COLADO");
+    Owner healthy(display, Owner::Kind::answers, pasted.toUtf8());
+    ASSERT_TRUE(healthy.owns());
+    text->moveCursor(QTextCursor::End);
+    pasteByKey(text);
+    EXPECT_TRUE(processEventsUntil([&] { return text->toPlainText() == "Texto de antes" + pasted; }, 20000))
+        << text->toPlainText().toStdString();
+    EXPECT_EQ(line->text(), "Texto de antes");
+}
+
+// The operator pastes again elsewhere while the first paste still comes:
+// the newer lands at once, the older never.
+TEST_F(PasteInAnXWindow, ANewerPasteGivesTheOlderUp)
+{
+    Owner slow(display, Owner::Kind::trickles, QByteArray(1000, 'a'));
+    ASSERT_TRUE(slow.owns());
+    line->end(false);
+    pasteByKey(line);
+    ASSERT_TRUE(processEventsUntil([&] { return slow.piecesSent() > 0; }, 20000));
+    const QString pasted = QStringLiteral("TEXTO NORMAL COLADO");
+    {
+        Owner healthy(display, Owner::Kind::answers, pasted.toUtf8());
+        ASSERT_TRUE(healthy.owns());
+        text->moveCursor(QTextCursor::End);
+        pasteByKey(text);
+        EXPECT_TRUE(processEventsUntil([&] { return text->toPlainText() == "Texto de antes" + pasted; }, 20000))
+            << text->toPlainText().toStdString();
+    }
+    EXPECT_FALSE(noteUp(line)) << "a paste given up for a newer one is not the owner's silence";
+    // One paste more into the first field: the older one, had it come, was before it.
+    Owner healthy(display, Owner::Kind::answers, QByteArray("!"));
+    ASSERT_TRUE(healthy.owns());
+    pasteByKey(line);
+    EXPECT_TRUE(processEventsUntil([&] { return line->text() != "Texto de antes"; }, 20000));
+    EXPECT_EQ(line->text(), "Texto de antes!");
+}
+
+// A paste lands in its field, where the cursor was at its key, and only
+// while the field holds what it held then and the deadline has not passed;
+// else the field stays as it is and says the paste did not come. The clock
+// is the test's: the answer waits in the window's queue while the case acts.
+TEST_F(PasteInAnXWindow, APasteLandsOnlyWhereAndWhileItWasAsked)
+{
+    static std::atomic<long long> skewMs{0};
+    PasteGuard::setClock([] { return PasteGuard::Clock::now() + std::chrono::milliseconds(skewMs.load()); });
+    Owner owner(display, Owner::Kind::answers, QByteArray("X"));
+    ASSERT_TRUE(owner.owns());
+    struct Case {
+        const char *what;
+        bool multiLine;
+        std::function<void()> meanwhile;
+        QString after;
+        bool told;
+    };
+    const auto cursorToEnd = [this] {
+        line->end(false);
+        text->moveCursor(QTextCursor::End);
+        line->setFocus();
+    };
+    const Case cases[] = {
+        {"the cursor moved on", false, cursorToEnd, QStringLiteral("TextoX de antes"), false},
+        {"the cursor moved on, many lines", true, cursorToEnd, QStringLiteral("TextoX de antes"), false},
+        {"the text changed", false, [this] { line->setText(QStringLiteral("Texto de tes")); },
+         QStringLiteral("Texto de tes"), true},
+        {"the text changed, many lines", true, [this] { text->setPlainText(QStringLiteral("Texto de tes")); },
+         QStringLiteral("Texto de tes"), true},
+        {"past the deadline", false, [] { skewMs = PasteGuard::deadlineMs + 500; }, QStringLiteral("Texto de antes"),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        skewMs = 0;
+        hideNote();
+        line->setText(QStringLiteral("Texto de antes"));
+        text->setPlainText(QStringLiteral("Texto de antes"));
+        QWidget *field = c.multiLine ? static_cast<QWidget *>(text) : line;
+        line->setCursorPosition(5);
+        QTextCursor at(text->document());
+        at.setPosition(5);
+        text->setTextCursor(at);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        c.meanwhile();
+        if (c.told)
+            EXPECT_TRUE(noteShown());
+        else
+            EXPECT_TRUE(processEventsUntil([&] { return textOf(field) != "Texto de antes"; }, 20000));
+        EXPECT_EQ(textOf(field), c.after);
+        EXPECT_EQ(noteUp(field), c.told);
+    }
+    skewMs = 0;
+    PasteGuard::setClock([] { return PasteGuard::Clock::now(); });
 }

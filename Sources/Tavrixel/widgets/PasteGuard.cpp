@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace tvx {
@@ -195,8 +196,43 @@ bool PasteGuard::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+void PasteGuard::setClock(std::function<Clock::time_point()> clock) { shared().clock_ = std::move(clock); }
+
+PasteGuard::Place PasteGuard::placeIn(QWidget *field)
+{
+    Place place{field, {}, 0, 0};
+    if (auto *line = qobject_cast<QLineEdit *>(field)) {
+        place.text = line->text();
+        place.position = line->cursorPosition();
+        place.anchor = !line->hasSelectedText()                    ? place.position
+                       : line->selectionStart() == place.position ? line->selectionEnd()
+                                                                  : line->selectionStart();
+        return place;
+    }
+    QTextCursor cursor;
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(field)) {
+        place.text = plain->toPlainText();
+        cursor = plain->textCursor();
+    } else if (auto *rich = qobject_cast<QTextEdit *>(field)) {
+        place.text = rich->toPlainText();
+        cursor = rich->textCursor();
+    }
+    place.anchor = cursor.anchor();
+    place.position = cursor.position();
+    return place;
+}
+
+bool PasteGuard::stillAt(const Place &place)
+{
+    return place.field && placeIn(place.field).text == place.text;
+}
+
 void PasteGuard::paste(QWidget *field, From from)
 {
+    // The newer paste is the one the operator wants.
+    reading_.request_stop();
+    reading_ = std::stop_source();
+    const quint64 number = ++latest_;
     // The program's own clipboard is read at once, without X.
     QClipboard *clipboard = QGuiApplication::clipboard();
     const auto mode = from == From::clipboard ? QClipboard::Clipboard : QClipboard::Selection;
@@ -205,21 +241,49 @@ void PasteGuard::paste(QWidget *field, From from)
         return;
     }
     const auto selection = from == From::clipboard ? X11Clipboard::Selection::clipboard : X11Clipboard::Selection::primary;
-    const QPointer<QWidget> target(field);
-    reader_->post([this, target, selection, display = display_] {
-        X11Clipboard::Reading reading = X11Clipboard::read(display, selection, std::chrono::milliseconds(quietMs));
+    const Clock::time_point deadline = clock_() + std::chrono::milliseconds(deadlineMs);
+    reader_->post([this, place = placeIn(field), number, deadline, selection, display = display_,
+                   stop = reading_.get_token()] {
+        // What is left of the deadline once this reading's turn came.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_());
+        X11Clipboard::Reading reading =
+            stop.stop_requested() ? X11Clipboard::Reading{X11Clipboard::Outcome::cancelled, {}}
+            : left.count() <= 0   ? X11Clipboard::Reading{X11Clipboard::Outcome::silent, {}}
+                                  : X11Clipboard::read(display, selection, std::chrono::milliseconds(quietMs), left, stop);
         QMetaObject::invokeMethod(
             this,
-            [this, target, reading = std::move(reading)] {
-                if (!target)
+            [this, place, number, deadline, reading = std::move(reading)] {
+                if (!place.field || number != latest_ || reading.outcome == X11Clipboard::Outcome::cancelled)
                     return;
-                if (reading.outcome == X11Clipboard::Outcome::silent)
-                    CutNotice::show(target, notCameText());
+                if (reading.outcome == X11Clipboard::Outcome::silent || clock_() > deadline || !stillAt(place))
+                    CutNotice::show(place.field, notCameText());
                 else
-                    put(target, reading.text);
+                    land(place, reading.text);
             },
             Qt::QueuedConnection);
     });
+}
+
+void PasteGuard::land(const Place &place, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (auto *line = qobject_cast<QLineEdit *>(place.field.data())) {
+        line->setSelection(place.anchor, place.position - place.anchor);
+    } else {
+        QTextCursor cursor;
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(place.field.data()))
+            cursor = QTextCursor(plain->document());
+        else if (auto *rich = qobject_cast<QTextEdit *>(place.field.data()))
+            cursor = QTextCursor(rich->document());
+        cursor.setPosition(place.anchor);
+        cursor.setPosition(place.position, QTextCursor::KeepAnchor);
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(place.field.data()))
+            plain->setTextCursor(cursor);
+        else if (auto *rich = qobject_cast<QTextEdit *>(place.field.data()))
+            rich->setTextCursor(cursor);
+    }
+    put(place.field, text);
 }
 
 void PasteGuard::put(QWidget *field, const QString &text)

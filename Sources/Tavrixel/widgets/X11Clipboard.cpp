@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace tvx {
 
@@ -32,8 +35,12 @@ struct Property {
 
 class Transfer {
 public:
-    Transfer(const QByteArray &display, std::chrono::milliseconds quiet)
-        : c_(xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen_)), quiet_(quiet)
+    Transfer(const QByteArray &display, std::chrono::milliseconds quiet, Clock::time_point end, std::stop_token stop)
+        : c_(xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen_)), quiet_(quiet), end_(end),
+          stop_(std::move(stop)), stopped_(stop_, [fd = wake_.fd] {
+              const uint64_t one = 1;
+              [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+          })
     {
     }
     ~Transfer() { xcb_disconnect(c_); }
@@ -49,17 +56,17 @@ public:
         for (const xcb_atom_t target : {utf8_, xcb_atom_t(XCB_ATOM_STRING)}) {
             xcb_convert_selection(c_, window_, from, target, property_, XCB_CURRENT_TIME);
             xcb_flush(c_);
-            Owned<xcb_generic_event_t> event = waitFor(Clock::now() + quiet_, [this](const xcb_generic_event_t &e) {
+            Owned<xcb_generic_event_t> event = waitFor([this](const xcb_generic_event_t &e) {
                 return kind(e) == XCB_SELECTION_NOTIFY &&
                        reinterpret_cast<const xcb_selection_notify_event_t &>(e).requestor == window_;
             });
             if (!event)
-                return {X11Clipboard::Outcome::silent, {}};
+                return failed();
             if (reinterpret_cast<xcb_selection_notify_event_t *>(event.get())->property == XCB_NONE)
                 continue; // no owner, or not in this form
             std::optional<QByteArray> bytes = take();
             if (!bytes)
-                return {X11Clipboard::Outcome::silent, {}};
+                return failed();
             return {X11Clipboard::Outcome::text,
                     target == utf8_ ? QString::fromUtf8(*bytes) : QString::fromLatin1(*bytes)};
         }
@@ -68,6 +75,11 @@ public:
 
 private:
     static uint8_t kind(const xcb_generic_event_t &e) { return e.response_type & 0x7f; }
+
+    X11Clipboard::Reading failed() const
+    {
+        return {stop_.stop_requested() ? X11Clipboard::Outcome::cancelled : X11Clipboard::Outcome::silent, {}};
+    }
 
     bool open()
     {
@@ -100,12 +112,15 @@ private:
         return !xcb_connection_has_error(c_);
     }
 
-    // The next event `wanted` takes, or none by `deadline` or once the
-    // connection broke.
+    // The next event `wanted` takes, or none after the quiet time, at the
+    // reading's end, once stopped or once the connection broke.
     template <typename Wanted>
-    Owned<xcb_generic_event_t> waitFor(Clock::time_point deadline, Wanted wanted)
+    Owned<xcb_generic_event_t> waitFor(Wanted wanted)
     {
+        const Clock::time_point deadline = std::min(Clock::now() + quiet_, end_);
         for (;;) {
+            if (stop_.stop_requested())
+                return nullptr;
             while (xcb_generic_event_t *e = xcb_poll_for_event(c_)) {
                 Owned<xcb_generic_event_t> event(e);
                 if (wanted(*event))
@@ -116,8 +131,8 @@ private:
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return nullptr;
-            pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
-            poll(&p, 1, int(std::min<long long>(left, 1000)));
+            pollfd p[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_.fd, POLLIN, 0}};
+            poll(p, wake_.fd >= 0 ? 2 : 1, int(std::min<long long>(left, 1000)));
         }
     }
 
@@ -153,7 +168,7 @@ private:
             return first ? std::optional<QByteArray>(first->bytes) : std::nullopt;
         QByteArray bytes;
         for (;;) {
-            Owned<xcb_generic_event_t> event = waitFor(Clock::now() + quiet_, [this](const xcb_generic_event_t &e) {
+            Owned<xcb_generic_event_t> event = waitFor([this](const xcb_generic_event_t &e) {
                 if (kind(e) != XCB_PROPERTY_NOTIFY)
                     return false;
                 const auto &change = reinterpret_cast<const xcb_property_notify_event_t &>(e);
@@ -176,15 +191,29 @@ private:
     int screen_ = 0;
     xcb_connection_t *c_;
     const std::chrono::milliseconds quiet_;
+    const Clock::time_point end_;
+    const std::stop_token stop_;
+    // Written once `stop_` is asked: wakes the wait at once. Closed after
+    // the callback that writes it is gone.
+    struct EventFd {
+        const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        ~EventFd()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } wake_;
+    const std::stop_callback<std::function<void()>> stopped_;
     xcb_window_t window_ = XCB_NONE;
     xcb_atom_t clipboard_ = XCB_NONE, utf8_ = XCB_NONE, incr_ = XCB_NONE, property_ = XCB_NONE;
 };
 
 } // namespace
 
-X11Clipboard::Reading X11Clipboard::read(const QByteArray &display, Selection selection, std::chrono::milliseconds quiet)
+X11Clipboard::Reading X11Clipboard::read(const QByteArray &display, Selection selection, std::chrono::milliseconds quiet,
+                                         std::chrono::milliseconds within, std::stop_token stop)
 {
-    Transfer transfer(display, quiet);
+    Transfer transfer(display, quiet, Clock::now() + within, std::move(stop));
     return transfer.read(selection);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <stop_token>
 
 namespace tvx {
 
@@ -19,17 +20,21 @@ public:
     enum class Outcome {
         text,   // the owner gave its text (possibly empty)
         none,   // no owner, or one with no text to give
-        silent, // the owner did not answer, or went away in the middle
+        silent, // the owner did not answer in time, or went away in the middle
+        cancelled, // the caller gave the reading up (a newer paste)
     };
     struct Reading {
         Outcome outcome = Outcome::none;
         QString text;
     };
 
-    // Blocks until the text came or the owner was silent for `quiet` (in a
-    // long text sent in pieces, between two pieces). `display` as DISPLAY
-    // names it. No X server to reach counts as silent.
-    static Reading read(const QByteArray &display, Selection selection, std::chrono::milliseconds quiet);
+    // Blocks until the text came, the owner was silent for `quiet` (in a
+    // long text sent in pieces, between two pieces), `within` passed since
+    // the call (an owner that sends a byte now and then never holds its
+    // reader longer), or `stop` was asked. `display` as DISPLAY names it. No
+    // X server to reach counts as silent.
+    static Reading read(const QByteArray &display, Selection selection, std::chrono::milliseconds quiet,
+                        std::chrono::milliseconds within, std::stop_token stop = {});
 
     // The most this reads; a field takes far less.
     static constexpr qsizetype mostBytes = qsizetype(64) << 20;
