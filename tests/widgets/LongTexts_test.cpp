@@ -6,8 +6,10 @@
 #include "widgets/ElidedButton.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ElidedLineEdit.h"
+#include "widgets/NamePicker.h"
 #include "widgets/PlainTextField.h"
 #include "widgets/RowList.h"
+#include "widgets/ShownText.h"
 #include "widgets/WrappedTips.h"
 
 #include <QApplication>
@@ -229,4 +231,49 @@ TEST(LongTexts, ATooltipWrapsInsideTheScreen)
     const QStringList lines = WrappedTips::wrapped(book, font, width).split(u'\n');
     EXPECT_LE(lines.size(), 24) << "a book shows its start";
     EXPECT_TRUE(lines.back().endsWith(u'…'));
+}
+
+// A show read from a file may hold a book in any text: what a widget is
+// handed of it is what it can show (a field its room, a name a line), so
+// laying it out costs the same whatever the text's length; nothing is told,
+// since the operator pasted nothing; a cut name still ends in "…".
+TEST(LongTexts, AWidgetIsHandedOnlyWhatItCanShowOfABookFromTheShow)
+{
+    const QString book = QStringLiteral("Associação Beneficente Evangélica ").repeated(40'000);
+    {
+        Placed<ElidedLineEdit> at;
+        at.field->setRoom(TextRoom::name);
+        at.field->follow(book);
+        EXPECT_EQ(at.field->text(), book.left(TextRoom::name));
+        EXPECT_FALSE(at.noticed());
+        at.field->follow(QStringLiteral("linha\numa"));
+        EXPECT_EQ(at.field->text(), QStringLiteral("linha uma")) << "one line, as the field holds it";
+    }
+    {
+        Placed<PlainTextField> at;
+        at.field->follow(book);
+        EXPECT_EQ(at.field->toPlainText(), book.left(at.field->room()));
+        EXPECT_FALSE(at.noticed());
+    }
+    {
+        NamePicker picker(12);
+        EXPECT_TRUE(picker.setEntries({book, QStringLiteral("Ana")}, {1, 2}));
+        EXPECT_EQ(picker.itemText(0).size(), shown::room);
+        EXPECT_FALSE(picker.setEntries({book, QStringLiteral("Ana")}, {1, 2})) << "the same entries stay";
+    }
+    {
+        Placed<ElidedButton> at;
+        at.field->setFullText(book);
+        EXPECT_LE(at.field->text().size(), shown::room);
+        EXPECT_TRUE(at.field->shownText().endsWith(u'…'));
+    }
+    {
+        Placed<ElidedLabel> at;
+        at.field->setFullText(book);
+        EXPECT_EQ(at.field->text(), book) << "the label keeps the whole text";
+        EXPECT_EQ(at.field->sizeHint().height(), at.field->minimumSizeHint().height());
+        EXPECT_TRUE(at.field->shownText().endsWith(u'…'));
+    }
+    EXPECT_EQ(shown::elided(QFontMetrics(QApplication::font()), QString(shown::room, u'i') + u'x', 100000).back(), u'…')
+        << "a text cut before it is measured ends in \"…\" even where the rest would fit";
 }

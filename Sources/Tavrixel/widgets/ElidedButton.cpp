@@ -1,5 +1,7 @@
 #include "widgets/ElidedButton.h"
 
+#include "widgets/ShownText.h"
+
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -30,10 +32,7 @@ int ElidedButton::textWidth() const
 
 QString ElidedButton::shownText() const
 {
-    const QString whole = text();
-    if (fontMetrics().horizontalAdvance(whole) <= textWidth())
-        return whole;
-    return fontMetrics().elidedText(whole, Qt::ElideRight, textWidth());
+    return shown::elided(fontMetrics(), text(), textWidth());
 }
 
 QSize ElidedButton::minimumSizeHint() const
@@ -46,9 +45,11 @@ QSize ElidedButton::minimumSizeHint() const
 
 void ElidedButton::setFullText(const QString &text)
 {
-    if (text == this->text())
+    // Qt's own size hint measures the whole text: a book is cut before.
+    const QString kept = shown::head(text);
+    if (kept == this->text())
         return;
-    setText(text);
+    setText(kept);
     updateTip();
 }
 

@@ -7,7 +7,7 @@ namespace tvx {
 // A push button whose text may be long (a club's official name): it asks for
 // its whole text's width, takes less where its row has less, and then draws
 // the text cut with "…" and tells it whole in its tooltip. `text()` stays
-// the whole text.
+// the whole text, up to what a line can ever show (`shown::room`).
 class ElidedButton final : public QPushButton {
     Q_OBJECT
 public:

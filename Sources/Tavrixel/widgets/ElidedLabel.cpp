@@ -1,5 +1,7 @@
 #include "widgets/ElidedLabel.h"
 
+#include "widgets/ShownText.h"
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -7,11 +9,6 @@
 #include <cmath>
 
 namespace tvx {
-
-namespace {
-// Beyond what any line can show: a pasted book is measured no further.
-constexpr int measuredRoom = 1000;
-} // namespace
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget *parent) : QLabel(parent), mode_(mode)
 {
@@ -33,7 +30,7 @@ QStringList ElidedLabel::linesAt(int width) const
     const QString whole = text();
     const int room = std::max(width - contentsMargins().left() - contentsMargins().right() - 2 * margin(), 1);
     // Only the first characters can ever show: the cut is measured on them.
-    QString rest = whole.left(measuredRoom).simplified();
+    QString rest = shown::head(whole).simplified();
     const bool cutBefore = rest.size() < whole.size();
     QStringList lines;
     const QFontMetrics metrics = fontMetrics();
@@ -78,8 +75,10 @@ QSize ElidedLabel::sizeHint() const
 {
     const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
     // Rounded up: a label given its own width never cuts its text.
-    const qreal advance = QFontMetricsF(font()).horizontalAdvance(text().left(measuredRoom).simplified());
-    return {int(std::ceil(advance)) + margins, QLabel::minimumSizeHint().height()};
+    const qreal advance = QFontMetricsF(font()).horizontalAdvance(shown::head(text()).simplified());
+    // QLabel's own hint would measure the whole text for one line's height.
+    return {int(std::ceil(advance)) + margins, minimumSizeHint().height() + contentsMargins().top()
+                                                   + contentsMargins().bottom()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height() + 2 * margin()}; }

@@ -1,6 +1,7 @@
 #include "widgets/ElidedLineEdit.h"
 
 #include "widgets/CutNotice.h"
+#include "widgets/ShownText.h"
 
 #include <QPainter>
 #include <QStyle>
@@ -81,6 +82,15 @@ void ElidedLineEdit::setRoom(int characters)
         setText(text());
 }
 
+void ElidedLineEdit::follow(const QString &value)
+{
+    QString kept = shown::head(value, room_);
+    int end = int(kept.size());
+    validator()->validate(kept, end);
+    if (text() != kept)
+        setText(kept);
+}
+
 QRect ElidedLineEdit::textRoom() const
 {
     QStyleOptionFrame option;
@@ -95,7 +105,7 @@ QString ElidedLineEdit::shownText() const
 {
     if (hasFocus())
         return text();
-    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(textRoom().width(), 1));
+    return shown::elided(fontMetrics(), text(), std::max(textRoom().width(), 1));
 }
 
 void ElidedLineEdit::paintEvent(QPaintEvent *event)

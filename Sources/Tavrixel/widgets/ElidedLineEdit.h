@@ -22,6 +22,10 @@ public:
 
     // The text as drawn at the current width.
     QString shownText() const;
+    // Shows `value` from the show, cut to the room without a word: a book
+    // read from a file is never copied whole. Nothing is done when the field
+    // shows it already.
+    void follow(const QString &value);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,5 +1,7 @@
 #include "widgets/NamePicker.h"
 
+#include "widgets/ShownText.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QScrollBar>
@@ -23,7 +25,7 @@ QString NamePicker::shownText() const
     QStyleOptionComboBox option;
     initStyleOption(&option);
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    return fontMetrics().elidedText(currentText(), Qt::ElideRight, std::max(0, field.width() - 2));
+    return shown::elided(fontMetrics(), currentText(), std::max(0, field.width() - 2));
 }
 
 void NamePicker::paintEvent(QPaintEvent *)
@@ -35,6 +37,22 @@ void NamePicker::paintEvent(QPaintEvent *)
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     option.currentText = shownText();
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+bool NamePicker::setEntries(const QStringList &texts, const QVariantList &ids)
+{
+    QStringList kept;
+    for (const QString &text : texts)
+        kept << shown::head(text);
+    bool same = count() == kept.size();
+    for (int i = 0; same && i < kept.size(); ++i)
+        same = itemText(i) == kept[i] && itemData(i) == ids.value(i);
+    if (same)
+        return false;
+    clear();
+    for (int i = 0; i < kept.size(); ++i)
+        addItem(kept[i], ids.value(i));
+    return true;
 }
 
 bool NamePicker::event(QEvent *e)

@@ -15,6 +15,9 @@ public:
 
     // The text the box shows now, cut to fit it.
     QString shownText() const;
+    // Offers `texts` (each up to what a line can show) with their `ids`,
+    // keeping the entries as they are when they are the same; false then.
+    bool setEntries(const QStringList &texts, const QVariantList &ids);
     void showPopup() override;
 
 protected:

@@ -1,8 +1,10 @@
 #include "widgets/PlainTextField.h"
 
 #include "widgets/CutNotice.h"
+#include "widgets/ShownText.h"
 
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -38,6 +40,15 @@ void PlainTextField::insertWithinRoom(const QString &text)
     if (take > 0)
         insertPlainText(text.left(take));
     CutNotice::show(this, room_);
+}
+
+void PlainTextField::follow(const QString &value)
+{
+    const QString kept = shown::head(value, room_);
+    if (toPlainText() == kept)
+        return;
+    const QSignalBlocker block(this);
+    setPlainText(kept);
 }
 
 } // namespace tvx

@@ -26,6 +26,10 @@ public:
     void setRoom(int characters) { room_ = std::max(characters, 1); }
     // Puts `text` where the cursor is, cut to what the room leaves.
     void insertWithinRoom(const QString &text);
+    // Shows `value` from the show, cut to the room without a word and
+    // without telling the field's own change: a book read from a file is
+    // never laid out whole. Nothing is done when the field shows it already.
+    void follow(const QString &value);
 
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
