@@ -1,3 +1,4 @@
+#include "core/TextRoom.h"
 #include "remote/JsonText.h"
 
 #include <QJsonArray>
@@ -89,4 +90,24 @@ TEST(JsonText, EntriesSortedAndLaterWins)
 
     const QJsonObject parsed = QJsonDocument::fromJson(text).object();
     EXPECT_EQ(QJsonDocument(parsed).toJson(QJsonDocument::Compact), text);
+}
+
+// A book read from a file would be written, hashed and sent to every phone
+// at every answer: a text goes out whole up to what a page can show, then
+// cut with "…", never through a character outside the basic plane.
+TEST(JsonText, ATextLongerThanAPageShowsIsCutWithAnEllipsis)
+{
+    const QString room(TextRoom::shown, u'a');
+    const QString emojiAtTheCut = QString(TextRoom::shown - 1, u'a') + QStringLiteral("😀 e mais");
+    struct Case {
+        const char *what;
+        QString text, written;
+    };
+    for (const Case &c : {Case{"exactly the room", room, room},
+                          Case{"a megabyte", QString(1 << 20, u'b'), QString(TextRoom::shown, u'b') + u'…'},
+                          Case{"a character outside the basic plane at the cut", emojiAtTheCut,
+                               QString(TextRoom::shown - 1, u'a') + u'…'}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ourText(c.text), qtText(c.written));
+    }
 }

@@ -1,5 +1,7 @@
 #include "remote/JsonText.h"
 
+#include "core/TextRoom.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -96,7 +98,10 @@ void JsonText::value(double v)
 void JsonText::value(const QString &v)
 {
     item();
-    appendEscaped(out_, v);
+    if (v.size() <= TextRoom::shown)
+        return appendEscaped(out_, v);
+    // A book read from a file would be written, hashed and sent at every answer.
+    appendEscaped(out_, TextRoom::cut(v, TextRoom::shown) + QChar(0x2026));
 }
 
 void JsonText::value(const QJsonValue &v)

@@ -12,7 +12,8 @@ namespace tvx {
 // Compact JSON written straight into bytes, numbers and text in the forms
 // QJsonDocument gives them, for documents answered many times a second where
 // building a QJsonObject first costs more than the answer itself. Keys stand
-// in the order they are written: callers write them sorted.
+// in the order they are written: callers write them sorted. A text longer
+// than a phone's page can show is cut with "…" at `TextRoom::shown`.
 class JsonText final {
 public:
     void beginObject() { open('{'); }
