@@ -22,6 +22,7 @@
 #include "streaming/views/SwitcherPanel.h"
 #include "streaming/views/TileButton.h"
 #include "streaming/views/StreamLiveTab.h"
+#include "support/MegabyteShow.h"
 #include "support/TestSupport.h"
 #include "widgets/ActionButton.h"
 #include "widgets/ElidedButton.h"
@@ -29,6 +30,7 @@
 #include "widgets/ElidedLineEdit.h"
 #include "widgets/NamePicker.h"
 #include "widgets/PlainTextField.h"
+#include "widgets/ShownText.h"
 #include "widgets/WrappingCheckBox.h"
 #include "window/AboutWindow.h"
 #include "window/ContentView.h"
@@ -2010,3 +2012,99 @@ TEST_P(WindowAtDesktopText, ALongTextInEveryFieldWidensNoColumnAtBothSizes)
 INSTANTIATE_TEST_SUITE_P(DesktopText, WindowAtDesktopText, ::testing::Values(0.0, 11.0));
 
 } // namespace
+
+namespace {
+
+// What of a show's text `w` was handed past what it can show: a label's or
+// a button's text, a tooltip, a pop-up's names and a list's entries past a
+// line; a field's text past its room. The kit's cut label keeps its whole
+// text and measures only what a line can show.
+QStringList handedTooMuch(QWidget *w)
+{
+    QStringList found;
+    const auto over = [&](const char *what, qsizetype size, qsizetype bound) {
+        if (size > bound)
+            found << QStringLiteral("%1 \"%2\" %3: %4 characters").arg(
+                QString::fromLatin1(w->metaObject()->className()), w->objectName(), QString::fromLatin1(what))
+                .arg(size);
+    };
+    over("tooltip", w->toolTip().size(), shown::room);
+    if (auto *l = qobject_cast<QLabel *>(w); l && !qobject_cast<ElidedLabel *>(w))
+        over("text", l->text().size(), shown::room);
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        over("text", b->text().size(), shown::room);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        over("text", e->text().size(), shown::room);
+    if (auto *e = qobject_cast<QPlainTextEdit *>(w))
+        over("text", e->document()->characterCount() - 1, TextRoom::text);
+    if (auto *box = qobject_cast<QComboBox *>(w))
+        for (int i = 0; i < box->count(); ++i)
+            over("entry", box->itemText(i).size(), shown::room);
+    if (auto *list = qobject_cast<QAbstractItemView *>(w); list && list->model()) {
+        QAbstractItemModel *model = list->model();
+        for (int row = 0; row < std::min(model->rowCount(), 50); ++row)
+            for (int column = 0; column < std::min(model->columnCount(), 8); ++column)
+                for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)})
+                    over("entry", model->index(row, column).data(role).toString().size(), shown::room);
+    }
+    return found;
+}
+
+} // namespace
+
+// A show whose texts are a megabyte each, read from its state file, as a
+// file edited elsewhere brings them: on every page and both football tabs,
+// with a row chosen in each list, no widget is handed more of a text than
+// it can show. Handed a whole book, a field, list or label measured and laid
+// it all out: the window answered nothing for seconds at start, on opening
+// the football page and on going live.
+TEST_F(Window, AShowOfMegabyteTextsHandsNoWidgetMoreThanItShows)
+{
+    SavedState show;
+    test::fillWithMegabytes(show, 2);
+    app->terminate();
+    {
+        QFile file(statePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(show.encodeCompact());
+    }
+    AppController::Services services;
+    services.stateFile = statePath;
+    app = std::make_unique<TavrixelApp>(services);
+    app->launch();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window(), settle));
+    ASSERT_GT(controller().football().match().home.name.size(), 1'000'000) << "the show keeps its texts whole";
+    view().setShowInspector(true);
+    QWidget *inspector = window().findChild<QWidget *>(QStringLiteral("inspector"));
+    ASSERT_NE(inspector, nullptr);
+    QStringList found;
+    const auto look = [&] {
+        for (QWidget *root : {window().centralWidget(), inspector}) {
+            for (auto *list : root->findChildren<QAbstractItemView *>())
+                if (list->isVisible() && list->model() && list->model()->rowCount() > 0
+                    && !list->currentIndex().isValid())
+                    list->setCurrentIndex(list->model()->index(0, 0));
+        }
+        QCoreApplication::processEvents();
+        for (QWidget *w : window().findChildren<QWidget *>())
+            found << handedTooMuch(w);
+    };
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + i), Qt::AltModifier);
+        QCoreApplication::processEvents();
+        for (auto *section : inspector->findChildren<InspectorSection *>())
+            if (section->isVisible())
+                section->setOpen(true);
+        QCoreApplication::processEvents();
+        if (auto *football = window().findChild<FootballCenterView *>(); football && football->isVisible()) {
+            football->setTab(1);
+            QCoreApplication::processEvents();
+            look();
+            football->setTab(0);
+            QCoreApplication::processEvents();
+        }
+        look();
+    }
+    found.removeDuplicates();
+    EXPECT_EQ(found.join(QStringLiteral("\n")).toStdString(), "");
+}

@@ -187,8 +187,7 @@ void ChannelStrip::refresh()
 {
     const std::optional<AudioChannel> found = findChannel(c_.stream(), id_);
     const AudioChannel ch = channelBinding(c_.stream(), id_)();
-    if (name_->text() != ch.name)
-        name_->setText(ch.name);
+    name_->follow(ch.name);
     source_->setText(c_.audioDeviceName(found ? ch.deviceID : QString()));
     readout_->refresh();
     fader_->update();

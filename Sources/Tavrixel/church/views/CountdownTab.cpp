@@ -3,6 +3,7 @@
 #include "church/drawing/CountdownDrawing.h"
 #include "controller/ChurchController.h"
 #include "graphics/views/LayerButton.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/FlowRow.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/PlacementSliders.h"
@@ -150,7 +151,8 @@ CountdownTab::CountdownTab(ChurchController &c, PageServices services, QWidget *
     live_ = new QWidget(this);
     auto *liveStack = new QVBoxLayout(live_);
     liveStack->setContentsMargins(0, 0, 0, 0);
-    readout_ = new QLabel(live_);
+    // The end text is the operator's: a long one is cut with "…".
+    readout_ = new ElidedLabel(live_);
     QFont big = readout_->font();
     big.setPointSize(34);
     big.setBold(true);
@@ -221,7 +223,7 @@ QPushButton *CountdownTab::button(const QString &label) const { return findChild
 
 void CountdownTab::tick()
 {
-    readout_->setText(readout(c_.state().countdownEnd() - services_.wallNow(), c_.state().settings().countdown.endText));
+    static_cast<ElidedLabel *>(readout_)->setFullText(readout(c_.state().countdownEnd() - services_.wallNow(), c_.state().settings().countdown.endText));
 }
 
 void CountdownTab::runTimeline()

@@ -213,8 +213,10 @@ QWidget *FootballLiveView::eventsBox()
     });
     stack->addWidget(labelled(QStringLiteral("Jogador"), player_));
 
-    remote_ = new QLabel(box);
-    remote_->setWordWrap(true);  // long names wrap instead of widening the desk
+    // Long names take two lines, cut with "…", instead of widening the desk.
+    auto *remote = new ElidedLabel(box);
+    remote->setMaxLines(2);
+    remote_ = remote;
     remote_->setFont(view::captionFont());
     remote_->setStyleSheet(QStringLiteral("color: rgb(242,140,40);"));
     stack->addWidget(remote_);
@@ -280,15 +282,8 @@ void FootballLiveView::refreshPlayers()
         texts << fbtext::player(p) + (p.starter ? QString() : QStringLiteral("  (reserva)"));
         ids << QVariant::fromValue(p.id);
     }
-    bool same = player_->count() == texts.size();
-    for (int i = 0; same && i < texts.size(); ++i)
-        same = player_->itemText(i) == texts[i] && player_->itemData(i) == ids[i];
     const QSignalBlocker block(player_);
-    if (!same) {
-        player_->clear();
-        for (int i = 0; i < texts.size(); ++i)
-            player_->addItem(texts[i], ids[i]);
-    }
+    static_cast<NamePicker *>(player_)->setEntries(texts, ids);
     const int at = playerID_ ? player_->findData(QVariant::fromValue(*playerID_)) : 0;
     player_->setCurrentIndex(std::max(at, 0));
 
@@ -301,7 +296,8 @@ void FootballLiveView::refreshPlayers()
             entries << m.team(s).short_ + QLatin1Char(' ') + fbtext::player(*p);
     }
     remote_->setVisible(!picked.isEmpty());
-    remote_->setText(QStringLiteral("No controle: ") + entries.join(QStringLiteral("  ·  ")));
+    static_cast<ElidedLabel *>(remote_)->setFullText(QStringLiteral("No controle: ")
+                                                    + entries.join(QStringLiteral("  ·  ")));
 }
 
 // ---- shoot-out and log -------------------------------------------------------

@@ -97,10 +97,7 @@ void OfficialsEditor::rebuild()
             e->setRoom(TextRoom::name);
             e->setPlaceholderText(placeholder);
             connect(e, &QLineEdit::textEdited, this, [value](const QString &t) { value.write(t); });
-            refreshers_.push_back([e, value] {
-                if (e->text() != value())
-                    e->setText(value());
-            });
+            refreshers_.push_back([e, value] { e->follow(value()); });
             return e;
         };
         QLineEdit *role = edit(field(id, &Official::role), rolePlaceholder_);

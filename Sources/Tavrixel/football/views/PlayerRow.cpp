@@ -117,11 +117,7 @@ QLineEdit *PlayerRow::textField(Binding<QString> value, const QString &placehold
     auto *edit = new ElidedLineEdit(this);
     edit->setPlaceholderText(placeholder);
     connect(edit, &QLineEdit::textEdited, this, [value](const QString &text) { value.write(text); });
-    refreshers_.push_back([edit, value] {
-        const QString v = value();
-        if (edit->text() != v)
-            edit->setText(v);
-    });
+    refreshers_.push_back([edit, value] { edit->follow(value()); });
     return edit;
 }
 

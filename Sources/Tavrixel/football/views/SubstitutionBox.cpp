@@ -75,20 +75,11 @@ void SubstitutionBox::fill(QComboBox *box, const std::vector<Player> &players)
         texts << fbtext::player(p);
         ids << QVariant::fromValue(p.id);
     }
-    QStringList shown;
-    QVariantList shownIds;
-    for (int i = 0; i < box->count(); ++i) {
-        shown << box->itemText(i);
-        shownIds << box->itemData(i);
-    }
-    if (shown == texts && shownIds == ids)
-        return;
     // A choice survives a refresh while its player is still offered.
     const QVariant keep = box->currentData();
     const QSignalBlocker block(box);
-    box->clear();
-    for (int i = 0; i < texts.size(); ++i)
-        box->addItem(texts[i], ids[i]);
+    if (!static_cast<NamePicker *>(box)->setEntries(texts, ids))
+        return;
     const int at = keep.isValid() ? box->findData(keep) : 0;
     box->setCurrentIndex(std::max(at, 0));
 }

@@ -45,7 +45,9 @@ QLineEdit *BoundForm::lineEdit(QLineEdit *edit, Binding<QString> value, const QS
     connect(edit, &QLineEdit::textEdited, this, [value](const QString &text) { value.write(text); });
     onRefresh([edit, value] {
         const QString v = value();
-        if (edit->text() != v)
+        if (auto *cut = qobject_cast<ElidedLineEdit *>(edit))
+            cut->follow(v);
+        else if (edit->text() != v)
             edit->setText(v);
     });
     return edit;
@@ -80,13 +82,7 @@ QPlainTextEdit *BoundForm::textEditor(Binding<QString> value)
 {
     auto *edit = new PlainTextField(this);
     connect(edit, &QPlainTextEdit::textChanged, this, [edit, value] { value.write(edit->toPlainText()); });
-    onRefresh([edit, value] {
-        const QString v = value();
-        if (edit->toPlainText() != v) {
-            const QSignalBlocker block(edit);
-            edit->setPlainText(v);
-        }
-    });
+    onRefresh([edit, value] { edit->follow(value()); });
     return edit;
 }
 

@@ -1,6 +1,7 @@
 #include "graphics/views/RundownDelegate.h"
 
 #include "graphics/views/RundownModel.h"
+#include "widgets/ShownText.h"
 #include "widgets/ViewStyle.h"
 
 #include <QApplication>
@@ -96,7 +97,7 @@ void RundownDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setFont(font);
         painter->setPen(color);
         painter->drawText(rect, int(align | Qt::AlignVCenter),
-                          QFontMetrics(font).elidedText(value, Qt::ElideRight, rect.width()));
+                          shown::elided(QFontMetrics(font), value, rect.width()));
     };
     line(l.title, titleFont(option.font), text, index.data(Qt::DisplayRole).toString(), Qt::AlignLeft);
     line(l.subtitle, view::calloutFont(), secondary, index.data(RundownModel::SubtitleRole).toString(), Qt::AlignLeft);

@@ -1,5 +1,7 @@
 #include "graphics/views/RundownModel.h"
 
+#include "core/TextRoom.h"
+
 #include <algorithm>
 
 namespace tvx {
@@ -20,7 +22,7 @@ QVariant RundownModel::data(const QModelIndex &index, int role) const
     const RundownEntry &e = entry(index.row());
     switch (role) {
     case Qt::DisplayRole: return e.title;
-    case Qt::ToolTipRole: return e.subtitle.isEmpty() ? e.title : e.title + u'\n' + e.subtitle;
+    case Qt::ToolTipRole: return TextRoom::cut(e.subtitle.isEmpty() ? e.title : e.title + u'\n' + e.subtitle, TextRoom::shown);
     case IdRole: return e.id;
     case SubtitleRole: return e.subtitle;
     case StyleRole: return e.styleName;

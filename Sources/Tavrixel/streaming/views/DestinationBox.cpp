@@ -60,7 +60,9 @@ QLineEdit *boundLine(Binding<QString> value, const QString &placeholder, int roo
 
 void showText(QLineEdit *edit, const QString &text)
 {
-    if (edit->text() != text)
+    if (auto *cut = qobject_cast<ElidedLineEdit *>(edit))
+        cut->follow(text);
+    else if (edit->text() != text)
         edit->setText(text);
 }
 

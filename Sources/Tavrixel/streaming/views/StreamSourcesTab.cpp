@@ -4,9 +4,11 @@
 #include "controller/ChurchState.h"
 #include "controller/StreamController.h"
 #include "core/TextRoom.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/ElidedLineEdit.h"
 #include "widgets/NamePicker.h"
 #include "widgets/SectionTitle.h"
+#include "widgets/ShownText.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
@@ -70,12 +72,11 @@ public:
         const VideoSource *source = find(c_.state().settings());
         if (!source)
             return;
-        if (name_->text() != source->name)
-            name_->setText(source->name);
+        name_->follow(source->name);
         icon_->setPixmap(symbol(StreamSourcesTab::kindSymbol(*source)).pixmap(18, 18));
         const QString detail = StreamSourcesTab::detail(c_, *source);
-        detail_->setText(detail_->fontMetrics().elidedText(detail, Qt::ElideRight, detail_->width()));
-        detail_->setToolTip(detail);
+        detail_->setText(shown::elided(detail_->fontMetrics(), detail, detail_->width()));
+        detail_->setToolTip(shown::head(detail, ElidedLabel::tooltipRoom));
     }
 
 private:
