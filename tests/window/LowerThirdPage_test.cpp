@@ -4,6 +4,7 @@
 #include "graphics/ltops_support.h"
 
 #include "widgets/ActionButton.h"
+#include "widgets/ElidedLabel.h"
 #include "graphics/views/ItemEditor.h"
 #include "widgets/OpCard.h"
 #include "graphics/views/RundownModel.h"
@@ -168,6 +169,43 @@ TEST_F(Page, AnOnAirItemWithoutSubtitleShowsTwoLines)
     advance(1.0);
     EXPECT_EQ(labelText(view->onAirRow(), "onAirTitle"), "A");
     EXPECT_TRUE(shown<QLabel>(view->onAirRow(), "onAirSubtitle").isEmpty());
+}
+
+// A name or a role of any length takes at most two lines under the editor,
+// cut with "…": a long name was cut through a letter at the card's edge,
+// and a long role wrapped to 15 lines and pushed the page's previews up.
+TEST_F(Page, TheOnAirNameAndRoleKeepToTwoLinesCutWithAnEllipsis)
+{
+    rundownOf(1);
+    click("TAKE");
+    advance(1.0);
+    QCoreApplication::processEvents();
+    const int shortRow = view->onAirRow()->sizeHint().height();
+    struct Case {
+        const char *what;
+        QString title, subtitle;
+    };
+    const QString word = QStringLiteral("Maximiliano").repeated(50);
+    const QString prose = QStringLiteral("Coordenador regional do ministério de louvor e adoração ").repeated(9);
+    for (const Case &k : {Case{"one long word", word, word}, Case{"long prose", prose, prose}}) {
+        SCOPED_TRACE(k.what);
+        auto list = c->lowerThirds().rundown();
+        list[0].title = k.title;
+        list[0].subtitle = k.subtitle;
+        c->lowerThirds().setRundown(list);
+        QCoreApplication::processEvents();
+        for (const char *name : {"onAirTitle", "onAirSubtitle"}) {
+            const auto labels = shown<ElidedLabel>(view->onAirRow(), QString::fromLatin1(name));
+            ASSERT_EQ(labels.size(), 1) << name;
+            const QString drawn = labels.front()->shownText();
+            EXPECT_LE(drawn.count(u'\n'), GCOperationView::onAirLines - 1) << name;
+            EXPECT_TRUE(drawn.endsWith(u'…')) << name << ": " << drawn.toStdString();
+            EXPECT_LE(labels.front()->fontMetrics().horizontalAdvance(drawn.section(u'\n', -1)),
+                      labels.front()->contentsRect().width()) << name << " drawn past its card";
+        }
+        const int lines = view->onAirRow()->sizeHint().height() - shortRow;
+        EXPECT_LE(lines, 2 * view->fontMetrics().lineSpacing() + 8) << "the row grew past two lines each";
+    }
 }
 
 TEST_F(Page, LayerButtonsFollowTheLayersWhateverSwitchedThem)

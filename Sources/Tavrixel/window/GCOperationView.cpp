@@ -3,6 +3,8 @@
 #include "controller/LowerThirdsController.h"
 #include "widgets/ActionRow.h"
 #include "widgets/DropMove.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/ShownText.h"
 #include "widgets/Hairline.h"
 #include "graphics/views/ItemEditor.h"
 #include "widgets/OpCard.h"
@@ -46,30 +48,6 @@ public:
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     }
-};
-
-// A one-line text that shortens itself with "…" instead of widening its row.
-class ElidedLabel final : public QLabel {
-public:
-    ElidedLabel() { setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); }
-    void setFullText(const QString &text)
-    {
-        full_ = text;
-        setToolTip(text);
-        elide();
-    }
-    QString fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, width()))); }
-    QString full_;
 };
 
 class Dot final : public QWidget {
@@ -221,7 +199,7 @@ QWidget *GCOperationView::rundownCard()
     footerIcon_ = new QLabel;
     footerIcon_->setPixmap(symbol(QStringLiteral("link"), Tally::ready()).pixmap(14, 14));
     row->addWidget(footerIcon_);
-    auto *text = new ElidedLabel;
+    auto *text = new ElidedLabel(Qt::ElideMiddle);
     text->setFont(view::captionFont());
     footer_ = text;
     row->addWidget(footer_, 1);
@@ -353,7 +331,7 @@ void GCOperationView::refreshList()
     std::vector<RundownEntry> entries;
     entries.reserve(rundown.size());
     for (const LowerThird &item : rundown)
-        entries.push_back({item.id, item.title, item.subtitle, c_.style(item).name,
+        entries.push_back({item.id, shown::head(item.title), shown::head(item.subtitle), c_.style(item).name,
                            onAir && *onAir == item.id});
     filling_ = true;
     // Rows that stay keep their place on screen; a change far below the
@@ -435,18 +413,22 @@ void GCOperationView::refreshOnAir()
         mark->setFont(mf);
         mark->setStyleSheet(QStringLiteral("color: %1;").arg(Tally::onAir().name()));
         texts->addWidget(mark);
-        auto *heading = new QLabel(item->title);
+        // A name or a role of any length keeps to two lines, cut with "…",
+        // so the previews and buttons below never move.
+        auto *heading = new ElidedLabel;
         heading->setObjectName(QStringLiteral("onAirTitle"));
         QFont tf = heading->font();
         tf.setWeight(QFont::DemiBold);
         heading->setFont(tf);
-        heading->setWordWrap(true);
+        heading->setMaxLines(onAirLines);
+        heading->setFullText(item->title);
         texts->addWidget(heading);
         if (!item->subtitle.isEmpty()) {
-            auto *sub = new QLabel(item->subtitle);
+            auto *sub = new ElidedLabel;
             sub->setObjectName(QStringLiteral("onAirSubtitle"));
             sub->setFont(view::calloutFont());
-            sub->setWordWrap(true);
+            sub->setMaxLines(onAirLines);
+            sub->setFullText(item->subtitle);
             view::setSecondary(sub);
             texts->addWidget(sub);
         }

@@ -31,6 +31,9 @@ class GCOperationView final : public QWidget {
 public:
     GCOperationView(LowerThirdsController &controller, QColor tint, QWidget *parent = nullptr);
 
+    // The most lines the name and the role on air take each.
+    static constexpr int onAirLines = 2;
+
     // Moves the rows at `offsets` to before `destination` (positions in the
     // rundown as it is before the move), as a drop in the list does.
     void moveRows(const std::vector<int> &offsets, int destination);
