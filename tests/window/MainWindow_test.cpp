@@ -1875,10 +1875,10 @@ QString pastedText()
 
 // Every text field of every page and of the settings panel, each list with
 // an entry chosen so that its editor shows, a long text pasted into each;
-// then the show opened again: at the window's own size with the panel open
-// and at full HD, on every page and on both football tabs, no panel or page
-// column scrolls sideways and no control is wider than its column; a text
-// cut shows "…".
+// then the show opened again and its first lower third taken on air: at the
+// window's own size with the panel open and at full HD, on every page and on
+// both football tabs, no panel or page column scrolls sideways and no
+// control is wider than its column; a text cut shows "…".
 TEST_P(WindowAtDesktopText, ALongTextInEveryFieldWidensNoColumnAtBothSizes)
 {
     StreamController &stream = controller().streamController();
@@ -1966,6 +1966,9 @@ TEST_P(WindowAtDesktopText, ALongTextInEveryFieldWidensNoColumnAtBothSizes)
     app->launch();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window(), settle));
     EXPECT_TRUE(controller().football().match().home.name.startsWith(QStringLiteral("Associação")));
+    // The long name and role on air too, in the label under the editor.
+    controller().lowerThirds().setSelection(controller().lowerThirds().rundown().front().id);
+    controller().lowerThirdsController().takeLowerThird();
     controller().setErrorMessage(std::nullopt);
     view().setShowInspector(true);
     window().activateWindow();
