@@ -212,6 +212,42 @@ TEST_P(RecorderFile, ThirtySecondsPlayBack)
         EXPECT_EQ(fragments, 15);
 }
 
+// Made before its file opens, the recorder holds what comes meanwhile, up
+// to its bound: past it the last picture held stands for the next ones, so
+// the file keeps its length and the pictures missing count as lost.
+TEST(RecorderOpening, PicturesBeforeTheOpenAreHeldWithinTheirBound)
+{
+    const QString path = freshFolder("rec-abrindo") + "/prog.mp4";
+    RecorderOptions options = fastOptions();
+    options.maxHeldBytes = 10 * 320 * 180 * 3 / 2; // ten pictures
+    auto recorder = Recorder::make(path, RecordContainer::mp4, 320, 180, kFps, 1000, options);
+    Feed f = makeFeed(320, 180, 12);
+    feed(*recorder, f, 0, 30, 1000);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(recorder->droppedPictures(), 20u);
+    QString error;
+    ASSERT_TRUE(recorder->open(&error)) << error.toStdString();
+    recorder->begin();
+    feed(*recorder, f, 30, 60, 1000);
+    EXPECT_EQ(finishAndWait(*recorder), QString());
+    EXPECT_EQ(recorder->droppedPictures(), 20u);
+    EXPECT_NEAR(double(recorder->keptMs()), 2000, 40);
+    const QJsonObject video = streamOf(probe(findProgram("ffprobe"), path, false), "video");
+    EXPECT_EQ(video.value("nb_read_packets").toString().toInt(), 60) << "the file keeps its length";
+    const QJsonObject audio = streamOf(probe(findProgram("ffprobe"), path, false), "audio");
+    EXPECT_NEAR(audio.value("nb_read_packets").toString().toDouble() * 1024 / 48000, 2.0, 0.1)
+        << "the sound from the first picture on";
+
+    // Given up before it opened: no file, and nothing recorded.
+    const QString never = freshFolder("rec-nunca") + "/prog.mp4";
+    auto abandoned = Recorder::make(never, RecordContainer::mp4, 320, 180, kFps, 1000, fastOptions());
+    feed(*abandoned, f, 0, 10, 1000);
+    abandoned->abandon(QString());
+    EXPECT_EQ(finishAndWait(*abandoned), QString());
+    EXPECT_TRUE(abandoned->recordedNothing());
+    EXPECT_FALSE(QFileInfo::exists(never));
+}
+
 // The disk fills while both versions record: each file goes back to its
 // last whole fragment, ends there and plays what was written before.
 TEST_P(RecorderFile, AFullDiskLeavesFilesThatPlayToTheirLastFragment)

@@ -28,6 +28,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <chrono>
 #include <future>
@@ -62,6 +63,19 @@ StreamEngine::VideoConfig plain(int w = 64, int h = 36)
     c.height = h;
     c.burnGraphics = false;
     return c;
+}
+
+// Both versions of a small programme, 30 fps, to MPEG-4.
+StreamSettings smallRecording()
+{
+    StreamSettings s;
+    s.width = 320;
+    s.height = 180;
+    s.fps = 30;
+    s.vertical.width = 180;
+    s.vertical.height = 320;
+    s.recordContainer = RecordContainer::mp4;
+    return s;
 }
 
 QString logText()
@@ -398,13 +412,7 @@ TEST(StreamEngineVideo, StatisticsCountTicksAndReset)
 TEST(StreamEngineVideo, LateTicksRepeatTheLastPictureSoTheRecordingKeepsEveryGridSlot)
 {
     Engine e;
-    StreamSettings s;
-    s.width = 320;
-    s.height = 180;
-    s.fps = 30;
-    s.vertical.width = 180;
-    s.vertical.height = 320;
-    s.recordContainer = RecordContainer::mp4;
+    const StreamSettings s = smallRecording();
     e.engine.applySettings(s);
     e.engine.setProgram(solid(320, 180, qRgb(40, 90, 200)), 0);
     const QString folder = test::freshFolder("grade");
@@ -658,6 +666,63 @@ TEST(StreamEngineRecording, StartsReturnAtOnceAndAStopDuringTheOpenLeavesNoFile)
     EXPECT_FALSE(reports.back().isEmpty());
     ASSERT_TRUE(engine.waitForRecordings(120000));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "the begun horizontal file is removed";
+}
+
+// The operator's press starts the recording: the programme from then on
+// is kept while the files open (an opening held here, as on a busy machine),
+// and the recording's time runs from its first picture in a file.
+TEST(StreamEngineRecording, PicturesFromThePressAreKeptWhileTheFilesOpen)
+{
+    Engine e;
+    const StreamSettings s = smallRecording();
+    e.engine.applySettings(s);
+    e.engine.setProgram(solid(320, 180, qRgb(200, 60, 40)), 0);
+    test::HeldOpening held;
+    e.engine.setBeforeOpen(held.hook());
+    const QString folder = test::freshFolder("desde-o-toque");
+    std::promise<QString> opened;
+    std::atomic<int> firstPictures{0};
+    e.engine.startRecording(folder + "/h.mp4", folder + "/v.mp4", s,
+                            [&](const QString &error) { opened.set_value(error); },
+                            [&](qint64 msAgo) {
+                                EXPECT_GE(msAgo, 0);
+                                ++firstPictures;
+                            });
+    ASSERT_TRUE(held.waitEntered(1));
+    // A second of programme while the files are still to be made.
+    for (qint64 slot = 0; slot < 30; ++slot)
+        e.engine.runVideoTick(slot);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(firstPictures, 0) << "nothing is in a file yet";
+    EXPECT_EQ(e.engine.outputStats(StreamEngine::Output::recordH).dropped, 0u);
+    held.release();
+    ASSERT_EQ(opened.get_future().get(), QString());
+    const auto drained = [&] {
+        return e.engine.outputStats(StreamEngine::Output::recordH).backlog == 0
+               && e.engine.outputStats(StreamEngine::Output::recordV).backlog == 0;
+    };
+    for (qint64 slot = 30; slot < 45; ++slot) {
+        e.engine.runVideoTick(slot);
+        ASSERT_TRUE(test::processEventsUntil(drained, 120000)) << "slot " << slot;
+    }
+    ASSERT_TRUE(test::processEventsUntil([&] { return firstPictures > 0; }, 120000));
+    std::mutex m;
+    std::map<QString, qint64> kept;
+    e.engine.stopRecording([&](const QString &path, const QString &error, qint64 keptMs) {
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        std::lock_guard g(m);
+        kept[QFileInfo(path).fileName()] = keptMs;
+    });
+    ASSERT_TRUE(e.engine.waitForRecordings(120000));
+    EXPECT_EQ(firstPictures, 1) << "told once, by whichever version wrote first";
+    for (const QString name : {"h.mp4", "v.mp4"}) {
+        const test::ProgramRun r = test::runProgram(test::findProgram("ffprobe"),
+                                                    {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                     "packet=pts_time", "-of", "csv=p=0", folder + "/" + name});
+        EXPECT_EQ(QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts).size(), 45)
+            << name.toStdString() << ": every picture from the press on";
+        EXPECT_NEAR(double(kept[name]), 1500, 40) << name.toStdString();
+    }
 }
 
 namespace {

@@ -272,6 +272,22 @@ bool H264Encoder::encode(const YuvPicture &picture, std::vector<qint64> times, b
     return true;
 }
 
+void H264Encoder::encodeHeld(std::vector<TimedPicture> pictures)
+{
+    if (pictures.empty())
+        return;
+    {
+        std::lock_guard guard(flagLock_);
+        if (invalidated_)
+            return;
+    }
+    worker_.post([this, pictures = std::move(pictures)] {
+        for (const TimedPicture &p : pictures)
+            for (const qint64 ms : p.times)
+                encodeNow(p.picture, ms);
+    });
+}
+
 void H264Encoder::encodeNow(const YuvPicture &picture, qint64 ms)
 {
     if (tuning_.beforeEncode)

@@ -78,6 +78,13 @@ public:
     // `insist`: queued past maxQueued (up to twice it) all the same, for a
     // caller that cannot wait any longer for a picture.
     bool encode(const YuvPicture &picture, std::vector<qint64> times, bool insist = false);
+    // Pictures held while the encoder could not take them yet, all queued in
+    // one place, past any bound: the caller bounded them already.
+    struct TimedPicture {
+        YuvPicture picture;
+        std::vector<qint64> times;
+    };
+    void encodeHeld(std::vector<TimedPicture> pictures);
     // Converts first, on the calling thread (callers take turns on one
     // converter); prefer sharing one converted picture.
     void encode(const QImage &picture, qint64 ms);

@@ -80,26 +80,42 @@ std::unique_ptr<Recorder> Recorder::create(const QString &path, RecordContainer 
                                            int height, int fps, int kbps, QString *error,
                                            RecorderOptions options)
 {
-    routeFFmpegLog();
-    std::unique_ptr<Recorder> r(new Recorder(path, container, width, height, fps, kbps, std::move(options)));
+    std::unique_ptr<Recorder> r = make(path, container, width, height, fps, kbps, std::move(options));
     QString reason;
     if (!r->open(&reason)) {
         if (error)
-            *error = reason.isEmpty() ? QStringLiteral("Não foi possível gravar") : reason;
+            *error = reason;
+        r->abandon(reason);
         return nullptr;
     }
+    r->begin();
     return r;
+}
+
+std::unique_ptr<Recorder> Recorder::make(const QString &path, RecordContainer container, int width, int height,
+                                         int fps, int kbps, RecorderOptions options)
+{
+    routeFFmpegLog();
+    return std::unique_ptr<Recorder>(new Recorder(path, container, width, height, fps, kbps, std::move(options)));
 }
 
 Recorder::Recorder(QString path, RecordContainer container, int width, int height, int fps, int kbps,
                    RecorderOptions options)
     : path_(std::move(path)), container_(container), width_(width), height_(height), fps_(std::max(fps, 1)),
-      kbps_(kbps), options_(std::move(options)), worker_(QStringLiteral("tavrixel.recorder"))
+      kbps_(kbps), options_(std::move(options)), aac_(AACEncoder::create(kAudioBitrate)),
+      worker_(QStringLiteral("tavrixel.recorder"))
 {
+    // The writer's first job: wait for the file. Sound appended meanwhile
+    // queues behind it.
+    worker_.post([this] {
+        std::unique_lock guard(lock_);
+        openingChanged_.wait(guard, [this] { return opening_ != Opening::waiting && !openBusy_; });
+    });
 }
 
 Recorder::~Recorder()
 {
+    abandon(QString());
     bool finished;
     {
         std::lock_guard guard(lock_);
@@ -122,8 +138,29 @@ Recorder::~Recorder()
 
 bool Recorder::open(QString *error)
 {
+    {
+        std::lock_guard guard(lock_);
+        // Given up first (stopped while it waited to open): nothing to make.
+        if (opening_ != Opening::waiting) {
+            error->clear();
+            return true;
+        }
+        openBusy_ = true;
+    }
+    const bool opened = makeFile(error);
+    {
+        std::lock_guard guard(lock_);
+        openBusy_ = false;
+    }
+    openingChanged_.notify_all();
+    return opened;
+}
+
+bool Recorder::makeFile(QString *error)
+{
     const char *format = container_ == RecordContainer::mov ? "mov" : "mp4";
     const QByteArray file = QFile::encodeName(path_);
+    *error = QStringLiteral("Não foi possível gravar");
     if (avformat_alloc_output_context2(&fmt_, nullptr, format, file.constData()) < 0 || !fmt_)
         return false;
     const int opened = avio_open(&fmt_->pb, file.constData(), AVIO_FLAG_WRITE);
@@ -133,7 +170,6 @@ bool Recorder::open(QString *error)
     }
     statFile(path_, fileId_);
 
-    aac_ = AACEncoder::create(kAudioBitrate);
     videoStream_ = avformat_new_stream(fmt_, nullptr);
     audioStream_ = aac_ ? avformat_new_stream(fmt_, nullptr) : nullptr;
     if (!videoStream_)
@@ -164,17 +200,72 @@ bool Recorder::open(QString *error)
         tuning.maxQueued = queuedPictures();
         tuning.beforeEncode = options_.beforeEncode;
         tuning.niceness = options_.niceness;
-        encoder_ = std::make_unique<H264Encoder>(width_, height_, fps_, kbps_, 2, tuning);
-        if (!encoder_->hasSession())
+        auto encoder = std::make_unique<H264Encoder>(width_, height_, fps_, kbps_, 2, tuning);
+        if (!encoder->hasSession())
             return false;
         // Frames still coming out after finish belong in the file: finish
         // closes it only once the encoder is idle.
-        encoder_->setOnFrame([this](const EncodedVideo &frame) {
+        encoder->setOnFrame([this](const EncodedVideo &frame) {
             std::lock_guard guard(lock_);
             queueVideoLocked(frame);
         });
+        std::lock_guard guard(lock_);
+        encoder_ = std::move(encoder);
     }
+    error->clear();
     return true;
+}
+
+void Recorder::begin()
+{
+    {
+        std::lock_guard guard(lock_);
+        if (opening_ != Opening::waiting)
+            return;
+        opening_ = Opening::open;
+        // Under the lock: what was held goes to the encoder before any new picture.
+        if (encoder_)
+            encoder_->encodeHeld(std::exchange(held_, {}));
+        heldBytes_ = 0;
+        encoderReady_ = true;
+    }
+    openingChanged_.notify_all();
+}
+
+void Recorder::abandon(const QString &reason)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (opening_ != Opening::waiting)
+            return;
+        opening_ = Opening::givenUp;
+        failed_ = true;
+        recordedNothing_ = true;
+        error_ = reason;
+        held_.clear();
+        heldBytes_ = 0;
+    }
+    openingChanged_.notify_all();
+}
+
+void Recorder::hold(const YuvPicture &picture, std::vector<qint64> times)
+{
+    const qint64 bytes = qint64(picture.width()) * picture.height() * 3 / 2;
+    if (!held_.empty() && heldBytes_ + bytes > options_.maxHeldBytes) {
+        // The file keeps its length: the last picture held stays on longer.
+        heldLost_ += times.size();
+        std::vector<qint64> &last = held_.back().times;
+        last.insert(last.end(), times.begin(), times.end());
+        return;
+    }
+    heldBytes_ += bytes;
+    held_.push_back({picture, std::move(times)});
+}
+
+void Recorder::setOnFirstPicture(std::function<void(qint64)> onFirstPicture)
+{
+    std::lock_guard guard(lock_);
+    onFirstPicture_ = std::move(onFirstPicture);
 }
 
 void Recorder::setOnError(std::function<void(const QString &)> onError)
@@ -205,13 +296,17 @@ void Recorder::appendVideo(const YuvPicture &picture, qint64 ms, bool keep)
 void Recorder::appendVideo(const YuvPicture &picture, std::vector<qint64> times, bool keep)
 {
     std::lock_guard guard(lock_);
-    if (finished_ || failed_ || !encoder_ || times.empty())
+    if (finished_ || failed_ || options_.video != RecorderOptions::Video::pictures || times.empty())
+        return;
+    if (opening_ == Opening::open && !encoder_)
         return;
     if (!startMs_)
         startMs_ = times.front();
     std::erase_if(times, [start = *startMs_](qint64 ms) { return ms < start; });
     if (times.empty())
         return;
+    if (opening_ == Opening::waiting)
+        return hold(picture, std::move(times));
     encoder_->encode(picture, times, keep);
 }
 
@@ -224,9 +319,9 @@ void Recorder::skipPicture()
 
 std::uint64_t Recorder::droppedPictures() const
 {
-    const std::uint64_t late = encoder_ ? encoder_->stats().dropped : 0;
+    const std::uint64_t late = readyEncoder() ? readyEncoder()->stats().dropped : 0;
     std::lock_guard guard(lock_);
-    return late + skippedPictures_ + droppedFrames_;
+    return late + skippedPictures_ + droppedFrames_ + heldLost_;
 }
 
 std::uint64_t Recorder::skippedPictures() const
@@ -405,10 +500,24 @@ void Recorder::muxVideo(const EncodedVideo &frame)
     packet->duration = av_rescale_q(1, {1, fps_}, videoStream_->time_base);
     if (frame.keyframe)
         packet->flags |= AV_PKT_FLAG_KEY;
+    const qint64 before = wholeBytes_;
     writePacket(packet);
     av_packet_free(&packet);
+    // A keyframe closes the fragment before it: the file holds up to it.
+    if (frame.keyframe && wholeBytes_ > before)
+        keptMs_ = pts;
     if (frame.keyframe)
         checkFileStillThere(); // a stat every couple of seconds costs nothing
+    if (!firstPictureTold_ && !failed()) {
+        firstPictureTold_ = true;
+        std::function<void(qint64)> told;
+        {
+            std::lock_guard guard(lock_);
+            told = onFirstPicture_;
+        }
+        if (told)
+            told(startMs + pts);
+    }
 }
 
 void Recorder::muxAudio(std::vector<float> left, std::vector<float> right, qint64 ms, int silenceBefore)
@@ -535,6 +644,8 @@ void Recorder::finalize(const Completion &completion)
         cutToWholeFragments();
     // A header alone plays in no player.
     removeIfNothing();
+    if (holdsNothing())
+        keptMs_ = 0;
     {
         std::lock_guard guard(lock_);
         recordedNothing_ = recordedNothing_ || holdsNothing();
@@ -556,8 +667,10 @@ void Recorder::writeTrailer()
     avio_flush(fmt_->pb);
     if (done < 0 || fmt_->pb->error < 0)
         failWriting(done < 0 ? done : fmt_->pb->error);
-    else
+    else {
         wholeBytes_ = avio_tell(fmt_->pb);
+        keptMs_ = lastVideoPts_ + 1000 / fps_;
+    }
 }
 
 bool Recorder::cut() const
@@ -589,8 +702,8 @@ Recorder::CutLoss Recorder::cutShort()
 
 void Recorder::waitIdle()
 {
-    if (encoder_)
-        encoder_->waitIdle();
+    if (H264Encoder *encoder = readyEncoder())
+        encoder->waitIdle();
     worker_.waitIdle();
 }
 

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -47,6 +49,10 @@ struct RecorderOptions {
     // new ones of their kind are dropped (8 s of frames at 30 fps, 2.4 s of
     // sound): a stalled disk never grows memory.
     int maxQueuedWrites = 240;
+    // Pictures held while the file and the encoder open (2 s of 1080p or
+    // 9:16 at 30 fps); past it the last one held stands for the next, and
+    // they count as lost.
+    qint64 maxHeldBytes = qint64(192) << 20;
     // See H264Tuning::beforeEncode.
     std::function<void()> beforeEncode;
     // Runs on the writer before each frame or sound block is written; tests
@@ -70,6 +76,20 @@ public:
     static std::unique_ptr<Recorder> create(const QString &path, RecordContainer container, int width,
                                             int height, int fps, int kbps, QString *error,
                                             RecorderOptions options = {});
+    // The same in three steps, for a caller that opens on another thread:
+    // the recording takes pictures and sound from `make` on and holds them
+    // until `begin` (opening takes hundreds of milliseconds, more on a busy
+    // machine, and the operator's recording starts when asked).
+    static std::unique_ptr<Recorder> make(const QString &path, RecordContainer container, int width, int height,
+                                          int fps, int kbps, RecorderOptions options = {});
+    // Creates the file and the encoder; false with the reason.
+    bool open(QString *error);
+    // Writes what was held, then what comes.
+    void begin();
+    // Writes nothing, now or later, unless begun already; `reason` is its
+    // error (empty for one stopped before it opened, or given up because
+    // the other version could not open).
+    void abandon(const QString &reason);
     // Finishes the file if `finish` was not called, and waits for it.
     ~Recorder();
     Recorder(const Recorder &) = delete;
@@ -81,6 +101,9 @@ public:
     void setOnError(std::function<void(const QString &reason)> onError);
     bool failed() const;
     QString error() const;
+    // Called once, on the writer's thread, when the first picture is in the
+    // file, with the engine time of that picture.
+    void setOnFirstPicture(std::function<void(qint64 ms)> onFirstPicture);
 
     // Any thread may append, also while another finishes: what comes after
     // finish is ignored, what came before is in the file. A picture the
@@ -101,6 +124,9 @@ public:
     // No picture of the recording is in a file: known once it is finished,
     // or from a failure that wrote nothing more.
     bool recordedNothing() const;
+    // How much of the recording the file keeps, in milliseconds: up to its
+    // last whole fragment while it is written, all of it once finished well.
+    qint64 keptMs() const { return keptMs_.load(); }
 
     QString path() const { return path_; }
     // A picture the recording gives up so the streams keep theirs: the
@@ -112,11 +138,11 @@ public:
     // Of those, the pictures skipped for the streams.
     std::uint64_t skippedPictures() const;
     // Pictures encoded into the file.
-    std::uint64_t encodedPictures() const { return encoder_ ? encoder_->stats().delivered : 0; }
+    std::uint64_t encodedPictures() const { return readyEncoder() ? readyEncoder()->stats().delivered : 0; }
     // Pictures waiting for the recorder's encoder or being encoded.
-    int backlog() const { return encoder_ ? encoder_->backlog() : 0; }
+    int backlog() const { return readyEncoder() ? readyEncoder()->backlog() : 0; }
     // The encoder holds all the pictures it may: the recording is behind.
-    bool full() const { return encoder_ && encoder_->backlog() >= queuedPictures(); }
+    bool full() const { return readyEncoder() && readyEncoder()->backlog() >= queuedPictures(); }
     // Frames and sound blocks dropped because the writer was behind (a full
     // queue). Video resumes at the next keyframe, asked for at once when the
     // recorder encodes the pictures itself; a sound gap becomes silence.
@@ -137,7 +163,11 @@ public:
 private:
     Recorder(QString path, RecordContainer container, int width, int height, int fps, int kbps,
              RecorderOptions options);
-    bool open(QString *error);
+    enum class Opening { waiting, open, givenUp };
+    // The encoder once `begin` made it usable from any thread.
+    H264Encoder *readyEncoder() const { return encoderReady_.load() ? encoder_.get() : nullptr; }
+    void hold(const YuvPicture &picture, std::vector<qint64> times);
+    bool makeFile(QString *error);
     int queuedPictures() const { return options_.maxQueuedPictures > 0 ? options_.maxQueuedPictures : fps_; }
     // Queues a frame for the writer; caller holds lock_.
     void queueVideoLocked(const EncodedVideo &frame);
@@ -178,6 +208,8 @@ private:
     qint64 headerBytes_ = 0; // the length of its header, which plays nothing
     bool closed_ = false; // the file is closed: late writes go nowhere
     bool cut() const;
+    bool firstPictureTold_ = false;
+    std::atomic<qint64> keptMs_{0};
 
     mutable std::mutex lock_;
     std::optional<qint64> startMs_;
@@ -194,6 +226,15 @@ private:
     std::uint64_t droppedFrames_ = 0; // encoded frames the writer dropped
     QString error_;
     std::function<void(const QString &)> onError_;
+    std::function<void(qint64)> onFirstPicture_;
+    // Until it opens, the writer waits and the pictures are held here.
+    Opening opening_ = Opening::waiting;
+    bool openBusy_ = false; // the file is being made: the writer waits for it
+    std::condition_variable openingChanged_;
+    std::vector<H264Encoder::TimedPicture> held_;
+    qint64 heldBytes_ = 0;
+    std::uint64_t heldLost_ = 0;
+    std::atomic<bool> encoderReady_{false};
 
     SerialWorker worker_;
     std::unique_ptr<H264Encoder> encoder_; // declared after the worker: it posts into it

@@ -438,19 +438,51 @@ void StreamEngine::audioTick()
 }
 
 void StreamEngine::startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &s,
-                                  std::function<void(const QString &)> opened)
+                                  std::function<void(const QString &)> opened,
+                                  std::function<void(qint64 msAgo)> firstPicture)
 {
+    std::function<void(Output)> hook;
+    std::function<void()> beforeWrite;
+    {
+        std::lock_guard guard(lock_);
+        hook = beforeEncode_;
+        beforeWrite = beforeWrite_;
+    }
+    auto make = [&](const QString &path, int w, int h, int kbps, Output output) -> std::shared_ptr<Recorder> {
+        if (path.isEmpty())
+            return nullptr;
+        RecorderOptions options;
+        // "superfast" is the quickest preset that gives H.264 High.
+        options.preset = QStringLiteral("superfast");
+        options.beforeWrite = beforeWrite;
+        if (hook)
+            options.beforeEncode = [hook, output] { hook(output); };
+        return Recorder::make(path, s.recordContainer, w, h, int(s.fps), kbps, options);
+    };
+    // Made at once and attached: the recording takes the programme from the
+    // press on, held while its files open on the opening thread.
+    const std::shared_ptr<Recorder> h =
+        make(horizontal, int(s.width), int(s.height), int(std::max<qint64>(2 * s.videoKbps, 10000)), Output::recordH);
+    const std::shared_ptr<Recorder> v =
+        make(vertical, int(std::max<qint64>(s.vertical.width, 16)), int(std::max<qint64>(s.vertical.height, 16)),
+             int(std::max<qint64>(2 * s.vertical.videoKbps, 8000)), Output::recordV);
+    watchRecording({h, v}, std::move(firstPicture));
     quint64 opening;
+    std::shared_ptr<Recorder> oldH, oldV;
     {
         std::lock_guard guard(lock_);
         opening = recordOpening_ = ++openings_;
+        oldH = std::exchange(recH_, h);
+        oldV = std::exchange(recV_, v);
     }
+    // Recordings the caller left running are finished, never cut.
+    finishDetached(oldH, oldV);
     {
         std::lock_guard guard(finishing_->lock);
         ++finishing_->opening;
     }
-    opener_->post([this, opening, horizontal, vertical, s, opened = std::move(opened)] {
-        openRecording(opening, horizontal, vertical, s, opened);
+    opener_->post([this, opening, h, v, opened = std::move(opened)] {
+        openRecording(opening, h, v, opened);
         {
             std::lock_guard guard(finishing_->lock);
             --finishing_->opening;
@@ -473,82 +505,70 @@ bool StreamEngine::startRecording(const QString &horizontal, const QString &vert
     return why.isEmpty();
 }
 
-void StreamEngine::openRecording(quint64 opening, const QString &horizontal, const QString &vertical,
-                                 const StreamSettings &s, const std::function<void(const QString &)> &opened)
+void StreamEngine::watchRecording(const std::vector<std::shared_ptr<Recorder>> &recorders,
+                                  std::function<void(qint64 msAgo)> firstPicture)
+{
+    // The recording's time runs from its first picture in a file, whichever version writes it first.
+    auto told = std::make_shared<std::atomic<bool>>(false);
+    for (const auto &r : recorders) {
+        if (!r)
+            continue;
+        r->setOnError([this, path = r->path()](const QString &reason) {
+            std::function<void(const QString &, const QString &)> tell;
+            {
+                std::lock_guard guard(lock_);
+                tell = onRecordingFailed_;
+            }
+            StreamLog::log(QStringLiteral("gravação falhou: %1 — %2").arg(QFileInfo(path).fileName(), reason));
+            if (tell)
+                tell(path, reason);
+        });
+        if (firstPicture)
+            r->setOnFirstPicture([this, told, firstPicture](qint64 ms) {
+                if (!told->exchange(true))
+                    firstPicture(std::max<qint64>(0, qint64((now() - t0_.load()) * 1000.0) - ms));
+            });
+    }
+}
+
+void StreamEngine::openRecording(quint64 opening, const std::shared_ptr<Recorder> &h,
+                                 const std::shared_ptr<Recorder> &v,
+                                 const std::function<void(const QString &)> &opened)
 {
     beforeOpen();
-    std::function<void(Output)> hook;
-    std::function<void()> beforeWrite;
-    {
-        std::lock_guard guard(lock_);
-        // Stopped before its turn: nothing is made.
-        if (recordOpening_ != opening) {
-            opened(QString());
-            return;
-        }
-        hook = beforeEncode_;
-        beforeWrite = beforeWrite_;
-    }
     QString error;
-    auto make = [&](const QString &path, int w, int h, int kbps) -> std::shared_ptr<Recorder> {
-        RecorderOptions options;
-        // "superfast" is the quickest preset that gives H.264 High.
-        options.preset = QStringLiteral("superfast");
-        options.beforeWrite = beforeWrite;
-        if (hook)
-            options.beforeEncode = [hook, output = path == horizontal ? Output::recordH : Output::recordV] {
-                hook(output);
-            };
-        return Recorder::create(path, s.recordContainer, w, h, int(s.fps), kbps, &error, options);
-    };
-    std::shared_ptr<Recorder> h, v;
-    if (!horizontal.isEmpty())
-        h = make(horizontal, int(s.width), int(s.height), int(std::max<qint64>(2 * s.videoKbps, 10000)));
-    if ((h || horizontal.isEmpty()) && !vertical.isEmpty())
-        v = make(vertical, int(std::max<qint64>(s.vertical.width, 16)), int(std::max<qint64>(s.vertical.height, 16)),
-                 int(std::max<qint64>(2 * s.vertical.videoKbps, 8000)));
-    if (!error.isEmpty()) {
-        // The horizontal file was only begun: it is closed and, empty, removed.
-        if (h)
-            h->finish(nullptr);
+    for (const auto &r : {h, v})
+        if (r && error.isEmpty() && !r->open(&error))
+            r->abandon(error);
+    if (error.isEmpty()) {
+        for (const auto &r : {h, v})
+            if (r)
+                r->begin();
         {
             std::lock_guard guard(lock_);
             if (recordOpening_ == opening)
                 recordOpening_ = 0;
         }
-        opened(error);
+        opened(QString());
         return;
     }
+    // One version that cannot open: neither records.
     for (const auto &r : {h, v})
         if (r)
-            r->setOnError([this, path = r->path()](const QString &reason) {
-                std::function<void(const QString &, const QString &)> tell;
-                {
-                    std::lock_guard guard(lock_);
-                    tell = onRecordingFailed_;
-                }
-                StreamLog::log(QStringLiteral("gravação falhou: %1 — %2").arg(QFileInfo(path).fileName(), reason));
-                if (tell)
-                    tell(path, reason);
-            });
-    std::shared_ptr<Recorder> oldH, oldV;
-    bool installed = false;
+            r->abandon(QString());
+    std::shared_ptr<Recorder> takenH, takenV;
     {
         std::lock_guard guard(lock_);
         if (recordOpening_ == opening) {
             recordOpening_ = 0;
-            oldH = std::exchange(recH_, h);
-            oldV = std::exchange(recV_, v);
-            installed = true;
+            takenH = std::move(recH_);
+            takenV = std::move(recV_);
         }
     }
-    // Recordings the caller left running are finished, never cut; so is one
-    // stopped while it opened.
-    if (installed)
-        finishDetached(oldH, oldV);
-    else
-        finishDetached(h, v);
-    opened(QString());
+    // Begun files are closed and, empty, removed; a stop that came first tells its own.
+    finishDetached(takenH, takenV);
+    StreamLog::log(QStringLiteral("gravação não iniciou: ") + error);
+    opened(error);
 }
 
 void StreamEngine::finishDetached(const std::shared_ptr<Recorder> &h, const std::shared_ptr<Recorder> &v)
@@ -564,7 +584,7 @@ void StreamEngine::finishDetached(const std::shared_ptr<Recorder> &h, const std:
 bool StreamEngine::recording() const
 {
     std::lock_guard guard(lock_);
-    return recH_ || recV_ || recordOpening_ != 0;
+    return recH_ || recV_;
 }
 
 void StreamEngine::stopRecording(RecordingCompletion completion)
@@ -574,8 +594,12 @@ void StreamEngine::stopRecording(RecordingCompletion completion)
         std::lock_guard guard(lock_);
         h = std::move(recH_);
         v = std::move(recV_);
-        recordOpening_ = 0; // an open under way finishes what it makes
+        recordOpening_ = 0;
     }
+    // Stopped before its files opened: nothing is recorded, and the completion says so.
+    for (const auto &r : {h, v})
+        if (r)
+            r->abandon(QString());
     for (const auto &r : {h, v})
         if (r)
             finishing_->add(r);
@@ -590,7 +614,7 @@ void StreamEngine::stopRecording(RecordingCompletion completion)
                                .arg(raw->encodedPictures())
                                .arg(raw->droppedPictures()));
             if (completion)
-                completion(path, error, !raw->recordedNothing());
+                completion(path, error, raw->recordedNothing() ? 0 : std::max<qint64>(raw->keptMs(), 1));
             f->closed(raw);
         });
     }

@@ -96,9 +96,9 @@ public:
         int target = 0;
     };
 
-    // path, error (empty for a good file), and whether a picture of the
-    // recording is left in it (none: the file is gone, or goes once closed)
-    using RecordingCompletion = std::function<void(const QString &path, const QString &error, bool kept)>;
+    // path, error (empty for a good file), and how much of the recording is
+    // left in it, in milliseconds (0: nothing; the file is gone, or goes once closed)
+    using RecordingCompletion = std::function<void(const QString &path, const QString &error, qint64 keptMs)>;
 
     explicit StreamEngine(Renderer &renderer);
     ~StreamEngine();
@@ -164,14 +164,17 @@ public:
     void raiseQuality();
 
     // --- recording ------------------------------------------------------------
-    // Makes the recorders of the versions given (an empty path: that version
-    // is not recorded) on the opening thread: opening takes hundreds of
-    // milliseconds, and the caller's window keeps running meanwhile, the
-    // recording already counted as started. `opened` runs there once the files
-    // record, or with a Portuguese reason when one cannot start; then nothing
-    // is recorded. A stop before the open ends finishes what it made.
+    // Records the versions given (an empty path: that version is not
+    // recorded) from now on. Their files open on the opening thread (hundreds
+    // of milliseconds, seconds on a busy machine) while the pictures and the
+    // sound are held for them. `opened` runs there once the files record, or
+    // with a Portuguese reason when one cannot start; then nothing is
+    // recorded. `firstPicture` runs once, on a writer's thread, when the
+    // first picture is in a file, with how long ago it was composed. A stop
+    // before the files open records nothing, and its completion says so.
     void startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &settings,
-                        std::function<void(const QString &error)> opened);
+                        std::function<void(const QString &error)> opened,
+                        std::function<void(qint64 msAgo)> firstPicture = {});
     // Opens as above and waits, for callers with no window (tools, tests).
     bool startRecording(const QString &horizontal, const QString &vertical, const StreamSettings &settings,
                         QString *error);
@@ -292,8 +295,11 @@ private:
                        std::function<void(const RTMPPublisherState &)> onState);
     bool stillOpening(const QUuid &id, quint64 opening) const;
     void beforeOpen();
-    void openRecording(quint64 opening, const QString &horizontal, const QString &vertical,
-                       const StreamSettings &settings, const std::function<void(const QString &)> &opened);
+    void openRecording(quint64 opening, const std::shared_ptr<Recorder> &h, const std::shared_ptr<Recorder> &v,
+                       const std::function<void(const QString &)> &opened);
+    // Passes on a recording's failure and its first picture.
+    void watchRecording(const std::vector<std::shared_ptr<Recorder>> &recorders,
+                        std::function<void(qint64 msAgo)> firstPicture);
     // Recorders no longer attached finish their files (never cut), waited for as stopped ones.
     void finishDetached(const std::shared_ptr<Recorder> &h, const std::shared_ptr<Recorder> &v);
     void ensureEncoders(const StreamSettings &settings, bool horizontal, bool vertical);
@@ -330,7 +336,7 @@ private:
     std::vector<std::shared_ptr<RTMPPublisher>> retired_; // stopped, released on the controlling thread
     std::shared_ptr<Recorder> recH_;
     std::shared_ptr<Recorder> recV_;
-    quint64 recordOpening_ = 0; // the recording being opened; 0: none, or stopped
+    quint64 recordOpening_ = 0; // the recording whose files open; 0: none, opened, or stopped
     bool resetAAC_ = false;
     BitrateState adaptH_;
     BitrateState adaptV_;
