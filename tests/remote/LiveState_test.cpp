@@ -235,7 +235,7 @@ TEST_F(LiveState, FullShowMatchesTheGoldenDocument)
     EXPECT_EQ(json + '\n', in.readAll());
 
     const QJsonObject document = QJsonDocument::fromJson(json).object();
-    EXPECT_EQ(document.size(), 92);
+    EXPECT_EQ(document.size(), 93);
     EXPECT_FALSE(hasNull(document));
     EXPECT_TRUE(keysSortedInText(json));
     const QByteArray bare = outsideStrings(json);
@@ -413,7 +413,7 @@ TEST_F(LiveState, ExtraEntriesReplaceTheDocuments)
 {
     const QJsonObject d = QJsonDocument::fromJson(
         c->controlController().controlStateJSON({{"ok", false}, {"action", "nada"}, {"app", "outro"}})).object();
-    EXPECT_EQ(d.size(), 94);
+    EXPECT_EQ(d.size(), 95);
     EXPECT_EQ(d["ok"], false);
     EXPECT_EQ(d["action"], "nada");
     EXPECT_EQ(d["app"], "outro");

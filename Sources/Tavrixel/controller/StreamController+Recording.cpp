@@ -2,10 +2,12 @@
 #include "controller/StreamController.h"
 
 #include "core/FileError.h"
+#include "remote/ControlParams.h"
 
 #include "graphics/renderer/Renderer.h"
 #include "streaming/monitor/RecordingFiles.h"
 #include "streaming/StreamEngine.h"
+#include "streaming/StreamLog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -30,6 +32,18 @@ void endRecordingState(StreamState &stream)
         stream.setMessage(QString());
 }
 
+const QString kNothingRecorded = QStringLiteral("nada foi gravado");
+
+// "…; nada foi gravado", or how much of the recording the file keeps.
+QString whatWasKept(const QString &reason, std::optional<qint64> keptMs)
+{
+    if (!keptMs || reason.endsWith(kNothingRecorded))
+        return reason;
+    if (*keptMs <= 0)
+        return reason + QStringLiteral("; ") + kNothingRecorded;
+    return reason + QStringLiteral("; ") + ControlParams::hms(double(*keptMs) / 1000.0) + QStringLiteral(" gravados");
+}
+
 } // namespace
 
 void StreamController::startRecording()
@@ -44,31 +58,45 @@ void StreamController::startRecording()
     const RecordingFiles files = RecordingFiles::make(s, QDateTime::currentDateTime());
     if (!QDir().mkpath(files.folder)) {
         const int err = errno;
-        services_.setErrorMessage(QStringLiteral("Não foi possível gravar: ")
-                        + fileerror::reason(files.folder, fileerror::Access::write, err));
+        recordingNotStarted(fileerror::reason(files.folder, fileerror::Access::write, err));
         return;
     }
     if (!state_.pipelineOn())
         startStreamPipeline();
-    // The files open on the engine's opening thread; meanwhile the recording
-    // counts as started, so a second tap stops it.
+    // The files open on the engine's opening thread while the pictures from
+    // now on are held for them; the recording counts as started, so a second
+    // tap stops it, and its time runs from its first picture in a file.
     QPointer<StreamController> self(this);
     const Ticket ticket = recordOpening_.renew();
-    engine().startRecording(files.horizontal.value_or(QString()), files.vertical.value_or(QString()), s,
-                            [self, ticket](const QString &error) {
-                                if (error.isEmpty())
-                                    return;
-                                QMetaObject::invokeMethod(
-                                    qApp,
-                                    [self, ticket, error] {
-                                        if (self && ticket.current())
-                                            self->recordingNotStarted(error);
-                                    },
-                                    Qt::QueuedConnection);
-                            });
+    const Ticket take = recordTake_.renew();
+    recordFiles_.clear();
+    recordLines_.clear();
+    for (const std::optional<QString> &path : {files.horizontal, files.vertical})
+        if (path)
+            recordFiles_ << *path;
+    const auto onMain = [self](std::function<void(StreamController &)> run) {
+        QMetaObject::invokeMethod(
+            qApp, [self, run = std::move(run)] { if (self) run(*self); }, Qt::QueuedConnection);
+    };
+    engine().startRecording(
+        files.horizontal.value_or(QString()), files.vertical.value_or(QString()), s,
+        [onMain, ticket](const QString &error) {
+            if (!error.isEmpty())
+                onMain([ticket, error](StreamController &c) {
+                    if (ticket.current())
+                        c.recordingNotStarted(error);
+                });
+        },
+        [onMain, take](qint64 msAgo) {
+            const QDateTime first = QDateTime::currentDateTime().addMSecs(-msAgo);
+            onMain([take, first](StreamController &c) {
+                if (take.current() && c.state_.recording())
+                    c.state_.setRecordStartedAt(first);
+            });
+        });
     state_.setRecordFailure(QString());
     state_.setRecording(true);
-    state_.setRecordStartedAt(QDateTime::currentDateTime());
+    state_.setRecordStartedAt(std::nullopt);
     state_.setMessage(recordingNews(files.folder));
 }
 
@@ -78,51 +106,75 @@ void StreamController::stopRecording()
         return;
     recordOpening_.voidAll();
     endRecordingState(state_);
-    finishFiles(false);
+    finishFiles();
+}
+
+void StreamController::showRecordFailure(const QString &text)
+{
+    if (text == state_.recordFailure())
+        return;
+    state_.setRecordFailure(text);
+    StreamLog::log(text);
 }
 
 void StreamController::recordingNotStarted(const QString &reason)
 {
     endRecordingState(state_);
-    services_.setErrorMessage(QStringLiteral("Não foi possível gravar: ") + reason);
+    recordLines_.clear();
+    showRecordFailure(QStringLiteral("Não foi possível gravar: ") + reason);
+}
+
+void StreamController::setFileFailure(const QString &path, const QString &reason, std::optional<qint64> keptMs)
+{
+    recordLines_[path] = QStringLiteral("A gravação parou: ") + QFileInfo(path).fileName() + QStringLiteral(" — ")
+                         + whatWasKept(reason, keptMs);
+    QStringList lines;
+    for (const QString &file : std::as_const(recordFiles_))
+        if (recordLines_.contains(file))
+            lines << recordLines_.value(file);
+    showRecordFailure(lines.join(QLatin1Char('\n')));
 }
 
 void StreamController::recordingFailed(const QString &path, const QString &reason)
 {
-    // The other version failing with it (the same full disk) is the same news.
-    if (!state_.recording() && !state_.recordFailure().isEmpty())
+    // A file of an earlier recording, or one whose end is told already.
+    if (!recordFiles_.contains(path) || recordLines_.contains(path))
         return;
-    const QString text = QStringLiteral("A gravação parou: ") + QFileInfo(path).fileName() + QStringLiteral(" — ") + reason;
-    services_.tellOperator(text);
+    setFileFailure(path, reason, std::nullopt);
     if (!state_.recording())
         return;
     // The other version, if any, stops too: one recording, one state.
     endRecordingState(state_);
-    state_.setRecordFailure(text);
-    finishFiles(true);
+    finishFiles();
 }
 
-// Closes the files being recorded and tells how each ended. After a failure
-// its reason is already told, so a file that cannot close adds nothing. One
-// stopped before its first picture is no failure: the status says so.
-void StreamController::finishFiles(bool afterFailure)
+// Closes the files being recorded; each tells how it ended once closed: a
+// failed one on its line of the failure, a good one in the status.
+void StreamController::finishFiles()
 {
     QPointer<StreamController> self(this);
-    engine().stopRecording([self, afterFailure](const QString &path, const QString &error, bool kept) {
+    const Ticket take = recordTake_.ticket();
+    engine().stopRecording([self, take](const QString &path, const QString &error, qint64 keptMs) {
         QMetaObject::invokeMethod(
             qApp,
-            [self, path, error, afterFailure, kept] {
-                if (!self)
-                    return;
-                if (error.isEmpty())
-                    self->state().setMessage(
-                        kept ? QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName()
-                             : QStringLiteral("Nada foi gravado: a gravação parou antes da primeira imagem."));
-                else if (!afterFailure)
-                    self->services_.tellOperator(QStringLiteral("Erro ao finalizar a gravação: ") + error);
+            [self, take, path, error, keptMs] {
+                if (self && take.current())
+                    self->fileFinished(path, error, keptMs);
             },
             Qt::QueuedConnection);
     });
+}
+
+void StreamController::fileFinished(const QString &path, const QString &error, qint64 keptMs)
+{
+    const auto failed = recordLines_.constFind(path);
+    if (!error.isEmpty())
+        return setFileFailure(path, error, keptMs);
+    if (failed != recordLines_.constEnd())
+        return;
+    // One stopped before its first picture is no failure: the status says so.
+    state_.setMessage(keptMs > 0 ? QStringLiteral("Gravação salva: ") + QFileInfo(path).fileName()
+                                 : QStringLiteral("Nada foi gravado: a gravação parou antes da primeira imagem."));
 }
 
 void StreamController::chooseRecordFolder()

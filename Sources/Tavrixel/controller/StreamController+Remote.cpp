@@ -144,8 +144,11 @@ void StreamController::addLiveState(JsonEntries &d, const QDateTime &now) const
     d.insert("health_text", state_.live() || state_.recording() ? monitor_.healthText() : QString());
     d.insert("network_up", state_.networkUp());
     d.insert("live_time", state_.startedAt() ? hms(secondsBetween(*state_.startedAt(), now)) : QString());
-    d.insert("rec_time",
-             state_.recordStartedAt() ? hms(secondsBetween(*state_.recordStartedAt(), now)) : QString());
+    const std::optional<QDateTime> &recordSince = state_.recordStartedAt();
+    d.insert("rec_time", recordSince             ? hms(secondsBetween(*recordSince, now))
+                         : state_.recording() ? QStringLiteral("abrindo…")
+                                              : QString());
+    d.insert("rec_failure", state_.recording() ? QString() : state_.recordFailure());
     d.insert("transition", state_.transitionStartedAt() &&
                                secondsBetween(*state_.transitionStartedAt(), now) < s.fadeSeconds);
     d.insert("fade_seconds", s.fadeSeconds);

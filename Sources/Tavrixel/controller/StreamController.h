@@ -151,7 +151,7 @@ signals:
     void devicesRefreshed();
 
 private:
-    void finishFiles(bool afterFailure);
+    void finishFiles();
     friend struct AppControllerTestAccess;
 
     void readStreamKeys();
@@ -170,6 +170,12 @@ private:
     void chooseVerticalPicture(const QString &message, std::optional<QString> VerticalSettings::*field);
     // The files could not be opened: nothing is recorded.
     void recordingNotStarted(const QString &reason);
+    // A failure of the recording is shown on the dock and the phone and
+    // logged, never in a box: the operator may not be at the window.
+    void showRecordFailure(const QString &text);
+    // One line per file of the recording that failed, naming it and what it kept.
+    void setFileFailure(const QString &path, const QString &reason, std::optional<qint64> keptMs);
+    void fileFinished(const QString &path, const QString &error, qint64 keptMs);
 
     DomainServices services_;
     MonitorOutput &headphones_;
@@ -185,6 +191,10 @@ private:
     std::map<QUuid, Generation> destToken_;
     // The recording being opened; a stop voids its report.
     Generation recordOpening_;
+    // The recording started last, its files in order and the failure line of each that failed.
+    Generation recordTake_;
+    QStringList recordFiles_;
+    QMap<QString, QString> recordLines_;
     std::unique_ptr<StreamHealthEvaluation> healthEvaluation_;
     std::unique_ptr<SendStatistics> sendStatistics_;
     // Deleting it cancels the monitor loop's next pass.

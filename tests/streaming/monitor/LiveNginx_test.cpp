@@ -373,8 +373,10 @@ TEST_F(LiveNginxTest, AnUnwritableFolderIsToldAtOnce)
     c->stream().setSettings(s);
     c->streamController().startRecording();
     EXPECT_FALSE(c->stream().recording());
-    EXPECT_TRUE(c->errorMessage().value_or("").startsWith("Não foi possível gravar: "))
-        << c->errorMessage().value_or("").toStdString();
+    // On the dock and the phone, never in a box.
+    EXPECT_FALSE(c->errorMessage().has_value());
+    EXPECT_TRUE(c->stream().recordFailure().startsWith("Não foi possível gravar: "))
+        << c->stream().recordFailure().toStdString();
 }
 
 } // namespace

@@ -589,6 +589,7 @@ TEST_F(StreamViews, AFailedRecordingEndsAtOnceAndTheDockTellsWhy)
     c->streamController().startRecording();
     ASSERT_TRUE(c->stream().recording());
     EXPECT_TRUE(c->stream().recordFailure().isEmpty());
+    ASSERT_TRUE(processEventsUntil([&] { return c->stream().recordStartedAt().has_value(); }, 120000));
     EXPECT_TRUE(dock.recText()->text().startsWith("REC 00:")) << dock.recText()->text().toStdString();
     EXPECT_FALSE(dock.messageLabel()->text().contains("A gravação parou"));
     // Stopped by hand: "Gravando em" goes at once, before the file is closed.
@@ -599,34 +600,112 @@ TEST_F(StreamViews, AFailedRecordingEndsAtOnceAndTheDockTellsWhy)
     c->streamController().stopStreamPipeline();
 }
 
-// Both versions lose their folder at once: each file fails, and the operator
-// is told once.
-TEST_F(StreamViews, BothVersionsFailingAreToldOnce)
+// Both versions lose their folder, while recording or as the recording is
+// stopped: each file that failed has one line, naming it and what it kept,
+// on the dock and the phone; nothing opens a box.
+TEST_F(StreamViews, EachFailedVersionIsToldOnceOnItsOwnLine)
 {
-    const QString doomed = freshFolder(QStringLiteral("gravacao-dupla"));
-    StreamSettings s = blackRecording(doomed);
-    s.fps = 30;
-    s.keyframeSeconds = 1;
-    s.recordVertical = true;
-    s.vertical.width = 180;
-    s.vertical.height = 320;
-    c->stream().setSettings(s);
-    c->streamController().startRecording();
-    ASSERT_TRUE(c->stream().recording());
-    const auto begun = [&] {
-        const QFileInfoList files = QDir(doomed).entryInfoList(QDir::Files);
-        return files.size() == 2
-               && std::all_of(files.begin(), files.end(), [](const QFileInfo &f) { return f.size() > 0; });
-    };
-    ASSERT_TRUE(processEventsUntil(begun, 120000));
-    ASSERT_TRUE(QDir(doomed).removeRecursively());
-    ASSERT_TRUE(processEventsUntil([&] { return !c->stream().recording(); }, 120000));
-    ASSERT_TRUE(c->streamEngine().waitForRecordings(120000));
-    QCoreApplication::processEvents();
+    for (const bool whileRecording : {true, false}) {
+        SCOPED_TRACE(whileRecording ? "while recording" : "at the stop");
+        const QString doomed = freshFolder(QStringLiteral("gravacao-dupla"));
+        StreamSettings s = blackRecording(doomed);
+        s.fps = 30;
+        s.keyframeSeconds = 1;
+        s.recordVertical = true;
+        s.vertical.width = 180;
+        s.vertical.height = 320;
+        c->stream().setSettings(s);
+        c->streamController().startRecording();
+        ASSERT_TRUE(c->stream().recording());
+        QFileInfoList files;
+        const auto begun = [&] {
+            files = QDir(doomed).entryInfoList(QDir::Files, QDir::Name);
+            return files.size() == 2
+                   && std::all_of(files.begin(), files.end(), [](const QFileInfo &f) { return f.size() > 0; });
+        };
+        ASSERT_TRUE(processEventsUntil(begun, 120000));
+        ASSERT_TRUE(QDir(doomed).removeRecursively());
+        if (whileRecording)
+            ASSERT_TRUE(processEventsUntil([&] { return !c->stream().recording(); }, 120000));
+        else
+            c->streamController().stopRecording();
+        ASSERT_TRUE(c->streamEngine().waitForRecordings(120000));
+        const auto bothTold = [&] { return c->stream().recordFailure().count('\n') == 1; };
+        ASSERT_TRUE(processEventsUntil(bothTold, 120000)) << c->stream().recordFailure().toStdString();
 
-    const QString told = c->errorMessage().value_or(QString());
-    EXPECT_EQ(told.count(QStringLiteral("A gravação parou")), 1) << told.toStdString();
-    EXPECT_EQ(told.toStdString(), c->stream().recordFailure().toStdString());
+        const QString told = c->stream().recordFailure();
+        const QStringList lines = told.split('\n');
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(lines[i].startsWith("A gravação parou: ")) << lines[i].toStdString();
+            EXPECT_EQ(told.count(files[i].fileName()), 1) << told.toStdString();
+            EXPECT_TRUE(lines[i].endsWith("nada foi gravado") || lines[i].endsWith(" gravados"))
+                << lines[i].toStdString();
+        }
+        EXPECT_FALSE(c->errorMessage().has_value()) << c->errorMessage().value_or("").toStdString();
+        EXPECT_EQ(c->controlController().controlState().value("rec_failure").toString(), told);
+        c->setErrorMessage(std::nullopt);
+    }
+    c->streamController().stopStreamPipeline();
+}
+
+// Until its first picture is in a file the recording counts nothing: the
+// dock and the phone say it opens, then count from that picture.
+TEST_F(StreamViews, TheRecordingCountsFromItsFirstPictureInAFile)
+{
+    StreamDock dock(c->streamController());
+    dock.show();
+    const QString folder = freshFolder(QStringLiteral("gravacao-contada"));
+    c->stream().setSettings(blackRecording(folder));
+    HeldOpening held;
+    c->streamEngine().setBeforeOpen(held.hook());
+    c->streamController().startRecording();
+    ASSERT_TRUE(held.waitEntered(1));
+    EXPECT_TRUE(c->stream().recording());
+    EXPECT_FALSE(c->stream().recordStartedAt().has_value());
+    EXPECT_EQ(dock.recText()->text(), "REC abrindo…");
+    EXPECT_EQ(c->controlController().controlState().value("rec_time").toString(), "abrindo…");
+    held.release();
+    ASSERT_TRUE(processEventsUntil([&] { return c->stream().recordStartedAt().has_value(); }, 120000));
+    EXPECT_TRUE(dock.recText()->text().startsWith("REC 00:")) << dock.recText()->text().toStdString();
+    EXPECT_TRUE(c->controlController().controlState().value("rec_time").toString().startsWith("00:"));
+    c->streamController().stopRecording();
+    ASSERT_TRUE(c->streamEngine().waitForRecordings(120000));
+    ASSERT_TRUE(processEventsUntil([&] { return c->stream().message().startsWith("Gravação salva: "); }, 120000));
+    c->streamController().stopStreamPipeline();
+}
+
+// REC started (from the window or the phone) whose file then cannot open:
+// the dock and the phone's state say why, the log has it, and no box opens.
+TEST_F(StreamViews, ARecordingThatCannotOpenIsToldOnTheDockAndThePhone)
+{
+    StreamDock dock(c->streamController());
+    dock.show();
+    const QString folder = freshFolder(QStringLiteral("gravacao-sem-pasta"));
+    c->stream().setSettings(blackRecording(folder));
+    HeldOpening held;
+    c->streamEngine().setBeforeOpen(held.hook());
+    c->streamController().startRecording();
+    ASSERT_TRUE(held.waitEntered(1));
+    // The folder becomes a plain file before the files are made.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    held.release();
+    ASSERT_TRUE(processEventsUntil([&] { return !c->stream().recording(); }, 120000));
+
+    EXPECT_FALSE(c->errorMessage().has_value()) << c->errorMessage().value_or("").toStdString();
+    const QString told = c->stream().recordFailure();
+    EXPECT_TRUE(told.startsWith("Não foi possível gravar: ")) << told.toStdString();
+    const QJsonObject state = c->controlController().controlState();
+    EXPECT_EQ(state.value("rec").toBool(true), false);
+    EXPECT_EQ(state.value("rec_failure").toString(), told);
+    EXPECT_EQ(dock.recText()->text(), "REC FALHOU");
+    StreamLog::flush();
+    QFile log(StreamLog::fileURL());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(told));
+    QFile::remove(folder);
     c->streamController().stopStreamPipeline();
 }
 
@@ -797,7 +876,9 @@ TEST_F(StreamViews, ARecordingAnswersAtOnceWhileItsFilesOpen)
     EXPECT_EQ(dock.recordButton()->text(), "REC");
     held.release();
     ASSERT_TRUE(c->streamEngine().waitForRecordings(120000));
-    QCoreApplication::processEvents();
+    // Stopped before its files opened, it says so, as a short stop does.
+    ASSERT_TRUE(processEventsUntil([&] { return c->stream().message().startsWith("Nada foi gravado"); }, 120000))
+        << c->stream().message().toStdString();
     EXPECT_FALSE(c->stream().recording());
     EXPECT_FALSE(c->errorMessage().has_value()) << c->errorMessage().value_or("").toStdString();
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "nothing was recorded";
@@ -814,8 +895,9 @@ TEST_F(StreamViews, ARecordingAnswersAtOnceWhileItsFilesOpen)
     c->streamController().startRecording();
     EXPECT_TRUE(c->stream().recording());
     ASSERT_TRUE(processEventsUntil([&] { return !c->stream().recording(); }, 120000));
-    EXPECT_TRUE(c->errorMessage().value_or("").startsWith("Não foi possível gravar: "))
-        << c->errorMessage().value_or("").toStdString();
+    EXPECT_FALSE(c->errorMessage().has_value());
+    EXPECT_TRUE(c->stream().recordFailure().startsWith("Não foi possível gravar: "))
+        << c->stream().recordFailure().toStdString();
     EXPECT_FALSE(dock.messageLabel()->text().contains("Gravando em"));
     EXPECT_EQ(dock.recordButton()->text(), "REC");
     EXPECT_FALSE(c->streamEngine().recording());

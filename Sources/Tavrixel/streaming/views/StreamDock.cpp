@@ -331,8 +331,9 @@ void StreamDock::refreshHeader()
     if (!failed.isEmpty())
         lines << failed;
     const QString recordFailure = c_.state().recording() ? QString() : c_.state().recordFailure();
+    // One line per version that failed.
     if (!recordFailure.isEmpty())
-        lines << recordFailure;
+        lines += recordFailure.split(QLatin1Char('\n'));
     const QString &news = c_.state().message();
     if (!news.isEmpty() && news != failed && !errors.contains(news) && news != recordFailure)
         lines << news;
@@ -354,7 +355,9 @@ void StreamDock::refreshHeader()
         static_cast<StatusDot *>(recDot_)->setColor(withOpacity(Tally::onAir(), blink ? 1.0 : 0.25));
         // Pictures a recording skips are gone from its file: the operator sees it here.
         const quint64 lost = c_.monitor().recordDropped();
-        recText_->setText(QStringLiteral("REC ") + elapsedString(c_.state().recordStartedAt(), now)
+        // Its time runs from its first picture in a file; until then the files open.
+        const std::optional<QDateTime> &since = c_.state().recordStartedAt();
+        recText_->setText(QStringLiteral("REC ") + (since ? elapsedString(since, now) : QStringLiteral("abrindo…"))
                           + (lost ? QStringLiteral(" · %1 perdidas").arg(lost) : QString()));
         rec_->setToolTip(lost ? QStringLiteral("%1 imagens não entraram na gravação desde o início").arg(lost) : QString());
     }
