@@ -250,6 +250,32 @@ TEST(MediaEngine, PlaysByTheClockToTheEndFromSeveralOutputs)
     EXPECT_NEAR(engine.position().current, 4.0, 0.05);
 }
 
+// A clip the machine cannot decode in time: here the clock jumps ahead of
+// the decoder. The player drops pictures up to the next key frame rather
+// than play every one late, its clock never reads past the length, and it
+// ends when the length is up.
+TEST(MediaEngine, ADecoderBehindTheClockKeepsTheClipsLength)
+{
+    ManualClock clock;
+    MediaEngine engine(clock);
+    std::atomic<int> endings{0};
+    engine.setItemEnded([&](quint64) { ++endings; });
+    ASSERT_EQ(engine.loadVideo(clip("a43.mp4"), 1), std::nullopt);
+    const auto player = engine.player();
+    player->play();
+    clock.advance(3.0);
+    // Frame 75 covers 3 s; decoded in order, 76 pictures would come before it.
+    EXPECT_TRUE(waitFor([&] { return frameNumber(engine.currentFrame()) == 75; }));
+    EXPECT_LT(player->frameNow().number, 40u) << "pictures decoded to reach it";
+    EXPECT_GT(player->skippedPictures(), 30u);
+
+    clock.advance(6.0);
+    EXPECT_LE(engine.position().current, engine.position().duration) << "never past the end";
+    EXPECT_TRUE(waitFor([&] { return endings > 0; }));
+    EXPECT_NEAR(engine.position().current, 4.0, 0.05);
+    EXPECT_EQ(endings, 1);
+}
+
 TEST(MediaEngine, AnOutputGetsTheFrameOfItsOwnTickTime)
 {
     ManualClock clock;

@@ -32,6 +32,9 @@ constexpr double kSoundAhead = 0.5;   // seconds decoded ahead of the position
 // have every block squeezed.
 constexpr double kSoundLead = 0.01;
 constexpr double kSoundLate = 0.25;   // older than this is dropped, not played
+// Pictures this far behind the clock are not decoded: the decoder goes on
+// from the next key frame, so a clip too heavy for the machine keeps its length.
+constexpr double kVideoLate = 0.25;
 constexpr int kFirstFramePackets = 2000;
 // Times this close are one: the clock and the time bases round differently.
 constexpr double kSameTime = 1e-4;
@@ -259,7 +262,10 @@ bool MediaPlayer::seeking() const
 double MediaPlayer::currentTime() const
 {
     std::lock_guard guard(lock_);
-    return positionLocked(clock_.now());
+    const double position = positionLocked(clock_.now());
+    // Never a time past the end (a sound a little longer than the file says
+    // still plays out).
+    return duration_ > 0 ? std::min(position, duration_) : position;
 }
 
 void MediaPlayer::setVolume(double volume)
@@ -384,13 +390,39 @@ bool MediaPlayer::decodeSome()
         return false;
     }
     if (packet_->stream_index == videoStream_ && video_) {
-        if (avcodec_send_packet(video_, packet_) >= 0)
+        if (skipLateVideo())
+            ++skippedPictures_;
+        else if (avcodec_send_packet(video_, packet_) >= 0)
             receive(video_, true);
     } else if (packet_->stream_index == audioStream_ && audio_) {
         if (avcodec_send_packet(audio_, packet_) >= 0)
             receive(audio_, false);
     }
     av_packet_unref(packet_);
+    return true;
+}
+
+// A picture already behind the clock is dropped undecoded, and so are the
+// ones after it up to the next key frame (they need it); their time still
+// counts toward the end.
+bool MediaPlayer::skipLateVideo()
+{
+    const bool key = packet_->flags & AV_PKT_FLAG_KEY;
+    if (key)
+        videoGap_ = false;
+    const int64_t stamp = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+    const double time = stamp != AV_NOPTS_VALUE ? stamp * videoBase_ - origin_ : lastVideoEnd_;
+    std::lock_guard guard(lock_);
+    if (!playing_ || seeking_ || skipVideoBefore_)
+        return false;
+    const double position = positionLocked(clock_.now());
+    // Past the end nothing is gained: the last pictures are the one that stays.
+    const bool over = duration_ > 0 && position >= duration_;
+    if (!videoGap_ && (key || over || time >= position - kVideoLate))
+        return false;
+    videoGap_ = true;
+    const double length = packet_->duration > 0 ? packet_->duration * videoBase_ : frameLength_;
+    endTime_ = std::max(endTime_, time + length);
     return true;
 }
 
@@ -501,6 +533,7 @@ void MediaPlayer::doSeek(double target, double back)
     if (video_)
         skipVideoBefore_ = target;
     seekCandidate_.reset();
+    videoGap_ = false;
     skipAudioBefore_ = target;
     lastVideoEnd_ = target;
     std::shared_ptr<MediaAudioTap> tap;

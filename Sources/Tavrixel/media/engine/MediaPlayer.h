@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -62,6 +63,8 @@ public:
     int rotation() const { return rotation_; }
     // Identifies this player among all made in the process.
     quint64 serial() const { return serial_; }
+    // Pictures dropped undecoded because the decoder was behind the clock.
+    quint64 skippedPictures() const { return skippedPictures_.load(); }
 
     void setTap(std::shared_ptr<MediaAudioTap> tap);
     // Called once, on the player's thread, when playback reaches the end.
@@ -92,6 +95,8 @@ private:
     void run();
     // Reads one packet and queues what it decodes; false at the end of the file.
     bool decodeSome();
+    // The video packet in hand is dropped to catch up with the clock.
+    bool skipLateVideo();
     void receive(AVCodecContext *codec, bool video);
     void queueVideo(AVFrame *frame);
     void pushPicture(Timed t);
@@ -130,6 +135,8 @@ private:
     double seekBack_ = 0;
     bool seekAgain_ = false;
     double lastVideoEnd_ = 0;
+    bool videoGap_ = false;  // dropping pictures until the next key frame
+    std::atomic<quint64> skippedPictures_{0};
 
     mutable std::mutex lock_;
     std::condition_variable wake_;
