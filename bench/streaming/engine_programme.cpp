@@ -39,6 +39,7 @@
 #include "streaming/TestSource.h"
 
 #include "BenchMain.h"
+#include "BusyLoops.h"
 
 #include <benchmark/benchmark.h>
 
@@ -388,25 +389,6 @@ QStringList threeDestinationsArgs(const QString &png, const QString &rtmp, const
     args << "-map" << "[r]" << "-map" << "1:a" << x264Like("superfast", 12000) << aacLike(192) << file;
     return args;
 }
-
-// `count` busy loops while it lives.
-struct BusyLoops {
-    std::vector<std::unique_ptr<QProcess>> loops;
-    explicit BusyLoops(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            loops.push_back(std::make_unique<QProcess>());
-            loops.back()->start("sh", {"-c", "while :; do :; done"});
-        }
-    }
-    ~BusyLoops()
-    {
-        for (auto &p : loops) {
-            p->kill();
-            p->waitForFinished();
-        }
-    }
-};
 
 void printPictures(const char *output, const Pictures &p, int expected)
 {
