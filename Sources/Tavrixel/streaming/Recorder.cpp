@@ -693,8 +693,8 @@ Recorder::CutLoss Recorder::cutShort()
         lost = {queuedFrames_ + encoding, queuedSound_};
     }
     // The pictures waiting would only be encoded to be thrown away.
-    if (encoder_)
-        encoder_->invalidate();
+    if (H264Encoder *encoder = readyEncoder())
+        encoder->invalidate();
     if (!wasFinished)
         worker_.post([this] { finalize(nullptr); });
     return lost;
