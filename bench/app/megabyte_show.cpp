@@ -70,17 +70,18 @@ std::optional<Round> runOnce(const Show &show, const test::NginxPeer &nginx)
     bench::AppUnderTest app(home);
     QElapsedTimer t;
     t.start();
-    if (!app.start() || !app.action("page?name=gc").value("ok").toBool())
+    // An answer a frozen window sends too late (past the client's 15 s) is
+    // timed all the same: the action still runs.
+    if (!app.start())
         return std::nullopt;
+    app.action("page?name=gc");
     round.startMs = since(t);
     t.restart();
-    if (!app.action("page?name=football").value("ok").toBool())
-        return std::nullopt;
+    app.action("page?name=football");
     round.footballMs = since(t);
     app.action("page?name=gc");
     t.restart();
-    if (!app.action("live_start").value("ok").toBool())
-        return std::nullopt;
+    app.action("live_start");
     while (QFileInfo(recording).size() <= 0) {
         if (t.elapsed() > 60000 || !app.running())
             return std::nullopt;
