@@ -1672,7 +1672,8 @@ TEST_P(FootballPage, IsWholeOnEveryTabAtBothSizesWithThePanelOpen)
     Match m = controller().football().match();
     m.home.name = QStringLiteral("Associação Atlética Ponte Preta de Campinas");
     m.away.name = QStringLiteral("Sociedade Esportiva, Recreativa e Cultural União dos Operários de Caxias do Sul");
-    // An abbreviation has no length limit: this one is the name typed whole, with no space to break it.
+    // An abbreviation from an older show file: the name typed whole, with no space to break it,
+    // longer than the field now takes.
     const QString longShort = QStringLiteral("ASSOCIAÇÃOATLÉTICAPONTEPRETADECAMPINAS");
     m.home.short_ = longShort;
     m.away.short_ = QStringLiteral("CAXIAS");
@@ -1744,7 +1745,7 @@ TEST_P(FootballPage, IsWholeOnEveryTabAtBothSizesWithThePanelOpen)
                         EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
                             << scroll->metaObject()->className() << " scrolls sideways";
             if (tab == 1 && side == Side::home) {
-                // Typed in, a field shows its whole text again.
+                // Typed in, the field shows what it takes of the text; the scorebug's room.
                 QLineEdit *abbrev = nullptr;
                 for (QLineEdit *e : center->teamsView()->findChildren<QLineEdit *>())
                     if (e->placeholderText() == QStringLiteral("Sigla"))
@@ -1755,7 +1756,7 @@ TEST_P(FootballPage, IsWholeOnEveryTabAtBothSizesWithThePanelOpen)
                     EXPECT_TRUE(cut->shownText().endsWith(u'…')) << cut->shownText().toStdString();
                     cut->setFocus();
                     ASSERT_TRUE(QTest::qWaitFor([&] { return cut->hasFocus(); }, settle));
-                    EXPECT_EQ(cut->shownText(), longShort);
+                    EXPECT_EQ(cut->shownText(), longShort.left(cut->room()));
                     cut->clearFocus();
                 }
             }

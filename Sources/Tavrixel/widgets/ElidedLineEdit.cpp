@@ -89,6 +89,7 @@ void ElidedLineEdit::follow(const QString &value)
     validator()->validate(kept, end);
     if (text() != kept)
         setText(kept);
+    followedCut_ = kept.size() < value.size() ? kept : QString();
 }
 
 QRect ElidedLineEdit::textRoom() const
@@ -105,7 +106,9 @@ QString ElidedLineEdit::shownText() const
 {
     if (hasFocus())
         return text();
-    return shown::elided(fontMetrics(), text(), std::max(textRoom().width(), 1));
+    // A short room (an abbreviation) can hold the cut whole: it still says so.
+    const QString whole = !followedCut_.isEmpty() && text() == followedCut_ ? text() + u'…' : text();
+    return shown::elided(fontMetrics(), whole, std::max(textRoom().width(), 1));
 }
 
 void ElidedLineEdit::paintEvent(QPaintEvent *event)

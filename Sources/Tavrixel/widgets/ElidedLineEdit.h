@@ -23,8 +23,8 @@ public:
     // The text as drawn at the current width.
     QString shownText() const;
     // Shows `value` from the show, cut to the room without a word: a book
-    // read from a file is never copied whole. Nothing is done when the field
-    // shows it already.
+    // read from a file is never copied whole, and while the operator is not
+    // typing the cut ends in "…". Nothing is done when the field shows it already.
     void follow(const QString &value);
 
 protected:
@@ -34,6 +34,8 @@ private:
     QRect textRoom() const;
 
     int room_ = TextRoom::line;
+    // What follow() kept of a longer value, while the field still holds it.
+    QString followedCut_;
 };
 
 } // namespace tvx
