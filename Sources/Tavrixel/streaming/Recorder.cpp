@@ -602,6 +602,11 @@ bool Recorder::recordedNothing() const
     return recordedNothing_;
 }
 
+void Recorder::afterWrites(std::function<void()> work)
+{
+    worker_.post(std::move(work));
+}
+
 void Recorder::finish(Completion completion)
 {
     bool wasFailed;
@@ -613,10 +618,11 @@ void Recorder::finish(Completion completion)
         wasFailed = failed_;
     }
     if (wasFailed) {
-        // The failure is known already: say so at once; the writer closes the file behind.
+        // The failure is known already: say so at once; the writer closes the file behind
+        // (queued first, so what the completion queues after it runs once the file is closed).
+        worker_.post([this] { finalize(nullptr); });
         if (completion)
             completion(path_, error());
-        worker_.post([this] { finalize(nullptr); });
         return;
     }
     // The encoder's last frames are posted into the queue as it drains; the

@@ -120,6 +120,8 @@ public:
     // complete (at once when writing had already failed), with an empty error for a good file.
     // A file with no whole fragment (stopped before its first picture, or a
     // disk that filled within the first) plays nowhere and is removed.
+    // Runs `work` on the writer's thread after everything queued before it.
+    void afterWrites(std::function<void()> work);
     void finish(Completion completion);
     // No picture of the recording is in a file: known once it is finished,
     // or from a failure that wrote nothing more.

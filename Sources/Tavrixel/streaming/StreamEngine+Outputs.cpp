@@ -578,7 +578,10 @@ void StreamEngine::finishDetached(const std::shared_ptr<Recorder> &h, const std:
             finishing_->add(r);
     for (const auto &r : {h, v})
         if (r)
-            r->finish([f = finishing_, raw = r.get()](const QString &, const QString &) { f->closed(raw); });
+            // Counted as closed once its writer has closed (and, empty, removed) the begun file.
+            r->finish([f = finishing_, raw = r.get()](const QString &, const QString &) {
+                raw->afterWrites([f, raw] { f->closed(raw); });
+            });
 }
 
 bool StreamEngine::recording() const
