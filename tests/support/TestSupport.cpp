@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -27,7 +28,13 @@ namespace tvx::test {
 
 QString scratchHome()
 {
-    return qEnvironmentVariable("TVX_TEST_HOME");
+    const QString home = qEnvironmentVariable("TVX_TEST_HOME");
+    if (!home.isEmpty())
+        return home;
+    // A bench has no test main to make a home: without one, fresh folders
+    // would land in the working folder (often /) and stay there.
+    static QTemporaryDir own(QDir::tempPath() + "/tavrixel-bench-XXXXXX");
+    return own.path();
 }
 
 QString freshFolder(const QString &name)
