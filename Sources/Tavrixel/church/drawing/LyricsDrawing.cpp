@@ -326,12 +326,21 @@ void drawLyrics(DrawContext &dc, const GraphicsState &state)
         y = std::max(margin, safe.top()) - d;
     const QRectF box(x, y, drawnW, boxH);
 
+    // While the box eases between the two texts' heights, a text taller
+    // than it keeps to the box's edge at the safe area's, so its lines never
+    // pass the safe area's edge or the crawl's band.
+    const auto edge = [&](const LyricsLayout &l) {
+        const double spare = (textH - blockHeight(l)) / 2;
+        return style.position == LyricsPosition::center ? 0.0
+            : style.position == LyricsPosition::top     ? -spare
+                                                        : spare;
+    };
     drawBackground(f, box, boxW);
     drawTitleTag(f, box, safe);
     if (prev && p < 1)
-        drawBlock(f, *prev, box, -10 * k * p, a * (1 - p));
+        drawBlock(f, *prev, box, edge(*prev) - 10 * k * p, a * (1 - p));
     const double fadeIn = prev ? p : 1;
-    drawBlock(f, cur, box, 10 * k * (1 - fadeIn), a * fadeIn);
+    drawBlock(f, cur, box, edge(cur) + 10 * k * (1 - fadeIn), a * fadeIn);
 }
 
 } // namespace tvx
