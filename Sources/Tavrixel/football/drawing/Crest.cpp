@@ -2,6 +2,7 @@
 
 #include "football/Match.h"
 #include "football/drawing/FootballPaint.h"
+#include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/Renderer.h"
 
@@ -25,7 +26,9 @@ QString initial(const QString &text)
     return end > 0 ? start.left(end).toUpper() : QString();
 }
 
-void paintMonogram(Renderer &renderer, QPainter &p, const Team &team, const QRectF &square)
+const QString monogramFont = QStringLiteral("AvenirNext-Heavy");
+
+void paintMonogram(Renderer &renderer, QPainter &p, const Team &team, const FittedLine &letter, const QRectF &square)
 {
     const double d = square.width();
     p.setPen(Qt::NoPen);
@@ -36,8 +39,8 @@ void paintMonogram(Renderer &renderer, QPainter &p, const Team &team, const QRec
     p.setPen(ring);
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(square.adjusted(0.05 * d, 0.05 * d, -0.05 * d, -0.05 * d));
-    drawText(renderer, p, initial(team.short_), QStringLiteral("AvenirNext-Heavy"), 0.5 * d, team.secondary,
-             square.center().x(), square.center().y(), TextAlign::center);
+    drawText(renderer, p, letter.text, monogramFont, letter.size, team.secondary, square.center().x(),
+             square.center().y(), TextAlign::center);
 }
 
 QString colorKey(const RGBA &c)
@@ -47,23 +50,29 @@ QString colorKey(const RGBA &c)
 }
 
 // The disc is the same picture on every frame: painted once per look and
-// size, and placed on whole pixels.
+// size, and placed on whole pixels. Its letter is fitted as any line on air,
+// at the size it lands at on the picture.
 void drawMonogram(DrawContext &dc, const Team &team, const QRectF &rect)
 {
     const double d = std::min(rect.width(), rect.height());
     const QRectF square(rect.center().x() - d / 2, rect.center().y() - d / 2, d, d);
     const double side = std::ceil(d) + 2;
+    const FittedLine letter = footballLine(dc, initial(team.short_), monogramFont, 0.5 * d, 0.9 * d);
     const QString key = "monogram|" + QString::number(qRound64(d * 100)) + '|' + colorKey(team.primary) + '|'
-        + colorKey(team.secondary) + '|' + colorKey(team.tertiary) + '|' + initial(team.short_);
+        + colorKey(team.secondary) + '|' + colorKey(team.tertiary) + '|' + QString::number(qRound64(letter.size * 100))
+        + '|' + letter.text;
     const QImage image = dc.renderer.layerImage(key, QSizeF(side, side), [&](QPainter &q) {
-        paintMonogram(dc.renderer, q, team, QRectF((side - d) / 2, (side - d) / 2, d, d));
+        paintMonogram(dc.renderer, q, team, letter, QRectF((side - d) / 2, (side - d) / 2, d, d));
     });
-    if (image.isNull()) {
-        paintMonogram(dc.renderer, dc.painter, team, square);
-        return;
-    }
-    dc.painter.drawImage(QPointF(std::round(rect.center().x() - side / 2), std::round(rect.center().y() - side / 2)),
-                         image);
+    if (image.isNull())
+        paintMonogram(dc.renderer, dc.painter, team, letter, square);
+    else
+        dc.painter.drawImage(
+            QPointF(std::round(rect.center().x() - side / 2), std::round(rect.center().y() - side / 2)), image);
+    // A letter that leaves no ink (a zero-width space) is no line.
+    if (textWidth(dc.renderer, letter.text, monogramFont, letter.size) > 0)
+        noteLine(dc, letter.text, monogramFont, letter.size, square.center().x(), square.center().y(),
+                 TextAlign::center, false);
 }
 
 // The crest with its shadow is drawn once per size and kept: a blur on

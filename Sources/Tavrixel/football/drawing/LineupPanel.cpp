@@ -16,12 +16,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
 // One team presented on a full screen: crest, "ESCALAÇÃO", coach and bench
 // on the left, its name over a pitch in perspective with the starters as
-// shirts on their spots, and the formation badge.
+// shirts on their spots, and the formation badge; in a frame taller than
+// wide, the same parts stacked (drawTallLineup).
 namespace tvx {
 
 namespace {
@@ -281,9 +283,10 @@ void drawPlayers(Lineup &l)
         const QPointF centre(pt.x() * k, (pt.y() - 30 * sigma) * k);
         const double s = outBack((l.f - (0.35 + 0.04 * double(i))) / 0.25);
         if (s > 0.001) {
+            const double least = pictureFloor(l.dc);
             p.save();
             scaleAbout(p, centre, s);
-            drawShirt(l.dc, centre, sw * k, l.team, spot.player, spot.keeper, k, l.A, l.match);
+            drawShirt(l.dc, centre, sw * k, l.team, spot.player, spot.keeper, k, l.A, l.match, least);
             p.restore();
         }
         const double q = outCubic((l.f - (0.45 + 0.04 * double(i))) / 0.25);
@@ -317,7 +320,10 @@ void drawFormation(Lineup &l)
         const double labelSize = footballLine(l.dc, QString(), theme.boldFont, 16 * l.k, 0).size;
         const QString label = labelSize > 16 * l.k ? QStringLiteral("FORMAÇÃO") : QStringLiteral("F O R M A Ç Ã O");
         const double grow = 1.3 * std::max(labelSize / l.k - 16, 0.0);
-        const QRectF r = l.rect(1620 + 120 * (1 - e), 960 - grow, 270, 92 + grow);
+        // The tag widens leftwards as far as the label needs.
+        const double wide =
+            std::max(270.0, textWidth(l.dc.renderer, label, theme.boldFont, labelSize) / l.k + 70 + 2);
+        const QRectF r = l.rect(1890 - wide + 120 * (1 - e), 960 - grow, wide, 92 + grow);
         p.fillPath(slantedPath(r, 26 * l.k), Renderer::color(l.team.tertiary));
         const RGBA ink = readableOn(l.team.tertiary, l.team.primary);
         drawLine(l.dc, shownLine(l.team.formation), theme.boldFont, 46 * l.k, ink, r.center().x() + 6 * l.k,
@@ -357,10 +363,58 @@ std::uint64_t pitchPaintCount()
     return pitchPaints.load();
 }
 
+namespace {
+
+// A frame taller than wide: the crest, the title and the coach on top, the
+// pitch with its names under them, the bench at the foot, each part drawn
+// as the wide frame's and moved and scaled onto a canvas 1080 units wide,
+// which keeps to the safe area.
+void drawTallLineup(DrawContext &dc, const Match &match, const Team &team, double f)
+{
+    const double k = dc.k;
+    const double unit = dc.width / 1080;
+    const double height = 1740;
+    QPainter &p = dc.painter;
+    const QRectF canvas(0, (dc.height - height * unit) / 2, dc.width, height * unit);
+    keepPlacedInside(p, canvas, dc.safeArea);
+    Lineup l{dc, match, team, k, 0, f, contentAlpha(f)};
+    // Draws the wide frame's part from `from` (design units) at `to` on the
+    // canvas, `scale` canvas units to a design unit.
+    const auto part = [&](QPointF from, QPointF to, double scale, const auto &draw) {
+        p.save();
+        p.translate(canvas.left() + to.x() * unit, canvas.top() + to.y() * unit);
+        p.scale(scale * unit / k, scale * unit / k);
+        p.translate(-from.x() * k, -from.y() * k);
+        draw();
+        p.restore();
+    };
+    part({40, 60}, {20, 0}, 0.8, [&] {
+        drawCrestAndGlow(l);
+        drawTitleTag(l);
+    });
+    double benchTop = 500;
+    part({60, 495}, {440, 110}, 1.2, [&] { benchTop = drawCoach(l); });
+    part({620, 50}, {20, 330}, 0.8125, [&] {
+        drawTeamName(l);
+        drawPitch(l);
+        drawPlayers(l);
+        drawFormation(l);
+    });
+    // The bench's rows end at 1040 design units, from wherever the coach left them.
+    const double benchScale = std::min(1.2, 560 / (1045 - benchTop));
+    part({60, benchTop}, {(1080 - 450 * benchScale) / 2, 1170}, benchScale, [&] { drawBench(l, benchTop); });
+}
+
+} // namespace
+
 void drawLineup(DrawContext &dc, const Match &match, Side side, double f)
 {
     const double k = dc.k;
     const Team &team = side == Side::home ? match.home : match.away;
+    if (dc.height > dc.width && !dc.safeArea.isEmpty()) {
+        drawTallLineup(dc, match, team, f);
+        return;
+    }
     // Made for the whole frame: it shrinks below a crawl at the top.
     keepPlacedInside(dc.painter, QRectF((dc.width - 1920 * k) / 2, 0, 1920 * k, 1080 * k), dc.clearArea);
     Lineup l{dc, match, team, k, (dc.width - 1920 * k) / 2 / k, f, contentAlpha(f)};

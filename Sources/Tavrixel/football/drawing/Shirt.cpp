@@ -3,6 +3,7 @@
 #include "football/Match.h"
 #include "football/drawing/FootballPaint.h"
 #include "football/drawing/PanelFrame.h"
+#include "football/drawing/TextBoxes.h"
 #include "graphics/renderer/DrawContext.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextLines.h"
@@ -45,8 +46,8 @@ QString colorKey(const RGBA &c)
 
 // Body, shading, trim, crest and number: the same for every frame of the
 // panel, so kept as one picture per look.
-void paintShirt(DrawContext &dc, QPainter &p, QPointF c, double w, const Team &team, const Player &player, bool keeper,
-                double k, const Match &match)
+void paintShirt(DrawContext &dc, QPainter &p, QPointF c, double w, const Team &team, const FittedLine &number,
+                bool keeper, double k, const Match &match)
 {
     const QPainterPath path = shirtPath(c, w);
     const RGBA body = keeper ? team.gkColor : team.primary;
@@ -79,12 +80,11 @@ void paintShirt(DrawContext &dc, QPainter &p, QPointF c, double w, const Team &t
     if (!crest.isNull())
         Renderer::drawImage(p, crest, QRectF(c.x() + 0.08 * w, c.y() - 0.30 * w, 0.15 * w, 0.15 * w));
 
-    if (player.number >= 1) {
+    if (!number.text.isEmpty()) {
         const RGBA ink = keeper ? textColorOn(team.gkColor) : readableOn(team.primary, team.secondary);
-        const QString number = QString::number(player.number);
         const QRectF area(c.x() - 0.5 * w, c.y() - 0.2 * w, w, 0.6 * w);
         drawWithShadow(p, area, Shadow{0, 2 * k, 4 * k, RGBA{0, 0, 0, 0.5}}, [&](QPainter &q) {
-            drawText(dc.renderer, q, number, match.theme.boldFont, 0.44 * w, ink, c.x(), c.y() + 0.1 * w,
+            drawText(dc.renderer, q, number.text, match.theme.boldFont, number.size, ink, c.x(), c.y() + 0.1 * w,
                      TextAlign::center);
         });
     }
@@ -93,7 +93,8 @@ void paintShirt(DrawContext &dc, QPainter &p, QPointF c, double w, const Team &t
 void drawCaptain(DrawContext &dc, QPointF c, double w, const Team &team)
 {
     QPainter &p = dc.painter;
-    const double r = 0.13 * w;
+    // Large enough for its letter, which is never drawn below the picture's floor.
+    const double r = std::max(0.13 * w, 0.7 * pictureFloor(dc));
     const QPointF centre(c.x() + 0.4 * w, c.y() - 0.4 * w);
     QPen ring(QColor::fromRgbF(1, 1, 1, 0.9f));
     ring.setWidthF(std::max(0.015 * w, 1.0));
@@ -135,7 +136,7 @@ void drawCards(DrawContext &dc, QPointF c, double w, const Player &player, doubl
 } // namespace
 
 void drawShirt(DrawContext &dc, QPointF centre, double w, const Team &team, const Player &player, bool keeper, double k,
-               double alpha, const Match &match)
+               double alpha, const Match &match, double least)
 {
     if (!(alpha > 0.001) || !(w > 0))
         return;
@@ -146,19 +147,28 @@ void drawShirt(DrawContext &dc, QPointF centre, double w, const Team &team, cons
     // Room for the sleeves (0.52 w) and the neckline and hem (0.47 w) with
     // the body's shadow around them.
     const double pad = std::ceil(28 * k) + 2;
+    // The number is fitted as any line on air, to the shirt's breadth.
+    const FittedLine number = player.number >= 1
+        ? fittedLine(dc.renderer, QString::number(player.number), match.theme.boldFont, std::max(0.44 * w, least),
+                     0.9 * w, 0.6, least)
+        : FittedLine{};
     const QSizeF size(std::ceil(1.04 * w + 2 * pad), std::ceil(0.94 * w + 2 * pad));
     const QString key = "shirt|" + QString::number(qRound64(w * 100)) + '|' + QString::number(qint64(k * 1000)) + '|'
         + colorKey(keeper ? team.gkColor : team.primary) + '|' + colorKey(team.secondary) + '|'
-        + colorKey(team.tertiary) + '|' + (keeper ? "gk" : "") + '|' + QString::number(player.number) + '|'
+        + colorKey(team.tertiary) + '|' + (keeper ? "gk" : "") + '|' + number.text + '|'
+        + QString::number(qRound64(number.size * 100)) + '|'
         + match.theme.boldFont + '|'
         + (dc.renderer.image(team.crestPath).isNull() ? QString() : team.crestPath.value_or(QString()));
     const QImage image = dc.renderer.layerImage(key, size, [&](QPainter &q) {
-        paintShirt(dc, q, QPointF(size.width() / 2, size.height() / 2), w, team, player, keeper, k, match);
+        paintShirt(dc, q, QPointF(size.width() / 2, size.height() / 2), w, team, number, keeper, k, match);
     });
     if (image.isNull())
-        paintShirt(dc, p, centre, w, team, player, keeper, k, match);
+        paintShirt(dc, p, centre, w, team, number, keeper, k, match);
     else
         drawPicture(p, QPointF(centre.x() - size.width() / 2, centre.y() - size.height() / 2), image);
+    if (!number.text.isEmpty())
+        noteLine(dc, number.text, match.theme.boldFont, number.size, centre.x(), centre.y() + 0.1 * w,
+                 TextAlign::center, false);
 
     if (player.captain)
         drawCaptain(dc, centre, w, team);
