@@ -5,6 +5,7 @@
 #include "church/Pix.h"
 #include "church/drawing/CountdownDrawing.h"
 #include "church/drawing/LyricsDrawing.h"
+#include "church/offering_fixture.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/TextBoxes.h"
@@ -97,17 +98,7 @@ protected:
     GraphicsState offeringState(OfferingLayout layout)
     {
         GraphicsState s;
-        s.edit<ChurchGraphics>().offering = on;
-        OfferingSettings &o = s.edit<ChurchGraphics>().offeringSettings;
-        o.layout = layout;
-        o.pixKeyType = PixKeyType::cnpj;
-        o.pixKey = QStringLiteral("12.345.678/0001-95");
-        o.pixName = QStringLiteral("Igreja Batista Central");
-        o.pixCity = QStringLiteral("São Paulo");
-        o.bank = QStringLiteral("Banco do Brasil");
-        o.agency = QStringLiteral("0001");
-        o.account = QStringLiteral("12345-6");
-        s.edit<ChurchGraphics>().offeringQR = Pix::qrImage(*Pix::payload(o), 900);
+        test::putOffering(s.edit<ChurchGraphics>(), layout);
         return s;
     }
 

@@ -6,6 +6,7 @@
 // crawl at the top and at the bottom.
 
 #include "church/ChurchGraphics.h"
+#include "church/offering_fixture.h"
 #include "football/SportsState.h"
 #include "football/football_drawing.h"
 #include "graphics/drawing_support.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tvx::test::onair {
@@ -28,13 +30,17 @@ inline constexpr double now = 100;
 
 // How far a layer reaches: a card, all of it inside the safe area and off
 // the crawl's band to the pixel; a ground across the frame (a band, a page)
-// whose lines stay inside the safe area; or a composition made for the whole
-// frame, its lines inside the picture.
-enum class Reach { card, ground, frame };
+// whose lines stay inside the safe area; a composition made for the whole
+// frame, its lines inside the picture; or one made for the whole of a wide
+// frame that in a tall one keeps its lines to the safe area.
+enum class Reach { card, ground, frame, wideFrame };
 
 struct TextRow {
     std::string layer;
     std::string text;
+    // The record's field the text is put in, as "Record.key" of its field
+    // table (or of the state's own members); empty for a text of no field.
+    std::string field;
     // Puts the layer on air with short texts, and `text` in this row's place.
     std::function<void(GraphicsState &, const QString &text)> put;
     Reach reach = Reach::card;
@@ -88,13 +94,14 @@ inline void footballRows(std::vector<TextRow> &all)
     using Edit = std::function<void(Match &, const QString &)>;
     struct Place {
         const char *text;
+        const char *field;
         Edit edit;
     };
     // `whole`: the place shows the text itself, so a cut one ends in "…"
     // (a ticker scrolls; some places show only the team's abbreviation).
     const auto row = [&all](const std::string &layer, const Place &place, std::function<void(GraphicsState &)> on,
                             Reach reach, bool whole = true) {
-        all.push_back({layer, place.text,
+        all.push_back({layer, place.text, place.field,
                        [edit = place.edit, on](GraphicsState &s, const QString &text) {
                            Match m = shortMatch();
                            edit(m, text);
@@ -103,22 +110,44 @@ inline void footballRows(std::vector<TextRow> &all)
                        },
                        reach, false, !whole});
     };
-    const Place homeName{"home name", [](Match &m, const QString &t) { m.home.name = t; }};
-    const Place awayName{"away name", [](Match &m, const QString &t) { m.away.name = t; }};
-    const Place competition{"competition", [](Match &m, const QString &t) { m.competition = t; }};
-    const Place venue{"venue", [](Match &m, const QString &t) { m.venue = t; }};
-    const Place date{"date", [](Match &m, const QString &t) { m.dateText = t; }};
-    const Place player{"player", [](Match &m, const QString &t) { m.home.players[9].name = t; }};
-    const Place coach{"coach", [](Match &m, const QString &t) { m.home.coach = t; }};
-    const Place official{"official", [](Match &m, const QString &t) { m.officials.front().name = t; }};
-    const Place role{"official's role", [](Match &m, const QString &t) { m.officials.front().role = t; }};
-    const Place crew{"crew", [](Match &m, const QString &t) { m.crew.front().name = t; }};
-    const Place scorer{"scorer", [](Match &m, const QString &t) { m.events.front().playerName = t; }};
-    const Place summaryTitle{"title", [](Match &m, const QString &t) { m.summaryTitle = t; }};
-    const Place stat{"stat label", [](Match &m, const QString &t) { m.stats.front().label = t; }};
-    const Place homeShort{"home abbreviation", [](Match &m, const QString &t) { m.home.short_ = t; }};
-    const Place awayShort{"away abbreviation", [](Match &m, const QString &t) { m.away.short_ = t; }};
-    const Place goalText{"goal word", [](Match &m, const QString &t) { m.theme.goalText = t; }};
+    const Place homeName{"home name", "Team.name", [](Match &m, const QString &t) { m.home.name = t; }};
+    const Place awayName{"away name", "Team.name", [](Match &m, const QString &t) { m.away.name = t; }};
+    const Place competition{"competition", "Match.competition", [](Match &m, const QString &t) { m.competition = t; }};
+    const Place venue{"venue", "Match.venue", [](Match &m, const QString &t) { m.venue = t; }};
+    const Place date{"date", "Match.dateText", [](Match &m, const QString &t) { m.dateText = t; }};
+    const Place player{"player", "Player.name", [](Match &m, const QString &t) { m.home.players[9].name = t; }};
+    const Place coach{"coach", "Team.coach", [](Match &m, const QString &t) { m.home.coach = t; }};
+    const Place official{"official", "Official.name", [](Match &m, const QString &t) { m.officials.front().name = t; }};
+    const Place role{"official's role", "Official.role", [](Match &m, const QString &t) { m.officials.front().role = t; }};
+    const Place crew{"crew", "Official.name", [](Match &m, const QString &t) { m.crew.front().name = t; }};
+    const Place scorer{"scorer", "MatchEvent.playerName", [](Match &m, const QString &t) { m.events.front().playerName = t; }};
+    const Place summaryTitle{"title", "Match.summaryTitle", [](Match &m, const QString &t) { m.summaryTitle = t; }};
+    const Place stat{"stat label", "StatLine.label", [](Match &m, const QString &t) { m.stats.front().label = t; }};
+    const Place homeShort{"home abbreviation", "Team.short", [](Match &m, const QString &t) { m.home.short_ = t; }};
+    const Place awayShort{"away abbreviation", "Team.short", [](Match &m, const QString &t) { m.away.short_ = t; }};
+    const Place goalText{"goal word", "SportsTheme.goalText", [](Match &m, const QString &t) { m.theme.goalText = t; }};
+    // Drawn into kept pictures, then placed: the crest's letter (the
+    // abbreviation's first) and the shirt's number, the largest a shirt takes.
+    const Place crestLetter{"crest letter", "Team.short", [](Match &m, const QString &t) { m.home.short_ = t; }};
+    const Place shirtNumber{"shirt number", "",
+                            [](Match &m, const QString &) { m.home.players[9].number = limits::shirt; }};
+    const Place formation{"formation", "Team.formation", [](Match &m, const QString &t) { m.home.formation = t; }};
+    const Place minute{"minute", "MatchEvent.minute", [](Match &m, const QString &t) { m.events.front().minute = t; }};
+    // A substitution with a further pair, one of its names the row's text.
+    const auto substitution = [](Match &m) -> MatchEvent & {
+        MatchEvent &e = m.events.front();
+        e.kind = EventKind::substitution;
+        e.playerName = QStringLiteral("Reserva");
+        e.outName = QStringLiteral("Jogador 9");
+        e.extraSubs = {SubPair{QStringLiteral("Reserva 2"), 13, QStringLiteral("Jogador 8"), 8}};
+        return e;
+    };
+    const Place goingOff{"player going off", "MatchEvent.outName",
+                         [substitution](Match &m, const QString &t) { substitution(m).outName = t; }};
+    const Place pairOn{"further player coming on", "SubPair.inName",
+                       [substitution](Match &m, const QString &t) { substitution(m).extraSubs.front().inName = t; }};
+    const Place pairOff{"further player going off", "SubPair.outName",
+                        [substitution](Match &m, const QString &t) { substitution(m).extraSubs.front().outName = t; }};
 
     for (const Place &p : {homeShort, awayShort, competition})
         row("scorebug", p, [](GraphicsState &s) { s.edit<SportsState>().scorebug = standing(1); }, Reach::card,
@@ -126,17 +155,19 @@ inline void footballRows(std::vector<TextRow> &all)
     const auto panel = [](SportsPanel kind) { return [kind](GraphicsState &s) { panelOn(s, kind); }; };
     for (const Place &p : {homeName, awayName, competition, venue, date})
         row("panel intro", p, panel(SportsPanel::intro), Reach::card);
-    for (const Place &p : {homeName, player, coach})
-        row("panel lineupHome", p, panel(SportsPanel::lineupHome), Reach::frame);
+    for (const Place &p : {homeName, player, coach, formation})
+        row("panel lineupHome", p, panel(SportsPanel::lineupHome), Reach::wideFrame);
+    row("panel lineupHome", shirtNumber, panel(SportsPanel::lineupHome), Reach::wideFrame, false);
     row("panel officials", official, panel(SportsPanel::officials), Reach::card);
     row("panel officials", role, panel(SportsPanel::officials), Reach::card, false);
     row("panel crew", crew, panel(SportsPanel::crew), Reach::card);
-    for (const Place &p : {homeName, scorer, summaryTitle})
+    for (const Place &p : {homeName, scorer, minute, summaryTitle})
         row("panel summary", p, panel(SportsPanel::summary), Reach::card);
     row("panel penalties", homeName, panel(SportsPanel::penalties), Reach::card, false);
+    row("panel penalties", crestLetter, panel(SportsPanel::penalties), Reach::card, false);
     row("panel stats", homeName, panel(SportsPanel::stats), Reach::card, false);
     row("panel stats", stat, panel(SportsPanel::stats), Reach::card);
-    for (const Place &p : {scorer, homeName})
+    for (const Place &p : {scorer, homeName, minute, goingOff, pairOn, pairOff})
         row("banner", p,
             [](GraphicsState &s) {
                 const Match &m = *s.part<SportsState>().match;
@@ -169,9 +200,9 @@ inline void footballRows(std::vector<TextRow> &all)
 inline void churchRows(std::vector<TextRow> &all)
 {
     using Put = std::function<void(ChurchGraphics &, const QString &)>;
-    const auto row = [&all](const std::string &layer, const std::string &text, const Put &put,
-                            Reach reach = Reach::card) {
-        all.push_back({layer, text, [put](GraphicsState &s, const QString &t) { put(s.edit<ChurchGraphics>(), t); },
+    const auto row = [&all](const std::string &layer, const std::string &text, const std::string &field,
+                            const Put &put, Reach reach = Reach::card) {
+        all.push_back({layer, text, field, [put](GraphicsState &s, const QString &t) { put(s.edit<ChurchGraphics>(), t); },
                        reach});
     };
     for (LyricsPosition at : {LyricsPosition::bottom, LyricsPosition::top, LyricsPosition::center}) {
@@ -183,16 +214,23 @@ inline void churchRows(std::vector<TextRow> &all)
             c.lyricsTitle = QStringLiteral("Grandioso és tu");
             c.lyricsText = QStringLiteral("Santo, santo, santo");
         };
-        row(layer, "text", [on](ChurchGraphics &c, const QString &t) { on(c), c.lyricsText = t; });
-        row(layer, "title", [on](ChurchGraphics &c, const QString &t) { on(c), c.lyricsTitle = t; });
+        row(layer, "text", "ChurchGraphics.lyricsText", [on](ChurchGraphics &c, const QString &t) { on(c), c.lyricsText = t; });
+        row(layer, "title", "ChurchGraphics.lyricsTitle", [on](ChurchGraphics &c, const QString &t) { on(c), c.lyricsTitle = t; });
     }
+    // The text going out while the next comes in.
+    row("lyrics changing", "previous text", "ChurchGraphics.lyricsPrev", [](ChurchGraphics &c, const QString &t) {
+        c.lyrics = held(1);
+        c.lyricsText = QStringLiteral("Santo, santo, santo");
+        c.lyricsPrev = t;
+        c.lyricsChanged = now - 0.1;
+    });
     const auto verse = [](ChurchGraphics &c) {
         c.verse = held(1);
         c.verseReference = QStringLiteral("Salmos 23:1");
         c.verseText = QStringLiteral("O Senhor é o meu pastor; nada me faltará.");
     };
-    row("verse", "text", [verse](ChurchGraphics &c, const QString &t) { verse(c), c.verseText = t; });
-    row("verse", "reference", [verse](ChurchGraphics &c, const QString &t) { verse(c), c.verseReference = t; });
+    row("verse", "text", "ChurchGraphics.verseText", [verse](ChurchGraphics &c, const QString &t) { verse(c), c.verseText = t; });
+    row("verse", "reference", "ChurchGraphics.verseReference", [verse](ChurchGraphics &c, const QString &t) { verse(c), c.verseReference = t; });
     const auto announce = [](ChurchGraphics &c, const QString &title, const QString &body) {
         c.announce = held(1);
         Announcement a;
@@ -200,9 +238,9 @@ inline void churchRows(std::vector<TextRow> &all)
         a.body = body;
         c.announcements = {a};
     };
-    row("announcements", "title",
+    row("announcements", "title", "Announcement.title",
         [announce](ChurchGraphics &c, const QString &t) { announce(c, t, QStringLiteral("Inscrições na secretaria")); });
-    row("announcements", "body",
+    row("announcements", "body", "Announcement.body",
         [announce](ChurchGraphics &c, const QString &t) { announce(c, QStringLiteral("Encontro"), t); });
     for (bool full : {false, true}) {
         const std::string layer = full ? "countdown full frame" : "countdown";
@@ -214,36 +252,30 @@ inline void churchRows(std::vector<TextRow> &all)
             c.countdownEnd = double(wall.toSecsSinceEpoch()) + 299;
         };
         const Reach reach = full ? Reach::ground : Reach::card;
-        row(layer, "title", [on](ChurchGraphics &c, const QString &t) { on(c), c.countdownSettings.title = t; }, reach);
-        row(layer, "end text",
+        row(layer, "title", "CountdownSettings.title", [on](ChurchGraphics &c, const QString &t) { on(c), c.countdownSettings.title = t; }, reach);
+        row(layer, "end text", "CountdownSettings.endText",
             [on](ChurchGraphics &c, const QString &t) {
                 on(c), c.countdownSettings.endText = t, c.countdownEnd = double(wall.toSecsSinceEpoch()) - 1;
             },
             reach);
     }
-    QImage qr(300, 300, QImage::Format_ARGB32);
-    qr.fill(Qt::black);
     using Field = QString OfferingSettings::*;
-    const std::pair<const char *, Field> fields[] = {{"title", &OfferingSettings::title},
-                                                     {"message", &OfferingSettings::message},
-                                                     {"PIX key", &OfferingSettings::pixKey},
-                                                     {"bank", &OfferingSettings::bank},
-                                                     {"holder", &OfferingSettings::holder}};
+    const std::tuple<const char *, const char *, Field> fields[] = {
+        {"title", "title", &OfferingSettings::title},       {"message", "message", &OfferingSettings::message},
+        {"PIX key", "pixKey", &OfferingSettings::pixKey},   {"bank", "bank", &OfferingSettings::bank},
+        {"agency", "agency", &OfferingSettings::agency},    {"account", "account", &OfferingSettings::account},
+        {"holder", "holder", &OfferingSettings::holder},    {"document", "document", &OfferingSettings::document}};
     for (OfferingLayout layout : {OfferingLayout::card, OfferingLayout::side, OfferingLayout::fullscreen})
-        for (const auto &[name, field] : fields)
-            row("offering " + storedValue(layout).toStdString(), name,
-                [qr, layout, field = field](ChurchGraphics &c, const QString &t) {
-                    c.offering = held(1);
+        for (const auto &[name, key, field] : fields)
+            row("offering " + storedValue(layout).toStdString(), name, std::string("OfferingSettings.") + key,
+                [layout, field = field](ChurchGraphics &c, const QString &t) {
+                    putOffering(c, layout);
                     OfferingSettings &o = c.offeringSettings;
-                    o.layout = layout;
                     o.qrSource = OfferingQRSource::pix;
                     o.title = QStringLiteral("Dízimos e ofertas");
                     o.message = QStringLiteral("Contribua");
-                    o.pixKey = QStringLiteral("igreja@exemplo.org");
-                    o.bank = QStringLiteral("Banco");
                     o.holder = QStringLiteral("Igreja");
                     o.*field = t;
-                    c.offeringQR = qr;
                 },
                 layout == OfferingLayout::fullscreen ? Reach::ground : Reach::card);
 }
@@ -259,6 +291,7 @@ inline void showRows(std::vector<TextRow> &all)
     for (const auto &[name, layout] : layouts)
         for (bool title : {true, false})
             all.push_back({std::string("lower third ") + name, title ? "title" : "subtitle",
+                           title ? "GraphicsState.lowerTitle" : "GraphicsState.lowerSubtitle",
                            [layout = layout, title](GraphicsState &s, const QString &t) {
                                s.lower = held(1);
                                s.lowerStyle.template_ = layout;
@@ -266,20 +299,20 @@ inline void showRows(std::vector<TextRow> &all)
                                s.lowerSubtitle = title ? QStringLiteral("Louvor") : t;
                            },
                            layout == LTTemplate::band ? Reach::ground : Reach::card});
-    all.push_back({"crawl", "text",
+    all.push_back({"crawl", "text", "GraphicsState.crawlText",
                    [](GraphicsState &s, const QString &t) {
                        s.crawl = held(1);
                        s.crawlText = t;
                    },
                    Reach::frame, true});
-    all.push_back({"crawl", "label",
+    all.push_back({"crawl", "label", "GlobalStyle.crawlLabel",
                    [](GraphicsState &s, const QString &t) {
                        s.crawl = held(1);
                        s.crawlText = QStringLiteral("Letreiro");
                        s.global.crawlLabel = t;
                    },
                    Reach::frame});
-    all.push_back({"clock", "time and date", [](GraphicsState &s, const QString &) {
+    all.push_back({"clock", "time and date", "", [](GraphicsState &s, const QString &) {
                        s.clock = held(1);
                        s.clockSeconds = true;
                        s.global.clockShowDate = true;
@@ -290,20 +323,20 @@ inline void showRows(std::vector<TextRow> &all)
 inline void mediaRows(std::vector<TextRow> &all)
 {
     const QString sponsor = picturePath("sponsor", QSize(300, 150), Qt::blue);
-    all.push_back({"sponsors", "label", [sponsor](GraphicsState &s, const QString &t) {
+    all.push_back({"sponsors", "label", "MediaGraphics.sponsorLabel", [sponsor](GraphicsState &s, const QString &t) {
                        MediaGraphics &m = s.edit<MediaGraphics>();
                        m.sponsors = held(1);
                        m.sponsorPaths = {sponsor};
                        m.sponsorLabel = t;
                    }});
-    all.push_back({"break countdown", "text", [](GraphicsState &s, const QString &t) {
+    all.push_back({"break countdown", "text", "MediaGraphics.countdownText", [](GraphicsState &s, const QString &t) {
                        MediaGraphics &m = s.edit<MediaGraphics>();
                        m.fade = held(1);
                        m.countdownOn = true;
                        m.countdownEnd = now + 95;
                        m.countdownText = t;
                    }});
-    all.push_back({"L-frame", "bottom text",
+    all.push_back({"L-frame", "bottom text", "LFrameSettings.bottomText",
                    [](GraphicsState &s, const QString &t) {
                        MediaGraphics &m = s.edit<MediaGraphics>();
                        m.lframe = held(1);
@@ -333,7 +366,7 @@ inline std::vector<TextRow> footballTextRows()
 inline std::vector<TextRow> pictureRows()
 {
     const QString logo = picturePath("logo", QSize(400, 100), Qt::red);
-    return {{"logo", "", [logo](GraphicsState &s, const QString &) {
+    return {{"logo", "", "", [logo](GraphicsState &s, const QString &) {
                  s.logo = held(1);
                  s.logoPath = logo;
              }}};

@@ -8,6 +8,7 @@
 // filled with lines. Each row is its own test, so the rows run side by side.
 
 #include "church/WebFrameStore.h"
+#include "core/FieldTable.h"
 #include "graphics/MediaFrameSource.h"
 #include "graphics/on_air_texts.h"
 #include "graphics/renderer/ElidedText.h"
@@ -123,7 +124,9 @@ TEST_P(OnAirTexts, EveryTextFitsItsPlaceWhateverItsLength)
                 const quint64 laidOut = renderer.charactersLaidOutInDraws();
                 EXPECT_LE(laidOut, quint64(shownCharacters(6, size.width())) * quint64(size.height() / 6)) << at;
 
-                const QRectF area = row.reach == Reach::frame ? QRectF(QPointF(0, 0), size) : safeOf(size);
+                const bool wholeFrame =
+                    row.reach == Reach::frame || (row.reach == Reach::wideFrame && size.width() > size.height());
+                const QRectF area = wholeFrame ? QRectF(QPointF(0, 0), size) : safeOf(size);
                 const QRectF within = area.adjusted(-1, -1, 1, 1);
                 const QRectF crawlBand = bandOf(size, top).adjusted(1, 1, -1, -1);
                 const double floor = 0.014 * size.height() - 0.5;
@@ -190,10 +193,10 @@ TEST(OnAirTextsTable, EveryLayerOfTheShowHasItsRows)
         rows.push_back(row);
     for (TextRow &row : pictureRows())
         rows.push_back(row);
-    rows.push_back({"media picture", "", [](GraphicsState &s, const QString &) {
+    rows.push_back({"media picture", "", "", [](GraphicsState &s, const QString &) {
                         s.edit<MediaGraphics>().fade = held(1);
                     }});
-    rows.push_back({"web source", "", [](GraphicsState &s, const QString &) {
+    rows.push_back({"web source", "", "", [](GraphicsState &s, const QString &) {
                         s.edit<ChurchGraphics>().web = held(1);
                         s.edit<ChurchGraphics>().webSettings.width = 320;
                         s.edit<ChurchGraphics>().webSettings.height = 180;
@@ -213,4 +216,144 @@ TEST(OnAirTextsTable, EveryLayerOfTheShowHasItsRows)
         }
         EXPECT_TRUE(drawn) << "the layer of order " << layer->order() << " has no row in the table";
     }
+}
+
+namespace {
+
+// The records the layers draw from name their fields in their tables; each
+// record met on the way is named here, or the check does not build.
+template <typename R> constexpr const char *recordName = nullptr;
+template <> constexpr const char *recordName<Match> = "Match";
+template <> constexpr const char *recordName<Team> = "Team";
+template <> constexpr const char *recordName<Player> = "Player";
+template <> constexpr const char *recordName<MatchEvent> = "MatchEvent";
+template <> constexpr const char *recordName<SubPair> = "SubPair";
+template <> constexpr const char *recordName<StatLine> = "StatLine";
+template <> constexpr const char *recordName<Official> = "Official";
+template <> constexpr const char *recordName<SportsTheme> = "SportsTheme";
+template <> constexpr const char *recordName<Placement> = "Placement";
+template <> constexpr const char *recordName<GlobalStyle> = "GlobalStyle";
+template <> constexpr const char *recordName<LTStyle> = "LTStyle";
+template <> constexpr const char *recordName<ChurchTheme> = "ChurchTheme";
+template <> constexpr const char *recordName<LyricsStyle> = "LyricsStyle";
+template <> constexpr const char *recordName<WebSourceSettings> = "WebSourceSettings";
+template <> constexpr const char *recordName<Announcement> = "Announcement";
+template <> constexpr const char *recordName<CountdownSettings> = "CountdownSettings";
+template <> constexpr const char *recordName<OfferingSettings> = "OfferingSettings";
+template <> constexpr const char *recordName<LFrameSettings> = "LFrameSettings";
+
+template <typename R>
+void textFields(std::set<std::string> &out);
+
+template <typename T>
+void textMember(const std::string &key, std::set<std::string> &out)
+{
+    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QStringList>)
+        out.insert(key);
+    else if constexpr (fields::IsOptional<T>::value || fields::IsVector<T>::value)
+        textMember<typename T::value_type>(key, out);
+    else if constexpr (fields::IsMap<T>::value)
+        textMember<typename T::mapped_type>(key, out);
+    else if constexpr (fields::HasFieldTable<T>)
+        textFields<T>(out);
+}
+
+template <typename R>
+void textFields(std::set<std::string> &out)
+{
+    static_assert(recordName<R> != nullptr, "a record the layers draw from is not named in the check");
+    std::apply(
+        [&](const auto &...f) {
+            (textMember<std::remove_cvref_t<decltype(std::declval<R &>().*(f.member))>>(
+                 std::string(recordName<R>) + "." + f.key, out),
+             ...);
+        },
+        R::fields());
+}
+
+// Every text the layers' records hold, as "Record.key".
+std::set<std::string> layerTexts()
+{
+    std::set<std::string> all;
+    // The football layers draw from the match.
+    textFields<Match>(all);
+    // The show's own: its stored keys that hold a text, and its styles.
+    GraphicsState s;
+    s.logoPath = QStringLiteral("logo.png");
+    const QJsonObject stored = s.toJson();
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        if (it.value().isString())
+            all.insert("GraphicsState." + it.key().toStdString());
+    textFields<GlobalStyle>(all);
+    textFields<LTStyle>(all);
+    // The church and media parts, whose own texts are held outside any table.
+    textFields<ChurchTheme>(all);
+    textFields<LyricsStyle>(all);
+    textFields<WebSourceSettings>(all);
+    textFields<Announcement>(all);
+    textFields<CountdownSettings>(all);
+    textFields<OfferingSettings>(all);
+    textFields<LFrameSettings>(all);
+    for (const char *own : {"ChurchGraphics.lyricsText", "ChurchGraphics.lyricsPrev", "ChurchGraphics.lyricsTitle",
+                            "ChurchGraphics.verseReference", "ChurchGraphics.verseText",
+                            "MediaGraphics.countdownText", "MediaGraphics.sponsorLabel", "MediaGraphics.sponsorPaths"})
+        all.insert(own);
+    return all;
+}
+
+// Texts of the records that no layer draws: names, fonts, files, addresses
+// and what only goes into the PIX code.
+const std::set<std::string> notDrawn = {
+    "Team.crestPath",
+    "Player.position",
+    "SportsTheme.boldFont",
+    "SportsTheme.regularFont",
+    "SportsTheme.goalSoundPath",
+    "SportsTheme.introSoundPath",
+    "GraphicsState.logoPath",
+    "GlobalStyle.crawlFont",
+    "GlobalStyle.crawlLabelFont",
+    "GlobalStyle.clockFont",
+    "LTStyle.name",
+    "LTStyle.titleFont",
+    "LTStyle.subtitleFont",
+    "LTStyle.logoPath",
+    "ChurchTheme.font",
+    "ChurchTheme.boldFont",
+    "WebSourceSettings.url",
+    "WebSourceSettings.css",
+    "Announcement.imagePath",
+    "CountdownSettings.targetTime",
+    "CountdownSettings.bgImagePath",
+    "OfferingSettings.qrImagePath",
+    "OfferingSettings.pixName",
+    "OfferingSettings.pixCity",
+    "OfferingSettings.pixDescription",
+    "OfferingSettings.bgImagePath",
+    "LFrameSettings.bgImagePath",
+    "LFrameSettings.sideImages",
+    "LFrameSettings.bottomImagePath",
+    "MediaGraphics.sponsorPaths",
+};
+
+} // namespace
+
+// A text added to a layer's record fails here until a row puts it on air or
+// it is named as not drawn; a row or a name that points at no text fails too.
+TEST(OnAirTextsTable, EveryTextOfTheLayersRecordsHasItsRows)
+{
+    std::set<std::string> inRows;
+    for (const auto &rows : {textRows(), footballTextRows()})
+        for (const TextRow &row : rows)
+            if (!row.field.empty())
+                inRows.insert(row.field);
+    const std::set<std::string> texts = layerTexts();
+    for (const std::string &text : texts) {
+        EXPECT_TRUE(inRows.contains(text) || notDrawn.contains(text))
+            << text << " has no row in the table and is not named as not drawn";
+        EXPECT_FALSE(inRows.contains(text) && notDrawn.contains(text)) << text << " is drawn and named as not drawn";
+    }
+    for (const auto &named : {inRows, notDrawn})
+        for (const std::string &field : named)
+            EXPECT_TRUE(texts.contains(field)) << field << " is no text of a layer's record";
 }
