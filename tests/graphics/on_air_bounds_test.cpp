@@ -8,6 +8,7 @@
 #include "football/SportsState.h"
 #include "football/football_drawing.h"
 #include "graphics/drawing_support.h"
+#include "graphics/on_air_texts.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/show/ShowLayers.h"
@@ -25,30 +26,14 @@
 
 using namespace tvx;
 using namespace tvx::test;
+using namespace tvx::test::onair;
 
 namespace {
-
-const QDateTime wall = QDateTime::fromSecsSinceEpoch(1'797'000'000);
-constexpr double now = 100;
 
 QString longText(const QString &words, int length = 300)
 {
     return words.repeated(length / int(words.size()) + 1).left(length);
 }
-
-QString picture(const QString &name, QSize size, QColor color)
-{
-    const QString path = freshFolder("bounds-" + name) + "/" + name + ".png";
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    image.save(path);
-    return path;
-}
-
-// How far a layer reaches: a card, all of it inside the safe area; a ground
-// across the frame (a band, a page) under lines inside the safe area; or a
-// composition made for the whole frame, its lines inside the picture.
-enum class Reach { card, ground, frame };
 
 // A layer's state at a placement scale.
 struct Layer {
@@ -118,7 +103,7 @@ std::vector<Layer> layers()
                        s.global.clockCorner = Corner::topRight;
                        return s;
                    }});
-    const QString logo = picture("logo", QSize(400, 100), Qt::red);
+    const QString logo = picturePath("logo", QSize(400, 100), Qt::red);
     all.push_back({"logo",
                    [logo](double) {
                        GraphicsState s;
@@ -247,7 +232,7 @@ std::vector<Layer> layers()
                        return s;
                    }});
 
-    const QString sponsor = picture("sponsor", QSize(300, 150), Qt::blue);
+    const QString sponsor = picturePath("sponsor", QSize(300, 150), Qt::blue);
     all.push_back({"sponsors", [sponsor](double scale) {
                        GraphicsState s = onAir(longNames());
                        MediaGraphics &m = s.edit<MediaGraphics>();
@@ -324,7 +309,7 @@ TEST(OnAirBounds, EveryLayerKeepsItsLinesApartAndInsideTheSafeArea)
 // top starts below its band (0.045 of the height, 1.7 × 34 design pixels).
 TEST(OnAirBounds, ACrawlAtTheTopPushesWhatStandsThereBelowItsBand)
 {
-    const QString logo = picture("top-logo", QSize(300, 100), Qt::red);
+    const QString logo = picturePath("top-logo", QSize(300, 100), Qt::red);
     Match top = longNames();
     top.theme.placements.insert(storedValue(PlaceTarget::summary), Placement{0.5, 0.2, 1});
     struct Case {
