@@ -67,8 +67,6 @@ TEST(InstanceLock, AProgramKilledLeavesNoLockBehind)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildFolder, folder);
-    // The killed child never removes its own temporary home: it makes it inside this test's.
-    env.insert("TMPDIR", test::freshFolder(QStringLiteral("morto-tmp")));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=InstanceLockChild.HoldsTheLockUntilKilled"});
     ASSERT_TRUE(child.waitForStarted());

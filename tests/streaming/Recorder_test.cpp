@@ -380,8 +380,6 @@ TEST(Recorder, KilledWriterStillPlays)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TVX_RECORDER_CHILD", path);
-    // The killed child never removes its own temporary home: it makes it inside this test's.
-    env.insert("TMPDIR", freshFolder("kill-tmp"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RecorderChild.WritesUntilKilled"});
     ASSERT_TRUE(child.waitForStarted());

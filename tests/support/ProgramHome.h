@@ -17,7 +17,7 @@ namespace tvx::test {
 // private runtime folder) below `home`, a fresh folder under the scratch home.
 inline QProcessEnvironment programHome(QString *home = nullptr)
 {
-    const QString root = freshFolder(QStringLiteral("aplicativo"));
+    const QString root = freshFolder(QStringLiteral("app"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *sub : {"data", "config", "state", "cache"}) {
         QDir().mkpath(root + "/" + sub);

@@ -6,11 +6,27 @@
 
 #include <cstdlib>
 
+namespace {
+
+// A test program started by another (a child killed on purpose, or one that
+// ends without its exit) never removes its own home: it makes it inside its
+// parent's, which the parent removes. The name stays short for the doors
+// (unix sockets) in its runtime folder.
+QString homeTemplate()
+{
+    const QString parent = qEnvironmentVariable("TVX_TEST_HOME");
+    if (!parent.isEmpty() && QDir(parent).exists())
+        return parent + "/filho-XXXXXX";
+    return QDir::tempPath() + "/tavrixel-test-XXXXXX";
+}
+
+} // namespace
+
 // Every test program runs in a private home with its own XDG folders, and
 // headless unless a display was asked for.
 int main(int argc, char **argv)
 {
-    QTemporaryDir home(QDir::tempPath() + "/tavrixel-test-XXXXXX");
+    QTemporaryDir home(homeTemplate());
     const QByteArray root = home.path().toUtf8();
     for (const char *sub : {"data", "config", "state", "cache", "runtime"})
         QDir().mkpath(home.path() + "/" + sub);

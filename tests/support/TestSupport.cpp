@@ -9,9 +9,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <set>
@@ -39,9 +39,12 @@ QString scratchHome()
 
 QString freshFolder(const QString &name)
 {
-    const QString path = scratchHome() + "/" + name + "-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QDir().mkpath(path);
-    return path;
+    // A short name: a program's door (a unix socket, at most 108 bytes) lies
+    // in a runtime folder made below one of these, maybe in a child's home.
+    QByteArray path = QFile::encodeName(scratchHome() + "/" + name + "-XXXXXX");
+    if (!::mkdtemp(path.data()))
+        qFatal("cannot make a folder in the scratch home: %s", path.constData());
+    return QFile::decodeName(path);
 }
 
 QString sourceDir()

@@ -58,7 +58,7 @@ TEST(SecondStart, HandsItsProjectToTheRunningProgram)
     writtenFile(folder, QStringLiteral("culto da noite.tavrixel"), SavedState().encodePretty());
     writtenFile(folder, QStringLiteral("anotações.tavrixel"), "isto não é um projeto");
 
-    const bench::AppHome home(freshFolder(QStringLiteral("aplicativo")));
+    const bench::AppHome home(freshFolder(QStringLiteral("app")));
     bench::AppUnderTest app(home);
     ASSERT_TRUE(app.start({first})) << "the first start opens the project it names";
     EXPECT_TRUE(processEventsUntil([&] { return lastProject(home) == first; })) << lastProject(home).toStdString();

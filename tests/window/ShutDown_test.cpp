@@ -62,7 +62,7 @@ TEST(ShutDown, ASignalWithTheDataDiskFullEndsAndLetsGoOfTheFolder)
 TEST(ShutDown, ALaterStartWaitsForTheProgramEndingBeforeItThenOpens)
 {
     useBuiltProgram();
-    const bench::AppHome home(freshFolder(QStringLiteral("aplicativo")));
+    const bench::AppHome home(freshFolder(QStringLiteral("app")));
     // The program before is this test: it holds the folder and its door,
     // ending.
     const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
