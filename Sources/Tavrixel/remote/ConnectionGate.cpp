@@ -61,16 +61,6 @@ std::string groupOf(const sockaddr_storage &address)
     return std::string(reinterpret_cast<const char *>(&v6.sin6_addr), 8);
 }
 
-QString peerOf(const sockaddr *client)
-{
-    QHostAddress address(client);
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped)
-        address = QHostAddress(v4);
-    return address.toString();
-}
-
 const QByteArray &tooLong()
 {
     static const QByteArray answer =
@@ -361,6 +351,16 @@ ConnectionGate::Reading ConnectionGate::judge(std::string_view bytes, bool ended
     reading.headSize = end;
     reading.kind = head.size() <= size_t(quickHead) && reading.items <= quickItems ? Reading::quick : Reading::full;
     return reading;
+}
+
+QString ConnectionGate::peerOf(const sockaddr *client)
+{
+    QHostAddress address(client);
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        address = QHostAddress(v4);
+    return address.toString();
 }
 
 ConnectionGate::ConnectionGate(int listener, Caps caps, Known known, HandOff handOff)

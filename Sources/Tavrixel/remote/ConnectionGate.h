@@ -78,6 +78,9 @@ public:
     static QByteArray answer(int status, const char *phrase, const QString &reason);
     // The JSON body of a refusal with its reason for the operator.
     static QByteArray refusal(const QString &reason);
+    // A client's address as the operator reads it: IPv4 mapped into IPv6
+    // shown as IPv4.
+    static QString peerOf(const sockaddr *client);
 
     ConnectionGate(int listener, Caps caps, Known known, HandOff handOff);
     ~ConnectionGate();

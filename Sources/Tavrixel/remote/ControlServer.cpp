@@ -4,7 +4,6 @@
 #include "remote/ConnectionGate.h"
 #include "remote/ControlAccess.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -133,20 +132,10 @@ bool addItems(const QString &url, QHash<QString, QString> &params, QString *path
     return true;
 }
 
-QString peerOf(const sockaddr *client)
-{
-    QHostAddress address(client);
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped)
-        address = QHostAddress(v4);
-    return address.toString();
-}
-
 QString peerOf(MHD_Connection *connection)
 {
     const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    return info && info->client_addr ? peerOf(info->client_addr) : QString();
+    return info && info->client_addr ? ConnectionGate::peerOf(info->client_addr) : QString();
 }
 
 // The operator reads why the port did not open, in Portuguese.
