@@ -857,16 +857,29 @@ TEST(ControlServer, AFloodOfIdleConnectionsLeavesRoomForANormalClient)
         // The normal client is another device, as a phone is: a client from
         // the flood's own address is one of the flood. On a loaded machine
         // it may still be closed once, and asks again, as the phone's next
-        // poll would.
+        // poll would. The flood keeps the kernel's listen queue full, which
+        // drops the client's SYNs (or its handshake's last ACK) however the
+        // server makes room: a connection that never got through it is made
+        // again, and only one the server took and closed unanswered counts
+        // against it.
         int unanswered = 0;
         const auto request = [&] {
             QElapsedTimer timer;
             timer.start();
             QByteArray answer;
-            for (int attempt = 0; attempt < 3 && answer.isEmpty(); ++attempt) {
-                answer = exchange(s.server.port(), "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
-                                  QStringLiteral("127.0.0.2"));
-                unanswered += answer.isEmpty() ? 1 : 0;
+            for (int attempt = 0, closed = 0; attempt < 30 && closed < 3 && answer.isEmpty(); ++attempt) {
+                QTcpSocket socket;
+                EXPECT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+                socket.connectToHost(QStringLiteral("127.0.0.1"), s.server.port());
+                if (!socket.waitForConnected(10'000))
+                    continue;
+                socket.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                socket.waitForBytesWritten(5000);
+                answer = readToClose(socket);
+                // Still open and silent: the kernel never handed it on.
+                const bool closedUnanswered = answer.isEmpty() && socket.state() != QAbstractSocket::ConnectedState;
+                closed += closedUnanswered ? 1 : 0;
+                unanswered += closedUnanswered ? 1 : 0;
             }
             EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.toStdString();
             return timer.nsecsElapsed() / 1e6;
