@@ -49,15 +49,23 @@ QString longText()
 
 bool inTheChild() { return qEnvironmentVariableIsSet("TVX_PASTE_CHILD"); }
 
+// An X server of the test's own, in the parent only.
+class OnItsOwnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (inTheChild())
+            GTEST_SKIP() << "run by the parent";
+        if (!x.start())
+            GTEST_SKIP() << "needs Xvfb";
+    }
+    PrivateX x;
+};
+
 } // namespace
 
-TEST(X11Clipboard, ReadsWhatTheOwnerGivesAndGivesUpOnOneThatStaysSilent)
+TEST_F(OnItsOwnX, TheClipboardReadsWhatTheOwnerGivesAndGivesUpOnOneThatStaysSilent)
 {
-    if (inTheChild())
-        GTEST_SKIP() << "run by the parent";
-    PrivateX x;
-    if (!x.start())
-        GTEST_SKIP() << "needs Xvfb";
     const QByteArray display = x.display().toLatin1();
     const QString shortText = QStringLiteral("Olá, São Paulo — ✓");
     const QByteArray trickled(1000, 'a');
@@ -105,13 +113,8 @@ TEST(X11Clipboard, ReadsWhatTheOwnerGivesAndGivesUpOnOneThatStaysSilent)
 }
 
 // Runs the window's cases below in a child on an X server of its own.
-TEST(PasteGuard, TheWindowNeverWaitsOnTheClipboardsOwner)
+TEST_F(OnItsOwnX, TheWindowNeverWaitsOnTheClipboardsOwner)
 {
-    if (inTheChild())
-        GTEST_SKIP() << "run by the parent";
-    PrivateX x;
-    if (!x.start())
-        GTEST_SKIP() << "needs Xvfb";
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -136,7 +139,7 @@ protected:
     void SetUp() override
     {
         if (!inTheChild())
-            GTEST_SKIP() << "runs in the child of PasteGuard.TheWindowNeverWaitsOnTheClipboardsOwner";
+            GTEST_SKIP() << "runs in the child of OnItsOwnX.TheWindowNeverWaitsOnTheClipboardsOwner";
         PasteGuard::guardApplication();
         auto *layout = new QVBoxLayout(&window);
         line = new QLineEdit(QStringLiteral("Texto de antes"));

@@ -1046,6 +1046,20 @@ TEST_F(Window, EditingKeysInATextFieldEditTheTextAndLeaveTheAirAlone)
     EXPECT_FALSE(controller().layers().crawlOn());
 }
 
+// "abertura.mov": a readable picture (an unreadable one is reported in a
+// dialog of its own), padded so that copying it takes a while; its path,
+// or empty when it could not be written.
+QString slowToCopyMedia()
+{
+    QFile video(test::freshFolder(QStringLiteral("fontes")) + QStringLiteral("/abertura.mov"));
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    if (!video.open(QIODevice::WriteOnly) || !picture.save(&video, "PNG")
+        || video.write(QByteArray(24 << 20, '\0')) != (24 << 20))
+        return {};
+    return video.fileName();
+}
+
 // A long media copy shows its file, bytes and progress, and "Cancelar" stops
 // the save; the window keeps handling events meanwhile.
 TEST_F(Window, MediaCopyShowsItsProgressAndCancelarStopsTheSave)
@@ -1053,17 +1067,9 @@ TEST_F(Window, MediaCopyShowsItsProgressAndCancelarStopsTheSave)
     MediaCopyDialog *dialog = window().mediaCopyDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->setShowAfter(0);
-    const QString sources = test::freshFolder(QStringLiteral("fontes"));
-    QFile video(sources + QStringLiteral("/abertura.mov"));
-    ASSERT_TRUE(video.open(QIODevice::WriteOnly));
-    // A readable picture (an unreadable one is reported in a dialog of its
-    // own), padded so the copy takes a while.
-    QImage picture(4, 4, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(&video, "PNG"));
-    video.write(QByteArray(24 << 20, '\0'));
-    video.close();
-    controller().layers().setLogoPath(video.fileName());
+    const QString video = slowToCopyMedia();
+    ASSERT_FALSE(video.isEmpty());
+    controller().layers().setLogoPath(video);
 
     struct Seen {
         QString file, bytes;
@@ -1104,19 +1110,11 @@ TEST_F(Window, MediaCopyShowsItsProgressAndCancelarStopsTheSave)
 // while it runs, and goes on by itself once the project is saved.
 TEST_F(Window, QuitWithUnsavedMediaGoesOnOnceTheCopyHasSavedTheProject)
 {
-    const QString sources = test::freshFolder(QStringLiteral("fontes"));
-    QFile video(sources + QStringLiteral("/abertura.mov"));
-    ASSERT_TRUE(video.open(QIODevice::WriteOnly));
-    // A readable picture (an unreadable one is reported in a dialog of its
-    // own), padded so the copy takes a while.
-    QImage picture(4, 4, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(&video, "PNG"));
-    video.write(QByteArray(24 << 20, '\0'));
-    video.close();
+    const QString video = slowToCopyMedia();
+    ASSERT_FALSE(video.isEmpty());
     const QString project = test::freshFolder(QStringLiteral("sair")) + QStringLiteral("/Culto.tavrixel");
     controller().project().setUrl(QUrl::fromLocalFile(project));
-    controller().layers().setLogoPath(video.fileName());
+    controller().layers().setLogoPath(video);
     controller().stream().setLive(true);
     ASSERT_TRUE(controller().project().dirty());
 
