@@ -120,10 +120,21 @@ void StreamController::goLive()
     pushMultiview();
     if (state_.pipelineOn()) {
         connectDestinations();
-    } else {
-        startStreamPipeline();
-        services_.scheduler->after(0.8, this, [this] { connectDestinations(); });
+        return;
     }
+    startStreamPipeline();
+    // The destinations connect once the programme has its first picture,
+    // so that no stream starts before there is anything to send; a stop
+    // before then connects nothing.
+    QPointer<StreamController> self(this);
+    engine().afterNextTick([self] {
+        QMetaObject::invokeMethod(
+            qApp, [self] {
+                if (self)
+                    self->connectDestinations();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 std::optional<QString> StreamController::goLiveNeeds() const

@@ -169,6 +169,12 @@ void StreamEngine::start()
     adaptTicker_->start(seconds(1.0), seconds(1.0), [this](qint64) { adaptTick(); });
 }
 
+void StreamEngine::afterNextTick(std::function<void()> then)
+{
+    std::lock_guard guard(lock_);
+    afterTick_.push_back(std::move(then));
+}
+
 void StreamEngine::restartVideoTimer()
 {
     videoTicker_->stop();
@@ -191,6 +197,11 @@ void StreamEngine::stop()
     audioTicker_->stop();
     adaptTicker_->stop();
     running_ = false;
+    {
+        std::vector<std::function<void()>> dropped;
+        std::lock_guard guard(lock_);
+        dropped.swap(afterTick_);
+    }
     videoTicker_->post([this] {
         hConverter_->forget();
         vConverter_->forget();
@@ -382,6 +393,14 @@ void StreamEngine::videoTick(qint64 ms)
             old = std::move(lastV_);
         }
     }
+
+    std::vector<std::function<void()>> waiting;
+    {
+        std::lock_guard guard(lock_);
+        waiting.swap(afterTick_);
+    }
+    for (const std::function<void()> &then : waiting)
+        then();
 
     const double d = (now() - tickStart) * 1000.0;
     std::lock_guard guard(lock_);

@@ -112,6 +112,10 @@ public:
     void setProgram(std::shared_ptr<FrameSlot> slot, double fade);
     // Starts the video, audio and adaptation timers; nothing when running.
     void start();
+    // Runs `then` once, on the video thread, when the next video tick has
+    // composed the programme: the encoders have a picture from then on.
+    // Dropped by stop().
+    void afterNextTick(std::function<void()> then);
     // Stops every publisher, cancels the timers, forgets the last frames.
     // Recordings are left alone: stop them first.
     void stop();
@@ -333,6 +337,7 @@ private:
     std::map<QUuid, Publisher> publishers_;
     quint64 openings_ = 0;
     std::function<void()> beforeOpen_;
+    std::vector<std::function<void()>> afterTick_;
     std::vector<std::shared_ptr<RTMPPublisher>> retired_; // stopped, released on the controlling thread
     std::shared_ptr<Recorder> recH_;
     std::shared_ptr<Recorder> recV_;

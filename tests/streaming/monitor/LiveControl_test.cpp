@@ -9,11 +9,13 @@
 
 #include "core/Json.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +215,43 @@ TEST_F(LiveControlTest, GoingLiveChecksTheDestinationsFirst)
     EXPECT_EQ(c->errorMessage().value_or(""), "Confira o endereço e a chave de: Sem endereço.");
     EXPECT_FALSE(c->stream().live());
     EXPECT_FALSE(c->stream().pipelineOn());
+}
+
+// With the sources off, going live connects once the programme has its first
+// picture: no time passes on the controller's clock here. A stop before that
+// picture connects nothing.
+TEST_F(LiveControlTest, GoingLiveConnectsOnTheFirstPictureNotAfterAWait)
+{
+    StreamSettings s = c->stream().settings();
+    StreamDestination d = StreamDestination::make(StreamPlatform::custom);
+    d.name = "Servidor";
+    d.url = "rtmp://127.0.0.1:9/live";
+    s.destinations = {d};
+    c->stream().setSettings(s);
+    c->streamController().setStreamKey(d.id, "chave");
+    StreamEngine &engine = c->streamController().engine();
+    const auto eventually = [](const std::function<bool()> &done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 120000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+        return done();
+    };
+
+    c->streamController().goLive();
+    EXPECT_TRUE(eventually([&] { return engine.hasPublisher(d.id); }));
+
+    c->streamController().stopStreamPipeline();
+    ASSERT_FALSE(c->stream().live());
+    c->streamController().goLive();
+    ASSERT_TRUE(c->stream().pipelineOn());
+    c->streamController().stopLive(false);
+    const qint64 before = engine.renderedFrames();
+    ASSERT_TRUE(eventually([&] { return engine.renderedFrames() > before + 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(engine.hasPublisher(d.id));
 }
 
 TEST_F(LiveControlTest, UploadNeededCountsEnabledDestinations)
