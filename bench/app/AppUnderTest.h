@@ -4,6 +4,7 @@
 // XDG home, driven only through its control server on 127.0.0.1.
 
 #include "support/TestSupport.h"
+#include "../../tests/streaming/RtmpTestPeer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace tvx::bench {
@@ -63,6 +65,16 @@ struct AppHome {
         return env;
     }
 };
+
+// Starts the local nginx-rtmp the application sends to; false, said on
+// stdout, where it cannot run: the bench is then skipped.
+inline bool startNginx(test::NginxPeer &nginx)
+{
+    if (test::NginxPeer::available() && nginx.start())
+        return true;
+    std::puts("nginx with the RTMP module is needed; skipped");
+    return false;
+}
 
 // The resident memory of a process, in MiB; -1 once it is gone.
 inline double residentMiB(qint64 pid)

@@ -12,7 +12,6 @@
 //   TVX_APP           another build of the application (an earlier one)
 
 #include "AppUnderTest.h"
-#include "../../tests/streaming/RtmpTestPeer.h"
 
 #include "MegabyteShow.h"
 
@@ -105,12 +104,10 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    test::NginxPeer nginx;
-    if (!test::NginxPeer::available() || !nginx.start()) {
-        std::puts("nginx with the RTMP module is needed; skipped");
-        return 0;
-    }
     const int rounds = std::max(qEnvironmentVariableIntValue("TVX_BENCH_ROUNDS"), 1);
+    test::NginxPeer nginx;
+    if (!bench::startNginx(nginx))
+        return 0;
     const Show plain = makeShow(nginx.rtmpPort, false);
     const Show big = makeShow(nginx.rtmpPort, true);
     std::printf("estado: simples %.1f KiB, megabyte %.1f MiB\n", plain.state.size() / 1024.0,

@@ -11,7 +11,6 @@
 // Run on cores 0-4 (memory, not speed): taskset -c 0-4 bench_app_memory_on_air
 
 #include "AppUnderTest.h"
-#include "../../tests/streaming/RtmpTestPeer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -112,10 +111,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     test::NginxPeer nginx;
-    if (!test::NginxPeer::available() || !nginx.start()) {
-        std::puts("nginx with the RTMP module is needed; skipped");
+    if (!bench::startNginx(nginx))
         return 0;
-    }
     const QString folder = test::freshFolder("memoria-no-ar");
     bench::AppHome home(folder);
     prepareShow(home, nginx.rtmpPort);
