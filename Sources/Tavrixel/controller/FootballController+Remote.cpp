@@ -7,6 +7,8 @@
 #include "remote/ControlParams.h"
 #include "remote/RemoteAction.h"
 
+#include <QMultiHash>
+
 #include <algorithm>
 
 namespace tvx {
@@ -15,32 +17,46 @@ using ControlParams::Params;
 
 namespace {
 
-// "number|name", how substitution events name the players they move.
-QString playerKey(qint64 number, const QString &name) { return QString::number(number) + u'|' + name; }
+// The players a side's substitutions moved, by number and name, as the
+// events name them. Looked up by number: a name is compared only with the
+// names of its number, never copied or hashed.
+class MovedPlayers {
+public:
+    void add(qint64 number, const QString &name) { byNumber_.insert(number, name); }
+    bool contains(qint64 number, const QString &name) const
+    {
+        for (auto it = byNumber_.constFind(number); it != byNumber_.cend() && it.key() == number; ++it)
+            if (*it == name)
+                return true;
+        return false;
+    }
+
+private:
+    QMultiHash<qint64, QString> byNumber_;
+};
 
 // Whether each player of the side's squad is on the field, in squad order.
 std::vector<bool> onField(const Match &match, Side side)
 {
-    QSet<QString> out;
-    QSet<QString> in;
+    MovedPlayers out;
+    MovedPlayers in;
     QSet<QUuid> sentOff;
     for (const MatchEvent &e : match.events) {
         if (e.side != side)
             continue;
         if (e.kind == EventKind::substitution) {
             for (const SubPair &pair : e.subPairs()) {
-                out.insert(playerKey(pair.outNumber, pair.outName));
-                in.insert(playerKey(pair.inNumber, pair.inName));
+                out.add(pair.outNumber, pair.outName);
+                in.add(pair.inNumber, pair.inName);
             }
         } else if ((e.kind == EventKind::secondYellow || e.kind == EventKind::red) && e.playerID) {
             sentOff.insert(*e.playerID);
         }
     }
     std::vector<bool> field;
-    for (const Player &p : match.team(side).players) {
-        const QString key = playerKey(p.number, p.name);
-        field.push_back(!sentOff.contains(p.id) && (p.starter ? !out.contains(key) : in.contains(key)));
-    }
+    for (const Player &p : match.team(side).players)
+        field.push_back(!sentOff.contains(p.id)
+                        && (p.starter ? !out.contains(p.number, p.name) : in.contains(p.number, p.name)));
     return field;
 }
 

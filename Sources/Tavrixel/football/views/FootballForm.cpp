@@ -2,6 +2,7 @@
 
 #include "controller/FootballController.h"
 #include "widgets/ElidedButton.h"
+#include "widgets/ShownText.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
@@ -42,14 +43,16 @@ Binding<SportsTheme> theme(FootballController &c) { return matchField(c, &Match:
 
 namespace fbtext {
 
+// A label shows a line at most: a name read from a file is copied no further.
 QString player(const Player &p)
 {
-    return p.number >= 1 ? QString::number(p.number) + QStringLiteral("  ") + p.name : p.name;
+    const QString name = shown::head(p.name);
+    return p.number >= 1 ? QString::number(p.number) + QStringLiteral("  ") + name : name;
 }
 
-QString teamName(const Match &m, Side side) { return m.team(side).name; }
+QString teamName(const Match &m, Side side) { return shown::head(m.team(side).name); }
 
-QString shortName(const Match &m, Side side) { return m.team(side).short_.toUpper(); }
+QString shortName(const Match &m, Side side) { return shown::head(m.team(side).short_).toUpper(); }
 
 } // namespace fbtext
 

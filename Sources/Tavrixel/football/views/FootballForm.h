@@ -35,12 +35,13 @@ Binding<Field> matchField(FootballController &c, Field Match::*member)
 
 } // namespace fbind
 
-// Option and label texts shared by the football screens.
+// Option and label texts shared by the football screens, as much of each
+// as a line can show.
 namespace fbtext {
 
 // "7  Nome", or the name alone without a number.
 QString player(const Player &p);
-// The side's team name as stored.
+// The side's team name.
 QString teamName(const Match &m, Side side);
 // The team's abbreviation upper-cased.
 QString shortName(const Match &m, Side side);

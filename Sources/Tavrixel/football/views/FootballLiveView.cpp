@@ -9,6 +9,7 @@
 #include "widgets/FlowRow.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/NamePicker.h"
+#include "widgets/ShownText.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 #include "widgets/WheelGuard.h"
@@ -77,12 +78,12 @@ QString FootballLiveView::eventLine(const Match &match, const MatchEvent &event)
     if (event.kind == EventKind::substitution) {
         QStringList pairs;
         for (const SubPair &p : event.subPairs())
-            pairs << p.inName + QStringLiteral(" ↔ ") + p.outName;
+            pairs << shown::head(p.inName) + QStringLiteral(" ↔ ") + shown::head(p.outName);
         return QStringLiteral("Sub. ") + club + QStringLiteral(": ") + pairs.join(QStringLiteral(", "));
     }
     QString line = eventLabel(event.kind) + QLatin1Char(' ') + club;
     if (!event.playerName.isEmpty())
-        line += QStringLiteral(" — ") + event.playerName;
+        line += QStringLiteral(" — ") + shown::head(event.playerName);
     return line;
 }
 
@@ -293,7 +294,7 @@ void FootballLiveView::refreshPlayers()
         if (!picked.contains(s))
             continue;
         if (const auto p = m.team(s).player(picked.value(s)))
-            entries << m.team(s).short_ + QLatin1Char(' ') + fbtext::player(*p);
+            entries << shown::head(m.team(s).short_) + QLatin1Char(' ') + fbtext::player(*p);
     }
     remote_->setVisible(!picked.isEmpty());
     static_cast<ElidedLabel *>(remote_)->setFullText(QStringLiteral("No controle: ")
