@@ -1,5 +1,7 @@
+#include "controller/StartupShow.h"
 #include "core/InstanceLock.h"
 #include "core/SafeFile.h"
+#include "core/StateStore.h"
 #include "window/FinishingWindow.h"
 #include "window/RunningInstance.h"
 #include "window/TavrixelApp.h"
@@ -62,16 +64,19 @@ int main(int argc, char **argv)
 {
     keepLargeBlocksMapped();
     raiseOpenFileLimit();
-    QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tavrixel"));
     QApplication::setApplicationName(QStringLiteral("Tavrixel"));
 
-    const QString project = tvx::RunningInstance::projectArgument(QCoreApplication::arguments().mid(1));
-
-    // Before anything reads or writes the data folder.
+    // Before anything reads or writes the data folder. Once it is ours, the
+    // show is read while the toolkit starts; a later lock reads it later.
     const QString dataFolder = tvx::safefile::appDataFolder();
     QString why;
     std::unique_ptr<tvx::InstanceLock> lock = tvx::InstanceLock::acquire(dataFolder, &why);
+    if (lock)
+        tvx::StartupShow::begin(tvx::StateStore::defaultPath());
+
+    QApplication app(argc, argv);
+    const QString project = tvx::RunningInstance::projectArgument(QCoreApplication::arguments().mid(1));
     if (!lock) {
         // The program already running takes the project and comes forward.
         switch (tvx::RunningInstance::handOver(dataFolder, project)) {

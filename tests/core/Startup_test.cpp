@@ -4,6 +4,7 @@
 #include "ControllerFixture.h"
 
 #include "controller/ControlController.h"
+#include "controller/StartupShow.h"
 #include "graphics/renderer/Renderer.h"
 #include "streaming/StreamKeys.h"
 
@@ -204,6 +205,45 @@ TEST(Startup, UnreadableStateFileIsKeptAsideAndReported)
         EXPECT_EQ(asideCopies(f.folder), copies);
         copy.seek(0);
         EXPECT_EQ(copy.readAll(), bad);
+    }
+}
+
+// The show read ahead while the toolkit starts is judged as a read at start:
+// a good file is restored, a broken one kept aside and told, and what was
+// read ahead from another file is not taken.
+TEST(Startup, AShowReadAheadIsJudgedAsAReadAtStart)
+{
+    SavedState saved;
+    saved.crawlText = QStringLiteral("Letreiro lido antes");
+    SavedState other;
+    other.crawlText = QStringLiteral("Letreiro de outro arquivo");
+    const QByteArray bad("{\"rundown\": [ corrupt");
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QByteArray elsewhere;  // empty: the state file itself is read ahead
+        QString crawl;
+        bool keptAside;
+    };
+    for (const Case &k : {Case{"bom", saved.encodeCompact(), {}, saved.crawlText, false},
+                          Case{"ilegível", bad, {}, kDefaultCrawl, true},
+                          Case{"outro arquivo", saved.encodeCompact(), other.encodeCompact(), saved.crawlText, false}}) {
+        SCOPED_TRACE(k.name);
+        ControllerFixture f;
+        f.writeStateFile(k.file);
+        QString ahead = f.statePath;
+        if (!k.elsewhere.isEmpty()) {
+            ahead = f.folder + QStringLiteral("/outro.json");
+            QFile file(ahead);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(k.elsewhere);
+        }
+        StartupShow::begin(ahead);
+        AppController &c = f.start();
+
+        EXPECT_EQ(c.layers().crawlText(), k.crawl);
+        EXPECT_EQ(asideCopies(f.folder).size(), k.keptAside ? 1 : 0);
+        EXPECT_EQ(c.errorMessage().value_or(QString()).contains(QStringLiteral("foi guardado como")), k.keptAside);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "controller/MediaController.h"
 #include "controller/OutputsController.h"
 #include "controller/PageServices.h"
+#include "controller/StartupShow.h"
 #include "controller/StreamController.h"
 
 #include "audio/MonitorOutput.h"
@@ -216,19 +217,15 @@ QString AppController::startupCorrections(const QStringList &reasons)
 void AppController::loadStartupState()
 {
     SavedState state;
-    const StateStore::ReadResult file = stateStore_->read();
+    StartupShow::Result file = StartupShow::take(stateStore_->path());
     if (file.exists) {
-        json::Issues issues;
-        std::optional<SavedState> decoded;
-        if (file.readable)
-            decoded = SavedState::decode(file.bytes, &issues);
-        if (decoded) {
-            state = std::move(*decoded);
-            if (!issues.empty())
-                tellOperator(startupCorrections(issues.reasons));
+        if (file.decoded) {
+            state = std::move(*file.decoded);
+            if (!file.issues.empty())
+                tellOperator(startupCorrections(file.issues.reasons));
         } else {
             const QString told = stateStore_->setAside();
-            qWarning().noquote() << told << file.error << issues.reasons.join(QStringLiteral("; "));
+            qWarning().noquote() << told << file.error << file.issues.reasons.join(QStringLiteral("; "));
             tellOperator(told);
         }
     }

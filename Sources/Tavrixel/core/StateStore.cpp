@@ -19,13 +19,6 @@ QString StateStore::defaultPath()
     return safefile::appDataFolder() + QStringLiteral("/estado.json");
 }
 
-StateStore::ReadResult StateStore::read() const
-{
-    ReadResult result;
-    result.readable = safefile::read(path_, &result.bytes, &result.exists, &result.error);
-    return result;
-}
-
 QString StateStore::setAside()
 {
     const QString aside = safefile::keepAside(path_);

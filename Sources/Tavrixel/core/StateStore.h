@@ -26,14 +26,6 @@ public:
     static QString defaultPath();
     QString path() const { return path_; }
 
-    struct ReadResult {
-        bool exists = false;
-        bool readable = true;
-        QByteArray bytes;
-        QString error;
-    };
-    ReadResult read() const;
-
     // Keeps an unreadable file as a dated copy beside it so it is never
     // overwritten, and returns the Portuguese text for the operator. When the
     // copy cannot be made, writing the state file is refused from then on.
