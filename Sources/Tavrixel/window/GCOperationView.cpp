@@ -395,7 +395,10 @@ void GCOperationView::refreshEditor()
 void GCOperationView::refreshOnAir()
 {
     const auto item = c_.onAirItem();
-    const QString signature = item ? item->id.toString() + item->title + QChar(0x1f) + item->subtitle : QString();
+    // What the row shows of each text: a changed book is not compared whole.
+    const QString signature = item ? item->id.toString() + shown::head(item->title) + QChar(0x1f)
+                                         + shown::head(item->subtitle)
+                                   : QString();
     if (signature == onAirSignature_ && onAirRow_->layout()->count() > 0)
         return;
     onAirSignature_ = signature;

@@ -1,6 +1,7 @@
 #include "church/views/CardList.h"
 
 #include "widgets/ElidedLabel.h"
+#include "widgets/ShownText.h"
 #include "widgets/Symbols.h"
 #include "widgets/ViewStyle.h"
 
@@ -53,9 +54,10 @@ QWidget *CardList::rowWidget(const Row &row)
     line->setObjectName(QStringLiteral("line"));
     line->setFont(view::captionFont());
     view::setSecondary(line);
-    line->setFullText(row.text.section(u'\n', 0, 0));
+    const QString text = shown::head(row.text);
+    line->setFullText(text.section(u'\n', 0, 0));
     // The whole text, not only its first line.
-    const QString whole = row.text.trimmed();
+    const QString whole = text.trimmed();
     line->setToolTip(whole.size() > ElidedLabel::tooltipRoom ? whole.left(ElidedLabel::tooltipRoom) + QChar(0x2026)
                                                               : whole);
     texts->addWidget(title);
@@ -79,8 +81,11 @@ void CardList::setRows(const std::vector<Row> &rows, const std::optional<QUuid> 
     rows_ = rows;
     std::vector<RowList::Row> shown;
     for (const Row &row : rows) {
-        const QString signature = QStringList{row.title, row.text, row.icon, row.onAir ? "1" : "0"}
-                                      .join(QChar(0x1f));
+        // What the row shows of each text: a card of a book is not copied
+        // or compared whole at each refresh.
+        const QString signature =
+            QStringList{shown::head(row.title), shown::head(row.text), row.icon, row.onAir ? "1" : "0"}.join(
+                QChar(0x1f));
         shown.push_back({row.id, signature, [row] { return rowWidget(row); }});
     }
     RowList::setRows(std::move(shown));

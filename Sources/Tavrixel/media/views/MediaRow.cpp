@@ -3,6 +3,7 @@
 #include "media/engine/MediaFiles.h"
 #include "media/views/DurationText.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/ShownText.h"
 #include "widgets/Symbols.h"
 #include "widgets/Tally.h"
 #include "widgets/ViewStyle.h"
@@ -21,7 +22,7 @@ std::vector<RowList::Row> MediaRow::rows(const std::vector<MediaItem> &items, co
     for (const MediaItem &item : items) {
         const bool on = playing && *playing == item.id;
         const QString problem = MediaFiles::problemWith(item.path);
-        const QString signature = QStringList{item.name, item.path, QString::number(int(item.kind)),
+        const QString signature = QStringList{shown::head(item.name), item.path, QString::number(int(item.kind)),
                                               QString::number(item.duration, 'g', 12), on ? "1" : "0", problem}
                                       .join(QChar(0x1f));
         out.push_back({item.id, signature, [item, on, problem] { return new MediaRow(item, on, problem); }});
