@@ -4,6 +4,7 @@
 // says so to the later start.
 
 #include "window/RunningInstance.h"
+#include "support/ProgramHome.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <QLocalSocket>
 
 #include <future>
+
+#include <QScopeGuard>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -31,6 +34,21 @@ RunningInstance::Answer startAgain(const QString &data, const QString &project, 
 constexpr auto taken = RunningInstance::Answer::taken;
 
 } // namespace
+
+// The homes the tests make keep a program's door in their runtime folder:
+// one too deep for a socket's address would send it to the shared
+// temporary folder, where a program killed on purpose leaves it.
+TEST(RunningInstance, TheTestsHomesKeepTheDoorInTheirRuntimeFolder)
+{
+    const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", ownRuntime); });
+    const QString program = programHome().value(QStringLiteral("XDG_RUNTIME_DIR"));
+    for (const QString &runtime : {QString::fromUtf8(ownRuntime), program}) {
+        SCOPED_TRACE(runtime.toStdString());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        EXPECT_TRUE(RunningInstance::socketPath(freshFolder(QStringLiteral("dados"))).startsWith(runtime + "/"));
+    }
+}
 
 TEST(RunningInstance, TakesEachStartsProjectAndNothingElse)
 {
