@@ -41,7 +41,7 @@ constexpr int acceptBatch = 64;  // sockets the gate accepts before it looks at 
 // The library copies the cookies into the connection's memory.
 constexpr size_t cookieLimit = 8 * 1024;
 
-const QByteArray jsonType = "application/json; charset=utf-8";
+constexpr char jsonType[] = "application/json; charset=utf-8";
 
 // No page elsewhere may show ours in a frame, where a decoy over it would
 // take the operator's taps.
@@ -63,11 +63,10 @@ std::string groupOf(const sockaddr_storage &address)
 
 const QByteArray &tooLong()
 {
-    static const QByteArray answer =
-        ConnectionGate::answer(414, "URI Too Long",
+    static const QByteArray &answer = *new QByteArray(ConnectionGate::answer(414, "URI Too Long",
                                QStringLiteral("Endereço do pedido longo demais (máximo de %1 KiB ou %2 parâmetros).")
                                    .arg(ConnectionGate::headLimit / 1024)
-                                   .arg(ConnectionGate::mostItems));
+                                   .arg(ConnectionGate::mostItems)));
     return answer;
 }
 
@@ -75,11 +74,11 @@ const QByteArray &tooLong()
 // that the gate would have to close unread.
 const QByteArray &tooBig()
 {
-    static const QByteArray answer = ConnectionGate::answer(
+    static const QByteArray &answer = *new QByteArray(ConnectionGate::answer(
         431, "Request Header Fields Too Large",
         QStringLiteral("Cabeçalho do pedido grande demais (máximo de %1 KiB, com até %2 linhas, parâmetros ou cookies).")
             .arg(ConnectionGate::headLimit / 1024)
-            .arg(ConnectionGate::mostItems));
+            .arg(ConnectionGate::mostItems)));
     return answer;
 }
 

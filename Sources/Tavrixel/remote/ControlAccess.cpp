@@ -83,7 +83,7 @@ struct Machine {
 
 Machine &machine()
 {
-    static Machine one;
+    static Machine &one = *new Machine;
     return one;
 }
 
@@ -91,7 +91,7 @@ Machine &machine()
 // answers for its own names, which no site elsewhere can point anywhere.
 bool localName(const QString &name)
 {
-    static const QStringList local{QStringLiteral(".lan"),      QStringLiteral(".home"),
+    static const QStringList &local = *new QStringList{QStringLiteral(".lan"),      QStringLiteral(".home"),
                                    QStringLiteral(".home.arpa"), QStringLiteral(".local"),
                                    QStringLiteral(".internal"),  QStringLiteral(".localdomain"),
                                    QStringLiteral(".intranet")};

@@ -39,7 +39,7 @@ using Clock = ConnectionGate::Clock;
 
 static_assert(ControlServer::headLimit == ConnectionGate::headLimit && ControlServer::bodyLimit == ConnectionGate::bodyLimit);
 
-const QByteArray jsonType = "application/json; charset=utf-8";
+constexpr char jsonType[] = "application/json; charset=utf-8";
 
 // A refusal with its reason for the operator.
 QByteArray refusedFor(const QString &reason) { return ConnectionGate::refusal(reason); }
@@ -49,7 +49,7 @@ QByteArray refusedFor(const QString &reason) { return ConnectionGate::refusal(re
 constexpr const char *frameRule = "frame-ancestors 'none'";
 
 // Any fixed, valid host: targets and bodies are parsed as parts of a URL.
-const QString urlPrefix = QStringLiteral("http://tavrixel.invalid");
+constexpr QLatin1StringView urlPrefix("http://tavrixel.invalid");
 
 // The answer of one request, handed over from whichever thread makes it.
 // While the answer is awaited its connection is suspended, so no thread
