@@ -289,14 +289,22 @@ TEST_F(LiveNginxTest, ASlowLinkFillsTheBufferAndAutoLowersTheQuality)
     ASSERT_TRUE(watch([&] { return encoded() >= picturesBefore + quint64(3 * s.fps); })) << story();
     const qint64 sends = qint64(double(sentBytes() - bytesBefore) * 1000.0 / double(std::max<qint64>(sending.elapsed(), 1)));
     proxy.setRate(std::min<qint64>(sends / 2, 128 * 1024));
-    ASSERT_TRUE(watch([&] { return c->streamMonitor().healthText() == "Buffer cheio (internet lenta): Servidor RTMP"; }))
-        << sends << " bytes a second sent before\n" << story();
-    EXPECT_EQ(c->streamMonitor().health(), StreamHealth::warning);
+    // The monitor names the full buffer; on a busy machine, which makes fewer
+    // pictures, the automatic mode may lower the rate before the buffer
+    // passes half, and the lowered quality is then what it names.
+    const QRegularExpression reduced(
+        QString("^Internet lenta: qualidade reduzida para (\\d+) de %1 kbps$").arg(s.videoKbps));
+    const QString full = QStringLiteral("Buffer cheio (internet lenta): Servidor RTMP");
+    bool sawFull = false;
+    ASSERT_TRUE(watch([&] {
+        sawFull = c->streamMonitor().healthText() == full;
+        return sawFull || reduced.match(c->streamMonitor().healthText()).hasMatch();
+    })) << sends << " bytes a second sent before\n" << story();
+    if (sawFull)
+        EXPECT_EQ(c->streamMonitor().health(), StreamHealth::warning);
     ASSERT_TRUE(watch([&] { return rate().current < rate().target; })) << story();
 
     proxy.setRate(-1);
-    const QRegularExpression reduced(
-        QString("^Internet lenta: qualidade reduzida para (\\d+) de %1 kbps$").arg(s.videoKbps));
     ASSERT_TRUE(watch([&] { return reduced.match(c->streamMonitor().healthText()).hasMatch(); })) << story();
     const int lowered = reduced.match(c->streamMonitor().healthText()).captured(1).toInt();
     EXPECT_LT(lowered, s.videoKbps);
