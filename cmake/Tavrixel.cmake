@@ -113,9 +113,10 @@ endfunction()
 # football_views_Squads_test).
 # LIBS names the libraries the folder's tests link: only what they test (a
 # test program needing more adds it with tvx_tests_link). LONG names
-# the programs that run in real time for a minute or more (ctest label "long");
-# they start first, so a clone without ctest's timing record does not end on
-# one of them.
+# the programs that run for minutes, in real time or drawing much under the
+# sanitizers (ctest label "long"); they start first, so a clone without
+# ctest's timing record does not end on one of them, and their time bound
+# leaves room for a machine busy with other work.
 function(tvx_tests)
   cmake_parse_arguments(ARG "" "" "LIBS;LONG" ${ARGN})
   if(NOT ARG_LIBS)
@@ -140,7 +141,7 @@ function(tvx_tests)
     endif()
     if(n IN_LIST ARG_LONG)
       gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 600
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS long TIMEOUT 400 COST 1000 ${TVX_TEMP_WATCHED})
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS long TIMEOUT 1200 COST 1000 ${TVX_TEMP_WATCHED})
     else()
       gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 600
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${TVX_TEMP_WATCHED})
