@@ -630,7 +630,14 @@ TEST_F(StreamViews, EachFailedVersionIsToldOnceOnItsOwnLine)
         else
             c->streamController().stopRecording();
         ASSERT_TRUE(c->streamEngine().waitForRecordings(120000));
-        const auto bothTold = [&] { return c->stream().recordFailure().count('\n') == 1; };
+        // A file that fails while recording is told at once, and told again
+        // with what it kept once closed: wait for both files' closing words.
+        const auto bothTold = [&] {
+            const QStringList told = c->stream().recordFailure().split('\n');
+            return told.size() == 2 && std::all_of(told.begin(), told.end(), [](const QString &line) {
+                       return line.endsWith("nada foi gravado") || line.endsWith(" gravados");
+                   });
+        };
         ASSERT_TRUE(processEventsUntil(bothTold, 120000)) << c->stream().recordFailure().toStdString();
 
         const QString told = c->stream().recordFailure();
