@@ -9,6 +9,7 @@ extern "C" {
 #include <QString>
 
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 namespace tvx {
@@ -22,6 +23,10 @@ void toStreamLog(void *context, int level, const char *format, va_list args)
     char line[1024];
     int prefix = 1;
     av_log_format_line2(context, level, format, args, line, sizeof line, &prefix);
+    // A fatal line comes just before FFmpeg aborts the program: written
+    // at once, it is not lost with the log's queue.
+    if (level <= AV_LOG_FATAL)
+        std::fputs(line, stderr);
     const QString text = QString::fromUtf8(line).trimmed();
     if (!text.isEmpty())
         StreamLog::log(QStringLiteral("FFmpeg: ") + text);
