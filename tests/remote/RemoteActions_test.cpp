@@ -32,7 +32,10 @@ namespace tvx::test {
 QByteArray everything(AppController &c)
 {
     QJsonObject all = c.currentState().toJson();
-    all.insert("~live", QJsonDocument::fromJson(c.controlController().controlStateJSON()).object());
+    QJsonObject live = QJsonDocument::fromJson(c.controlController().controlStateJSON()).object();
+    // The time of day moves on its own; no action sets it.
+    live.remove("time");
+    all.insert("~live", live);
     all.insert("~page", c.controlController().shownPage());
     all.insert("~saves", c.saveGeneration());
     return QJsonDocument(all).toJson(QJsonDocument::Compact);
@@ -65,6 +68,9 @@ public:
             return confirmHook ? confirmHook(title, message) : true;
         };
         services.soundBoard = &board;
+        // Both readings of the wall clock are the test's, so a time an action
+        // computes is the one the test expects.
+        services.wallClock = [this] { return double(wall.toMSecsSinceEpoch()) / 1000.0; };
         c = std::make_unique<AppController>(services);
         c->wallClock = [this] { return wall; };
         rundownOf(4);
