@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "MegabyteShow.h"
 #include "core/show/SavedState.h"
 
 using namespace tvx;
@@ -55,8 +56,47 @@ void decode(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
+// The show whose texts are a megabyte each: a save encodes it (on the
+// writer's thread) and the start decodes it (on the start-up thread).
+SavedState megabyteShow()
+{
+    SavedState s;
+    test::fillWithMegabytes(s);
+    return s;
+}
+
+void encodeMegabytes(benchmark::State &state)
+{
+    const SavedState show = megabyteShow();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(show.encodeCompact());
+}
+
+void decodeMegabytes(benchmark::State &state)
+{
+    const QByteArray bytes = megabyteShow().encodeCompact();
+    for (auto _ : state) {
+        auto read = SavedState::decode(bytes);
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+// What a save does on the main thread: the snapshot, sharing the texts.
+void snapshotMegabytes(benchmark::State &state)
+{
+    const SavedState show = megabyteShow();
+    for (auto _ : state) {
+        SavedState snapshot = show;
+        benchmark::DoNotOptimize(snapshot);
+    }
+}
+
 } // namespace
 
+BENCHMARK(encodeMegabytes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(decodeMegabytes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(snapshotMegabytes)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(encodeCompact)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(encodePretty)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(decode)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
