@@ -2,10 +2,16 @@
 #include "AppControllerTestAccess.h"
 #include "ControllerFixture.h"
 
+#include "core/StateStore.h"
+#include "support/MegabyteShow.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <future>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -113,6 +119,51 @@ TEST_F(StateFile, SnapshotCarriesTheShowAndTheOutputChoices)
     EXPECT_EQ(disk.defaultStyleID, controller->lowerThirds().styles().at(2).id);
     EXPECT_EQ(disk.screen.width, 1280);
     EXPECT_EQ(disk.rundown, controller->lowerThirds().rundown());
+}
+
+// The show of megabyte texts at quit: the whole of it is in the file when
+// the shut-down returns.
+TEST_F(StateFile, QuitWithAMegabyteShowWritesTheWholeShow)
+{
+    SavedState show;
+    show.crawlText = test::megabyteOf(QStringLiteral("Aviso do rodapé"));
+    show.match.venue = test::megabyteOf(QStringLiteral("Estádio Municipal"));
+    show.church.countdown.title = test::megabyteOf(QStringLiteral("O CULTO COMEÇA EM"));
+    controller->apply(show);
+    controller->shutdown();
+    const SavedState disk = stateOnDisk();
+    EXPECT_EQ(disk.crawlText, show.crawlText);
+    EXPECT_EQ(disk.match.venue, show.match.venue);
+    EXPECT_EQ(disk.church.countdown.title, show.church.countdown.title);
+    EXPECT_EQ(disk.encodeCompact(), controller->currentState().encodeCompact());
+}
+
+// A save hands over its snapshot and returns; the writer encodes it, and the
+// writes land in the order asked for, so a slow early snapshot never
+// replaces a later one.
+TEST(StateStoreWrites, EncodeOnTheWriterAndLandInOrder)
+{
+    const QString folder = freshFolder(QStringLiteral("escrita"));
+    StateStore store(folder + QStringLiteral("/estado.json"));
+    const std::thread::id caller = std::this_thread::get_id();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool encodedByCaller = true;
+    store.writeLater([&] {
+        encodedByCaller = std::this_thread::get_id() == caller;
+        if (!encodedByCaller)
+            released.wait();
+        return QByteArray(R"({"antigo":true})");
+    });
+    store.writeLater([] { return QByteArray(R"({"novo":true})"); });
+    release.set_value();
+    store.drain();
+    EXPECT_FALSE(encodedByCaller);
+    EXPECT_EQ(store.writesDone(), 2);
+    QFile file(store.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(R"({"novo":true})"));
+    QDir(folder).removeRecursively();
 }
 
 // A save that fails is told once, not at every change while it keeps failing.

@@ -25,20 +25,25 @@ void AppController::save()
     saver_.request();
 }
 
+// The snapshot is taken on the main thread, so the file is one consistent
+// show; copying the records shares their texts. The writer encodes it.
+std::function<QByteArray()> AppController::stateEncoding() const
+{
+    return [state = currentState()] { return state.encodeCompact(); };
+}
+
 void AppController::writeStateNow(bool async)
 {
-    // Encoded here, on the main thread, so the file is one consistent snapshot.
-    const QByteArray bytes = currentState().encodeCompact();
     if (async)
-        stateStore_->writeLater(bytes);
+        stateStore_->writeLater(stateEncoding());
     else
-        stateStore_->writeNow(bytes, nullptr);
+        stateStore_->writeNow(stateEncoding(), nullptr);
 }
 
 bool AppController::flushSave()
 {
     saver_.cancelPending();
-    return stateStore_->writeNow(currentState().encodeCompact(), nullptr);
+    return stateStore_->writeNow(stateEncoding(), nullptr);
 }
 
 // A failed write is told once, not at every change while the disk stays full;

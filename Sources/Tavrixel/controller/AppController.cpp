@@ -277,7 +277,7 @@ void AppController::shutdown(std::function<void(int msLeft)> whileRecordingsFini
     disconnect(stateStore_.get(), &StateStore::writeFinished, this, &AppController::onStateWritten);
     saver_.cancelPending();
     QString error;
-    if (!stateStore_->writeNow(currentState().encodeCompact(), &error)) {
+    if (!stateStore_->writeNow(stateEncoding(), &error)) {
         qWarning().noquote() << "estado.json:" << error;
         tellOperator(QStringLiteral("Não foi possível salvar as mudanças feitas nesta sessão: %1. "
                                     "O arquivo de estado fica em %2.")

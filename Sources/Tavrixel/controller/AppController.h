@@ -189,6 +189,8 @@ signals:
     void previewChanged();
 
 private:
+    // What a write of the state file encodes, on the writer's thread.
+    std::function<QByteArray()> stateEncoding() const;
     friend struct AppControllerTestAccess;
 
     void publish(void (AppController::*signal)())

@@ -34,38 +34,48 @@ QString StateStore::setAside()
         .arg(QFileInfo(aside).fileName());
 }
 
-bool StateStore::writeOnWorker(const QByteArray &bytes, QString *error)
+bool StateStore::writeOnWorker(const Encoding &encode, QString *error)
 {
     if (refused_) {
         *error = QStringLiteral("o arquivo de estado ilegível não foi guardado à parte, por isso não é sobrescrito");
         return false;
     }
     // The state holds the Holyrics token, so the file is private.
-    const bool ok = safefile::write(path_, bytes, safefile::Privacy::Secret, error);
+    const bool ok = safefile::write(path_, encode(), safefile::Privacy::Secret, error);
     if (ok)
         ++writesDone_;
     return ok;
 }
 
-void StateStore::writeLater(const QByteArray &bytes)
+void StateStore::writeLater(Encoding encode)
 {
-    worker_.post([this, bytes] {
+    worker_.post([this, encode = std::move(encode)] {
         QString error;
-        const bool ok = writeOnWorker(bytes, &error);
+        const bool ok = writeOnWorker(encode, &error);
         QMetaObject::invokeMethod(this, [this, ok, error] { emit writeFinished(ok, error); }, Qt::QueuedConnection);
     });
 }
 
-bool StateStore::writeNow(const QByteArray &bytes, QString *error)
+void StateStore::writeLater(const QByteArray &bytes)
+{
+    writeLater([bytes] { return bytes; });
+}
+
+bool StateStore::writeNow(Encoding encode, QString *error)
 {
     bool ok = false;
     QString reason;
-    worker_.post([&] { ok = writeOnWorker(bytes, &reason); });
+    worker_.post([&] { ok = writeOnWorker(encode, &reason); });
     worker_.waitIdle();
     if (error)
         *error = reason;
     emit writeFinished(ok, reason);
     return ok;
+}
+
+bool StateStore::writeNow(const QByteArray &bytes, QString *error)
+{
+    return writeNow([&bytes] { return bytes; }, error);
 }
 
 void StateStore::drain()

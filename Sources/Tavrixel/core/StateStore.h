@@ -7,11 +7,13 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 // The state file "estado.json": where it lives, reading it at start, and
-// writing it on the worker thread "tavrixel.salvar" (atomically, 0600). Writes
-// land in the order they were asked for and never overlap. Failures come back
-// to the main thread through `writeFinished`.
+// encoding and writing it on the worker thread "tavrixel.salvar" (atomically,
+// 0600). Writes land in the order they were asked for and never overlap, so a
+// later snapshot is never overwritten by an earlier one. Failures come back to
+// the main thread through `writeFinished`.
 namespace tvx {
 
 class StateStore final : public QObject {
@@ -32,10 +34,17 @@ public:
     QString setAside();
     bool writesRefused() const { return refused_; }
 
+    // What a write puts in the file, worked out on the worker: a show of
+    // megabyte texts takes seconds to encode, so the caller hands over a
+    // snapshot of its own, never the live records.
+    using Encoding = std::function<QByteArray()>;
+
     // Queues a write and returns at once.
+    void writeLater(Encoding encode);
     void writeLater(const QByteArray &bytes);
     // Writes after every queued write and waits for it; false with a
     // Portuguese reason when it failed.
+    bool writeNow(Encoding encode, QString *error);
     bool writeNow(const QByteArray &bytes, QString *error);
     // Waits until every queued write is done.
     void drain();
@@ -46,7 +55,7 @@ signals:
     void writeFinished(bool ok, const QString &error);
 
 private:
-    bool writeOnWorker(const QByteArray &bytes, QString *error);
+    bool writeOnWorker(const Encoding &encode, QString *error);
 
     QString path_;
     std::atomic<bool> refused_{false};
