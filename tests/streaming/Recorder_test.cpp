@@ -803,6 +803,42 @@ TEST(Recorder, AHeldWriterResumesAtTheNextPicture)
     EXPECT_NEAR(times.back(), frameMs(149) / 1000.0, 0.01);
 }
 
+// A recording's last second given way (skipped slots), or never reached
+// by a tick behind at the stop: the file still lasts to the stop, its last
+// picture shown on, and the slots it lacks are counted.
+TEST(Recorder, TheFileLastsToTheStopWhateverItsLastPicturesLacked)
+{
+    const QString ffprobe = findProgram("ffprobe");
+    if (ffprobe.isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    const auto frameMs = [](int i) { return qint64(i) * 1000 / kFps; };
+    struct Case {
+        const char *name;
+        int skipped;   // slots after the 30 kept that were given up
+        qint64 stopMs; // when the REC stopped; 0: at its last slot
+        int lost;
+    } cases[] = {{"skipped", 29, 0, 29}, {"unmade", 0, 2000, 30}, {"both", 10, 2000, 30}, {"neither", 0, 0, 0}};
+    for (const Case &c : cases) {
+        const QString path = freshFolder(QStringLiteral("fim-") + c.name) + "/r.mp4";
+        QString error;
+        auto recorder = Recorder::create(path, RecordContainer::mp4, 320, 180, kFps, 800, &error, fastOptions());
+        ASSERT_TRUE(recorder) << error.toStdString();
+        Feed f = makeFeed(320, 180, 4);
+        feed(*recorder, f, 0, 30, 0);
+        for (int i = 30; i < 30 + c.skipped; ++i)
+            recorder->skipPicture(frameMs(i));
+        if (c.stopMs > 0)
+            recorder->endAt(c.stopMs);
+        recorder->waitIdle();
+        ASSERT_TRUE(finishAndWait(*recorder).isEmpty()) << c.name;
+        EXPECT_EQ(recorder->droppedPictures(), quint64(c.lost)) << c.name;
+        const std::vector<double> times = pictureTimes(ffprobe, path);
+        ASSERT_EQ(times.size(), c.lost > 0 ? 31u : 30u) << c.name;
+        const double lastSlot = c.stopMs > 0 ? frameMs(59) : frameMs(29 + c.skipped);
+        EXPECT_NEAR(times.back(), lastSlot / 1000.0, 0.002) << c.name << ": to the last slot before the stop";
+    }
+}
+
 // An overloaded recording keeps about a picture a second, while its sound
 // still comes a hundred blocks a second: a writer behind drops sound, never
 // those pictures, so the file still shows one every second.

@@ -1075,6 +1075,31 @@ TEST(StreamEngineOverload, UnderOverloadNoGapInTheRecordingPassesASecond)
     EXPECT_NEAR(times.back() - times.front(), double(overloaded + relieved - 1) / 30, 0.002) << "to its last slot";
 }
 
+// The recording's encode gets no time at all up to the stop (a machine
+// whose every core is taken): it gives way to the end, and the file still
+// lasts to the stop, its last picture shown on to the last slot, every
+// picture it lacks counted.
+TEST(StreamEngineOverload, ARecordingStarvedToItsStopLastsUntilTheStop)
+{
+    if (test::findProgram("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffprobe not installed";
+    ThreeStreamsAndARecording o("sobrecarga-fim");
+    ASSERT_TRUE(o.recording);
+    o.holds.set(Output::recordH, true);
+    const qint64 slots = 100;
+    for (qint64 n = 0; n < slots; ++n)
+        ASSERT_TRUE(o.run(n)) << n;
+    const auto record = o.e.engine.outputStats(Output::recordH);
+    EXPECT_GT(record.yielded, 0u);
+    EXPECT_EQ(record.dropped, record.yielded);
+    const std::vector<double> times = o.finish();
+    ASSERT_FALSE(times.empty());
+    EXPECT_NEAR(times.back() - times.front(), double(slots - 1) / 30, 0.002) << "to the last slot before the stop";
+    EXPECT_EQ(qint64(times.size()), o.produced - qint64(record.yielded) + 1)
+        << "every picture kept, and the last one again at the last slot";
+    EXPECT_LE(ThreeStreamsAndARecording::longestGapMs(times), 1000.5);
+}
+
 // The tick itself stands still for seconds on an overloaded machine: the
 // time line jumps, and the recording, behind and giving way, still shows a
 // picture every second of the jump.

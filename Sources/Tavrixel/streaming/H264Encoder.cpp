@@ -9,6 +9,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -27,7 +29,32 @@ void appendBigEndian(QByteArray &out, quint32 value, int bytes)
         out.append(char((value >> (8 * i)) & 0xff));
 }
 
+// The threads of this process whose name is `comm`.
+std::vector<pid_t> threadsNamed(const QByteArray &comm)
+{
+    std::vector<pid_t> found;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == comm)
+            found.push_back(pid_t(tid.toInt()));
+    }
+    return found;
+}
+
 } // namespace
+
+// libx264's threads take the name of the worker that started them: they and
+// the worker go down together, to one nice value above the worker's own
+// (set, not added, so threads of a same-named encoder lowered already stay).
+void H264Encoder::lowerPriority(int niceness)
+{
+    QFile self(QStringLiteral("/proc/thread-self/comm"));
+    const QByteArray comm = self.open(QIODevice::ReadOnly) ? self.readAll().trimmed() : QByteArray();
+    const int lowered = ::getpriority(PRIO_PROCESS, id_t(::gettid())) + niceness;
+    for (const pid_t tid : comm.isEmpty() ? std::vector<pid_t>{pid_t(::gettid())} : threadsNamed(comm))
+        ::setpriority(PRIO_PROCESS, id_t(tid), lowered);
+}
 
 // libx264 left to itself starts threads by the cores, whatever the picture:
 // each keeps its own rows and scratch buffers, and more slices than the
@@ -91,13 +118,16 @@ H264Encoder::H264Encoder(int width, int height, int fps, int kbps, int keyframeS
 {
     routeFFmpegLog();
     stats_.kbps = kbps;
-    // Opened on the worker: libx264 starts its threads there, and they take
-    // over the worker's priority.
+    // Opened on the worker: libx264 starts its threads there. The opening
+    // runs at the caller's priority, lowered only once open: whoever waits
+    // for it (a recording the operator asked for, its pictures held
+    // meanwhile) must not wait behind everything a busy machine runs first.
     worker_.post([this, kbps] {
-        if (tuning_.niceness != 0)
-            ::setpriority(PRIO_PROCESS, pid_t(::gettid()), ::getpriority(PRIO_PROCESS, id_t(::gettid())) + tuning_.niceness);
-        warmUp(kbps);
+        if (tuning_.warmUp)
+            warmUp(kbps);
         ctx_ = openSession(kbps);
+        if (tuning_.niceness != 0)
+            lowerPriority(tuning_.niceness);
         hasSession_ = ctx_ != nullptr;
     });
     worker_.waitIdle();

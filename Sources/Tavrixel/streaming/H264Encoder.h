@@ -36,9 +36,13 @@ struct H264Tuning {
     int maxQueued = 3;        // pictures in hand (100 ms at 30 fps) before new ones are dropped
     // Runs on the worker before each picture is encoded; tests make a slow machine with it.
     std::function<void()> beforeEncode;
-    // Added to the nice value of the worker and of libx264's threads: an
-    // encode that must give way when the processor is short (0: none).
+    // Added to the nice value of the worker and of libx264's threads once
+    // the session is open: an encode that must give way when the processor
+    // is short (0: none).
     int niceness = 0;
+    // A throwaway session first (see warmUp); an owner that holds its
+    // pictures while the encoder opens has no use for it.
+    bool warmUp = true;
 };
 
 class H264Encoder final {
@@ -121,6 +125,7 @@ public:
 private:
     AVCodecContext *openSession(int kbps);
     void warmUp(int kbps);
+    void lowerPriority(int niceness);
     void encodeNow(const YuvPicture &picture, qint64 ms);
     void deliver(const AVPacket *packet);
     // A new session at the given rate; `onlyWhenMissing`: none when one is open.

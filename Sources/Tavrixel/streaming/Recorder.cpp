@@ -200,6 +200,8 @@ bool Recorder::makeFile(QString *error)
         tuning.maxQueued = queuedPictures();
         tuning.beforeEncode = options_.beforeEncode;
         tuning.niceness = options_.niceness;
+        // The pictures are held while it opens, and queued past any bound after.
+        tuning.warmUp = false;
         auto encoder = std::make_unique<H264Encoder>(width_, height_, fps_, kbps_, 2, tuning);
         if (!encoder->hasSession())
             return false;
@@ -224,8 +226,10 @@ void Recorder::begin()
             return;
         opening_ = Opening::open;
         // Under the lock: what was held goes to the encoder before any new picture.
-        if (encoder_)
+        if (encoder_ && !held_.empty()) {
+            lastKept_ = held_.back();
             encoder_->encodeHeld(std::exchange(held_, {}));
+        }
         heldBytes_ = 0;
         encoderReady_ = true;
     }
@@ -305,23 +309,51 @@ void Recorder::appendVideo(const YuvPicture &picture, std::vector<qint64> times,
     std::erase_if(times, [start = *startMs_](qint64 ms) { return ms < start; });
     if (times.empty())
         return;
+    for (const qint64 ms : times)
+        noteSlotLocked(ms);
     if (opening_ == Opening::waiting)
         return hold(picture, std::move(times));
-    encoder_->encode(picture, times, keep);
+    if (encoder_->encode(picture, times, keep))
+        lastKept_ = {picture, std::move(times)};
 }
 
-void Recorder::skipPicture()
+void Recorder::skipPicture(qint64 ms)
 {
     std::lock_guard guard(lock_);
-    if (!finished_ && !failed_)
-        ++skippedPictures_;
+    if (finished_ || failed_)
+        return;
+    ++skippedPictures_;
+    if (startMs_ && ms >= *startMs_)
+        noteSlotLocked(ms);
+}
+
+void Recorder::endAt(qint64 ms)
+{
+    std::lock_guard guard(lock_);
+    if (finished_ || failed_ || !lastSlotMs_)
+        return;
+    // Slots strictly before the stop: one due at the very moment is the next REC's.
+    const qint64 unmade = std::max<qint64>(0, (ms - *lastSlotMs_ - 1) * fps_ / 1000);
+    unmadeSlots_ += std::uint64_t(unmade);
+    *lastSlotMs_ += qint64(std::llround(double(unmade) * 1000.0 / fps_));
+}
+
+void Recorder::holdToLastSlotLocked()
+{
+    if (!encoder_ || !encoderReady_ || lastKept_.picture.isNull() || !lastSlotMs_
+        || *lastSlotMs_ <= lastKept_.times.back())
+        return;
+    // Past the bound: one picture, and without it the file would end up to
+    // a second before the stop.
+    encoder_->encodeHeld({{lastKept_.picture, {*lastSlotMs_}}});
+    lastKept_ = {};
 }
 
 std::uint64_t Recorder::droppedPictures() const
 {
     const std::uint64_t late = readyEncoder() ? readyEncoder()->stats().dropped : 0;
     std::lock_guard guard(lock_);
-    return late + skippedPictures_ + droppedFrames_ + heldLost_;
+    return late + skippedPictures_ + droppedFrames_ + heldLost_ + unmadeSlots_;
 }
 
 std::uint64_t Recorder::skippedPictures() const
@@ -614,6 +646,8 @@ void Recorder::finish(Completion completion)
         std::lock_guard guard(lock_);
         if (finished_)
             return;
+        if (!failed_)
+            holdToLastSlotLocked();
         finished_ = true;
         wasFailed = failed_;
     }

@@ -131,9 +131,14 @@ public:
     qint64 keptMs() const { return keptMs_.load(); }
 
     QString path() const { return path_; }
-    // A picture the recording gives up so the streams keep theirs: the
-    // previous picture stays on screen longer, the file's length stays right.
-    void skipPicture();
+    // The picture of engine time `ms`, given up so the streams keep theirs:
+    // the previous picture stays on screen longer, up to the last slot
+    // offered when the file finishes, so its length stays right.
+    void skipPicture(qint64 ms);
+    // The REC stopped at engine time `ms`: slots before it that no picture
+    // reached yet (a tick behind on a busy machine) show the last picture
+    // on, and count as lost.
+    void endAt(qint64 ms);
     // Pictures missing from the file: skipped, dropped because the
     // recorder's own encoder was behind, or encoded and dropped by the writer.
     std::uint64_t droppedPictures() const;
@@ -169,6 +174,9 @@ private:
     // The encoder once `begin` made it usable from any thread.
     H264Encoder *readyEncoder() const { return encoderReady_.load() ? encoder_.get() : nullptr; }
     void hold(const YuvPicture &picture, std::vector<qint64> times);
+    void noteSlotLocked(qint64 ms) { lastSlotMs_ = std::max(lastSlotMs_.value_or(ms), ms); }
+    // The last picture kept again at the last slot offered; caller holds lock_.
+    void holdToLastSlotLocked();
     bool makeFile(QString *error);
     int queuedPictures() const { return options_.maxQueuedPictures > 0 ? options_.maxQueuedPictures : fps_; }
     // Queues a frame for the writer; caller holds lock_.
@@ -234,8 +242,13 @@ private:
     bool openBusy_ = false; // the file is being made: the writer waits for it
     std::condition_variable openingChanged_;
     std::vector<H264Encoder::TimedPicture> held_;
+    // The last picture in the encoder's hands and the last slot offered:
+    // a recording that gave way at its end keeps that picture up to the stop.
+    H264Encoder::TimedPicture lastKept_;
+    std::optional<qint64> lastSlotMs_;
     qint64 heldBytes_ = 0;
     std::uint64_t heldLost_ = 0;
+    std::uint64_t unmadeSlots_ = 0; // slots before the stop no picture reached
     std::atomic<bool> encoderReady_{false};
 
     SerialWorker worker_;

@@ -600,9 +600,13 @@ void StreamEngine::stopRecording(RecordingCompletion completion)
         recordOpening_ = 0;
     }
     // Stopped before its files opened: nothing is recorded, and the completion says so.
+    const qint64 stopMs = qint64((now() - t0_.load()) * 1000.0);
     for (const auto &r : {h, v})
-        if (r)
+        if (r) {
             r->abandon(QString());
+            if (running_) // hand-driven ticks keep their own time
+                r->endAt(stopMs);
+        }
     for (const auto &r : {h, v})
         if (r)
             finishing_->add(r);
@@ -679,7 +683,7 @@ void StreamEngine::feedVideo(const Frame &picture, YuvConverter &converter, H264
                              Recorder *recorder, bool recorderTakes, qint64 ms)
 {
     if (recorder && !recorderTakes) {
-        recorder->skipPicture();
+        recorder->skipPicture(ms);
         recorder = nullptr;
     }
     if (!encoder && !recorder)

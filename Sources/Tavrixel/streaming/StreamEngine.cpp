@@ -252,18 +252,19 @@ void StreamEngine::gridTick(qint64 slot)
             vEnc = nullptr, recV = nullptr;
         // Beyond a second the machine stood still: the time line jumps
         // instead, but a recording still keeps a picture every second.
-        std::vector<qint64> times, taken;
-        int skipped = 0;
+        std::vector<qint64> times, taken, skipped;
         for (qint64 n = grid_.last + 1; n < slot - fps; ++n)
             if ((recH || recV) && yield_->takesForTheGap(at(n)))
                 taken.push_back(at(n));
+            else if (recH || recV)
+                skipped.push_back(at(n)); // lost to the stall: counted
         for (qint64 n = std::max(grid_.last + 1, slot - fps); n < slot; ++n)
             times.push_back(at(n));
         for (const qint64 ms : times) {
             if ((!recH && !recV) || recordersTake(hEnc.get(), vEnc.get(), recH.get(), recV.get(), ms))
                 taken.push_back(ms);
             else
-                ++skipped;
+                skipped.push_back(ms);
         }
         repeatPicture(h, recH.get(), taken, skipped);
         repeatPicture(v, recV.get(), taken, skipped);
@@ -277,7 +278,7 @@ void StreamEngine::gridTick(qint64 slot)
 }
 
 void StreamEngine::repeatPicture(const YuvPicture &picture, Recorder *recorder, const std::vector<qint64> &taken,
-                                 int skipped)
+                                 const std::vector<qint64> &skipped)
 {
     if (!recorder)
         return;
@@ -285,8 +286,8 @@ void StreamEngine::repeatPicture(const YuvPicture &picture, Recorder *recorder, 
     // gave way already, so what it took is kept.
     if (!taken.empty())
         recorder->appendVideo(picture, taken, true);
-    for (int i = 0; i < skipped; ++i)
-        recorder->skipPicture();
+    for (const qint64 ms : skipped)
+        recorder->skipPicture(ms);
 }
 
 bool StreamEngine::recordersTake(const H264Encoder *hEnc, const H264Encoder *vEnc, const Recorder *recH,

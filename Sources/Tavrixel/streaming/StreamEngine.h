@@ -275,7 +275,8 @@ private:
     void gridTick(qint64 slot);
     // The slots a late tick skipped: the recording's last picture again at
     // the times it takes, giving way as for new ones at the others.
-    void repeatPicture(const YuvPicture &picture, Recorder *recorder, const std::vector<qint64> &taken, int skipped);
+    void repeatPicture(const YuvPicture &picture, Recorder *recorder, const std::vector<qint64> &taken,
+                       const std::vector<qint64> &skipped);
     void videoTick(qint64 ms);
     // Asks the yield whether the recordings take the picture of `ms`.
     bool recordersTake(const H264Encoder *hEnc, const H264Encoder *vEnc, const Recorder *recH, const Recorder *recV,
