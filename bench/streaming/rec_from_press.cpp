@@ -2,9 +2,12 @@
 // programme runs in real time (a 1080p test source with its tone), REC is
 // pressed for 6 s (both versions, as the live control records them), and
 // ffprobe reads the span of the pictures in each file. The head a recording
-// misses is what it lost while its files opened. TVX_BENCH_BUSY=N runs N
-// busy loops (2 by default: with every core taken the recordings, which give
-// way, get nothing at all); TVX_BENCH_ROUNDS sets the rounds (5).
+// misses is what it lost while its files opened. Beside the share of the
+// REC's length in the file it gives the pictures in the file against the
+// REC's slots, the losses the recorder counted, the longest a picture stays
+// on, the time from the press to the files being open and from the stop to
+// the files being complete. TVX_BENCH_BUSY=N runs N busy loops (2 by
+// default); TVX_BENCH_ROUNDS sets the rounds (5).
 
 #include "../graphics/BenchSupport.h"
 
@@ -22,8 +25,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 using namespace tvx;
@@ -38,8 +43,14 @@ int busyLoops()
     return set.isEmpty() ? 2 : set.toInt();
 }
 
+struct FileSpan {
+    double seconds = 0;
+    int pictures = 0;
+    double longestGap = 0; // the longest time one picture stays on screen
+};
+
 // The pictures' span: a fragmented file carries no length of its own.
-double fileSeconds(const QString &path, int fps)
+FileSpan fileSpan(const QString &path, int fps)
 {
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of",
@@ -51,9 +62,12 @@ double fileSeconds(const QString &path, int fps)
             if (const double t = line.trimmed().toDouble(&ok); ok)
                 times.push_back(t);
     if (times.empty())
-        return 0;
-    const auto [first, last] = std::minmax_element(times.begin(), times.end());
-    return *last - *first + 1.0 / fps;
+        return {};
+    std::sort(times.begin(), times.end());
+    double gap = 1.0 / fps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gap = std::max(gap, times[i] - times[i - 1]);
+    return {times.back() - times.front() + 1.0 / fps, int(times.size()), gap};
 }
 
 void BM_RecFromThePress(benchmark::State &state)
@@ -72,20 +86,36 @@ void BM_RecFromThePress(benchmark::State &state)
     engine.start();
     const int busy = busyLoops();
     const BusyLoops loops(busy);
-    std::vector<double> kept, missing;
+    std::vector<double> kept, missing, pictures, counted, opening, gaps, closing;
     int round = 0;
     for (auto _ : state) {
         const QString h = dir.filePath(QStringLiteral("h%1.mp4").arg(round));
         const QString v = dir.filePath(QStringLiteral("v%1.mp4").arg(round));
         ++round;
-        engine.startRecording(h, v, s, [](const QString &) {});
+        const auto pressed = std::chrono::steady_clock::now();
+        auto opened = std::make_shared<std::atomic<double>>(kPressSeconds);
+        engine.startRecording(h, v, s, [opened, pressed](const QString &) {
+            *opened = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+        });
         std::this_thread::sleep_for(std::chrono::duration<double>(kPressSeconds));
+        // Counted before the stop detaches them; a picture lost while the
+        // files close is in neither figure.
+        const quint64 lost[] = {engine.outputStats(StreamEngine::Output::recordH).dropped,
+                                engine.outputStats(StreamEngine::Output::recordV).dropped};
         engine.stopRecording(nullptr);
-        engine.waitForRecordings(120000);
+        const auto stopped = std::chrono::steady_clock::now();
+        // A starved encode drains its queue for minutes after the stop.
+        engine.waitForRecordings(-1);
+        closing.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
+        opening.push_back(*opened);
+        int i = 0;
         for (const QString &file : {h, v}) {
-            const double seconds = fileSeconds(file, int(s.fps));
-            kept.push_back(seconds / kPressSeconds);
-            missing.push_back(kPressSeconds - seconds);
+            const FileSpan span = fileSpan(file, int(s.fps));
+            kept.push_back(span.seconds / kPressSeconds);
+            missing.push_back(kPressSeconds - span.seconds);
+            pictures.push_back(span.pictures / (kPressSeconds * double(s.fps)));
+            counted.push_back(double(lost[i++]));
+            gaps.push_back(span.longestGap);
         }
     }
     engine.stop();
@@ -97,6 +127,14 @@ void BM_RecFromThePress(benchmark::State &state)
     state.counters["kept_worst"] = kept.front();
     state.counters["missing_median_s"] = quantile(missing, 0.5);
     state.counters["missing_worst_s"] = missing.back();
+    // Pictures in the file against the REC's slots, and the losses counted.
+    state.counters["pictures_median"] = quantile(pictures, 0.5);
+    state.counters["pictures_worst"] = *std::min_element(pictures.begin(), pictures.end());
+    state.counters["lost_counted_median"] = quantile(counted, 0.5);
+    state.counters["longest_gap_worst_s"] = *std::max_element(gaps.begin(), gaps.end());
+    state.counters["opened_median_s"] = quantile(opening, 0.5);
+    state.counters["opened_worst_s"] = *std::max_element(opening.begin(), opening.end());
+    state.counters["closed_median_s"] = quantile(closing, 0.5); // from the stop to both files complete
 }
 
 } // namespace
