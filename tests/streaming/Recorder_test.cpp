@@ -835,7 +835,8 @@ TEST(Recorder, TheFileLastsToTheStopWhateverItsLastPicturesLacked)
         const std::vector<double> times = pictureTimes(ffprobe, path);
         ASSERT_EQ(times.size(), c.lost > 0 ? 31u : 30u) << c.name;
         const double lastSlot = c.stopMs > 0 ? frameMs(59) : frameMs(29 + c.skipped);
-        EXPECT_NEAR(times.back(), lastSlot / 1000.0, 0.002) << c.name << ": to the last slot before the stop";
+        EXPECT_NEAR(times.back() - times.front(), lastSlot / 1000.0, 0.002)
+            << c.name << ": to the last slot before the stop";
     }
 }
 

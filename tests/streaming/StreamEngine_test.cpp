@@ -1086,15 +1086,15 @@ TEST(StreamEngineOverload, ARecordingStarvedToItsStopLastsUntilTheStop)
     ThreeStreamsAndARecording o("sobrecarga-fim");
     ASSERT_TRUE(o.recording);
     o.holds.set(Output::recordH, true);
-    const qint64 slots = 100;
-    for (qint64 n = 0; n < slots; ++n)
+    const qint64 count = 100;
+    for (qint64 n = 0; n < count; ++n)
         ASSERT_TRUE(o.run(n)) << n;
     const auto record = o.e.engine.outputStats(Output::recordH);
     EXPECT_GT(record.yielded, 0u);
     EXPECT_EQ(record.dropped, record.yielded);
     const std::vector<double> times = o.finish();
     ASSERT_FALSE(times.empty());
-    EXPECT_NEAR(times.back() - times.front(), double(slots - 1) / 30, 0.002) << "to the last slot before the stop";
+    EXPECT_NEAR(times.back() - times.front(), double(count - 1) / 30, 0.002) << "to the last slot before the stop";
     EXPECT_EQ(qint64(times.size()), o.produced - qint64(record.yielded) + 1)
         << "every picture kept, and the last one again at the last slot";
     EXPECT_LE(ThreeStreamsAndARecording::longestGapMs(times), 1000.5);
