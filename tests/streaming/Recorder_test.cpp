@@ -834,8 +834,10 @@ TEST(Recorder, TheFileLastsToTheStopWhateverItsLastPicturesLacked)
         EXPECT_EQ(recorder->droppedPictures(), quint64(c.lost)) << c.name;
         const std::vector<double> times = pictureTimes(ffprobe, path);
         ASSERT_EQ(times.size(), c.lost > 0 ? 31u : 30u) << c.name;
+        // Measured from the second picture: the sound's priming moves all
+        // but the first picture of a fragmented file on by its length.
         const double lastSlot = c.stopMs > 0 ? frameMs(59) : frameMs(29 + c.skipped);
-        EXPECT_NEAR(times.back() - times.front(), lastSlot / 1000.0, 0.002)
+        EXPECT_NEAR(times.back() - times[1], (lastSlot - frameMs(1)) / 1000.0, 0.002)
             << c.name << ": to the last slot before the stop";
     }
 }
