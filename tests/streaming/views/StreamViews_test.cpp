@@ -92,6 +92,16 @@ struct StreamViews : ::testing::Test, ControllerFixture {
         return s;
     }
 
+    // REC pressed with `s`: the recording's files wait at their opening
+    // until `held` lets them go.
+    void startHeldRecording(const StreamSettings &s, HeldOpening &held)
+    {
+        c->stream().setSettings(s);
+        c->streamEngine().setBeforeOpen(held.hook());
+        c->streamController().startRecording();
+        ASSERT_TRUE(held.waitEntered(1));
+    }
+
     StreamDestination destination(const QString &name, bool enabled = true)
     {
         StreamDestination d;
@@ -662,11 +672,8 @@ TEST_F(StreamViews, TheRecordingCountsFromItsFirstPictureInAFile)
     StreamDock dock(c->streamController());
     dock.show();
     const QString folder = freshFolder(QStringLiteral("gravacao-contada"));
-    c->stream().setSettings(blackRecording(folder));
     HeldOpening held;
-    c->streamEngine().setBeforeOpen(held.hook());
-    c->streamController().startRecording();
-    ASSERT_TRUE(held.waitEntered(1));
+    ASSERT_NO_FATAL_FAILURE(startHeldRecording(blackRecording(folder), held));
     EXPECT_TRUE(c->stream().recording());
     EXPECT_FALSE(c->stream().recordStartedAt().has_value());
     EXPECT_EQ(dock.recText()->text(), "REC abrindo…");
@@ -688,11 +695,8 @@ TEST_F(StreamViews, ARecordingThatCannotOpenIsToldOnTheDockAndThePhone)
     StreamDock dock(c->streamController());
     dock.show();
     const QString folder = freshFolder(QStringLiteral("gravacao-sem-pasta"));
-    c->stream().setSettings(blackRecording(folder));
     HeldOpening held;
-    c->streamEngine().setBeforeOpen(held.hook());
-    c->streamController().startRecording();
-    ASSERT_TRUE(held.waitEntered(1));
+    ASSERT_NO_FATAL_FAILURE(startHeldRecording(blackRecording(folder), held));
     // The folder becomes a plain file before the files are made.
     ASSERT_TRUE(QDir(folder).removeRecursively());
     QFile blocker(folder);
@@ -869,12 +873,8 @@ TEST_F(StreamViews, ARecordingAnswersAtOnceWhileItsFilesOpen)
     s.recordVertical = true;
     s.vertical.width = 180;
     s.vertical.height = 320;
-    c->stream().setSettings(s);
     HeldOpening held;
-    c->streamEngine().setBeforeOpen(held.hook());
-
-    c->streamController().startRecording();
-    ASSERT_TRUE(held.waitEntered(1));
+    ASSERT_NO_FATAL_FAILURE(startHeldRecording(s, held));
     EXPECT_TRUE(c->stream().recording());
     EXPECT_EQ(dock.recordButton()->text(), "PARAR");
     EXPECT_TRUE(dock.messageLabel()->text().contains("Gravando em"));
