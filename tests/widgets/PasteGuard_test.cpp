@@ -214,6 +214,19 @@ protected:
             note->hide();
     }
 
+    // An owner that answers at once, pasted at the end of the multi-line
+    // field: it lands whole, whatever paste came before.
+    void pasteAnsweredAtTheTextsEnd()
+    {
+        const QString pasted = QStringLiteral("TEXTO NORMAL COLADO");
+        Owner healthy(display, Owner::Kind::answers, pasted.toUtf8());
+        ASSERT_TRUE(healthy.owns());
+        text->moveCursor(QTextCursor::End);
+        pasteByKey(text);
+        EXPECT_TRUE(processEventsUntil([&] { return text->toPlainText() == "Texto de antes" + pasted; }, 20000))
+            << text->toPlainText().toStdString();
+    }
+
     const QByteArray display = qgetenv("DISPLAY");
     QWidget window;
     QLineEdit *line = nullptr;
@@ -294,13 +307,7 @@ TEST_F(PasteInAnXWindow, AnOwnerThatSendsAByteNowAndThenHoldsNoLaterPaste)
         EXPECT_LT(slow.piecesSent(), trickled.size()) << "given up while the owner still sent";
         EXPECT_EQ(line->text(), "Texto de antes");
     }
-    const QString pasted = QStringLiteral("TEXTO NORMAL COLADO");
-    Owner healthy(display, Owner::Kind::answers, pasted.toUtf8());
-    ASSERT_TRUE(healthy.owns());
-    text->moveCursor(QTextCursor::End);
-    pasteByKey(text);
-    EXPECT_TRUE(processEventsUntil([&] { return text->toPlainText() == "Texto de antes" + pasted; }, 20000))
-        << text->toPlainText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(pasteAnsweredAtTheTextsEnd());
     EXPECT_EQ(line->text(), "Texto de antes");
 }
 
@@ -313,15 +320,7 @@ TEST_F(PasteInAnXWindow, ANewerPasteGivesTheOlderUp)
     line->end(false);
     pasteByKey(line);
     ASSERT_TRUE(processEventsUntil([&] { return slow.piecesSent() > 0; }, 20000));
-    const QString pasted = QStringLiteral("TEXTO NORMAL COLADO");
-    {
-        Owner healthy(display, Owner::Kind::answers, pasted.toUtf8());
-        ASSERT_TRUE(healthy.owns());
-        text->moveCursor(QTextCursor::End);
-        pasteByKey(text);
-        EXPECT_TRUE(processEventsUntil([&] { return text->toPlainText() == "Texto de antes" + pasted; }, 20000))
-            << text->toPlainText().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(pasteAnsweredAtTheTextsEnd());
     EXPECT_FALSE(noteUp(line)) << "a paste given up for a newer one is not the owner's silence";
     // One paste more into the first field: the older one, had it come, was before it.
     Owner healthy(display, Owner::Kind::answers, QByteArray("!"));
