@@ -163,6 +163,22 @@ protected:
     QAction *command(const QString &title) { return app->menus()->command(title); }
     ViewSettings &view() { return *app->viewSettings(); }
 
+    // Opens every section the inspector shows, so that their fields count too.
+    static void openVisibleSections(QWidget *inspector)
+    {
+        for (auto *section : inspector->findChildren<InspectorSection *>())
+            if (section->isVisible())
+                section->setOpen(true);
+        QCoreApplication::processEvents();
+    }
+    // The page of Alt+(i + 1), with the inspector's sections open.
+    void showPageOpen(QWidget *inspector, int i)
+    {
+        QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + i), Qt::AltModifier);
+        QCoreApplication::processEvents();
+        openVisibleSections(inspector);
+    }
+
     std::unique_ptr<TavrixelApp> app;
     QString statePath;
 };
@@ -1731,10 +1747,7 @@ TEST_P(FootballPage, IsWholeOnEveryTabAtBothSizesWithThePanelOpen)
             QWidget *inspector = window().findChild<QWidget *>(QStringLiteral("inspector"));
             ASSERT_NE(inspector, nullptr);
             ASSERT_TRUE(inspector->isVisible());
-            for (auto *section : inspector->findChildren<InspectorSection *>())
-                if (section->isVisible())
-                    section->setOpen(true);
-            QCoreApplication::processEvents();
+            openVisibleSections(inspector);
             EXPECT_EQ(cutOffUnder(page, central).join("\n").toStdString(), "");
             EXPECT_EQ(cutOffUnder(inspector, central).join("\n").toStdString(), "");
             for (QWidget *root : {page, inspector})
@@ -1899,14 +1912,7 @@ TEST_P(WindowAtDesktopText, ALongTextInEveryFieldWidensNoColumnAtBothSizes)
     // every field filled; what a field writes refreshes others (the style's
     // name in "Editando", a source's in the Holyrics picker, the clubs'
     // names on the desk), so the filling goes on until nothing is left.
-    const auto showPage = [&](int i) {
-        QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + i), Qt::AltModifier);
-        QCoreApplication::processEvents();
-        for (auto *section : inspector->findChildren<InspectorSection *>())
-            if (section->isVisible())
-                section->setOpen(true);
-        QCoreApplication::processEvents();
-    };
+    const auto showPage = [&](int i) { showPageOpen(inspector, i); };
     QSet<QWidget *> filled;
     const auto fillVisible = [&] {
         for (int round = 0; round < 3; ++round) {
@@ -2092,12 +2098,7 @@ TEST_F(Window, AShowOfMegabyteTextsHandsNoWidgetMoreThanItShows)
             found << handedTooMuch(w);
     };
     for (int i = 0; i < 7; ++i) {
-        QTest::keyClick(&window(), Qt::Key(Qt::Key_1 + i), Qt::AltModifier);
-        QCoreApplication::processEvents();
-        for (auto *section : inspector->findChildren<InspectorSection *>())
-            if (section->isVisible())
-                section->setOpen(true);
-        QCoreApplication::processEvents();
+        showPageOpen(inspector, i);
         if (auto *football = window().findChild<FootballCenterView *>(); football && football->isVisible()) {
             football->setTab(1);
             QCoreApplication::processEvents();
