@@ -138,31 +138,39 @@ TEST_F(StateFile, QuitWithAMegabyteShowWritesTheWholeShow)
     EXPECT_EQ(disk.encodeCompact(), controller->currentState().encodeCompact());
 }
 
-// A save hands over its snapshot and returns; the writer encodes it, and the
-// writes land in the order asked for, so a slow early snapshot never
-// replaces a later one.
-TEST(StateStoreWrites, EncodeOnTheWriterAndLandInOrder)
+// A save hands over its snapshot and returns; the writer encodes it. While
+// it writes, later saves queue: only the last of them is encoded and
+// written, so the writes never fall behind and never land out of order.
+TEST(StateStoreWrites, EncodeOnTheWriterAndKeepOnlyTheLatestQueued)
 {
     const QString folder = freshFolder(QStringLiteral("escrita"));
     StateStore store(folder + QStringLiteral("/estado.json"));
     const std::thread::id caller = std::this_thread::get_id();
-    std::promise<void> release;
+    std::promise<void> started, release;
     std::shared_future<void> released = release.get_future().share();
     bool encodedByCaller = true;
     store.writeLater([&] {
         encodedByCaller = std::this_thread::get_id() == caller;
+        started.set_value();
         if (!encodedByCaller)
             released.wait();
-        return QByteArray(R"({"antigo":true})");
+        return QByteArray(R"({"primeiro":true})");
     });
-    store.writeLater([] { return QByteArray(R"({"novo":true})"); });
+    started.get_future().wait();
+    bool middleEncoded = false;
+    store.writeLater([&] {
+        middleEncoded = true;
+        return QByteArray(R"({"meio":true})");
+    });
+    store.writeLater([] { return QByteArray(R"({"ultimo":true})"); });
     release.set_value();
     store.drain();
     EXPECT_FALSE(encodedByCaller);
+    EXPECT_FALSE(middleEncoded);
     EXPECT_EQ(store.writesDone(), 2);
     QFile file(store.path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray(R"({"novo":true})"));
+    EXPECT_EQ(file.readAll(), QByteArray(R"({"ultimo":true})"));
     QDir(folder).removeRecursively();
 }
 

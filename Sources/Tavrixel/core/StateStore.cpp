@@ -49,7 +49,12 @@ bool StateStore::writeOnWorker(const Encoding &encode, QString *error)
 
 void StateStore::writeLater(Encoding encode)
 {
-    worker_.post([this, encode = std::move(encode)] {
+    const int asked = ++asked_;
+    worker_.post([this, asked, encode = std::move(encode)] {
+        // A write asked for since carries a newer snapshot: encoding this one
+        // too would only let the writes fall behind the saves.
+        if (asked != asked_.load())
+            return;
         QString error;
         const bool ok = writeOnWorker(encode, &error);
         QMetaObject::invokeMethod(this, [this, ok, error] { emit writeFinished(ok, error); }, Qt::QueuedConnection);
@@ -65,6 +70,7 @@ bool StateStore::writeNow(Encoding encode, QString *error)
 {
     bool ok = false;
     QString reason;
+    ++asked_;
     worker_.post([&] { ok = writeOnWorker(encode, &reason); });
     worker_.waitIdle();
     if (error)

@@ -12,7 +12,8 @@
 // The state file "estado.json": where it lives, reading it at start, and
 // encoding and writing it on the worker thread "tavrixel.salvar" (atomically,
 // 0600). Writes land in the order they were asked for and never overlap, so a
-// later snapshot is never overwritten by an earlier one. Failures come back to
+// later snapshot is never overwritten by an earlier one; an earlier one still
+// queued is dropped. Failures come back to
 // the main thread through `writeFinished`.
 namespace tvx {
 
@@ -39,7 +40,8 @@ public:
     // snapshot of its own, never the live records.
     using Encoding = std::function<QByteArray()>;
 
-    // Queues a write and returns at once.
+    // Queues a write and returns at once. A queued write not yet begun is
+    // dropped when a later one is asked for.
     void writeLater(Encoding encode);
     void writeLater(const QByteArray &bytes);
     // Writes after every queued write and waits for it; false with a
@@ -60,6 +62,7 @@ private:
     QString path_;
     std::atomic<bool> refused_{false};
     std::atomic<int> writesDone_{0};
+    std::atomic<int> asked_{0};  // writes asked for; the last one asked is never dropped
     SerialWorker worker_; // last: its thread ends before the fields its writes use
 };
 
