@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HeldOpening.h"
 #include "MediaCheck.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSize>
 
 #include <algorithm>
@@ -498,6 +500,33 @@ TEST(Recorder, AFailedRecordingKeepsWhatItWroteAndPlays)
     const QJsonObject info = probe(ffprobe, folder + "/movido.mov");
     EXPECT_GE(streamOf(info, "video").value("nb_read_frames").toString().toInt(), 7 * kFps);
     EXPECT_GE(streamOf(info, "audio").value("nb_read_frames").toString().toInt() * 1024 / 48000, 6);
+}
+
+// The first picture reaches the writer after more than FFmpeg's 10 s of
+// interleaving of sound (the recording's encoder held up on a busy machine,
+// its sound on time), and the file goes right then, so it ends on that one
+// picture. Before, the sound went out first, the picture started before the
+// file, and FFmpeg aborted the program at the trailer.
+TEST(Recorder, AFileEndingOnAFirstPictureLateBehindItsSoundCloses)
+{
+    const QString folder = freshFolder("som-adiante");
+    HeldOpening encoder; // holds the encode of the first picture
+    RecorderOptions options = fastOptions();
+    options.beforeEncode = encoder.hook();
+    QString error;
+    auto recorder = Recorder::create(folder + "/a.mp4", RecordContainer::mp4, 320, 180, kFps, 1000, &error, options);
+    ASSERT_TRUE(recorder) << error.toStdString();
+    const auto letGo = qScopeGuard([&] { encoder.release(); }); // before the recorder waits for it
+    Feed f = makeFeed(320, 180, 2);
+    recorder->appendVideo(f.pictures[0], 0);
+    ASSERT_TRUE(encoder.waitEntered(1));
+    f.audioMs = 100; // more than a picture's length after the first picture
+    feedAudio(*recorder, f, 12000);
+    // Gone before the first picture is written: the writer fails on it.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    encoder.release();
+    feed(*recorder, f, 1, kFps, 0);
+    EXPECT_EQ(finishAndWait(*recorder), QStringLiteral("o arquivo da gravação foi removido ou movido"));
 }
 
 // Programme sound with NaN and infinities in it (a broken sound file that

@@ -507,13 +507,9 @@ void Recorder::muxVideo(const EncodedVideo &frame)
         options_.beforeWrite();
     if (closed_ || failed())
         return;
-    if (!headerWritten_) {
-        if (!frame.keyframe || !writeHeader(frame.avcC))
-            return;
-        for (const AACEncoder::Packet &p : heldAudio_)
-            writeAudio(p);
-        heldAudio_.clear();
-    }
+    const bool first = !headerWritten_;
+    if (first && (!frame.keyframe || !writeHeader(frame.avcC)))
+        return;
     qint64 startMs;
     {
         std::lock_guard guard(lock_);
@@ -538,6 +534,15 @@ void Recorder::muxVideo(const EncodedVideo &frame)
     // A keyframe closes the fragment before it: the file holds up to it.
     if (frame.keyframe && wholeBytes_ > before)
         keptMs_ = pts;
+    // The sound held for the header follows the first picture. Given first,
+    // more than the muxer's 10 s of interleaving went out ahead of it, and
+    // the picture then started before the file did: FFmpeg aborts the
+    // program at the next fragment or the trailer.
+    if (first) {
+        for (const AACEncoder::Packet &p : heldAudio_)
+            writeAudio(p);
+        heldAudio_.clear();
+    }
     if (frame.keyframe)
         checkFileStillThere(); // a stat every couple of seconds costs nothing
     if (!firstPictureTold_ && !failed()) {
