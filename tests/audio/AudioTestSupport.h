@@ -24,30 +24,47 @@ inline std::vector<float> sine(double hz, float amplitude, int frames, double ra
     return s;
 }
 
+inline void appendU16(QByteArray &b, quint16 v)
+{
+    b.append(char(v & 0xff));
+    b.append(char(v >> 8));
+}
+
+inline void appendU32(QByteArray &b, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xff));
+}
+
+// A WAV file's header for `frames` of `count` channels, `format` 1 (PCM) or
+// 3 (IEEE float), each sample `sampleBytes` long.
+inline QByteArray wavHeader(quint16 format, quint16 count, int rate, quint16 sampleBytes, quint32 frames)
+{
+    const quint32 dataBytes = frames * count * sampleBytes;
+    QByteArray b;
+    b.append("RIFF");
+    appendU32(b, 36 + dataBytes);
+    b.append("WAVEfmt ");
+    appendU32(b, 16);
+    appendU16(b, format);
+    appendU16(b, count);
+    appendU32(b, quint32(rate));
+    appendU32(b, quint32(rate) * count * sampleBytes);
+    appendU16(b, quint16(count * sampleBytes));
+    appendU16(b, quint16(sampleBytes * 8));
+    b.append("data");
+    appendU32(b, dataBytes);
+    return b;
+}
+
 // A 16-bit PCM WAV file of these planar channels.
 inline void writeWav(const QString &path, const std::vector<std::vector<float>> &channels, int rate)
 {
     const quint32 frames = quint32(channels.front().size());
-    const quint16 count = quint16(channels.size());
-    const quint32 dataBytes = frames * count * 2;
-    QByteArray b;
-    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xff)); };
-    auto u16 = [&](quint16 v) { b.append(char(v & 0xff)); b.append(char(v >> 8)); };
-    b.append("RIFF");
-    u32(36 + dataBytes);
-    b.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(count);
-    u32(quint32(rate));
-    u32(quint32(rate) * count * 2);
-    u16(quint16(count * 2));
-    u16(16);
-    b.append("data");
-    u32(dataBytes);
+    QByteArray b = wavHeader(1, quint16(channels.size()), rate, 2, frames);
     for (quint32 i = 0; i < frames; ++i)
         for (const auto &c : channels)
-            u16(quint16(qint16(std::lround(std::clamp(c[i], -1.0f, 1.0f) * 32767.0f))));
+            appendU16(b, quint16(qint16(std::lround(std::clamp(c[i], -1.0f, 1.0f) * 32767.0f))));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(b);
@@ -58,28 +75,12 @@ inline void writeWav(const QString &path, const std::vector<std::vector<float>> 
 inline void writeFloatWav(const QString &path, const std::vector<std::vector<float>> &channels, int rate)
 {
     const quint32 frames = quint32(channels.front().size());
-    const quint16 count = quint16(channels.size());
-    const quint32 dataBytes = frames * count * 4;
-    QByteArray b;
-    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xff)); };
-    auto u16 = [&](quint16 v) { b.append(char(v & 0xff)); b.append(char(v >> 8)); };
-    b.append("RIFF");
-    u32(36 + dataBytes);
-    b.append("WAVEfmt ");
-    u32(16);
-    u16(3); // IEEE float
-    u16(count);
-    u32(quint32(rate));
-    u32(quint32(rate) * count * 4);
-    u16(quint16(count * 4));
-    u16(32);
-    b.append("data");
-    u32(dataBytes);
+    QByteArray b = wavHeader(3, quint16(channels.size()), rate, 4, frames);
     for (quint32 i = 0; i < frames; ++i)
         for (const auto &c : channels) {
             quint32 bits;
             std::memcpy(&bits, &c[i], 4);
-            u32(bits);
+            appendU32(b, bits);
         }
     QFile f(path);
     f.open(QIODevice::WriteOnly);
