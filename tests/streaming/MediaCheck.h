@@ -205,4 +205,17 @@ inline QJsonObject probe(const QString &ffprobe, const QString &path, bool decod
     return QJsonDocument::fromJson(r.out).object();
 }
 
+// The file's picture times in seconds, in order.
+inline std::vector<double> pictureTimes(const QString &ffprobe, const QString &path)
+{
+    const ProgramRun run = runProgram(ffprobe, {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                "packet=pts_time", "-of", "csv=p=0", path});
+    std::vector<double> times;
+    for (const QByteArray &line : run.out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 } // namespace tvx::test

@@ -736,19 +736,6 @@ TEST(Recorder, StalledDiskDropsWritesPastTheBound)
     EXPECT_GT(drained.load(), 4 * 200000);
 }
 
-// The file's picture times in seconds, in order.
-std::vector<double> pictureTimes(const QString &ffprobe, const QString &path)
-{
-    const ProgramRun run = runProgram(ffprobe, {"-v", "error", "-select_streams", "v", "-show_entries",
-                                                "packet=pts_time", "-of", "csv=p=0", path});
-    std::vector<double> times;
-    for (const QByteArray &line : run.out.split('\n'))
-        if (!line.trimmed().isEmpty())
-            times.push_back(line.trimmed().toDouble());
-    std::sort(times.begin(), times.end());
-    return times;
-}
-
 // A writer that can be held, as a busy disk or a starved thread holds it.
 struct HeldWriter {
     struct Gate {

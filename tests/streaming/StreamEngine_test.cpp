@@ -65,15 +65,22 @@ StreamEngine::VideoConfig plain(int w = 64, int h = 36)
     return c;
 }
 
-// Both versions of a small programme, 30 fps, to MPEG-4.
-StreamSettings smallRecording()
+// Both versions of a small programme, 30 fps, the 9:16 one the 16:9 turned.
+StreamSettings smallProgramme(int w = 320, int h = 180)
 {
     StreamSettings s;
-    s.width = 320;
-    s.height = 180;
+    s.width = w;
+    s.height = h;
     s.fps = 30;
-    s.vertical.width = 180;
-    s.vertical.height = 320;
+    s.vertical.width = h;
+    s.vertical.height = w;
+    return s;
+}
+
+// A small programme recorded to MPEG-4.
+StreamSettings smallRecording()
+{
+    StreamSettings s = smallProgramme();
     s.recordContainer = RecordContainer::mp4;
     return s;
 }
@@ -433,14 +440,10 @@ TEST(StreamEngineVideo, LateTicksRepeatTheLastPictureSoTheRecordingKeepsEveryGri
     e.engine.stopRecording(nullptr);
     ASSERT_TRUE(e.engine.waitForRecordings(120000));
     for (const QString name : {"h.mp4", "v.mp4"}) {
-        const test::ProgramRun r = test::runProgram(test::findProgram("ffprobe"),
-                                                    {"-v", "error", "-select_streams", "v", "-show_entries",
-                                                     "packet=pts_time", "-of", "csv=p=0", folder + "/" + name});
-        QStringList times = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
-        std::sort(times.begin(), times.end(), [](const QString &a, const QString &b) { return a.toDouble() < b.toDouble(); });
-        ASSERT_EQ(times.size(), 15) << name.toStdString() << ": every slot from 0 to 14 holds a picture";
-        for (int i = 0; i < 15; ++i)
-            EXPECT_NEAR(times[i].toDouble() - times[0].toDouble(), i / 30.0, 0.002) << name.toStdString() << " " << i;
+        const std::vector<double> times = test::pictureTimes(test::findProgram("ffprobe"), folder + "/" + name);
+        ASSERT_EQ(times.size(), 15u) << name.toStdString() << ": every slot from 0 to 14 holds a picture";
+        for (size_t i = 0; i < 15; ++i)
+            EXPECT_NEAR(times[i] - times[0], i / 30.0, 0.002) << name.toStdString() << " " << i;
     }
 }
 
@@ -484,14 +487,8 @@ TEST(StreamEngineRecording, AFailureIsPassedOnAtOnceAndQuittingWaitsForFilesStil
     // Real time: the recorder's writer needs pictures and keyframes.
     Renderer renderer{MediaClock::system(), showLayers()};
     StreamEngine engine(renderer);
-    StreamSettings s;
-    s.width = 320;
-    s.height = 180;
-    s.fps = 30;
+    StreamSettings s = smallRecording();
     s.keyframeSeconds = 1;
-    s.vertical.width = 180;
-    s.vertical.height = 320;
-    s.recordContainer = RecordContainer::mp4;
     engine.applySettings(s);
     TestSource source(320, 180, 30, &engine.mixer(), QStringLiteral("teste:tom"));
     source.start();
@@ -543,11 +540,7 @@ TEST(StreamEnginePublishers, EncodersLiveWhilePublishersOfTheirFormatDo)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
     StreamEngine engine(renderer);
-    StreamSettings s;
-    s.width = 320;
-    s.height = 180;
-    s.vertical.width = 180;
-    s.vertical.height = 320;
+    StreamSettings s = smallProgramme();
     s.vertical.videoKbps = 800;
     s.videoKbps = 1200;
     s.autoReconnect = false;
@@ -630,12 +623,7 @@ TEST(StreamEngineRecording, StartsReturnAtOnceAndAStopDuringTheOpenLeavesNoFile)
 {
     Renderer renderer{MediaClock::system(), showLayers()};
     StreamEngine engine(renderer);
-    StreamSettings s;
-    s.width = 320;
-    s.height = 180;
-    s.vertical.width = 180;
-    s.vertical.height = 320;
-    s.recordContainer = RecordContainer::mp4;
+    const StreamSettings s = smallRecording();
     test::HeldOpening held;
     engine.setBeforeOpen(held.hook());
     const QString folder = test::freshFolder("abrindo");
@@ -938,12 +926,8 @@ struct ThreeStreamsAndARecording {
 
     explicit ThreeStreamsAndARecording(const QString &folder)
     {
-        StreamSettings s;
-        s.width = 160;
-        s.height = 96;
+        StreamSettings s = smallProgramme(160, 96);
         s.videoKbps = 400;
-        s.vertical.width = 96;
-        s.vertical.height = 160;
         s.vertical.videoKbps = 300;
         s.autoReconnect = false;
         s.recordContainer = RecordContainer::mov;
@@ -987,15 +971,7 @@ struct ThreeStreamsAndARecording {
         e.engine.stopRecording(nullptr);
         if (!e.engine.waitForRecordings(120000))
             return {};
-        const auto run = test::runProgram(test::findProgram("ffprobe"), {"-v", "error", "-select_streams", "v",
-                                                                         "-show_entries", "packet=pts_time", "-of",
-                                                                         "csv=p=0", file});
-        std::vector<double> times;
-        for (const QByteArray &line : run.out.split('\n'))
-            if (!line.trimmed().isEmpty())
-                times.push_back(line.trimmed().toDouble());
-        std::sort(times.begin(), times.end());
-        return times;
+        return test::pictureTimes(test::findProgram("ffprobe"), file);
     }
     static double longestGapMs(const std::vector<double> &times)
     {
