@@ -6,6 +6,7 @@
 #include "graphics/show/ShowLayers.h"
 
 #include "support/TestSupport.h"
+#include "web_page_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,6 @@
 using namespace tvx;
 
 namespace {
-
-// A live state whose web-source layer covers the frame with one colour, so a
-// frame's pixels show which state it was drawn from.
-void showPage(Renderer &renderer, std::shared_ptr<WebFrameStore> store, QRgb premultiplied)
-{
-    QImage page(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    page.fill(premultiplied);
-    store->set(page);
-    renderer.setWebFrames(store);
-    renderer.write([](GraphicsState &s) {
-        s.edit<ChurchGraphics>().web = Fade{1, 1, 0, 0};
-        s.edit<ChurchGraphics>().webSettings = {1920, 1080, {0.5, 0.5, 1}};
-    });
-}
 
 quint32 pixelAt(const Frame &frame, int x, int y)
 {
@@ -104,7 +91,7 @@ TEST(GraphicsBus, DrawsTheLiveStateAndNeverRewritesAHeldFrame)
     ManualClock clock(100);
     Renderer renderer(clock, showLayers());
     auto store = std::make_shared<WebFrameStore>();
-    showPage(renderer, store, qRgba(0, 0, 200, 255));
+    test::showPage(renderer, qRgba(0, 0, 200, 255), store);
     const auto held = renderer.bus().frame(1920, 1080);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(pixelAt(*held, 10, 10), qRgba(0, 0, 200, 255));
@@ -114,7 +101,7 @@ TEST(GraphicsBus, DrawsTheLiveStateAndNeverRewritesAHeldFrame)
         live.edit = Renderer::EditSpec{[](const GraphicsState &, GraphicsState &) {}, {}};
         live.draft.edit<ChurchGraphics>().web = Fade{};
     });
-    showPage(renderer, store, qRgba(200, 0, 0, 255));
+    test::showPage(renderer, qRgba(200, 0, 0, 255), store);
     for (int i = 0; i < 8; ++i) {  // more renders than the pool keeps
         clock.advance(0.02);
         const auto fresh = renderer.bus().frame(1920, 1080);

@@ -6,6 +6,7 @@
 #include "graphics/OutputConversion.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/show/ShowLayers.h"
+#include "web_page_fixture.h"
 
 #include <QFile>
 #include <QProcess>
@@ -45,19 +46,6 @@ std::vector<uchar> testPicture(int w, int h)
             p[0] = uchar(b), p[1] = uchar(g), p[2] = uchar(r), p[3] = uchar(a);
         }
     return bgra;
-}
-
-void showPage(Renderer &renderer, QRgb premultiplied)
-{
-    auto store = std::make_shared<WebFrameStore>();
-    QImage page(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    page.fill(premultiplied);
-    store->set(page);
-    renderer.setWebFrames(store);
-    renderer.write([](GraphicsState &s) {
-        s.edit<ChurchGraphics>().web = Fade{1, 1, 0, 0};
-        s.edit<ChurchGraphics>().webSettings = {1920, 1080, {0.5, 0.5, 1}};
-    });
 }
 
 } // namespace
@@ -139,7 +127,7 @@ TEST(Conversion, DeviceFramesPremultipliedOrStraight)
 {
     ManualClock clock;
     Renderer renderer(clock, showLayers());
-    showPage(renderer, qRgba(128, 128, 128, 128));  // 50 % white, premultiplied
+    test::showPage(renderer, qRgba(128, 128, 128, 128));  // 50 % white, premultiplied
 
     std::vector<uchar> bgra(size_t(1920) * 4 * 1080);
     renderer.renderOutput(bgra.data(), 1920, 1080, 1920 * 4);
