@@ -60,6 +60,16 @@ struct WireLog {
     }
 };
 
+// Starts playback on the first output, filled by `fill`; the driver's reason
+// when it refuses.
+::testing::AssertionResult started(CountingFill &fill, std::uint32_t mode = hi59, int keyMode = 0)
+{
+    char error[512] = {};
+    if (dlb_start(0, mode, keyMode, &CountingFill::fill, &fill, error, sizeof error) == 1)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << error;
+}
+
 std::uint64_t lateFrames()
 {
     std::uint64_t late = 0;
@@ -75,8 +85,7 @@ TEST(DeckLinkPlayback, KeyedOutputCarriesTheFillAndItsAlphaAsKey)
         test::SimulatedDeckLink sim;
         ASSERT_EQ(dlb_refresh_devices(), 2);
         CountingFill fill;
-        char error[512] = {};
-        ASSERT_EQ(dlb_start(0, hi59, keyMode, &CountingFill::fill, &fill, error, sizeof error), 1) << error;
+        ASSERT_TRUE(started(fill, hi59, keyMode));
         const auto output = sim.driver->output(0);
         EXPECT_TRUE(output->keyerOn());
         EXPECT_EQ(output->keyerExternal(), keyMode == 0);
@@ -105,8 +114,7 @@ TEST(DeckLinkPlayback, PicturesAreRenderedJustInTime)
     test::SimulatedDeckLink sim;
     dlb_refresh_devices();
     CountingFill fill;
-    char error[512] = {};
-    ASSERT_EQ(dlb_start(0, hi59, 0, &CountingFill::fill, &fill, error, sizeof error), 1) << error;
+    ASSERT_TRUE(started(fill));
     const auto output = sim.driver->output(0);
     std::atomic<int> ahead{0};
     output->setOnShow([&](dlb::VideoFrame &frame, double) {
@@ -128,8 +136,7 @@ TEST(DeckLinkPlayback, SlowFillRepeatsTheLastPictureAndRecovers)
     test::SimulatedDeckLink sim;
     dlb_refresh_devices();
     CountingFill fill;
-    char error[512] = {};
-    ASSERT_EQ(dlb_start(0, hi59, 0, &CountingFill::fill, &fill, error, sizeof error), 1) << error;
+    ASSERT_TRUE(started(fill));
     const auto output = sim.driver->output(0);
     WireLog wire;
     wire.attach(*output);
@@ -188,8 +195,7 @@ TEST(DeckLinkPlayback, StopWaitsForCompletionsInFlight)
     test::SimulatedDeckLink sim;
     dlb_refresh_devices();
     CountingFill fill;
-    char error[512] = {};
-    ASSERT_EQ(dlb_start(0, dlb::fourcc("hp50"), 2, &CountingFill::fill, &fill, error, sizeof error), 1) << error;
+    ASSERT_TRUE(started(fill, dlb::fourcc("hp50"), 2));
     const auto output = sim.driver->output(0);
     ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > 3; }));
     SimulatedOutputDriver::Faults slow;
