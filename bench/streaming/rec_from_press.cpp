@@ -6,7 +6,8 @@
 // REC's length in the file it gives the pictures in the file against the
 // REC's slots, the losses the recorder counted, the longest a picture stays
 // on, the time from the press to the files being open and from the stop to
-// the files being complete. TVX_BENCH_BUSY=N runs N busy loops (2 by
+// the files being complete, and how long a quit right after a REC takes to
+// finish it (the engine's limit, then the file is cut). TVX_BENCH_BUSY=N runs N busy loops (2 by
 // default); TVX_BENCH_ROUNDS sets the rounds (5).
 
 #include "../graphics/BenchSupport.h"
@@ -118,8 +119,15 @@ void BM_RecFromThePress(benchmark::State &state)
             gaps.push_back(span.longestGap);
         }
     }
+    // One more REC, ended by a quit: the drain is bounded by the engine's limit.
+    engine.startRecording(dir.filePath(QStringLiteral("hq.mp4")), dir.filePath(QStringLiteral("vq.mp4")), s, {});
+    std::this_thread::sleep_for(std::chrono::duration<double>(kPressSeconds));
+    const auto quitting = std::chrono::steady_clock::now();
+    engine.finishRecordings();
+    const double quit = std::chrono::duration<double>(std::chrono::steady_clock::now() - quitting).count();
     engine.stop();
     source.stop();
+    state.counters["quit_drain_s"] = quit;
     std::sort(kept.begin(), kept.end());
     std::sort(missing.begin(), missing.end());
     state.counters["busy_loops"] = busy;
