@@ -8,6 +8,7 @@
 #include "church/ChurchGraphics.h"
 #include "church/Pix.h"
 #include "church/WebFrameStore.h"
+#include "church/offering_fixture.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/show/ShowLayers.h"
 
@@ -32,18 +33,6 @@ double cpuMs()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-OfferingSettings offering()
-{
-    OfferingSettings o;
-    o.pixKey = QStringLiteral("12.345.678/0001-95");
-    o.pixName = QStringLiteral("Igreja Batista Central");
-    o.pixCity = QStringLiteral("São Paulo");
-    o.bank = QStringLiteral("Banco do Brasil");
-    o.agency = QStringLiteral("0001");
-    o.account = QStringLiteral("12345-6");
-    return o;
 }
 
 GraphicsState layer(int which)
@@ -74,11 +63,8 @@ GraphicsState layer(int which)
     case 4:
     case 5:
     case 6:
-        c.offering = on;
-        c.offeringSettings = offering();
-        c.offeringSettings.layout = std::array{OfferingLayout::card, OfferingLayout::side,
-                                               OfferingLayout::fullscreen}[size_t(which - 4)];
-        c.offeringQR = Pix::qrImage(*Pix::payload(c.offeringSettings), 900);
+        test::putOffering(c, std::array{OfferingLayout::card, OfferingLayout::side,
+                                        OfferingLayout::fullscreen}[size_t(which - 4)]);
         break;
     case 7:
         c.web = on;
@@ -185,7 +171,7 @@ BENCHMARK(BM_LyricsChange)->Arg(1080)->Iterations(300)->Unit(benchmark::kMillise
 
 void BM_PixQrBuild(benchmark::State &state)
 {
-    const QString text = *Pix::payload(offering());
+    const QString text = *Pix::payload(test::pixOffering());
     std::vector<double> all;
     std::vector<double> cpu;
     for (auto _ : state) {

@@ -7,10 +7,9 @@
 
 namespace tvx::test {
 
-inline void putOffering(ChurchGraphics &c, OfferingLayout layout)
+inline OfferingSettings pixOffering(OfferingLayout layout = OfferingLayout::card)
 {
-    c.offering = Fade{1, 1, 0, 0};
-    OfferingSettings &o = c.offeringSettings;
+    OfferingSettings o;
     o.layout = layout;
     o.pixKeyType = PixKeyType::cnpj;
     o.pixKey = QStringLiteral("12.345.678/0001-95");
@@ -19,7 +18,14 @@ inline void putOffering(ChurchGraphics &c, OfferingLayout layout)
     o.bank = QStringLiteral("Banco do Brasil");
     o.agency = QStringLiteral("0001");
     o.account = QStringLiteral("12345-6");
-    c.offeringQR = Pix::qrImage(*Pix::payload(o), 900);
+    return o;
+}
+
+inline void putOffering(ChurchGraphics &c, OfferingLayout layout)
+{
+    c.offering = Fade{1, 1, 0, 0};
+    c.offeringSettings = pixOffering(layout);
+    c.offeringQR = Pix::qrImage(*Pix::payload(c.offeringSettings), 900);
 }
 
 } // namespace tvx::test
