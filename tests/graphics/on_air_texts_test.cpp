@@ -23,6 +23,8 @@
 
 #include <map>
 #include <set>
+#include <tuple>
+#include <utility>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -221,7 +223,8 @@ TEST(OnAirTextsTable, EveryLayerOfTheShowHasItsRows)
 namespace {
 
 // The records the layers draw from name their fields in their tables; each
-// record met on the way is named here, or the check does not build.
+// record met on the way is named here, and holds no member its table leaves
+// out, or the check does not build.
 template <typename R> constexpr const char *recordName = nullptr;
 template <> constexpr const char *recordName<Match> = "Match";
 template <> constexpr const char *recordName<Team> = "Team";
@@ -241,6 +244,41 @@ template <> constexpr const char *recordName<Announcement> = "Announcement";
 template <> constexpr const char *recordName<CountdownSettings> = "CountdownSettings";
 template <> constexpr const char *recordName<OfferingSettings> = "OfferingSettings";
 template <> constexpr const char *recordName<LFrameSettings> = "LFrameSettings";
+template <> constexpr const char *recordName<ChurchGraphics> = "ChurchGraphics";
+template <> constexpr const char *recordName<MediaGraphics> = "MediaGraphics";
+
+} // namespace
+
+// Outside the unnamed namespace: the conversion is declared, never defined.
+namespace tvx::test::braces {
+
+// Stands for any member in a record's braces; an optional is left to its own
+// converting constructor, which would otherwise make the two ambiguous.
+struct AnyMember {
+    template <typename T>
+        requires(!fields::IsOptional<T>::value)
+    operator T() const;
+};
+
+template <typename R, size_t... I>
+constexpr bool bracesTake(std::index_sequence<I...>)
+{
+    return requires { R{(void(I), AnyMember{})...}; };
+}
+
+// How many members the record has: the most its braces take.
+template <typename R, size_t N = 0>
+constexpr size_t memberCount()
+{
+    if constexpr (bracesTake<R>(std::make_index_sequence<N + 1>{}))
+        return memberCount<R, N + 1>();
+    else
+        return N;
+}
+
+} // namespace tvx::test::braces
+
+namespace {
 
 template <typename R>
 void textFields(std::set<std::string> &out);
@@ -262,6 +300,8 @@ template <typename R>
 void textFields(std::set<std::string> &out)
 {
     static_assert(recordName<R> != nullptr, "a record the layers draw from is not named in the check");
+    static_assert(braces::memberCount<R>() == std::tuple_size_v<decltype(R::fields())>,
+                  "a member of a record the layers draw from is missing from its field table");
     std::apply(
         [&](const auto &...f) {
             (textMember<std::remove_cvref_t<decltype(std::declval<R &>().*(f.member))>>(
@@ -286,18 +326,9 @@ std::set<std::string> layerTexts()
             all.insert("GraphicsState." + it.key().toStdString());
     textFields<GlobalStyle>(all);
     textFields<LTStyle>(all);
-    // The church and media parts, whose own texts are held outside any table.
-    textFields<ChurchTheme>(all);
-    textFields<LyricsStyle>(all);
-    textFields<WebSourceSettings>(all);
-    textFields<Announcement>(all);
-    textFields<CountdownSettings>(all);
-    textFields<OfferingSettings>(all);
-    textFields<LFrameSettings>(all);
-    for (const char *own : {"ChurchGraphics.lyricsText", "ChurchGraphics.lyricsPrev", "ChurchGraphics.lyricsTitle",
-                            "ChurchGraphics.verseReference", "ChurchGraphics.verseText",
-                            "MediaGraphics.countdownText", "MediaGraphics.sponsorLabel", "MediaGraphics.sponsorPaths"})
-        all.insert(own);
+    // The church and media parts, and the records inside them.
+    textFields<ChurchGraphics>(all);
+    textFields<MediaGraphics>(all);
     return all;
 }
 

@@ -2,6 +2,7 @@
 
 #include "church/ChurchSettings.h"
 #include "core/Fade.h"
+#include "core/FieldTable.h"
 #include "graphics/Placement.h"
 
 #include <QImage>
@@ -41,6 +42,39 @@ struct ChurchGraphics {
     Fade offering;
     OfferingSettings offeringSettings;
     QImage offeringQR;  // null: no QR
+
+    // Never saved: the table names every field for the checks that walk
+    // what the layers draw.
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        return std::tuple{field("theme", &ChurchGraphics::theme),
+                          field("lyrics", &ChurchGraphics::lyrics),
+                          field("lyricsStyle", &ChurchGraphics::lyricsStyle),
+                          field("lyricsText", &ChurchGraphics::lyricsText),
+                          field("lyricsPrev", &ChurchGraphics::lyricsPrev),
+                          field("lyricsChanged", &ChurchGraphics::lyricsChanged),
+                          field("lyricsTitle", &ChurchGraphics::lyricsTitle),
+                          field("lyricsIsReference", &ChurchGraphics::lyricsIsReference),
+                          field("lyricsIsVerse", &ChurchGraphics::lyricsIsVerse),
+                          field("web", &ChurchGraphics::web),
+                          field("webSettings", &ChurchGraphics::webSettings),
+                          field("verse", &ChurchGraphics::verse),
+                          field("verseReference", &ChurchGraphics::verseReference),
+                          field("verseText", &ChurchGraphics::verseText),
+                          field("versePlacement", &ChurchGraphics::versePlacement),
+                          field("countdown", &ChurchGraphics::countdown),
+                          field("countdownSettings", &ChurchGraphics::countdownSettings),
+                          field("countdownEnd", &ChurchGraphics::countdownEnd),
+                          field("announce", &ChurchGraphics::announce),
+                          field("announcements", &ChurchGraphics::announcements),
+                          field("announceSeconds", &ChurchGraphics::announceSeconds),
+                          field("announceStart", &ChurchGraphics::announceStart),
+                          field("announcePlacement", &ChurchGraphics::announcePlacement),
+                          field("offering", &ChurchGraphics::offering),
+                          field("offeringSettings", &ChurchGraphics::offeringSettings),
+                          field("offeringQR", &ChurchGraphics::offeringQR)};
+    }
 };
 
 } // namespace tvx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Fade.h"
+#include "core/FieldTable.h"
 #include "graphics/Placement.h"
 #include "media/LFrameSettings.h"
 #include "media/MediaEnums.h"
@@ -36,6 +37,30 @@ struct MediaGraphics {
     Fade lframe;
     LFrameSettings l;
     double lStart = 0;  // the side-image rotation counts from here
+
+    // The table names every field for the checks that walk what the layers draw.
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        return std::tuple{field("fade", &MediaGraphics::fade),
+                          field("layout", &MediaGraphics::layout),
+                          field("window", &MediaGraphics::window),
+                          field("border", &MediaGraphics::border),
+                          field("countdownOn", &MediaGraphics::countdownOn),
+                          field("countdownEnd", &MediaGraphics::countdownEnd),
+                          field("countdownHeld", &MediaGraphics::countdownHeld),
+                          field("countdownText", &MediaGraphics::countdownText),
+                          field("sponsors", &MediaGraphics::sponsors),
+                          field("sponsorPaths", &MediaGraphics::sponsorPaths),
+                          field("sponsorSeconds", &MediaGraphics::sponsorSeconds),
+                          field("sponsorStart", &MediaGraphics::sponsorStart),
+                          field("sponsorPlacement", &MediaGraphics::sponsorPlacement),
+                          field("sponsorLabel", &MediaGraphics::sponsorLabel),
+                          field("sponsorStyle", &MediaGraphics::sponsorStyle),
+                          field("lframe", &MediaGraphics::lframe),
+                          field("l", &MediaGraphics::l),
+                          field("lStart", &MediaGraphics::lStart)};
+    }
 
     // Seconds until the break ends, as the countdown shows them at `now`.
     double countdownLeft(double now) const;
