@@ -340,26 +340,33 @@ static QImage toolPicture(const QString &tool, QStringList arguments, const QStr
     return QImage(out).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-TEST(StillRender, AnUnbreakableLyricsLineLeavesTheEdgesEmpty)
+// Texts no box shows whole, drawn by the tool: an unbreakable lyrics line
+// and a team name of 500 characters on the intro panel.
+TEST(StillRender, TextsNoBoxShowsWholeLeaveTheEdgesEmpty)
 {
     const QString tool = renderTool();
     if (tool.isEmpty())
         GTEST_SKIP() << "tavrixel-render not built";
     const QString folder = test::freshFolder("tool-lyrics");
-    const QString saved = writtenFile(folder, "estado.json", churchShow().encodeCompact());
+    SavedState show = churchShow();
+    show.match.home.name = QStringLiteral("Associação Atlética Unidos da Vila ").repeated(15).left(500);
+    const QString saved = writtenFile(folder, "estado.json", show.encodeCompact());
     const QString word = QStringLiteral("Aleluia").repeated(20'000 / 7 + 1).left(20'000);
-    for (const QString size : {"1920x1080", "1080x1920"}) {
-        const QImage picture =
-            toolPicture(tool, {"--saved", saved, "--lyrics", word, "--size", size}, folder + "/letras.png");
-        ASSERT_FALSE(picture.isNull());
-        const QRect inner = picture.rect().adjusted(24, 24, -24, -24);
-        int outside = 0;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                outside += !inner.contains(x, y) && qAlpha(picture.pixel(x, y)) > 0;
-        EXPECT_EQ(outside, 0) << size.toStdString();
-        EXPECT_FALSE(test::paintedBox(picture).isNull()) << size.toStdString();
-    }
+    const QStringList onAir[] = {{"--lyrics", word}, {"--panel", "intro"}};
+    for (const QStringList &layer : onAir)
+        for (const QString size : {"1920x1080", "1080x1920"}) {
+            const std::string at = layer.front().toStdString() + " at " + size.toStdString();
+            const QImage picture =
+                toolPicture(tool, QStringList{"--saved", saved, "--size", size} << layer, folder + "/quadro.png");
+            ASSERT_FALSE(picture.isNull()) << at;
+            const QRect inner = picture.rect().adjusted(24, 24, -24, -24);
+            int outside = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    outside += !inner.contains(x, y) && qAlpha(picture.pixel(x, y)) > 0;
+            EXPECT_EQ(outside, 0) << at;
+            EXPECT_FALSE(test::paintedBox(picture).isNull()) << at;
+        }
 }
 
 static bool sameInside(const QImage &a, const QImage &b, const QRect &area)
@@ -372,7 +379,7 @@ static bool sameInside(const QImage &a, const QImage &b, const QRect &area)
     return true;
 }
 
-TEST(StillRender, LyricsLeaveABottomCrawlsBandAsTheCrawlAloneDrawsIt)
+TEST(StillRender, LyricsAndALineUpLeaveABottomCrawlsBandAsTheCrawlAloneDrawsIt)
 {
     const QString tool = renderTool();
     if (tool.isEmpty())
@@ -380,18 +387,27 @@ TEST(StillRender, LyricsLeaveABottomCrawlsBandAsTheCrawlAloneDrawsIt)
     const QString folder = test::freshFolder("tool-crawl");
     SavedState show = churchShow();
     show.crawlText = QStringLiteral("Culto de oração quarta-feira às 20h");
+    for (int i = 1; i <= 11; ++i) {
+        Player p;
+        p.number = i;
+        p.name = QStringLiteral("Jogador de nome muito comprido %1").arg(i);
+        show.match.home.players.push_back(p);
+    }
     const QString saved = writtenFile(folder, "estado.json", show.encodeCompact());
     const QStringList crawl = {"--saved", saved, "--crawl", "--time", "3"};
     const QImage alone = toolPicture(tool, crawl, folder + "/letreiro.png");
     const QString prose = QStringLiteral("Grande é o Senhor e mui digno de louvor ").repeated(40);
-    for (const QString &lyrics : {QStringLiteral("Santo, santo, santo"), prose}) {
-        const QImage both = toolPicture(tool, QStringList(crawl) << "--lyrics" << lyrics, folder + "/ambos.png");
+    const QStringList onAir[] = {
+        {"--lyrics", QStringLiteral("Santo, santo, santo")}, {"--lyrics", prose}, {"--panel", "lineupHome"}};
+    for (const QStringList &layer : onAir) {
+        const std::string at = layer.join(' ').left(40).toStdString();
+        const QImage both = toolPicture(tool, QStringList(crawl) << layer, folder + "/ambos.png");
         ASSERT_FALSE(alone.isNull());
-        ASSERT_FALSE(both.isNull());
+        ASSERT_FALSE(both.isNull()) << at;
         // The band: 0.955 of the height at the bottom, 1.7 × 34 design pixels high.
         const QRect band(0, int(0.955 * 1080 - 1.7 * 34), 1920, int(1.7 * 34) + 1);
-        EXPECT_TRUE(sameInside(alone, both, band)) << lyrics.size();
-        EXPECT_FALSE(sameInside(alone, both, alone.rect())) << "the lyrics are on air";
+        EXPECT_TRUE(sameInside(alone, both, band)) << at;
+        EXPECT_FALSE(sameInside(alone, both, alone.rect())) << at << ": the layer is on air";
     }
 }
 
