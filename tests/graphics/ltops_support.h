@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace tvx::test {
@@ -32,6 +33,7 @@ protected:
         services.stateFile = stateFile;
         services.confirm = [](const QString &, const QString &) { return true; };
         services.soundBoard = soundBoard;
+        services.wallClock = wallSeconds;
         c = std::make_unique<AppController>(services);
     }
 
@@ -68,6 +70,7 @@ protected:
     ManualClock clock{1000};
     ManualScheduler scheduler;
     SoundBoard *soundBoard = nullptr;  // set before SetUp; none: the shared one
+    std::function<double()> wallSeconds;  // set before SetUp; none: the system clock
     std::unique_ptr<AppController> c;
 };
 

@@ -1,3 +1,5 @@
+#include "church/ChurchSettings.h"
+#include "controller/ChurchController.h"
 #include "controller/ControlController.h"
 #include "core/show/ProjectFile.h"
 #include "graphics/ltops_support.h"
@@ -5,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -391,6 +394,32 @@ TEST_F(LiveState, FootballEntries)
     EXPECT_EQ(d["panel"], "");
     c->footballController().showPanel(SportsPanel::stats);
     EXPECT_EQ(state()["panel"], "stats");
+}
+
+// The live state reads one wall clock whichever seam sets it: a countdown's
+// end and the time it is measured against agree, at the last millisecond of
+// a year as at any other moment.
+TEST_F(LiveState, OneWallClockWhicheverSeamSetsIt)
+{
+    wall = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc());
+    for (const bool inSeconds : {false, true}) {
+        SCOPED_TRACE(inSeconds ? "the services' seconds" : "the controller's date");
+        if (inSeconds) {
+            c.reset();
+            wallSeconds = [this] { return double(wall.toMSecsSinceEpoch()) / 1000.0; };
+            ControllerFixture::SetUp();
+        }
+        ChurchSettings s = c->church().settings();
+        s.countdown.mode = CountdownMode::duration;
+        s.countdown.minutes = 1;
+        s.countdown.seconds = 30;
+        c->church().setSettings(s);
+        c->churchController().startCountdown();
+        EXPECT_EQ(state()["countdown_left"], "01:30");
+        EXPECT_EQ(state()["time"], "23:59:59");
+        EXPECT_EQ(c->wallDate(), wall);
+        EXPECT_DOUBLE_EQ(c->wallNow(), double(wall.toMSecsSinceEpoch()) / 1000.0);
+    }
 }
 
 TEST_F(LiveState, ChurchEntries)

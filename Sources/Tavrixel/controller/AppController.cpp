@@ -30,6 +30,9 @@
 #include <algorithm>
 #include <QPointer>
 #include <QScreen>
+#include <QTimeZone>
+
+#include <cmath>
 
 namespace tvx {
 
@@ -176,14 +179,20 @@ void AppController::buildChurch()
 ChurchState &AppController::church() { return churchController_->state(); }
 const ChurchState &AppController::church() const { return churchController_->state(); }
 
+// One wall clock read two ways: a clock set through either seam serves both,
+// so a countdown's end and the time it is measured against never disagree.
 double AppController::wallNow() const
 {
-    return wallClock_ ? wallClock_() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    return wallClock_ ? wallClock_() : double(wallDate().toMSecsSinceEpoch()) / 1000.0;
 }
 
 QDateTime AppController::wallDate() const
 {
-    return wallClock ? wallClock() : QDateTime::currentDateTimeUtc();
+    if (wallClock)
+        return wallClock();
+    if (wallClock_)
+        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(wallClock_() * 1000)), QTimeZone::utc());
+    return QDateTime::currentDateTimeUtc();
 }
 
 PageServices pageServices(AppController &app)

@@ -61,7 +61,8 @@ public:
         QString stateFile;               // default: "estado.json" in the data folder
         std::function<bool(const QString &title, const QString &message)> confirm;
         MediaClock *clock = nullptr;  // default: the system media clock (fades, delays of the take)
-        // Wall-clock seconds since 1970 (the countdown's end); default: the system clock.
+        // Wall-clock seconds since 1970 (the countdown's end); default: the
+        // controller's `wallClock`, else the system clock.
         std::function<double()> wallClock;
         SoundBoard *soundBoard = nullptr;  // plays the stings; default: one of the controller's own
         // The audio and capture device lists wait for finishStartup() (the
@@ -152,7 +153,8 @@ public:
     // ---- hooks tests replace -------------------------------------------------
     // The image panel of every domain (the window's); none means cancelled.
     std::function<std::optional<QString>(const QString &message)> imageChooser;
-    // The date the match clock and event minutes read; the current one when unset.
+    // The date the match clock and event minutes read; when unset, the
+    // services' `wallClock`, else the current one.
     std::function<QDateTime()> wallClock;
 
     // ---- the whole application ------------------------------------------------
@@ -160,9 +162,10 @@ public:
     bool confirm(const QString &title, const QString &message);
     // The media-clock time now (the renderer's clock).
     double mediaNow() const;
-    // Wall-clock seconds since 1970.
+    // Wall-clock seconds since 1970 (the services' `wallClock`, else `wallDate()`).
     double wallNow() const;
-    // The date the match clock and event minutes read (`wallClock`, else now).
+    // The date the match clock and event minutes read (`wallClock`, else the
+    // services' one, else now).
     QDateTime wallDate() const;
     // Every graphic of every domain off air; pending takes and outs are voided.
     void clearAll();
