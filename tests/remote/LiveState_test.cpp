@@ -1,6 +1,7 @@
 #include "church/ChurchSettings.h"
 #include "controller/ChurchController.h"
 #include "controller/ControlController.h"
+#include "controller/StreamController.h"
 #include "core/show/ProjectFile.h"
 #include "graphics/ltops_support.h"
 
@@ -420,6 +421,30 @@ TEST_F(LiveState, OneWallClockWhicheverSeamSetsIt)
         EXPECT_EQ(c->wallDate(), wall);
         EXPECT_DOUBLE_EQ(c->wallNow(), double(wall.toMSecsSinceEpoch()) / 1000.0);
     }
+}
+
+// A fade is timed on the controller's wall clock, the one the state is read
+// against: its flag stays up until the fade's length has passed on it.
+TEST_F(LiveState, AFadeIsTimedOnTheControllersWallClock)
+{
+    wall = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc());
+    editStream([](StreamSettings &s) {
+        s.sources.clear();
+        for (const char *name : {"S1", "S2"}) {
+            VideoSource source;
+            source.name = name;
+            s.sources.push_back(source);
+        }
+        s.programID = s.sources[0].id;
+        s.fadeSeconds = 1.0;
+    });
+    c->streamController().takeSource(c->stream().settings().sources[1].id, TransitionKind::fade);
+    EXPECT_EQ(c->stream().transitionStartedAt(), wall);
+    EXPECT_EQ(state()["transition"], true);
+    wall = wall.addMSecs(999);
+    EXPECT_EQ(state()["transition"], true);
+    wall = wall.addMSecs(1);
+    EXPECT_EQ(state()["transition"], false);
 }
 
 TEST_F(LiveState, ChurchEntries)

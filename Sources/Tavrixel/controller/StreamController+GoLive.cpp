@@ -116,7 +116,7 @@ void StreamController::goLive()
         return;
     }
     state_.setLive(true);
-    state_.setStartedAt(QDateTime::currentDateTime());
+    state_.setStartedAt(services_.wallDate());
     pushMultiview();
     if (state_.pipelineOn()) {
         connectDestinations();
@@ -246,7 +246,7 @@ void StreamController::reconnectDestination(QUuid id)
 
 void StreamController::ensureDestinationsRunning()
 {
-    if (!state_.live() || !state_.startedAt() || state_.startedAt()->msecsTo(QDateTime::currentDateTime()) <= 4000)
+    if (!state_.live() || !state_.startedAt() || state_.startedAt()->msecsTo(services_.wallDate()) <= 4000)
         return;
     for (const StreamDestination &d : enabledDestinations(state_.settings())) {
         if (engine().hasPublisher(d.id))

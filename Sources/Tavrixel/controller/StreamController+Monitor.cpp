@@ -142,7 +142,7 @@ void StreamController::evaluateHealth(const QMap<QUuid, double> &buffer, bool dr
     in.recordLost = monitor_.recordDropped();
     if (!healthEvaluation_)
         healthEvaluation_ = std::make_unique<StreamHealthEvaluation>();
-    const HealthVerdict v = healthEvaluation_->evaluate(in, state_.settings(), QDateTime::currentDateTime());
+    const HealthVerdict v = healthEvaluation_->evaluate(in, state_.settings(), services_.wallDate());
     monitor_.setHealth(v.health, v.text);
 }
 

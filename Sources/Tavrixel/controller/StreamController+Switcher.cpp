@@ -55,7 +55,7 @@ void StreamController::takeSource(QUuid id, std::optional<TransitionKind> transi
         engine().setProgram(currentProgramSlot_, fade);
     }
     if (fade > 0) {
-        const QDateTime started = QDateTime::currentDateTime();
+        const QDateTime started = services_.wallDate();
         state_.setTransitionStartedAt(started);
         QPointer<StreamController> self(this);
         services_.scheduler->after(fade + 0.1, this, [self, started] {
