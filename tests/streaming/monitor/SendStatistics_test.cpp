@@ -3,6 +3,9 @@
 #include "streaming/monitor/StreamHealthEvaluation.h"
 #include "streaming/monitor/VerticalFill.h"
 
+#include "support/TestSupport.h"
+
+#include <QFile>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -107,6 +110,31 @@ TEST(RecordingFilesTest, NamesAndFolder)
     f = RecordingFiles::make(settings, start);
     EXPECT_FALSE(f.horizontal);
     EXPECT_EQ(*f.vertical, "/srv/gravacoes/Tavrixel 2026-03-07 19-05-09 vertical.mov");
+}
+
+// A recording started in the same second as the one before it, or in the
+// hour the clocks go back, gets the next number after the time, the same for
+// both its files; the earlier recording is never written over.
+TEST(RecordingFilesTest, AnEarlierRecordingOfTheSameSecondIsNeverWrittenOver)
+{
+    StreamSettings settings;
+    settings.recordVertical = true;
+    settings.recordContainer = RecordContainer::mov;
+    settings.recordFolder = tvx::test::freshFolder(QStringLiteral("gravacoes"));
+    const QDateTime start(QDate(2026, 12, 31), QTime(23, 59, 59), Qt::LocalTime);
+    const QString stem = *settings.recordFolder + "/Tavrixel 2026-12-31 23-59-59";
+    const auto made = [](const QString &path) { return QFile(path).open(QIODevice::WriteOnly); };
+
+    ASSERT_TRUE(made(stem + ".mov"));
+    RecordingFiles f = RecordingFiles::make(settings, start);
+    EXPECT_EQ(*f.horizontal, stem + " 2.mov");
+    EXPECT_EQ(*f.vertical, stem + " 2 vertical.mov");
+
+    settings.recordHorizontal = false;
+    ASSERT_TRUE(made(*f.vertical));
+    f = RecordingFiles::make(settings, start);
+    EXPECT_FALSE(f.horizontal);
+    EXPECT_EQ(*f.vertical, stem + " 3 vertical.mov") << "a number either file holds is taken";
 }
 
 TEST(VerticalFillTest, ScaleCropsTheSidesAndRefusesNoWidth)

@@ -1,6 +1,7 @@
 #include "streaming/monitor/RecordingFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace tvx {
@@ -28,14 +29,23 @@ RecordingFiles RecordingFiles::make(const StreamSettings &settings, const QDateT
 {
     RecordingFiles files;
     files.folder = folderFor(settings);
-    const QString stem = files.folder + QStringLiteral("/Tavrixel ")
-                         + start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    const QString named = files.folder + QStringLiteral("/Tavrixel ")
+                          + start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     const QString ext = settings.recordContainer == RecordContainer::mp4 ? QStringLiteral("mp4")
                                                                           : QStringLiteral("mov");
-    if (settings.recordHorizontal)
+    // A recording started in the same second as one before it (or in the hour
+    // the clocks go back) is numbered, never written over the earlier one.
+    for (int n = 1;; ++n) {
+        const QString stem = n == 1 ? named : named + u' ' + QString::number(n);
         files.horizontal = stem + "." + ext;
-    if (settings.recordVertical)
         files.vertical = stem + QStringLiteral(" vertical.") + ext;
+        if (!QFileInfo::exists(*files.horizontal) && !QFileInfo::exists(*files.vertical))
+            break;
+    }
+    if (!settings.recordHorizontal)
+        files.horizontal.reset();
+    if (!settings.recordVertical)
+        files.vertical.reset();
     return files;
 }
 

@@ -10,7 +10,8 @@
 namespace tvx {
 
 // Where a recording goes and what its files are called. Both files of one
-// recording carry the same start time.
+// recording carry the same start time, and the same number after it where
+// an earlier recording already holds that time's name.
 struct RecordingFiles {
     QString folder;
     std::optional<QString> horizontal;  // full path, when the 16:9 version is recorded
