@@ -12,6 +12,7 @@ extern "C" {
 #include <QFile>
 #include <QFileInfo>
 
+#include <ctime>
 #include <thread>
 
 using tvx::StreamLog;
@@ -23,6 +24,23 @@ QByteArray readLog()
     QFile f(StreamLog::fileURL());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The log writes local time, which steps back an hour where summer time
+// ends; while this lives the local time is UTC, which never does.
+struct LocalTimeIsUTC {
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    const QByteArray was = qgetenv("TZ");
+    LocalTimeIsUTC()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+    ~LocalTimeIsUTC()
+    {
+        had ? qputenv("TZ", was) : qunsetenv("TZ");
+        tzset();
+    }
+};
 
 } // namespace
 
@@ -76,6 +94,7 @@ TEST(StreamLogTest, DeletedOnlyOncePastTheLimit)
 
 TEST(StreamLogTest, LinesFromTwoThreadsStayWholeAndInOrder)
 {
+    const LocalTimeIsUTC utc;  // the times judge the order, so none may step back
     QFile::remove(StreamLog::fileURL());
     auto writer = [](const char *tag) {
         for (int i = 0; i < 500; ++i)
