@@ -8,7 +8,7 @@ namespace tvx::calltrace {
 namespace {
 std::atomic<bool> recording{false};
 std::mutex lock;
-QStringList calls;
+QStringList &calls = *new QStringList;
 } // namespace
 
 void setRecording(bool on)

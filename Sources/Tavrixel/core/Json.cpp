@@ -6,7 +6,7 @@
 namespace tvx::json {
 
 namespace {
-const QDateTime kReferenceDate(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+const QDateTime &kReferenceDate = *new QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
 
 // "estado.match.events[1]" of "estado.match.events[1]: falta \"side\"".
 QString unitOf(const QString &reason)

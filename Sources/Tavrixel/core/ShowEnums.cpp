@@ -5,7 +5,7 @@ namespace tvx {
 template <>
 const EnumNames<LTTemplate> &enumNames<LTTemplate>()
 {
-    static const EnumNames<LTTemplate> names{{LTTemplate::classic, "classic"},
+    static const EnumNames<LTTemplate> &names = *new EnumNames<LTTemplate>{{LTTemplate::classic, "classic"},
                                              {LTTemplate::box, "box"},
                                              {LTTemplate::minimal, "minimal"},
                                              {LTTemplate::band, "band"},
@@ -16,7 +16,7 @@ const EnumNames<LTTemplate> &enumNames<LTTemplate>()
 template <>
 const EnumNames<LTAnimation> &enumNames<LTAnimation>()
 {
-    static const EnumNames<LTAnimation> names{{LTAnimation::wipe, "wipe"},
+    static const EnumNames<LTAnimation> &names = *new EnumNames<LTAnimation>{{LTAnimation::wipe, "wipe"},
                                               {LTAnimation::slideLeft, "slideLeft"},
                                               {LTAnimation::slideUp, "slideUp"},
                                               {LTAnimation::fade, "fade"},
@@ -27,7 +27,7 @@ const EnumNames<LTAnimation> &enumNames<LTAnimation>()
 template <>
 const EnumNames<Corner> &enumNames<Corner>()
 {
-    static const EnumNames<Corner> names{{Corner::topLeft, "topLeft"},
+    static const EnumNames<Corner> &names = *new EnumNames<Corner>{{Corner::topLeft, "topLeft"},
                                          {Corner::topRight, "topRight"},
                                          {Corner::bottomLeft, "bottomLeft"},
                                          {Corner::bottomRight, "bottomRight"}};
@@ -37,7 +37,7 @@ const EnumNames<Corner> &enumNames<Corner>()
 template <>
 const EnumNames<PreviewMode> &enumNames<PreviewMode>()
 {
-    static const EnumNames<PreviewMode> names{{PreviewMode::composite, "Composto"},
+    static const EnumNames<PreviewMode> &names = *new EnumNames<PreviewMode>{{PreviewMode::composite, "Composto"},
                                               {PreviewMode::fill, "Fill"},
                                               {PreviewMode::key, "Key"}};
     return names;
@@ -46,7 +46,7 @@ const EnumNames<PreviewMode> &enumNames<PreviewMode>()
 template <>
 const EnumNames<ScreenContent> &enumNames<ScreenContent>()
 {
-    static const EnumNames<ScreenContent> names{{ScreenContent::graphics, "graphics"},
+    static const EnumNames<ScreenContent> &names = *new EnumNames<ScreenContent>{{ScreenContent::graphics, "graphics"},
                                                 {ScreenContent::program, "program"},
                                                 {ScreenContent::multiview, "multiview"}};
     return names;
@@ -55,7 +55,7 @@ const EnumNames<ScreenContent> &enumNames<ScreenContent>()
 template <>
 const EnumNames<ScreenMode> &enumNames<ScreenMode>()
 {
-    static const EnumNames<ScreenMode> names{{ScreenMode::fillKey, "fillKey"},
+    static const EnumNames<ScreenMode> &names = *new EnumNames<ScreenMode>{{ScreenMode::fillKey, "fillKey"},
                                              {ScreenMode::solid, "solid"}};
     return names;
 }

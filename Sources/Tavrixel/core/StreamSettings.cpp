@@ -6,7 +6,8 @@ namespace tvx {
 
 template <> const EnumNames<VideoSourceKind> &enumNames<VideoSourceKind>()
 {
-    static const EnumNames<VideoSourceKind> names{{VideoSourceKind::capture, "capture"},
+    static const EnumNames<VideoSourceKind> &names =
+        *new EnumNames<VideoSourceKind>{{VideoSourceKind::capture, "capture"},
                                                   {VideoSourceKind::decklink, "decklink"},
                                                   {VideoSourceKind::ndi, "ndi"},
                                                   {VideoSourceKind::black, "black"}};
@@ -15,7 +16,7 @@ template <> const EnumNames<VideoSourceKind> &enumNames<VideoSourceKind>()
 
 template <> const EnumNames<StreamPlatform> &enumNames<StreamPlatform>()
 {
-    static const EnumNames<StreamPlatform> names{{StreamPlatform::youtube, "youtube"},
+    static const EnumNames<StreamPlatform> &names = *new EnumNames<StreamPlatform>{{StreamPlatform::youtube, "youtube"},
                                                  {StreamPlatform::facebook, "facebook"},
                                                  {StreamPlatform::instagram, "instagram"},
                                                  {StreamPlatform::twitch, "twitch"},
@@ -25,27 +26,29 @@ template <> const EnumNames<StreamPlatform> &enumNames<StreamPlatform>()
 
 template <> const EnumNames<StreamFormat> &enumNames<StreamFormat>()
 {
-    static const EnumNames<StreamFormat> names{{StreamFormat::horizontal, "horizontal"},
+    static const EnumNames<StreamFormat> &names = *new EnumNames<StreamFormat>{{StreamFormat::horizontal, "horizontal"},
                                                {StreamFormat::vertical, "vertical"}};
     return names;
 }
 
 template <> const EnumNames<TransitionKind> &enumNames<TransitionKind>()
 {
-    static const EnumNames<TransitionKind> names{{TransitionKind::cut, "cut"}, {TransitionKind::fade, "fade"}};
+    static const EnumNames<TransitionKind> &names =
+        *new EnumNames<TransitionKind>{{TransitionKind::cut, "cut"}, {TransitionKind::fade, "fade"}};
     return names;
 }
 
 template <> const EnumNames<BitrateMode> &enumNames<BitrateMode>()
 {
-    static const EnumNames<BitrateMode> names{
+    static const EnumNames<BitrateMode> &names = *new EnumNames<BitrateMode>{
         {BitrateMode::stable, "stable"}, {BitrateMode::automatic, "auto"}, {BitrateMode::fixed, "fixed"}};
     return names;
 }
 
 template <> const EnumNames<RecordContainer> &enumNames<RecordContainer>()
 {
-    static const EnumNames<RecordContainer> names{{RecordContainer::mov, "mov"}, {RecordContainer::mp4, "mp4"}};
+    static const EnumNames<RecordContainer> &names =
+        *new EnumNames<RecordContainer>{{RecordContainer::mov, "mov"}, {RecordContainer::mp4, "mp4"}};
     return names;
 }
 
@@ -72,7 +75,7 @@ QString platformName(StreamPlatform platform)
 // YouTube's former plain RTMP ingest, already normalised, with and without scheme.
 const QSet<QString> &oldYouTubeUrls()
 {
-    static const QSet<QString> urls{QStringLiteral("rtmp://a.rtmp.youtube.com/live2"),
+    static const QSet<QString> &urls = *new QSet<QString>{QStringLiteral("rtmp://a.rtmp.youtube.com/live2"),
                                     QStringLiteral("a.rtmp.youtube.com/live2")};
     return urls;
 }
