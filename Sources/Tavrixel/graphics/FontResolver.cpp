@@ -65,7 +65,7 @@ const Family families[] = {
 bool installed(const QString &family)
 {
     static std::mutex lock;
-    static QHash<QString, bool> known;
+    static QHash<QString, bool> &known = *new QHash<QString, bool>;
     std::lock_guard guard(lock);
     auto it = known.find(family);
     if (it == known.end())

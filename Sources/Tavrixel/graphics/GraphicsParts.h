@@ -50,7 +50,7 @@ private:
     template <typename T>
     static const T &defaults()
     {
-        static const T part;
+        static const T &part = *new T;
         return part;
     }
 

@@ -57,8 +57,8 @@ CrawlPieces crawlPieces(Renderer &renderer, const QString &copy, const QString &
 
 QString crawlCopy(const QString &text)
 {
-    static const QString separator = QString(6, QLatin1Char(' ')) + QChar(0x2022) + QString(6, QLatin1Char(' '));
-    return text + separator;
+    static const QString &separator = *new QString(QStringLiteral("      \u2022      "));
+    return QString(text).append(separator);
 }
 
 double crawlTextX(double width, double k, double speed, double start, double time, double labelWidth,

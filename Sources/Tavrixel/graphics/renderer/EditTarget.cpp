@@ -39,12 +39,12 @@ const TargetInfo &info(EditTarget t)
 
 const std::vector<EditTarget> &allEditTargets()
 {
-    static const std::vector<EditTarget> all = [] {
+    static const std::vector<EditTarget> &all = *new std::vector<EditTarget>([] {
         std::vector<EditTarget> v;
         for (const TargetInfo &i : infos)
             v.push_back(i.target);
         return v;
-    }();
+    }());
     return all;
 }
 

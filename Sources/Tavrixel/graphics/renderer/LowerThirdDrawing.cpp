@@ -29,7 +29,7 @@ double shadowReach(double k) { return std::ceil(3 * shadowSigma(k)) + shadowOffs
 
 QString upperPtBR(const QString &text)
 {
-    static const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    static const QLocale &ptBR = *new QLocale(QLocale::Portuguese, QLocale::Brazil);
     return ptBR.toUpper(text);
 }
 

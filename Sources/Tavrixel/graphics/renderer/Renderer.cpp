@@ -65,12 +65,12 @@ constexpr int maxLayerSide = 8192;
 // output pixels whatever device the line is later drawn on.
 const QImage &layoutDevice()
 {
-    static const QImage device = [] {
+    static const QImage &device = *new QImage([] {
         QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
         image.setDotsPerMeterX(2835);
         image.setDotsPerMeterY(2835);
         return image;
-    }();
+    }());
     return device;
 }
 
@@ -833,7 +833,7 @@ LineCache &Renderer::lineCache()
 
 ImageCache &Renderer::layerCache()
 {
-    static ImageCache cache(160, qint64(320) * 1024 * 1024);
+    static ImageCache &cache = *new ImageCache(160, qint64(320) * 1024 * 1024);
     return cache;
 }
 

@@ -292,7 +292,7 @@ std::optional<StillRequest> stillRequest(const QStringList &arguments, QString *
                     return fail(QStringLiteral("--countdown espera um número de segundos."));
                 take.countdown = t;
             } else if (arg == "--size") {
-                static const QRegularExpression form(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
+                static const QRegularExpression &form = *new QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
                 const auto m = form.match(*v);
                 const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
                 const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
