@@ -7,7 +7,7 @@ namespace tvx {
 template <>
 const EnumNames<MatchPeriod> &enumNames<MatchPeriod>()
 {
-    static const EnumNames<MatchPeriod> names{
+    static const EnumNames<MatchPeriod> &names = *new EnumNames<MatchPeriod>{
         {MatchPeriod::preGame, "preGame"}, {MatchPeriod::first, "first"},
         {MatchPeriod::halftime, "halftime"}, {MatchPeriod::second, "second"},
         {MatchPeriod::extra1, "extra1"},   {MatchPeriod::extra2, "extra2"},
@@ -18,7 +18,7 @@ const EnumNames<MatchPeriod> &enumNames<MatchPeriod>()
 template <>
 const EnumNames<EventKind> &enumNames<EventKind>()
 {
-    static const EnumNames<EventKind> names{
+    static const EnumNames<EventKind> &names = *new EnumNames<EventKind>{
         {EventKind::goal, "goal"},   {EventKind::penaltyGoal, "penaltyGoal"},
         {EventKind::ownGoal, "ownGoal"}, {EventKind::yellow, "yellow"},
         {EventKind::secondYellow, "secondYellow"}, {EventKind::red, "red"},
@@ -29,14 +29,14 @@ const EnumNames<EventKind> &enumNames<EventKind>()
 template <>
 const EnumNames<Side> &enumNames<Side>()
 {
-    static const EnumNames<Side> names{{Side::home, "home"}, {Side::away, "away"}};
+    static const EnumNames<Side> &names = *new EnumNames<Side>{{Side::home, "home"}, {Side::away, "away"}};
     return names;
 }
 
 template <>
 const EnumNames<TickerTeams> &enumNames<TickerTeams>()
 {
-    static const EnumNames<TickerTeams> names{
+    static const EnumNames<TickerTeams> &names = *new EnumNames<TickerTeams>{
         {TickerTeams::home, "home"}, {TickerTeams::away, "away"}, {TickerTeams::both, "both"}};
     return names;
 }
@@ -44,7 +44,7 @@ const EnumNames<TickerTeams> &enumNames<TickerTeams>()
 template <>
 const EnumNames<TickerContent> &enumNames<TickerContent>()
 {
-    static const EnumNames<TickerContent> names{{TickerContent::starters, "starters"},
+    static const EnumNames<TickerContent> &names = *new EnumNames<TickerContent>{{TickerContent::starters, "starters"},
                                                 {TickerContent::reserves, "reserves"},
                                                 {TickerContent::all, "all"}};
     return names;
@@ -53,7 +53,7 @@ const EnumNames<TickerContent> &enumNames<TickerContent>()
 template <>
 const EnumNames<GoalAnimStyle> &enumNames<GoalAnimStyle>()
 {
-    static const EnumNames<GoalAnimStyle> names{{GoalAnimStyle::scorebug, "scorebug"},
+    static const EnumNames<GoalAnimStyle> &names = *new EnumNames<GoalAnimStyle>{{GoalAnimStyle::scorebug, "scorebug"},
                                                 {GoalAnimStyle::fullscreen, "fullscreen"},
                                                 {GoalAnimStyle::off, "off"}};
     return names;
@@ -62,7 +62,7 @@ const EnumNames<GoalAnimStyle> &enumNames<GoalAnimStyle>()
 template <>
 const EnumNames<SportsPanel> &enumNames<SportsPanel>()
 {
-    static const EnumNames<SportsPanel> names{
+    static const EnumNames<SportsPanel> &names = *new EnumNames<SportsPanel>{
         {SportsPanel::intro, "intro"},         {SportsPanel::lineupHome, "lineupHome"},
         {SportsPanel::lineupAway, "lineupAway"}, {SportsPanel::officials, "officials"},
         {SportsPanel::crew, "crew"},           {SportsPanel::summary, "summary"},
@@ -73,7 +73,7 @@ const EnumNames<SportsPanel> &enumNames<SportsPanel>()
 template <>
 const EnumNames<PlaceTarget> &enumNames<PlaceTarget>()
 {
-    static const EnumNames<PlaceTarget> names{
+    static const EnumNames<PlaceTarget> &names = *new EnumNames<PlaceTarget>{
         {PlaceTarget::intro, "intro"},         {PlaceTarget::lineupHome, "lineupHome"},
         {PlaceTarget::lineupAway, "lineupAway"}, {PlaceTarget::officials, "officials"},
         {PlaceTarget::crew, "crew"},           {PlaceTarget::summary, "summary"},

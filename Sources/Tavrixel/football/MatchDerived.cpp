@@ -267,7 +267,7 @@ namespace {
 
 bool isKeeperWord(const QString &position)
 {
-    static const QStringList words{"gol", "gk", "g", "goleiro", "goalkeeper"};
+    static const QStringList &words = *new QStringList{"gol", "gk", "g", "goleiro", "goalkeeper"};
     // Drawn on every frame: a long text is no such word, and is not folded.
     const QStringView word = QStringView(position).trimmed();
     return word.size() <= 32 && words.contains(foldedName(word.toString()).trimmed());
@@ -277,7 +277,7 @@ bool isKeeperWord(const QString &position)
 // line are dropped like words.
 std::vector<qint64> formationSizes(const QString &formation)
 {
-    static const QRegularExpression notDigit(QStringLiteral("\\D"));
+    static const QRegularExpression &notDigit = *new QRegularExpression(QStringLiteral("\\D"));
     std::vector<qint64> sizes;
     for (const QString &piece : formation.split(notDigit, Qt::SkipEmptyParts)) {
         bool ok = false;

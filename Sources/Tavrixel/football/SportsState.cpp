@@ -47,7 +47,7 @@ SportsBanner eventBanner(const Match &m, const MatchEvent &event)
 
 std::vector<TickerSegment> lineupTickerSegments(const Match &m)
 {
-    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    static const QLocale &brazil = *new QLocale(QLocale::Portuguese, QLocale::Brazil);
     auto names = [](const std::vector<Player> &players) {
         QStringList texts;
         for (const Player &p : players)

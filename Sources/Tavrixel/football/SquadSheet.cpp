@@ -17,7 +17,8 @@ namespace {
 // both give 10; otherwise every digit of the cell, so "Nº 10" and "10a" give 10.
 int shirtNumber(const QString &text)
 {
-    static const QRegularExpression wholeWithZeroFraction(QStringLiteral("^([0-9]+)[.,]0+$"));
+    static const QRegularExpression &wholeWithZeroFraction =
+        *new QRegularExpression(QStringLiteral("^([0-9]+)[.,]0+$"));
     const QRegularExpressionMatch match = wholeWithZeroFraction.match(text);
     const auto n = collectedDigits(match.hasMatch() ? match.captured(1) : text);
     if (!n || *n > std::numeric_limits<int>::max())
@@ -27,7 +28,7 @@ int shirtNumber(const QString &text)
 
 bool isYes(const QString &text)
 {
-    static const QStringList yes = {"s", "sim", "x", "1", "t", "titular", "yes", "y", "c"};
+    static const QStringList &yes = *new QStringList{"s", "sim", "x", "1", "t", "titular", "yes", "y", "c"};
     return yes.contains(fold(text));
 }
 

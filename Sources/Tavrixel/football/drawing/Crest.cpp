@@ -26,7 +26,7 @@ QString initial(const QString &text)
     return end > 0 ? start.left(end).toUpper() : QString();
 }
 
-const QString monogramFont = QStringLiteral("AvenirNext-Heavy");
+const QString &monogramFont = *new QString(QStringLiteral("AvenirNext-Heavy"));
 
 void paintMonogram(Renderer &renderer, QPainter &p, const Team &team, const FittedLine &letter, const QRectF &square)
 {

@@ -247,7 +247,7 @@ template <typename T, typename Find>
 T foundOnce(const QString &key, const QImage &image, Find find)
 {
     static std::mutex lock;
-    static QHash<QString, T> found;
+    static QHash<QString, T> &found = *new QHash<QString, T>;
     const QString full = key + '|' + QString::number(image.width()) + 'x' + QString::number(image.height());
     {
         std::lock_guard guard(lock);

@@ -34,7 +34,7 @@ double tickerCycleStart(double areaLeft, double areaRight, double cycle, double 
 
 namespace {
 
-const QString tickerLabel = QStringLiteral("ESCALAÇÃO");
+const QString &tickerLabel = *new QString(QStringLiteral("ESCALAÇÃO"));
 
 // A run as far as the picture's width shows it; a longer one ends in "…".
 QString shownRun(const DrawContext &dc, const TickerSegment &segment)
