@@ -14,7 +14,7 @@ namespace {
 // belongs to two books: "jo" is João and "jn" Jonas; "fil" is Filipenses.
 const QHash<QString, QStringList> &abbreviations()
 {
-    static const QHash<QString, QStringList> table = {
+    static const QHash<QString, QStringList> &table = *new QHash<QString, QStringList>{
         {"GEN", {"gn", "gen"}}, {"EXO", {"ex", "exo"}}, {"LEV", {"lv", "lev"}}, {"NUM", {"nm", "num"}},
         {"DEU", {"dt", "deut"}}, {"JOS", {"js", "jos"}}, {"JDG", {"jz", "juiz"}}, {"RUT", {"rt", "rut"}},
         {"1SA", {"1sm", "1sam"}}, {"2SA", {"2sm", "2sam"}}, {"1KI", {"1rs", "1re"}}, {"2KI", {"2rs", "2re"}},
@@ -142,8 +142,8 @@ std::optional<int> Bible::findBook(const QString &text) const
 
 std::optional<Bible::Passage> Bible::lookup(const QString &reference) const
 {
-    static const QRegularExpression parenthesis(QStringLiteral("\\(.*?\\)"));
-    static const QRegularExpression pattern(
+    static const QRegularExpression &parenthesis = *new QRegularExpression(QStringLiteral("\\(.*?\\)"));
+    static const QRegularExpression &pattern = *new QRegularExpression(
         QStringLiteral("^\\s*([1-3]?\\s*\\.?\\s*[^\\d\\s][^\\d]*?)\\s*(\\d+)\\s*(?:[:.,]\\s*([\\d\\s,\\-]+))?"),
         // A pasted reference carries no-break spaces and other scripts' digits.
         QRegularExpression::UseUnicodePropertiesOption);

@@ -7,38 +7,38 @@ namespace tvx {
 
 template <> const EnumNames<LyricsPosition> &enumNames<LyricsPosition>()
 {
-    static const EnumNames<LyricsPosition> n = {
+    static const EnumNames<LyricsPosition> &n = *new EnumNames<LyricsPosition>{
         {LyricsPosition::bottom, "bottom"}, {LyricsPosition::center, "center"}, {LyricsPosition::top, "top"}};
     return n;
 }
 template <> const EnumNames<LyricsBox> &enumNames<LyricsBox>()
 {
-    static const EnumNames<LyricsBox> n = {
+    static const EnumNames<LyricsBox> &n = *new EnumNames<LyricsBox>{
         {LyricsBox::glass, "glass"}, {LyricsBox::band, "band"}, {LyricsBox::shadow, "shadow"}};
     return n;
 }
 template <> const EnumNames<CountdownMode> &enumNames<CountdownMode>()
 {
-    static const EnumNames<CountdownMode> n = {{CountdownMode::duration, "duration"},
+    static const EnumNames<CountdownMode> &n = *new EnumNames<CountdownMode>{{CountdownMode::duration, "duration"},
                                                {CountdownMode::untilTime, "untilTime"}};
     return n;
 }
 template <> const EnumNames<OfferingQRSource> &enumNames<OfferingQRSource>()
 {
-    static const EnumNames<OfferingQRSource> n = {
+    static const EnumNames<OfferingQRSource> &n = *new EnumNames<OfferingQRSource>{
         {OfferingQRSource::pix, "pix"}, {OfferingQRSource::image, "image"}, {OfferingQRSource::none, "none"}};
     return n;
 }
 template <> const EnumNames<PixKeyType> &enumNames<PixKeyType>()
 {
-    static const EnumNames<PixKeyType> n = {{PixKeyType::cnpj, "cnpj"},   {PixKeyType::cpf, "cpf"},
+    static const EnumNames<PixKeyType> &n = *new EnumNames<PixKeyType>{{PixKeyType::cnpj, "cnpj"},   {PixKeyType::cpf, "cpf"},
                                             {PixKeyType::phone, "phone"}, {PixKeyType::email, "email"},
                                             {PixKeyType::random, "random"}};
     return n;
 }
 template <> const EnumNames<OfferingLayout> &enumNames<OfferingLayout>()
 {
-    static const EnumNames<OfferingLayout> n = {
+    static const EnumNames<OfferingLayout> &n = *new EnumNames<OfferingLayout>{
         {OfferingLayout::card, "card"}, {OfferingLayout::side, "side"}, {OfferingLayout::fullscreen, "fullscreen"}};
     return n;
 }

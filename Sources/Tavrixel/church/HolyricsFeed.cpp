@@ -77,11 +77,11 @@ QByteArray requestBody() { return QByteArrayLiteral("{\"include_slides\":true}")
 
 QString cleanText(const QString &input)
 {
-    static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
+    static const QRegularExpression &tag = *new QRegularExpression(QStringLiteral("<[^>]+>"));
     QString s = input;
     // Only the three spellings of the break count: "<br>", "<br/>", "<br />".
-    static const QRegularExpression exactBreak(QStringLiteral("<br(?:/| /)?>"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression &exactBreak =
+        *new QRegularExpression(QStringLiteral("<br(?:/| /)?>"), QRegularExpression::CaseInsensitiveOption);
     s.replace(exactBreak, QStringLiteral("\n"));
     s.replace(tag, QString());
     s.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));

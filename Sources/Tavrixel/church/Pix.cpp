@@ -12,7 +12,7 @@ namespace tvx {
 namespace {
 
 // Fixed by the PIX standard for the merchant account's field "00".
-const QString arrangement = QStringLiteral("br.gov.bcb.pix");
+constexpr QLatin1StringView arrangement("br.gov.bcb.pix");
 
 // A field's length is written in two digits: longer values break the text.
 constexpr int maxFieldBytes = 99;
@@ -147,8 +147,9 @@ std::optional<double> Pix::parseAmount(const QString &typed)
         return typed.trimmed().isEmpty() ? std::optional<double>(0) : std::nullopt;
     // Reais with points between thousands and a comma before the cents, or
     // a lone point before the cents as a keyboard's number pad gives.
-    static const QRegularExpression brazilian(QStringLiteral(R"(^(\d{1,3}(\.\d{3})+|\d+)(,\d{1,2})?$)"));
-    static const QRegularExpression point(QStringLiteral(R"(^\d+\.\d{1,2}$)"));
+    static const QRegularExpression &brazilian =
+        *new QRegularExpression(QStringLiteral(R"(^(\d{1,3}(\.\d{3})+|\d+)(,\d{1,2})?$)"));
+    static const QRegularExpression &point = *new QRegularExpression(QStringLiteral(R"(^\d+\.\d{1,2}$)"));
     if (point.match(text).hasMatch())
         return text.toDouble();
     if (!brazilian.match(text).hasMatch())

@@ -17,7 +17,7 @@ namespace tvx::church {
 
 QString upper(const QString &text)
 {
-    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    static const QLocale &brazil = *new QLocale(QLocale::Portuguese, QLocale::Brazil);
     return brazil.toUpper(text);
 }
 

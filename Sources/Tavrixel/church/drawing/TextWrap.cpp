@@ -10,13 +10,13 @@ namespace tvx {
 
 LinesCache &wrapCache()
 {
-    static LinesCache cache(800, std::numeric_limits<qint64>::max());
+    static LinesCache &cache = *new LinesCache(800, std::numeric_limits<qint64>::max());
     return cache;
 }
 
 LinesCache &layoutCache()
 {
-    static LinesCache cache(64, std::numeric_limits<qint64>::max());
+    static LinesCache &cache = *new LinesCache(64, std::numeric_limits<qint64>::max());
     return cache;
 }
 
