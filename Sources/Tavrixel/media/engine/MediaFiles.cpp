@@ -14,24 +14,26 @@ namespace tvx {
 
 bool MediaFiles::isStill(const QString &path)
 {
-    static const QSet<QString> listed = {"png", "jpg", "jpeg", "tif", "tiff", "heic", "gif", "bmp", "webp"};
+    static const QSet<QString> &listed =
+        *new QSet<QString>{"png", "jpg", "jpeg", "tif", "tiff", "heic", "gif", "bmp", "webp"};
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext.isEmpty())
         return false;
     if (listed.contains(ext))
         return true;
-    static const QSet<QString> readable = [] {
+    static const QSet<QString> &readable = *new QSet<QString>([] {
         QSet<QString> s;
         for (const QByteArray &f : QImageReader::supportedImageFormats())
             s.insert(QString::fromLatin1(f).toLower());
         return s;
-    }();
+    }());
     return readable.contains(ext);
 }
 
 QStringList MediaFiles::imagePatterns()
 {
-    static const QStringList offered = {"png", "jpg", "jpeg", "tif", "tiff", "heic", "gif", "bmp", "webp", "svg"};
+    static const QStringList &offered =
+        *new QStringList{"png", "jpg", "jpeg", "tif", "tiff", "heic", "gif", "bmp", "webp", "svg"};
     const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     QStringList patterns;
     for (const QString &ext : offered)
