@@ -14,7 +14,7 @@ namespace tvx {
 
 class InstanceLock final {
 public:
-    static inline const QString fileName = QStringLiteral("tavrixel.lock");
+    static constexpr QLatin1StringView fileName{"tavrixel.lock"};
 
     // Held until destroyed. None when another running program holds the
     // folder or the lock cannot be made, with the Portuguese message for
