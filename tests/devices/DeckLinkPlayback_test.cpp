@@ -82,9 +82,9 @@ std::uint64_t lateFrames()
 TEST(DeckLinkPlayback, KeyedOutputCarriesTheFillAndItsAlphaAsKey)
 {
     for (const int keyMode : {0, 1}) {
+        CountingFill fill;
         test::SimulatedDeckLink sim;
         ASSERT_EQ(dlb_refresh_devices(), 2);
-        CountingFill fill;
         ASSERT_TRUE(started(fill, hi59, keyMode));
         const auto output = sim.driver->output(0);
         EXPECT_TRUE(output->keyerOn());
@@ -111,12 +111,12 @@ TEST(DeckLinkPlayback, KeyedOutputCarriesTheFillAndItsAlphaAsKey)
 // the latency, no queue of finished pictures waits in front of it.
 TEST(DeckLinkPlayback, PicturesAreRenderedJustInTime)
 {
+    CountingFill fill;
+    std::atomic<int> ahead{0};
     test::SimulatedDeckLink sim;
     dlb_refresh_devices();
-    CountingFill fill;
     ASSERT_TRUE(started(fill));
     const auto output = sim.driver->output(0);
-    std::atomic<int> ahead{0};
     output->setOnShow([&](dlb::VideoFrame &frame, double) {
         std::uint32_t n = 0;
         std::memcpy(&n, frame.bytes(), 3);
@@ -133,12 +133,14 @@ TEST(DeckLinkPlayback, PicturesAreRenderedJustInTime)
 // again every frame is new and the counter stays.
 TEST(DeckLinkPlayback, SlowFillRepeatsTheLastPictureAndRecovers)
 {
+    // Both outlive the playback: the output's threads use them until the
+    // driver stops, when `sim` goes.
+    WireLog wire;
+    CountingFill fill;
     test::SimulatedDeckLink sim;
     dlb_refresh_devices();
-    CountingFill fill;
     ASSERT_TRUE(started(fill));
     const auto output = sim.driver->output(0);
-    WireLog wire;
     wire.attach(*output);
     ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > 10; }));
     EXPECT_EQ(lateFrames(), 0u);
@@ -192,9 +194,9 @@ TEST(DeckLinkPlayback, SlowFillRepeatsTheLastPictureAndRecovers)
 // completion, however long that takes.
 TEST(DeckLinkPlayback, StopWaitsForCompletionsInFlight)
 {
+    CountingFill fill;
     test::SimulatedDeckLink sim;
     dlb_refresh_devices();
-    CountingFill fill;
     ASSERT_TRUE(started(fill, dlb::fourcc("hp50"), 2));
     const auto output = sim.driver->output(0);
     ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > 3; }));
