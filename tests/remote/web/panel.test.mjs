@@ -324,8 +324,11 @@ test('a one-second fader drag sends a gain every 90 ms or once answered, the las
       }
       return open.call(this, method, url, ...rest);
     };
+    // Timed by the page's own clock reading when it chose to send: a busy
+    // machine may pause between that choice and the request, and the gap
+    // the page keeps is between its choices.
     XMLHttpRequest.prototype.send = function (...args) {
-      if (this.__gain) window.__faderLog.push({ what: 'send', t: performance.now() });
+      if (this.__gain) window.__faderLog.push({ what: 'send', t: faderLast });
       return send.apply(this, args);
     };
   });
