@@ -3,7 +3,6 @@
 #include "core/SafeFile.h"
 #include "remote/ControlCatalog+Addresses.h"
 
-#include <QDateTime>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QHostAddress>
@@ -49,18 +48,26 @@ QString groupOf(const QString &peer)
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
+// Milliseconds on a clock the date's changes do not move: a verdict kept for a
+// minute must not live for hours when the clock is set back.
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 // This machine's names and addresses, looked up again now and then: a laptop
 // changes networks while the program runs.
 struct Machine {
     std::mutex lock;
-    qint64 taken = -1;  // guarded by lock, ms since the epoch
+    qint64 taken = -1;  // guarded by lock, steady ms
     QStringList names;  // guarded by lock, lower case
     QList<QHostAddress> addresses;  // guarded by lock
 
     bool knows(const QString &name, const QHostAddress *address)
     {
         std::lock_guard guard(lock);
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = steadyMs();
         if (taken < 0 || now - taken > 10'000) {
             taken = now;
             const QString host = QHostInfo::localHostName().toLower();
@@ -132,7 +139,7 @@ struct Lookups {
     ControlAccess::Name verdict(const QString &name, std::function<void()> known)
     {
         std::lock_guard guard(lock);
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = steadyMs();
         if (const auto it = done.constFind(name); it != done.constEnd() && it->until > now)
             return it->own ? ControlAccess::Name::own : ControlAccess::Name::foreign;
         if (const auto it = asking.find(name); it != asking.end()) {
@@ -164,7 +171,7 @@ struct Lookups {
         std::vector<std::function<void()>> waiting;
         {
             std::lock_guard guard(lock);
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const qint64 now = steadyMs();
             if (done.size() >= remembered)
                 for (auto it = done.begin(); it != done.end();)
                     it = it->until <= now ? done.erase(it) : std::next(it);
