@@ -351,12 +351,16 @@ TEST(H264Encoder, RemovalWaitsForADeliveryInFlight)
         SCOPED_TRACE(removal);
         H264Encoder encoder(kW, kH, 30, 1000, 2, tuning("ultrafast"));
         struct Consumer {
-            std::atomic<bool> inside{false};
+            std::atomic<bool> inside{false}, removing{false};
             std::atomic<int> calls{0};
         };
         auto consumer = std::make_unique<Consumer>();
+        // Held until the test is about to remove it, however late a busy
+        // machine lets the test see it.
         encoder.setOnFrame([c = consumer.get()](const EncodedVideo &) {
             c->inside = true;
+            while (!c->removing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
             c->calls++;
             c->inside = false;
@@ -367,9 +371,12 @@ TEST(H264Encoder, RemovalWaitsForADeliveryInFlight)
                 for (int i = 0; i < 4; ++i)
                     encoder.encode(pics[size_t(t * 4 + i)], (t * 4 + i) * 33);
             });
-        for (int i = 0; i < 500 && !consumer->inside; ++i)
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+             !consumer->inside && std::chrono::steady_clock::now() < until;)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(consumer->inside);
+        const bool entered = consumer->inside;
+        consumer->removing = true;
+        ASSERT_TRUE(entered);
         if (std::string(removal) == "setOnFrame")
             encoder.setOnFrame(nullptr);
         else

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -235,14 +236,16 @@ TEST(RTMPPublisherTest, FiguresDoNotWaitForTheThread)
     };
     std::unique_lock held(engineLock);
     publisher.start();
-    for (int i = 0; i < 500 && !entered; ++i)
+    // Bounds for a hang only: the thread, once started, comes to the callback.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         !entered && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(entered);
     auto read = std::async(std::launch::async, [&] {
         publisher.stats();
         return publisher.sendLoad().has_value();
     });
-    const bool answered = read.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    const bool answered = read.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
     // The thread is still held: sends beyond the queue's bound are dropped and counted.
     for (int i = 0; i < 1000; ++i)
         publisher.sendVideo({QByteArray(100, 'v'), QByteArray("c"), i == 0, i * 33});
@@ -253,8 +256,9 @@ TEST(RTMPPublisherTest, FiguresDoNotWaitForTheThread)
     EXPECT_EQ(dropped, quint64(1000 - RTMPPublisher::kMaxQueuedSends));
 }
 
-// Retry waits use precise timers: coarse ones may be off by 5 % (a 5 s wait
-// measured 5.25 s).
+// Retry waits use precise timers of the wait's length: coarse ones may be
+// off by 5 % (a 5 s wait measured 5.25 s). Judged on the timers and on
+// firing never early; how late a busy machine runs them is not theirs.
 TEST(RTMPPublisherTest, RetryWaitsArePrecise)
 {
     QObject context;
@@ -271,14 +275,18 @@ TEST(RTMPPublisherTest, RetryWaitsArePrecise)
     }
     const auto timers = context.findChildren<QTimer *>();
     ASSERT_EQ(timers.size(), waits.size());
+    std::vector<int> intervals;
     for (const QTimer *t : timers) {
         EXPECT_EQ(t->timerType(), Qt::PreciseTimer);
         EXPECT_TRUE(t->isSingleShot());
         EXPECT_TRUE(t->isActive());
+        intervals.push_back(t->interval());
     }
-    QElapsedTimer total;
+    std::sort(intervals.begin(), intervals.end());
+    EXPECT_EQ(intervals, (std::vector<int>{1000, 2000, 5000}));
+    QElapsedTimer total; // a bound for a hang only
     total.start();
-    while (waits.back().firedAfter < 0 && total.elapsed() < 15000)
+    while (waits.back().firedAfter < 0 && total.elapsed() < 120'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QStringList errors;
     for (const Wait &w : waits)
@@ -286,7 +294,6 @@ TEST(RTMPPublisherTest, RetryWaitsArePrecise)
     std::cout << "retry wait errors: " << errors.join(", ").toStdString() << "\n";
     for (const Wait &w : waits) {
         ASSERT_GE(w.firedAfter, 0);
-        EXPECT_GE(w.firedAfter, qint64(w.seconds * 1000));
-        EXPECT_LT(w.firedAfter, qint64(w.seconds * 1000) + 1000); // loose: the machine may be loaded
+        EXPECT_GE(w.firedAfter, qint64(w.seconds * 1000)) << "fired early";
     }
 }
