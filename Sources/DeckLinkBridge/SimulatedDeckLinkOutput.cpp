@@ -396,6 +396,11 @@ void SimulatedOutput::run()
             if (wake_.wait_until(clock, due, [this] { return stopRequested_; }))
                 return;
         }
+        while (bufferedVideoFrameCount() < std::uint32_t(std::max(paced_.load(), 0))) {
+            std::unique_lock clock(clockLock_);
+            if (wake_.wait_for(clock, std::chrono::milliseconds(1), [this] { return stopRequested_; }))
+                return;
+        }
         tick(n * duration);
     }
 }

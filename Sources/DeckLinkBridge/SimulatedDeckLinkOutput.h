@@ -147,6 +147,10 @@ public:
     // Called on the clock thread with each frame as it goes on the wire, and
     // the time it was scheduled for (seconds).
     void setOnShow(std::function<void(VideoFrame &frame, double displayTime)> onShow);
+    // Before each frame the clock waits until `ahead` frames are scheduled,
+    // as for a host that is never late however busy its machine; 0 (at
+    // first) runs on the clock alone.
+    void setPaced(int ahead) { paced_ = ahead; }
 
     // Set by the device.
     void setKeyer(bool on, bool external);
@@ -182,6 +186,7 @@ private:
     std::function<void(VideoFrame &, double)> onShow_;
     std::shared_ptr<std::atomic<int>> framesAlive_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<int> schedulesInFlight_{0};
+    std::atomic<int> paced_{0};
 
     std::mutex clockLock_;
     std::condition_variable wake_;

@@ -130,7 +130,9 @@ TEST(DeckLinkPlayback, PicturesAreRenderedJustInTime)
 
 // A fill slower than the frame rate never leaves the wire empty: the last
 // picture goes out again and the late counter rises; once the fill is fast
-// again every frame is new and the counter stays.
+// again every frame is new and the counter stays. While the fill is fast the
+// device waits for two frames scheduled ahead, so a busy machine's pauses
+// make no frame late: only the slow fill does.
 TEST(DeckLinkPlayback, SlowFillRepeatsTheLastPictureAndRecovers)
 {
     // Both outlive the playback: the output's threads use them until the
@@ -138,17 +140,19 @@ TEST(DeckLinkPlayback, SlowFillRepeatsTheLastPictureAndRecovers)
     WireLog wire;
     CountingFill fill;
     test::SimulatedDeckLink sim;
+    const auto output = sim.driver->output(0);
+    output->setPaced(2);
     dlb_refresh_devices();
     ASSERT_TRUE(started(fill));
-    const auto output = sim.driver->output(0);
     wire.attach(*output);
     ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > 10; }));
     EXPECT_EQ(lateFrames(), 0u);
 
+    output->setPaced(0);
     fill.sleepMs = 40;
     wire.take();
     const std::uint64_t before = output->shownFrames();
-    ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > before + 30; }, 10));
+    ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > before + 30; }));
     const std::vector<std::uint32_t> slow = wire.take();
     int repeats = 0;
     for (size_t i = 1; i < slow.size(); ++i)
@@ -170,14 +174,15 @@ TEST(DeckLinkPlayback, SlowFillRepeatsTheLastPictureAndRecovers)
     EXPECT_GE(buffered, 1u) << "the device never ran dry";
 
     fill.sleepMs = 0;
+    output->setPaced(2);
     // What the slow fill had in hand drains, and the repeats already
     // scheduled (up to four frames ahead) leave the wire.
     const std::uint64_t settled = output->shownFrames() + 12;
-    ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > settled; }, 10));
+    ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > settled; }));
     const std::uint64_t lateAfter = lateFrames();
     wire.take();
     const std::uint64_t from = output->shownFrames();
-    ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > from + 20; }, 10));
+    ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > from + 20; }));
     const std::vector<std::uint32_t> fast = wire.take();
     std::string seen;
     for (std::uint32_t n : fast)

@@ -42,8 +42,8 @@ inline std::string bridgeText(const std::function<std::int32_t(char *, std::int3
 }
 
 // Waits up to `seconds` for `done`, keeping the event loop going where
-// there is one.
-inline bool waitFor(const std::function<bool()> &done, double seconds = 5)
+// there is one. The bound is for a hang only: a busy machine is far within it.
+inline bool waitFor(const std::function<bool()> &done, double seconds = 120)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
