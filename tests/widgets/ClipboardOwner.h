@@ -22,10 +22,12 @@ namespace tvx::test {
 //   pieces and goes away before the first;
 // - answers: sends `text` in UTF-8, at once or, past 64 KiB, in pieces;
 // - trickles: sends `text` one byte at a time, 0.9 s apart, so it is never
-//   silent for a second.
+//   silent for a second;
+// - answersWhenLet: starts sending `text` in pieces, and sends the first
+//   once let().
 class ClipboardOwner {
 public:
-    enum class Kind { silent, leavesMidway, answers, trickles };
+    enum class Kind { silent, leavesMidway, answers, trickles, answersWhenLet };
 
     ClipboardOwner(const QByteArray &display, Kind kind, QByteArray text = {})
         : kind_(kind), text_(std::move(text)), c_(xcb_connect(display.constData(), nullptr))
@@ -75,6 +77,9 @@ public:
     int textRequests() const { return textRequests_; }
     // Bytes of the text sent in pieces so far, to every requestor.
     int piecesSent() const { return piecesSent_; }
+    // Pieces (and the start of the text) the requestor took so far.
+    int piecesTaken() const { return piecesTaken_; }
+    void let() { let_ = true; }
 
 private:
     xcb_atom_t atom(const char *name)
@@ -90,6 +95,10 @@ private:
         while (!stop_ && !xcb_connection_has_error(c_)) {
             if (due_ && std::chrono::steady_clock::now() >= *due_)
                 sendPiece();
+            if (held_ && let_) {
+                held_ = false;
+                sendPiece();
+            }
             xcb_generic_event_t *event = xcb_poll_for_event(c_);
             if (!event) {
                 pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
@@ -159,12 +168,14 @@ private:
         requestor_ = r.requestor;
         property_ = property;
         sent_ = 0;
+        held_ = kind_ == Kind::answersWhenLet;
     }
 
     void nextPiece(const xcb_property_notify_event_t &e)
     {
-        if (e.window != requestor_ || e.atom != property_ || e.state != XCB_PROPERTY_DELETE || sent_ < 0)
+        if (e.window != requestor_ || e.atom != property_ || e.state != XCB_PROPERTY_DELETE || sent_ < 0 || held_)
             return;
+        ++piecesTaken_;
         if (kind_ == Kind::trickles)
             due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
         else
@@ -193,6 +204,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> textRequests_{0};
     std::atomic<int> piecesSent_{0};
+    std::atomic<int> piecesTaken_{0};
+    std::atomic<bool> let_{false};
+    bool held_ = false;
     std::optional<std::chrono::steady_clock::time_point> due_;
     bool gone_ = false;
     xcb_window_t requestor_ = XCB_NONE;

@@ -112,6 +112,37 @@ TEST_F(OnItsOwnX, TheClipboardReadsWhatTheOwnerGivesAndGivesUpOnOneThatStaysSile
     EXPECT_EQ(X11Clipboard::read(display, X11Clipboard::Selection::clipboard, quiet, within).outcome, Outcome::silent);
 }
 
+// An owner given up on still sends the piece it was asked for, to the window
+// it was asked by; the next reading's window, on a connection the server
+// numbers as it did the last, can bear the same number. That piece never
+// joins the newer paste's text.
+TEST_F(OnItsOwnX, AnOlderOwnersLatePieceNeverJoinsANewerPaste)
+{
+    const QByteArray display = x.display().toLatin1();
+    const auto clipboard = X11Clipboard::Selection::clipboard;
+    const auto patient = std::chrono::seconds(60);
+    Owner slow(display, Owner::Kind::trickles, QByteArray(100, 'a'));
+    ASSERT_TRUE(slow.owns());
+    std::stop_source older;
+    std::jthread first([&] { X11Clipboard::read(display, clipboard, patient, patient, older.get_token()); });
+    // The first byte taken: the next is on its way.
+    ASSERT_TRUE(processEventsUntil([&] { return slow.piecesTaken() >= 2; }));
+    const QString text = QStringLiteral("o texto novo, inteiro");
+    Owner newer(display, Owner::Kind::answersWhenLet, text.toUtf8());
+    ASSERT_TRUE(newer.owns());
+    older.request_stop();
+    first.join();
+
+    X11Clipboard::Reading reading;
+    std::jthread second([&] { reading = X11Clipboard::read(display, clipboard, patient, patient); });
+    ASSERT_TRUE(processEventsUntil([&] { return newer.textRequests() >= 1 && slow.piecesSent() >= 2; }))
+        << newer.textRequests() << " " << slow.piecesSent() << " " << slow.piecesTaken();
+    newer.let();
+    second.join();
+    EXPECT_EQ(reading.outcome, Outcome::text);
+    EXPECT_EQ(reading.text.toStdString(), text.toStdString());
+}
+
 // Runs the window's cases below in a child on an X server of its own.
 TEST_F(OnItsOwnX, TheWindowNeverWaitsOnTheClipboardsOwner)
 {

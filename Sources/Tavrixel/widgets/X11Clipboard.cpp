@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -27,6 +28,16 @@ using Owned = std::unique_ptr<T, Free>;
 
 // Read in pieces of 1 MiB (in the 32-bit units X counts in).
 constexpr uint32_t pieceWords = 1 << 18;
+
+// A property of its own for each reading, of a few in turn: an owner given
+// up on still writes the piece it was asked for to the window that asked,
+// and the next reading's window, on a connection the server numbers as it
+// did the last one, can bear the same number.
+QByteArray nextPropertyName()
+{
+    static std::atomic<unsigned> readings{0};
+    return "TAVRIXEL_COLAGEM_" + QByteArray::number(readings++ % 64);
+}
 
 struct Property {
     xcb_atom_t type = XCB_NONE;
@@ -56,9 +67,12 @@ public:
         for (const xcb_atom_t target : {utf8_, xcb_atom_t(XCB_ATOM_STRING)}) {
             xcb_convert_selection(c_, window_, from, target, property_, XCB_CURRENT_TIME);
             xcb_flush(c_);
-            Owned<xcb_generic_event_t> event = waitFor([this](const xcb_generic_event_t &e) {
-                return kind(e) == XCB_SELECTION_NOTIFY &&
-                       reinterpret_cast<const xcb_selection_notify_event_t &>(e).requestor == window_;
+            Owned<xcb_generic_event_t> event = waitFor([&](const xcb_generic_event_t &e) {
+                if (kind(e) != XCB_SELECTION_NOTIFY)
+                    return false;
+                const auto &n = reinterpret_cast<const xcb_selection_notify_event_t &>(e);
+                return n.requestor == window_ && n.selection == from && n.target == target &&
+                       (n.property == property_ || n.property == XCB_NONE);
             });
             if (!event)
                 return failed();
@@ -89,7 +103,8 @@ private:
             xcb_screen_next(&it);
         if (!it.data)
             return false;
-        const char *names[] = {"CLIPBOARD", "UTF8_STRING", "INCR", "TAVRIXEL_COLAGEM"};
+        const QByteArray property = nextPropertyName();
+        const char *names[] = {"CLIPBOARD", "UTF8_STRING", "INCR", property.constData()};
         xcb_intern_atom_cookie_t cookies[4];
         for (int i = 0; i < 4; ++i)
             cookies[i] = xcb_intern_atom(c_, 0, uint16_t(std::strlen(names[i])), names[i]);
