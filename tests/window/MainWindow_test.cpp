@@ -17,6 +17,7 @@
 #include "football/views/SubstitutionBox.h"
 #include "graphics/renderer/EditTarget.h"
 #include "graphics/views/ItemEditor.h"
+#include "streaming/StreamLog.h"
 #include "streaming/views/MuteButton.h"
 #include "streaming/views/StreamDock.h"
 #include "streaming/views/SwitcherPanel.h"
@@ -305,6 +306,24 @@ TEST_F(Window, QuitWithNothingOnAirAndNoProjectAsksNothingAndSavesTheState)
     QFile file(statePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(SavedState::decode(file.readAll()).value_or(SavedState{}).crawlText, QStringLiteral("até a próxima"));
+}
+
+// The X server gone, Qt's exit runs the shut-down with the window still up:
+// what could not be written goes to the log, never into a box on a display
+// that is no more.
+TEST_F(Window, ALostDisplayOpensNoBoxForWhatCouldNotBeWritten)
+{
+    const auto told = [] {
+        StreamLog::flush();
+        QFile log(StreamLog::fileURL());
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count("ao sair: Não foi possível salvar") : 0;
+    };
+    const qsizetype before = told();
+    // A folder in the state file's place: the last write fails.
+    ASSERT_TRUE(QDir().mkpath(statePath + QStringLiteral("/ocupado")));
+    app->terminate(true);
+    EXPECT_EQ(window().errorAlert(), nullptr) << "a box came up with the display gone";
+    EXPECT_EQ(told(), before + 1) << "the log does not say what was lost";
 }
 
 // A logout or a service stop sends SIGTERM, Ctrl+C in a terminal SIGINT:

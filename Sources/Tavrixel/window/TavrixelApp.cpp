@@ -166,6 +166,10 @@ void TavrixelApp::terminate(bool displayGone)
     terminated_ = true;
     exitwork::remove(atExit_);
     controller_->setErrorMessage(std::nullopt);
+    // What goes wrong from here is for the log below: a lost display leaves
+    // the window up, and its box would need the display that went.
+    if (window_)
+        disconnect(controller_.get(), &AppController::errorMessageChanged, window_.get(), nullptr);
     // The last change of page or panel reaches the file before the window goes.
     if (viewSettings_)
         viewSettings_->save();
