@@ -171,6 +171,8 @@ void StreamController::setDestLight(const QUuid &id, DestLight light, const QStr
 
 void StreamController::startDestination(const StreamDestination &destination)
 {
+    if (ending_)
+        return;
     const std::optional<RTMPEndpoint> endpoint = RTMPEndpoint::parse(destination.url, streamKey(destination.id));
     if (!endpoint) {
         StreamLog::log(QStringLiteral("startDestination ") + destination.name + QStringLiteral(": endereço/chave inválidos"));

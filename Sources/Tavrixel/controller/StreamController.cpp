@@ -227,6 +227,10 @@ void StreamController::applySaved(const StreamSettings &settings)
 
 void StreamController::shutdownStream(std::function<void(int msLeft)> whileRecordingsFinish)
 {
+    ending_ = true;
+    // The watch of the destinations would start again the publishers
+    // stopped below while the recordings finish.
+    stopMonitor();
     headphones_.stop();
     if (state_.live())
         engine().stopOutputs();
@@ -236,7 +240,6 @@ void StreamController::shutdownStream(std::function<void(int msLeft)> whileRecor
     engine().finishRecordings(std::move(whileRecordingsFinish));
     engine().stopTimers();
     engine().closeAllFeeds();
-    stopMonitor();
 }
 
 } // namespace tvx

@@ -200,6 +200,9 @@ private:
     // Deleting it cancels the monitor loop's next pass.
     std::unique_ptr<QObject> monitorGuard_;
     int monitorPasses_ = 0;
+    // Set at the quit: the event loop still turns while recordings finish,
+    // and nothing may put a destination back on air then.
+    bool ending_ = false;
     // Holyrics' switch of the programme source: where it goes back to.
     std::optional<QUuid> holyricsReturnSourceID_;
     RemoteActionTable remoteActions_;

@@ -1,5 +1,6 @@
 #include "AppControllerTestAccess.h"
 #include "../../core/ControllerFixture.h"
+#include "../HeldOpening.h"
 
 #include "controller/AudioController.h"
 #include "controller/StreamController.h"
@@ -44,6 +45,26 @@ struct LiveControlTest : ::testing::Test, ControllerFixture {
         s.programID = s.sources.empty() ? std::nullopt : std::optional(s.sources.front().id);
         s.previewID.reset();
         return s;
+    }
+    // The one destination of `s`, on a port where nobody answers.
+    static StreamDestination refusingDestination(StreamSettings &s)
+    {
+        StreamDestination d = StreamDestination::make(StreamPlatform::custom);
+        d.name = "Servidor";
+        d.url = "rtmp://127.0.0.1:9/live";
+        s.destinations = {d};
+        return d;
+    }
+    // However long a busy machine takes, with the event loop turning.
+    static bool eventually(const std::function<bool()> &done)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 120000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+        return done();
     }
     QString streamLogText()
     {
@@ -223,22 +244,10 @@ TEST_F(LiveControlTest, GoingLiveChecksTheDestinationsFirst)
 TEST_F(LiveControlTest, GoingLiveConnectsOnTheFirstPictureNotAfterAWait)
 {
     StreamSettings s = c->stream().settings();
-    StreamDestination d = StreamDestination::make(StreamPlatform::custom);
-    d.name = "Servidor";
-    d.url = "rtmp://127.0.0.1:9/live";
-    s.destinations = {d};
+    const StreamDestination d = refusingDestination(s);
     c->stream().setSettings(s);
     c->streamController().setStreamKey(d.id, "chave");
     StreamEngine &engine = c->streamController().engine();
-    const auto eventually = [](const std::function<bool()> &done) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 120000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-        return done();
-    };
 
     c->streamController().goLive();
     EXPECT_TRUE(eventually([&] { return engine.hasPublisher(d.id); }));
@@ -252,6 +261,49 @@ TEST_F(LiveControlTest, GoingLiveConnectsOnTheFirstPictureNotAfterAWait)
     ASSERT_TRUE(eventually([&] { return engine.renderedFrames() > before + 1; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(engine.hasPublisher(d.id));
+}
+
+// Quitting while live, with the recording still reaching a slow disk: the
+// event loop turns while it finishes, and the watch of the destinations once
+// found the publishers the quit had stopped and started them again, back on
+// air after the operator had left.
+TEST_F(LiveControlTest, AQuitWhileTheRecordingFinishesNeverGoesBackOnAir)
+{
+    StreamSettings s = c->stream().settings();
+    const StreamDestination d = refusingDestination(s);
+    s.width = 320;
+    s.height = 180;
+    s.videoKbps = 400;
+    s.recordFolder = test::freshFolder(QStringLiteral("gravacao-ao-sair"));
+    s.recordContainer = RecordContainer::mp4;
+    c->stream().setSettings(s);
+    c->streamController().setStreamKey(d.id, "chave");
+    StreamEngine &engine = c->streamController().engine();
+    test::HeldOpening disk;
+    disk.release();
+    engine.setBeforeWrite(disk.hook());
+    c->streamController().goLive();
+    ASSERT_TRUE(eventually([&] { return engine.hasPublisher(d.id); }));
+    c->streamController().startRecording();
+    ASSERT_TRUE(disk.waitEntered(10)) << "the recording writes";
+    c->stream().setStartedAt(c->wallDate().addSecs(-60)); // live for a while
+    disk.hold();
+    const int written = disk.entered();
+    ASSERT_TRUE(eventually([&] { return disk.entered() > written; })) << "the writer waits for the disk";
+
+    int turns = 0;
+    c->shutdown([&](int) {
+        // The event loop's turns while the file is finished: the watch's
+        // passes come due, then the disk answers.
+        if (++turns == 1) {
+            advance(3);
+            disk.release();
+        }
+    });
+
+    EXPECT_GE(turns, 1) << "the quit did not wait for the recording";
+    EXPECT_FALSE(engine.hasPublisher(d.id)) << "a publisher runs after the quit";
+    EXPECT_FALSE(streamLogText().contains(QStringLiteral("religando"))) << streamLogText().toStdString();
 }
 
 TEST_F(LiveControlTest, UploadNeededCountsEnabledDestinations)
