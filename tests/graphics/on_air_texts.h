@@ -87,6 +87,60 @@ inline void panelOn(GraphicsState &s, SportsPanel kind)
     s.edit<SportsState>().panel = standing(1);
 }
 
+// The banner of each kind on air, built from the match's first event, with
+// one of its own texts the row's: a banner holds whatever it was given.
+inline void bannerRows(std::vector<TextRow> &all)
+{
+    using Text = QString SportsBanner::*;
+    const std::tuple<const char *, const char *, Text> texts[] = {
+        {"title", "title", &SportsBanner::title},       {"first line", "line1", &SportsBanner::line1},
+        {"second line", "line2", &SportsBanner::line2}, {"minute", "minute", &SportsBanner::minute},
+        {"scoreline", "scoreline", &SportsBanner::scoreline}};
+    for (EventKind kind : {EventKind::goal, EventKind::penaltyGoal, EventKind::ownGoal, EventKind::yellow,
+                           EventKind::secondYellow, EventKind::red, EventKind::substitution})
+        for (bool pairs : {true, false}) {
+            // A substitution without pairs shows its two lines as one pair.
+            if (!pairs && kind != EventKind::substitution)
+                continue;
+            for (const auto &[name, key, text] : texts) {
+                const bool lines = text == &SportsBanner::line1 || text == &SportsBanner::line2;
+                if ((kind == EventKind::substitution && lines == pairs) ||
+                    (text == &SportsBanner::scoreline && !isGoal(kind)))
+                    continue;
+                const std::string layer =
+                    "banner " + storedValue(kind).toStdString() + (pairs ? "" : " without pairs");
+                all.push_back({layer, name, std::string("SportsBanner.") + key,
+                               [kind, pairs, text = text](GraphicsState &s, const QString &t) {
+                                   Match m = *s.part<SportsState>().match;
+                                   MatchEvent &e = m.events.front();
+                                   e.kind = kind;
+                                   e.outName = QStringLiteral("Jogador 8");
+                                   SportsBanner b = eventBanner(m, e);
+                                   if (!pairs)
+                                       b.subs.clear();
+                                   b.*text = t;
+                                   s.edit<SportsState>().banner = standing(1);
+                                   s.edit<SportsState>().bannerData = b;
+                               }});
+            }
+        }
+}
+
+// The line-up ticker with the row's text in a team's tag or in its run.
+inline void tickerRows(std::vector<TextRow> &all)
+{
+    for (bool tag : {true, false})
+        all.push_back({"line-up ticker", tag ? "team tag" : "run", "TickerSegment.text",
+                       [tag](GraphicsState &s, const QString &t) {
+                           std::vector<TickerSegment> runs = lineupTickerSegments(*s.part<SportsState>().match);
+                           runs[tag ? 0 : 1].text = t;
+                           s.edit<SportsState>().ticker = standing(1);
+                           s.edit<SportsState>().tickerSegments = runs;
+                           s.edit<SportsState>().tickerStart = now - 7;
+                       },
+                       Reach::card, true});
+}
+
 // The football rows: a text of the match in a panel, the scorebug, the goal
 // word, the banner or the ticker.
 inline void footballRows(std::vector<TextRow> &all)
@@ -187,6 +241,8 @@ inline void footballRows(std::vector<TextRow> &all)
                 s.edit<SportsState>().goalAnimSide = Side::home;
             },
             style == GoalAnimStyle::fullscreen ? Reach::ground : Reach::card, style == GoalAnimStyle::fullscreen);
+    bannerRows(all);
+    tickerRows(all);
     for (const Place &p : {player, homeName})
         row("line-up ticker", p,
             [](GraphicsState &s) {
@@ -194,7 +250,7 @@ inline void footballRows(std::vector<TextRow> &all)
                 s.edit<SportsState>().tickerSegments = lineupTickerSegments(*s.part<SportsState>().match);
                 s.edit<SportsState>().tickerStart = now - 7;
             },
-            Reach::ground, false);
+            Reach::card, false);
 }
 
 inline void churchRows(std::vector<TextRow> &all)

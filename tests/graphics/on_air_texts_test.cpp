@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 using namespace tvx;
@@ -246,6 +248,9 @@ template <> constexpr const char *recordName<OfferingSettings> = "OfferingSettin
 template <> constexpr const char *recordName<LFrameSettings> = "LFrameSettings";
 template <> constexpr const char *recordName<ChurchGraphics> = "ChurchGraphics";
 template <> constexpr const char *recordName<MediaGraphics> = "MediaGraphics";
+template <> constexpr const char *recordName<SportsState> = "SportsState";
+template <> constexpr const char *recordName<SportsBanner> = "SportsBanner";
+template <> constexpr const char *recordName<TickerSegment> = "TickerSegment";
 
 } // namespace
 
@@ -283,6 +288,9 @@ namespace {
 template <typename R>
 void textFields(std::set<std::string> &out);
 
+template <typename T> struct IsShared : std::false_type {};
+template <typename T> struct IsShared<std::shared_ptr<T>> : std::true_type {};
+
 template <typename T>
 void textMember(const std::string &key, std::set<std::string> &out)
 {
@@ -292,6 +300,8 @@ void textMember(const std::string &key, std::set<std::string> &out)
         textMember<typename T::value_type>(key, out);
     else if constexpr (fields::IsMap<T>::value)
         textMember<typename T::mapped_type>(key, out);
+    else if constexpr (IsShared<T>::value)
+        textMember<std::remove_const_t<typename T::element_type>>(key, out);
     else if constexpr (fields::HasFieldTable<T>)
         textFields<T>(out);
 }
@@ -315,8 +325,8 @@ void textFields(std::set<std::string> &out)
 std::set<std::string> layerTexts()
 {
     std::set<std::string> all;
-    // The football layers draw from the match.
-    textFields<Match>(all);
+    // The football layers draw from their part: the match, the banner, the ticker's runs.
+    textFields<SportsState>(all);
     // The show's own: its stored keys that hold a text, and its styles.
     GraphicsState s;
     s.logoPath = QStringLiteral("logo.png");

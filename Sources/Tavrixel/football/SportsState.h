@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Fade.h"
+#include "core/FieldTable.h"
 #include "core/RGBA.h"
 #include "football/Match.h"
 
@@ -23,6 +24,18 @@ struct SportsBanner {
     QString scoreline;  // short names and score when the banner was built
     std::vector<SubPair> subs;
 
+    // Never saved: the table names every field for the checks that walk what
+    // the layers draw.
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        using B = SportsBanner;
+        return std::tuple{field("kind", &B::kind),   field("side", &B::side),
+                          field("title", &B::title), field("line1", &B::line1),
+                          field("line2", &B::line2), field("minute", &B::minute),
+                          field("scoreline", &B::scoreline),
+                          field("subs", &B::subs)};
+    }
     bool operator==(const SportsBanner &) const = default;
 };
 
@@ -32,6 +45,12 @@ struct TickerSegment {
     QString text;
     std::optional<RGBA> tag;
 
+    // Never saved, like the banner's table.
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        return std::tuple{field("text", &TickerSegment::text), field("tag", &TickerSegment::tag)};
+    }
     bool operator==(const TickerSegment &) const = default;
 };
 
@@ -53,6 +72,26 @@ struct SportsState {
     Side goalAnimSide = Side::home;
     double homeScoreAt = -1000;
     double awayScoreAt = -1000;
+
+    // Never saved, like the banner's table.
+    static constexpr auto fields()
+    {
+        using namespace fields;
+        using S = SportsState;
+        return std::tuple{field("match", &S::match),
+                          field("ticker", &S::ticker),
+                          field("tickerSegments", &S::tickerSegments),
+                          field("tickerStart", &S::tickerStart),
+                          field("scorebug", &S::scorebug),
+                          field("panel", &S::panel),
+                          field("panelKind", &S::panelKind),
+                          field("banner", &S::banner),
+                          field("bannerData", &S::bannerData),
+                          field("goalAnimStart", &S::goalAnimStart),
+                          field("goalAnimSide", &S::goalAnimSide),
+                          field("homeScoreAt", &S::homeScoreAt),
+                          field("awayScoreAt", &S::awayScoreAt)};
+    }
 };
 
 // The banner of one logged event, with the match's names and score as they
