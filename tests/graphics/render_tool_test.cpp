@@ -341,7 +341,7 @@ static QImage toolPicture(const QString &tool, QStringList arguments, const QStr
 }
 
 // Texts no box shows whole, drawn by the tool: an unbreakable lyrics line
-// and a team name of 500 characters on the intro panel.
+// and a team name of 500 characters on the intro panel and a goal's banner.
 TEST(StillRender, TextsNoBoxShowsWholeLeaveTheEdgesEmpty)
 {
     const QString tool = renderTool();
@@ -350,9 +350,11 @@ TEST(StillRender, TextsNoBoxShowsWholeLeaveTheEdgesEmpty)
     const QString folder = test::freshFolder("tool-lyrics");
     SavedState show = churchShow();
     show.match.home.name = QStringLiteral("Associação Atlética Unidos da Vila ").repeated(15).left(500);
+    // A goal of no known player: the banner names the team.
+    show.match.events.push_back(MatchEvent{});
     const QString saved = writtenFile(folder, "estado.json", show.encodeCompact());
     const QString word = QStringLiteral("Aleluia").repeated(20'000 / 7 + 1).left(20'000);
-    const QStringList onAir[] = {{"--lyrics", word}, {"--panel", "intro"}};
+    const QStringList onAir[] = {{"--lyrics", word}, {"--panel", "intro"}, {"--banner", "1"}};
     for (const QStringList &layer : onAir)
         for (const QString size : {"1920x1080", "1080x1920"}) {
             const std::string at = layer.front().toStdString() + " at " + size.toStdString();
@@ -379,7 +381,7 @@ static bool sameInside(const QImage &a, const QImage &b, const QRect &area)
     return true;
 }
 
-TEST(StillRender, LyricsAndALineUpLeaveABottomCrawlsBandAsTheCrawlAloneDrawsIt)
+TEST(StillRender, LayersOnAirLeaveABottomCrawlsBandAsTheCrawlAloneDrawsIt)
 {
     const QString tool = renderTool();
     if (tool.isEmpty())
@@ -393,12 +395,17 @@ TEST(StillRender, LyricsAndALineUpLeaveABottomCrawlsBandAsTheCrawlAloneDrawsIt)
         p.name = QStringLiteral("Jogador de nome muito comprido %1").arg(i);
         show.match.home.players.push_back(p);
     }
+    MatchEvent card;
+    card.kind = EventKind::yellow;
+    card.playerName = show.match.home.players.front().name;
+    show.match.events.push_back(card);
     const QString saved = writtenFile(folder, "estado.json", show.encodeCompact());
     const QStringList crawl = {"--saved", saved, "--crawl", "--time", "3"};
     const QImage alone = toolPicture(tool, crawl, folder + "/letreiro.png");
     const QString prose = QStringLiteral("Grande é o Senhor e mui digno de louvor ").repeated(40);
     const QStringList onAir[] = {
-        {"--lyrics", QStringLiteral("Santo, santo, santo")}, {"--lyrics", prose}, {"--panel", "lineupHome"}};
+        {"--lyrics", QStringLiteral("Santo, santo, santo")}, {"--lyrics", prose}, {"--panel", "lineupHome"},
+        {"--banner", "1"}, {"--ticker"}};
     for (const QStringList &layer : onAir) {
         const std::string at = layer.join(' ').left(40).toStdString();
         const QImage both = toolPicture(tool, QStringList(crawl) << layer, folder + "/ambos.png");
