@@ -21,16 +21,20 @@ namespace tvx::test {
 // - leavesMidway: answers the list of forms, starts sending the text in
 //   pieces and goes away before the first;
 // - answers: sends `text` in UTF-8, at once or, past 64 KiB, in pieces;
-// - trickles: sends `text` one byte at a time, 0.9 s apart, so it is never
-//   silent for a second;
+// - trickles: sends `text` one byte at a time, `every` apart (0.1 s: never
+//   silent for a second, however busy the machine);
 // - answersWhenLet: starts sending `text` in pieces, and sends the first
 //   once let().
+// Every owner counts the requests that did not come from the reading off the
+// window's thread (its own property): such a request is a reading the window
+// waits on, as Qt's own.
 class ClipboardOwner {
 public:
     enum class Kind { silent, leavesMidway, answers, trickles, answersWhenLet };
 
-    ClipboardOwner(const QByteArray &display, Kind kind, QByteArray text = {})
-        : kind_(kind), text_(std::move(text)), c_(xcb_connect(display.constData(), nullptr))
+    ClipboardOwner(const QByteArray &display, Kind kind, QByteArray text = {},
+                   std::chrono::milliseconds every = std::chrono::milliseconds(100))
+        : kind_(kind), text_(std::move(text)), every_(every), c_(xcb_connect(display.constData(), nullptr))
     {
         if (xcb_connection_has_error(c_))
             return;
@@ -80,6 +84,8 @@ public:
     // Pieces (and the start of the text) the requestor took so far.
     int piecesTaken() const { return piecesTaken_; }
     void let() { let_ = true; }
+    // Requests of every owner so far that a reading on the window's thread made.
+    static int askedByTheWindow() { return askedByTheWindow_; }
 
 private:
     xcb_atom_t atom(const char *name)
@@ -116,6 +122,18 @@ private:
         }
     }
 
+    // The reading off the window's thread asks on properties of its own.
+    bool offTheWindow(xcb_atom_t property)
+    {
+        if (property == XCB_NONE)
+            return false;
+        auto *reply = xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, property), nullptr);
+        const bool ours = reply && QByteArray(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply))
+                                       .startsWith("TAVRIXEL_COLAGEM");
+        std::free(reply);
+        return ours;
+    }
+
     void notify(const xcb_selection_request_event_t &r, xcb_atom_t property)
     {
         xcb_selection_notify_event_t n{};
@@ -132,6 +150,8 @@ private:
     void request(const xcb_selection_request_event_t &r)
     {
         const xcb_atom_t property = r.property == XCB_NONE ? r.target : r.property;
+        if (!offTheWindow(r.property))
+            ++askedByTheWindow_;
         if (r.target != targets_)
             ++textRequests_;
         if (kind_ == Kind::silent)
@@ -177,7 +197,7 @@ private:
             return;
         ++piecesTaken_;
         if (kind_ == Kind::trickles)
-            due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+            due_ = std::chrono::steady_clock::now() + every_;
         else
             sendPiece();
     }
@@ -197,6 +217,7 @@ private:
 
     const Kind kind_;
     const QByteArray text_;
+    const std::chrono::milliseconds every_;
     xcb_connection_t *c_;
     xcb_atom_t clipboard_ = XCB_NONE, targets_ = XCB_NONE, utf8_ = XCB_NONE, incr_ = XCB_NONE;
     xcb_window_t window_ = XCB_NONE;
@@ -207,6 +228,7 @@ private:
     std::atomic<int> piecesTaken_{0};
     std::atomic<bool> let_{false};
     bool held_ = false;
+    static inline std::atomic<int> askedByTheWindow_{0};
     std::optional<std::chrono::steady_clock::time_point> due_;
     bool gone_ = false;
     xcb_window_t requestor_ = XCB_NONE;

@@ -15,11 +15,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -100,8 +100,11 @@ TEST_F(OnItsOwnX, TheClipboardReadsWhatTheOwnerGivesAndGivesUpOnOneThatStaysSile
                     std::this_thread::yield();
                 stop.request_stop();
             });
+        // Given up by its caller: no silence or deadline of its own may end it first.
+        const auto unbounded = std::chrono::milliseconds(std::chrono::minutes(10));
         const X11Clipboard::Reading reading =
-            X11Clipboard::read(display, X11Clipboard::Selection::clipboard, quiet, within, stop.get_token());
+            X11Clipboard::read(display, X11Clipboard::Selection::clipboard, c.stoppedAtFirstPiece ? unbounded : quiet,
+                               c.stoppedAtFirstPiece ? unbounded : within, stop.get_token());
         EXPECT_EQ(reading.outcome, c.outcome) << c.what;
         EXPECT_EQ(reading.text, c.outcome == Outcome::text ? c.text : QString()) << c.what;
         if (owner && c.kind == Owner::Kind::trickles)
@@ -121,7 +124,8 @@ TEST_F(OnItsOwnX, AnOlderOwnersLatePieceNeverJoinsANewerPaste)
     const QByteArray display = x.display().toLatin1();
     const auto clipboard = X11Clipboard::Selection::clipboard;
     const auto patient = std::chrono::seconds(60);
-    Owner slow(display, Owner::Kind::trickles, QByteArray(100, 'a'));
+    // Slow enough that its late piece comes once the next reading asks.
+    Owner slow(display, Owner::Kind::trickles, QByteArray(100, 'a'), std::chrono::milliseconds(900));
     ASSERT_TRUE(slow.owns());
     std::stop_source older;
     std::jthread first([&] { X11Clipboard::read(display, clipboard, patient, patient, older.get_token()); });
@@ -172,6 +176,7 @@ protected:
         if (!inTheChild())
             GTEST_SKIP() << "runs in the child of OnItsOwnX.TheWindowNeverWaitsOnTheClipboardsOwner";
         PasteGuard::guardApplication();
+        clockStandsStill();
         auto *layout = new QVBoxLayout(&window);
         line = new QLineEdit(QStringLiteral("Texto de antes"));
         text = new PlainTextField;
@@ -181,6 +186,15 @@ protected:
         window.resize(600, 400);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // The deadlines are read on the test's clock, standing still: a paste
+    // that came lands however long a busy machine takes to hand it to the
+    // window. A reading's thread may be given `more` of its own.
+    static void clockStandsStill(std::chrono::milliseconds more = {})
+    {
+        const PasteGuard::Clock::time_point at = PasteGuard::Clock::now();
+        PasteGuard::setClock([at, more] { return QThread::currentThread() == qApp->thread() ? at : at - more; });
     }
 
     static QString textOf(QWidget *field)
@@ -197,41 +211,39 @@ protected:
         return plain ? plain->viewport() : field;
     }
 
-    // Qt's own reading held the window 5 s for each of its questions.
-    static void expectQuick(const QElapsedTimer &t, const char *what)
+    // Qt's own reading, on the window's thread, held it 5 s for each of its
+    // questions: judged by who asked the owner, not by how long the key took.
+    static void expectNotHeld(const char *what)
     {
-        EXPECT_LT(t.elapsed(), 4000) << what << " held the window";
+        EXPECT_EQ(Owner::askedByTheWindow(), 0) << what << " read the clipboard on the window's thread";
     }
+
+    void TearDown() override { expectNotHeld("the case"); }
 
     void pasteByKey(QWidget *field)
     {
-        QElapsedTimer t;
-        t.start();
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        expectQuick(t, "Ctrl+V");
+        expectNotHeld("Ctrl+V");
     }
 
     void pasteByMenu(QWidget *field)
     {
-        QElapsedTimer t;
-        t.start();
         QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), surface(field)->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(surface(field), &open);
-        expectQuick(t, "opening the field's menu");
+        expectNotHeld("opening the field's menu");
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         ASSERT_TRUE(menu);
         QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
         ASSERT_TRUE(paste);
         ASSERT_TRUE(paste->isEnabled());
-        t.restart();
         paste->trigger();
         menu->close();
-        expectQuick(t, "the menu's paste");
+        expectNotHeld("the menu's paste");
     }
 
     bool noteShown()
     {
-        return processEventsUntil([&] { return noteUp(); }, 20000);
+        return processEventsUntil([&] { return noteUp(); });
     }
     bool noteUp(QWidget *field = nullptr)
     {
@@ -254,7 +266,7 @@ protected:
         ASSERT_TRUE(healthy.owns());
         text->moveCursor(QTextCursor::End);
         pasteByKey(text);
-        EXPECT_TRUE(processEventsUntil([&] { return text->toPlainText() == "Texto de antes" + pasted; }, 20000))
+        EXPECT_TRUE(processEventsUntil([&] { return text->toPlainText() == "Texto de antes" + pasted; }))
             << text->toPlainText().toStdString();
     }
 
@@ -278,6 +290,8 @@ TEST_F(PasteInAnXWindow, AnOwnerThatNeverAnswersLeavesTheFieldAsItWasAndSaysSo)
                 pasteByMenu(field);
             else
                 pasteByKey(field);
+            // Told only once the window runs on: the paste did not wait for its end.
+            EXPECT_FALSE(noteUp()) << "the note came before the paste returned";
             EXPECT_TRUE(noteShown()) << field->metaObject()->className() << (byMenu ? " menu" : " key");
             EXPECT_EQ(textOf(field), "Texto de antes");
         }
@@ -309,10 +323,10 @@ TEST_F(PasteInAnXWindow, AnOwnerThatAnswersPastesByKeyAndByMenu)
         line->end(false);
         text->moveCursor(QTextCursor::End);
         pasteByKey(field);
-        EXPECT_TRUE(processEventsUntil([&] { return textOf(field) == "Texto de antes" + pasted; }, 20000))
+        EXPECT_TRUE(processEventsUntil([&] { return textOf(field) == "Texto de antes" + pasted; }))
             << textOf(field).toStdString();
         pasteByMenu(field);
-        EXPECT_TRUE(processEventsUntil([&] { return textOf(field) == "Texto de antes" + pasted + pasted; }, 20000))
+        EXPECT_TRUE(processEventsUntil([&] { return textOf(field) == "Texto de antes" + pasted + pasted; }))
             << textOf(field).toStdString();
     }
     // A long text comes whole, cut to what the multi-line field holds.
@@ -320,7 +334,7 @@ TEST_F(PasteInAnXWindow, AnOwnerThatAnswersPastesByKeyAndByMenu)
     ASSERT_TRUE(longOwner.owns());
     text->clear();
     pasteByKey(text);
-    EXPECT_TRUE(processEventsUntil([&] { return !text->toPlainText().isEmpty(); }, 20000));
+    EXPECT_TRUE(processEventsUntil([&] { return !text->toPlainText().isEmpty(); }));
     EXPECT_EQ(text->toPlainText(), longText().left(text->room()));
 }
 
@@ -346,18 +360,20 @@ TEST_F(PasteInAnXWindow, AnOwnerThatSendsAByteNowAndThenHoldsNoLaterPaste)
 // the newer lands at once, the older never.
 TEST_F(PasteInAnXWindow, ANewerPasteGivesTheOlderUp)
 {
+    // Only the newer paste ends the older's reading, however long the case takes.
+    clockStandsStill(std::chrono::minutes(10));
     Owner slow(display, Owner::Kind::trickles, QByteArray(1000, 'a'));
     ASSERT_TRUE(slow.owns());
     line->end(false);
     pasteByKey(line);
-    ASSERT_TRUE(processEventsUntil([&] { return slow.piecesSent() > 0; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return slow.piecesSent() > 0; }));
     ASSERT_NO_FATAL_FAILURE(pasteAnsweredAtTheTextsEnd());
     EXPECT_FALSE(noteUp(line)) << "a paste given up for a newer one is not the owner's silence";
     // One paste more into the first field: the older one, had it come, was before it.
     Owner healthy(display, Owner::Kind::answers, QByteArray("!"));
     ASSERT_TRUE(healthy.owns());
     pasteByKey(line);
-    EXPECT_TRUE(processEventsUntil([&] { return line->text() != "Texto de antes"; }, 20000));
+    EXPECT_TRUE(processEventsUntil([&] { return line->text() != "Texto de antes"; }));
     EXPECT_EQ(line->text(), "Texto de antes!");
 }
 
@@ -368,7 +384,8 @@ TEST_F(PasteInAnXWindow, ANewerPasteGivesTheOlderUp)
 TEST_F(PasteInAnXWindow, APasteLandsOnlyWhereAndWhileItWasAsked)
 {
     static std::atomic<long long> skewMs{0};
-    PasteGuard::setClock([] { return PasteGuard::Clock::now() + std::chrono::milliseconds(skewMs.load()); });
+    const PasteGuard::Clock::time_point at = PasteGuard::Clock::now(); // standing still but for the skew
+    PasteGuard::setClock([at] { return at + std::chrono::milliseconds(skewMs.load()); });
     Owner owner(display, Owner::Kind::answers, QByteArray("X"));
     ASSERT_TRUE(owner.owns());
     struct Case {
@@ -410,7 +427,7 @@ TEST_F(PasteInAnXWindow, APasteLandsOnlyWhereAndWhileItWasAsked)
         if (c.told)
             EXPECT_TRUE(noteShown());
         else
-            EXPECT_TRUE(processEventsUntil([&] { return textOf(field) != "Texto de antes"; }, 20000));
+            EXPECT_TRUE(processEventsUntil([&] { return textOf(field) != "Texto de antes"; }));
         EXPECT_EQ(textOf(field), c.after);
         EXPECT_EQ(noteUp(field), c.told);
     }
