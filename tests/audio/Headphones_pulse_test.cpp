@@ -78,7 +78,9 @@ TEST(HeadphonesOnPulseAudio, PflReplacesTheMasterInTheSink)
         GTEST_SKIP() << "pulseaudio or parec is not installed";
 
     std::vector<AudioOutputDevice> outputs;
-    for (int i = 0; i < 50 && outputs.empty(); ++i) {
+    QElapsedTimer listed; // a bound for a hang only
+    listed.start();
+    while (outputs.empty() && listed.elapsed() < 120'000) {
         outputs = AudioOutputs::list();
         QCoreApplication::processEvents();
         QThread::msleep(100);

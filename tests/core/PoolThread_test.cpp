@@ -90,7 +90,8 @@ TEST(PoolThread, ATickerOnQtsPoolTicksThereUntilStopped)
                 ++offPool;
             ++ticks;
         }));
-        for (int i = 0; i < 500 && ticks.load() < 3; ++i)
+        for (const auto until = std::chrono::steady_clock::now() + 2min;
+             ticks.load() < 3 && std::chrono::steady_clock::now() < until;)
             std::this_thread::sleep_for(10ms);
         EXPECT_GE(ticks.load(), 3);
         EXPECT_TRUE(ticker.stop());

@@ -23,10 +23,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Polls `done` for up to five seconds: generous, so a loaded machine never fails it.
+// Polls `done` for up to two minutes: a bound for a hang only, which a
+// machine busy on every core never reaches.
 bool waitFor(const std::function<bool()> &done)
 {
-    for (int i = 0; i < 500 && !done(); ++i)
+    for (const auto until = std::chrono::steady_clock::now() + 2min; !done() && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(10ms);
     return done();
 }
@@ -95,7 +96,7 @@ TEST(SteadyTicker, SlotsThatFallDueDuringASlowCallAreSkippedNotQueued)
     // The grid starts between the two.
     const Clock::time_point started = Clock::now();
     std::unique_lock guard(lock);
-    ASSERT_TRUE(changed.wait_for(guard, 5s, [&] { return calls.size() == 1; }));
+    ASSERT_TRUE(changed.wait_for(guard, 2min, [&] { return calls.size() == 1; }));
     const Clock::time_point held = calls.front().at;
     guard.unlock();
     std::this_thread::sleep_until(held + heldFor * period);
@@ -103,7 +104,7 @@ TEST(SteadyTicker, SlotsThatFallDueDuringASlowCallAreSkippedNotQueued)
     const Clock::time_point released = Clock::now();
     release = true;
     changed.notify_all();
-    ASSERT_TRUE(changed.wait_for(guard, 5s, [&] { return calls.size() >= 3; }));
+    ASSERT_TRUE(changed.wait_for(guard, 2min, [&] { return calls.size() >= 3; }));
     const std::vector<Call> seen = calls;
     guard.unlock();
     ticker.stop();

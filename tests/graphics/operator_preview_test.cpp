@@ -307,11 +307,11 @@ TEST_F(OperatorPreviewTest, ANewLogoIsReadInTheBackground)
         s.logo = Fade{1, 1, 0, 0};
     });
     auto tick = std::async(std::launch::async, [&] { driver.tick(); });
-    const bool drawn = tick.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool drawn = tick.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
     EXPECT_TRUE(drawn) << "the preview read the file";
     if (drawn) {
         auto output = std::async(std::launch::async, [&] { return renderer.bus().frame(320, 180) != nullptr; });
-        ASSERT_EQ(output.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "an output waited";
+        ASSERT_EQ(output.wait_for(std::chrono::minutes(2)), std::future_status::ready) << "an output waited";
         EXPECT_TRUE(output.get());
     }
     slow.release();

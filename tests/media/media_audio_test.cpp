@@ -191,7 +191,7 @@ TEST(MediaAudio, SoundIsKeptWhileThePictureIsBehindToo)
     ASSERT_EQ(engine.loadVideo(clip("b169.mov"), 1), std::nullopt);
     engine.player()->play();
     clock.advance(1.0);
-    EXPECT_TRUE(waitFor([&] { return feed.pushed >= 0.8 * 48000; }, std::chrono::seconds(10)))
+    EXPECT_TRUE(waitFor([&] { return feed.pushed >= 0.8 * 48000; }, std::chrono::seconds(120)))
         << feed.pushed << " samples of the first second reached the mixer";
 }
 

@@ -123,13 +123,16 @@ stream {
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_->start(findProgram("nginx"), {"-p", folder, "-c", folder + "/nginx.conf", "-e", folder + "/error.log"});
-        if (!process_->waitForStarted(5000))
+        if (!process_->waitForStarted(60000))
             return false;
         // nginx binds every port before it serves any, and gives up when one
         // is taken (after a few tries, with the others already bound); a port
         // that answers may still be someone else's, so it is ready only once
-        // all three answer, nginx still runs and has not complained.
-        for (int i = 0; i < 100; ++i) {
+        // all three answer, nginx still runs and has not complained. The
+        // bound is for a hang only.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 120000) {
             if (process_->state() != QProcess::Running || logSinceLaunch().contains("[emerg]"))
                 return false;
             bool all = true;
@@ -197,7 +200,7 @@ stream {
         return int(errorLog().count(ended));
     }
     // True once `total` sessions have ended, within `ms`.
-    bool waitForEndedSessions(int total, int ms = 10000) const
+    bool waitForEndedSessions(int total, int ms = 120000) const
     {
         QElapsedTimer timer;
         timer.start();

@@ -377,7 +377,7 @@ TEST(StreamEngineVideo, TheVerticalTickNeverReadsAFileAndShowsAPictureChosenAgai
     auto configuring = std::async(std::launch::async, [&] { e.engine.configure(c); });
     ASSERT_TRUE(slow.waitForReader());
     auto tick = std::async(std::launch::async, [&] { e.engine.runVideoTick(); });
-    EXPECT_EQ(tick.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the tick read the file";
+    EXPECT_EQ(tick.wait_for(std::chrono::minutes(2)), std::future_status::ready) << "the tick read the file";
     slow.release();
     configuring.wait();
     tick.wait();

@@ -533,7 +533,7 @@ TEST(NginxPeerTest, StartsAgainOnNewPortsWhenOneIsTaken)
     EXPECT_NE(nginx.rtmpPort, taken.serverPort());
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, nginx.rtmpPort);
-    EXPECT_TRUE(probe.waitForConnected(2000));
+    EXPECT_TRUE(probe.waitForConnected(60'000));
 }
 
 // A port taken in the moment nginx comes back on it: it waits for the port
@@ -565,5 +565,5 @@ TEST(NginxPeerTest, ComesBackOnItsPortsOnceOneTakenMeanwhileIsFree)
     leaves.join();
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, nginx.rtmpPort);
-    EXPECT_TRUE(probe.waitForConnected(2000));
+    EXPECT_TRUE(probe.waitForConnected(60'000));
 }

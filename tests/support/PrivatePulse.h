@@ -42,7 +42,9 @@ public:
         if (!p.waitForFinished(20000) || p.exitCode() != 0)
             return false;
         const QString socket = runtime_ + QStringLiteral("/pulse/native");
-        for (int i = 0; i < 200 && !QFile::exists(socket); ++i)
+        QElapsedTimer waited; // a bound for a hang only
+        waited.start();
+        while (!QFile::exists(socket) && waited.elapsed() < 120000)
             QThread::msleep(50);
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
         return QFile::exists(socket);

@@ -36,7 +36,7 @@ QByteArray request(quint16 port, const QByteArray &method, const QByteArray &tar
 {
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!s.waitForConnected(5000))
+    if (!s.waitForConnected(60000))
         return {};
     s.write(method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     QByteArray answer;

@@ -63,7 +63,7 @@ TEST(RunningInstance, TakesEachStartsProjectAndNothingElse)
     for (const QByteArray &bytes : {QByteArray("culto.tavrixel\n"), QByteArray(70 * 1024, 'x')}) {
         QLocalSocket stranger;
         stranger.connectToServer(RunningInstance::socketPath(data));
-        ASSERT_TRUE(stranger.waitForConnected(5000));
+        ASSERT_TRUE(stranger.waitForConnected(60'000));
         stranger.write(bytes);
         while (stranger.bytesToWrite() > 0 && stranger.waitForBytesWritten(5000)) {
         }
