@@ -9,8 +9,8 @@
 
 namespace tvx {
 
-const QStringList RundownImport::sheetExtensions = {"xlsx", "csv", "tsv", "txt"};
-const QString RundownImport::noRowsMessage = QStringLiteral("A planilha não tem nenhuma linha com nome ou cargo.");
+const QString &RundownImport::noRowsMessage =
+    *new QString(QStringLiteral("A planilha não tem nenhuma linha com nome ou cargo."));
 
 RundownImport::Read RundownImport::readSheet(const QString &path, const std::vector<LTStyle> &styles)
 {

@@ -10,6 +10,7 @@
 #include <QTime>
 #include <QUuid>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -23,8 +24,9 @@ public:
     RundownImport() = delete;
 
     // The extensions the open panel offers, in order.
-    static const QStringList sheetExtensions;
-    static const QString noRowsMessage;
+    static constexpr std::array<QLatin1StringView, 4> sheetExtensions{
+        QLatin1StringView("xlsx"), QLatin1StringView("csv"), QLatin1StringView("tsv"), QLatin1StringView("txt")};
+    static const QString &noRowsMessage;
 
     // The items of a sheet, or the operator's message when there are none.
     struct Read {

@@ -18,16 +18,14 @@
 
 namespace tvx {
 
-const QString SpreadsheetReader::unpackFailed = QStringLiteral("falha ao descompactar o .xlsx");
-const QString SpreadsheetReader::corrupted =
-    QStringLiteral("o arquivo .xlsx parece corrompido ou está aberto/bloqueado");
-const QString SpreadsheetReader::noSheet = QStringLiteral("nenhuma aba encontrada");
-const QString SpreadsheetReader::tooLarge =
-    QStringLiteral("o arquivo .xlsx é grande demais depois de descompactado (limite de 64 MB por parte)");
-const QString SpreadsheetReader::outOfRange =
-    QStringLiteral("a planilha tem células além do limite de 1.048.576 linhas ou 16.384 colunas");
-const QString SpreadsheetReader::tooManyCells =
-    QStringLiteral("a planilha tem células demais para ser lida (limite de 2 milhões)");
+const QString &SpreadsheetReader::corrupted =
+    *new QString(QStringLiteral("o arquivo .xlsx parece corrompido ou está aberto/bloqueado"));
+const QString &SpreadsheetReader::tooLarge =
+    *new QString(QStringLiteral("o arquivo .xlsx é grande demais depois de descompactado (limite de 64 MB por parte)"));
+const QString &SpreadsheetReader::outOfRange =
+    *new QString(QStringLiteral("a planilha tem células além do limite de 1.048.576 linhas ou 16.384 colunas"));
+const QString &SpreadsheetReader::tooManyCells =
+    *new QString(QStringLiteral("a planilha tem células demais para ser lida (limite de 2 milhões)"));
 
 // MARK: - ReadError
 

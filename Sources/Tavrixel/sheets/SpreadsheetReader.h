@@ -43,12 +43,12 @@ public:
     };
 
     // Detail texts of `unreadable`.
-    static const QString unpackFailed;   // "falha ao descompactar o .xlsx"
-    static const QString corrupted;      // "o arquivo .xlsx parece corrompido ou está aberto/bloqueado"
-    static const QString noSheet;        // "nenhuma aba encontrada"
-    static const QString tooLarge;       // a part unpacks past the size limit
-    static const QString outOfRange;     // a cell past the last row or column of a spreadsheet
-    static const QString tooManyCells;   // more cells than the cell limit
+    static constexpr QLatin1StringView unpackFailed{"falha ao descompactar o .xlsx"};
+    static const QString &corrupted;    // "o arquivo .xlsx parece corrompido ou está aberto/bloqueado"
+    static constexpr QLatin1StringView noSheet{"nenhuma aba encontrada"};
+    static const QString &tooLarge;     // a part unpacks past the size limit
+    static const QString &outOfRange;   // a cell past the last row or column of a spreadsheet
+    static const QString &tooManyCells; // more cells than the cell limit
 
     // Bounds that keep a broken or hostile workbook from eating time and memory.
     struct Limits {

@@ -14,13 +14,9 @@
 
 namespace tvx {
 
-const QString ProjectFile::mediaPrefix = QStringLiteral("@midia/");
-const QString ProjectFile::extension = QStringLiteral("tavrixel");
-const QString ProjectFile::format = QStringLiteral("br.com.tavrixel.projeto");
-
 namespace {
-const QString kFormatKey = QStringLiteral("format");
-const QString kVersionKey = QStringLiteral("formatVersion");
+constexpr QLatin1StringView kFormatKey("format");
+constexpr QLatin1StringView kVersionKey("formatVersion");
 } // namespace
 
 QString ProjectFile::projectName(const QString &projectPath)

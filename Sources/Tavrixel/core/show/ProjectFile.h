@@ -20,10 +20,10 @@ class ProjectFile {
 public:
     ProjectFile() = delete;
 
-    static const QString mediaPrefix;  // "@midia/"
-    static const QString extension;    // "tavrixel"
-    static const QString format;       // "format": "br.com.tavrixel.projeto"
-    static constexpr int formatVersion = 1;  // "formatVersion"
+    static constexpr QLatin1StringView mediaPrefix{"@midia/"};
+    static constexpr QLatin1StringView extension{"tavrixel"};
+    static constexpr QLatin1StringView format{"br.com.tavrixel.projeto"}; // "format"
+    static constexpr int formatVersion = 1;                               // "formatVersion"
 
     // Why `document` is not a project this program can open, or empty when
     // it is one. Files saved before the mark carry the sections every save
