@@ -12,9 +12,10 @@ struct CaptureError {
 };
 
 namespace captureerror {
-inline const QString cameraNotFound = QStringLiteral("Câmera/dispositivo não encontrado");
-inline const QString audioInputNotFound = QStringLiteral("Entrada de áudio não encontrada");
-inline const QString ndiMissing = QStringLiteral("NDI não instalado neste computador (instale o NDI Tools)");
+inline const QString &cameraNotFound = *new QString(QStringLiteral("Câmera/dispositivo não encontrado"));
+inline const QString &audioInputNotFound = *new QString(QStringLiteral("Entrada de áudio não encontrada"));
+inline const QString &ndiMissing =
+    *new QString(QStringLiteral("NDI não instalado neste computador (instale o NDI Tools)"));
 // For a DeckLink input name that no device carries.
 QString deckLinkNotFound(const QString &name);
 } // namespace captureerror

@@ -13,9 +13,9 @@ namespace tvx {
 
 namespace {
 
-const QString kDeckLinkPrefix = QStringLiteral("decklink:");
-const QString kNDIPrefix = QStringLiteral("ndi:");
-const QString kMediaPrefix = QStringLiteral("media:");
+constexpr QLatin1StringView kDeckLinkPrefix("decklink:");
+constexpr QLatin1StringView kNDIPrefix("ndi:");
+constexpr QLatin1StringView kMediaPrefix("media:");
 
 struct Wanted {
     QSet<QString> cameras, audioInputs, deckLinks, deckLinkAudio, ndis, ndiAudio;

@@ -223,7 +223,8 @@ public:
 
 std::shared_ptr<CaptureBackend> CaptureBackend::system()
 {
-    static const std::shared_ptr<CaptureBackend> backend = std::make_shared<QtCaptureBackend>();
+    static const std::shared_ptr<CaptureBackend> &backend =
+        *new std::shared_ptr<CaptureBackend>(std::make_shared<QtCaptureBackend>());
     return backend;
 }
 

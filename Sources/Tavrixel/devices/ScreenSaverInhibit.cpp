@@ -11,8 +11,8 @@ namespace tvx {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+constexpr QLatin1StringView kService("org.freedesktop.ScreenSaver");
+constexpr QLatin1StringView kPath("/org/freedesktop/ScreenSaver");
 
 QDBusMessage call(const QString &method, const QVariantList &arguments)
 {
