@@ -19,7 +19,7 @@
 namespace tvx {
 namespace {
 
-const QString kHeadphonesMissing = QStringLiteral("Saída de fones não encontrada.");
+const QString &kHeadphonesMissing = *new QString(QStringLiteral("Saída de fones não encontrada."));
 
 AudioChannel newChannel(const QString &deviceID, const QString &name)
 {
@@ -121,7 +121,7 @@ void AudioController::refreshOutputs()
 
 const std::vector<AudioController::InternalAudio> &AudioController::internalAudio()
 {
-    static const std::vector<InternalAudio> list{
+    static const std::vector<InternalAudio> &list = *new std::vector<InternalAudio>{
         {QStringLiteral("media:player"), QStringLiteral("Mídia do Tavrixel (player de vídeo)")},
         {QStringLiteral("media:vinhetas"), QStringLiteral("Vinhetas do Tavrixel (gol, abertura)")},
     };

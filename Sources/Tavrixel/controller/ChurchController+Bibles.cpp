@@ -22,7 +22,7 @@ namespace tvx {
 
 namespace {
 
-const QString builtInName = QStringLiteral("biblia-almeida.json");
+const QString &builtInName = *new QString(QStringLiteral("biblia-almeida.json"));
 
 // A chosen Bible is a plain file name inside the Bibles folder; anything
 // that could lead out of it ("../x", "/etc/x") names no file.

@@ -230,7 +230,7 @@ void ChurchController::keepHolyricsToken(const QString &token)
 
 namespace {
 // The key file's member that holds the Holyrics token, beside the stream keys.
-const QString holyricsTokenKey = QStringLiteral("holyrics.token");
+constexpr QLatin1StringView holyricsTokenKey("holyrics.token");
 } // namespace
 
 QString ChurchController::keptToken() const { return stream_.keyFileEntry(holyricsTokenKey); }

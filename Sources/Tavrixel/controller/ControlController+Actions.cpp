@@ -114,9 +114,10 @@ RemoteActionTable ControlController::makeGeneralActions()
 {
     using namespace RemoteActions;
     const Group entry{QStringLiteral("Geral")};
-    static const QStringList pages{QStringLiteral("gc"),    QStringLiteral("football"), QStringLiteral("media"),
-                                   QStringLiteral("church"), QStringLiteral("audio"),   QStringLiteral("stream"),
-                                   QStringLiteral("settings")};
+    static const QStringList &pages =
+        *new QStringList{QStringLiteral("gc"),     QStringLiteral("football"), QStringLiteral("media"),
+                         QStringLiteral("church"), QStringLiteral("audio"),    QStringLiteral("stream"),
+                         QStringLiteral("settings")};
     return {
         {entry("clear_all", "Limpar tudo", ""),
          {},

@@ -23,8 +23,8 @@ namespace tvx {
 
 namespace {
 
-const QByteArray jsonType = "application/json; charset=utf-8";
-const QByteArray textType = "text/plain; charset=utf-8";
+constexpr char jsonType[] = "application/json; charset=utf-8";
+constexpr char textType[] = "text/plain; charset=utf-8";
 
 // A refusal with its reason, in the operator's words.
 QByteArray refusal(const QString &reason, const QJsonObject &more = {})
@@ -41,12 +41,12 @@ QByteArray notFound(const QString &path)
                                   "(a lista em /api/actions).")
                        .arg(path));
 }
-const QByteArray browserRefused =
+const QByteArray &browserRefused = *new QByteArray(
     QJsonDocument(QJsonObject{{QStringLiteral("ok"), false},
                               {QStringLiteral("reason"),
                                QStringLiteral("Pedido de navegador recusado: use o painel do Tavrixel (o endereço "
                                               "sem /api) ou defina um PIN e envie-o.")}})
-        .toJson(QJsonDocument::Compact);
+        .toJson(QJsonDocument::Compact));
 
 } // namespace
 

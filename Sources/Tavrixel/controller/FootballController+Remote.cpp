@@ -69,9 +69,9 @@ std::optional<E> namedParam(const Params &params)
 
 // How a remote may name each side, in lower case: a control surface says
 // 1 and 2, a person home, casa, away or visitante.
-const QStringList homeNames{QStringLiteral("home"), QStringLiteral("casa"), QStringLiteral("1")};
-const QStringList awayNames{QStringLiteral("away"), QStringLiteral("a"), QStringLiteral("visitante"),
-                            QStringLiteral("visitor"), QStringLiteral("2")};
+const QStringList &homeNames = *new QStringList{QStringLiteral("home"), QStringLiteral("casa"), QStringLiteral("1")};
+const QStringList &awayNames = *new QStringList{QStringLiteral("away"), QStringLiteral("a"), QStringLiteral("visitante"),
+                                                QStringLiteral("visitor"), QStringLiteral("2")};
 
 std::optional<size_t> statIndex(const Params &params, size_t count)
 {

@@ -23,7 +23,7 @@ QString mediaFilter()
                           "*.mp3 *.m4a %1)")
         .arg(MediaFiles::imagePatterns().join(' '));
 }
-const QString anyFile = QStringLiteral(";;Todos os arquivos (*)");
+constexpr QLatin1StringView anyFile(";;Todos os arquivos (*)");
 } // namespace
 
 QStringList MediaController::chooseMediaFiles(const QString &message, bool imagesOnly, bool multiple)

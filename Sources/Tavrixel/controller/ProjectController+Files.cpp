@@ -33,7 +33,8 @@ struct ProjectController::CopyUnderWay final : QObject {
 ProjectController::~ProjectController() = default;
 
 namespace {
-const QString kWaitForCopy = QStringLiteral("Aguarde: as mídias do projeto ainda estão sendo copiadas.");
+const QString &kWaitForCopy =
+    *new QString(QStringLiteral("Aguarde: as mídias do projeto ainda estão sendo copiadas."));
 } // namespace
 
 bool ProjectController::written(const QUrl &url, const ProjectFile::Written &result, bool changedSince)

@@ -14,8 +14,8 @@
 namespace tvx {
 
 namespace {
-const QString kRecentKey = QStringLiteral("projetosRecentes");
-const QString kLastKey = QStringLiteral("ultimoProjeto");
+constexpr QLatin1StringView kRecentKey("projetosRecentes");
+constexpr QLatin1StringView kLastKey("ultimoProjeto");
 
 QString projectName(const QUrl &url) { return QFileInfo(url.toLocalFile()).completeBaseName(); }
 } // namespace

@@ -32,7 +32,7 @@ void endRecordingState(StreamState &stream)
         stream.setMessage(QString());
 }
 
-const QString kNothingRecorded = QStringLiteral("nada foi gravado");
+const QString &kNothingRecorded = *new QString(QStringLiteral("nada foi gravado"));
 
 // "…; nada foi gravado", or how much of the recording the file keeps.
 QString whatWasKept(const QString &reason, std::optional<qint64> keptMs)

@@ -56,7 +56,7 @@ void StreamController::readStreamKeys()
 // Commas, blanks and semicolons all separate; the bridge takes commas only.
 QString StreamController::joinedNdiExtraIPs(const QString &raw)
 {
-    static const QRegularExpression separators(QStringLiteral("[,; \\t]+"));
+    static const QRegularExpression &separators = *new QRegularExpression(QStringLiteral("[,; \\t]+"));
     return raw.split(separators, Qt::SkipEmptyParts).join(QLatin1Char(','));
 }
 
