@@ -11,12 +11,12 @@
 
 namespace tvx {
 
-std::function<double()> VerticalFader::clock = [] {
+std::function<double()> &VerticalFader::clock = *new std::function<double()>([] {
     static QElapsedTimer since;
     if (!since.isValid())
         since.start();
     return since.nsecsElapsed() / 1e9;
-};
+});
 
 VerticalFader::VerticalFader(Binding<double> db, LiveDB *live, std::function<void(double)> onLive, double lo,
                              double hi, QWidget *parent)

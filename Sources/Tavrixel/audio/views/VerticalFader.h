@@ -27,7 +27,7 @@ public:
     static double valueAt(double y, double lo, double hi, double height);
 
     // Seconds on a steady clock; tests replace it.
-    static std::function<double()> clock;
+    static std::function<double()> &clock;
 
     static constexpr double kDoubleClick = 0.35;
 

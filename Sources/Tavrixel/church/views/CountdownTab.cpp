@@ -23,7 +23,7 @@
 namespace tvx {
 
 namespace {
-const QString unreadableTime = QStringLiteral("Horário inválido: use hora:minuto, de 00:00 a 23:59.");
+const QString &unreadableTime = *new QString(QStringLiteral("Horário inválido: use hora:minuto, de 00:00 a 23:59."));
 }
 
 QString CountdownTab::readout(double remaining, const QString &endText)
@@ -33,7 +33,8 @@ QString CountdownTab::readout(double remaining, const QString &endText)
 
 std::optional<QTime> CountdownTab::readTimeOfDay(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,2})\\s*(?:[:h.]\\s*(\\d{1,2})?)?\\s*$"));
+    static const QRegularExpression &form =
+        *new QRegularExpression(QStringLiteral("^\\s*(\\d{1,2})\\s*(?:[:h.]\\s*(\\d{1,2})?)?\\s*$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -12,7 +12,7 @@ class FocusWheel final : public QObject {
 public:
     static void apply(QWidget *control)
     {
-        static FocusWheel filter;
+        static FocusWheel &filter = *new FocusWheel;
         control->setFocusPolicy(Qt::StrongFocus);
         control->installEventFilter(&filter);
     }

@@ -22,7 +22,7 @@ namespace tvx {
 
 const std::vector<ScreenOutputView::Resolution> &ScreenOutputView::resolutions()
 {
-    static const std::vector<Resolution> list{
+    static const std::vector<Resolution> &list = *new std::vector<Resolution>{
         {QStringLiteral("1920 × 1080 (Full HD)"), 1920, 1080},
         {QStringLiteral("1280 × 720 (HD)"), 1280, 720},
         {QStringLiteral("3840 × 2160 (4K)"), 3840, 2160},

@@ -26,7 +26,7 @@ public:
     FootballLiveView *liveView() const { return live_; }
     FootballTeamsView *teamsView() const { return teams_; }
 
-    static inline const QString tabKey = QStringLiteral("tvx.futebol.aba");
+    static constexpr QLatin1StringView tabKey{"tvx.futebol.aba"};
 
 private:
     void showTab();

@@ -19,11 +19,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace tvx {
 
 namespace {
 
-const QStringList formations = {"4-4-2", "4-3-3", "4-2-3-1", "4-1-4-1", "4-3-1-2", "3-5-2", "3-4-3", "5-3-2", "5-4-1"};
+constexpr std::array<QLatin1StringView, 9> formations{
+    QLatin1StringView("4-4-2"), QLatin1StringView("4-3-3"), QLatin1StringView("4-2-3-1"),
+    QLatin1StringView("4-1-4-1"), QLatin1StringView("4-3-1-2"), QLatin1StringView("3-5-2"),
+    QLatin1StringView("3-4-3"), QLatin1StringView("5-3-2"), QLatin1StringView("5-4-1")};
 
 QToolButton *iconButton(QWidget *parent, const QString &icon, const QString &help)
 {
@@ -72,7 +77,7 @@ FootballTeamsView::FootballTeamsView(FootballController &c, QWidget *parent) : F
     models->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(models);
     const Binding<QString> formationValue = bind::field(team, &Team::formation);
-    for (const QString &f : formations)
+    for (const QString f : formations)
         menu->addAction(f, this, [formationValue, f] { formationValue.write(f); });
     models->setMenu(menu);
     coach->addWidget(models);

@@ -129,7 +129,7 @@ QWidget *BoundForm::labelled(const QString &label, QWidget *control)
 
 const std::vector<std::pair<Corner, QString>> &cornerEntries()
 {
-    static const std::vector<std::pair<Corner, QString>> entries = {
+    static const std::vector<std::pair<Corner, QString>> &entries = *new std::vector<std::pair<Corner, QString>>{
         {Corner::topLeft, QStringLiteral("Superior esquerdo")},
         {Corner::topRight, QStringLiteral("Superior direito")},
         {Corner::bottomLeft, QStringLiteral("Inferior esquerdo")},

@@ -25,25 +25,27 @@ namespace tvx {
 
 const std::vector<std::pair<LTTemplate, QString>> &templateEntries()
 {
-    static const std::vector<std::pair<LTTemplate, QString>> entries = {
-        {LTTemplate::classic, QStringLiteral("Clássica (barras)")},
-        {LTTemplate::box, QStringLiteral("Caixa moderna")},
-        {LTTemplate::minimal, QStringLiteral("Minimalista")},
-        {LTTemplate::band, QStringLiteral("Faixa de ponta a ponta")},
-        {LTTemplate::tags, QStringLiteral("Etiquetas")},
-    };
+    static const std::vector<std::pair<LTTemplate, QString>> &entries =
+        *new std::vector<std::pair<LTTemplate, QString>>{
+            {LTTemplate::classic, QStringLiteral("Clássica (barras)")},
+            {LTTemplate::box, QStringLiteral("Caixa moderna")},
+            {LTTemplate::minimal, QStringLiteral("Minimalista")},
+            {LTTemplate::band, QStringLiteral("Faixa de ponta a ponta")},
+            {LTTemplate::tags, QStringLiteral("Etiquetas")},
+        };
     return entries;
 }
 
 const std::vector<std::pair<LTAnimation, QString>> &motionEntries()
 {
-    static const std::vector<std::pair<LTAnimation, QString>> entries = {
-        {LTAnimation::wipe, QStringLiteral("Cortina (wipe)")},
-        {LTAnimation::slideLeft, QStringLiteral("Deslizar da esquerda")},
-        {LTAnimation::slideUp, QStringLiteral("Subir")},
-        {LTAnimation::fade, QStringLiteral("Fade")},
-        {LTAnimation::pop, QStringLiteral("Pop (zoom)")},
-    };
+    static const std::vector<std::pair<LTAnimation, QString>> &entries =
+        *new std::vector<std::pair<LTAnimation, QString>>{
+            {LTAnimation::wipe, QStringLiteral("Cortina (wipe)")},
+            {LTAnimation::slideLeft, QStringLiteral("Deslizar da esquerda")},
+            {LTAnimation::slideUp, QStringLiteral("Subir")},
+            {LTAnimation::fade, QStringLiteral("Fade")},
+            {LTAnimation::pop, QStringLiteral("Pop (zoom)")},
+        };
     return entries;
 }
 

@@ -31,7 +31,7 @@ public:
         double current = 0;
         double duration = 0;
     };
-    static inline const QString audioKey = QStringLiteral("media:player");
+    static constexpr QLatin1StringView audioKey{"media:player"};
 
     explicit MediaEngine(MediaClock &clock = MediaClock::system());
     ~MediaEngine() override;

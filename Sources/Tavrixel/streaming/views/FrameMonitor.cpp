@@ -15,10 +15,10 @@
 
 namespace tvx {
 
-std::function<double()> FrameMonitor::clock = [] {
+std::function<double()> &FrameMonitor::clock = *new std::function<double()>([] {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
-};
+});
 
 namespace {
 

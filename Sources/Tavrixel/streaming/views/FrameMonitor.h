@@ -61,7 +61,7 @@ public:
     bool looking() const;
 
     // Seconds on a steady clock; tests hand in their own.
-    static std::function<double()> clock;
+    static std::function<double()> &clock;
 
 protected:
     void paintEvent(QPaintEvent *) override;

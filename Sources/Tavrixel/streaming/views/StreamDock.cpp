@@ -30,7 +30,8 @@
 
 namespace tvx {
 
-std::function<QDateTime()> StreamDock::clock = [] { return QDateTime::currentDateTimeUtc(); };
+std::function<QDateTime()> &StreamDock::clock =
+    *new std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); });
 
 namespace {
 

@@ -45,7 +45,7 @@ public:
     static bool blinkPhase(const QDateTime &now);
 
     // The clock of the header; tests hand in their own.
-    static std::function<QDateTime()> clock;
+    static std::function<QDateTime()> &clock;
     // One redraw of the header (the half-second step).
     void refreshHeader();
 

@@ -32,7 +32,7 @@ namespace tvx {
 
 namespace {
 
-const QString ndiVendorAddress = QStringLiteral("ndi.video/tools");
+const QString &ndiVendorAddress = *new QString(QStringLiteral("ndi.video/tools"));
 
 // One source, found by id at every read; once it is gone its name reads
 // empty and edits do nothing.

@@ -18,7 +18,8 @@
 
 namespace tvx {
 
-std::function<QDateTime()> SwitcherPanel::clock = [] { return QDateTime::currentDateTimeUtc(); };
+std::function<QDateTime()> &SwitcherPanel::clock =
+    *new std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); });
 
 namespace {
 

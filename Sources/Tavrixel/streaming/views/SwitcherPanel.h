@@ -40,7 +40,7 @@ public:
     QToolButton *fadeMenu() const { return fadeMenu_; }
 
     // The clock of the AUTO fill; tests hand in their own.
-    static std::function<QDateTime()> clock;
+    static std::function<QDateTime()> &clock;
     // One redraw of the AUTO fill (the timer's step).
     void showProgress();
 
