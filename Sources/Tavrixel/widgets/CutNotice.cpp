@@ -7,7 +7,7 @@
 namespace tvx {
 
 namespace {
-const QString noticeName = QStringLiteral("avisoCorte");
+constexpr QLatin1StringView noticeName("avisoCorte");
 } // namespace
 
 CutNotice::CutNotice(QWidget *window) : QLabel(window)

@@ -192,10 +192,10 @@ QSet<QString> familiesNaming(const QString &ps)
     return found;
 }
 
-QMutex namesLock;
+QBasicMutex namesLock;
 QHash<QString, QString> &namesCache()
 {
-    static QHash<QString, QString> names;
+    static QHash<QString, QString> &names = *new QHash<QString, QString>;
     return names;
 }
 
@@ -205,11 +205,11 @@ QHash<QString, QString> &namesCache()
 // locale, so "Font 2" comes before "font 10".
 int naturalCompare(const QString &a, const QString &b)
 {
-    static const QCollator words = [] {
+    static const QCollator &words = *new QCollator([] {
         QCollator c;
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
-    }();
+    }());
     qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const bool da = a[i].isDigit(), db = b[j].isDigit();
@@ -246,11 +246,11 @@ void sortFamilyNames(QStringList &names)
 
 const QList<Family> &families()
 {
-    static const QList<Family> all = [] {
+    static const QList<Family> &all = *new QList<Family>([] {
         QList<Family> read = loadFamilies();
         catalogueRead = true;
         return read;
-    }();
+    }());
     return all;
 }
 

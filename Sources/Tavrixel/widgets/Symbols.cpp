@@ -145,7 +145,7 @@ const std::map<QString, Drawing> &drawings()
 {
     // Read once into the map: a name listed twice would keep only its first
     // drawing, silently.
-    static const std::pair<const char *, Drawing> table[] = {
+    static const std::pair<const char *, void (*)(const Pen &)> table[] = {
         {"play.fill", [](const Pen &s) { s.fill(polygon({{7, 4.5}, {19.5, 12}, {7, 19.5}})); }},
         {"stop.fill", [](const Pen &s) { s.fillRect(5.5, 5.5, 13, 13, 2.5); }},
         {"plus", [](const Pen &s) { s.line(12, 5, 12, 19); s.line(5, 12, 19, 12); }},
@@ -604,14 +604,14 @@ const std::map<QString, Drawing> &drawings()
              s.stroke(through({{6, 12}, {12, 18}, {18, 12}}));
          }},
     };
-    static const std::map<QString, Drawing> all = [] {
+    static const std::map<QString, Drawing> &all = *new std::map<QString, Drawing>([] {
         std::map<QString, Drawing> byName;
         for (const auto &[name, drawing] : table) {
             [[maybe_unused]] const bool first = byName.emplace(QString::fromLatin1(name), drawing).second;
             Q_ASSERT_X(first, "drawings", name);
         }
         return byName;
-    }();
+    }());
     return all;
 }
 

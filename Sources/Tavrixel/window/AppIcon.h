@@ -10,7 +10,7 @@ namespace tvx::appicon {
 
 // The menu entry's name (its .desktop file), which the desktop matches to
 // the window.
-inline const QString desktopId = QStringLiteral("br.com.tavrixel.Tavrixel");
+constexpr QLatin1StringView desktopId("br.com.tavrixel.Tavrixel");
 
 // Every size found below `shareFolder`; a null icon when there is none.
 QIcon load(const QString &shareFolder);

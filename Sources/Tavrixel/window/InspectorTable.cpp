@@ -72,7 +72,7 @@ std::vector<InspectorEntry> build()
 
 const std::vector<InspectorEntry> &inspectorTable()
 {
-    static const std::vector<InspectorEntry> table = build();
+    static const std::vector<InspectorEntry> &table = *new std::vector<InspectorEntry>(build());
     return table;
 }
 

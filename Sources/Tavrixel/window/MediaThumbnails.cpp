@@ -162,13 +162,13 @@ QString MediaThumbnails::problem(const QString &path) const { return problems_.v
 
 const QImage &MediaThumbnails::placeholder()
 {
-    static const QImage picture = [] {
+    static const QImage &picture = *new QImage([] {
         QImage image(640, 360, QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor(38, 38, 42));
         QPainter p(&image);
         drawSymbol(p, QRectF(270, 130, 100, 100), QStringLiteral("video.slash"), QColor(150, 150, 156));
         return image;
-    }();
+    }());
     return picture;
 }
 

@@ -25,7 +25,7 @@ public:
     bool isEmpty() const override { return false; }
     QString translate(const char *context, const char *sourceText, const char *, int) const override
     {
-        static const QHash<QByteArray, QString> texts{
+        static const QHash<QByteArray, QString> &texts = *new QHash<QByteArray, QString>{
             {"QAbstractFileIconProvider\nFolder", QStringLiteral("Pasta")},
             {"QAbstractFileIconProvider\nDirectory", QStringLiteral("Pasta")},
             {"QAbstractFileIconProvider\nDrive", QStringLiteral("Unidade")},
@@ -53,7 +53,7 @@ public:
         auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
         if (!files || role != Qt::DisplayRole || index.column() != dateColumn)
             return QIdentityProxyModel::data(index, role);
-        static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+        static const QLocale &brazil = *new QLocale(QLocale::Portuguese, QLocale::Brazil);
         return brazil.toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
     }
 };

@@ -16,7 +16,7 @@ namespace tvx {
 
 QPointer<SplashWindow> &SplashWindow::panel()
 {
-    static QPointer<SplashWindow> shown;
+    static QPointer<SplashWindow> &shown = *new QPointer<SplashWindow>;
     return shown;
 }
 

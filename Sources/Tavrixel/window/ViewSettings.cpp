@@ -13,8 +13,8 @@
 namespace tvx {
 
 namespace {
-const QString kPage = QStringLiteral("tvx.page");
-const QString kInspector = QStringLiteral("tvx.inspector");
+constexpr QLatin1StringView kPage("tvx.page");
+constexpr QLatin1StringView kInspector("tvx.inspector");
 } // namespace
 
 ViewSettings::ViewSettings(QObject *parent) : QObject(parent)
