@@ -33,7 +33,7 @@ std::optional<QString> FootballController::pickSheet()
     if (sheetChooser)
         return sheetChooser();
     QStringList patterns;
-    for (const QString &extension : RundownImport::sheetExtensions)
+    for (const QString extension : RundownImport::sheetExtensions)
         patterns << "*." + extension;
     return openFile(QStringLiteral("Planilha com colunas Nome, Cargo e (opcional) Estilo"),
                     QStringLiteral("Planilhas (%1)").arg(patterns.join(' ')));

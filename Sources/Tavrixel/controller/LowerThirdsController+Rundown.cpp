@@ -16,7 +16,7 @@ std::optional<QString> LowerThirdsController::pickSheet()
     if (sheetChooser)
         return sheetChooser();
     QStringList patterns;
-    for (const QString &extension : RundownImport::sheetExtensions)
+    for (const QString extension : RundownImport::sheetExtensions)
         patterns << "*." + extension;
     const QString path = QFileDialog::getOpenFileName(
         QApplication::activeWindow(), QStringLiteral("Planilha com colunas Nome, Cargo e (opcional) Estilo"),
