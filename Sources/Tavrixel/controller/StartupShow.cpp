@@ -13,9 +13,10 @@ struct Begun {
     std::future<StartupShow::Result> result;
 };
 
+// Never destroyed: its future would wait at exit for a read still under way.
 Begun &begun()
 {
-    static Begun reading;
+    static Begun &reading = *new Begun;
     return reading;
 }
 
