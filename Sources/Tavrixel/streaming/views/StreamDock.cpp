@@ -64,7 +64,7 @@ QFont monospaced(QFont f)
 
 const QDateTime &referenceDate()
 {
-    static const QDateTime d(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime &d = *new QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     return d;
 }
 
