@@ -34,8 +34,10 @@ constexpr DisplayMode kModes[] = {
     {fourcc("4k60"), "2160p60", 3840, 2160, 1000, 60000, false},
 };
 
+// Never destroyed: a card's thread may still use the driver while exit()
+// destroys the static objects.
 std::mutex gDriverLock;
-std::shared_ptr<Driver> gDriver;
+std::shared_ptr<Driver> &gDriver = *new std::shared_ptr<Driver>;
 bool gDriverChosen = false;
 
 std::shared_ptr<Driver> defaultDriver()

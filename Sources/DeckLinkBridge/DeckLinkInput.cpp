@@ -159,9 +159,11 @@ struct InDev {
     std::string name;
 };
 
+// Never destroyed: a capture still running when exit() comes keeps its
+// session and device while the static objects die.
 std::mutex gInMutex;
-std::vector<InDev> gInDevices;
-std::map<int, std::shared_ptr<InputSession>> gInSessions;
+std::vector<InDev> &gInDevices = *new std::vector<InDev>;
+std::map<int, std::shared_ptr<InputSession>> &gInSessions = *new std::map<int, std::shared_ptr<InputSession>>;
 
 } // namespace
 } // namespace dlb

@@ -364,9 +364,11 @@ void OutputSession::stop()
 
 // ---- bridge-wide state -------------------------------------------------------
 
+// Never destroyed: a playout still running when exit() comes keeps its
+// session and device while the static objects die.
 std::mutex gMutex;
-std::vector<DevEntry> gDevices;
-std::shared_ptr<OutputSession> gSession;
+std::vector<DevEntry> &gDevices = *new std::vector<DevEntry>;
+std::shared_ptr<OutputSession> &gSession = *new std::shared_ptr<OutputSession>;
 
 void endSession()
 {
