@@ -784,7 +784,7 @@ TEST_F(Window, TheLiveCardStaysWholeWithoutScrollingWhileRecordingAndLive)
     const auto expectWhole = [&](const char *state, int steadyHeight) {
         SCOPED_TRACE(state);
         // The card's rows come and go through a few rounds of layout.
-        test::processEventsUntil([&] { return steadyHeight < 0 || dock->height() == steadyHeight; }, 2000);
+        test::processEventsUntil([&] { return steadyHeight < 0 || dock->height() == steadyHeight; }, settle);
         QCoreApplication::processEvents();
         EXPECT_FALSE(rail->scroll()->verticalScrollBar()->isVisible());
         for (QWidget *w : {static_cast<QWidget *>(dock->masterGain()), static_cast<QWidget *>(dock->masterMute())})
@@ -839,7 +839,7 @@ TEST_F(Window, TheLiveCardStaysWholeWithoutScrollingWhileRecordingAndLive)
                              .toStdString());
             view().setShowInspector(inspector);
             window().resize(size);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, settle));
             controller().stream().setMessage({});
             controller().stream().setPipelineOn(true);
             QCoreApplication::processEvents();
@@ -1743,7 +1743,7 @@ TEST_P(FootballPage, IsWholeOnEveryTabAtBothSizesWithThePanelOpen)
     QWidget *central = window().centralWidget();
     for (const QSize size : {QSize(1440, 860), QSize(1920, 1080)}) {
         window().resize(size);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }, settle));
         struct Look {
             int tab;
             bool running;
