@@ -243,6 +243,42 @@ TEST_F(GoalAnimation, APreparedGoalsFramesRenderNoCachedPiece)
 // A goal word at its longest has all its letters standing before the fade:
 // whole where it fits, shrunk in a narrower frame, cut with "…" past the
 // smallest size.
+// Letters set one by one from the left read a Hebrew word backwards: its
+// first letters (the wide ones here) stand on the right.
+TEST_F(GoalAnimation, AWordReadRightToLeftStandsInItsOrder)
+{
+    Match m = probeMatch();
+    m.theme.goalStyle = GoalAnimStyle::fullscreen;
+    GraphicsState s = onAir(m);
+    s.edit<SportsState>().goalAnimStart = 100;
+    s.edit<SportsState>().goalAnimSide = Side::home;
+    const struct {
+        QString word;
+        bool wideOnTheRight;
+    } cases[] = {{QStringLiteral("MMMM I"), false}, {QStringLiteral("שששש ו"), true}};
+    for (const auto &c : cases) {
+        s.edit<SportsState>().match = [&] {
+            Match changed = m;
+            changed.theme.goalText = c.word;
+            return std::make_shared<const Match>(changed);
+        }();
+        const QImage frame = renderFrame(renderer, s, 960, 540, 102.7);
+        // The white of the letters, over the word's centre line (the crest
+        // stands above, the name bar below).
+        double sum = 0, count = 0;
+        for (int y = 270; y < 290; ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QRgb px = frame.pixel(x, y);
+                if (qRed(px) > 230 && qGreen(px) > 230 && qBlue(px) > 230) {
+                    sum += x;
+                    ++count;
+                }
+            }
+        ASSERT_GT(count, 0) << c.word.toStdString();
+        EXPECT_EQ(sum / count > frame.width() / 2.0, c.wideOnTheRight) << c.word.toStdString() << " " << sum / count;
+    }
+}
+
 TEST_F(GoalAnimation, ALongWordStandsWholeOrCutBeforeTheFade)
 {
     Match m = probeMatch();

@@ -590,14 +590,26 @@ double reach(const Fitted &f)
     return f.total + 0.4 * f.z;
 }
 
+// Letters set one after another read left to right and stand apart: a
+// word with letters read right to left (Hebrew; Arabic, whose letters
+// join) read backwards.
+bool readsRightToLeft(const QString &word)
+{
+    return std::any_of(word.begin(), word.end(), [](QChar c) {
+        return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+    });
+}
+
 // A word wider than the safe area shrinks, down to a floor, and past it
-// is cut with "…".
+// is cut with "…". A word read right to left enters whole, as a line.
 Fitted fittedWord(Goal &g)
 {
     const double k = g.dc.k, room = 0.88 * g.dc.width;
-    const QStringList letters =
-        characters(g.theme.goalText.isEmpty() ? QStringLiteral("GOL") : goalWord(g.theme.goalText));
-    const double z = std::min(1.125 * g.dc.width / double(std::max<qsizetype>(letters.size(), 1)), 300 * k);
+    const QString text = g.theme.goalText.isEmpty() ? QStringLiteral("GOL") : goalWord(g.theme.goalText);
+    const bool whole = readsRightToLeft(text);
+    const QStringList letters = whole ? QStringList{text} : characters(text);
+    const double count = double(std::max<qsizetype>(characters(text).size(), 1));
+    const double z = std::min(1.125 * g.dc.width / count, 300 * k);
     // In a tall frame a long word's letters are small beside the gap.
     const double gap = std::min(10 * k, z / 3);
     Fitted f = measured(g, letters, z, gap);
@@ -609,6 +621,8 @@ Fitted fittedWord(Goal &g)
     }
     if (reach(f) <= room)
         return f;
+    if (whole)
+        return measured(g, {elidedText(g.dc.renderer, text, g.theme.boldFont, f.z, room - 0.4 * f.z)}, f.z, f.gap);
     qsizetype kept = 0;
     double width = textWidth(g.dc.renderer, QStringLiteral("…"), g.theme.boldFont, f.z) + 0.4 * f.z;
     while (kept < letters.size() && width + f.widths[size_t(kept)] + f.gap <= room)
