@@ -72,7 +72,11 @@ TEST(FinishingWindow, AQuitWithTheDiskStalledShowsTheSecondsLeftAndEndsAtTheLimi
     stream.engine().setBeforeWrite(disk.hook());
     stream.engine().setFinishLimit(limitMs, 120000);
     stream.startRecording();
-    ASSERT_TRUE(test::processEventsUntil([&] { return disk.entered() >= 30; }, 240000)) << "the recording writes";
+    // Pictures, not only sound: a busy machine writes many blocks of sound
+    // before the encoder has given a few pictures.
+    const auto pictures = [&] { return stream.engine().outputStats(StreamEngine::Output::recordH).encoded; };
+    ASSERT_TRUE(test::processEventsUntil([&] { return disk.entered() >= 30 && pictures() >= 30; }, 240000))
+        << "the recording writes";
     disk.hold();
     const int written = disk.entered();
     ASSERT_TRUE(test::processEventsUntil([&] { return disk.entered() > written; }, 240000))
