@@ -240,9 +240,6 @@ TEST_F(GoalAnimation, APreparedGoalsFramesRenderNoCachedPiece)
     EXPECT_EQ(Renderer::layerCache().misses(), before);
 }
 
-// A goal word at its longest has all its letters standing before the fade:
-// whole where it fits, shrunk in a narrower frame, cut with "…" past the
-// smallest size.
 // Letters set one by one from the left read a Hebrew word backwards: its
 // first letters (the wide ones here) stand on the right.
 TEST_F(GoalAnimation, AWordReadRightToLeftStandsInItsOrder)
@@ -279,6 +276,9 @@ TEST_F(GoalAnimation, AWordReadRightToLeftStandsInItsOrder)
     }
 }
 
+// A goal word at its longest has all its letters standing before the fade:
+// whole where it fits, shrunk in a narrower frame, cut with "…" past the
+// smallest size.
 TEST_F(GoalAnimation, ALongWordStandsWholeOrCutBeforeTheFade)
 {
     Match m = probeMatch();
