@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -20,6 +23,29 @@ QString homeTemplate()
     return QDir::tempPath() + "/tavrixel-test-XXXXXX";
 }
 
+// Names the program in its home: a home left behind then says whose it was.
+void signHome(const QString &home, int argc, char **argv)
+{
+    QFile sign(home + "/test-program");
+    if (!sign.open(QIODevice::WriteOnly))
+        return;
+    for (int i = 0; i < argc; ++i)
+        sign.write(QByteArray(argv[i]) + (i + 1 < argc ? " " : "\n"));
+    sign.write("pid " + QByteArray::number(QCoreApplication::applicationPid()) + "\n");
+}
+
+// Something on its way out (a child, a last write) may still add to the home
+// as the program ends: a few tries let it finish; what stays is named.
+void removeHome(QTemporaryDir &home)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (home.remove())
+            return;
+        QThread::msleep(50);
+    }
+    fprintf(stderr, "test main: the home %s could not be removed\n", qPrintable(home.path()));
+}
+
 } // namespace
 
 // Every test program runs in a private home with its own XDG folders, and
@@ -27,6 +53,7 @@ QString homeTemplate()
 int main(int argc, char **argv)
 {
     QTemporaryDir home(homeTemplate());
+    signHome(home.path(), argc, argv);
     const QByteArray root = home.path().toUtf8();
     for (const char *sub : {"data", "config", "state", "cache", "runtime"})
         QDir().mkpath(home.path() + "/" + sub);
@@ -45,9 +72,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("TVX_BINARY_DIR"))
         qputenv("TVX_BINARY_DIR", TVX_TEST_BINARY_DIR);
 
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName("Tavrixel");
-    QApplication::setApplicationName("Tavrixel");
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setOrganizationName("Tavrixel");
+        QApplication::setApplicationName("Tavrixel");
+        ::testing::InitGoogleTest(&argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    removeHome(home);
+    return status;
 }
