@@ -7,6 +7,7 @@
 #include "window/TavrixelApp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
@@ -58,6 +59,43 @@ std::unique_ptr<tvx::InstanceLock> waitForPrevious(const QString &dataFolder)
     return lock;
 }
 
+// Nobody at the door of the program holding the data folder is no proof
+// that it runs: it may have ended since this start tried the folder (a start
+// slower than its end), or be between its lock and its door, starting or
+// ending. The folder is tried again until it is free; only a holder that
+// stays without a door longer than any start or end is named in the box.
+constexpr int knockMs = 1000;
+constexpr qint64 longestDoorlessHoldMs = 15000;
+
+// The data folder was held when this start tried it: the program holding it
+// takes the project, or is waited for while it ends. None when this start
+// ends, with `exitCode`.
+std::unique_ptr<tvx::InstanceLock> takeFromRunning(const QString &dataFolder, const QString &project, QString why,
+                                                   int *exitCode)
+{
+    QElapsedTimer doorless;
+    doorless.start();
+    for (;;) {
+        switch (tvx::RunningInstance::handOver(dataFolder, project, knockMs)) {
+        case tvx::RunningInstance::Answer::taken:
+            *exitCode = 0;
+            return nullptr;
+        case tvx::RunningInstance::Answer::ending:
+            return waitForPrevious(dataFolder);
+        case tvx::RunningInstance::Answer::none:
+            break;
+        }
+        bool held = false;
+        if (std::unique_ptr<tvx::InstanceLock> lock = tvx::InstanceLock::acquire(dataFolder, &why, &held))
+            return lock;
+        if (!held || doorless.elapsed() >= longestDoorlessHoldMs) {
+            QMessageBox::warning(nullptr, QStringLiteral("Tavrixel"), why);
+            *exitCode = 1;
+            return nullptr;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -79,16 +117,10 @@ int main(int argc, char **argv)
     const QString project = tvx::RunningInstance::projectArgument(QCoreApplication::arguments().mid(1));
     if (!lock) {
         // The program already running takes the project and comes forward.
-        switch (tvx::RunningInstance::handOver(dataFolder, project)) {
-        case tvx::RunningInstance::Answer::taken:
-            return 0;
-        case tvx::RunningInstance::Answer::ending:
-            lock = waitForPrevious(dataFolder);
-            break;
-        case tvx::RunningInstance::Answer::none:
-            QMessageBox::warning(nullptr, QStringLiteral("Tavrixel"), why);
-            return 1;
-        }
+        int exitCode = 0;
+        lock = takeFromRunning(dataFolder, project, why, &exitCode);
+        if (!lock)
+            return exitCode;
     }
     tvx::RunningInstance door(dataFolder);
 

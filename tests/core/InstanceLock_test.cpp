@@ -45,7 +45,9 @@ TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstEnds)
     ASSERT_TRUE(first) << why.toStdString();
     EXPECT_TRUE(QFile::exists(folder + "/" + InstanceLock::fileName));
 
-    EXPECT_FALSE(InstanceLock::acquire(folder, &why));
+    bool held = false;
+    EXPECT_FALSE(InstanceLock::acquire(folder, &why, &held));
+    EXPECT_TRUE(held);
     EXPECT_TRUE(why.startsWith(QStringLiteral("O Tavrixel já está aberto com esta pasta de dados (processo %1).")
                                    .arg(QCoreApplication::applicationPid())))
         << why.toStdString();
@@ -92,7 +94,9 @@ TEST(InstanceLock, AFolderThatCannotBeMadeIsNamed)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     QString why;
-    EXPECT_FALSE(InstanceLock::acquire(blocker + "/Tavrixel", &why));
+    bool held = true;
+    EXPECT_FALSE(InstanceLock::acquire(blocker + "/Tavrixel", &why, &held));
+    EXPECT_FALSE(held) << "no program holds a folder that cannot be made";
     EXPECT_TRUE(why.startsWith(QStringLiteral("Não foi possível abrir a pasta de dados"))) << why.toStdString();
 }
 

@@ -16,6 +16,8 @@
 #include <QProcess>
 
 #include <csignal>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -26,6 +28,97 @@ void useBuiltProgram()
 {
     if (qEnvironmentVariableIsEmpty("TVX_APP"))
         qputenv("TVX_APP", TVX_APP_PATH);
+}
+
+// The program before a later start is this test: it holds the data folder
+// of `home`, with its door open (ending) when asked.
+struct ProgramBefore {
+    explicit ProgramBefore(const bench::AppHome &home, bool withDoor)
+        : ownRuntime(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.root + "/runtime"));
+        lock = InstanceLock::acquire(home.dataFolder(), &why);
+        if (lock && withDoor) {
+            door = std::make_unique<RunningInstance>(home.dataFolder());
+            door->setEnding();
+        }
+    }
+    ~ProgramBefore() { qputenv("XDG_RUNTIME_DIR", ownRuntime); }
+    // It ends: the door goes, then the lock.
+    void end()
+    {
+        door.reset();
+        lock.reset();
+    }
+
+    QByteArray ownRuntime;
+    QString why;
+    std::unique_ptr<InstanceLock> lock;
+    std::unique_ptr<RunningInstance> door;
+};
+
+// Sees a file opened by anyone: a start that finds the data folder held
+// reads the lock file for who holds it.
+class FileOpens {
+public:
+    explicit FileOpens(const QString &path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        watching_ = fd_ >= 0 && inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN) >= 0;
+    }
+    ~FileOpens()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileOpens(const FileOpens &) = delete;
+    FileOpens &operator=(const FileOpens &) = delete;
+    bool watching() const { return watching_; }
+    bool opened()
+    {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                opened_ = opened_ || (event->mask & IN_OPEN);
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        return opened_;
+    }
+
+private:
+    int fd_;
+    bool watching_ = false;
+    bool opened_ = false;
+};
+
+// A later start of `home`'s program.
+void startLater(QProcess &later, const bench::AppHome &home)
+{
+    later.setProcessEnvironment(home.environment());
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(bench::AppUnderTest::program(), {});
+}
+
+// The later start opens (its control server answers) rather than ending or
+// waiting on a box, and ends well on a signal.
+void expectOpensThenEnds(QProcess &later, const bench::AppHome &home)
+{
+    bench::AppUnderTest client(home); // only its requests
+    int status = 0;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            if (later.state() == QProcess::NotRunning)
+                return true;
+            client.get(QStringLiteral("/api/state"), &status);
+            return status == 200;
+        },
+        240000))
+        << "it neither opened nor ended: a box waits for a click";
+    ASSERT_EQ(status, 200) << "it ended instead of opening (exit code " << later.exitCode() << ")";
+    ::kill(pid_t(later.processId()), SIGTERM);
+    EXPECT_TRUE(later.waitForFinished(240000));
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0);
 }
 
 } // namespace
@@ -63,45 +156,42 @@ TEST(ShutDown, ALaterStartWaitsForTheProgramEndingBeforeItThenOpens)
 {
     useBuiltProgram();
     const bench::AppHome home(freshFolder(QStringLiteral("app")));
-    // The program before is this test: it holds the folder and its door,
-    // ending.
-    const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.root + "/runtime"));
-    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", ownRuntime); });
-    QString why;
-    std::unique_ptr<InstanceLock> lock = InstanceLock::acquire(home.dataFolder(), &why);
-    ASSERT_TRUE(lock) << why.toStdString();
-    auto door = std::make_unique<RunningInstance>(home.dataFolder());
-    ASSERT_TRUE(door->listening());
-    door->setEnding();
+    ProgramBefore before(home, true);
+    ASSERT_TRUE(before.lock) << before.why.toStdString();
+    ASSERT_TRUE(before.door->listening());
     int asked = 0;
-    QObject::connect(door.get(), &RunningInstance::handedOver, [&] { ++asked; });
+    QObject::connect(before.door.get(), &RunningInstance::handedOver, [&] { ++asked; });
 
     QProcess later;
-    later.setProcessEnvironment(home.environment());
-    later.setProcessChannelMode(QProcess::ForwardedChannels);
-    later.start(bench::AppUnderTest::program(), {});
+    startLater(later, home);
     const auto cleanup = killedAtExit(later);
     ASSERT_TRUE(processEventsUntil([&] { return asked > 0 || later.state() == QProcess::NotRunning; }, 240000));
     ASSERT_EQ(asked, 1);
 
     // The program before ends: the later one takes the folder and opens.
-    door.reset();
-    lock.reset();
-    bench::AppUnderTest client(home); // only its requests
-    int status = 0;
-    EXPECT_TRUE(processEventsUntil(
-        [&] {
-            if (later.state() == QProcess::NotRunning)
-                return true;
-            client.get(QStringLiteral("/api/state"), &status);
-            return status == 200;
-        },
-        240000));
-    EXPECT_EQ(status, 200) << "it ended instead of opening (exit code " << later.exitCode() << ")";
-    ASSERT_EQ(later.state(), QProcess::Running);
-    ::kill(pid_t(later.processId()), SIGTERM);
-    EXPECT_TRUE(later.waitForFinished(240000));
-    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(later.exitCode(), 0);
+    before.end();
+    expectOpensThenEnds(later, home);
+}
+
+// A signal, and the operator starts the program again at once: the later
+// start found the folder held, and the program before had ended (its door
+// gone) by the time it knocked. Nobody answering, it once named the ended
+// program in a box and ended with 1.
+TEST(ShutDown, ALaterStartThatFindsTheProgramBeforeGoneOpens)
+{
+    useBuiltProgram();
+    const bench::AppHome home(freshFolder(QStringLiteral("app")));
+    ProgramBefore before(home, false);
+    ASSERT_TRUE(before.lock) << before.why.toStdString();
+    FileOpens lockRead(home.dataFolder() + "/" + InstanceLock::fileName);
+    ASSERT_TRUE(lockRead.watching());
+
+    QProcess later;
+    startLater(later, home);
+    const auto cleanup = killedAtExit(later);
+    ASSERT_TRUE(processEventsUntil([&] { return lockRead.opened() || later.state() == QProcess::NotRunning; }, 240000));
+    ASSERT_TRUE(lockRead.opened()) << "the later start ended before it tried the folder";
+
+    before.end();
+    expectOpensThenEnds(later, home);
 }

@@ -26,8 +26,10 @@ QString refusal(const QLockFile &file, const QString &dataFolder)
 
 } // namespace
 
-std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &dataFolder, QString *why)
+std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &dataFolder, QString *why, bool *held)
 {
+    if (held)
+        *held = false;
     const QString path = dataFolder + "/" + fileName;
     if (!QDir().mkpath(dataFolder)) {
         const int err = errno;
@@ -43,6 +45,8 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &dataFolder, Q
     if (file->tryLock(0))
         return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(file)));
     const int err = errno;
+    if (held)
+        *held = file->error() == QLockFile::LockFailedError;
     if (why)
         *why = file->error() == QLockFile::LockFailedError
                    ? refusal(*file, dataFolder)

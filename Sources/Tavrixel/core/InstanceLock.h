@@ -17,9 +17,9 @@ public:
     static constexpr QLatin1StringView fileName{"tavrixel.lock"};
 
     // Held until destroyed. None when another running program holds the
-    // folder or the lock cannot be made, with the Portuguese message for
-    // the operator in `why`.
-    static std::unique_ptr<InstanceLock> acquire(const QString &dataFolder, QString *why);
+    // folder (`held` then true) or the lock cannot be made, with the
+    // Portuguese message for the operator in `why`.
+    static std::unique_ptr<InstanceLock> acquire(const QString &dataFolder, QString *why, bool *held = nullptr);
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
