@@ -101,7 +101,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-urw-base35, fonts-texgyre, fonts-lato, fonts-dejavu-core, fonts-symbola, qt6-translations-l10n, qt6-image-formats-plugins, libqt6svg6")
+    "fonts-urw-base35, fonts-texgyre, fonts-lato, fonts-dejavu-core, fonts-symbola, fonts-droid-fallback, fonts-nanum, qt6-translations-l10n, qt6-image-formats-plugins, libqt6svg6")
 # Cameras reach Qt Multimedia through GStreamer's video capture.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-good")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)

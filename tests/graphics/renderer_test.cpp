@@ -14,7 +14,9 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,34 @@ TEST(FontResolver, StoredNamesMapToInstalledFaces)
     for (const char *stored : {"HelveticaNeue-Bold", "AvenirNext-Heavy", "HelveticaNeue-CondensedBold"}) {
         const QFont font = FontResolver::font(stored, 40);
         EXPECT_TRUE(QFontInfo(font).family().startsWith(FontResolver::face(stored).family)) << stored;
+    }
+}
+
+// A text pasted from a song sheet, a team list or a message may be in any
+// script: each draws in some installed face, never as empty boxes.
+TEST(FontResolver, EveryScriptATextMayComeInHasAFace)
+{
+    const char *samples[] = {
+        "찬양합니다 교회",      // Korean
+        "主啊我赞美你",          // Chinese
+        "ようこそ教会へ",        // Japanese
+        "שלום עולם",            // Hebrew
+        "مرحبا بكم",            // Arabic
+        "Добро пожаловать",     // Cyrillic
+        "Καλώς ήρθατε",         // Greek
+        "Ação São João ñ ü",    // Latin with marks
+        "🙏🎵😀⚽",              // emoji
+    };
+    for (const char *sample : samples) {
+        QTextLayout layout(QString::fromUtf8(sample), FontResolver::font("HelveticaNeue-Bold", 40));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int missing = 0;
+        for (const QGlyphRun &run : layout.glyphRuns())
+            for (quint32 glyph : run.glyphIndexes())
+                missing += glyph == 0;
+        EXPECT_EQ(missing, 0) << sample << ": no installed face draws it";
     }
 }
 
