@@ -40,18 +40,21 @@ void keepLargeBlocksMapped()
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
-// The program before this one is ending (a recording still reaching its
-// file): this one says so, and takes the data folder once it is let go.
-std::unique_ptr<tvx::InstanceLock> waitForPrevious(const QString &dataFolder)
+// The program before this one (`*holder`) is ending, a recording still
+// reaching its file: this one says so, and takes the data folder once it is
+// let go. None when another program took it first (another later start),
+// then `*holder`: that one is asked instead.
+std::unique_ptr<tvx::InstanceLock> waitForPrevious(const QString &dataFolder, qint64 *holder)
 {
     tvx::FinishingWindow window;
     window.showWaitingForPrevious();
+    const qint64 ending = *holder;
     std::unique_ptr<tvx::InstanceLock> lock;
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        lock = tvx::InstanceLock::acquire(dataFolder, nullptr);
-        if (lock)
+        lock = tvx::InstanceLock::acquire(dataFolder, nullptr, holder);
+        if (lock || (*holder > 0 && *holder != ending))
             loop.quit();
     });
     poll.start(250);
@@ -67,11 +70,11 @@ std::unique_ptr<tvx::InstanceLock> waitForPrevious(const QString &dataFolder)
 constexpr int knockMs = 1000;
 constexpr qint64 longestDoorlessHoldMs = 15000;
 
-// The data folder was held when this start tried it: the program holding it
-// takes the project, or is waited for while it ends. None when this start
-// ends, with `exitCode`.
+// The data folder was held by `holder` when this start tried it: the program
+// holding it takes the project, or is waited for while it ends. None when
+// this start ends, with `exitCode`.
 std::unique_ptr<tvx::InstanceLock> takeFromRunning(const QString &dataFolder, const QString &project, QString why,
-                                                   int *exitCode)
+                                                   qint64 holder, int *exitCode)
 {
     QElapsedTimer doorless;
     doorless.start();
@@ -81,14 +84,16 @@ std::unique_ptr<tvx::InstanceLock> takeFromRunning(const QString &dataFolder, co
             *exitCode = 0;
             return nullptr;
         case tvx::RunningInstance::Answer::ending:
-            return waitForPrevious(dataFolder);
+            if (std::unique_ptr<tvx::InstanceLock> lock = waitForPrevious(dataFolder, &holder))
+                return lock;
+            doorless.restart();
+            continue;
         case tvx::RunningInstance::Answer::none:
             break;
         }
-        bool held = false;
-        if (std::unique_ptr<tvx::InstanceLock> lock = tvx::InstanceLock::acquire(dataFolder, &why, &held))
+        if (std::unique_ptr<tvx::InstanceLock> lock = tvx::InstanceLock::acquire(dataFolder, &why, &holder))
             return lock;
-        if (!held || doorless.elapsed() >= longestDoorlessHoldMs) {
+        if (holder == 0 || doorless.elapsed() >= longestDoorlessHoldMs) {
             QMessageBox::warning(nullptr, QStringLiteral("Tavrixel"), why);
             *exitCode = 1;
             return nullptr;
@@ -109,7 +114,8 @@ int main(int argc, char **argv)
     // show is read while the toolkit starts; a later lock reads it later.
     const QString dataFolder = tvx::safefile::appDataFolder();
     QString why;
-    std::unique_ptr<tvx::InstanceLock> lock = tvx::InstanceLock::acquire(dataFolder, &why);
+    qint64 holder = 0;
+    std::unique_ptr<tvx::InstanceLock> lock = tvx::InstanceLock::acquire(dataFolder, &why, &holder);
     if (lock)
         tvx::StartupShow::begin(tvx::StateStore::defaultPath());
 
@@ -118,7 +124,7 @@ int main(int argc, char **argv)
     if (!lock) {
         // The program already running takes the project and comes forward.
         int exitCode = 0;
-        lock = takeFromRunning(dataFolder, project, why, &exitCode);
+        lock = takeFromRunning(dataFolder, project, why, holder, &exitCode);
         if (!lock)
             return exitCode;
     }

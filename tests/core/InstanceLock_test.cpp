@@ -45,9 +45,9 @@ TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstEnds)
     ASSERT_TRUE(first) << why.toStdString();
     EXPECT_TRUE(QFile::exists(folder + "/" + InstanceLock::fileName));
 
-    bool held = false;
-    EXPECT_FALSE(InstanceLock::acquire(folder, &why, &held));
-    EXPECT_TRUE(held);
+    qint64 holder = 0;
+    EXPECT_FALSE(InstanceLock::acquire(folder, &why, &holder));
+    EXPECT_EQ(holder, QCoreApplication::applicationPid());
     EXPECT_TRUE(why.startsWith(QStringLiteral("O Tavrixel já está aberto com esta pasta de dados (processo %1).")
                                    .arg(QCoreApplication::applicationPid())))
         << why.toStdString();
@@ -78,13 +78,16 @@ TEST(InstanceLock, AProgramKilledLeavesNoLockBehind)
     ASSERT_TRUE(out.contains("pronto")) << out.toStdString();
 
     QString why;
-    EXPECT_FALSE(InstanceLock::acquire(folder, &why)) << "held by a running program";
+    qint64 holder = 0;
+    EXPECT_FALSE(InstanceLock::acquire(folder, &why, &holder)) << "held by a running program";
+    EXPECT_EQ(holder, child.processId());
     EXPECT_TRUE(why.contains(QStringLiteral("(processo %1)").arg(child.processId()))) << why.toStdString();
 
     child.kill();
     child.waitForFinished();
     ASSERT_TRUE(QFile::exists(folder + "/" + InstanceLock::fileName)) << "a killed program leaves its file";
-    EXPECT_TRUE(InstanceLock::acquire(folder, &why)) << why.toStdString();
+    EXPECT_TRUE(InstanceLock::acquire(folder, &why, &holder)) << why.toStdString();
+    EXPECT_EQ(holder, 0);
 }
 
 TEST(InstanceLock, AFolderThatCannotBeMadeIsNamed)
@@ -94,9 +97,9 @@ TEST(InstanceLock, AFolderThatCannotBeMadeIsNamed)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     QString why;
-    bool held = true;
-    EXPECT_FALSE(InstanceLock::acquire(blocker + "/Tavrixel", &why, &held));
-    EXPECT_FALSE(held) << "no program holds a folder that cannot be made";
+    qint64 holder = -1;
+    EXPECT_FALSE(InstanceLock::acquire(blocker + "/Tavrixel", &why, &holder));
+    EXPECT_EQ(holder, 0) << "no program holds a folder that cannot be made";
     EXPECT_TRUE(why.startsWith(QStringLiteral("Não foi possível abrir a pasta de dados"))) << why.toStdString();
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 
@@ -23,6 +25,9 @@ using namespace tvx;
 using namespace tvx::test;
 
 namespace {
+
+const char *const kChildFolder = "TVX_SHUTDOWN_CHILD_FOLDER";
+const char *const kChildRuntime = "TVX_SHUTDOWN_CHILD_RUNTIME";
 
 void useBuiltProgram()
 {
@@ -99,6 +104,18 @@ void startLater(QProcess &later, const bench::AppHome &home)
     later.start(bench::AppUnderTest::program(), {});
 }
 
+// Starts `later` while `before` ends: true once it has knocked at its door,
+// once.
+bool startedAndAsked(QProcess &later, const bench::AppHome &home, ProgramBefore &before)
+{
+    int asked = 0;
+    QObject knocks;
+    QObject::connect(before.door.get(), &RunningInstance::handedOver, &knocks, [&] { ++asked; });
+    startLater(later, home);
+    processEventsUntil([&] { return asked > 0 || later.state() == QProcess::NotRunning; }, 240000);
+    return asked == 1;
+}
+
 // The later start opens (its control server answers) rather than ending or
 // waiting on a box, and ends well on a signal.
 void expectOpensThenEnds(QProcess &later, const bench::AppHome &home)
@@ -159,14 +176,10 @@ TEST(ShutDown, ALaterStartWaitsForTheProgramEndingBeforeItThenOpens)
     ProgramBefore before(home, true);
     ASSERT_TRUE(before.lock) << before.why.toStdString();
     ASSERT_TRUE(before.door->listening());
-    int asked = 0;
-    QObject::connect(before.door.get(), &RunningInstance::handedOver, [&] { ++asked; });
 
     QProcess later;
-    startLater(later, home);
     const auto cleanup = killedAtExit(later);
-    ASSERT_TRUE(processEventsUntil([&] { return asked > 0 || later.state() == QProcess::NotRunning; }, 240000));
-    ASSERT_EQ(asked, 1);
+    ASSERT_TRUE(startedAndAsked(later, home, before));
 
     // The program before ends: the later one takes the folder and opens.
     before.end();
@@ -194,4 +207,71 @@ TEST(ShutDown, ALaterStartThatFindsTheProgramBeforeGoneOpens)
 
     before.end();
     expectOpensThenEnds(later, home);
+}
+
+// Run only as the child of AStartWaitingForAnEndingProgramAsksTheOneThatTookOver:
+// a program running with the folder it is given, its door open; it says when
+// it is ready and each start handed over to it, until killed.
+TEST(ShutDownChild, HoldsTheFolderWithItsDoorOpen)
+{
+    const QString folder = qEnvironmentVariable(kChildFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "only run by AStartWaitingForAnEndingProgramAsksTheOneThatTookOver";
+    qputenv("XDG_RUNTIME_DIR", qgetenv(kChildRuntime));
+    QString why;
+    const auto lock = InstanceLock::acquire(folder, &why);
+    ASSERT_TRUE(lock) << why.toStdString();
+    RunningInstance door(folder);
+    ASSERT_TRUE(door.listening());
+    QObject::connect(&door, &RunningInstance::handedOver, [] {
+        fputs("entregue\n", stdout);
+        fflush(stdout);
+    });
+    fputs("pronto\n", stdout);
+    fflush(stdout);
+    QEventLoop().exec();
+}
+
+// The operator clicked twice while the program before still ended: both
+// later starts wait for it, and the first to take the folder opens. The
+// other once waited on behind it for ever, its small window up, instead of
+// handing it its project.
+TEST(ShutDown, AStartWaitingForAnEndingProgramAsksTheOneThatTookOver)
+{
+    useBuiltProgram();
+    const bench::AppHome home(freshFolder(QStringLiteral("app")));
+    ProgramBefore before(home, true);
+    ASSERT_TRUE(before.lock) << before.why.toStdString();
+
+    QProcess later;
+    const auto cleanupLater = killedAtExit(later);
+    ASSERT_TRUE(startedAndAsked(later, home, before));
+
+    // Held still, so that the other start takes the folder first.
+    ::kill(pid_t(later.processId()), SIGSTOP);
+    before.end();
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildFolder, home.dataFolder());
+    env.insert(kChildRuntime, home.root + "/runtime");
+    other.setProcessEnvironment(env);
+    other.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ShutDownChild.HoldsTheFolderWithItsDoorOpen"});
+    const auto cleanupOther = killedAtExit(other);
+    QByteArray said;
+    const auto hears = [&](const QByteArray &word) {
+        return processEventsUntil(
+            [&] {
+                said += other.readAllStandardOutput();
+                return said.contains(word) || other.state() == QProcess::NotRunning;
+            },
+            240000) &&
+               said.contains(word);
+    };
+    ASSERT_TRUE(hears("pronto")) << said.toStdString();
+    ::kill(pid_t(later.processId()), SIGCONT);
+
+    ASSERT_TRUE(hears("entregue")) << "the later start never asked the program that took over";
+    ASSERT_TRUE(later.waitForFinished(240000));
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0);
 }

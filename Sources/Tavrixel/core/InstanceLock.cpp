@@ -12,13 +12,16 @@ namespace tvx {
 
 namespace {
 
-QString refusal(const QLockFile &file, const QString &dataFolder)
+qint64 holderOf(const QLockFile &file)
 {
     qint64 pid = 0;
     QString host, app;
-    const QString owner = file.getLockInfo(&pid, &host, &app) && pid > 0
-                              ? QStringLiteral(" (processo %1)").arg(pid)
-                              : QString();
+    return file.getLockInfo(&pid, &host, &app) && pid > 0 ? pid : -1;
+}
+
+QString refusal(qint64 holder, const QString &dataFolder)
+{
+    const QString owner = holder > 0 ? QStringLiteral(" (processo %1)").arg(holder) : QString();
     return QStringLiteral("O Tavrixel já está aberto com esta pasta de dados%1. Use a janela que já está "
                           "aberta, ou feche-a antes de abrir o programa de novo.\n\nPasta: %2")
         .arg(owner, QDir::toNativeSeparators(dataFolder));
@@ -26,10 +29,10 @@ QString refusal(const QLockFile &file, const QString &dataFolder)
 
 } // namespace
 
-std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &dataFolder, QString *why, bool *held)
+std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &dataFolder, QString *why, qint64 *holder)
 {
-    if (held)
-        *held = false;
+    if (holder)
+        *holder = 0;
     const QString path = dataFolder + "/" + fileName;
     if (!QDir().mkpath(dataFolder)) {
         const int err = errno;
@@ -45,11 +48,12 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &dataFolder, Q
     if (file->tryLock(0))
         return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(file)));
     const int err = errno;
-    if (held)
-        *held = file->error() == QLockFile::LockFailedError;
+    const bool held = file->error() == QLockFile::LockFailedError;
+    const qint64 pid = held ? holderOf(*file) : 0;
+    if (holder)
+        *holder = pid;
     if (why)
-        *why = file->error() == QLockFile::LockFailedError
-                   ? refusal(*file, dataFolder)
+        *why = held ? refusal(pid, dataFolder)
                    : QStringLiteral("Não foi possível criar a trava %1: %2")
                          .arg(path, fileerror::reason(path, fileerror::Access::write, err));
     return nullptr;

@@ -17,9 +17,11 @@ public:
     static constexpr QLatin1StringView fileName{"tavrixel.lock"};
 
     // Held until destroyed. None when another running program holds the
-    // folder (`held` then true) or the lock cannot be made, with the
-    // Portuguese message for the operator in `why`.
-    static std::unique_ptr<InstanceLock> acquire(const QString &dataFolder, QString *why, bool *held = nullptr);
+    // folder or the lock cannot be made, with the Portuguese message for
+    // the operator in `why`. `holder` is the process id of the program
+    // holding it, -1 while its file names none (being written or let go),
+    // 0 when nobody holds it.
+    static std::unique_ptr<InstanceLock> acquire(const QString &dataFolder, QString *why, qint64 *holder = nullptr);
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
