@@ -76,7 +76,7 @@ struct Nginx {
         conf.open(QIODevice::WriteOnly);
         conf.write(QString("load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\ndaemon off;\nmaster_process off;\n"
                            "pid %1/nginx.pid;\nerror_log %1/error.log;\nevents { worker_connections 64; }\n"
-                           "rtmp { server { listen 127.0.0.1:%2; chunk_size 4096; application live { live on; } } }\n")
+                           "rtmp { access_log off; server { listen 127.0.0.1:%2; chunk_size 4096; application live { live on; } } }\n")
                        .arg(dir.path())
                        .arg(port)
                        .toUtf8());

@@ -88,6 +88,8 @@ public:
         QFile conf(folder + "/nginx.conf");
         if (!conf.open(QIODevice::WriteOnly))
             return false;
+        // The RTMP module logs to the system's folder unless told not to,
+        // which only root may write: a user's run would not start nginx.
         conf.write(QString(R"(load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;
 load_module /usr/lib/nginx/modules/ngx_stream_module.so;
 daemon off;
@@ -96,6 +98,7 @@ pid %1/nginx.pid;
 error_log %1/error.log info;
 events { worker_connections 64; }
 rtmp {
+  access_log off;
   server {
     listen 127.0.0.1:%2;
     chunk_size 4096;
