@@ -90,6 +90,9 @@ TEST_F(RealFiles, EachKindIsNamedOnTheOperatorsPaths)
     QDir().mkpath(path("pasta.tavrixel"));
     QDir().mkpath(path("somente-leitura"));
     ::chmod(QFile::encodeName(path("somente-leitura")).constData(), 0555);
+    // Its owner's own read-only folder, as an operator's account meets it.
+    if (::geteuid() == 0)
+        [[maybe_unused]] const int owned = ::chown(QFile::encodeName(path("somente-leitura")).constData(), 65534, 65534);
     const QString secret = makeFile("fechado.tavrixel", QFileDevice::WriteOwner);
     const QString blocker = makeFile("um-arquivo");
 

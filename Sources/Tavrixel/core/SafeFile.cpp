@@ -22,8 +22,12 @@ bool makeFolder(const QString &folder, Privacy privacy)
 {
     if (!QDir().mkpath(folder))
         return false;
-    if (privacy == Privacy::Secret)
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    // A secret's folder is closed to others; what its owner may do there
+    // stays as the owner set it (a folder made read-only stays so).
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(folder);
+    if (privacy == Privacy::Secret && ::stat(name.constData(), &st) == 0)
+        ::chmod(name.constData(), st.st_mode & 0700);
     return true;
 }
 
