@@ -119,7 +119,7 @@ void drawSportsTicker(DrawContext &dc, const GraphicsState &state)
     const QRectF bar(safe.left(), safe.bottom() - barH + 30 * k * (1 - easing::outCubic(v)), safe.width(), barH);
     QPainter &p = dc.painter;
     p.save();
-    keepOffCrawl(dc);
+    keepOffCrawl(dc, true);
     dc.renderer.glass(p, bar, 14 * k, theme.panelColor, k, v, true);
 
     const double labelW = textWidth(dc.renderer, tickerLabel, theme.boldFont, 26 * k) + 46 * k;

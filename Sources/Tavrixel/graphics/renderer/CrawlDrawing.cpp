@@ -85,6 +85,9 @@ void drawCrawl(DrawContext &dc, const GraphicsState &state)
 
     QPainter &p = dc.painter;
     p.save();
+    // Marks stacked over a letter of the label or the copy rise past any
+    // line's height: they are cut at the bar's pixels, which are the crawl's all.
+    p.setClipRect(band.toAlignedRect(), Qt::IntersectClip);
     p.setOpacity(p.opacity() * state.crawl.value(dc.time));
     Renderer::fill(p, band, g.crawlBarColor, 0);
 

@@ -14,6 +14,9 @@ namespace tvx {
 
 namespace {
 
+// The picture's outer edge, in output pixels, that the cards leave empty.
+constexpr double outerEdge = 24;
+
 // The gap kept between the crawl's band and what stands beside it.
 double crawlGap(double height) { return 10 * height / 1080.0; }
 
@@ -73,10 +76,13 @@ void keepOffCrawl(DrawContext &dc, bool card)
 {
     QRectF keep = dc.crawlBand.isEmpty() ? QRectF() : dc.clearArea;
     if (card && dc.width > 0 && dc.safeArea.left() > 0) {
-        // Half the margin: shadows and glows fade out well before the edge.
-        const double m = 0.5 * dc.safeArea.left() / dc.width;
-        const QRectF inset(m * dc.width, m * dc.height, (1 - 2 * m) * dc.width, (1 - 2 * m) * dc.height);
-        keep = keep.isEmpty() ? inset : keep.intersected(inset);
+        // Half the margin, and never less than the picture's outer 24 pixels
+        // (nor more than the margin): shadows and glows fade out before the edge.
+        const double m = dc.safeArea.left() / dc.width;
+        const auto inset = [m](double side) { return std::min(m * side, std::max(0.5 * m * side, outerEdge)); };
+        const double x = inset(dc.width), y = inset(dc.height);
+        const QRectF inside(x, y, dc.width - 2 * x, dc.height - 2 * y);
+        keep = keep.isEmpty() ? inside : keep.intersected(inside);
     }
     if (keep.isEmpty())
         return;

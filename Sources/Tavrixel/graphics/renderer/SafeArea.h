@@ -29,7 +29,8 @@ double crawlClearance(const GraphicsState &state, double height, double time);
 
 // Nothing the layer draws from now on, shadows and glows included, lands
 // on the crawl's band or beyond it: for the cards and panels, which keep
-// out of it. A `card` also keeps out of the picture's outer half margin.
+// out of it. A `card` also keeps out of the picture's outer half margin, and
+// of its outer 24 pixels however small the margin's half.
 void keepOffCrawl(DrawContext &dc, bool card = false);
 
 // `rect` moved the least that puts it inside `area`, or centred on `area`
