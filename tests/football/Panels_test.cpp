@@ -271,6 +271,16 @@ TEST(LineupSpots, FormationsStandOnTheirLines)
     EXPECT_DOUBLE_EQ(far.y(), 240);
 }
 
+// Where the wide line-up, drawn at 1920x1080 with the 6 % margin, puts a
+// point of its design: its ink (from the title tag to the formation tag,
+// from the crest's glow to the tag's foot) shrunk onto the safe area's height.
+static const double lineupScale = 950.4 / (1052 + 31.5);
+static QPointF onLineup(QPointF design)
+{
+    const double width = 1852 * lineupScale;
+    return {(1920 - width) / 2 + (design.x() - 40) * lineupScale, 64.8 + (design.y() + 31.5) * lineupScale};
+}
+
 TEST_F(Panels, ShirtsStandOnTheirSpotsInTheirColours)
 {
     for (const char *formation : {"4-3-3", "4-4-2"}) {
@@ -285,7 +295,8 @@ TEST_F(Panels, ShirtsStandOnTheirSpotsInTheirColours)
             const QPointF pt = pitchPoint(0, spot.u, spot.v);
             const double sigma = 1 - 0.18 * spot.v;
             // The chest, above the number and below the neckline.
-            const QPoint chest(int(pt.x() - 0.2 * 118 * sigma), int(pt.y() - 30 * sigma - 0.22 * 118 * sigma));
+            const QPoint chest =
+                onLineup({pt.x() - 0.2 * 118 * sigma, pt.y() - 30 * sigma - 0.22 * 118 * sigma}).toPoint();
             const QRgb px = rawPixel(image, chest.x(), chest.y());
             if (spot.keeper) {
                 EXPECT_GT(qGreen(px), 200) << formation;
@@ -305,8 +316,10 @@ TEST_F(Panels, BenchRowsShareTheColumnAndEndInAMoreRow)
         bool coach;
         int rows;
         double pitch;
-    // The shirt numbers, at 0.6 of a row, keep rows 25.2 apart at 1080 lines.
-    } cases[] = {{20, true, 15, 26}, {20, false, 19, 500.0 / 19}, {40, true, 15, 26}};
+    // The shirt numbers, at 0.6 of a row, keep rows 25.2 pixels apart at 1080
+    // lines, more design units on the line-up shrunk into the safe area: the
+    // rows that fit share the room to 1040.
+    } cases[] = {{20, true, 13, 390.0 / 13}, {20, false, 17, 500.0 / 17}, {40, true, 13, 390.0 / 13}};
     for (const Case &c : cases) {
         Match m = panelMatch();
         m.home.coach = c.coach ? "Técnico" : "";
@@ -314,16 +327,17 @@ TEST_F(Panels, BenchRowsShareTheColumnAndEndInAMoreRow)
             m.home.players.push_back(player(12 + i, {}, false));
         const QImage image = panel(m, SportsPanel::lineupHome, standing(1));
         // Row backgrounds along a column near their right end; rows start at Y + 40.
-        const int x = 70 + 420;
-        const double y0 = (c.coach ? 610 : 500) + 40;
+        const double top = (c.coach ? 610 : 500) + 40;
+        const int x = int(onLineup({70 + 420, 0}).x());
+        const double y0 = onLineup({0, top}).y();
         std::vector<int> starts;
         for (int y = int(y0) - 1; y < 1080; ++y)
             if (alphaAt(image, x, y) > 0 && alphaAt(image, x, y - 1) == 0)
                 starts.push_back(y);
         ASSERT_EQ(int(starts.size()), c.rows) << c.reserves;
-        EXPECT_NEAR(starts.front(), y0 + 2, 1) << c.reserves;
-        EXPECT_NEAR(starts.back(), y0 + c.pitch * (c.rows - 1) + 2, 1) << c.reserves;
-        EXPECT_EQ(alphaAt(image, x, 1040), 0) << c.reserves;
+        EXPECT_NEAR(starts.front(), onLineup({0, top + 2}).y(), 1) << c.reserves;
+        EXPECT_NEAR(starts.back(), onLineup({0, top + c.pitch * (c.rows - 1) + 2}).y(), 1) << c.reserves;
+        EXPECT_EQ(alphaAt(image, x, int(onLineup({0, 1040}).y())), 0) << c.reserves;
     }
 }
 

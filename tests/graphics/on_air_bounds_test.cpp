@@ -194,12 +194,10 @@ std::vector<Layer> layers()
                        s.edit<SportsState>().scorebug = standing(1);
                        return s;
                    }});
-    for (SportsPanel kind : {SportsPanel::intro, SportsPanel::officials, SportsPanel::crew, SportsPanel::summary,
-                             SportsPanel::penalties, SportsPanel::stats})
+    for (SportsPanel kind : {SportsPanel::intro, SportsPanel::lineupHome, SportsPanel::lineupAway,
+                             SportsPanel::officials, SportsPanel::crew, SportsPanel::summary, SportsPanel::penalties,
+                             SportsPanel::stats})
         all.push_back({"panel " + storedValue(kind).toStdString(), [kind](double scale) { return football(kind, scale); }});
-    for (SportsPanel kind : {SportsPanel::lineupHome, SportsPanel::lineupAway})
-        all.push_back({"panel " + storedValue(kind).toStdString(), [kind](double scale) { return football(kind, scale); },
-                       Reach::frame});
     all.push_back({"goal animation", [](double) {
                        Match m = longNames();
                        m.theme.goalStyle = GoalAnimStyle::fullscreen;
@@ -219,8 +217,7 @@ std::vector<Layer> layers()
                        s.edit<SportsState>().tickerSegments = lineupTickerSegments(m);
                        s.edit<SportsState>().tickerStart = now - 7;
                        return s;
-                   },
-                   Reach::ground});
+                   }});
     all.push_back({"banner", [](double scale) {
                        Match m = longNames();
                        Placement p = m.theme.placement(PlaceTarget::banner);
@@ -301,6 +298,10 @@ TEST(OnAirBounds, EveryLayerKeepsItsLinesApartAndInsideTheSafeArea)
                     EXPECT_TRUE(area.adjusted(-2, -2, 2, 2).contains(QRectF(painted))) << at << ": card " << painted.x() << ","
                                                                   << painted.y() << " " << painted.width() << "x"
                                                                   << painted.height();
+                    // Its shadows and glows too stay off the picture's outer 24 pixels.
+                    const QRect ink = paintedBox(frame);
+                    EXPECT_TRUE(QRect(QPoint(0, 0), size).adjusted(24, 24, -24, -24).contains(ink))
+                        << at << ": ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
                 }
             }
 }

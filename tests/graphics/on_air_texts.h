@@ -28,12 +28,12 @@ namespace tvx::test::onair {
 inline const QDateTime wall = QDateTime::fromSecsSinceEpoch(1'797'000'000);
 inline constexpr double now = 100;
 
-// How far a layer reaches: a card, all of it inside the safe area and off
-// the crawl's band to the pixel; a ground across the frame (a band, a page)
-// whose lines stay inside the safe area; a composition made for the whole
-// frame, its lines inside the picture; or one made for the whole of a wide
-// frame that in a tall one keeps its lines to the safe area.
-enum class Reach { card, ground, frame, wideFrame };
+// How far a layer reaches: a card, all of it inside the safe area, its
+// shadows and glows off the picture's outer 24 pixels, and off the crawl's
+// band to the pixel; a ground across the frame (a band, a page) whose lines
+// stay inside the safe area; or the crawl, across the frame, all of its ink
+// in its band.
+enum class Reach { card, ground, frame };
 
 struct TextRow {
     std::string layer;
@@ -210,8 +210,8 @@ inline void footballRows(std::vector<TextRow> &all)
     for (const Place &p : {homeName, awayName, competition, venue, date})
         row("panel intro", p, panel(SportsPanel::intro), Reach::card);
     for (const Place &p : {homeName, player, coach, formation})
-        row("panel lineupHome", p, panel(SportsPanel::lineupHome), Reach::wideFrame);
-    row("panel lineupHome", shirtNumber, panel(SportsPanel::lineupHome), Reach::wideFrame, false);
+        row("panel lineupHome", p, panel(SportsPanel::lineupHome), Reach::card);
+    row("panel lineupHome", shirtNumber, panel(SportsPanel::lineupHome), Reach::card, false);
     row("panel officials", official, panel(SportsPanel::officials), Reach::card);
     row("panel officials", role, panel(SportsPanel::officials), Reach::card, false);
     row("panel crew", crew, panel(SportsPanel::crew), Reach::card);

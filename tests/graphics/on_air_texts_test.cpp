@@ -92,6 +92,43 @@ QRectF bandOf(QSize size, bool top)
     return QRectF(0, top ? 0.045 * size.height() : 0.955 * size.height() - h, size.width(), h);
 }
 
+// What a layer drew beside the crawl: the boxes of the pixels where `frame`
+// differs from `alone`, all of them and those at least half opaque.
+struct Ink {
+    QRect all;
+    QRect solid;
+};
+
+Ink inkOf(const QImage &frame, const QImage &alone)
+{
+    Ink ink;
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
+        const auto *under = reinterpret_cast<const QRgb *>(alone.constScanLine(y));
+        int first = -1, last = -1, firstSolid = -1, lastSolid = -1;
+        for (int x = 0; x < frame.width(); ++x)
+            if (row[x] != under[x]) {
+                first = first < 0 ? x : first;
+                last = x;
+                if (qAlpha(row[x]) >= 128) {
+                    firstSolid = firstSolid < 0 ? x : firstSolid;
+                    lastSolid = x;
+                }
+            }
+        if (first >= 0)
+            ink.all |= QRect(QPoint(first, y), QPoint(last, y));
+        if (firstSolid >= 0)
+            ink.solid |= QRect(QPoint(firstSolid, y), QPoint(lastSolid, y));
+    }
+    return ink;
+}
+
+std::string text(const QRect &r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
 std::string where(const TextRow &row, const Corpus &c, QSize size, bool top)
 {
     return row.layer + " / " + row.text + " / " + c.name + " at " + std::to_string(size.width()) + "x" +
@@ -128,9 +165,7 @@ TEST_P(OnAirTexts, EveryTextFitsItsPlaceWhateverItsLength)
                 const quint64 laidOut = renderer.charactersLaidOutInDraws();
                 EXPECT_LE(laidOut, quint64(shownCharacters(6, size.width())) * quint64(size.height() / 6)) << at;
 
-                const bool wholeFrame =
-                    row.reach == Reach::frame || (row.reach == Reach::wideFrame && size.width() > size.height());
-                const QRectF area = wholeFrame ? QRectF(QPointF(0, 0), size) : safeOf(size);
+                const QRectF area = row.reach == Reach::frame ? QRectF(QPointF(0, 0), size) : safeOf(size);
                 const QRectF within = area.adjusted(-1, -1, 1, 1);
                 const QRectF crawlBand = bandOf(size, top).adjusted(1, 1, -1, -1);
                 const double floor = 0.014 * size.height() - 0.5;
@@ -153,6 +188,17 @@ TEST_P(OnAirTexts, EveryTextFitsItsPlaceWhateverItsLength)
                 }
                 if (row.reach == Reach::card) {
                     EXPECT_TRUE(sameIn(frame, band, bandRect)) << at << ": the crawl's band changed";
+                    // All its ink, shadows and glows too, off the picture's outer 24 pixels; what
+                    // is at least half opaque inside the safe area.
+                    const Ink ink = inkOf(frame, band);
+                    EXPECT_TRUE(ink.all.isNull() || QRect(QPoint(0, 0), size).adjusted(24, 24, -24, -24).contains(ink.all))
+                        << at << ": ink at " << text(ink.all);
+                    EXPECT_TRUE(ink.solid.isNull() || safeOf(size).adjusted(-2, -2, 2, 2).contains(QRectF(ink.solid)))
+                        << at << ": card at " << text(ink.solid);
+                }
+                if (row.reach == Reach::frame) {
+                    // The crawl's own ink, marks over its letters too, stays in its band.
+                    EXPECT_TRUE(bandRect.contains(paintedBox(frame))) << at << ": crawl at " << text(paintedBox(frame));
                 }
             }
         }

@@ -42,8 +42,7 @@ void drawPlacedPanel(DrawContext &dc, const Match &match, SportsPanel panel, dou
     const Placement place = match.theme.placement(placeTarget(panel));
     QPainter &p = dc.painter;
     p.save();
-    // The line-up is made for the whole frame; the others are cards.
-    keepOffCrawl(dc, panel != SportsPanel::lineupHome && panel != SportsPanel::lineupAway);
+    keepOffCrawl(dc, true);
     p.translate(dc.width * place.x, dc.height * place.y);
     p.scale(place.scale, place.scale);
     p.translate(-dc.width / 2, -dc.height / 2);

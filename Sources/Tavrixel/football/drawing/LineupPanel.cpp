@@ -30,6 +30,13 @@ namespace {
 
 std::atomic<std::uint64_t> pitchPaints{0};
 
+// The crest's centre and its glow's reach, design units.
+constexpr QPointF crestCentre(305, 215);
+constexpr double glowRadius = 246.5;
+// Where the wide frame's parts ink at rest: from the title tag's left to the
+// formation tag's right, from the top of the crest's glow to the tag's foot.
+constexpr QRectF wideInk(QPointF(40, crestCentre.y() - glowRadius), QPointF(1892, 1052));
+
 struct Lineup {
     DrawContext &dc;
     const Match &match;
@@ -58,9 +65,9 @@ void drawCrestAndGlow(Lineup &l)
 {
     using namespace easing;
     QPainter &p = l.dc.painter;
-    const QPointF c = l.at(305, 215);
+    const QPointF c = l.at(crestCentre.x(), crestCentre.y());
     const double pr = (l.f - 0.05) / 0.3;
-    drawGlow(l.dc, c, 246.5 * l.k, l.team.primary, l.A * clamp01(pr));
+    drawGlow(l.dc, c, glowRadius * l.k, l.team.primary, l.A * clamp01(pr));
     const double s = outBack(pr);
     if (s > 0.001 && l.A > 0.001) {
         p.save();
@@ -376,7 +383,11 @@ void drawTallLineup(DrawContext &dc, const Match &match, const Team &team, doubl
     const double height = 1740;
     QPainter &p = dc.painter;
     const QRectF canvas(0, (dc.height - height * unit) / 2, dc.width, height * unit);
-    keepPlacedInside(p, canvas, dc.safeArea);
+    // The crest's part, its glow rising above the canvas, which is kept inside too.
+    const QPointF crestFrom(40, 60);
+    const double crestScale = 0.8;
+    const double glowTop = std::min(0.0, (crestCentre.y() - glowRadius - crestFrom.y()) * crestScale);
+    keepPlacedInside(p, canvas.adjusted(0, glowTop * unit, 0, 0), dc.safeArea);
     Lineup l{dc, match, team, k, 0, f, contentAlpha(f)};
     // Draws the wide frame's part from `from` (design units) at `to` on the
     // canvas, `scale` canvas units to a design unit.
@@ -388,7 +399,7 @@ void drawTallLineup(DrawContext &dc, const Match &match, const Team &team, doubl
         draw();
         p.restore();
     };
-    part({40, 60}, {20, 0}, 0.8, [&] {
+    part(crestFrom, {20, 0}, crestScale, [&] {
         drawCrestAndGlow(l);
         drawTitleTag(l);
     });
@@ -415,9 +426,12 @@ void drawLineup(DrawContext &dc, const Match &match, Side side, double f)
         drawTallLineup(dc, match, team, f);
         return;
     }
-    // Made for the whole frame: it shrinks below a crawl at the top.
-    keepPlacedInside(dc.painter, QRectF((dc.width - 1920 * k) / 2, 0, 1920 * k, 1080 * k), dc.clearArea);
-    Lineup l{dc, match, team, k, (dc.width - 1920 * k) / 2 / k, f, contentAlpha(f)};
+    // Made for the whole frame, it shrinks into the safe area, clear of the crawl.
+    const double x0 = (dc.width - 1920 * k) / 2 / k;
+    keepPlacedInside(dc.painter, QRectF((x0 + wideInk.left()) * k, wideInk.top() * k, wideInk.width() * k,
+                                        wideInk.height() * k),
+                     dc.safeArea);
+    Lineup l{dc, match, team, k, x0, f, contentAlpha(f)};
     drawCrestAndGlow(l);
     drawTitleTag(l);
     drawBench(l, drawCoach(l));
