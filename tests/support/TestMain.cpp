@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace {
 
@@ -52,6 +53,14 @@ void removeHome(QTemporaryDir &home)
 // headless unless a display was asked for.
 int main(int argc, char **argv)
 {
+    // The program takes its hard limit of open files as it starts; its tests
+    // do the same, whoever runs them (a desktop session's soft limit is
+    // often 1024, where root's may be far higher).
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     QTemporaryDir home(homeTemplate());
     signHome(home.path(), argc, argv);
     const QByteArray root = home.path().toUtf8();
