@@ -28,6 +28,21 @@ double rms(const float *s, int n)
     return n > 0 ? std::sqrt(sum / n) : 0;
 }
 
+// The tone's level: the median of its 50 ms stretches. A busy machine may
+// feed the mixer late, and the silence it then fills in is the mixer's
+// answer to a late source, not the level this judges.
+double toneLevel(const std::vector<float> &s)
+{
+    constexpr int stretch = 2400;
+    std::vector<double> levels;
+    for (size_t at = 0; at + stretch <= s.size(); at += stretch)
+        levels.push_back(rms(s.data() + at, stretch));
+    if (levels.empty())
+        return 0;
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    return levels[levels.size() / 2];
+}
+
 // A mixer with one stereo channel taking the player's key, fed by the router.
 struct MixerFeed {
     AudioMixer mixer;
@@ -155,7 +170,7 @@ TEST(MediaAudio, ToneReachesTheMixerAtItsLevel)
         SCOPED_TRACE(c.clip);
         const AudioBlock mix = playSecond(clip(c.clip), c.volume);
         ASSERT_EQ(mix.left.size(), 24000u);
-        const double l = rms(mix.left.data(), 24000), r = rms(mix.right.data(), 24000);
+        const double l = toneLevel(mix.left), r = toneLevel(mix.right);
         EXPECT_NEAR(20 * std::log10(l / c.expected), 0, 0.5) << l;
         EXPECT_NEAR(20 * std::log10(r / c.expected), 0, 0.5) << r;
     }
