@@ -202,7 +202,8 @@ TEST(RTMPPublisherTest, DetachWhileThreadsSend)
                 publisher->sendLoad();
             }
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150)); // sends while it connects
+        EXPECT_TRUE(waitFor([&] { return callbacks >= 1; })) << "the publisher told its first state";
         publisher->detach();
         const int afterDetach = callbacks;
         std::this_thread::sleep_for(std::chrono::milliseconds(50)); // sends after detach
