@@ -226,6 +226,10 @@ TEST_F(DeckLinkFeedTest, StoppingWhileCallbacksRunIsCleanAThousandTimes)
         if (i % 2)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         const auto slot = feed->slot();
+        // Once, a stop with both under way, however late a loaded machine
+        // starts the capture thread; the bound is for a hang only.
+        if (i == 1)
+            ASSERT_TRUE(test::processEventsUntil([&] { return slot->frames() > 0 && heard > 0; }));
         feed.reset(); // stops, then frees the feed at once
         pictures += qint64(slot->frames());
         EXPECT_TRUE(slot->buffer().isNull());

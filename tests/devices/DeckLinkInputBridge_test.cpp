@@ -317,6 +317,11 @@ TEST_F(DeckLinkInputBridge, StoppingWhileCallbacksRunNeverTouchesAFreedContext)
         ASSERT_EQ(dlb_input_start(0, 0, &Context::picture, &Context::sound, context, err, sizeof err), 1) << err;
         if (i % 2)
             std::this_thread::sleep_for(std::chrono::microseconds(100 + i % 7 * 50));
+        // Once, a stop with calls under way, however late a loaded machine
+        // starts the capture thread; the bound is for a hang only.
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+             i == 1 && context->calls == 0 && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         dlb_input_stop(0);
         delivered += context->calls;
         delete context;
