@@ -203,6 +203,8 @@ TEST(GraphicsBus, OutputsOnSeveralThreadsWhileTheLogoChanges)
         clock.advance(0.02);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // However late a loaded machine runs the outputs; the bound is for a hang only.
+    EXPECT_TRUE(test::processEventsUntil([&] { return frames > 40; }));
     stop = true;
     for (auto &t : outputs)
         t.join();
