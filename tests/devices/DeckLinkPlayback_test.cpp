@@ -162,15 +162,13 @@ TEST(DeckLinkPlayback, SlowFillRepeatsTheLastPictureAndRecovers)
     EXPECT_GT(lateWhileSlow, 0u);
     // A picture on the wire and, beside the copy of a repeat in progress,
     // at least one more scheduled.
-    // Looked at for a few frames, so a loaded machine's pause of the
-    // completion thread does not read as a device run dry.
+    // Looked at until seen, so a loaded machine's pause of the completion
+    // thread does not read as a device run dry; the bound is for a hang only.
     std::uint32_t buffered = 0;
-    for (int i = 0; i < 40 && buffered < 1; ++i) {
-        std::uint32_t now = 0;
-        dlb_get_stats(nullptr, nullptr, &now);
-        buffered = std::max(buffered, now);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    test::waitFor([&] {
+        dlb_get_stats(nullptr, nullptr, &buffered);
+        return buffered >= 1;
+    });
     EXPECT_GE(buffered, 1u) << "the device never ran dry";
 
     fill.sleepMs = 0;
