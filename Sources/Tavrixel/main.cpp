@@ -12,6 +12,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -27,6 +30,18 @@ void raiseOpenFileLimit()
         return;
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// Qt reads and writes UTF-8 under any locale, but Xlib encodes the window's
+// title for the window lists that read WM_NAME by the locale's character
+// set: under the POSIX locale, or a LANG naming a locale this system lacks,
+// it labels the UTF-8 bytes as Latin-1 and they show "Tavrixel — …" garbled.
+// Only the character set changes, after the application took the user's
+// locale; every other category stays as it was.
+void useUtf8Characters()
+{
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 // glibc raises its mapping threshold to the size of each large block freed,
@@ -120,6 +135,7 @@ int main(int argc, char **argv)
         tvx::StartupShow::begin(tvx::StateStore::defaultPath());
 
     QApplication app(argc, argv);
+    useUtf8Characters();
     const QString project = tvx::RunningInstance::projectArgument(QCoreApplication::arguments().mid(1));
     if (!lock) {
         // The program already running takes the project and comes forward.

@@ -173,7 +173,8 @@ TEST(InstalledProgram, TheDesktopsValidatorsTakeItsEntries)
 }
 
 // Its window on the X server of the test carries an icon: the program found
-// the pictures in the prefix, the only place they are.
+// the pictures in the prefix, the only place they are. Its title is found by
+// name under a locale that is not UTF-8.
 TEST(InstalledProgram, FindsItsIconBesideItself)
 {
     const QString xdotool = findProgram(QStringLiteral("xdotool"));
@@ -189,6 +190,14 @@ TEST(InstalledProgram, FindsItsIconBesideItself)
     env.insert(QStringLiteral("XDG_DATA_DIRS"), home + "/nada");
     QDir().mkpath(home + "/config/Tavrixel");
     writtenFile(home + "/config/Tavrixel", QStringLiteral("Tavrixel.conf"), "[General]\ncontrol.enabled=false\n");
+    // A locale whose character set is not UTF-8, whoever runs the suite: a
+    // LANG naming a locale no system has leaves the C one, as a session with
+    // none set does. The title still reaches the window lists that read
+    // WM_NAME whole, as xdotool below does.
+    for (const QString &name : env.keys())
+        if (name == QLatin1String("LANG") || name.startsWith(QLatin1String("LC_")))
+            env.remove(name);
+    env.insert(QStringLiteral("LANG"), QStringLiteral("pt_XX.UTF-8"));
 
     QProcess tavrixel;
     tavrixel.setProcessEnvironment(env);
