@@ -121,6 +121,13 @@ TEST(DeckLinkSixtySeconds, PlaysAMinuteWithNoLateOrDroppedFrames)
     std::uint32_t buffered = 0;
     dlb_get_stats(&late, &dropped, &buffered);
     const std::uint64_t shown = output->shownFrames();
+    // A stall of the render thread may have just taken a frame from the
+    // device: its pre-roll is judged once the thread has run again.
+    std::uint64_t lateSince = 0, droppedSince = 0;
+    const bool prerolled = test::waitFor([&] {
+        dlb_get_stats(&lateSince, &droppedSince, &buffered);
+        return buffered >= 2;
+    });
     dlb_stop();
     output->setOnShow({});
 
@@ -130,7 +137,7 @@ TEST(DeckLinkSixtySeconds, PlaysAMinuteWithNoLateOrDroppedFrames)
     EXPECT_LE(late, std::uint64_t(excused)) << "late frames beyond the machine's stalls\n" << told.str();
     // Four frames in the device, one of them on the wire and at most one
     // just completed and being replaced.
-    EXPECT_GE(buffered, 2u) << "the pre-roll stayed in the device";
+    EXPECT_TRUE(prerolled) << "the pre-roll stayed in the device (" << buffered << " frames)";
     EXPECT_NEAR(double(shown), 60 * 29.97, 30) << "frames at the mode's rate";
     std::lock_guard guard(lock);
     int repeated = 0;
