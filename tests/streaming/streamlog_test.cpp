@@ -8,9 +8,12 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <ctime>
 #include <thread>
@@ -71,6 +74,38 @@ TEST(StreamLogTest, LivesInTheStateFolderAndIsCreatedOnFirstLine)
     const QByteArray text = readLog();
     EXPECT_TRUE(text.endsWith("  primeira\n")) << text.constData();
     EXPECT_EQ(text.size(), 23 + 2 + 8 + 1);
+}
+
+// Run only as the child of TheLastLinesReachTheFileAsTheProgramEnds: logs
+// and ends at once, as a program that logs while it quits.
+TEST(StreamLogChild, LogsAndEnds)
+{
+    const QByteArray folder = qgetenv("TVX_LOG_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by its parent";
+    qputenv("XDG_STATE_HOME", folder);
+    for (int i = 0; i < 3000; ++i)
+        StreamLog::log(QStringLiteral("linha %1").arg(i));
+}
+
+// Nothing logged is left behind at the end, and nothing is written after
+// it, into a folder someone may be removing.
+TEST(StreamLogTest, TheLastLinesReachTheFileAsTheProgramEnds)
+{
+    const QString folder = tvx::test::freshFolder(QStringLiteral("registro"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TVX_LOG_FOLDER"), folder);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StreamLogChild.LogsAndEnds")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0);
+    QFile file(folder + QStringLiteral("/Tavrixel/transmissao.log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3001) << "every line and a last line break";
+    EXPECT_TRUE(lines[2999].endsWith("  linha 2999")) << lines[2999].constData();
 }
 
 TEST(StreamLogTest, DeletedOnlyOncePastTheLimit)

@@ -6,6 +6,7 @@
 
 #include "Version.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,7 +93,14 @@ struct Writer {
 
 Writer &writer()
 {
-    static Writer *w = new Writer;
+    // Lines logged as the program ends (after the quit's own flush, from a
+    // window or an engine going) reach the file before the application
+    // object goes; at exit the worker would leave them.
+    static Writer *w = [] {
+        auto *made = new Writer;
+        qAddPostRoutine(&StreamLog::flush);
+        return made;
+    }();
     return *w;
 }
 
