@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/LongTexts.h"
 #include "core/show/SavedState.h"
+#include "support/MegabyteShow.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -115,6 +117,48 @@ void expectSameState(const SavedState &read, const SavedState &written)
     EXPECT_EQ(read.media, written.media);
     EXPECT_EQ(read.church, written.church);
     EXPECT_EQ(read.stream, written.stream);
+}
+
+// The reading before long texts were lifted out: the reference.
+std::optional<SavedState> decodedWhole(const QByteArray &bytes, json::Issues *issues)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        issues->add(QStringLiteral("estado: o texto não é JSON válido (%1, posição %2)")
+                        .arg(error.errorString())
+                        .arg(error.offset));
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        issues->add(QStringLiteral("estado: o documento não é um objeto JSON"));
+        return std::nullopt;
+    }
+    return SavedState::fromJson(doc.object(), issues);
+}
+
+const char *const kMarker = "@tvx-long-text:";
+
+// A literal as another program writes it: every character beyond ASCII and
+// every control as a \u escape, surrogate pairs as two, and "/" escaped.
+QByteArray escapedLiteral(const QString &text)
+{
+    QByteArray out = "\"";
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\' || c == u'/')
+            out += QByteArray("\\") + c.toLatin1();
+        else if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toLatin1();
+        else
+            out += c.toLatin1();
+    }
+    return out + '"';
+}
+
+QByteArray qtLiteral(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
 }
 
 } // namespace
@@ -418,4 +462,88 @@ TEST(SavedState, OverflowingNumbersInTheTextRefuseTheText)
     EXPECT_FALSE(SavedState::decode(R"({"crawlSpeed":1e999})", &issues));
     ASSERT_EQ(issues.reasons.size(), 1);
     EXPECT_TRUE(issues.reasons[0].contains("JSON")) << issues.reasons[0].toStdString();
+}
+
+// Megabyte texts of every kind come back whole, in the state file's form, the
+// project's and as another program escapes them, and through the lifted path.
+TEST(SavedState, MegabyteTextsOfEveryKindComeBackWhole)
+{
+    SavedState written;
+    test::fillWithMegabytes(written);
+    written.rundown.front().title = test::megabyteOf(QStringLiteral("festa 🎉 e 😀 no 𝄞"));
+    written.rundown.front().subtitle =
+        test::megabyteOf(QStringLiteral("aspas \" barra \\ / controle \x01\x1f\t\r fim"));
+    written.crawlText = test::megabyteOf(QStringLiteral("Atenção: São João é €5 ☺ 😀"));
+    QByteArray escaped = written.encodeCompact();
+    escaped.replace(qtLiteral(written.crawlText), escapedLiteral(written.crawlText));
+    ASSERT_TRUE(escaped.contains("\\ud83d\\ude00"));
+
+    for (const QByteArray &bytes : {written.encodeCompact(), written.encodePretty(), escaped}) {
+        json::Issues issues;
+        const auto read = SavedState::decode(bytes, &issues);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(issues.empty()) << issues.reasons.join("\n").toStdString();
+        expectSameState(*read, written);
+    }
+    // Every text was lifted and taken back: the whole reading was not needed.
+    LongTexts texts(escaped);
+    EXPECT_LT(texts.document().size(), 200000);
+    {
+        const LongTexts::Reading reading(texts);
+        SavedState::fromJson(parse(texts.document()));
+    }
+    EXPECT_TRUE(texts.allTaken());
+}
+
+// Wherever lifting must give way, the result is exactly the whole reading's:
+// the same show, the same reasons, the same error and position.
+TEST(SavedState, WhereLiftingGivesWayTheResultIsTheWholeReadings)
+{
+    const QByteArray big(70000, 'b');
+    QJsonObject base = SavedState().toJson();
+    base.insert("crawlText", QString(100000, u'a'));  // lifted in every case
+    const auto withTitle = [&](const QByteArray &literal) {
+        QJsonObject o = base;
+        QJsonArray rundown = o.value("rundown").toArray();
+        QJsonObject first = rundown[0].toObject();
+        first.insert("title", "@T@");
+        rundown[0] = first;
+        o.insert("rundown", rundown);
+        return QJsonDocument(o).toJson(QJsonDocument::Compact).replace("\"@T@\"", literal);
+    };
+    const auto with = [&](const QString &key, const QJsonValue &value) {
+        QJsonObject o = base;
+        o.insert(key, value);
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    };
+    const QByteArray whole = QJsonDocument(base).toJson(QJsonDocument::Compact);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"invalid UTF-8 in a long text", withTitle('"' + big + "\xFF\xFE" + '"')},
+        {"a lone surrogate escape", withTitle('"' + big + "\\ud800" + '"')},
+        {"an escape Qt reads leniently", withTitle('"' + big + "\\a" + '"')},
+        {"a long text under an unknown key", with("zzz", QString(big))},
+        {"a long text as a key", with(QString(big), 1)},
+        {"a long text where a name is expected", with("global", QJsonObject{{"logoCorner", QString(big)}})},
+        {"a long text where a number is expected", with("crawlSpeed", QString(big))},
+        {"a long text in a section kept as read", with("media", QJsonObject{{"nota", QString(big)}})},
+        {"a long text as an element not an object", with("rundown", QJsonArray{QString(big)})},
+        {"a long text in a refused element", with("rundown", QJsonArray{QJsonObject{{"outro", QString(big)}}})},
+        {"a file cut short", whole.left(whole.size() - 3)},
+        {"a file cut inside a long text", whole.left(whole.indexOf(QByteArray(100, 'a')) + 80000)},
+    };
+    for (const auto &c : cases) {
+        json::Issues issues, wholeIssues;
+        const auto read = SavedState::decode(c.bytes, &issues);
+        const auto expected = decodedWhole(c.bytes, &wholeIssues);
+        ASSERT_EQ(read.has_value(), expected.has_value()) << c.what;
+        EXPECT_EQ(issues.reasons, wholeIssues.reasons) << c.what;
+        EXPECT_FALSE(issues.reasons.join("").contains(kMarker)) << c.what;
+        if (!read)
+            continue;
+        EXPECT_EQ(comparable(*read), comparable(*expected)) << c.what;
+        EXPECT_FALSE(read->encodeCompact().contains(kMarker)) << c.what;
+    }
 }

@@ -1,5 +1,7 @@
 #include "core/FieldTable.h"
 
+#include "core/LongTexts.h"
+
 #include <algorithm>
 
 namespace tvx::fields {
@@ -89,6 +91,7 @@ QString decode(const QJsonValue &v, QString &out, const Rule &, const Place &)
     if (!v.isString())
         return QStringLiteral("não é um texto");
     out = v.toString();
+    LongTexts::restore(out);
     return {};
 }
 
@@ -120,10 +123,12 @@ QString decode(const QJsonValue &v, QStringList &out, const Rule &, const Place 
     QStringList list;
     const QJsonArray array = v.toArray();
     for (qsizetype i = 0; i < array.size(); ++i) {
-        if (array.at(i).isString())
+        if (array.at(i).isString()) {
             list << array.at(i).toString();
-        else
+            LongTexts::restore(list.last());
+        } else {
             place.note(place.index(i).where + QStringLiteral(": elemento descartado (não é um texto)"));
+        }
     }
     out = list;
     return {};

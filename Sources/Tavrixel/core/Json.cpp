@@ -1,5 +1,7 @@
 #include "core/Json.h"
 
+#include "core/LongTexts.h"
+
 #include <QLocale>
 #include <QTimeZone>
 
@@ -202,6 +204,7 @@ bool Reader::read(const QString &key, QString &out)
     if (!v.isString())
         return fail(key, QStringLiteral("não é um texto"));
     out = v.toString();
+    LongTexts::restore(out);
     return true;
 }
 
@@ -272,10 +275,12 @@ bool Reader::read(const QString &key, QStringList &out)
         return fail(key, QStringLiteral("não é uma lista"));
     QStringList list;
     for (const QJsonValue &e : v.toArray()) {
-        if (e.isString())
+        if (e.isString()) {
             list << e.toString();
-        else
+            LongTexts::restore(list.last());
+        } else {
             note(context_ + "." + key + QStringLiteral(": elemento descartado (não é um texto)"));
+        }
     }
     out = list;
     return true;

@@ -1,5 +1,7 @@
 #include "core/show/SavedState.h"
 
+#include "core/LongTexts.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -87,6 +89,26 @@ QByteArray indented(const QByteArray &compact)
     }
     out += '\n';
     return out;
+}
+
+// The whole text through Qt's parser.
+std::optional<SavedState> decodeDocument(const QByteArray &bytes, json::Issues *issues)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        if (issues)
+            issues->add(QStringLiteral("estado: o texto não é JSON válido (%1, posição %2)")
+                            .arg(error.errorString())
+                            .arg(error.offset));
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        if (issues)
+            issues->add(QStringLiteral("estado: o documento não é um objeto JSON"));
+        return std::nullopt;
+    }
+    return SavedState::fromJson(doc.object(), issues);
 }
 
 } // namespace
@@ -179,21 +201,25 @@ QByteArray SavedState::encodePretty() const
 
 std::optional<SavedState> SavedState::decode(const QByteArray &bytes, json::Issues *issues)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        if (issues)
-            issues->add(QStringLiteral("estado: o texto não é JSON válido (%1, posição %2)")
-                            .arg(error.errorString())
-                            .arg(error.offset));
-        return std::nullopt;
+    // Qt's parser would touch several times each megabyte text's size in
+    // fresh memory; lifted out, each is decoded once. A lifted text that no
+    // reader took back was read some other way, so the original bytes are
+    // read instead, and the result is exactly theirs.
+    LongTexts texts(bytes);
+    if (!texts.empty()) {
+        json::Issues lifted = issues ? *issues : json::Issues{};
+        std::optional<SavedState> state;
+        {
+            const LongTexts::Reading reading(texts);
+            state = decodeDocument(texts.document(), &lifted);
+        }
+        if (state && texts.allTaken() && !texts.markedIn(lifted.reasons)) {
+            if (issues)
+                *issues = std::move(lifted);
+            return state;
+        }
     }
-    if (!doc.isObject()) {
-        if (issues)
-            issues->add(QStringLiteral("estado: o documento não é um objeto JSON"));
-        return std::nullopt;
-    }
-    return fromJson(doc.object(), issues);
+    return decodeDocument(bytes, issues);
 }
 
 } // namespace tvx
