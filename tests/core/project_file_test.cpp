@@ -2,6 +2,7 @@
 
 #include "core/show/ProjectFile.h"
 #include "core/show/ProjectSave.h"
+#include "support/MegabyteShow.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -360,4 +361,27 @@ TEST(ProjectFile, StalePartialCopiesOfKnownProjectsAreRemoved)
     EXPECT_TRUE(QFile::exists(folder + "/solto.mov.parcial")) << "only inside a media folder";
     EXPECT_TRUE(QFile::exists(otherMedia + "/gol.wav.parcial")) << "only of the projects named";
     EXPECT_EQ(ProjectFile::removeStalePartials({other}), 1);
+}
+
+// A project whose texts are megabytes opens whole, with a media path long
+// enough to be lifted out of the document still pointed at the media folder.
+TEST(ProjectFile, MegabyteTextsAndALongMediaPathOpenWhole)
+{
+    const QString folder = tvx::test::freshFolder("megabytes");
+    const QString project = folder + "/Longo.tavrixel";
+    SavedState state;
+    tvx::test::fillWithMegabytes(state);
+    const QString longName = QString(70000, u'm') + ".png";
+    QJsonObject document = ProjectFile::projectDocument(state);
+    document.insert("logoPath", ProjectFile::mediaPrefix + longName);
+    makeFile(project, QJsonDocument(document).toJson(QJsonDocument::Compact));
+
+    const ProjectFile::Opened opened = ProjectFile::read(project);
+    ASSERT_TRUE(opened.state);
+    EXPECT_EQ(opened.state->logoPath, ProjectFile::mediaFolder(project) + "/" + longName);
+    EXPECT_EQ(opened.state->rundown, state.rundown);
+    EXPECT_EQ(opened.state->crawlText, state.crawlText);
+    EXPECT_EQ(opened.state->match, state.match);
+    EXPECT_EQ(opened.state->church, state.church);
+    QDir(folder).removeRecursively();
 }

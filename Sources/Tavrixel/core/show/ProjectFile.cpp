@@ -1,6 +1,7 @@
 #include "core/show/ProjectFile.h"
 
 #include "core/FileError.h"
+#include "core/LongTexts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -57,12 +58,20 @@ void editObject(QJsonObject &root, QStringList keys, const std::function<void(QJ
     root.insert(key, child);
 }
 
+// A long text lifted out of the document is mapped as the text it stands for.
+QString textOf(const QJsonValue &v)
+{
+    QString text = v.toString();
+    LongTexts::restore(text);
+    return text;
+}
+
 void mapOptional(QJsonObject &object, const QString &key, const Transform &t)
 {
     const QJsonValue v = object.value(key);
     if (!v.isUndefined() && !v.isNull() && !v.isString())
         return;
-    const std::optional<QString> result = t(v.isString() ? std::optional<QString>(v.toString()) : std::nullopt);
+    const std::optional<QString> result = t(v.isString() ? std::optional<QString>(textOf(v)) : std::nullopt);
     if (result)
         object.insert(key, *result);
     else
@@ -85,7 +94,7 @@ void mapClipPaths(QJsonObject &object, const QString &listKey, const Transform &
             continue;
         QJsonObject clip = list[i].toObject();
         if (clip.value(QStringLiteral("path")).isString())
-            clip.insert(QStringLiteral("path"), mapped(clip.value(QStringLiteral("path")).toString(), t));
+            clip.insert(QStringLiteral("path"), mapped(textOf(clip.value(QStringLiteral("path"))), t));
         list[i] = clip;
     }
     object.insert(listKey, list);
@@ -98,7 +107,7 @@ void mapPathList(QJsonObject &object, const QString &listKey, const Transform &t
     QJsonArray list = object.value(listKey).toArray();
     for (qsizetype i = 0; i < list.size(); ++i)
         if (list[i].isString())
-            list[i] = mapped(list[i].toString(), t);
+            list[i] = mapped(textOf(list[i]), t);
     object.insert(listKey, list);
 }
 
@@ -201,33 +210,55 @@ void ProjectFile::resolveMedia(QJsonObject &document, const QString &projectPath
     });
 }
 
+namespace {
+
+ProjectFile::Opened opened(const QByteArray &bytes, const QString &projectPath)
+{
+    ProjectFile::Opened opened;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        opened.error = ProjectFile::OpenError::invalid;
+        return opened;
+    }
+    QJsonObject object = document.object();
+    opened.why = ProjectFile::notAProject(object);
+    if (!opened.why.isEmpty()) {
+        opened.error = ProjectFile::OpenError::notAProject;
+        return opened;
+    }
+    ProjectFile::resolveMedia(object, projectPath);
+    opened.state = SavedState::fromJson(object);
+    return opened;
+}
+
+} // namespace
+
 ProjectFile::Opened ProjectFile::read(const QString &projectPath)
 {
-    Opened opened;
     QFile file(projectPath);
     const bool readable = file.open(QIODevice::ReadOnly);
     const QByteArray bytes = readable ? file.readAll() : QByteArray();
     if (!readable || file.error() != QFileDevice::NoError) {
         const int err = errno;
-        opened.error = OpenError::unreadable;
-        opened.why = fileerror::reason(projectPath, fileerror::Access::read, err);
-        return opened;
+        Opened unreadable;
+        unreadable.error = OpenError::unreadable;
+        unreadable.why = fileerror::reason(projectPath, fileerror::Access::read, err);
+        return unreadable;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        opened.error = OpenError::invalid;
-        return opened;
+    // Its long texts are lifted out first, as a state file's are; a lifted
+    // text no reader took back sends it to the whole reading.
+    LongTexts texts(bytes);
+    if (!texts.empty()) {
+        Opened lifted;
+        {
+            const LongTexts::Reading reading(texts);
+            lifted = opened(texts.document(), projectPath);
+        }
+        if (lifted.state && texts.allTaken())
+            return lifted;
     }
-    QJsonObject object = document.object();
-    opened.why = notAProject(object);
-    if (!opened.why.isEmpty()) {
-        opened.error = OpenError::notAProject;
-        return opened;
-    }
-    resolveMedia(object, projectPath);
-    opened.state = SavedState::fromJson(object);
-    return opened;
+    return opened(bytes, projectPath);
 }
 
 // MARK: - Saving
