@@ -29,10 +29,12 @@ inline const QDateTime wall = QDateTime::fromSecsSinceEpoch(1'797'000'000);
 inline constexpr double now = 100;
 
 // How far a layer reaches: a card, all of it inside the safe area, its
-// shadows and glows off the picture's outer 24 pixels, and off the crawl's
-// band to the pixel; a ground across the frame (a band, a page) whose lines
-// stay inside the safe area; or the crawl, across the frame, all of its ink
-// in its band.
+// shadows and glows off the picture's outer 24 pixels; a ground across the
+// frame (a band, a page, a frame round the programme), whose background may
+// cover the frame but whose texts, with all they bring, keep to the card's
+// bounds; both off the crawl's band to the pixel, whether drawn above the
+// crawl or below its bar; or the crawl, across the frame, all of its ink in
+// its band.
 enum class Reach { card, ground, frame };
 
 struct TextRow {
@@ -261,18 +263,25 @@ inline void churchRows(std::vector<TextRow> &all)
         all.push_back({layer, text, field, [put](GraphicsState &s, const QString &t) { put(s.edit<ChurchGraphics>(), t); },
                        reach});
     };
-    for (LyricsPosition at : {LyricsPosition::bottom, LyricsPosition::top, LyricsPosition::center}) {
-        const std::string layer = "lyrics " + storedValue(at).toStdString();
-        const auto on = [at](ChurchGraphics &c) {
-            c.lyrics = held(1);
-            c.lyricsStyle.position = at;
-            c.lyricsStyle.showTitle = true;
-            c.lyricsTitle = QStringLiteral("Grandioso és tu");
-            c.lyricsText = QStringLiteral("Santo, santo, santo");
-        };
-        row(layer, "text", "ChurchGraphics.lyricsText", [on](ChurchGraphics &c, const QString &t) { on(c), c.lyricsText = t; });
-        row(layer, "title", "ChurchGraphics.lyricsTitle", [on](ChurchGraphics &c, const QString &t) { on(c), c.lyricsTitle = t; });
-    }
+    // In a glass card, or on a band across the frame.
+    for (LyricsBox box : {LyricsBox::glass, LyricsBox::band})
+        for (LyricsPosition at : {LyricsPosition::bottom, LyricsPosition::top, LyricsPosition::center}) {
+            const bool band = box == LyricsBox::band;
+            const std::string layer = std::string(band ? "lyrics band " : "lyrics ") + storedValue(at).toStdString();
+            const auto on = [at, box](ChurchGraphics &c) {
+                c.lyrics = held(1);
+                c.lyricsStyle.position = at;
+                c.lyricsStyle.box = box;
+                c.lyricsStyle.showTitle = true;
+                c.lyricsTitle = QStringLiteral("Grandioso és tu");
+                c.lyricsText = QStringLiteral("Santo, santo, santo");
+            };
+            const Reach reach = band ? Reach::ground : Reach::card;
+            row(layer, "text", "ChurchGraphics.lyricsText",
+                [on](ChurchGraphics &c, const QString &t) { on(c), c.lyricsText = t; }, reach);
+            row(layer, "title", "ChurchGraphics.lyricsTitle",
+                [on](ChurchGraphics &c, const QString &t) { on(c), c.lyricsTitle = t; }, reach);
+        }
     // The text going out while the next comes in.
     row("lyrics changing", "previous text", "ChurchGraphics.lyricsPrev", [](ChurchGraphics &c, const QString &t) {
         c.lyrics = held(1);

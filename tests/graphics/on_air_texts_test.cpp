@@ -3,9 +3,11 @@
 // at the top and at the bottom: each line stays inside the safe area (a
 // composition made for the whole frame inside the picture), is never drawn
 // below 1.4 % of the picture's height, never lands on the crawl's band, and
-// what is cut ends in "…"; a card leaves the crawl's band as the crawl alone
-// draws it, to the pixel; and the characters laid out stay within a picture
-// filled with lines. Each row is its own test, so the rows run side by side.
+// what is cut ends in "…"; a card or a ground leaves the crawl's band as the
+// crawl alone draws it, to the pixel; a card's ink, and what a ground's text
+// changes on it, keep inside the safe area; and the characters laid out stay
+// within a picture filled with lines. Each row is its own test, so the rows
+// run side by side.
 
 #include "church/WebFrameStore.h"
 #include "core/FieldTable.h"
@@ -92,29 +94,44 @@ QRectF bandOf(QSize size, bool top)
     return QRectF(0, top ? 0.045 * size.height() : 0.955 * size.height() - h, size.width(), h);
 }
 
-// What a layer drew beside the crawl: the boxes of the pixels where `frame`
-// differs from `alone`, all of them and those at least half opaque.
+// What a layer drew over another picture: the boxes of the pixels where
+// `frame` differs from `under`, all of them and those that differ by at
+// least half in a channel (over nothing, at least half opaque). Between two
+// pictures of a ground, what differs by a unit or two is its background
+// rounded otherwise, and rows where the difference reaches both edges go in
+// `across` only: its background spans the frame's width by design.
 struct Ink {
     QRect all;
     QRect solid;
+    QRect across;
 };
 
-Ink inkOf(const QImage &frame, const QImage &alone)
+bool different(QRgb a, QRgb b, int by)
+{
+    const auto far = [by](int x, int y) { return std::abs(x - y) >= by; };
+    return far(qAlpha(a), qAlpha(b)) || far(qRed(a), qRed(b)) || far(qGreen(a), qGreen(b)) || far(qBlue(a), qBlue(b));
+}
+
+Ink inkOf(const QImage &frame, const QImage &under, bool grounds = false)
 {
     Ink ink;
     for (int y = 0; y < frame.height(); ++y) {
         const auto *row = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
-        const auto *under = reinterpret_cast<const QRgb *>(alone.constScanLine(y));
+        const auto *below = reinterpret_cast<const QRgb *>(under.constScanLine(y));
         int first = -1, last = -1, firstSolid = -1, lastSolid = -1;
         for (int x = 0; x < frame.width(); ++x)
-            if (row[x] != under[x]) {
+            if (different(row[x], below[x], grounds ? 3 : 1)) {
                 first = first < 0 ? x : first;
                 last = x;
-                if (qAlpha(row[x]) >= 128) {
+                if (different(row[x], below[x], 128)) {
                     firstSolid = firstSolid < 0 ? x : firstSolid;
                     lastSolid = x;
                 }
             }
+        if (grounds && first == 0 && last == frame.width() - 1) {
+            ink.across |= QRect(0, y, frame.width(), 1);
+            continue;
+        }
         if (first >= 0)
             ink.all |= QRect(QPoint(first, y), QPoint(last, y));
         if (firstSolid >= 0)
@@ -150,6 +167,15 @@ TEST_P(OnAirTexts, EveryTextFitsItsPlaceWhateverItsLength)
             Renderer plain{MediaClock::system(), showLayers()};
             const QImage band = renderFrame(plain, crawlAlone, size.width(), size.height(), now, wall);
             const QRect bandRect = bandOf(size, top).toAlignedRect();
+            // A ground with a short text in the row's place: what the row's text
+            // brings is what differs from it.
+            QImage shortText;
+            if (row.reach == Reach::ground) {
+                GraphicsState s = rowState(row, QStringLiteral("Texto curto"));
+                crawlOn(s, top);
+                Renderer renderer{MediaClock::system(), showLayers()};
+                shortText = renderFrame(renderer, s, size.width(), size.height(), now, wall);
+            }
             for (const Corpus &c : corpus()) {
                 const std::string at = where(row, c, size, top);
                 GraphicsState s = rowState(row, c.text);
@@ -186,15 +212,24 @@ TEST_P(OnAirTexts, EveryTextFitsItsPlaceWhateverItsLength)
                 if (!row.text.empty() && !row.scrolls && !row.fixed) {
                     EXPECT_TRUE(cut) << at << ": nothing ends in …";
                 }
-                if (row.reach == Reach::card) {
-                    EXPECT_TRUE(sameIn(frame, band, bandRect)) << at << ": the crawl's band changed";
-                    // All its ink, shadows and glows too, off the picture's outer 24 pixels; what
-                    // is at least half opaque inside the safe area.
-                    const Ink ink = inkOf(frame, band);
+                if (row.reach != Reach::frame) {
+                    // Cards and grounds alike, whatever their order against the crawl's.
+                    const QRect changed = inkOf(frame.copy(bandRect), band.copy(bandRect)).all.translated(bandRect.topLeft());
+                    EXPECT_TRUE(changed.isNull()) << at << ": the crawl's band changed at " << text(changed);
+                    // A card's ink is all it draws; a ground's what its text changes on it, against
+                    // the same ground with a short text: the text, its glows, what grows with it.
+                    // All of it off the picture's outer 24 pixels, what is at least half as strong
+                    // as the picture under it inside the safe area; a ground's background growing
+                    // across the frame inside the safe area's height.
+                    const bool ground = row.reach == Reach::ground;
+                    const Ink ink = inkOf(frame, ground ? shortText : band, ground);
+                    const QRectF safe = safeOf(size).adjusted(-2, -2, 2, 2);
                     EXPECT_TRUE(ink.all.isNull() || QRect(QPoint(0, 0), size).adjusted(24, 24, -24, -24).contains(ink.all))
                         << at << ": ink at " << text(ink.all);
-                    EXPECT_TRUE(ink.solid.isNull() || safeOf(size).adjusted(-2, -2, 2, 2).contains(QRectF(ink.solid)))
-                        << at << ": card at " << text(ink.solid);
+                    EXPECT_TRUE(ink.solid.isNull() || safe.contains(QRectF(ink.solid)))
+                        << at << (ground ? ": content at " : ": card at ") << text(ink.solid);
+                    EXPECT_TRUE(ink.across.isNull() || (ink.across.top() >= safe.top() && ink.across.bottom() <= safe.bottom()))
+                        << at << ": background at " << text(ink.across);
                 }
                 if (row.reach == Reach::frame) {
                     // The crawl's own ink, marks over its letters too, stays in its band.

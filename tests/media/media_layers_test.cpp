@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -144,6 +145,7 @@ TEST(LFrameLayer, PictureBelowIsLeftOutOnlyWhereTheFrameHidesIt)
     struct Case {
         double f, tintAlpha;
         int w, h;
+        std::optional<bool> crawlAtTop = {};  // the frame leaves the crawl's band to the picture
     };
     const Case cases[] = {
         {1, 1, 1920, 1080},   // at rest
@@ -151,6 +153,8 @@ TEST(LFrameLayer, PictureBelowIsLeftOutOnlyWhereTheFrameHidesIt)
         {0.3, 1, 1920, 1080}, // sliding in at 0.6
         {1, 0.8, 1920, 1080}, // see-through tint
         {0.8, 1, 1001, 563},  // a hole on no whole pixel
+        {1, 1, 1920, 1080, false},
+        {0.7, 1, 1280, 720, true},
     };
     for (const Case &c : cases) {
         GraphicsState s;
@@ -159,8 +163,14 @@ TEST(LFrameLayer, PictureBelowIsLeftOutOnlyWhereTheFrameHidesIt)
         s.edit<MediaGraphics>().l.tint.a = c.tintAlpha;
         s.edit<MediaGraphics>().l.sideImages = {solidPicture("red", Qt::red)};
         s.edit<MediaGraphics>().l.bottomText = QStringLiteral("ao vivo");
+        if (c.crawlAtTop) {
+            s.crawl = held(1);
+            s.crawlText = QStringLiteral("Letreiro");
+            s.global.crawlAtTop = *c.crawlAtTop;
+        }
         GraphicsState pictureOnly = s;
         pictureOnly.edit<MediaGraphics>().lframe = Fade{};
+        pictureOnly.crawl = Fade{};
         GraphicsState frameOnly = s;
         frameOnly.edit<MediaGraphics>().fade = Fade{};
         QImage expected = renderFrame(renderer, pictureOnly, c.w, c.h);

@@ -9,6 +9,7 @@
 #include "graphics/renderer/ElidedText.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
 
 #include <QHash>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -310,6 +312,9 @@ struct Backdrop {
     QImage *frame = nullptr;
     std::optional<ImageBlend> glow;
     std::vector<ConvexFill> shapes;
+    // The rows it may write, [top, bottom): those clear of the crawl's band.
+    int top = 0;
+    int bottom = std::numeric_limits<int>::max();
 
     void paint()
     {
@@ -325,6 +330,8 @@ struct Backdrop {
             y0 = std::min(y0, std::max(0, shape.top()));
             y1 = std::max(y1, std::min(frame->height(), shape.bottom()));
         }
+        y0 = std::max(y0, top);
+        y1 = std::min(y1, bottom);
         // The rows go outside in, top and bottom in turn, so that a mirrored
         // glow's row is read from memory once for both.
         for (int k = 0; k < y1 - y0; ++k) {
@@ -371,8 +378,7 @@ void drawGlowAndRays(Goal &g)
     QPainter &p = g.dc.painter;
     const double W = g.dc.width, H = g.dc.height;
     const QPointF mid(W / 2, H / 2);
-    QImage *frame = directFrame(p);
-    g.backdrop.frame = frame;
+    QImage *frame = g.backdrop.frame;
     if (0.9 * g.envelope > 0.001) {
         // A full-frame radial gradient costs tens of milliseconds to fill, so
         // it is drawn once per size and colour and then only copied.
@@ -705,6 +711,15 @@ void drawGoalAnimation(DrawContext &dc, const GraphicsState &state)
     const double in = clamp01((e - 0.1) / 0.35);
     const double out = clamp01((e - 2.8) / 0.6);
     Goal g{dc, match.team(sports.goalAnimSide), match.theme, e, in, out, in * (1 - out), {}};
+    // The frame is taken before the painter is clipped off the crawl's band:
+    // the backdrop written straight onto it keeps to the clear rows itself.
+    g.backdrop.frame = directFrame(dc.painter);
+    keepOffCrawl(dc);
+    if (!dc.crawlBand.isEmpty()) {
+        const QRect clear = dc.clearArea.toRect();
+        g.backdrop.top = clear.top();
+        g.backdrop.bottom = clear.bottom() + 1;
+    }
     drawGlowAndRays(g);
     drawStripes(g);
     g.backdrop.paint();

@@ -194,7 +194,10 @@ std::optional<QRegion> lframeUncovered(const DrawContext &dc, const GraphicsStat
     const QRect output(0, 0, int(std::ceil(dc.width)), int(std::ceil(dc.height)));
     const QRect frame = QRect(0, 0, int(dc.width), int(dc.height)).translated(at);
     const QRect hole = LFrameLayout::of(m.l, dc.width, dc.height, dc.k).hole.toAlignedRect().translated(at);
-    return QRegion(output).subtracted(QRegion(frame)).united(QRegion(hole & output));
+    return QRegion(output)
+        .subtracted(QRegion(frame))
+        .united(QRegion(hole & output))
+        .united(QRegion(dc.crawlBand.toAlignedRect() & output));
 }
 
 void drawLFrame(DrawContext &dc, const GraphicsState &state)
@@ -213,6 +216,12 @@ void drawLFrame(DrawContext &dc, const GraphicsState &state)
     const double sideAlpha = a * clamp01((f - 0.4) / 0.6);
     const double bottomAlpha = a * clamp01(2 * f - 1);
     QPainter &p = dc.painter;
+    // Under the crawl's band the programme shows, as with the crawl alone;
+    // the frame covers the rest of the picture.
+    if (!dc.crawlBand.isEmpty())
+        p.setClipRegion(QRegion(QRect(0, 0, int(std::ceil(w)), int(std::ceil(h))))
+                            .subtracted(QRegion(dc.crawlBand.toAlignedRect())),
+                        Qt::IntersectClip);
 
     p.translate(slideOffset(l, f, w, h));
 
