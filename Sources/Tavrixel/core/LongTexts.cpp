@@ -1,5 +1,7 @@
 #include "core/LongTexts.h"
 
+#include "core/Prefault.h"
+
 #include <QRandomGenerator>
 
 #include <cstdint>
@@ -147,6 +149,7 @@ QString LongTexts::decodeLiteral(const char *begin, const char *end)
     // No byte gives more than one UTF-16 unit, nor four bytes more than two.
     QString text(end - begin, Qt::Uninitialized);
     char16_t *const first = reinterpret_cast<char16_t *>(text.data());
+    prefault(first, size_t(text.size()) * sizeof(char16_t));
     char16_t *out = first;
     const auto *p = reinterpret_cast<const uchar *>(begin);
     const auto *const stop = reinterpret_cast<const uchar *>(end);

@@ -1,6 +1,7 @@
 #include "core/SafeFile.h"
 
 #include "core/FileError.h"
+#include "core/Prefault.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -111,6 +112,29 @@ int replaceWith(const QString &target, const QByteArray &data, Privacy privacy)
     return 0;
 }
 
+// To its end, as readAll; a file of known size goes straight into a buffer
+// of its size whose pages are mapped at once, a show of megabyte texts being
+// tens of megabytes.
+QByteArray readWhole(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size <= 0 || size > (qint64(1) << 30))
+        return file.readAll();
+    QByteArray bytes(size, Qt::Uninitialized);
+    prefault(bytes.data(), size_t(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    if (got == size)
+        bytes += file.readAll();  // it grew meanwhile
+    return bytes;
+}
+
 } // namespace
 
 bool write(const QString &path, const QByteArray &data, Privacy privacy, QString *error)
@@ -139,7 +163,7 @@ bool read(const QString &path, QByteArray *data, bool *exists, QString *error)
             *error = fileerror::reason(path, fileerror::Access::read, err);
         return false;
     }
-    *data = file.readAll();
+    *data = readWhole(file);
     if (file.error() != QFileDevice::NoError) {
         const int err = errno;
         if (error)
