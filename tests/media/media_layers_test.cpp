@@ -7,6 +7,7 @@
 #include "football/SportsState.h"
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SafeArea.h"
 #include "graphics/renderer/TextLines.h"
 #include "graphics/show/ShowLayers.h"
 #include "graphics/show/StillRender.h"
@@ -291,6 +292,39 @@ TEST(LFrameLayer, BottomImageWinsOverTextAndAMissingOneGivesWay)
 
     s.edit<MediaGraphics>().l.bottomImagePath = QStringLiteral("/nonexistent/bottom.png");
     EXPECT_FALSE(whiteIn(renderFrame(renderer, s, 1920, 1080)).isNull());
+}
+
+// Its images, as its line, keep inside the safe area and clear of the
+// crawl's band, at the top or at the bottom, in 16:9 and 9:16.
+TEST(LFrameLayer, ImagesKeepInsideTheSafeAreaClearOfTheCrawl)
+{
+    Renderer renderer{MediaClock::system(), showLayers()};
+    const QString red = solidPicture("side-red", Qt::red, 300, 600);
+    const QString blue = solidPicture("bottom-blue", Qt::blue, 1600, 200);
+    for (QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1080, 1920)})
+        for (bool top : {false, true}) {
+            GraphicsState s = lframeOn();
+            s.edit<MediaGraphics>().l.sideImages = {red};
+            s.edit<MediaGraphics>().l.bottomImagePath = blue;
+            s.crawl = held(1);
+            s.crawlText = QStringLiteral("Letreiro");
+            s.global.crawlAtTop = top;
+            const QImage frame = renderFrame(renderer, s, size.width(), size.height());
+            QRect side, bottom;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x) {
+                    const QRgb pixel = rawPixel(frame, x, y);
+                    side |= pixel == opaqueRgb(255, 0, 0) ? QRect(x, y, 1, 1) : QRect();
+                    bottom |= pixel == opaqueRgb(0, 0, 255) ? QRect(x, y, 1, 1) : QRect();
+                }
+            const QRectF safe = safeArea(s, size.width(), size.height(), 0).adjusted(-1, -1, 1, 1);
+            const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height())
+                + (top ? ", crawl at the top" : ", crawl at the bottom");
+            ASSERT_FALSE(side.isNull() || bottom.isNull()) << at;
+            EXPECT_TRUE(safe.contains(QRectF(side))) << at << ": side image from " << side.y() << " to " << side.bottom();
+            EXPECT_TRUE(safe.contains(QRectF(bottom)))
+                << at << ": bottom image from " << bottom.y() << " to " << bottom.bottom();
+        }
 }
 
 TEST(ImageRotation, DissolvesOverTheEndOfEachPeriod)

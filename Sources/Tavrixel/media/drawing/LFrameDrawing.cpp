@@ -231,28 +231,29 @@ void drawLFrame(DrawContext &dc, const GraphicsState &state)
     drawFrame(dc, l, g, hole);
     p.restore();
 
-    if (g.side.width() > smallestArea && g.side.height() > smallestArea && !l.sideImages.isEmpty()
+    // Its images and its line keep inside the safe area, clear of the crawl
+    // wherever it runs, as a card does.
+    const QRectF safe = dc.safeArea.isEmpty() ? safeArea(state, w, h, dc.time) : dc.safeArea;
+    const QRectF side = g.side.intersected(safe);
+    const QRectF room = g.bottom.intersected(safe);
+    if (side.width() > smallestArea && side.height() > smallestArea && !l.sideImages.isEmpty()
         && sideAlpha > Fade::shownThreshold)
-        drawRotation(dc, l.sideImages, l.sideSeconds, m.lStart, sideAlpha, g.side);
+        drawRotation(dc, l.sideImages, l.sideSeconds, m.lStart, sideAlpha, side);
 
-    if (g.bottom.height() > smallestArea) {
+    if (room.width() > smallestArea && room.height() > smallestArea) {
         const QImage bottom = dc.renderer.image(l.bottomImagePath);
         p.save();
         p.setOpacity(bottomAlpha);
         if (!bottom.isNull()) {
             if (bottomAlpha > Fade::shownThreshold)
-                Renderer::drawImage(p, bottom, g.bottom);
+                Renderer::drawImage(p, bottom, room);
         } else if (!l.bottomText.isEmpty() && bottomAlpha > Fade::shownThreshold) {
-            // Inside the safe area too, clear of the crawl, cut with "…"
-            // rather than shrunk past reading.
-            const QRectF safe = dc.safeArea.isEmpty() ? safeArea(state, w, h, dc.time) : dc.safeArea;
-            const QRectF room = g.bottom.intersected(QRectF(safe.left(), safe.top(), safe.width(), safe.height()));
+            // Cut with "…" rather than shrunk past reading.
             const FittedLine line = fittedLine(dc.renderer, shownLine(l.bottomText).toUpper(), theme.boldFont,
                                                std::min(64 * k, 0.55 * room.height()), room.width() - 0.2 * 64 * k,
                                                0.6, smallestTextSize(dc));
-            if (!room.isEmpty())
-                drawText(dc, line.text, theme.boldFont, line.size, theme.textColor, room.center().x(),
-                         room.center().y(), TextAlign::center, 0, true);
+            drawText(dc, line.text, theme.boldFont, line.size, theme.textColor, room.center().x(), room.center().y(),
+                     TextAlign::center, 0, true);
         }
         p.restore();
     }
