@@ -113,15 +113,19 @@ std::vector<Layer> layers()
                    },
                    Reach::card, false});
 
-    for (LyricsPosition at : {LyricsPosition::bottom, LyricsPosition::top})
-        all.push_back({"lyrics", [at](double) {
-                           return church([at](ChurchGraphics &c) {
-                               c.lyrics = held(1);
-                               c.lyricsStyle.position = at;
-                               c.lyricsTitle = longText(QStringLiteral("Grandioso és tu, Senhor meu Deus "));
-                               c.lyricsText = longText(QStringLiteral("Então minh'alma canta a ti, Senhor "), 400);
-                           });
-                       }});
+    for (LyricsBox box : {LyricsBox::glass, LyricsBox::band})
+        for (LyricsPosition at : {LyricsPosition::bottom, LyricsPosition::top})
+            all.push_back({box == LyricsBox::band ? "lyrics on a band" : "lyrics",
+                           [at, box](double) {
+                               return church([at, box](ChurchGraphics &c) {
+                                   c.lyrics = held(1);
+                                   c.lyricsStyle.position = at;
+                                   c.lyricsStyle.box = box;
+                                   c.lyricsTitle = longText(QStringLiteral("Grandioso és tu, Senhor meu Deus "));
+                                   c.lyricsText = longText(QStringLiteral("Então minh'alma canta a ti, Senhor "), 400);
+                               });
+                           },
+                           box == LyricsBox::band ? Reach::ground : Reach::card});
     all.push_back({"verse", [](double scale) {
                        return church([scale](ChurchGraphics &c) {
                            c.verse = held(1);
