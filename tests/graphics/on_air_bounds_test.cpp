@@ -270,14 +270,21 @@ QRectF safeOf(QSize size)
 }
 
 const QSize sizes[] = {QSize(1920, 1080), QSize(1280, 720), QSize(1080, 1920)};
+const double scales[] = {0.6, 1.0, 1.5};
 
 } // namespace
 
-TEST(OnAirBounds, EveryLayerKeepsItsLinesApartAndInsideTheSafeArea)
+// One entry per picture size and scale, so that each finishes in its own
+// time on a loaded machine and they run side by side.
+class OnAirBoundsAt : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(OnAirBoundsAt, EveryLayerKeepsItsLinesApartAndInsideTheSafeArea)
 {
+    const QSize thisSize = sizes[std::get<0>(GetParam())];
+    const double thisScale = scales[std::get<1>(GetParam())];
     for (const Layer &layer : layers())
-        for (QSize size : sizes)
-            for (double scale : {0.6, 1.0, 1.5}) {
+        for (QSize size : {thisSize})
+            for (double scale : {thisScale}) {
                 const std::string at = layer.name + " at " + std::to_string(size.width()) + "x"
                     + std::to_string(size.height()) + ", scale " + std::to_string(scale);
                 const GraphicsState state = layer.state(scale);
@@ -309,6 +316,13 @@ TEST(OnAirBounds, EveryLayerKeepsItsLinesApartAndInsideTheSafeArea)
                 }
             }
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySize, OnAirBoundsAt, ::testing::Combine(::testing::Range(0, 3), ::testing::Range(0, 3)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+                             const QSize size = sizes[std::get<0>(info.param)];
+                             return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_scale"
+                                 + std::to_string(int(scales[std::get<1>(info.param)] * 10));
+                         });
 
 // With an invisible crawl on air at the top, each graphic that stands at the
 // top starts below its band (0.045 of the height, 1.7 × 34 design pixels).
