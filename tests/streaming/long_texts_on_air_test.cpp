@@ -211,10 +211,23 @@ void clear(GraphicsState &s)
     sports.scorebug = sports.banner = sports.ticker = sports.panel = Fade{};
 }
 
+struct Kind {
+    const char *name;
+    QString (*make)(int);
+};
+const Kind kinds[] = {{"prose", prose}, {"one_word", word}};
+// The layers are shared out among a few entries, a kind of text each, so that
+// each finishes in its own time on a loaded machine and they run side by side.
+constexpr int parts = 3;
+
 } // namespace
 
-TEST(LongTextsOnAir, AMegabyteInEveryTextOfEveryLayerCostsTheProgrammeNoPicture)
+class LongTextsOnAir : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(LongTextsOnAir, AMegabyteInEveryTextOfEveryLayerCostsTheProgrammeNoPicture)
 {
+    const Kind &kind = kinds[std::get<0>(GetParam())];
+    const int part = std::get<1>(GetParam());
     const QString logo = test::freshFolder("longos") + "/logo.png";
     QImage square(64, 64, QImage::Format_ARGB32);
     square.fill(Qt::red);
@@ -241,38 +254,41 @@ TEST(LongTextsOnAir, AMegabyteInEveryTextOfEveryLayerCostsTheProgrammeNoPicture)
         return test::processEventsUntil([&] { return engine.renderedFrames() >= until; });
     };
     const Texts shortTexts{[](int n) { return QStringLiteral("Texto %1").arg(n); }};
-    struct Kind {
-        const char *name;
-        QString (*make)(int);
-    };
     // One picture filled with lines of the smallest size drawn (6 px high, no
     // character narrower than a fifth of that): a line laid out whole, or cut
     // and measured again, passes it many times over.
     const quint64 pictureOfText = quint64(shownCharacters(6, config.width)) * quint64(config.height / 6);
     int made = 0;  // counts on across cases: no case finds the texts of another
-    for (const Kind &kind : {Kind{"prose", prose}, Kind{"one word", word}}) {
-        for (const Case &c : cases(logo)) {
-            SCOPED_TRACE(c.what + ", " + kind.name);
-            // Made outside the renderer's lock, as an operation makes what it
-            // writes; the texts it replaces are let go here too, after the write.
-            GraphicsState previous = renderer.snapshot();
-            GraphicsState next = previous;
-            clear(next);
-            Texts shortOnes = shortTexts;
-            c.put(next, shortOnes, renderer.clock().now());
-            renderer.write([&](GraphicsState &s) { s = next; });
-            ASSERT_TRUE(waitForPictures(2));
-            Texts t{kind.make, made};
-            previous = next;
-            c.put(next, t, renderer.clock().now());
-            made = t.next;
-            engine.takeVideoStats();
-            const quint64 laidOut = renderer.charactersLaidOutInDraws();
-            renderer.write([&](GraphicsState &s) { s = next; });
-            ASSERT_TRUE(waitForPictures(3)) << "the programme stood still";
-            EXPECT_LE(renderer.charactersLaidOutInDraws() - laidOut, pictureOfText)
-                << "longest picture " << engine.takeVideoStats().maxMs << " ms";
-        }
+    const std::vector<Case> all = cases(logo);
+    for (size_t i = part; i < all.size(); i += parts) {
+        const Case &c = all[i];
+        SCOPED_TRACE(c.what + ", " + kind.name);
+        // Made outside the renderer's lock, as an operation makes what it
+        // writes; the texts it replaces are let go here too, after the write.
+        GraphicsState previous = renderer.snapshot();
+        GraphicsState next = previous;
+        clear(next);
+        Texts shortOnes = shortTexts;
+        c.put(next, shortOnes, renderer.clock().now());
+        renderer.write([&](GraphicsState &s) { s = next; });
+        ASSERT_TRUE(waitForPictures(2));
+        Texts t{kind.make, made};
+        previous = next;
+        c.put(next, t, renderer.clock().now());
+        made = t.next;
+        engine.takeVideoStats();
+        const quint64 laidOut = renderer.charactersLaidOutInDraws();
+        renderer.write([&](GraphicsState &s) { s = next; });
+        ASSERT_TRUE(waitForPictures(3)) << "the programme stood still";
+        EXPECT_LE(renderer.charactersLaidOutInDraws() - laidOut, pictureOfText)
+            << "longest picture " << engine.takeVideoStats().maxMs << " ms";
     }
     engine.stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLayer, LongTextsOnAir,
+                         ::testing::Combine(::testing::Range(0, 2), ::testing::Range(0, parts)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+                             return std::string(kinds[std::get<0>(info.param)].name) + "_part"
+                                 + std::to_string(std::get<1>(info.param));
+                         });
