@@ -140,3 +140,31 @@ TEST(LongTexts, UntakenTextsAndKeysAreSeen)
     EXPECT_TRUE(texts.markedIn({QStringLiteral("x: ") + small.value("other").toString()}));
     EXPECT_FALSE(texts.markedIn({QStringLiteral("x: ") + big}));
 }
+
+// More long texts than decoders, a few the decoder is not sure of among
+// them: each comes back in its place, as Qt reads the whole document.
+TEST(LongTexts, ManyTextsComeBackInTheirPlaces)
+{
+    QByteArray bytes = "{\"lines\": [";
+    for (int i = 0; i < 13; ++i) {
+        QByteArray text = "texto " + QByteArray::number(i) + " " + QString(40000, u'á').toUtf8();
+        if (i % 4 == 1)
+            text += "\\ud800";  // a lone surrogate: left to Qt
+        bytes += (i ? ",\"" : "\"") + text + "\"";
+    }
+    bytes += "]}";
+    const QJsonObject whole = QJsonDocument::fromJson(bytes).object();
+    ASSERT_EQ(whole.value("lines").toArray().size(), 13);
+
+    LongTexts texts(bytes);
+    ASSERT_FALSE(texts.empty());
+    Texts read;
+    {
+        const LongTexts::Reading reading(texts);
+        ASSERT_TRUE(fields::read(read, QJsonDocument::fromJson(texts.document()).object(), {}));
+    }
+    EXPECT_TRUE(texts.allTaken());
+    ASSERT_EQ(read.lines.size(), 13);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(read.lines[i], whole.value("lines").toArray().at(i).toString()) << i;
+}

@@ -4,8 +4,12 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tvx {
@@ -179,11 +183,45 @@ QString LongTexts::decodeLiteral(const char *begin, const char *end)
     return text;
 }
 
+namespace {
+
+// A long literal: from its opening quote to its closing one, and its text.
+struct Literal {
+    const char *open;
+    const char *close;
+    QString text;
+};
+
+// The literals are decoded side by side, a few at a time: a show of many
+// long texts keeps the start waiting for a share of their decoding only.
+void decodeSideBySide(std::vector<Literal> &literals)
+{
+    std::atomic<size_t> next{0};
+    const auto decodeNext = [&literals, &next] {
+        for (size_t i; (i = next.fetch_add(1)) < literals.size();)
+            literals[i].text = LongTexts::decodeLiteral(literals[i].open + 1, literals[i].close);
+    };
+    const size_t workers = std::min<size_t>(literals.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    // Joined threads, which ThreadSanitizer sees; a thread the system refuses
+    // leaves its share to the others.
+    std::vector<std::thread> threads;
+    try {
+        while (threads.size() + 1 < workers)
+            threads.emplace_back(decodeNext);
+    } catch (const std::system_error &) {
+    }
+    decodeNext();
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+} // namespace
+
 LongTexts::LongTexts(const QByteArray &json)
 {
     const char *const data = json.constData();
     const char *const end = data + json.size();
-    std::vector<std::pair<const char *, const char *>> lifted;  // from the opening quote to past the closing one
+    std::vector<Literal> literals;
     for (const char *p = data; p < end;) {
         const auto *open = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
         if (!open)
@@ -191,14 +229,17 @@ LongTexts::LongTexts(const QByteArray &json)
         const char *close = closingQuote(open + 1, end);
         if (close == end)
             break;
-        if (close + 1 - open >= threshold && !isKey(close + 1, end)) {
-            QString text = decodeLiteral(open + 1, close);
-            if (!text.isNull()) {
-                texts_.push_back(std::move(text));
-                lifted.emplace_back(open, close + 1);
-            }
-        }
+        if (close + 1 - open >= threshold && !isKey(close + 1, end))
+            literals.push_back({open, close, QString()});
         p = close + 1;
+    }
+    decodeSideBySide(literals);
+    std::vector<std::pair<const char *, const char *>> lifted;  // from the opening quote to past the closing one
+    for (Literal &literal : literals) {
+        if (!literal.text.isNull()) {
+            texts_.push_back(std::move(literal.text));
+            lifted.emplace_back(literal.open, literal.close + 1);
+        }
     }
     if (texts_.empty())
         return;
