@@ -112,4 +112,25 @@ TEST(SafeFileModes, FilesAreCreatedWithTheirModeAndTheUmaskIsLeftAlone)
     EXPECT_EQ(mode(folder + "/normal.json"), mode_t(0604));
 }
 
+// A file is read whole and in order, whether it comes in one part or in
+// several read side by side (a show of megabyte texts).
+TEST(SafeFileModes, AFileIsReadWholeWhateverItsSize)
+{
+    const QString folder = test::freshFolder(QStringLiteral("leitura"));
+    for (const qint64 size : {qint64(0), qint64(1), qint64(70000), (qint64(8) << 20) * 2 + 12345}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = char((i * 131 + i / 4096) % 251);
+        QString why;
+        ASSERT_TRUE(safefile::write(folder + "/estado.json", bytes, safefile::Privacy::Normal, &why)) << why.toStdString();
+        QByteArray read;
+        bool exists = false;
+        ASSERT_TRUE(safefile::read(folder + "/estado.json", &read, &exists, &why)) << why.toStdString();
+        EXPECT_TRUE(exists);
+        EXPECT_EQ(read.size(), size);
+        EXPECT_TRUE(read == bytes) << size;
+    }
+    QDir(folder).removeRecursively();
+}
+
 } // namespace

@@ -1,15 +1,12 @@
 #include "core/LongTexts.h"
 
 #include "core/Prefault.h"
+#include "core/SideBySide.h"
 
 #include <QRandomGenerator>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace tvx {
@@ -192,29 +189,6 @@ struct Literal {
     QString text;
 };
 
-// The literals are decoded side by side, a few at a time: a show of many
-// long texts keeps the start waiting for a share of their decoding only.
-void decodeSideBySide(std::vector<Literal> &literals)
-{
-    std::atomic<size_t> next{0};
-    const auto decodeNext = [&literals, &next] {
-        for (size_t i; (i = next.fetch_add(1)) < literals.size();)
-            literals[i].text = LongTexts::decodeLiteral(literals[i].open + 1, literals[i].close);
-    };
-    const size_t workers = std::min<size_t>(literals.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    // Joined threads, which ThreadSanitizer sees; a thread the system refuses
-    // leaves its share to the others.
-    std::vector<std::thread> threads;
-    try {
-        while (threads.size() + 1 < workers)
-            threads.emplace_back(decodeNext);
-    } catch (const std::system_error &) {
-    }
-    decodeNext();
-    for (std::thread &thread : threads)
-        thread.join();
-}
-
 } // namespace
 
 LongTexts::LongTexts(const QByteArray &json)
@@ -233,7 +207,11 @@ LongTexts::LongTexts(const QByteArray &json)
             literals.push_back({open, close, QString()});
         p = close + 1;
     }
-    decodeSideBySide(literals);
+    // Decoded side by side: a show of many long texts keeps the start waiting
+    // for a share of their decoding only.
+    sideBySide(literals.size(), [&literals](size_t i) {
+        literals[i].text = decodeLiteral(literals[i].open + 1, literals[i].close);
+    });
     std::vector<std::pair<const char *, const char *>> lifted;  // from the opening quote to past the closing one
     for (Literal &literal : literals) {
         if (!literal.text.isNull()) {

@@ -2,6 +2,7 @@
 
 #include "core/FileError.h"
 #include "core/Prefault.h"
+#include "core/SideBySide.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,15 +114,46 @@ int replaceWith(const QString &target, const QByteArray &data, Privacy privacy)
     return 0;
 }
 
+// A large file's parts, read side by side into their places in `into`
+// (each part's pages mapped by its own thread): a show of megabyte texts
+// keeps the start waiting for a share of the copy only. False when a part
+// could not be read whole.
+bool readInParts(int fd, char *into, qint64 size)
+{
+    constexpr qint64 partSize = qint64(8) << 20;
+    const qint64 parts = (size + partSize - 1) / partSize;
+    std::atomic<bool> whole{true};
+    sideBySide(size_t(parts), [&](size_t i) {
+        const qint64 from = size * qint64(i) / parts, to = size * qint64(i + 1) / parts;
+        prefault(into + from, size_t(to - from));
+        for (qint64 at = from; at < to && whole;) {
+            const ssize_t n = ::pread(fd, into + at, size_t(to - at), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                whole = false;
+            else
+                at += n;
+        }
+    });
+    return whole;
+}
+
 // To its end, as readAll; a file of known size goes straight into a buffer
 // of its size whose pages are mapped at once, a show of megabyte texts being
-// tens of megabytes.
+// tens of megabytes. What a read in parts could not take is read again in
+// one go, which tells why it failed.
 QByteArray readWhole(QFile &file)
 {
     const qint64 size = file.size();
     if (size <= 0 || size > (qint64(1) << 30))
         return file.readAll();
     QByteArray bytes(size, Qt::Uninitialized);
+    if (readInParts(file.handle(), bytes.data(), size) && file.seek(size)) {
+        bytes += file.readAll();  // it grew meanwhile
+        return bytes;
+    }
+    file.seek(0);
     prefault(bytes.data(), size_t(size));
     qint64 got = 0;
     while (got < size) {
