@@ -70,6 +70,12 @@ TEST(Startup, RestoresTheSavedShowAndPushesItOnAir)
     EXPECT_FALSE(c.project().dirty());
     EXPECT_TRUE(asideCopies(f.folder).isEmpty());
     EXPECT_FALSE(c.errorMessage().has_value()) << "a clean file corrects nothing";
+    // The show just read is not written back: the file stays as it was.
+    f.advance(3);
+    EXPECT_EQ(f.writes(), 0);
+    QFile file(f.statePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == saved.encodeCompact());
 }
 
 // A readable file with values the tolerant reading had to change: the show
