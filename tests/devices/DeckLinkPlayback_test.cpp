@@ -122,7 +122,9 @@ TEST(DeckLinkPlayback, PicturesAreRenderedJustInTime)
         std::memcpy(&n, frame.bytes(), 3);
         ahead = std::max(ahead.load(), int(fill.count.load()) - int(n));
     });
-    ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > 20; }));
+    // A late fill sends the last picture again, so frames on the wire alone
+    // do not mean renders: both are waited for.
+    ASSERT_TRUE(test::waitFor([&] { return output->shownFrames() > 20 && fill.count.load() >= 20; }));
     dlb_stop();
     EXPECT_LE(ahead.load(), 3) << "rendered ahead of the picture on the wire";
     EXPECT_GE(fill.count.load(), 20u);
