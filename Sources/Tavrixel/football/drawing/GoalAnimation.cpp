@@ -513,6 +513,11 @@ QRect paintedPart(const QString &key, const QImage &image)
     });
 }
 
+// The blur of the goal word's glow, and how far past a letter's ink the
+// glow reaches (three box passes).
+double glowBlur(const DrawContext &dc) { return 40 * dc.k; }
+double glowReach(const DrawContext &dc) { return 1.5 * glowBlur(dc); }
+
 // A letter and its glow painted once at rest size, with the letter's
 // quarter-pixel place, and then only scaled and faded: blurring the glow
 // of the enlarged letter on every frame cost a hundred milliseconds.
@@ -520,7 +525,7 @@ QRect paintedPart(const QString &key, const QImage &image)
 void drawGlowingLetter(Goal &g, const QString &letter, double z, QPointF centre, double scale, TextBox *word)
 {
     Renderer &renderer = g.dc.renderer;
-    const Shadow glow{0, 0, 40 * g.dc.k, g.team.primary};
+    const Shadow glow{0, 0, glowBlur(g.dc), g.team.primary};
     const auto line = renderer.line(letter, renderer.font(g.theme.boldFont, z), g.theme.textColor);
     auto paint = [&](QPainter &target, QPointF at) {
         drawText(renderer, target, letter, g.theme.boldFont, z, g.theme.textColor, at.x(), at.y(), TextAlign::center,
@@ -610,7 +615,10 @@ bool readsRightToLeft(const QString &word)
 // is cut with "…". A word read right to left enters whole, as a line.
 Fitted fittedWord(Goal &g)
 {
-    const double k = g.dc.k, room = 0.88 * g.dc.width;
+    // Inside the safe width, its glow off the picture's outer edge: in a tall
+    // frame the glow is wide beside the margin.
+    const double k = g.dc.k, W = g.dc.width;
+    const double room = std::min(0.88 * W, W - 2 * (outerEdge + glowReach(g.dc)));
     const QString text = g.theme.goalText.isEmpty() ? QStringLiteral("GOL") : goalWord(g.theme.goalText);
     const bool whole = readsRightToLeft(text);
     const QStringList letters = whole ? QStringList{text} : characters(text);

@@ -14,9 +14,6 @@ namespace tvx {
 
 namespace {
 
-// The picture's outer edge, in output pixels, that the cards leave empty.
-constexpr double outerEdge = 24;
-
 // The gap kept between the crawl's band and what stands beside it.
 double crawlGap(double height) { return 10 * height / 1080.0; }
 

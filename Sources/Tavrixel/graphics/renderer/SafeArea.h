@@ -9,6 +9,10 @@ namespace tvx {
 struct DrawContext;
 struct GraphicsState;
 
+// The picture's outer edge, in output pixels, that the cards leave empty,
+// their shadows and glows too.
+inline constexpr double outerEdge = 24;
+
 // The crawl's band where it stands at `time` (it slides in from the nearer
 // edge), in output pixels; empty while no crawl is on air.
 QRectF crawlBand(const GraphicsState &state, double width, double height, double time);
