@@ -314,7 +314,8 @@ inline void churchRows(std::vector<TextRow> &all)
             c.countdownSettings.fullscreen = full;
             c.countdownSettings.title = QStringLiteral("O culto começa em");
             c.countdownSettings.endText = QStringLiteral("Bem-vindos");
-            c.countdownEnd = double(wall.toSecsSinceEpoch()) + 299;
+            // Within the last minute: the full frame shows its track.
+            c.countdownEnd = double(wall.toSecsSinceEpoch()) + 45;
         };
         const Reach reach = full ? Reach::ground : Reach::card;
         row(layer, "title", "CountdownSettings.title", [on](ChurchGraphics &c, const QString &t) { on(c), c.countdownSettings.title = t; }, reach);
@@ -401,10 +402,12 @@ inline void mediaRows(std::vector<TextRow> &all)
                        m.countdownEnd = now + 95;
                        m.countdownText = t;
                    }});
+    const QString side = picturePath("side", QSize(200, 300), Qt::green);
     all.push_back({"L-frame", "bottom text", "LFrameSettings.bottomText",
-                   [](GraphicsState &s, const QString &t) {
+                   [side](GraphicsState &s, const QString &t) {
                        MediaGraphics &m = s.edit<MediaGraphics>();
                        m.lframe = held(1);
+                       m.l.sideImages = {side};
                        m.l.bottomText = t;
                    },
                    Reach::ground});

@@ -5,7 +5,8 @@
 // below 1.4 % of the picture's height, never lands on the crawl's band, and
 // what is cut ends in "…"; a card or a ground leaves the crawl's band as the
 // crawl alone draws it, to the pixel; a card's ink, and what a ground's text
-// changes on it, keep inside the safe area; and the characters laid out stay
+// changes on it, keep inside the safe area, and so does all a ground draws
+// over its background; and the characters laid out stay
 // within a picture filled with lines. Each row is its own test, so the rows
 // run side by side.
 
@@ -175,6 +176,26 @@ TEST_P(OnAirTexts, EveryTextFitsItsPlaceWhateverItsLength)
                 crawlOn(s, top);
                 Renderer renderer{MediaClock::system(), showLayers()};
                 shortText = renderFrame(renderer, s, size.width(), size.height(), now, wall);
+                // Without its background, what the ground draws on it (crests, codes, tracks,
+                // pictures, texts) keeps to a card's bounds; a background drawn all the same
+                // reaches the picture's edges here.
+                QImage bare;
+                {
+                    const UndrawnBackgrounds backgroundsLeftOut;
+                    Renderer plainGround{MediaClock::system(), showLayers()};
+                    bare = renderFrame(plainGround, s, size.width(), size.height(), now, wall);
+                }
+                const std::string at = row.layer + " without its background at " + std::to_string(size.width()) + "x"
+                    + std::to_string(size.height()) + (top ? ", crawl at the top" : ", crawl at the bottom");
+                if (const QString shots = qEnvironmentVariable("TVX_TEXT_SHOTS"); !shots.isEmpty())
+                    bare.save(shots + "/" + QString::fromStdString(at).replace(QRegularExpression("[^A-Za-z0-9]+"), "-") +
+                              ".png");
+                const Ink content = inkOf(bare, band);
+                EXPECT_FALSE(content.solid.isNull()) << at << ": nothing drawn over the background";
+                EXPECT_TRUE(QRect(QPoint(0, 0), size).adjusted(24, 24, -24, -24).contains(content.all))
+                    << at << ": ink at " << text(content.all);
+                EXPECT_TRUE(safeOf(size).adjusted(-2, -2, 2, 2).contains(QRectF(content.solid)))
+                    << at << ": content at " << text(content.solid);
             }
             for (const Corpus &c : corpus()) {
                 const std::string at = where(row, c, size, top);

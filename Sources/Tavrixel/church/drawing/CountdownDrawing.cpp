@@ -11,6 +11,7 @@
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/SafeArea.h"
+#include "graphics/renderer/TextBoxes.h"
 #include "graphics/renderer/TextLines.h"
 
 #include <QPainter>
@@ -140,7 +141,8 @@ void drawFullFrame(const CountdownFrame &f)
     QPainter &p = dc.painter;
     p.save();
     p.setOpacity(f.a);
-    drawFullBackground(f);
+    if (backgroundsDrawn())
+        drawFullBackground(f);
     drawCentredLine(f, f.title, 46 * k, theme.accentColor, 0.34 * h);
     if (f.remaining > 0) {
         drawText(dc, f.clock, theme.boldFont, 240 * k, theme.textColor, f.safe.center().x(), 0.53 * h,

@@ -239,6 +239,8 @@ void drawBackground(const LyricsFrame &f, const QRectF &box, double boxWidth)
             dc.renderer.glass(dc.painter, box, 22 * k, c.theme.panelColor, k, f.a, true);
         break;
     case LyricsBox::band: {
+        if (!backgroundsDrawn())
+            break;
         dc.painter.save();
         dc.painter.setOpacity(f.a);
         Renderer::fill(dc.painter, QRectF(0, box.top(), dc.width, box.height()), c.theme.panelColor);

@@ -8,6 +8,7 @@
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/SafeArea.h"
+#include "graphics/renderer/TextBoxes.h"
 #include "graphics/renderer/TextLines.h"
 
 #include <QPainter>
@@ -136,7 +137,8 @@ void drawOfferingFullscreen(const OfferingFrame &f, const QRectF &safe)
     QPainter &p = dc.painter;
     p.save();
     p.setOpacity(f.v);
-    drawPageBackground(f);
+    if (backgroundsDrawn())
+        drawPageBackground(f);
     p.restore();
 
     const bool hasQR = !f.qr.isNull();

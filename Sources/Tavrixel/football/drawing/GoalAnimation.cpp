@@ -728,9 +728,11 @@ void drawGoalAnimation(DrawContext &dc, const GraphicsState &state)
         g.backdrop.top = clear.top();
         g.backdrop.bottom = clear.bottom() + 1;
     }
-    drawGlowAndRays(g);
-    drawStripes(g);
-    g.backdrop.paint();
+    if (backgroundsDrawn()) {
+        drawGlowAndRays(g);
+        drawStripes(g);
+        g.backdrop.paint();
+    }
     drawGoalCrest(g);
     drawNameBar(g, drawWord(g));
 }

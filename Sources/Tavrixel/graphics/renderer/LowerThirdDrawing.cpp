@@ -360,9 +360,11 @@ LowerThirdScene lowerThirdScene(Renderer &renderer, const GraphicsState &state, 
     }
     case LTTemplate::band: {
         s.motionRect = QRectF(0, topY - s.acc, width, s.barH + s.acc);
-        s.body.push_back(fill(QRectF(0, topY, width, s.barH), st.barColor, 0, true));
-        if (s.acc > 0)
-            s.body.push_back(fill(QRectF(0, topY - s.acc, width, s.acc), st.accentColor, 0, false));
+        if (backgroundsDrawn()) {
+            s.body.push_back(fill(QRectF(0, topY, width, s.barH), st.barColor, 0, true));
+            if (s.acc > 0)
+                s.body.push_back(fill(QRectF(0, topY - s.acc, width, s.acc), st.accentColor, 0, false));
+        }
         addTexts(s.body, textX + s.pad, textX + s.pad, 0, false);
         break;
     }

@@ -17,6 +17,7 @@ namespace {
 
 std::atomic<TextBoxLog *> liveLog{nullptr};
 thread_local int unnoted = 0;
+std::atomic<bool> backgroundsLeftOut{false};
 
 // The log to note in, when lines are noted on this thread now.
 TextBoxLog *noting()
@@ -72,6 +73,18 @@ UnnotedLines::~UnnotedLines()
 {
     --unnoted;
 }
+
+UndrawnBackgrounds::UndrawnBackgrounds()
+{
+    backgroundsLeftOut = true;
+}
+
+UndrawnBackgrounds::~UndrawnBackgrounds()
+{
+    backgroundsLeftOut = false;
+}
+
+bool backgroundsDrawn() { return !backgroundsLeftOut.load(); }
 
 void noteBox(TextBox box)
 {

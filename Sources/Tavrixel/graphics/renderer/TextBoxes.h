@@ -60,6 +60,22 @@ public:
     UnnotedLines &operator=(const UnnotedLines &) = delete;
 };
 
+// While one lives, the layers that cover the frame (a page, a band, a frame
+// round the programme, the goal's glow, rays and stripes) leave out the
+// background they cover it with, so a check sees where the rest of what they
+// draw lands. A layer that draws its background all the same shows in the
+// check as content at the picture's edges. One at a time.
+class UndrawnBackgrounds final {
+public:
+    UndrawnBackgrounds();
+    ~UndrawnBackgrounds();
+    UndrawnBackgrounds(const UndrawnBackgrounds &) = delete;
+    UndrawnBackgrounds &operator=(const UndrawnBackgrounds &) = delete;
+};
+
+// Whether the layers draw their backgrounds now (no UndrawnBackgrounds lives).
+bool backgroundsDrawn();
+
 // Notes a line drawn some other way (from a cached picture) at `size`,
 // anchored like drawText's.
 void noteLine(DrawContext &dc, const QString &text, const QString &fontName, double size, double x, double centerY,

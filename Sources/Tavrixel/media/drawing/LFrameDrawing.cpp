@@ -12,6 +12,7 @@
 #include "graphics/renderer/GraphicsState.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/SafeArea.h"
+#include "graphics/renderer/TextBoxes.h"
 #include "graphics/renderer/TextLines.h"
 #include "media/MediaGraphics.h"
 #include "media/drawing/ImageRotation.h"
@@ -228,7 +229,8 @@ void drawLFrame(DrawContext &dc, const GraphicsState &state)
     const QPainterPath hole = holePath(g);
     p.save();
     p.setOpacity(a);
-    drawFrame(dc, l, g, hole);
+    if (backgroundsDrawn())
+        drawFrame(dc, l, g, hole);
     p.restore();
 
     // Its images and its line keep inside the safe area, clear of the crawl
