@@ -1,10 +1,12 @@
 // Start-up and shut-down of the controller.
 #include "AppControllerTestAccess.h"
+#include "../devices/SimulatedDeckLinkSupport.h"
 #include "controller/StreamController.h"
 #include "ControllerFixture.h"
 
 #include "controller/ControlController.h"
 #include "controller/StartupShow.h"
+#include "media/MediaSettings.h"
 #include "graphics/renderer/Renderer.h"
 #include "streaming/StreamKeys.h"
 
@@ -76,6 +78,37 @@ TEST(Startup, RestoresTheSavedShowAndPushesItOnAir)
     QFile file(f.statePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == saved.encodeCompact());
+}
+
+// The device listing at start chooses the stored device again and asks for
+// a save: a show it left as read is not written back; one whose stored mode
+// the device does not offer is.
+TEST(Startup, TheStartsListingsWriteTheShowOnlyWhenTheyChangedIt)
+{
+    const SimulatedDeckLink deckLink;
+    for (const quint32 mode : {0x48703330u /* Hp30, offered */, 0x346b3630u /* 4k60, not offered */}) {
+        ControllerFixture f;
+        SavedState saved;
+        saved.lastDeviceName = QStringLiteral("DeckLink Duo (simulado)");
+        saved.lastModeID = mode;
+        saved.media = MediaSettings().toJson();  // as the program writes it
+        f.writeStateFile(saved.encodeCompact());
+        AppController &c = f.start();
+        ASSERT_EQ(c.sdi().devices().size(), 2u);
+        f.advance(3);
+        QFile file(f.statePath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray now = file.readAll();
+        const bool unchanged = now == saved.encodeCompact();
+        if (mode == 0x48703330u) {
+            EXPECT_EQ(f.writes(), 0);
+            EXPECT_TRUE(unchanged);
+        } else {
+            EXPECT_EQ(f.writes(), 1);
+            EXPECT_FALSE(unchanged);
+        }
+        EXPECT_FALSE(c.project().dirty());
+    }
 }
 
 // A readable file with values the tolerant reading had to change: the show

@@ -102,7 +102,7 @@ AppController::AppController(Services services, QObject *parent)
     buildChurch();
     buildControl();
 
-    loadStartupState();
+    const std::optional<SavedState> asRead = loadStartupState();
     loading_ = false;
 
     media_->setupMedia();
@@ -120,8 +120,13 @@ AppController::AppController(Services services, QObject *parent)
     lowerThirdsController_->startSheetWatch();
     watchScreens();
 
-    // Saves asked for by the listings above still write, but a fresh start
-    // never shows unsaved project changes.
+    // The listings above ask for saves (a device chosen again): a show they
+    // left as it was read is not written back, which would encode every text
+    // of it again. What they changed, a file corrected on reading or a first
+    // start still writes.
+    if (asRead && currentState() == *asRead)
+        saver_.cancelPending();
+    // A fresh start never shows unsaved project changes.
     project().setDirty(false);
 }
 
@@ -222,16 +227,20 @@ QString AppController::startupCorrections(const QStringList &reasons)
 }
 
 // An unreadable state file is set aside, never overwritten, and the operator
-// is told; the default show starts either way.
-void AppController::loadStartupState()
+// is told; the default show starts either way. The show as the file holds
+// it, when it was read without corrections.
+std::optional<SavedState> AppController::loadStartupState()
 {
     SavedState state;
+    std::optional<SavedState> asRead;
     StartupShow::Result file = StartupShow::take(stateStore_->path());
     if (file.exists) {
         if (file.decoded) {
             state = std::move(*file.decoded);
             if (!file.issues.empty())
                 tellOperator(startupCorrections(file.issues.reasons));
+            else
+                asRead = state;
         } else {
             const QString told = stateStore_->setAside();
             qWarning().noquote() << told << file.error << file.issues.reasons.join(QStringLiteral("; "));
@@ -239,6 +248,7 @@ void AppController::loadStartupState()
         }
     }
     apply(state);
+    return asRead;
 }
 
 void AppController::startPeriodic(double period, const std::function<void()> &operation)

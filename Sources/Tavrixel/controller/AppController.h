@@ -207,7 +207,7 @@ private:
     void buildChurch();
     void buildFootball();
     void buildControl();
-    void loadStartupState();
+    std::optional<SavedState> loadStartupState();
     static QString startupCorrections(const QStringList &reasons);
     void startPeriodic(double period, const std::function<void()> &operation);
     void watchScreens();

@@ -54,6 +54,8 @@ struct SavedState {
 
     static std::vector<LowerThird> sampleRundown();
 
+    bool operator==(const SavedState &) const = default;
+
     QJsonObject toJson() const;
     // Starts from `SavedState()` and takes each key that is present and valid;
     // a bad key keeps its default and leaves a reason in `issues`.
